@@ -1,0 +1,56 @@
+# Helpers shared by every module group.
+#
+# A module group is one static library made of the sources of a list of module
+# folders (for example Runtime/Allocator and Runtime/Utilities). Its tests live in
+# each folder's Tests/ subfolder and become one test executable per library;
+# files named *DeathTests.cpp go to a second executable of their own, so that a
+# test that stops the process never hides the others.
+
+set(VELTO_ROOT ${CMAKE_SOURCE_DIR})
+
+# velto_module_group(<target> FOLDERS <dir>... [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...])
+function(velto_module_group target)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+    set(sources "")
+    foreach(folder IN LISTS ARG_FOLDERS)
+        file(GLOB folder_sources CONFIGURE_DEPENDS
+            ${VELTO_ROOT}/${folder}/*.cpp ${VELTO_ROOT}/${folder}/*.c)
+        list(APPEND sources ${folder_sources})
+    endforeach()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${VELTO_ROOT})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+    set_property(TARGET ${target} PROPERTY VELTO_FOLDERS ${ARG_FOLDERS})
+
+    if(VELTO_BUILD_TESTS)
+        velto_group_tests(${target})
+    endif()
+endfunction()
+
+function(velto_group_tests target)
+    get_property(folders TARGET ${target} PROPERTY VELTO_FOLDERS)
+    set(tests "")
+    set(death_tests "")
+    foreach(folder IN LISTS folders)
+        file(GLOB folder_tests CONFIGURE_DEPENDS ${VELTO_ROOT}/${folder}/Tests/*.cpp)
+        foreach(file IN LISTS folder_tests)
+            if(file MATCHES "DeathTests\\.cpp$")
+                list(APPEND death_tests ${file})
+            else()
+                list(APPEND tests ${file})
+            endif()
+        endforeach()
+    endforeach()
+    if(tests)
+        velto_test_executable(${target}Tests ${target} ${tests})
+    endif()
+    if(death_tests)
+        velto_test_executable(${target}DeathTests ${target} ${death_tests})
+    endif()
+endfunction()
+
+function(velto_test_executable name library)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${library})
+endfunction()
