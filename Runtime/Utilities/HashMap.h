@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Utilities/HashMapCore.h"
+
+// Hash maps of the engine: the open-addressing table of HashMapCore.h with the
+// hash computed from the key. Insert leaves a present key's value unchanged;
+// Find answers end() when the key is absent.
+
+struct JenkinsHasher32
+{
+    uint32_t operator()(int32_t key) const { return JenkinsHash32(static_cast<uint32_t>(key)); }
+};
+
+struct UInt64Hasher
+{
+    uint32_t operator()(uint64_t key) const
+    {
+        return JenkinsHash32(static_cast<uint32_t>(key)) ^ JenkinsHash32(static_cast<uint32_t>(key >> 32));
+    }
+};
+
+struct PointerHasher
+{
+    template <class T> uint32_t operator()(T* pointer) const
+    {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)) * 1419247029u;
+    }
+};
+
+template <class Key, class Value, class Hasher, class Equal = HashKeyEqual> class HashMap
+{
+public:
+    using Table = HashTable<Key, Value, Equal>;
+    using Bucket = typename Table::Bucket;
+    using iterator = HashTableIterator<Bucket, false>;
+    using const_iterator = HashTableIterator<const Bucket, false>;
+
+    explicit HashMap(MemLabelId label = kMemHashMap) : m_Table(label) {}
+
+    size_t size() const { return m_Table.size(); }
+    bool empty() const { return m_Table.empty(); }
+    size_t bucket_count() const { return m_Table.bucket_count(); }
+    MemLabelId get_memory_label() const { return m_Table.get_memory_label(); }
+
+    iterator begin() { return {m_Table.Buckets(), m_Table.BucketsEnd()}; }
+    iterator end() { return {m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
+    const_iterator begin() const { return {m_Table.Buckets(), m_Table.BucketsEnd()}; }
+    const_iterator end() const { return {m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
+
+    iterator Find(const Key& key) { return {m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd()}; }
+    const_iterator Find(const Key& key) const { return {m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd()}; }
+
+    template <class V> std::pair<iterator, bool> Insert(const Key& key, V&& value)
+    {
+        const auto [bucket, added] = m_Table.InsertBucket(key, Hasher{}(key), std::forward<V>(value));
+        return {iterator(bucket, m_Table.BucketsEnd()), added};
+    }
+
+    bool Erase(const Key& key) { return m_Table.Erase(key, Hasher{}(key)); }
+    void Erase(iterator position) { m_Table.EraseBucket(position.GetBucket()); }
+
+    void Clear() { m_Table.Clear(); }
+    void ClearDealloc() { m_Table.ClearDealloc(); }
+    void Resize(size_t bucketCount) { m_Table.Resize(bucketCount); }
+    void Reserve(size_t bucketCount) { m_Table.Reserve(bucketCount); }
+
+private:
+    Table m_Table;
+};
+
+// Keyed by a 32-bit integer.
+template <class Value> using HashMap32 = HashMap<int32_t, Value, JenkinsHasher32>;
+
+// The object registry's map from instance id to object.
+class Object;
+using InstanceIDMap = HashMap32<Object*>;
+static_assert(sizeof(InstanceIDMap::Bucket) == 16, "instance-id entries are {hash, id, object}");
+
+// Keyed by a 64-bit value; the hash mixes both halves.
+template <class Value> using UInt64HashMap = HashMap<uint64_t, Value, UInt64Hasher>;
+
+// Keyed by a pointer.
+template <class Key, class Value> using PointerHashMap = HashMap<Key, Value, PointerHasher>;

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/Utilities/HashMap.h"
+#include "Runtime/Utilities/HashSet.h"
+#include "Runtime/Utilities/PairHashMap.h"
+
+namespace
+{
+// The key is its own hash, so tests choose where keys land.
+struct IdentityHasher
+{
+    uint32_t operator()(uint32_t key) const { return key; }
+};
+using IdentityMap = HashMap<uint32_t, int, IdentityHasher>;
+
+template <class Map> std::vector<typename Map::Bucket> Buckets(const Map& map)
+{
+    std::vector<typename Map::Bucket> out;
+    for (const auto& bucket : map)
+        out.push_back(bucket);
+    return out;
+}
+
+template <class Map> std::vector<uint32_t> KeysInTableOrder(const Map& map)
+{
+    std::vector<uint32_t> keys;
+    for (const auto& bucket : map)
+        keys.push_back(bucket.key);
+    return keys;
+}
+
+struct Counted
+{
+    static int s_Live;
+    int value;
+    Counted(int v) : value(v) { ++s_Live; }
+    Counted(const Counted& o) : value(o.value) { ++s_Live; }
+    Counted(Counted&& o) noexcept : value(o.value) { ++s_Live; }
+    ~Counted() { --s_Live; }
+};
+int Counted::s_Live = 0;
+} // namespace
+
+TEST(HashFunctions, JenkinsHashOfKnownValues)
+{
+    const struct
+    {
+        uint32_t value, hash;
+    } cases[] = {
+        {0, 0x6B4ED927}, {1, 0xB48681B6}, {2, 0xE267B84C}, {100, 0x5D6832D4}, {0xFFFFFFFF, 0xFE64C182}, {0x80000000, 0x7E7B3C12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JenkinsHash32(c.value), c.hash) << c.value;
+    EXPECT_EQ(JenkinsHash32(1) & 0x3FF, 438u);
+    EXPECT_EQ(JenkinsHash32(2) & 0x3FF, 76u);
+    EXPECT_EQ(JenkinsHash32(100) & 0x3FF, 724u);
+    EXPECT_EQ(JenkinsHasher32{}(-1), 0xFE64C182u);
+}
+
+TEST(HashFunctions, UInt64HashXorsTheHashesOfBothHalves)
+{
+    EXPECT_EQ(UInt64Hasher{}(0x123456789ABCDEF0ull), 0x3B8B2109u);
+    EXPECT_EQ(UInt64Hasher{}(1ull << 32), 0x6B4ED927u ^ 0xB48681B6u);
+    EXPECT_EQ(UInt64Hasher{}(0), 0u);
+}
+
+TEST(HashFunctions, PointerHashMultipliesTheLowWord)
+{
+    EXPECT_EQ(PointerHasher{}(reinterpret_cast<int*>(0x1000)), 0x7FDB5000u);
+    EXPECT_EQ(PointerHasher{}(reinterpret_cast<void*>(uintptr_t(0xDEADBEEF))), 0x318331FBu);
+    if constexpr (sizeof(void*) == 8)
+    {
+        EXPECT_EQ(PointerHasher{}(reinterpret_cast<char*>(uintptr_t(0x7FFF12345678))), 0xF93DBAD8u);
+    }
+}
+
+TEST(HashMap, EmptyTablesShareOneStaticBucketArray)
+{
+    HashMap32<int> a;
+    UInt64HashMap<double> b;
+    HashSet<int32_t, JenkinsHasher32> c;
+    const auto* shared = static_cast<const unsigned char*>(hash_detail::SharedEmptyBuckets());
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(a.end().GetBucket() - 1), shared);
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(b.end().GetBucket() - 1), shared);
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(c.end().GetBucket() - 1), shared);
+    EXPECT_EQ(a.bucket_count(), 1u);
+    EXPECT_TRUE(a.begin() == a.end());
+    EXPECT_TRUE(a.Find(5) == a.end());
+    EXPECT_FALSE(a.Erase(5));
+
+    DestroyHashStorage(const_cast<unsigned char*>(shared), kMemHashMap);
+    EXPECT_EQ(shared[0], 0xFF);
+
+    a.Insert(1, 10);
+    EXPECT_NE(reinterpret_cast<const unsigned char*>(a.begin().GetBucket()), shared);
+    a.ClearDealloc();
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(a.end().GetBucket() - 1), shared);
+    EXPECT_EQ(a.size(), 0u);
+    a.Clear();
+    EXPECT_EQ(a.bucket_count(), 1u);
+    EXPECT_EQ(a.get_memory_label(), kMemHashMap);
+}
+
+TEST(HashMap, InsertFindEraseAndReinsert)
+{
+    HashMap32<int> map;
+    for (int32_t key = -50; key < 50; ++key)
+        EXPECT_TRUE(map.Insert(key, key * 2).second);
+    EXPECT_EQ(map.size(), 100u);
+    for (int32_t key = -50; key < 50; ++key)
+    {
+        auto it = map.Find(key);
+        ASSERT_FALSE(it == map.end()) << key;
+        EXPECT_EQ(it->value, key * 2);
+        EXPECT_EQ(it->hash, JenkinsHash32(static_cast<uint32_t>(key)) & ~3u);
+    }
+    for (int32_t key = -50; key < 50; key += 2)
+        EXPECT_TRUE(map.Erase(key));
+    EXPECT_FALSE(map.Erase(-50));
+    EXPECT_EQ(map.size(), 50u);
+    for (int32_t key = -50; key < 50; ++key)
+        EXPECT_EQ(map.Find(key) == map.end(), key % 2 == 0) << key;
+
+    for (int32_t key = -50; key < 50; key += 2)
+        EXPECT_TRUE(map.Insert(key, 7).second);
+    EXPECT_EQ(map.size(), 100u);
+    EXPECT_EQ(map.Find(-50)->value, 7);
+    EXPECT_EQ(map.Find(-49)->value, -98);
+
+    auto it = map.Find(3);
+    map.Erase(it);
+    EXPECT_TRUE(map.Find(3) == map.end());
+    EXPECT_EQ(map.size(), 99u);
+}
+
+TEST(HashMap, InsertingAPresentKeyKeepsItsValue)
+{
+    InstanceIDMap objects;
+    auto* first = reinterpret_cast<Object*>(uintptr_t(0x100));
+    auto* second = reinterpret_cast<Object*>(uintptr_t(0x200));
+    auto [it, added] = objects.Insert(42, first);
+    EXPECT_TRUE(added);
+    auto [again, addedAgain] = objects.Insert(42, second);
+    EXPECT_FALSE(addedAgain);
+    EXPECT_TRUE(again == it);
+    EXPECT_EQ(objects.Find(42)->value, first);
+    EXPECT_EQ(objects.size(), 1u);
+    EXPECT_TRUE(objects.Find(43) == objects.end());
+}
+
+TEST(HashMap, GrowsTo64BucketsThenDoublesWhenTheBudgetIsSpent)
+{
+    UInt64HashMap<int> map;
+    map.Insert(1ull << 40, 0);
+    EXPECT_EQ(map.bucket_count(), 64u);
+    // A quarter of the buckets stays empty: 48 entries fit in 64 buckets.
+    for (uint64_t key = 1; key < 48; ++key)
+        map.Insert(key << 33, 0);
+    EXPECT_EQ(map.bucket_count(), 64u);
+    map.Insert(7, 0);
+    EXPECT_EQ(map.bucket_count(), 128u);
+    for (uint64_t key = 1; key < 48; ++key)
+        EXPECT_FALSE(map.Find(key << 33) == map.end());
+    EXPECT_FALSE(map.Find(7) == map.end());
+    EXPECT_FALSE(map.Find(1ull << 40) == map.end());
+}
+
+TEST(HashMap, ProbesStepOneTwoThreeFromHashShiftedByThree)
+{
+    IdentityMap map;
+    // With 64 buckets a key starts at (key >> 3) & 63: 0, 512 and 1024 all start
+    // at 0 and land at 0, 1 and 3; 8 starts at 1, which is taken, and lands at 2.
+    map.Insert(0, 0);
+    ASSERT_EQ(map.bucket_count(), 64u);
+    map.Insert(512, 1);
+    map.Insert(1024, 2);
+    map.Insert(8, 3);
+    EXPECT_EQ(KeysInTableOrder(map), (std::vector<uint32_t>{0, 512, 8, 1024}));
+    const auto* base = map.begin().GetBucket();
+    EXPECT_EQ(map.Find(1024).GetBucket() - base, 3);
+
+    // Searches pass over a deleted bucket; an insert reuses the first one.
+    EXPECT_TRUE(map.Erase(512));
+    EXPECT_EQ(map.Find(1024)->value, 2);
+    map.Insert(2048, 4);
+    EXPECT_EQ(KeysInTableOrder(map), (std::vector<uint32_t>{0, 2048, 8, 1024}));
+
+    // The probe wraps past the last bucket: 504 and 1016 start at 63; 1016
+    // then tries 0 (wrapped) and 2, both taken, and lands at 5.
+    map.Insert(504, 5);
+    map.Insert(1016, 6);
+    EXPECT_EQ(map.Find(504).GetBucket() - base, 63);
+    EXPECT_EQ(map.Find(1016).GetBucket() - base, 5);
+}
+
+TEST(HashMap, StoredHashDropsTheLowTwoBits)
+{
+    IdentityMap map;
+    map.Insert(0xFFFFFFFF, 1);
+    map.Insert(0xFFFFFFFE, 2);
+    map.Insert(0xFFFFFFFC, 3);
+    EXPECT_EQ(map.size(), 3u);
+    EXPECT_EQ(map.Find(0xFFFFFFFF)->value, 1);
+    EXPECT_EQ(map.Find(0xFFFFFFFE)->value, 2);
+    EXPECT_EQ(map.Find(0xFFFFFFFC)->value, 3);
+    for (const auto& bucket : map)
+        EXPECT_EQ(bucket.hash, 0xFFFFFFFCu);
+}
+
+TEST(HashMap, AQuarterOfTheBucketsStaysEmptySoAbsentKeysAreNotSearchedForever)
+{
+    IdentityMap map;
+    map.Resize(4);
+    ASSERT_EQ(map.bucket_count(), 4u);
+    for (uint32_t key : {0u, 8u, 16u})
+        map.Insert(key, 1);
+    EXPECT_EQ(map.bucket_count(), 4u);
+    EXPECT_TRUE(map.Find(24) == map.end());
+    map.Insert(24, 1);
+    EXPECT_EQ(map.bucket_count(), 8u);
+    EXPECT_EQ(map.size(), 4u);
+}
+
+TEST(HashMap, DeletedBucketsAreReclaimedWithoutGrowing)
+{
+    HashMap32<int> map;
+    for (int32_t key = 0; key < 10000; ++key)
+    {
+        map.Insert(key, key);
+        if (key >= 4)
+            map.Erase(key - 4);
+    }
+    EXPECT_EQ(map.size(), 4u);
+    EXPECT_EQ(map.bucket_count(), 64u);
+    for (int32_t key = 9996; key < 10000; ++key)
+        EXPECT_EQ(map.Find(key)->value, key);
+}
+
+TEST(HashMap, ClearResizeAndReserve)
+{
+    HashMap32<int> map;
+    for (int32_t key = 0; key < 10; ++key)
+        map.Insert(key, key);
+    map.Reserve(2048);
+    EXPECT_EQ(map.bucket_count(), 2048u);
+    map.Reserve(100);
+    EXPECT_EQ(map.bucket_count(), 2048u);
+    map.Resize(100);
+    EXPECT_EQ(map.bucket_count(), 128u);
+    map.Resize(1); // never too few for the entries: 10 need 16 buckets
+    EXPECT_EQ(map.bucket_count(), 16u);
+    for (int32_t key = 0; key < 10; ++key)
+        EXPECT_EQ(map.Find(key)->value, key);
+
+    map.Clear();
+    EXPECT_EQ(map.size(), 0u);
+    EXPECT_EQ(map.bucket_count(), 16u);
+    EXPECT_TRUE(map.begin() == map.end());
+    map.Insert(3, 3);
+    EXPECT_EQ(map.Find(3)->value, 3);
+}
+
+TEST(HashMap, EntriesAreBuiltAndDestroyedOnce)
+{
+    Counted::s_Live = 0;
+    {
+        HashMap32<Counted> map;
+        for (int32_t key = 0; key < 200; ++key)
+            map.Insert(key, Counted(key));
+        EXPECT_EQ(Counted::s_Live, 200);
+        for (int32_t key = 0; key < 100; ++key)
+            map.Erase(key);
+        EXPECT_EQ(Counted::s_Live, 100);
+        HashMap32<Counted> moved(std::move(map));
+        EXPECT_EQ(moved.size(), 100u);
+        EXPECT_EQ(moved.Find(150)->value.value, 150);
+        EXPECT_EQ(map.size(), 0u);
+        moved.Clear();
+        EXPECT_EQ(Counted::s_Live, 0);
+        moved.Insert(1, Counted(1));
+    }
+    EXPECT_EQ(Counted::s_Live, 0);
+}
+
+TEST(HashMap, AValueTakenFromTheMapSurvivesTheGrowthItsInsertCauses)
+{
+    HashMap32<std::string> map;
+    for (int32_t key = 0; key < 48; ++key)
+        map.Insert(key, std::string(40, static_cast<char>('a' + key % 26)));
+    ASSERT_EQ(map.bucket_count(), 64u);
+    map.Insert(100, map.Find(3)->value);
+    EXPECT_EQ(map.bucket_count(), 128u);
+    EXPECT_EQ(map.Find(100)->value, std::string(40, 'd'));
+    EXPECT_EQ(map.Find(3)->value, std::string(40, 'd'));
+}
+
+TEST(HashMap, PointerKeys)
+{
+    int objects[4];
+    PointerHashMap<int*, int> map(kMemRenderer);
+    EXPECT_EQ(map.get_memory_label(), kMemRenderer);
+    for (int i = 0; i < 4; ++i)
+        map.Insert(&objects[i], i);
+    EXPECT_EQ(map.Find(&objects[2])->value, 2);
+    EXPECT_EQ(map.Find(&objects[2])->hash, PointerHasher{}(&objects[2]) & ~3u);
+    EXPECT_TRUE(map.Find(nullptr) == map.end());
+}
+
+TEST(PairHashMap, KeysAreOrderedPairsWithTheCallersHash)
+{
+    int a, b, c;
+    PairHashMap map;
+    EXPECT_TRUE(map.Insert(&a, &b, 0x1234, 1).second);
+    EXPECT_TRUE(map.Insert(&b, &a, 0x1234, 2).second); // same hash, other order
+    EXPECT_TRUE(map.Insert(&a, &c, 0x1234, 3).second);
+    EXPECT_FALSE(map.Insert(&a, &b, 0x1234, 9).second);
+    EXPECT_EQ(map.size(), 3u);
+    EXPECT_EQ(map.Find(&a, &b, 0x1234)->value, 1);
+    EXPECT_EQ(map.Find(&b, &a, 0x1234)->value, 2);
+    EXPECT_EQ(map.Find(&a, &c, 0x1234)->value, 3);
+    EXPECT_EQ(map.Find(&a, &b, 0x1234)->hash, 0x1234u);
+    EXPECT_TRUE(map.Find(&c, &a, 0x1234) == map.end());
+    EXPECT_TRUE(map.Erase(&b, &a, 0x1234));
+    EXPECT_TRUE(map.Find(&b, &a, 0x1234) == map.end());
+    EXPECT_EQ(map.Find(&a, &c, 0x1234)->value, 3);
+    EXPECT_EQ(sizeof(PairHashMap::Bucket), 32u);
+}
+
+TEST(HashSet, InsertingAPresentKeyLeavesTheSetUnchanged)
+{
+    HashSet<uint32_t, IdentityHasher> set;
+    EXPECT_TRUE(set.Insert(80).second);
+    EXPECT_TRUE(set.Insert(8).second);
+    EXPECT_TRUE(set.Insert(40).second);
+    auto [it, added] = set.Insert(8);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(*it, 8u);
+    EXPECT_EQ(set.size(), 3u);
+    // Table order: 8 at bucket 1, 40 at 5, 80 at 10.
+    EXPECT_EQ(std::vector<uint32_t>(set.begin(), set.end()), (std::vector<uint32_t>{8, 40, 80}));
+    EXPECT_TRUE(set.Contains(40));
+    EXPECT_TRUE(set.Erase(40));
+    EXPECT_FALSE(set.Contains(40));
+    EXPECT_EQ(sizeof(decltype(set)::Bucket), 8u);
+
+    set.Reserve(2048);
+    EXPECT_EQ(set.bucket_count(), 2048u);
+    EXPECT_EQ(std::vector<uint32_t>(set.begin(), set.end()), (std::vector<uint32_t>{8, 80}));
+    set.ClearDealloc();
+    EXPECT_EQ(set.bucket_count(), 1u);
+    EXPECT_TRUE(set.begin() == set.end());
+}
+
+namespace
+{
+template <class Map, class Key, class MakeKey> void RunAgainstOracle(MakeKey makeKey, uint32_t seed)
+{
+    Map map;
+    std::unordered_map<Key, int> oracle;
+    std::mt19937 random(seed);
+    for (int step = 0; step < 100000; ++step)
+    {
+        const Key key = makeKey(random() % 5000);
+        const int value = static_cast<int>(random());
+        switch (random() % 3)
+        {
+        case 0:
+        {
+            const bool added = map.Insert(key, value).second;
+            EXPECT_EQ(added, oracle.emplace(key, value).second);
+            break;
+        }
+        case 1:
+            EXPECT_EQ(map.Erase(key), oracle.erase(key) == 1);
+            break;
+        default:
+        {
+            auto it = map.Find(key);
+            auto expected = oracle.find(key);
+            ASSERT_EQ(it == map.end(), expected == oracle.end());
+            if (expected != oracle.end())
+            {
+                EXPECT_EQ(it->value, expected->second);
+            }
+        }
+        }
+        ASSERT_EQ(map.size(), oracle.size());
+    }
+    size_t visited = 0;
+    for (const auto& bucket : map)
+    {
+        ++visited;
+        EXPECT_EQ(oracle.at(bucket.key), bucket.value);
+    }
+    EXPECT_EQ(visited, oracle.size());
+}
+} // namespace
+
+TEST(HashMap, MatchesStdUnorderedMapOverRandomOperations)
+{
+    RunAgainstOracle<HashMap32<int>, int32_t>([](uint32_t n) { return static_cast<int32_t>(n * 2654435761u); }, 1);
+    RunAgainstOracle<UInt64HashMap<int>, uint64_t>([](uint32_t n) { return uint64_t(n) << 29; }, 2);
+    RunAgainstOracle<PointerHashMap<char*, int>, char*>([](uint32_t n) { return reinterpret_cast<char*>(uintptr_t(n) * 16); }, 3);
+    RunAgainstOracle<IdentityMap, uint32_t>([](uint32_t n) { return n << 12; }, 4); // long collision chains
+}
