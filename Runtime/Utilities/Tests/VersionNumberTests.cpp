@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/VersionNumber.h"
 
 static VersionNumber V(const char* text)
@@ -43,6 +45,28 @@ TEST(VersionNumber, OrdersFieldByField)
     EXPECT_TRUE(V("5.6.3") <= V("5.6.3f0"));
 }
 
+namespace
+{
+struct LoggedRecord
+{
+    std::string message;
+    LogType type;
+};
+
+struct LogCapture
+{
+    std::vector<LoggedRecord> records;
+
+    LogCapture() { RegisterLogCallback(&LogCapture::Receive, this); }
+    ~LogCapture() { UnregisterLogCallback(&LogCapture::Receive, this); }
+
+    static void Receive(void* userData, const LogRecord& record, LogType type, bool)
+    {
+        static_cast<LogCapture*>(userData)->records.push_back(LoggedRecord{record.message, type});
+    }
+};
+} // namespace
+
 TEST(VersionNumber, UnexpectedCharacterIsLogged)
 {
     struct Case
@@ -57,16 +81,16 @@ TEST(VersionNumber, UnexpectedCharacterIsLogged)
     };
     for (const Case& c : cases)
     {
-        testing::internal::CaptureStdout();
+        LogCapture capture;
         VersionNumber v(c.text);
-        std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_NE(output.find(c.message), std::string::npos) << c.text << " logged: " << output;
+        ASSERT_EQ(capture.records.size(), 1u) << c.text;
+        EXPECT_EQ(capture.records[0].message, c.message);
+        EXPECT_EQ(capture.records[0].type, kLogTypeError);
     }
 
+    LogCapture capture;
     VersionNumber partial("5.6.3q1");
     EXPECT_EQ(partial, V("5.6.3"));
-
-    testing::internal::CaptureStdout();
     VersionNumber valid("5.6.3f1");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(capture.records.size(), 1u); // only the invalid text logged
 }
