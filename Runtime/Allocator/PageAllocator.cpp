@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 // Every page is preceded by one alignment unit holding the link that lets
 // ReleaseAllPages find it; the page itself starts right after, still aligned.
@@ -13,22 +14,6 @@ struct PageAllocator::PageHeader
     PageHeader* next;
 };
 static_assert(sizeof(void*) <= PageAllocator::kPageAlignment);
-
-// Same rules as the engine's byte-size text: negative counts are unknown, then
-// bytes, KB, MB and GB by binary multiples.
-static void FormatByteSizeText(long long count, char* out, size_t outSize)
-{
-    if (count < 0)
-        snprintf(out, outSize, "Unknown");
-    else if (count <= 511)
-        snprintf(out, outSize, "%lld B", count);
-    else if (count <= 524287)
-        snprintf(out, outSize, "%01.1f KB", static_cast<double>(count) / 1024.0);
-    else if (count <= 536870911)
-        snprintf(out, outSize, "%01.1f MB", static_cast<double>(count) / 1048576.0);
-    else
-        snprintf(out, outSize, "%01.2f GB", static_cast<double>(count) / 1073741824.0);
-}
 
 static long long MaximumAllowedMemory(size_t pageSize)
 {
@@ -50,11 +35,8 @@ void* PageAllocator::AllocatePage(size_t size)
     if (m_PageCount.fetch_add(1, std::memory_order_relaxed) >= kMaxPages)
     {
         m_PageCount.fetch_sub(1, std::memory_order_relaxed);
-        char limitText[32];
-        FormatByteSizeText(MaximumAllowedMemory(size), limitText, sizeof(limitText));
-        char message[256];
-        snprintf(message, sizeof(message), "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limitText);
-        ErrorString(message);
+        const core::string limit = FormatByteSize(MaximumAllowedMemory(size));
+        ErrorString(Format("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit.c_str()).c_str());
         return nullptr;
     }
 

@@ -6,25 +6,11 @@
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 static bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-static char ToLowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-static bool EqualsNoCase(const char* a, const char* b)
-{
-    while (*a != '\0' && ToLowerAscii(*a) == ToLowerAscii(*b))
-    {
-        ++a;
-        ++b;
-    }
-    return *a == '\0' && *b == '\0';
 }
 
 // [begin, end) without surrounding white space.
@@ -223,12 +209,12 @@ bool BootBoolOption::Get(size_t index) const
     static const char* const kFalseTexts[] = {"false", "no", "0", "off"};
     for (const char* text : kTrueTexts)
     {
-        if (EqualsNoCase(value, text))
+        if (StrICmp(value, text) == 0)
             return true;
     }
     for (const char* text : kFalseTexts)
     {
-        if (EqualsNoCase(value, text))
+        if (StrICmp(value, text) == 0)
             return false;
     }
     return m_Default;

@@ -2,27 +2,19 @@
 
 #include <atomic>
 
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
 static int s_Argc = 0;
 static const char* const* s_Argv = nullptr;
 static CommandLineFlags s_Flags;
 static std::atomic<bool> s_BatchMode{false};
 
-static char ToLowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 static bool IsFlag(const char* argument, const char* name)
 {
     if (argument == nullptr || argument[0] != '-')
         return false;
-    const char* a = argument + 1;
-    while (*a != '\0' && ToLowerAscii(*a) == ToLowerAscii(*name))
-    {
-        ++a;
-        ++name;
-    }
-    return *a == '\0' && *name == '\0';
+    return StrICmp(argument + 1, name) == 0;
 }
 
 static int FindFlag(const char* name)
@@ -62,6 +54,10 @@ void ParseCommandLine(int argc, const char* const* argv)
     s_Flags.automated = HasCommandLineArgument("automated");
     s_Flags.stackTraceLogType = FindFlagValue("stackTraceLogType");
     SetIsBatchMode(s_Flags.batchMode);
+
+    // The logger's command-line overrides win over the player settings' policies.
+    const char* forceFull = FindFlagValue("forceFullStacktrace");
+    ApplyStackTraceCommandLine(s_Flags.stackTraceLogType, &forceFull, forceFull ? 1 : 0);
 }
 
 int GetCommandLineArgc()

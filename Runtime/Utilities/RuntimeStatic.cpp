@@ -1,21 +1,9 @@
 #include "Runtime/Utilities/RuntimeStatic.h"
 
+#include <cstring>
 #include <thread>
 
-// Cuts to capacity - 1 bytes and always terminates.
-static void CopyNameTruncated(char* destination, const char* source, size_t capacity)
-{
-    size_t length = 0;
-    if (source != nullptr)
-    {
-        while (length + 1 < capacity && source[length] != '\0')
-        {
-            destination[length] = source[length];
-            ++length;
-        }
-    }
-    destination[length] = '\0';
-}
+#include "Runtime/Utilities/Word.h"
 
 RuntimeStaticBase::RuntimeStaticBase(MemLabelId label, size_t alignment, const char* areaName, const char* objectName,
                                      InitCleanupCallback create, InitCleanupCallback destroy, int32_t order)
@@ -32,8 +20,8 @@ RuntimeStaticBase::~RuntimeStaticBase()
 
 void RuntimeStaticBase::SetNames(const char* areaName, const char* objectName)
 {
-    CopyNameTruncated(m_AreaName, areaName, kNameSize);
-    CopyNameTruncated(m_Name, objectName, kNameSize);
+    CopyStringTruncated(m_AreaName, areaName ? areaName : "", kNameSize, areaName ? strlen(areaName) : 0);
+    CopyStringTruncated(m_Name, objectName ? objectName : "", kNameSize, objectName ? strlen(objectName) : 0);
 }
 
 void RuntimeStaticBase::Lock()

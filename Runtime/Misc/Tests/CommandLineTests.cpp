@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 
 namespace
@@ -77,4 +78,24 @@ TEST_F(CommandLineTest, KeepsTheStackTraceLogTypeValue)
     const char* last[] = {"player", "-stackTraceLogType"};
     ParseCommandLine(2, last);
     EXPECT_EQ(GetCommandLineFlags().stackTraceLogType, nullptr);
+}
+
+TEST_F(CommandLineTest, StackTraceOptionsOverrideThePlayerSettings)
+{
+    const char* argv[] = {"player", "-forceFullStacktrace", "Warning"};
+    ParseCommandLine(3, argv);
+    SetStackTraceLogType(kLogTypeWarning, kStackTraceLogNone);
+    SetStackTraceLogType(kLogTypeLog, kStackTraceLogNone);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeWarning), kStackTraceLogFull);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogNone);
+
+    const char* all[] = {"player", "-stackTraceLogType", "Full"};
+    ParseCommandLine(3, all);
+    SetStackTraceLogType(kLogTypeLog, kStackTraceLogNone);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogFull);
+
+    ParseCommandLine(0, nullptr);
+    SetStackTraceLogType(kLogTypeLog, kStackTraceLogScriptOnly);
+    SetStackTraceLogType(kLogTypeWarning, kStackTraceLogScriptOnly);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogScriptOnly);
 }
