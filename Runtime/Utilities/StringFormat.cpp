@@ -1,0 +1,60 @@
+#include "Runtime/Utilities/StringFormat.h"
+
+#include <cstdio>
+
+core::string VFormat(const char* format, va_list args)
+{
+    char buffer[kFormatBufferSize];
+    int written = vsnprintf(buffer, sizeof(buffer), format, args);
+    if (written < 0)
+        return core::string();
+    size_t length = static_cast<size_t>(written) < sizeof(buffer) ? static_cast<size_t>(written) : sizeof(buffer) - 1;
+    return core::string(buffer, length);
+}
+
+core::string Format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    core::string result = VFormat(format, args);
+    va_end(args);
+    return result;
+}
+
+core::string IntToString(int32_t value)
+{
+    return Format("%i", value);
+}
+
+core::string UnsignedToString(uint32_t value)
+{
+    return Format("%u", value);
+}
+
+core::string Int64ToString(int64_t value)
+{
+    return Format("%lli", static_cast<long long>(value));
+}
+
+core::string UInt64ToString(uint64_t value)
+{
+    return Format("%llu", static_cast<unsigned long long>(value));
+}
+
+core::string DoubleToString(double value)
+{
+    return Format("%f", value);
+}
+
+core::string FormatByteSize(int64_t count)
+{
+    if (count < 0)
+        return core::string("Unknown");
+    if (count <= 511)
+        return Format("%lld B", static_cast<long long>(count));
+    if (count <= 524287)
+        return Format("%01.1f KB", static_cast<double>(count) / 1024.0);
+    if (count <= 536870911)
+        return Format("%01.1f MB", static_cast<double>(count) / 1048576.0);
+    return Format("%01.2f GB", static_cast<double>(count) / 1073741824.0);
+}
