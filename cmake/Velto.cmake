@@ -4,7 +4,9 @@
 # folders (for example Runtime/Allocator and Runtime/Utilities). Its tests live in
 # each folder's Tests/ subfolder and become one test executable per library;
 # files named *DeathTests.cpp go to a second executable of their own, so that a
-# test that stops the process never hides the others.
+# test that stops the process never hides the others, and files named
+# *StressTests.cpp (concurrency stress tests) to a third, labelled "stress",
+# which test.sh also runs under ThreadSanitizer.
 
 set(VELTO_ROOT ${CMAKE_SOURCE_DIR})
 
@@ -31,11 +33,14 @@ function(velto_group_tests target)
     get_property(folders TARGET ${target} PROPERTY VELTO_FOLDERS)
     set(tests "")
     set(death_tests "")
+    set(stress_tests "")
     foreach(folder IN LISTS folders)
         file(GLOB folder_tests CONFIGURE_DEPENDS ${VELTO_ROOT}/${folder}/Tests/*.cpp)
         foreach(file IN LISTS folder_tests)
             if(file MATCHES "DeathTests\\.cpp$")
                 list(APPEND death_tests ${file})
+            elseif(file MATCHES "StressTests\\.cpp$")
+                list(APPEND stress_tests ${file})
             else()
                 list(APPEND tests ${file})
             endif()
@@ -47,10 +52,17 @@ function(velto_group_tests target)
     if(death_tests)
         velto_test_executable(${target}DeathTests ${target} ${death_tests})
     endif()
+    if(stress_tests)
+        velto_test_executable(${target}StressTests ${target} ${stress_tests})
+    endif()
 endfunction()
 
 function(velto_test_executable name library)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${library})
+    set(labels ${library})
+    if(name MATCHES "StressTests$")
+        list(APPEND labels stress)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}")
 endfunction()
