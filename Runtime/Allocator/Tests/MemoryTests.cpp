@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -134,7 +135,6 @@ TEST(Memory, AccountsGoUpAndBackDownPerLabel)
 
 TEST(Memory, EachLabelIsServedByItsAllocator)
 {
-    GetMemoryManager().ThreadCleanup();
     EXPECT_STREQ(GetMemoryManager().GetAllocatorName(kMemDefault), "ALLOC_DEFAULT");
     EXPECT_STREQ(GetMemoryManager().GetAllocatorName(kMemString), "ALLOC_DEFAULT");
     EXPECT_STREQ(GetMemoryManager().GetAllocatorName(kMemGfxDevice), "ALLOC_GFX");
@@ -224,6 +224,17 @@ TEST(Memory, GlobalNewAndDeleteAccountUnderNewDelete)
     volatile size_t huge = size_t(1) << 50;
     EXPECT_EQ(new (std::nothrow) char[huge], nullptr);
     EXPECT_EQ(::operator new(huge, std::align_val_t(64), std::nothrow), nullptr);
+}
+
+TEST(Memory, ABlockWithoutOurHeaderIsReportedNotFreed)
+{
+    alignas(16) unsigned char fake[64] = {};
+    GetAllocationHeader(fake + 16)->allocator = 0xEE; // none of ours
+    testing::internal::CaptureStderr();
+    FreeMemory(fake + 16, kMemDefault);
+    EXPECT_EQ(ReallocateMemory(fake + 16, 100, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "A block was freed that the memory manager did not allocate\n"
+                                                      "A block was freed that the memory manager did not allocate\n");
 }
 
 TEST(Memory, DebugAllocatorReportsWritesPastTheEnd)
