@@ -11,25 +11,23 @@
 // it whatever label the caller frees it with.
 struct AllocationHeader
 {
-    uint64_t size : 48;     // bytes requested
-    uint64_t allocator : 8; // AllocatorIndex of the allocator that made the block
-    uint64_t reserved : 8;
-    uint32_t label; // id of the label the block is accounted under
-    uint32_t extra; // the allocator's own: offset to the system block, previous block, chunk slot
+    static constexpr uint64_t kSizeMask = (uint64_t(1) << 48) - 1;
+
+    uint64_t sizeAndAllocator; // bits 0-47 bytes requested, 48-55 AllocatorIndex of the allocator that made the block
+    uint32_t label;            // id of the label the block is accounted under
+    uint32_t extra;            // the allocator's own: offset to the system block, previous block, chunk slot
+
+    size_t GetSize() const { return sizeAndAllocator & kSizeMask; }
+    uint8_t GetAllocator() const { return static_cast<uint8_t>(sizeAndAllocator >> 48); }
+    void SetSize(size_t size) { sizeAndAllocator = (sizeAndAllocator & ~kSizeMask) | size; }
+    void SetAllocator(uint8_t allocator) { sizeAndAllocator = (sizeAndAllocator & kSizeMask) | (uint64_t(allocator) << 48); }
 };
 static_assert(sizeof(AllocationHeader) == 16);
 
-// Fills a header in one go (the bit fields are built in a register, not
-// read-modified-written in memory).
+// Fills a header with two plain stores.
 inline void WriteAllocationHeader(void* at, size_t size, uint8_t allocator, uint32_t label, uint32_t extra)
 {
-    AllocationHeader header;
-    header.size = size;
-    header.allocator = allocator;
-    header.reserved = 0;
-    header.label = label;
-    header.extra = extra;
-    *static_cast<AllocationHeader*>(at) = header;
+    *static_cast<AllocationHeader*>(at) = AllocationHeader{size | (uint64_t(allocator) << 48), label, extra};
 }
 
 inline AllocationHeader* GetAllocationHeader(const void* block)

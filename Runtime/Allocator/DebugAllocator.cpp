@@ -19,7 +19,7 @@ void* DebugAllocator::Reallocate(void* block, size_t size, size_t alignment)
     void* moved = Allocate(size, alignment, MemLabelId{static_cast<MemLabelIdentifier>(header->label)});
     if (!moved)
         return nullptr;
-    memcpy(moved, block, header->size < size ? header->size : size);
+    memcpy(moved, block, header->GetSize() < size ? header->GetSize() : size);
     Deallocate(block);
     return moved;
 }
@@ -33,15 +33,16 @@ void DebugAllocator::Deallocate(void* block)
 void DebugAllocator::CheckGuard(const void* block)
 {
     const AllocationHeader* header = GetAllocationHeader(block);
-    const unsigned char* guard = static_cast<const unsigned char*>(block) + header->size;
+    const unsigned char* guard = static_cast<const unsigned char*>(block) + header->GetSize();
     for (size_t i = 0; i < kGuardSize; ++i)
     {
         if (guard[i] != kGuardByte)
         {
             char message[256];
-            snprintf(
-                message, sizeof(message), "Memory corruption: a block of %llu bytes under the memory label \"%s\" was written past its end",
-                static_cast<unsigned long long>(header->size), GetMemLabelName(MemLabelId{static_cast<MemLabelIdentifier>(header->label)}));
+            snprintf(message, sizeof(message),
+                     "Memory corruption: a block of %llu bytes under the memory label \"%s\" was written past its end",
+                     static_cast<unsigned long long>(header->GetSize()),
+                     GetMemLabelName(MemLabelId{static_cast<MemLabelIdentifier>(header->label)}));
             ReportMemoryError(message, __FILE__, __LINE__);
             return;
         }

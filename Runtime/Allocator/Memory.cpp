@@ -233,7 +233,7 @@ inline void* AllocateBlock(size_t size, size_t alignment, MemLabelId label, uint
 // False for a block that carries no header of ours, after reporting it.
 inline bool HasKnownOwner(const AllocationHeader* header)
 {
-    if (header->allocator < kAllocatorIndexCount) [[likely]]
+    if (header->GetAllocator() < kAllocatorIndexCount) [[likely]]
         return true;
     ReportMemoryError("A block was freed that the memory manager did not allocate", __FILE__, __LINE__);
     return false;
@@ -246,9 +246,9 @@ inline void FreeBlock(void* block)
     const AllocationHeader* header = GetAllocationHeader(block);
     if (!HasKnownOwner(header))
         return;
-    Account(header->label, -static_cast<int64_t>(header->size), -1);
+    Account(header->label, -static_cast<int64_t>(header->GetSize()), -1);
     // Direct calls for the common allocators, so they can be inlined.
-    switch (header->allocator)
+    switch (header->GetAllocator())
     {
     case kAllocatorIndexTempThread:
         g_TempThreadAllocator.Deallocate(block);
@@ -257,7 +257,7 @@ inline void FreeBlock(void* block)
         g_DefaultAllocator.SystemHeapAllocator::Deallocate(block);
         break;
     default:
-        g_Allocators[header->allocator]->Deallocate(block);
+        g_Allocators[header->GetAllocator()]->Deallocate(block);
         break;
     }
 }
@@ -273,11 +273,11 @@ void* ReallocateBlock(void* block, size_t size, size_t alignment, MemLabelId lab
         size = 1;
     alignment = NormalizeAlignment(alignment);
 
-    const size_t oldSize = header->size;
+    const size_t oldSize = header->GetSize();
     const uint32_t oldLabel = header->label;
     if (size <= kMaxAllocationSize && alignment <= kMaxAllocationAlignment)
     {
-        if (void* resized = g_Allocators[header->allocator]->Reallocate(block, size, alignment))
+        if (void* resized = g_Allocators[header->GetAllocator()]->Reallocate(block, size, alignment))
         {
             Account(oldLabel, static_cast<int64_t>(size) - static_cast<int64_t>(oldSize), 0);
             return resized;
@@ -310,7 +310,7 @@ int64_t GetLabelAllocationCount(MemLabelId label)
 
 void ForgetAllocation(const AllocationHeader& header)
 {
-    Account(header.label, -static_cast<int64_t>(header.size), -1);
+    Account(header.label, -static_cast<int64_t>(header.GetSize()), -1);
 }
 
 void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)

@@ -34,9 +34,9 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
     AllocationHeader* header = GetAllocationHeader(block);
     const uint32_t offset = static_cast<uint32_t>(reinterpret_cast<char*>(header) - m_Buffer);
     const bool isTop = offset == m_Last;
-    if (size > header->size && (!isTop || size > m_BufferSize - offset - sizeof(AllocationHeader)))
+    if (size > header->GetSize() && (!isTop || size > m_BufferSize - offset - sizeof(AllocationHeader)))
         return nullptr;
-    header->size = size;
+    header->SetSize(size);
     if (isTop)
         m_Top = EndOf(m_Last);
     return block;

@@ -67,7 +67,7 @@ private:
     AllocationHeader* HeaderAt(uint32_t offset) const { return reinterpret_cast<AllocationHeader*>(m_Buffer + offset); }
     uint32_t EndOf(uint32_t headerOffset) const
     {
-        return static_cast<uint32_t>(AlignUp(headerOffset + sizeof(AllocationHeader) + HeaderAt(headerOffset)->size, 16));
+        return static_cast<uint32_t>(AlignUp(headerOffset + sizeof(AllocationHeader) + HeaderAt(headerOffset)->GetSize(), 16));
     }
     static bool IsFreed(AllocationHeader* header)
     {

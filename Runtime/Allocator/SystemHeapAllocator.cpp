@@ -40,14 +40,14 @@ void* SystemHeapAllocator::Reallocate(void* block, size_t size, size_t alignment
         char* raw = static_cast<char*>(realloc(static_cast<char*>(block) - header->extra, size + sizeof(AllocationHeader)));
         if (!raw)
             return nullptr;
-        reinterpret_cast<AllocationHeader*>(raw)->size = size;
+        reinterpret_cast<AllocationHeader*>(raw)->SetSize(size);
         return raw + sizeof(AllocationHeader);
     }
 
     void* moved = Allocate(size, alignment, MemLabelId{static_cast<MemLabelIdentifier>(header->label)});
     if (!moved)
         return nullptr;
-    memcpy(moved, block, header->size < size ? header->size : size);
+    memcpy(moved, block, header->GetSize() < size ? header->GetSize() : size);
     Deallocate(block);
     return moved;
 }

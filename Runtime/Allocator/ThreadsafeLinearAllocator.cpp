@@ -27,7 +27,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment, MemLabe
     for (;;)
     {
         const uint32_t current = t_CurrentSlot;
-        if (current != kNoSlot)
+        if (current != kNoSlot && m_Slots[current].owner.load(std::memory_order_relaxed) == &t_CurrentSlot)
         {
             Slot& slot = m_Slots[current];
             uint64_t state = slot.state.load(std::memory_order_acquire);
@@ -50,7 +50,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment, MemLabe
 
         std::lock_guard<std::mutex> lock(m_Mutex);
         // The chunk is full; the slot may meanwhile serve another thread.
-        if (current != kNoSlot && m_Slots[current].owner == &t_CurrentSlot)
+        if (current != kNoSlot && m_Slots[current].owner.load(std::memory_order_relaxed) == &t_CurrentSlot)
             RetireLocked(current);
         t_CurrentSlot = kNoSlot;
         const uint32_t index = AcquireSlotLocked();
@@ -70,7 +70,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment, MemLabe
         }
         slot.data.store(buffer, std::memory_order_relaxed);
         slot.capacity = kChunkSize;
-        slot.owner = &t_CurrentSlot;
+        slot.owner.store(&t_CurrentSlot, std::memory_order_relaxed);
         slot.frame = m_Frame.load(std::memory_order_relaxed);
         slot.reported = false;
         slot.state.store(0, std::memory_order_release);
@@ -106,21 +106,31 @@ void* ThreadsafeLinearAllocator::AllocateDedicated(size_t size, size_t alignment
 void* ThreadsafeLinearAllocator::Reallocate(void* block, size_t size, size_t alignment)
 {
     AllocationHeader* header = GetAllocationHeader(block);
-    if (size > header->size || reinterpret_cast<uintptr_t>(block) % alignment != 0)
+    if (size > header->GetSize() || reinterpret_cast<uintptr_t>(block) % alignment != 0)
         return nullptr;
-    header->size = size;
+    header->SetSize(size);
     return block;
 }
 
 void ThreadsafeLinearAllocator::Deallocate(void* block)
 {
     const uint32_t index = GetAllocationHeader(block)->extra;
-    const uint64_t previous = m_Slots[index].state.fetch_sub(kLiveOne, std::memory_order_acq_rel);
-    if ((previous & kRetired) && LiveCount(previous) == 1)
+    std::atomic<uint64_t>& state = m_Slots[index].state;
+    const uint64_t previous = state.fetch_sub(kLiveOne, std::memory_order_acq_rel);
+    if (LiveCount(previous) != 1)
+        return;
+    if (previous & kRetired)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         RecycleLocked(index);
+        return;
     }
+    // An empty chunk still being carved starts again from its beginning, so
+    // short-lived blocks keep reusing warm memory. Chunks are retired every
+    // frame, so its frame stays right. A concurrent carve or retirement makes
+    // the exchange fail, and the chunk simply goes on.
+    uint64_t empty = previous - kLiveOne;
+    state.compare_exchange_strong(empty, 0, std::memory_order_acq_rel, std::memory_order_relaxed);
 }
 
 uint32_t ThreadsafeLinearAllocator::AcquireSlotLocked()
@@ -164,7 +174,7 @@ void ThreadsafeLinearAllocator::RecycleLocked(uint32_t index)
         FreeMemory(buffer, m_BufferLabel);
     slot.state.store(kRetired, std::memory_order_release);
     slot.capacity = 0;
-    slot.owner = nullptr;
+    slot.owner.store(nullptr, std::memory_order_relaxed);
     slot.used = false;
 }
 

@@ -53,7 +53,9 @@ private:
         std::atomic<uint64_t> state{0};
         std::atomic<char*> data{nullptr};
         size_t capacity = 0;
-        const void* owner = nullptr; // the thread carving from it, if any
+        // The thread carving from it, if any; read without the lock so that a
+        // thread whose chunk was recycled does not carve from another's.
+        std::atomic<const void*> owner{nullptr};
         uint32_t frame = 0;
         bool used = false;
         bool reported = false;

@@ -229,7 +229,7 @@ TEST(Memory, GlobalNewAndDeleteAccountUnderNewDelete)
 TEST(Memory, ABlockWithoutOurHeaderIsReportedNotFreed)
 {
     alignas(16) unsigned char fake[64] = {};
-    GetAllocationHeader(fake + 16)->allocator = 0xEE; // none of ours
+    GetAllocationHeader(fake + 16)->SetAllocator(0xEE); // none of ours
     testing::internal::CaptureStderr();
     FreeMemory(fake + 16, kMemDefault);
     EXPECT_EQ(ReallocateMemory(fake + 16, 100, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__), nullptr);

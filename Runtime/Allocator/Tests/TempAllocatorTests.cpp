@@ -106,7 +106,7 @@ TEST(StackAllocator, ReleaseAllReportsTheBlocksStillLive)
         [](const AllocationHeader& header)
         {
             ++g_ReleasedBlocks;
-            g_ReleasedBytes += header.size;
+            g_ReleasedBytes += header.GetSize();
         });
     EXPECT_EQ(g_ReleasedBlocks, 2);
     EXPECT_EQ(g_ReleasedBytes, 50u);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +172,84 @@ TEST(TempJobAlloc, ManyThreadsShareChunksWithoutOverlap)
     for (std::thread& thread : threads)
         thread.join();
 
+    GetMemoryManager().FrameMaintenance(false);
+    EXPECT_EQ(GetMemoryManager().GetTempJobAllocator().GetUsedChunkCount(), 0u);
+}
+
+TEST(TempJobAlloc, AnEmptiedChunkIsCarvedAgainFromItsStart)
+{
+    GetMemoryManager().FrameMaintenance(false);
+    void* first = AllocateMemory(1000, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    void* second = AllocateMemory(1000, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    FreeMemory(first, kMemTempJobAlloc);
+    // One block still live: nothing is reused yet.
+    void* third = AllocateMemory(1000, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    EXPECT_NE(third, first);
+    FreeMemory(second, kMemTempJobAlloc);
+    FreeMemory(third, kMemTempJobAlloc);
+    EXPECT_EQ(AllocateMemory(1000, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__), first);
+    FreeMemory(first, kMemTempJobAlloc);
+    GetMemoryManager().FrameMaintenance(false);
+    EXPECT_EQ(GetMemoryManager().GetTempJobAllocator().GetUsedChunkCount(), 0u);
+}
+
+TEST(TempJobAlloc, FreesOnOtherThreadsWhileTheOwnerAllocates)
+{
+    constexpr int kPairs = 4;
+    constexpr int kBlocks = 20000;
+    const int64_t before = Count(kMemTempJobAlloc);
+    struct Queue
+    {
+        std::mutex mutex;
+        std::vector<std::pair<unsigned char*, int>> items;
+        bool done = false;
+    };
+    std::vector<Queue> queues(kPairs);
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kPairs; ++p)
+    {
+        threads.emplace_back(
+            [&queue = queues[p], p]
+            {
+                for (int i = 0; i < kBlocks; ++i)
+                {
+                    const int size = 16 + (i * 7) % 200;
+                    unsigned char* block =
+                        static_cast<unsigned char*>(AllocateMemory(size, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+                    memset(block, (p * 13 + i) & 0xFF, size);
+                    std::lock_guard<std::mutex> lock(queue.mutex);
+                    queue.items.emplace_back(block, i);
+                }
+                std::lock_guard<std::mutex> lock(queue.mutex);
+                queue.done = true;
+            });
+        threads.emplace_back(
+            [&queue = queues[p], p]
+            {
+                for (;;)
+                {
+                    std::vector<std::pair<unsigned char*, int>> taken;
+                    bool done;
+                    {
+                        std::lock_guard<std::mutex> lock(queue.mutex);
+                        taken.swap(queue.items);
+                        done = queue.done;
+                    }
+                    for (const auto& [block, i] : taken)
+                    {
+                        const int size = 16 + (i * 7) % 200;
+                        for (int b = 0; b < size; ++b)
+                            ASSERT_EQ(block[b], static_cast<unsigned char>((p * 13 + i) & 0xFF));
+                        FreeMemory(block, kMemTempJobAlloc);
+                    }
+                    if (done && taken.empty())
+                        return;
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(Count(kMemTempJobAlloc), before);
     GetMemoryManager().FrameMaintenance(false);
     EXPECT_EQ(GetMemoryManager().GetTempJobAllocator().GetUsedChunkCount(), 0u);
 }
