@@ -4,7 +4,58 @@
 
 #include "Runtime/Allocator/Memory.h"
 
-static void BM_Malloc_Baseline(benchmark::State& state)
+// Temporary memory is used stack-wise: a few nested buffers, freed newest
+// first. Each pair of benchmarks runs the same pattern against malloc/free,
+// the baseline, in the same run.
+static constexpr size_t kNestedSizes[] = {48, 256, 1024, 32, 4000, 128, 512, 64};
+static constexpr int kNested = sizeof(kNestedSizes) / sizeof(kNestedSizes[0]);
+
+static void BM_TempNested_MallocBaseline(benchmark::State& state)
+{
+    void* blocks[kNested];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kNested; ++i)
+            blocks[i] = malloc(kNestedSizes[i]);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = kNested - 1; i >= 0; --i)
+            free(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kNested);
+}
+BENCHMARK(BM_TempNested_MallocBaseline)->ThreadRange(1, 4);
+
+static void BM_TempNested_StackAllocator(benchmark::State& state)
+{
+    void* blocks[kNested];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kNested; ++i)
+            blocks[i] = AllocateMemory(kNestedSizes[i], 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = kNested - 1; i >= 0; --i)
+            FreeMemory(blocks[i], kMemTempAlloc);
+    }
+    state.SetItemsProcessed(state.iterations() * kNested);
+}
+BENCHMARK(BM_TempNested_StackAllocator)->ThreadRange(1, 4);
+
+static void BM_TempNested_TempJobAlloc(benchmark::State& state)
+{
+    void* blocks[kNested];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kNested; ++i)
+            blocks[i] = AllocateMemory(kNestedSizes[i], 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = kNested - 1; i >= 0; --i)
+            FreeMemory(blocks[i], kMemTempJobAlloc);
+    }
+    state.SetItemsProcessed(state.iterations() * kNested);
+}
+BENCHMARK(BM_TempNested_TempJobAlloc)->ThreadRange(1, 4);
+
+static void BM_Default64_MallocBaseline(benchmark::State& state)
 {
     for (auto _ : state)
     {
@@ -13,9 +64,9 @@ static void BM_Malloc_Baseline(benchmark::State& state)
         free(p);
     }
 }
-BENCHMARK(BM_Malloc_Baseline);
+BENCHMARK(BM_Default64_MallocBaseline)->ThreadRange(1, 4);
 
-static void BM_AllocateMemory_Default(benchmark::State& state)
+static void BM_Default64_AllocateMemory(benchmark::State& state)
 {
     for (auto _ : state)
     {
@@ -24,4 +75,34 @@ static void BM_AllocateMemory_Default(benchmark::State& state)
         FreeMemory(p, kMemDefault);
     }
 }
-BENCHMARK(BM_AllocateMemory_Default);
+BENCHMARK(BM_Default64_AllocateMemory)->ThreadRange(1, 4);
+
+static void BM_DefaultMixed_MallocBaseline(benchmark::State& state)
+{
+    void* blocks[kNested];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kNested; ++i)
+            blocks[i] = malloc(kNestedSizes[i]);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = 0; i < kNested; ++i)
+            free(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kNested);
+}
+BENCHMARK(BM_DefaultMixed_MallocBaseline);
+
+static void BM_DefaultMixed_AllocateMemory(benchmark::State& state)
+{
+    void* blocks[kNested];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kNested; ++i)
+            blocks[i] = AllocateMemory(kNestedSizes[i], 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = 0; i < kNested; ++i)
+            FreeMemory(blocks[i], kMemDefault);
+    }
+    state.SetItemsProcessed(state.iterations() * kNested);
+}
+BENCHMARK(BM_DefaultMixed_AllocateMemory);

@@ -1,58 +1,451 @@
 #include "Runtime/Allocator/Memory.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cstring>
+#include <mutex>
+#include <new>
 
-// Provisional: plain aligned system allocation until the memory manager lands.
+#include "Runtime/Allocator/DebugAllocator.h"
+#include "Runtime/Allocator/MemoryInternal.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/SystemHeapAllocator.h"
 
-static size_t RaiseAlignment(size_t alignment)
+// The allocation functions, the allocators behind them and the per-label
+// accounts: everything on the path of AllocateMemory and FreeMemory. All of
+// it is constant-initialised and never destroyed, so static initialisers and
+// destructors may allocate.
+
+namespace
 {
-    return alignment < kDefaultMemoryAlignment ? kDefaultMemoryAlignment : alignment;
+constinit SystemHeapAllocator g_DefaultAllocator{kAllocatorNameDefault, kAllocatorIndexDefault};
+constinit SystemHeapAllocator g_GfxAllocator{kAllocatorNameGfx, kAllocatorIndexGfx};
+constinit SystemHeapAllocator g_GameObjectAllocator{kAllocatorNameGameObject, kAllocatorIndexGameObject};
+constinit DebugAllocator g_DebugAllocator{kAllocatorNameDebug, kAllocatorIndexDebug};
+} // namespace
+
+constinit TLSAllocator<StackAllocator> g_TempThreadAllocator{kAllocatorNameTempThread, kAllocatorIndexTempThread, kTempAllocatorSizeDefault,
+                                                             kMemAllocator};
+constinit ThreadsafeLinearAllocator g_TempJobAllocator{kAllocatorNameTempJob, kAllocatorIndexTempJob, kMemAllocator};
+
+namespace
+{
+// Indexed by AllocatorIndex, the allocator number every block header carries.
+constinit BaseAllocator* const g_Allocators[kAllocatorIndexCount] = {
+    &g_DefaultAllocator, &g_GfxAllocator, &g_GameObjectAllocator, &g_DebugAllocator, &g_TempThreadAllocator, &g_TempJobAllocator,
+};
+
+// Which allocator serves each named label; custom labels use the default one.
+constexpr std::array<uint8_t, kMemLabelCount> MakeLabelRouting()
+{
+    std::array<uint8_t, kMemLabelCount> routing{};
+    for (uint8_t& index : routing)
+        index = kAllocatorIndexDefault;
+    for (MemLabelIdentifier id : {kMemGfxDeviceId, kMemGfxThreadId, kMemTextureId, kMemShaderId, kMemVertexDataId})
+        routing[id] = kAllocatorIndexGfx;
+    routing[kMemBaseObjectId] = kAllocatorIndexGameObject;
+    routing[kMemDebugId] = kAllocatorIndexDebug;
+    routing[kMemTempAllocId] = kAllocatorIndexTempThread;
+    routing[kMemTempJobAllocId] = kAllocatorIndexTempJob;
+    return routing;
+}
+constexpr std::array<uint8_t, kMemLabelCount> kLabelRouting = MakeLabelRouting();
+
+// Per-label accounts. Named labels count in per-thread tables, each written
+// only by its own thread with plain loads and stores, so the hot path never
+// contends; a query sums the live threads' tables and what exited threads
+// left behind. Custom labels, and threads that have exited, count straight
+// in the shared relaxed atomics.
+struct LabelCounters
+{
+    std::atomic<int64_t> bytes{0};
+    std::atomic<int64_t> count{0};
+};
+// Ids past the custom range share the last entry.
+constinit LabelCounters g_LabelCounters[kMemLabelIdLimit + 1];
+
+enum ThreadCountersState : uint8_t
+{
+    kThreadCountersUnregistered,
+    kThreadCountersRegistered,
+    kThreadCountersExited,
+};
+
+struct ThreadCounters
+{
+    LabelCounters labels[kMemLabelCount];
+    ThreadCounters* next = nullptr;
+    ThreadCounters* previous = nullptr;
+    ThreadCountersState state = kThreadCountersUnregistered;
+};
+
+constinit thread_local ThreadCounters t_Counters;
+constinit std::mutex g_ThreadCountersMutex;
+constinit ThreadCounters* g_ThreadCounters = nullptr;
+
+void FoldThreadCounters()
+{
+    std::lock_guard<std::mutex> lock(g_ThreadCountersMutex);
+    for (uint32_t id = 0; id < kMemLabelCount; ++id)
+    {
+        g_LabelCounters[id].bytes.fetch_add(t_Counters.labels[id].bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        g_LabelCounters[id].count.fetch_add(t_Counters.labels[id].count.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    if (t_Counters.previous)
+        t_Counters.previous->next = t_Counters.next;
+    else
+        g_ThreadCounters = t_Counters.next;
+    if (t_Counters.next)
+        t_Counters.next->previous = t_Counters.previous;
+    t_Counters.state = kThreadCountersExited;
 }
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabelId, uint32_t options, const char*, int)
+// Folds the thread's table into the shared counters when the thread exits.
+struct ThreadCountersExitHook
 {
-    alignment = RaiseAlignment(alignment);
+    bool armed = false;
+    ~ThreadCountersExitHook()
+    {
+        if (armed)
+            FoldThreadCounters();
+    }
+};
+thread_local ThreadCountersExitHook t_CountersExitHook;
+
+[[gnu::noinline]] void RegisterThreadCounters()
+{
+    t_CountersExitHook.armed = true;
+    std::lock_guard<std::mutex> lock(g_ThreadCountersMutex);
+    t_Counters.next = g_ThreadCounters;
+    if (g_ThreadCounters)
+        g_ThreadCounters->previous = &t_Counters;
+    g_ThreadCounters = &t_Counters;
+    t_Counters.state = kThreadCountersRegistered;
+}
+
+void AddToThreadCounters(uint32_t labelId, int64_t bytes, int64_t count)
+{
+    LabelCounters& counters = t_Counters.labels[labelId];
+    counters.bytes.store(counters.bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+    counters.count.store(counters.count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+}
+
+[[gnu::noinline]] void AccountSlow(uint32_t labelId, int64_t bytes, int64_t count)
+{
+    if (labelId < kMemLabelCount)
+    {
+        if (t_Counters.state == kThreadCountersUnregistered)
+            RegisterThreadCounters();
+        if (t_Counters.state == kThreadCountersRegistered)
+        {
+            AddToThreadCounters(labelId, bytes, count);
+            return;
+        }
+    }
+    LabelCounters& counters = g_LabelCounters[labelId < kMemLabelIdLimit ? labelId : kMemLabelIdLimit];
+    counters.bytes.fetch_add(bytes, std::memory_order_relaxed);
+    counters.count.fetch_add(count, std::memory_order_relaxed);
+}
+
+inline void Account(uint32_t labelId, int64_t bytes, int64_t count)
+{
+    if (labelId < kMemLabelCount && t_Counters.state == kThreadCountersRegistered) [[likely]]
+        AddToThreadCounters(labelId, bytes, count);
+    else
+        AccountSlow(labelId, bytes, count);
+}
+
+int64_t SumCounter(MemLabelId label, std::atomic<int64_t> LabelCounters::*field)
+{
+    const uint32_t index = label.identifier < kMemLabelIdLimit ? label.identifier : kMemLabelIdLimit;
+    if (index >= kMemLabelCount)
+        return (g_LabelCounters[index].*field).load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(g_ThreadCountersMutex);
+    int64_t sum = (g_LabelCounters[index].*field).load(std::memory_order_relaxed);
+    for (ThreadCounters* thread = g_ThreadCounters; thread; thread = thread->next)
+        sum += (thread->labels[index].*field).load(std::memory_order_relaxed);
+    return sum;
+}
+
+} // namespace
+
+BaseAllocator& GetLabelAllocator(MemLabelId label)
+{
+    const uint32_t id = label.identifier;
+    return *g_Allocators[id < kMemLabelCount ? kLabelRouting[id] : uint8_t(kAllocatorIndexDefault)];
+}
+
+namespace
+{
+inline size_t NormalizeAlignment(size_t alignment)
+{
+    if (alignment <= kDefaultMemoryAlignment) [[likely]]
+        return kDefaultMemoryAlignment;
+    if (alignment > kMaxAllocationAlignment)
+        return alignment;
+    return std::bit_ceil(alignment);
+}
+
+inline void* AllocateTemp(size_t size, size_t alignment)
+{
+    if (void* block = g_TempThreadAllocator.Allocate(size, alignment, kMemTempAlloc))
+        return block;
+    return g_DefaultAllocator.Allocate(size, alignment, kMemTempOverflow);
+}
+
+// Out of line, so that it does not weigh on the other paths.
+[[gnu::noinline]] void* AllocateTempJob(size_t size, size_t alignment)
+{
+    // A request must not fail only because every chunk holds live blocks.
+    if (void* block = g_TempJobAllocator.Allocate(size, alignment, kMemTempJobAlloc))
+        return block;
+    return g_DefaultAllocator.Allocate(size, alignment, kMemTempJobAlloc);
+}
+
+inline void* TryAllocate(size_t size, size_t alignment, MemLabelId label)
+{
+    if (size > kMaxAllocationSize || alignment > kMaxAllocationAlignment) [[unlikely]]
+        return nullptr;
+    if (label.identifier == kMemTempAllocId)
+        return AllocateTemp(size, alignment);
+    if (label.identifier == kMemTempJobAllocId)
+        return AllocateTempJob(size, alignment);
+    return GetLabelAllocator(label).Allocate(size, alignment, label);
+}
+
+inline void* AllocateBlock(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
     if (size == 0)
         size = 1;
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment, size) != 0)
-        p = nullptr;
-    if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+    alignment = NormalizeAlignment(alignment);
+    void* block = TryAllocate(size, alignment, label);
+    if (!block) [[unlikely]]
     {
-        fprintf(stderr, "Could not allocate memory: %zu bytes\n", size);
-        abort();
+        if (options & kAllocateOptionReturnNullIfOutOfMemory)
+            return nullptr;
+        ReportOutOfMemory(size, alignment, label, file, line);
     }
-    return p;
+    Account(GetAllocationHeader(block)->label, static_cast<int64_t>(size), 1);
+    return block;
+}
+
+// False for a block that carries no header of ours, after reporting it.
+inline bool HasKnownOwner(const AllocationHeader* header)
+{
+    if (header->GetAllocator() < kAllocatorIndexCount) [[likely]]
+        return true;
+    ReportMemoryError("A block was freed that the memory manager did not allocate", __FILE__, __LINE__);
+    return false;
+}
+
+inline void FreeBlock(void* block)
+{
+    if (!block)
+        return;
+    const AllocationHeader* header = GetAllocationHeader(block);
+    if (!HasKnownOwner(header))
+        return;
+    Account(header->label, -static_cast<int64_t>(header->GetSize()), -1);
+    // Direct calls for the common allocators, so they can be inlined.
+    switch (header->GetAllocator())
+    {
+    case kAllocatorIndexTempThread:
+        g_TempThreadAllocator.Deallocate(block);
+        break;
+    case kAllocatorIndexDefault:
+        g_DefaultAllocator.SystemHeapAllocator::Deallocate(block);
+        break;
+    default:
+        g_Allocators[header->GetAllocator()]->Deallocate(block);
+        break;
+    }
+}
+
+void* ReallocateBlock(void* block, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    if (!block)
+        return AllocateBlock(size, alignment, label, options, file, line);
+    const AllocationHeader* header = GetAllocationHeader(block);
+    if (!HasKnownOwner(header))
+        return nullptr;
+    if (size == 0)
+        size = 1;
+    alignment = NormalizeAlignment(alignment);
+
+    const size_t oldSize = header->GetSize();
+    const uint32_t oldLabel = header->label;
+    if (size <= kMaxAllocationSize && alignment <= kMaxAllocationAlignment)
+    {
+        if (void* resized = g_Allocators[header->GetAllocator()]->Reallocate(block, size, alignment))
+        {
+            Account(oldLabel, static_cast<int64_t>(size) - static_cast<int64_t>(oldSize), 0);
+            return resized;
+        }
+    }
+
+    void* moved = TryAllocate(size, alignment, label);
+    if (!moved)
+    {
+        if (options & kAllocateOptionReturnNullIfOutOfMemory)
+            return nullptr;
+        ReportOutOfMemory(size, alignment, label, file, line);
+    }
+    Account(GetAllocationHeader(moved)->label, static_cast<int64_t>(size), 1);
+    memcpy(moved, block, oldSize < size ? oldSize : size);
+    FreeBlock(block);
+    return moved;
+}
+} // namespace
+
+int64_t GetLabelAllocatedBytes(MemLabelId label)
+{
+    return SumCounter(label, &LabelCounters::bytes);
+}
+
+int64_t GetLabelAllocationCount(MemLabelId label)
+{
+    return SumCounter(label, &LabelCounters::count);
+}
+
+void ForgetAllocation(const AllocationHeader& header)
+{
+    Account(header.label, -static_cast<int64_t>(header.GetSize()), -1);
+}
+
+void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    return AllocateBlock(size, alignment, label, options, file, line);
 }
 
 void* AllocateMemoryNoOptions(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
 {
-    return AllocateMemory(size, alignment, label, kAllocateOptionNone, file, line);
+    return AllocateBlock(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* ReallocateMemory(void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    if (!ptr)
-        return AllocateMemory(size, alignment, label, options, file, line);
-    void* p = realloc(ptr, size == 0 ? 1 : size);
-    if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-        abort();
-    return p;
+    return ReallocateBlock(ptr, size, alignment, label, options, file, line);
 }
 
+// The block goes back to the allocator its header names, and leaves the
+// account of the label it was made under.
 void FreeMemory(void* ptr, MemLabelId, const char*, int)
 {
-    free(ptr);
+    FreeBlock(ptr);
 }
 
-void FreeMemoryNoThrow(void* ptr, MemLabelId label, const char* file, int line) noexcept
+void FreeMemoryNoThrow(void* ptr, MemLabelId, const char*, int) noexcept
 {
-    FreeMemory(ptr, label, file, line);
+    FreeBlock(ptr);
 }
 
-const char* GetMemLabelName(MemLabelId)
+// The global operators live here, beside the functions every module calls,
+// so that linking the library always brings them in. Running out of memory
+// stops the process with the out-of-memory report instead of throwing; the
+// nothrow forms answer null.
+
+static void* NewDeleteAllocate(size_t size, size_t alignment, uint32_t options)
 {
-    return "Custom";
+    return AllocateBlock(size, alignment, kMemNewDelete, options, nullptr, 0);
+}
+
+void* operator new(std::size_t size)
+{
+    return NewDeleteAllocate(size, kDefaultMemoryAlignment, kAllocateOptionNone);
+}
+
+void* operator new[](std::size_t size)
+{
+    return NewDeleteAllocate(size, kDefaultMemoryAlignment, kAllocateOptionNone);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return NewDeleteAllocate(size, kDefaultMemoryAlignment, kAllocateOptionReturnNullIfOutOfMemory);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return NewDeleteAllocate(size, kDefaultMemoryAlignment, kAllocateOptionReturnNullIfOutOfMemory);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return NewDeleteAllocate(size, static_cast<size_t>(alignment), kAllocateOptionNone);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return NewDeleteAllocate(size, static_cast<size_t>(alignment), kAllocateOptionNone);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NewDeleteAllocate(size, static_cast<size_t>(alignment), kAllocateOptionReturnNullIfOutOfMemory);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NewDeleteAllocate(size, static_cast<size_t>(alignment), kAllocateOptionReturnNullIfOutOfMemory);
+}
+
+void operator delete(void* ptr) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete[](void* ptr) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete(void* ptr, std::size_t) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete[](void* ptr, std::size_t) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete(void* ptr, const std::nothrow_t&) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete[](void* ptr, const std::nothrow_t&) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete(void* ptr, std::align_val_t) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete[](void* ptr, std::align_val_t) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete(void* ptr, std::size_t, std::align_val_t) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete[](void* ptr, std::size_t, std::align_val_t) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete(void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    FreeBlock(ptr);
+}
+
+void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    FreeBlock(ptr);
 }

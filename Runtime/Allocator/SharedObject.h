@@ -1,0 +1,115 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#include "Runtime/Allocator/Memory.h"
+
+// Reference-counted shared data that carries the label it was allocated
+// under. The count starts at 1 (the creator's reference); the last Release
+// hands the object to ReleaseOp, by default: destroy it (through a virtual
+// destructor when T has one) and free it under its label. Whether shared
+// state is copied before a write is the caller's policy.
+template <class T> struct SharedObjectDeleteReleaseOp
+{
+    static void Release(T* object)
+    {
+        const MemLabelId label = object->GetMemoryLabel();
+        object->~T();
+        FreeMemory(object, label);
+    }
+};
+
+template <class T, bool kThreadSafe, class ReleaseOp = SharedObjectDeleteReleaseOp<T>> class SharedObject
+{
+public:
+    explicit SharedObject(MemLabelId label) : m_Label(label), m_RefCount(1) {}
+
+    SharedObject(const SharedObject&) = delete;
+    SharedObject& operator=(const SharedObject&) = delete;
+
+    void AddRef()
+    {
+        if constexpr (kThreadSafe)
+            m_RefCount.fetch_add(1, std::memory_order_relaxed);
+        else
+            ++m_RefCount;
+    }
+
+    void Release()
+    {
+        int32_t remaining;
+        if constexpr (kThreadSafe)
+            remaining = m_RefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        else
+            remaining = --m_RefCount;
+        if (remaining == 0)
+            ReleaseOp::Release(static_cast<T*>(this));
+    }
+
+    int32_t GetRefCount() const
+    {
+        if constexpr (kThreadSafe)
+            return m_RefCount.load(std::memory_order_relaxed);
+        else
+            return m_RefCount;
+    }
+
+    MemLabelId GetMemoryLabel() const { return m_Label; }
+
+protected:
+    ~SharedObject() = default;
+
+private:
+    MemLabelId m_Label;
+    std::conditional_t<kThreadSafe, std::atomic<int32_t>, int32_t> m_RefCount;
+};
+
+// The thread-safe form: references may be taken and dropped on any thread.
+template <class T, class ReleaseOp = SharedObjectDeleteReleaseOp<T>> class ThreadSharedObject : public SharedObject<T, true, ReleaseOp>
+{
+public:
+    explicit ThreadSharedObject(MemLabelId label) : SharedObject<T, true, ReleaseOp>(label) {}
+
+protected:
+    ~ThreadSharedObject() = default;
+};
+
+// Base of the data shared by weak pointers: {virtual table (destructor,
+// deleting destructor), label, count}. The count starts at 1; the last
+// Release deletes the object, which frees it under its own label.
+class WeakPtrSharedData
+{
+public:
+    explicit WeakPtrSharedData(MemLabelId label) : m_Label(label.identifier), m_RefCount(1) {}
+    virtual ~WeakPtrSharedData() = default;
+
+    WeakPtrSharedData(const WeakPtrSharedData&) = delete;
+    WeakPtrSharedData& operator=(const WeakPtrSharedData&) = delete;
+
+    // delete runs the most derived destructor, then frees the block under the
+    // label recorded at construction.
+    void operator delete(WeakPtrSharedData* object, std::destroying_delete_t)
+    {
+        const MemLabelId label{static_cast<MemLabelIdentifier>(object->m_Label)};
+        object->~WeakPtrSharedData();
+        FreeMemory(object, label);
+    }
+
+    void AddRef() { ++m_RefCount; }
+    void Release()
+    {
+        if (--m_RefCount == 0)
+            delete this;
+    }
+
+    int32_t GetRefCount() const { return m_RefCount; }
+    MemLabelId GetMemoryLabel() const { return MemLabelId{static_cast<MemLabelIdentifier>(m_Label)}; }
+
+private:
+    uint32_t m_Label;
+    int32_t m_RefCount;
+};
+static_assert(sizeof(WeakPtrSharedData) == 16);
