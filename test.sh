@@ -2,26 +2,37 @@
 # Installs what is missing, builds, and runs every test through CTest.
 # Exits non-zero on any failure.
 #
-# Two passes: every test in a Debug build with warnings as errors, then the
-# core runtime's tests again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (parsers of outside data and the allocators live there).
+# Three passes: the core runtime's tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer (parsers of outside data and the allocators live
+# there), the concurrency stress tests under ThreadSanitizer, then every test in
+# a Debug build with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 bash scripts/install-deps.sh
 
 jobs="$(nproc)"
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1")
+
+configure() { cmake -S . -B "$1" "${common[@]}" "${@:2}" >/dev/null; }
+
+asan=build/asan
+configure "$asan" -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_BENCHMARKS=OFF
+cmake --build "$asan" --parallel "$jobs" --target VeltoCoreTests VeltoCoreDeathTests
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$asan" --output-on-failure --parallel "$jobs" --timeout 300 -L VeltoCore -LE stress
+
+tsan=build/tsan
+configure "$tsan" -DVELTO_SANITIZE=thread -DVELTO_BUILD_BENCHMARKS=OFF
+stress_targets=$(cmake --build "$tsan" --target help | sed -n 's/^\([A-Za-z0-9_]*StressTests\):.*/\1/p')
+if [ -n "$stress_targets" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$tsan" --parallel "$jobs" --target $stress_targets
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 600 -L stress
+fi
 
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
+configure "$build"
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
-
-sanitized=build/asan
-cmake -S . -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVELTO_SANITIZE=address,undefined \
-    -DVELTO_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$sanitized" --parallel "$jobs" --target VeltoCoreTests VeltoCoreDeathTests
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$sanitized" --output-on-failure --parallel "$jobs" --timeout 300 -L VeltoCore
