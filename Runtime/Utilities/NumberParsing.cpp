@@ -96,7 +96,7 @@ float ParseDecimalNumber(const char* text, size_t* length)
     return static_cast<float>(negative ? -value : value);
 }
 
-static int HexDigitValue(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';

@@ -19,6 +19,9 @@ uint64_t StringToUInt64(std::string_view text);
 // `length`, when given, receives the number of bytes read (0 without digits).
 float ParseDecimalNumber(const char* text, size_t* length = nullptr);
 
+// The value of one hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
+
 // Reads 2 * count hexadecimal digits (either case, high digit first) into
 // count bytes. False, with `out` untouched, when the text is shorter or holds
 // another character there.
