@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+// A 32-bit mask ("m_Bits"), such as a camera's culling mask of layers.
+struct BitField
+{
+    uint32_t m_Bits;
+
+    BitField() = default;
+    constexpr BitField(uint32_t bits) : m_Bits(bits) {}
+    constexpr operator uint32_t() const { return m_Bits; }
+
+    bool IsSet(int bit) const { return ((m_Bits >> bit) & 1u) != 0; }
+};
