@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 
 class Matrix4x4f;
 
@@ -59,3 +60,21 @@ constexpr Matrix3x3f Matrix3x3f::identity(1, 0, 0, 0, 1, 0, 0, 0, 1);
 constexpr Matrix3x3f Matrix3x3f::zero(0, 0, 0, 0, 0, 0, 0, 0, 0);
 
 Matrix3x3f operator*(const Matrix3x3f& a, const Matrix3x3f& b);
+
+// The rotation turning the unit vector from into the unit vector to: the identity when
+// from . to > 0.999999, a half turn about an axis perpendicular to from when it is below -0.999999.
+Matrix3x3f FromToRotationMatrix(const Vector3f& from, const Vector3f& to);
+// The rotation by angle (radians) about a unit axis.
+Matrix3x3f AxisAngleToMatrix(const Vector3f& axis, float angle);
+// Columns: right, up, the normalised direction. False (and the identity) when the direction is
+// shorter than 1e-5 or parallel to up.
+bool MatrixFromLookRotation(const Vector3f& direction, const Vector3f& up, Matrix3x3f* out);
+
+// Inverse of a 3x3 matrix given as three 4-float rows (or columns: the result follows the
+// layout of the input), through a singular-value decomposition: singular directions are left
+// out, so a singular or nearly singular matrix still gives finite values. w components are 0.
+void InvertMatrix3x3Robust(const Vector4f in[3], Vector4f out[3]);
+inline void InvertMatrix3x3SVD(const Vector4f in[3], Vector4f out[3])
+{
+    InvertMatrix3x3Robust(in, out);
+}

@@ -128,3 +128,14 @@ void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a,
 void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, size_t count);
 // A matrix whose first three columns are the axes (w 0) and whose last column is (0, 0, 0, 1).
 void Matrix3x3FromAxes(const Vector3f& x, const Vector3f& y, const Vector3f& z, Matrix4x4f& out);
+
+// Scale class of a matrix's axes, see ComputeTransformType.
+enum TransformScaleClass
+{
+    kTransformNoScale = 0,
+    kTransformUniformScale = 1,
+    kTransformNonUniformScale = 2
+};
+// 0 when the squared lengths of the three axis columns all lie within [1 - tolerance, 1 + tolerance];
+// 1 when the smallest is not 0 and sqrt(largest) / sqrt(smallest) < 1 + tolerance; else 2.
+int ComputeTransformType(const Matrix4x4f& matrix, float tolerance);

@@ -4,6 +4,8 @@
 
 #include "Runtime/Math/Vector3.h"
 
+class Matrix3x3f;
+
 // Rotation quaternion (x, y, z, w), w the scalar part. a * b turns by b first, then by a.
 struct Quaternionf
 {
@@ -92,3 +94,43 @@ inline Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
     const Vector3f t = 2.0f * Cross(u, v);
     return v + q.w * t + Cross(u, t);
 }
+
+// Rotation orders of Euler angles, named by the sequence in which the axes turn
+// (about the fixed axes). The value is what curves and clips store.
+enum RotationOrder
+{
+    kOrderXYZ = 0, // qz * qy * qx
+    kOrderXZY = 1, // qy * qz * qx
+    kOrderYZX = 2, // qx * qz * qy
+    kOrderYXZ = 3, // qz * qx * qy
+    kOrderZXY = 4, // qy * qx * qz
+    kOrderZYX = 5, // qx * qy * qz
+    kRotationOrderCount = 6,
+    kOrderDefault = kOrderZXY
+};
+
+// The rotation of the Euler angles (radians) in the given order; the identity for an order outside 0..5.
+Quaternionf EulerToQuaternion(const Vector3f& radians, int order);
+// The Euler angles (radians) of a unit quaternion for the given order, each in [-pi, pi]. When the
+// middle axis reaches +-90 degrees the last-applied angle is 0 and the outer angle takes the whole
+// turn. An order outside 0..5 gives zero angles.
+Vector3f QuaternionToEuler(const Quaternionf& q, int order);
+inline Vector3f QuaternionToEulerRad(const Quaternionf& q, int order)
+{
+    return QuaternionToEuler(q, order);
+}
+
+// Spherical interpolation along the shorter arc (linear and normalised when a and b are close).
+Quaternionf Slerp(const Quaternionf& a, const Quaternionf& b, float t);
+// Component blend along the shorter arc, normalised.
+Quaternionf Lerp(const Quaternionf& a, const Quaternionf& b, float t);
+
+// The rotation whose z axis is forward and whose y axis is as close to up as possible; false
+// (and the identity) when forward is near zero or parallel to up.
+bool LookRotationToQuaternion(const Vector3f& forward, const Vector3f& up, Quaternionf* out);
+// The rotation turning from into to; the identity when either is shorter than 1e-5.
+Quaternionf FromToQuaternionSafe(const Vector3f& from, const Vector3f& to);
+
+// The unit quaternion of a rotation matrix.
+Quaternionf MatrixToQuaternion(const Matrix3x3f& m);
+void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& out);

@@ -137,3 +137,26 @@ inline bool IsFinite(const Vector3f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+// Unit vector perpendicular to the unit vector n: (0, -n.z, n.y) normalised when
+// |n.z| > 0.70710677, else (-n.y, n.x, 0) normalised.
+Vector3f OrthogonalVector(const Vector3f& n);
+// v normalised after scaling by its largest component, so tiny and huge vectors
+// keep their precision; invLength receives 1 / |v|. A zero or non-finite vector
+// gives the zero vector and invLength 0.
+Vector3f NormalizeRobust(const Vector3f& v, float& invLength);
+
+// Turns a towards b by the fraction t of the angle between them and blends the
+// length; nearly parallel or near-zero vectors blend linearly.
+Vector3f VectorSlerp(const Vector3f& a, const Vector3f& b, float t);
+// Turns current towards target by at most maxRadiansDelta and moves its length by
+// at most maxMagnitudeDelta.
+Vector3f VectorRotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta, float maxMagnitudeDelta);
+// current moved towards target by at most maxDelta.
+Vector3f VectorMoveTowards(const Vector3f& current, const Vector3f& target, float maxDelta);
+
+// Normalises *normal ((1, 0, 0) when shorter than 1e-5) and makes *tangent a unit
+// vector perpendicular to it (OrthogonalVector when nothing of it is left).
+void OrthoNormalizeVectorPair(Vector3f* normal, Vector3f* tangent);
+// As OrthoNormalizeVectorPair, except that a of length exactly 1e-5 already counts as zero.
+void OrthoNormalize(Vector3f* a, Vector3f* b);
