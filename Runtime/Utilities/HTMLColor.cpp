@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/NumberParsing.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -59,4 +60,12 @@ bool ParseHTMLColor(std::string_view text, uint8_t rgba[4])
         }
     }
     return false;
+}
+
+bool ParseHTMLColor(std::string_view text, ColorRGBA32& color)
+{
+    uint8_t rgba[4];
+    const bool parsed = ParseHTMLColor(text, rgba);
+    color = ColorRGBA32(rgba[0], rgba[1], rgba[2], rgba[3]);
+    return parsed;
 }
