@@ -18,6 +18,9 @@ uint64_t StringToUInt64(std::string_view text);
 // double and rounded to float; no blanks, no exponent. 0 without digits.
 // `length`, when given, receives the number of bytes read (0 without digits).
 float ParseDecimalNumber(const char* text, size_t* length = nullptr);
+// The same; `end`, when given, receives the first byte not read (the text
+// itself without digits).
+float ParseDecimalNumber(const char* text, const char** end);
 
 // The value of one hexadecimal digit (either case), or -1.
 int HexDigitValue(char c);
