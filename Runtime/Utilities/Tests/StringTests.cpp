@@ -355,6 +355,9 @@ TEST(CoreString, EqualityIsSameLengthAndBytes)
     EXPECT_TRUE(string("abc", 2, kMemString) == "ab");
     EXPECT_TRUE("ab" == string("ab"));
     EXPECT_TRUE(string() == "");
+    const char* none = nullptr;
+    EXPECT_TRUE(string() == none);
+    EXPECT_FALSE(string("a") == none);
     EXPECT_FALSE(string("a\0b", 3, kMemString) == string("a\0c", 3, kMemString));
     EXPECT_TRUE(string("a\0b", 3, kMemString) == std::string_view("a\0b", 3));
     EXPECT_TRUE(string("a") < string("b"));
