@@ -19,7 +19,8 @@ uint64_t StringToUInt64(std::string_view text);
 // `length`, when given, receives the number of bytes read (0 without digits).
 float ParseDecimalNumber(const char* text, size_t* length = nullptr);
 // The same; `end`, when given, receives the first byte not read (the text
-// itself without digits).
+// itself without digits). Callers that want neither pass one argument: a
+// literal nullptr would fit both forms.
 float ParseDecimalNumber(const char* text, const char** end);
 
 // The value of one hexadecimal digit (either case), or -1.
