@@ -258,11 +258,13 @@ template <class T> T AnimationCurveTpl<T>::EvaluateWithCache(float time, Cache* 
 
     const float first = m_Curve[0].time;
     const float last = m_Curve[count - 1].time;
+    // Checked before the in-range path too: a segment reaching an infinite key
+    // time has infinite coefficients or offsets and would give NaN.
+    if (!std::isfinite(first) || !std::isfinite(last))
+        return Zero<T>();
     if (time >= first && time < last)
         return EvaluateInRange(time, cache ? *cache : m_Cache);
 
-    if (!std::isfinite(first) || !std::isfinite(last))
-        return Zero<T>();
     // Each key's time gives exactly its value; the last key starts no segment.
     if (time == last)
         return m_Curve[count - 1].value;

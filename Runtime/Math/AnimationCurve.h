@@ -135,12 +135,12 @@ public:
     // For edits in place; call InvalidateCache afterwards.
     KeyframeType& GetKey(int index) { return m_Curve[index]; }
 
-    // The value at the time: 0 without keys, the key's value with one key.
-    // Outside the key range the wrap modes apply (the first and last keys'
-    // values under clamping); there a first or last key time that is not finite
-    // gives 0. With a cache only that cache is read and updated; without one the
-    // curve's own caches are, so two threads must not evaluate one curve that
-    // way at once. The result never depends on what a cache held before.
+    // The value at the time: 0 without keys, the key's value with one key, 0
+    // when the first or last key time is not finite. Outside the key range the
+    // wrap modes apply (the first and last keys' values under clamping). With
+    // a cache only that cache is read and updated; without one the curve's own
+    // caches are, so two threads must not evaluate one curve that way at once.
+    // The result never depends on what a cache held before.
     T Evaluate(float time, Cache* cache = nullptr) const { return EvaluateWithCache(time, cache); }
     T EvaluateWithCache(float time, Cache* cache) const;
 

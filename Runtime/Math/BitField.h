@@ -11,5 +11,6 @@ struct BitField
     constexpr BitField(uint32_t bits) : m_Bits(bits) {}
     constexpr operator uint32_t() const { return m_Bits; }
 
-    bool IsSet(int bit) const { return ((m_Bits >> bit) & 1u) != 0; }
+    // False for a bit outside 0..31 (a shift that far is undefined).
+    bool IsSet(int bit) const { return bit >= 0 && bit < 32 && ((m_Bits >> bit) & 1u) != 0; }
 };

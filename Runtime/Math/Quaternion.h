@@ -111,9 +111,10 @@ enum RotationOrder
 
 // The rotation of the Euler angles (radians) in the given order; the identity for an order outside 0..5.
 Quaternionf EulerToQuaternion(const Vector3f& radians, int order);
-// The Euler angles (radians) of a unit quaternion for the given order, each in [-pi, pi]. When the
-// middle axis reaches +-90 degrees the last-applied angle is 0 and the outer angle takes the whole
-// turn. An order outside 0..5 gives zero angles.
+// The Euler angles (radians) of a unit quaternion for the given order: the middle one in
+// [-pi/2, pi/2], the others in [-pi, pi]. When the middle axis reaches +-90 degrees the angle
+// turned first is 0 and the outer angle takes the whole turn. An order outside 0..5 gives zero
+// angles.
 Vector3f QuaternionToEuler(const Quaternionf& q, int order);
 inline Vector3f QuaternionToEulerRad(const Quaternionf& q, int order)
 {

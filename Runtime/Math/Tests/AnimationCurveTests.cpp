@@ -217,6 +217,23 @@ TEST(AnimationCurve, NonFiniteEndKeyTimesGiveZeroOutsideTheKeys)
     EXPECT_EQ(nanEnd.Evaluate(-1.0f), 0.0f);
 }
 
+TEST(AnimationCurve, NonFiniteEndKeyTimesGiveZeroInsideTheKeysToo)
+{
+    // Segments reaching an infinite key time would otherwise evaluate to NaN.
+    AnimationCurve infiniteStart = MakeCurve({Key(-kInf, 1.0f), Key(1.0f, 2.0f)});
+    AnimationCurve infiniteEnd = MakeCurve({Key(0.0f, 0.0f), Key(1.0f, 1.0f), Key(kInf, 2.0f)});
+    AnimationCurve steppedToInfinity = MakeCurve({Key(0.0f, 5.0f, 0.0f, kInf), Key(kInf, 7.0f)});
+    for (const AnimationCurve* curve : {&infiniteStart, &infiniteEnd, &steppedToInfinity})
+    {
+        for (float t : {-1.0f, 0.0f, 0.5f, 3.0f, 1e30f})
+        {
+            AnimationCurve::Cache cache;
+            EXPECT_EQ(curve->Evaluate(t), 0.0f) << "t = " << t;
+            EXPECT_EQ(curve->Evaluate(t, &cache), 0.0f) << "t = " << t;
+        }
+    }
+}
+
 TEST(AnimationCurve, SetKeysSortsStablyAndGetKeysCopies)
 {
     AnimationCurve curve = MakeCurve({Key(2.0f, 20.0f), Key(kNaN, 99.0f), Key(1.0f, 10.0f), Key(2.0f, 21.0f), Key(0.0f, 0.0f)});
