@@ -112,12 +112,16 @@ void SyncFence(JobFence& fence)
 
 void SyncFences(JobFence* fences, int count)
 {
+    if (fences == nullptr)
+        return;
     for (int i = 0; i < count; ++i)
         SyncFence(fences[i]);
 }
 
 JobFence CombineJobFences(const JobFence* fences, int count)
 {
+    if (fences == nullptr)
+        return JobFence();
     const JobFence* common = nullptr;
     bool allEqual = true;
     for (int i = 0; i < count; ++i)
