@@ -1,17 +1,16 @@
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <tuple>
 
 #include "Runtime/Logging/LogInternal.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
@@ -40,8 +39,6 @@ std::mutex s_CallbackMutex;
 LogCallbackEntry s_Callbacks[kMaxLogCallbacks];
 int s_CallbackCount = 0;
 
-std::atomic<std::thread::id> s_MainThread;
-
 struct LogOnceKey
 {
     std::string message;
@@ -61,19 +58,6 @@ std::set<LogOnceKey>& LoggedOnce()
     static std::set<LogOnceKey> s_Logged;
     return s_Logged;
 }
-
-// The first thread to ask becomes the main thread unless one was set.
-bool IsMainThread()
-{
-    const std::thread::id current = std::this_thread::get_id();
-    std::thread::id main = s_MainThread.load();
-    if (main == std::thread::id() && s_MainThread.compare_exchange_strong(main, current))
-        return true;
-    return main == current;
-}
-
-// Static initialisation runs on the thread that loads the engine.
-[[maybe_unused]] const bool s_MainThreadRecorded = IsMainThread();
 
 const char* TextOrEmpty(const char* text)
 {
@@ -150,7 +134,7 @@ void WriteRecord(const LogRecord& original)
     }
     WriteRecordToConsole(record, type, policy);
     if (record.forwardToListeners)
-        InvokeLogCallbacks(record, type, IsMainThread());
+        InvokeLogCallbacks(record, type, CurrentThreadIsMainThread());
 }
 
 [[noreturn]] void StopAfterFatalRecord()
@@ -244,5 +228,5 @@ void UnregisterLogCallback(LogCallback callback, void* userData)
 
 void SetLogMainThread()
 {
-    s_MainThread.store(std::this_thread::get_id());
+    SetCurrentThreadAsMainThread();
 }

@@ -91,8 +91,9 @@ typedef void (*LogCallback)(void* userData, const LogRecord& record, LogType typ
 void RegisterLogCallback(LogCallback callback, void* userData);
 void UnregisterLogCallback(LogCallback callback, void* userData);
 
-// The thread the log reports as the main thread: the one that loaded the engine,
-// until this is called from another.
+// The thread the log reports as the main thread is the engine's main thread
+// (CurrentThreadIsMainThread): the one that loaded the engine, until this, or
+// SetCurrentThreadAsMainThread, is called from another.
 void SetLogMainThread();
 
 // Stack-trace policy of a log type.

@@ -1,0 +1,142 @@
+#include "Runtime/Threads/ThreadRegistry.h"
+
+#include <atomic>
+#include <new>
+
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/InitCleanup.h"
+
+namespace
+{
+const char kMainThreadName[] = "Main Thread";
+
+struct RegistryState
+{
+    // Recursive: a listener may add or remove listeners.
+    Mutex mutex;
+    Thread* head = nullptr;
+};
+
+// Built on first use and never destroyed: threads may start and end during
+// static initialisation and after static destruction began.
+RegistryState& GetState()
+{
+    alignas(RegistryState) static unsigned char s_Storage[sizeof(RegistryState)];
+    static RegistryState* s_State = new (s_Storage) RegistryState();
+    return *s_State;
+}
+
+alignas(ThreadRegistry) unsigned char s_RegistryStorage[sizeof(ThreadRegistry)];
+constinit ThreadRegistry* s_Registry = nullptr;
+std::atomic<bool> s_RegistryExists{false};
+
+ThreadDescription Describe(const Thread& thread)
+{
+    return ThreadDescription{thread.GetThreadID(), thread.GetName()};
+}
+
+ThreadDescription DescribeMainThread()
+{
+    return ThreadDescription{GetMainThreadID(), kMainThreadName};
+}
+
+// Before any module's own callbacks, so that their initialise callbacks find it.
+constexpr int32_t kThreadRegistryInitOrder = -100;
+
+void InitThreadRegistry(void*)
+{
+    CreateThreadRegistry();
+}
+
+void CleanupThreadRegistry(void*)
+{
+    DestroyThreadRegistry();
+}
+
+InitCleanupRegistration s_InitCleanupRecord;
+InitCleanupAutoRegistration s_InitCleanup(s_InitCleanupRecord, InitThreadRegistry, CleanupThreadRegistry, kThreadRegistryInitOrder);
+} // namespace
+
+ThreadRegistry* GetThreadRegistry()
+{
+    return s_RegistryExists.load(std::memory_order_acquire) ? s_Registry : nullptr;
+}
+
+void CreateThreadRegistry()
+{
+    RegistryState& state = GetState();
+    Mutex::AutoUnlock lock(state.mutex);
+    if (s_Registry)
+        return;
+    s_Registry = new (s_RegistryStorage) ThreadRegistry();
+    s_RegistryExists.store(true, std::memory_order_release);
+}
+
+void DestroyThreadRegistry()
+{
+    RegistryState& state = GetState();
+    Mutex::AutoUnlock lock(state.mutex);
+    if (!s_Registry)
+        return;
+    s_RegistryExists.store(false, std::memory_order_release);
+    s_Registry->~ThreadRegistry();
+    s_Registry = nullptr;
+}
+
+bool ThreadRegistry::AddThreadCreatedListener(ThreadCreatedCallback callback, void* userData)
+{
+    if (!callback)
+        return false;
+    RegistryState& state = GetState();
+    Mutex::AutoUnlock lock(state.mutex);
+    if (!m_Listeners.Register(callback, userData))
+        return false;
+    callback(userData, DescribeMainThread());
+    for (Thread* thread = state.head; thread; thread = thread->m_RegistryNext)
+        callback(userData, Describe(*thread));
+    return true;
+}
+
+void ThreadRegistry::RemoveThreadCreatedListener(ThreadCreatedCallback callback, void* userData)
+{
+    RegistryState& state = GetState();
+    Mutex::AutoUnlock lock(state.mutex);
+    m_Listeners.Unregister(callback, userData);
+}
+
+void ThreadRegistry::ForEachThread(void (*visit)(void* userData, const ThreadDescription& thread), void* userData) const
+{
+    RegistryState& state = GetState();
+    Mutex::AutoUnlock lock(state.mutex);
+    visit(userData, DescribeMainThread());
+    for (Thread* thread = state.head; thread; thread = thread->m_RegistryNext)
+        visit(userData, Describe(*thread));
+}
+
+void ThreadRegistry::ThreadStarted(Thread& thread)
+{
+    RegistryState& state = GetState();
+    Mutex::AutoUnlock lock(state.mutex);
+    thread.m_RegistryPrevious = nullptr;
+    thread.m_RegistryNext = state.head;
+    if (state.head)
+        state.head->m_RegistryPrevious = &thread;
+    state.head = &thread;
+    if (s_Registry)
+        s_Registry->m_Listeners.Invoke(Describe(thread));
+}
+
+void ThreadRegistry::ThreadEnded(Thread& thread)
+{
+    RegistryState& state = GetState();
+    Mutex::AutoUnlock lock(state.mutex);
+    if (thread.m_RegistryPrevious)
+        thread.m_RegistryPrevious->m_RegistryNext = thread.m_RegistryNext;
+    else
+        state.head = thread.m_RegistryNext;
+    if (thread.m_RegistryNext)
+        thread.m_RegistryNext->m_RegistryPrevious = thread.m_RegistryPrevious;
+    thread.m_RegistryPrevious = nullptr;
+    thread.m_RegistryNext = nullptr;
+}
