@@ -55,7 +55,7 @@ static void Drain(LiveObjectWalk* walk)
 LiveObjectWalk* BeginLiveObjectWalk(const Class* filter, size_t expectedCount, LiveObjectReport report, void* userData,
                                     WorldCallback stopWorld, WorldCallback startWorld)
 {
-    GetWorldMutex().lock();
+    GetWorldMutex().Lock();
     if (stopWorld)
         stopWorld();
     LiveObjectWalk* walk = new LiveObjectWalk();
@@ -95,7 +95,7 @@ void EndLiveObjectWalk(LiveObjectWalk* walk)
     delete walk;
     if (startWorld)
         startWorld();
-    GetWorldMutex().unlock();
+    GetWorldMutex().Unlock();
 }
 
 } // namespace managed

@@ -2,18 +2,18 @@
 
 // Shared by the runtime's own .cpp files only.
 
-#include <mutex>
 #include <type_traits>
 
 #include "Host/ManagedRuntime/Class.h"
+#include "Runtime/Threads/Mutex.h"
 
 namespace managed
 {
 
 // The runtime's locks. Recursive because a class's description may build the
 // classes it names, and a finalizer may allocate.
-using RuntimeMutex = std::recursive_mutex;
-using RuntimeLock = std::lock_guard<RuntimeMutex>;
+using RuntimeMutex = ::Mutex;
+using RuntimeLock = ::Mutex::AutoUnlock;
 
 // Guards class building, images and the list of described classes.
 RuntimeMutex& GetMetadataMutex();

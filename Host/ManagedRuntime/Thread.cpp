@@ -33,12 +33,12 @@ RuntimeMutex& GetWorldMutex()
 
 WorldLock::WorldLock()
 {
-    GetWorldMutex().lock();
+    GetWorldMutex().Lock();
 }
 
 WorldLock::~WorldLock()
 {
-    GetWorldMutex().unlock();
+    GetWorldMutex().Unlock();
 }
 
 ThreadAttachScope::ThreadAttachScope() : m_Attached(!IsThreadAttached())
