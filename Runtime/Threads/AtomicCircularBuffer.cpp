@@ -8,7 +8,7 @@
 namespace
 {
 constexpr uint32_t kMinimumSize = 16;
-constexpr uint32_t kMaximumSize = 1u << 30;
+constexpr uint32_t kMaximumSize = 1u << 24;
 
 uint32_t RingSizeFor(uint32_t size)
 {

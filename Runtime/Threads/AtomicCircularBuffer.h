@@ -17,7 +17,7 @@
 class AtomicCircularBuffer
 {
 public:
-    // The size is rounded up to a power of two between 16 bytes and 1 GB; the
+    // The size is rounded up to a power of two between 16 bytes and 16 MB; the
     // ring is allocated under the label.
     AtomicCircularBuffer(MemLabelId label, uint32_t size);
     ~AtomicCircularBuffer();

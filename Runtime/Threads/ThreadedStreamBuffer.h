@@ -42,7 +42,7 @@ public:
     typedef void (*WaitHook)(uint32_t waiting);
 
     static constexpr uint32_t kUnlimitedBlock = 0x7FFFFFFF;
-    static constexpr uint32_t kMaximumRingSize = 1u << 29;
+    static constexpr uint32_t kMaximumRingSize = 1u << 26;
     static constexpr uint32_t kMinimumGrowableSize = 4096;
     static constexpr uint32_t kSpinCount = 10000;
 

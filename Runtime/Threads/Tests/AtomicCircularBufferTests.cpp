@@ -35,7 +35,7 @@ TEST(AtomicCircularBufferTest, SizeIsRoundedUpToAPowerOfTwo)
         uint32_t asked;
         uint32_t size;
     };
-    const Case cases[] = {{0, 16}, {1, 16}, {16, 16}, {17, 32}, {8192, 8192}, {8193, 16384}, {0xFFFFFFFF, 1u << 30}};
+    const Case cases[] = {{0, 16}, {1, 16}, {16, 16}, {17, 32}, {8192, 8192}, {8193, 16384}, {0xFFFFFFFF, 1u << 24}};
     for (const Case& c : cases)
     {
         AtomicCircularBuffer buffer(kMemThread, c.asked);

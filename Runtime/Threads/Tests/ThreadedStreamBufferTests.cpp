@@ -64,6 +64,16 @@ TEST(ThreadedStreamBufferTest, RingModeLayout)
     }
 }
 
+TEST(ThreadedStreamBufferTest, RingLargerThanAllowedIsLoggedAndCut)
+{
+    ErrorCapture errors;
+    ThreadedStreamBuffer stream(kMemGfxThread);
+    ASSERT_TRUE(stream.Create(ThreadedStreamBuffer::kModeRing, 0xFFFFFFFFu));
+    EXPECT_EQ(ThreadedStreamBuffer::kMaximumRingSize, stream.GetRingSize());
+    EXPECT_EQ(64u * 1024 * 1024, stream.GetRingSize());
+    EXPECT_EQ(1u, errors.messages.size());
+}
+
 TEST(ThreadedStreamBufferTest, CreateRefusesASecondCreationAndUnknownModes)
 {
     ErrorCapture errors;
