@@ -29,7 +29,7 @@ if [ -n "$stress_targets" ]; then
     # shellcheck disable=SC2086
     cmake --build "$tsan" --parallel "$jobs" --target $stress_targets
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 600 -L stress
+        ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error -L stress
 fi
 
 build=build/test

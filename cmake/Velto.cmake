@@ -71,5 +71,12 @@ function(velto_test_executable name library)
     if(name MATCHES "StressTests$")
         list(APPEND labels stress)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
+    # The labels are set by a script that CTest runs after discovery: properties
+    # given to gtest_discover_tests are written out flattened, which splits a
+    # list of labels ("LABELS VeltoCore stress" names a property "stress").
+    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_script}
+        "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()

@@ -129,7 +129,9 @@ void* Thread::ThreadStart(void* argument)
         CPU_SET(thread.m_Processor, &set);
         pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
     }
-    thread.ApplyPriority();
+    // A thread at the normal level keeps the scheduling it inherits.
+    if (thread.GetPriority() != kNormalPriority)
+        thread.ApplyPriority();
 
     GetMemoryManager().ThreadInitialize(thread.m_TempAllocatorSize, thread.m_TempAllocatorName);
     ThreadRegistry::ThreadStarted(thread);

@@ -28,8 +28,8 @@ RegistryState& GetState()
 }
 
 alignas(ThreadRegistry) unsigned char s_RegistryStorage[sizeof(ThreadRegistry)];
-constinit ThreadRegistry* s_Registry = nullptr;
-std::atomic<bool> s_RegistryExists{false};
+// Changed under the state's lock; read without it by GetThreadRegistry.
+constinit std::atomic<ThreadRegistry*> s_Registry{nullptr};
 
 ThreadDescription Describe(const Thread& thread)
 {
@@ -60,28 +60,27 @@ InitCleanupAutoRegistration s_InitCleanup(s_InitCleanupRecord, InitThreadRegistr
 
 ThreadRegistry* GetThreadRegistry()
 {
-    return s_RegistryExists.load(std::memory_order_acquire) ? s_Registry : nullptr;
+    return s_Registry.load(std::memory_order_acquire);
 }
 
 void CreateThreadRegistry()
 {
     RegistryState& state = GetState();
     Mutex::AutoUnlock lock(state.mutex);
-    if (s_Registry)
+    if (s_Registry.load(std::memory_order_relaxed))
         return;
-    s_Registry = new (s_RegistryStorage) ThreadRegistry();
-    s_RegistryExists.store(true, std::memory_order_release);
+    s_Registry.store(new (s_RegistryStorage) ThreadRegistry(), std::memory_order_release);
 }
 
 void DestroyThreadRegistry()
 {
     RegistryState& state = GetState();
     Mutex::AutoUnlock lock(state.mutex);
-    if (!s_Registry)
+    ThreadRegistry* registry = s_Registry.load(std::memory_order_relaxed);
+    if (!registry)
         return;
-    s_RegistryExists.store(false, std::memory_order_release);
-    s_Registry->~ThreadRegistry();
-    s_Registry = nullptr;
+    s_Registry.store(nullptr, std::memory_order_release);
+    registry->~ThreadRegistry();
 }
 
 bool ThreadRegistry::AddThreadCreatedListener(ThreadCreatedCallback callback, void* userData)
@@ -123,8 +122,8 @@ void ThreadRegistry::ThreadStarted(Thread& thread)
     if (state.head)
         state.head->m_RegistryPrevious = &thread;
     state.head = &thread;
-    if (s_Registry)
-        s_Registry->m_Listeners.Invoke(Describe(thread));
+    if (ThreadRegistry* registry = s_Registry.load(std::memory_order_relaxed))
+        registry->m_Listeners.Invoke(Describe(thread));
 }
 
 void ThreadRegistry::ThreadEnded(Thread& thread)

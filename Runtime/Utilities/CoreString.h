@@ -209,9 +209,10 @@ inline bool operator==(const basic_string& a, std::string_view b)
 {
     return a.size() == b.size() && memcmp(a.data(), b.data(), a.size()) == 0;
 }
+// A null text compares as empty, as it constructs and compares elsewhere.
 inline bool operator==(const basic_string& a, const char* b)
 {
-    return a == std::string_view(b);
+    return a == std::string_view(b ? b : "");
 }
 inline bool operator<(const basic_string& a, const basic_string& b)
 {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Math/Color.h"
+#include "Runtime/Utilities/NumberParsing.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -22,17 +24,6 @@ static const NamedColor kNamedColors[] = {
     {"aqua", {0, 255, 255, 255}},        {"magenta", {255, 0, 255, 255}}, {"transparent", {0, 0, 0, 0}},
 };
 
-static int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 static bool ParseHexColor(std::string_view digits, uint8_t rgba[4])
 {
     size_t length = digits.size() + 1;
@@ -41,7 +32,7 @@ static bool ParseHexColor(std::string_view digits, uint8_t rgba[4])
     int values[8];
     for (size_t i = 0; i < digits.size(); ++i)
     {
-        values[i] = HexValue(digits[i]);
+        values[i] = HexDigitValue(digits[i]);
         if (values[i] < 0)
             return false;
     }
@@ -69,4 +60,12 @@ bool ParseHTMLColor(std::string_view text, uint8_t rgba[4])
         }
     }
     return false;
+}
+
+bool ParseHTMLColor(std::string_view text, ColorRGBA32& color)
+{
+    uint8_t rgba[4];
+    const bool parsed = ParseHTMLColor(text, rgba);
+    color = ColorRGBA32(rgba[0], rgba[1], rgba[2], rgba[3]);
+    return parsed;
 }

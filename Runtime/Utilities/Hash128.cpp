@@ -14,3 +14,10 @@ void Hash128ToString(const Hash128& hash, char* out)
     }
     out[kHash128StringLength] = '\0';
 }
+
+core::string Hash128ToString(const Hash128& hash)
+{
+    char text[kHash128StringLength + 1];
+    Hash128ToString(hash, text);
+    return core::string(text, kHash128StringLength);
+}

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "Runtime/Utilities/CoreString.h"
+
 // A 128-bit hash value: two 64-bit words, made by SpookyHash V2
 // (Runtime/Utilities/SpookyHash.h); zero at construction. Its 16 bytes in
 // memory order are the bytes files store ("bytes[0]" .. "bytes[15]").
@@ -27,6 +29,8 @@ constexpr size_t kHash128StringLength = 32;
 // The 16 bytes in memory order, each as two lower-case hex digits (high digit
 // first): 32 characters and a NUL into `out`, which holds at least 33 bytes.
 void Hash128ToString(const Hash128& hash, char* out);
+// The same text as an engine string.
+core::string Hash128ToString(const Hash128& hash);
 
 template <> struct std::hash<Hash128>
 {

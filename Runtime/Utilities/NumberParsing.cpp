@@ -96,7 +96,16 @@ float ParseDecimalNumber(const char* text, size_t* length)
     return static_cast<float>(negative ? -value : value);
 }
 
-static int HexDigitValue(char c)
+float ParseDecimalNumber(const char* text, const char** end)
+{
+    size_t length = 0;
+    const float value = ParseDecimalNumber(text, &length);
+    if (end)
+        *end = text ? text + length : nullptr;
+    return value;
+}
+
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';

@@ -18,6 +18,13 @@ uint64_t StringToUInt64(std::string_view text);
 // double and rounded to float; no blanks, no exponent. 0 without digits.
 // `length`, when given, receives the number of bytes read (0 without digits).
 float ParseDecimalNumber(const char* text, size_t* length = nullptr);
+// The same; `end`, when given, receives the first byte not read (the text
+// itself without digits). Callers that want neither pass one argument: a
+// literal nullptr would fit both forms.
+float ParseDecimalNumber(const char* text, const char** end);
+
+// The value of one hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
 
 // Reads 2 * count hexadecimal digits (either case, high digit first) into
 // count bytes. False, with `out` untouched, when the text is shorter or holds

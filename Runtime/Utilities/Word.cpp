@@ -118,7 +118,7 @@ void ConvertBackslashesToSlashes(core::string& text)
     }
 }
 
-void SplitString(std::string_view text, char separator, std::vector<core::string>& out, bool firstOnly)
+void SplitString(std::string_view text, char separator, dynamic_array<core::string>& out, bool firstOnly)
 {
     size_t start = 0;
     while (start <= text.size())
@@ -132,9 +132,9 @@ void SplitString(std::string_view text, char separator, std::vector<core::string
     }
 }
 
-std::vector<core::string> SplitString(std::string_view text, char separator)
+dynamic_array<core::string> SplitString(std::string_view text, char separator)
 {
-    std::vector<core::string> result;
+    dynamic_array<core::string> result;
     SplitString(text, separator, result, false);
     return result;
 }

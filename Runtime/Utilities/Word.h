@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 // Text comparison, case and copying helpers. "Case-insensitive" means ASCII
 // letters only: 'A'..'Z' fold to 'a'..'z', every other byte stays as it is.
@@ -32,8 +32,8 @@ void ConvertBackslashesToSlashes(core::string& text);
 
 // Appends the non-empty pieces between separators to `out`; with `firstOnly`
 // only the first separator splits (the rest stays in the second piece).
-void SplitString(std::string_view text, char separator, std::vector<core::string>& out, bool firstOnly);
-std::vector<core::string> SplitString(std::string_view text, char separator);
+void SplitString(std::string_view text, char separator, dynamic_array<core::string>& out, bool firstOnly);
+dynamic_array<core::string> SplitString(std::string_view text, char separator);
 
 // The text between the first and the last byte not in `set`.
 core::string TrimCharacters(std::string_view text, const char* set);

@@ -80,7 +80,8 @@ TEST(ThreadStress, RunMarksRunningAndWaitForExitJoins)
 
     // A thread object runs again after it ended; Run lowers the quit flag.
     thread.Run(&SpinUntilQuit, &thread, 256 * 1024);
-    EXPECT_FALSE(thread.IsQuitSignaled() && !thread.IsRunning());
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_FALSE(thread.IsQuitSignaled());
     thread.SignalQuit();
     thread.WaitForExit(false);
     EXPECT_FALSE(thread.IsRunning());
@@ -180,12 +181,8 @@ TEST(ThreadStress, DefaultThreadGetsA64KAllocatorAndNormalPriority)
     EXPECT_STREQ("Short", seen.systemName);
     EXPECT_EQ(64u * 1024u, seen.tempAllocatorSize);
     EXPECT_EQ("ALLOC_TEMP_THREAD", seen.tempAllocatorName);
-    // Threads inherit the creator's nice value; level 2 sets the normal one
-    // whenever the process may (always when it may raise priorities).
-    if (geteuid() == 0)
-    {
-        EXPECT_EQ(0, seen.niceAtStart);
-    }
+    // Level 2 keeps the nice value inherited from the creating thread.
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), seen.niceAtStart);
 }
 
 // Waits for the test to change its priority, then reports its nice value.

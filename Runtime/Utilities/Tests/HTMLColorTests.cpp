@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/HTMLColor.h"
 
 typedef std::array<int, 4> RGBA;
@@ -67,4 +68,15 @@ TEST(HTMLColor, RefusedTextsLeaveWhite)
         EXPECT_EQ(Parsed(text, ok), (RGBA{255, 255, 255, 255})) << text;
         EXPECT_FALSE(ok) << text;
     }
+}
+
+TEST(HTMLColor, FillsAnEightBitColour)
+{
+    ColorRGBA32 color(1, 2, 3, 4);
+    EXPECT_TRUE(ParseHTMLColor("#12345678", color));
+    EXPECT_EQ(color, ColorRGBA32(0x12, 0x34, 0x56, 0x78));
+    EXPECT_TRUE(ParseHTMLColor("Transparent", color));
+    EXPECT_EQ(color, ColorRGBA32(0, 0, 0, 0));
+    EXPECT_FALSE(ParseHTMLColor("#12345", color));
+    EXPECT_EQ(color, ColorRGBA32(255, 255, 255, 255));
 }

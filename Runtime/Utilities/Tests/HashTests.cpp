@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/SpookyHash.h"
+#include "Runtime/Utilities/Tests/CoreStringPrinter.h"
 #include "Runtime/Utilities/xxHash.h"
 
 namespace
@@ -359,5 +360,6 @@ TEST(Hash128, ToStringWritesTheBytesInMemoryOrderAsLowerCaseHex)
         std::memset(text, 'x', sizeof(text));
         Hash128ToString(c.hash, text);
         EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(Hash128ToString(c.hash), c.text);
     }
 }

@@ -71,8 +71,14 @@ TEST(NumberParsing, ParseDecimalNumber)
         EXPECT_EQ(ParseDecimalNumber(c.text, &length), c.expected) << c.text;
         EXPECT_EQ(length, c.length) << c.text;
         EXPECT_EQ(ParseDecimalNumber(c.text), c.expected) << c.text;
+        const char* end = nullptr;
+        EXPECT_EQ(ParseDecimalNumber(c.text, &end), c.expected) << c.text;
+        EXPECT_EQ(end, c.text + c.length) << c.text;
     }
     EXPECT_EQ(ParseDecimalNumber(nullptr), 0.0f);
+    const char* end = "x";
+    EXPECT_EQ(ParseDecimalNumber(nullptr, &end), 0.0f);
+    EXPECT_EQ(end, nullptr);
 }
 
 TEST(NumberParsing, HexStringToBytes)

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/Tests/CoreStringPrinter.h"
 
@@ -37,6 +38,24 @@ TEST(CoreString, SixteenCharactersGoToTheHeapUnderTheStringsLabel)
     EXPECT_TRUE(s.owns_data());
     EXPECT_EQ(s.get_memory_label(), kOtherLabel);
     EXPECT_STREQ(s.c_str(), "1234567890123456");
+}
+
+TEST(CoreString, OnlyTextsLongerThanFifteenAllocateUnderTheStringsLabel)
+{
+    // Per-label accounting is per thread and summed on request, so the counts
+    // below see this thread's allocations only once nothing else uses kMemFile.
+    const MemoryManager& manager = GetMemoryManager();
+    const int64_t countBefore = manager.GetAllocationCount(kOtherLabel);
+    const int64_t bytesBefore = manager.GetAllocatedBytes(kOtherLabel);
+    {
+        string shortText("123456789012345", kOtherLabel);
+        EXPECT_EQ(manager.GetAllocationCount(kOtherLabel), countBefore);
+        string longText("1234567890123456", kOtherLabel);
+        EXPECT_EQ(manager.GetAllocationCount(kOtherLabel), countBefore + 1);
+        EXPECT_GE(manager.GetAllocatedBytes(kOtherLabel), bytesBefore + 17);
+    }
+    EXPECT_EQ(manager.GetAllocationCount(kOtherLabel), countBefore);
+    EXPECT_EQ(manager.GetAllocatedBytes(kOtherLabel), bytesBefore);
 }
 
 TEST(CoreString, AppendingTheSixteenthCharacterLeavesInlineStorage)
@@ -336,6 +355,9 @@ TEST(CoreString, EqualityIsSameLengthAndBytes)
     EXPECT_TRUE(string("abc", 2, kMemString) == "ab");
     EXPECT_TRUE("ab" == string("ab"));
     EXPECT_TRUE(string() == "");
+    const char* none = nullptr;
+    EXPECT_TRUE(string() == none);
+    EXPECT_FALSE(string("a") == none);
     EXPECT_FALSE(string("a\0b", 3, kMemString) == string("a\0c", 3, kMemString));
     EXPECT_TRUE(string("a\0b", 3, kMemString) == std::string_view("a\0b", 3));
     EXPECT_TRUE(string("a") < string("b"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/Utilities/Tests/CoreStringPrinter.h"
 #include "Runtime/Utilities/Word.h"
@@ -97,25 +99,38 @@ TEST(Word, ConvertBackslashesToSlashes)
     EXPECT_EQ(s, "a/b/c");
 }
 
+static std::vector<std::string> Pieces(const dynamic_array<core::string>& parts)
+{
+    std::vector<std::string> pieces;
+    for (const core::string& part : parts)
+        pieces.emplace_back(part.c_str(), part.size());
+    return pieces;
+}
+
 TEST(Word, SplitString)
 {
-    std::vector<core::string> parts;
+    using Texts = std::vector<std::string>;
+    dynamic_array<core::string> parts;
     SplitString("a,b,,c,", ',', parts, false);
-    EXPECT_EQ(parts, (std::vector<core::string>{"a", "b", "c"}));
+    EXPECT_EQ(Pieces(parts), (Texts{"a", "b", "c"}));
 
     parts.clear();
     SplitString("major.minor.patch", '.', parts, true);
-    EXPECT_EQ(parts, (std::vector<core::string>{"major", "minor.patch"}));
+    EXPECT_EQ(Pieces(parts), (Texts{"major", "minor.patch"}));
 
     parts.clear();
     SplitString(".rest.more", '.', parts, true);
-    EXPECT_EQ(parts, (std::vector<core::string>{"rest.more"}));
+    EXPECT_EQ(Pieces(parts), (Texts{"rest.more"}));
 
-    parts.assign(1, core::string("kept"));
+    parts.clear();
+    parts.push_back(core::string("kept"));
     SplitString("x", ',', parts, false);
-    EXPECT_EQ(parts, (std::vector<core::string>{"kept", "x"}));
+    EXPECT_EQ(Pieces(parts), (Texts{"kept", "x"}));
 
-    EXPECT_EQ(SplitString("OpenGL  ES 3.2 Mesa", ' '), (std::vector<core::string>{"OpenGL", "ES", "3.2", "Mesa"}));
+    const dynamic_array<core::string> words = SplitString("OpenGL  ES 3.2 Mesa", ' ');
+    EXPECT_EQ(Pieces(words), (Texts{"OpenGL", "ES", "3.2", "Mesa"}));
+    EXPECT_EQ(words.get_memory_label(), kMemDynamicArray);
+    EXPECT_EQ(words[0].get_memory_label(), kMemString);
     EXPECT_TRUE(SplitString("", ' ').empty());
     EXPECT_TRUE(SplitString("   ", ' ').empty());
 }

@@ -1,0 +1,130 @@
+#include "Runtime/Jobs/JobQueue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Jobs/JobBatch.h"
+#include "Runtime/Jobs/JobsInternal.h"
+#include "Runtime/Threads/Thread.h"
+
+constexpr int kMaxJobWorkerThreads = 128;
+constexpr int kBackgroundJobWorkerThreads = 16;
+
+JobQueue::JobQueue(int workerCount, size_t tempAllocatorBytesPerWorker, int priority, const char* queueName, const char* workerName)
+    : JobQueue(workerCount, tempAllocatorBytesPerWorker, priority, queueName, workerName, kAllocatorNameTempJob)
+{
+}
+
+JobQueue::JobQueue(int workerCount, size_t tempAllocatorBytesPerWorker, int priority, const char* queueName, const char* workerName,
+                   const char* allocatorName)
+    : m_State(new JobQueueState())
+{
+    m_State->allocatorName = allocatorName;
+    StartJobQueueWorkers(m_State, std::min(workerCount, kMaxJobWorkerThreads), tempAllocatorBytesPerWorker, priority,
+                         queueName ? queueName : "", workerName ? workerName : "");
+}
+
+JobQueue::~JobQueue()
+{
+    StopJobQueueWorkers(m_State);
+    delete m_State;
+}
+
+JobFence JobQueue::ScheduleJob(JobFunc function, void* userData, const JobFence& dependency)
+{
+    JobGroupWork work;
+    work.kind = kJobGroupSingle;
+    work.jobCount = 1;
+    work.single = function;
+    work.userData = userData;
+    return ScheduleJobGroup(m_State, work, &dependency, 1, false, false);
+}
+
+void JobQueue::ShutdownWorkers()
+{
+    StopJobQueueWorkers(m_State);
+}
+
+int JobQueue::GetWorkerThreadCount() const
+{
+    return GetLiveWorkerCount(m_State);
+}
+
+void JobQueue::SetCurrentDependency(const JobFence& fence)
+{
+    SetQueueDependency(m_State, fence);
+}
+
+JobFence JobQueue::GetCurrentDependency() const
+{
+    return GetQueueDependency(m_State);
+}
+
+// ---- the job system ----
+
+static std::atomic<JobQueue*> g_JobQueue{nullptr};
+static std::atomic<BackgroundJobQueue*> g_BackgroundJobQueue{nullptr};
+static std::atomic<JobBatch*> g_JobBatch{nullptr};
+
+int CalculateJobWorkerThreadCount(int processorCount)
+{
+    return std::clamp(processorCount - 1, 1, kMaxJobWorkerThreads);
+}
+
+void CreateJobQueues(int workerThreadCount)
+{
+    if (g_JobQueue.load() != nullptr)
+        return;
+    if (workerThreadCount < 0)
+        workerThreadCount = CalculateJobWorkerThreadCount(static_cast<int>(std::thread::hardware_concurrency()));
+    g_JobQueue.store(new JobQueue(workerThreadCount, kTempAllocatorSizeJobWorker, kNormalPriority, "Job", "Worker"));
+    g_BackgroundJobQueue.store(new BackgroundJobQueue(kBackgroundJobWorkerThreads, kTempAllocatorSizeBackgroundJobWorker,
+                                                      kBelowNormalPriority, "Background Job", "Worker"));
+    g_JobBatch.store(new JobBatch());
+}
+
+void ShutdownJobQueues()
+{
+    if (JobBatch* batch = g_JobBatch.load())
+        batch->KickJobs();
+    if (JobQueue* queue = g_JobQueue.load())
+        queue->ShutdownWorkers();
+    if (BackgroundJobQueue* queue = g_BackgroundJobQueue.load())
+        queue->ShutdownWorkers();
+}
+
+void DestroyJobQueues()
+{
+    delete g_JobBatch.exchange(nullptr);
+    delete g_BackgroundJobQueue.exchange(nullptr);
+    delete g_JobQueue.exchange(nullptr);
+}
+
+JobQueue* GetJobQueue()
+{
+    return g_JobQueue.load(std::memory_order_acquire);
+}
+
+BackgroundJobQueue* GetBackgroundJobQueue()
+{
+    return g_BackgroundJobQueue.load(std::memory_order_acquire);
+}
+
+JobBatch* GetGlobalJobBatch()
+{
+    return g_JobBatch.load(std::memory_order_acquire);
+}
+
+int GetJobWorkerThreadCount()
+{
+    JobQueue* queue = GetJobQueue();
+    return queue != nullptr ? queue->GetWorkerThreadCount() : 0;
+}
+
+bool ExecuteOnePendingJob()
+{
+    JobQueue* queue = GetJobQueue();
+    return queue != nullptr && ExecuteOneQueuedJob(queue->GetState());
+}

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Jobs/Tests/JobTestHelpers.h"
+
+using namespace jobtests;
+
+namespace
+{
+struct Graph;
+
+struct Node
+{
+    Graph* graph = nullptr;
+    std::vector<int> dependencies;
+    int itemCount = 0; // 0: a single job
+    bool spawnsChild = false;
+    std::atomic<int> runs{0};
+    std::atomic<int> items{0};
+    std::atomic<bool> done{false};
+};
+
+struct Graph
+{
+    std::vector<std::unique_ptr<Node>> nodes;
+    std::atomic<int> violations{0};
+    std::atomic<int> children{0};
+};
+
+void CheckDependencies(const Node& node)
+{
+    for (int dependency : node.dependencies)
+    {
+        if (!node.graph->nodes[dependency]->done.load())
+            node.graph->violations.fetch_add(1);
+    }
+}
+
+void ChildJob(void* userData)
+{
+    static_cast<Graph*>(userData)->children.fetch_add(1);
+}
+
+void SingleJob(void* userData)
+{
+    Node& node = *static_cast<Node*>(userData);
+    CheckDependencies(node);
+    if (node.spawnsChild)
+    {
+        // A job that waits for work of its own from inside a worker.
+        JobFence child;
+        ScheduleJob(child, ChildJob, node.graph);
+        SyncFence(child);
+    }
+    node.runs.fetch_add(1);
+    node.done.store(true);
+}
+
+void ItemJob(void* userData, unsigned)
+{
+    Node& node = *static_cast<Node*>(userData);
+    CheckDependencies(node);
+    node.items.fetch_add(1);
+}
+
+void CombineJob(void* userData)
+{
+    Node& node = *static_cast<Node*>(userData);
+    if (node.items.load() != node.itemCount)
+        node.graph->violations.fetch_add(1);
+    node.runs.fetch_add(1);
+    node.done.store(true);
+}
+
+// Builds and runs one random graph: single and for-each jobs, through the
+// free functions and through a small batch, with up to three dependencies
+// each (combined into one fence), and fences synced while the graph is still
+// being built.
+void RunRandomGraph(uint32_t seed, int nodeCount)
+{
+    std::mt19937 random(seed);
+    Graph graph;
+    std::vector<JobFence> fences(nodeCount);
+    JobBatch batch(8);
+    int spawned = 0;
+    // Made up front: running jobs read the list.
+    for (int i = 0; i < nodeCount; ++i)
+        graph.nodes.push_back(std::make_unique<Node>());
+    for (int i = 0; i < nodeCount; ++i)
+    {
+        Node& node = *graph.nodes[i];
+        node.graph = &graph;
+        const int dependencyCount = i == 0 ? 0 : static_cast<int>(random() % 4);
+        JobFence dependencyFences[3];
+        for (int d = 0; d < dependencyCount; ++d)
+        {
+            const int dependency = static_cast<int>(random() % i);
+            node.dependencies.push_back(dependency);
+            dependencyFences[d] = fences[dependency];
+        }
+        const JobFence dependency = CombineJobFences(dependencyFences, dependencyCount);
+        node.itemCount = random() % 3 == 0 ? 1 + static_cast<int>(random() % 12) : 0;
+        node.spawnsChild = node.itemCount == 0 && random() % 10 == 0;
+        spawned += node.spawnsChild ? 1 : 0;
+
+        const bool batched = random() % 4 == 0;
+        if (node.itemCount == 0)
+        {
+            if (batched)
+                batch.ScheduleJobDepends(fences[i], SingleJob, &node, dependency);
+            else
+                ScheduleJobDepends(fences[i], SingleJob, &node, dependency, random() % 2 ? kJobFlagSubmitAtOnce : 0);
+        }
+        else
+        {
+            if (batched)
+                batch.ScheduleJobForEach(fences[i], ItemJob, &node, node.itemCount, CombineJob, dependency);
+            else
+                ScheduleJobForEachDepends(fences[i], ItemJob, &node, node.itemCount, CombineJob, dependency);
+        }
+
+        if (random() % 16 == 0)
+        {
+            const int target = static_cast<int>(random() % (i + 1));
+            SyncFence(fences[target]);
+            EXPECT_TRUE(graph.nodes[target]->done.load());
+        }
+    }
+    batch.KickJobs();
+    SyncFences(fences.data(), nodeCount);
+
+    EXPECT_EQ(0, graph.violations.load());
+    EXPECT_EQ(spawned, graph.children.load());
+    for (int i = 0; i < nodeCount; ++i)
+    {
+        EXPECT_EQ(1, graph.nodes[i]->runs.load()) << "node " << i;
+        EXPECT_EQ(graph.nodes[i]->itemCount, graph.nodes[i]->items.load()) << "node " << i;
+    }
+}
+} // namespace
+
+class JobStress : public JobSystemTest
+{
+};
+
+TEST_F(JobStress, RandomJobGraphsFromSeveralThreadsRunEveryJobOnceAfterItsDependencies)
+{
+    StartJobs(3);
+    std::vector<std::thread> schedulers;
+    for (uint32_t t = 0; t < 3; ++t)
+    {
+        schedulers.emplace_back(
+            [t]
+            {
+                for (uint32_t round = 0; round < 20; ++round)
+                    RunRandomGraph(1000 * t + round, 120);
+            });
+    }
+    for (uint32_t round = 0; round < 20; ++round)
+        RunRandomGraph(7000 + round, 120);
+    for (std::thread& scheduler : schedulers)
+        scheduler.join();
+}
+
+TEST_F(JobStress, SyncFenceOnJobsThatHaveNotStartedWhileWorkersAreBusy)
+{
+    StartJobs(2);
+    for (int round = 0; round < 200; ++round)
+    {
+        Gate gate;
+        JobFence busy[2];
+        ScheduleJob(busy[0], Gate::Hold, &gate);
+        ScheduleJob(busy[1], Gate::Hold, &gate);
+        gate.WaitUntilEntered(2);
+        Record first, second;
+        JobFence a, b;
+        ScheduleJob(a, Record::Run, &first);
+        ScheduleJobDepends(b, Record::Run, &second, a);
+        SyncFence(b);
+        EXPECT_TRUE(first.RanHere());
+        EXPECT_TRUE(second.RanHere());
+        gate.open = true;
+        SyncFences(busy, 2);
+    }
+}
+
+TEST_F(JobStress, StaleFencesStayCompleteWhileTheirGroupsAreReused)
+{
+    StartJobs(3);
+    std::atomic<bool> stop{false};
+    std::vector<JobFence> finished;
+    std::atomic<int> wrong{0};
+    std::atomic<int> runs{0};
+    std::thread checker(
+        [&]
+        {
+            std::vector<JobFence> seen;
+            JobFence fence;
+            for (int i = 0; i < 3000; ++i)
+            {
+                ScheduleJob(
+                    fence, [](void* userData) { static_cast<std::atomic<int>*>(userData)->fetch_add(1); }, &runs);
+                const JobFence copy = fence;
+                SyncFence(fence);
+                seen.push_back(copy);
+                if (!seen[seen.size() / 2].IsComplete())
+                    wrong.fetch_add(1);
+            }
+            stop = true;
+        });
+    while (!stop.load())
+    {
+        JobFence fence;
+        ScheduleJobForEach(
+            fence, [](void*, unsigned) {}, nullptr, 4, nullptr);
+        SyncFence(fence);
+    }
+    checker.join();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(3000, runs.load());
+}
+
+TEST(JobStressShutDown, ShuttingDownWithWorkInFlightRunsEverything)
+{
+    for (int cycle = 0; cycle < 4; ++cycle)
+    {
+        CreateJobQueues(3);
+        std::atomic<int> runs{0};
+        std::atomic<bool> scheduled{false};
+        std::thread producer(
+            [&]
+            {
+                JobFence chain;
+                for (int i = 0; i < 500; ++i)
+                {
+                    ScheduleJobDepends(
+                        chain, [](void* userData) { static_cast<std::atomic<int>*>(userData)->fetch_add(1); }, &runs,
+                        i % 4 ? chain : JobFence());
+                    if (i == 100)
+                        scheduled = true;
+                }
+            });
+        while (!scheduled.load())
+            std::this_thread::yield();
+        ShutdownJobQueues();
+        producer.join();
+        EXPECT_EQ(500, runs.load());
+        EXPECT_EQ(0, GetJobWorkerThreadCount());
+        DestroyJobQueues();
+    }
+}
+
+TEST_F(JobStress, MainThreadCallbacksFromManyThreadsArriveOnceAndInOrder)
+{
+    StartJobs(2);
+    constexpr int kProducers = 4;
+    constexpr int kPerProducer = 10000;
+    struct Received
+    {
+        std::vector<int> last = std::vector<int>(kProducers, -1);
+        int count = 0;
+        int outOfOrder = 0;
+    } received;
+    struct Call
+    {
+        Received* received;
+        int producer;
+        int sequence;
+    };
+    std::vector<Call> calls(kProducers * kPerProducer);
+    BackgroundJobQueue* queue = GetBackgroundJobQueue();
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+    {
+        producers.emplace_back(
+            [&, p]
+            {
+                for (int i = 0; i < kPerProducer; ++i)
+                {
+                    Call& call = calls[p * kPerProducer + i];
+                    call = Call{&received, p, i};
+                    queue->ScheduleMainThreadCallback(
+                        [](void* userData)
+                        {
+                            const Call& c = *static_cast<Call*>(userData);
+                            if (c.sequence != c.received->last[c.producer] + 1)
+                                ++c.received->outOfOrder;
+                            c.received->last[c.producer] = c.sequence;
+                            ++c.received->count;
+                        },
+                        &call);
+                }
+            });
+    }
+    while (received.count < kProducers * kPerProducer)
+    {
+        queue->ExecuteMainThreadJobs();
+        std::this_thread::yield();
+    }
+    for (std::thread& producer : producers)
+        producer.join();
+    queue->ExecuteMainThreadJobs();
+    EXPECT_EQ(kProducers * kPerProducer, received.count);
+    EXPECT_EQ(0, received.outOfOrder);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Runtime/Math/Vector3.h"
+
+// Axis-aligned box as centre and half-size ("m_Center", "m_Extent").
+class AABB
+{
+public:
+    Vector3f m_Center;
+    Vector3f m_Extent;
+
+    AABB() = default;
+    constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
+
+    const Vector3f& GetCenter() const { return m_Center; }
+    const Vector3f& GetExtent() const { return m_Extent; }
+    Vector3f& GetCenter() { return m_Center; }
+    Vector3f& GetExtent() { return m_Extent; }
+    Vector3f GetMin() const { return m_Center - m_Extent; }
+    Vector3f GetMax() const { return m_Center + m_Extent; }
+    void SetCenterAndExtent(const Vector3f& center, const Vector3f& extent)
+    {
+        m_Center = center;
+        m_Extent = extent;
+    }
+
+    // Centre - extent <= point <= centre + extent on each axis.
+    bool IsInside(const Vector3f& point) const
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            if (point[i] < m_Center[i] - m_Extent[i] || point[i] > m_Center[i] + m_Extent[i])
+                return false;
+        }
+        return true;
+    }
+
+    bool operator==(const AABB& b) const { return m_Center == b.m_Center && m_Extent == b.m_Extent; }
+    bool operator!=(const AABB& b) const { return !(*this == b); }
+
+    static const AABB zero;
+};
+
+constexpr AABB AABB::zero(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
