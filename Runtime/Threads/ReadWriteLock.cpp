@@ -42,7 +42,9 @@ void ReadWriteLock::ReadLock()
 
 void ReadWriteLock::ReadUnlock()
 {
-    const uint64_t old = m_State.fetch_sub(kOneReader, std::memory_order_release);
+    // Acquire as well: the last reader out wakes the writer through the
+    // semaphore, and must carry what the earlier readers released with it.
+    const uint64_t old = m_State.fetch_sub(kOneReader, std::memory_order_acq_rel);
     if (Readers(old) == 1 && Writers(old) > 0)
         m_WriterSemaphore.Signal();
 }

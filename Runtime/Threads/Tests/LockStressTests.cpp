@@ -113,6 +113,37 @@ TEST(ReadWriteLockStress, WritersAreExclusive)
     ExpectWritersExclusive<ReadWriteLock, ReadLockScope, WriteLockScope>();
 }
 
+// Plain (non-atomic) data read under the read side and written under the write
+// side: ThreadSanitizer reports a race if a reader's leaving does not happen
+// before the next writer's entry.
+TEST(ReadWriteLockStress, WriterSeesEveryEarlierReaderLeave)
+{
+    ReadWriteLock lock;
+    uint64_t shared = 0;
+    std::atomic<uint64_t> observed{0};
+    std::vector<std::thread> threads;
+    for (int r = 0; r < 3; ++r)
+    {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds / 5; ++i)
+            {
+                ReadLockScope scope(lock);
+                observed.fetch_add(shared, std::memory_order_relaxed);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < kRounds / 5; ++i)
+        {
+            WriteLockScope scope(lock);
+            ++shared;
+        }
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(static_cast<uint64_t>(kRounds / 5), shared);
+}
+
 TEST(ReadWriteLockStress, WaitingWriterBlocksNewReaders)
 {
     ReadWriteLock lock;
