@@ -1,0 +1,31 @@
+#include "Host/ManagedRuntime/Attributes.h"
+
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
+
+namespace managed
+{
+
+static const char* const kCoreModule = "VeltoEngine.CoreModule.dll";
+
+void Attribute::Describe(ClassBuilder<Attribute>& d)
+{
+    d.Name("System", "Attribute", kCorlibFileName).Flags(kTypeAbstract | kTypeSerializable);
+}
+MANAGED_CLASS_DEFINE(Attribute)
+
+void SerializeFieldAttribute::Describe(ClassBuilder<SerializeFieldAttribute>& d)
+{
+    d.Name("VeltoEngine", "SerializeField", kCoreModule).Flags(kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(SerializeFieldAttribute)
+
+void FormerlySerializedAsAttribute::Describe(ClassBuilder<FormerlySerializedAsAttribute>& d)
+{
+    d.Name("VeltoEngine.Serialization", "FormerlySerializedAsAttribute", kCoreModule).Flags(kTypeSealed);
+    d.Field("m_oldName", &FormerlySerializedAsAttribute::m_OldName, kFieldPrivate);
+    d.Method<&FormerlySerializedAsAttribute::GetOldName>("get_oldName", kMethodPublic | kMethodSpecialName);
+}
+MANAGED_CLASS_DEFINE(FormerlySerializedAsAttribute)
+
+} // namespace managed

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+#include "Host/ManagedRuntime/Ref.h"
+
+namespace managed
+{
+
+// Where managed objects come from: every object is allocated here, listed in
+// the registry of live objects and freed here.
+class ObjectHeap
+{
+public:
+    // Memory for one object of `size` bytes (16-byte aligned, zero-filled).
+    // Raises System.OutOfMemoryException when the memory cannot be had.
+    static void* Allocate(size_t size);
+    // For an object whose constructor threw: the memory goes back unlisted.
+    static void FreeUnconstructed(void* memory) noexcept;
+    // Lists a constructed object in the registry.
+    static void Register(Object* object) noexcept;
+
+    // Number of objects in the registry.
+    static size_t GetLiveObjectCount();
+
+private:
+    friend class Object;
+    friend class ObjectHeapAccess;
+
+    static void OnLastReference(const Object* object) noexcept;
+};
+
+// Makes a managed object; the constructor's arguments follow the class.
+template <class T, class... Args> Ref<T> New(Args&&... args)
+{
+    static_assert(std::is_base_of_v<Object, T>, "managed objects derive from managed::Object");
+    void* memory = ObjectHeap::Allocate(sizeof(T));
+    T* object;
+    try
+    {
+        object = ::new (memory) T(std::forward<Args>(args)...);
+    }
+    catch (...)
+    {
+        ObjectHeap::FreeUnconstructed(memory);
+        throw;
+    }
+    ObjectHeap::Register(object);
+    return Ref<T>::Adopt(object);
+}
+
+} // namespace managed

@@ -1,0 +1,69 @@
+#include "Host/ManagedRuntime/Runtime.h"
+
+#include <atomic>
+#include <thread>
+
+#include "Host/ManagedRuntime/Attributes.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/RuntimeInternal.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace managed
+{
+
+static std::atomic<bool> s_Initialized{false};
+static std::atomic<bool> s_HasMainThread{false};
+static std::thread::id s_MainThread;
+
+static const char* const kCoreModuleFileName = "VeltoEngine.CoreModule.dll";
+
+static void RegisterRuntimeAttributes(Image& image)
+{
+    image.Register<SerializeFieldAttribute>();
+    image.Register<FormerlySerializedAsAttribute>();
+}
+
+void InitializeRuntime()
+{
+    if (s_Initialized.load(std::memory_order_acquire))
+        return;
+    s_MainThread = std::this_thread::get_id();
+    s_HasMainThread.store(true, std::memory_order_release);
+    RegisterCorlibClasses(*GetCorlibImage());
+    RegisterRuntimeAttributes(*GetOrCreateImage(kCoreModuleFileName));
+    s_Initialized.store(true, std::memory_order_release);
+}
+
+void LoadAssembly(const AssemblyRegistration& assembly)
+{
+    if (!assembly.fileName || !assembly.registerClasses)
+        return;
+    assembly.registerClasses(*GetOrCreateImage(assembly.fileName));
+}
+
+void ShutdownRuntime()
+{
+    if (!s_Initialized.load(std::memory_order_acquire))
+        return;
+    RunPendingFinalizers();
+    size_t alive = ObjectHeap::GetLiveObjectCount();
+    if (alive != 0)
+        WarningString(Format("%zu managed objects are still alive at shut-down.", alive).c_str());
+    s_Initialized.store(false, std::memory_order_release);
+}
+
+bool IsRuntimeInitialized()
+{
+    return s_Initialized.load(std::memory_order_acquire);
+}
+
+bool IsMainThread()
+{
+    if (!s_HasMainThread.load(std::memory_order_acquire))
+        return true;
+    return std::this_thread::get_id() == s_MainThread;
+}
+
+} // namespace managed
