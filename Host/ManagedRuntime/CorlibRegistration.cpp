@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Attributes.h"
+#include "Host/ManagedRuntime/ClassLibraryRegistration.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
@@ -43,6 +44,7 @@ void RegisterCorlibClasses(Image& corlib)
     corlib.Register<MissingMethodException>();
     corlib.Register<ArgumentException>();
     corlib.Register<ArgumentNullException>();
+    RegisterClassLibraryClasses(corlib);
 }
 
 } // namespace managed

@@ -2,12 +2,16 @@
 
 #include <cstdint>
 
+#include "Host/ManagedRuntime/Object.h"
+
 namespace managed
 {
 // System.Math: the members managed callers use. Floating-point results follow
 // IEEE rules (NaN in, NaN out) except where noted.
-class Math
+class Math final : public Object
 {
+    MANAGED_CLASS(Math, Object)
+
 public:
     static constexpr double PI = 3.14159265358979323846;
     static constexpr double E = 2.7182818284590452354;
@@ -50,5 +54,8 @@ public:
     static double Cos(double radians);
     static double Tan(double radians);
     static double Atan2(double y, double x);
+
+private:
+    Math() = default;
 };
 } // namespace managed

@@ -206,11 +206,7 @@ TEST(Base64, EncodesTheStandardAlphabetWithPadding)
         const char* text;
     };
     const Case cases[] = {
-        {{0x00, 0x00, 0x80, 0x3F}, "AACAPw=="},
-        {{}, ""},
-        {{'f'}, "Zg=="},
-        {{'f', 'o'}, "Zm8="},
-        {{'f', 'o', 'o'}, "Zm9v"},
+        {{0x00, 0x00, 0x80, 0x3F}, "AACAPw=="}, {{}, ""}, {{'f'}, "Zg=="}, {{'f', 'o'}, "Zm8="}, {{'f', 'o', 'o'}, "Zm9v"},
         {{0xFB, 0xFF, 0xBF}, "+/+/"},
     };
     for (const Case& c : cases)
@@ -285,7 +281,8 @@ TEST(CompositeFormat, ItemsAlignmentAndEscapes)
 TEST(CompositeFormat, MalformedPatternsAndBadIndices)
 {
     using R = managed::CompositeFormatResult;
-    for (const char* bad : {"{", "}", "a}b", "{x}", "{-1}", "{0", "{0,}", "{0,x}", "{0:a{b}", "{0 1}", "{1000000}", "{0,1000000}", "{0:bad}"})
+    for (const char* bad :
+         {"{", "}", "a}b", "{x}", "{-1}", "{0", "{0,}", "{0,x}", "{0:a{b}", "{0 1}", "{1000000}", "{0,1000000}", "{0:bad}"})
         Composite(bad, R::kBadFormat);
     EXPECT_EQ(Composite("ok{3}", R::kIndexOutOfRange), "ok");
 }

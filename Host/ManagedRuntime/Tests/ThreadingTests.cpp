@@ -12,11 +12,13 @@ namespace
 bool TryEnterOnOtherThread(const void* object)
 {
     bool entered = false;
-    std::thread other([&] {
-        entered = managed::TryEnterObjectMonitor(object, 0);
-        if (entered)
-            managed::ExitObjectMonitor(object);
-    });
+    std::thread other(
+        [&]
+        {
+            entered = managed::TryEnterObjectMonitor(object, 0);
+            if (entered)
+                managed::ExitObjectMonitor(object);
+        });
     other.join();
     return entered;
 }
@@ -55,16 +57,18 @@ TEST(ObjectMonitor, SerializesThreads)
     int64_t counter = 0; // plain: only ever changed under the monitor
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                managed::EnterObjectMonitor(&object);
-                managed::EnterObjectMonitor(&object);
-                ++counter;
-                managed::ExitObjectMonitor(&object);
-                managed::ExitObjectMonitor(&object);
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    managed::EnterObjectMonitor(&object);
+                    managed::EnterObjectMonitor(&object);
+                    ++counter;
+                    managed::ExitObjectMonitor(&object);
+                    managed::ExitObjectMonitor(&object);
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(counter, 8000);
@@ -93,10 +97,12 @@ TEST(Interlocked, OperationsAnswerTheManagedValues)
     int32_t shared = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int k = 0; k < 10000; ++k)
-                managed::Interlocked::Increment(shared);
-        });
+        threads.emplace_back(
+            [&]
+            {
+                for (int k = 0; k < 10000; ++k)
+                    managed::Interlocked::Increment(shared);
+            });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(shared, 40000);

@@ -1,0 +1,76 @@
+#include "Host/ManagedRuntime/ClassLibraryExceptions.h"
+
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
+
+namespace managed
+{
+void FormatException::Describe(ClassBuilder<FormatException>& d)
+{
+    d.Name("System", "FormatException", kCorlibFileName).Serializable();
+}
+MANAGED_CLASS_DEFINE(FormatException)
+
+core::string FormatException::GetDefaultMessage()
+{
+    return "One of the identified items was in an invalid format.";
+}
+
+void ArgumentOutOfRangeException::Describe(ClassBuilder<ArgumentOutOfRangeException>& d)
+{
+    d.Name("System", "ArgumentOutOfRangeException", kCorlibFileName).Serializable();
+}
+MANAGED_CLASS_DEFINE(ArgumentOutOfRangeException)
+
+core::string ArgumentOutOfRangeException::GetDefaultMessage()
+{
+    return "Specified argument was out of the range of valid values.";
+}
+
+void KeyNotFoundException::Describe(ClassBuilder<KeyNotFoundException>& d)
+{
+    d.Name("System.Collections.Generic", "KeyNotFoundException", kCorlibFileName).Serializable();
+}
+MANAGED_CLASS_DEFINE(KeyNotFoundException)
+
+core::string KeyNotFoundException::GetDefaultMessage()
+{
+    return "The given key was not present in the dictionary.";
+}
+
+void SynchronizationLockException::Describe(ClassBuilder<SynchronizationLockException>& d)
+{
+    d.Name("System.Threading", "SynchronizationLockException", kCorlibFileName).Serializable();
+}
+MANAGED_CLASS_DEFINE(SynchronizationLockException)
+
+core::string SynchronizationLockException::GetDefaultMessage()
+{
+    return "Object synchronization method was called from an unsynchronized block of code.";
+}
+
+void RaiseFormatException(const char* message)
+{
+    Raise<FormatException>(message);
+}
+
+void RaiseArgumentOutOfRangeException(const char* paramName, const char* message)
+{
+    Raise(New<ArgumentOutOfRangeException>(String::Create(paramName).Get(), String::Create(message).Get()));
+}
+
+void RaiseKeyNotFoundException()
+{
+    Raise<KeyNotFoundException>(nullptr);
+}
+
+void RaiseSynchronizationLockException()
+{
+    Raise<SynchronizationLockException>(nullptr);
+}
+
+void RaiseCollectionModified()
+{
+    RaiseInvalidOperationException("Collection was modified; enumeration operation may not execute.");
+}
+} // namespace managed
