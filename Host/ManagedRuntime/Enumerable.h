@@ -1,0 +1,104 @@
+#pragma once
+
+// The enumeration and disposal interfaces of the class library. C++ names: the
+// generic forms carry the plain names (GetEnumerator, GetCurrent); the
+// non-generic forms, which the generic ones extend, answer objects
+// (GetObjectEnumerator, GetCurrentObject). Their managed names are the class
+// library's ("GetEnumerator", "get_Current").
+
+#include "Host/ManagedRuntime/ClassOf.h"
+#include "Host/ManagedRuntime/Interface.h"
+#include "Host/ManagedRuntime/Object.h"
+#include "Host/ManagedRuntime/Ref.h"
+
+namespace managed
+{
+// System.IDisposable.
+class IDisposable : public Interface
+{
+    MANAGED_INTERFACE(IDisposable)
+
+public:
+    virtual void Dispose() = 0;
+};
+
+namespace Collections
+{
+// System.Collections.IEnumerator: MoveNext before the first element; the
+// current element is undefined before the first and after the last MoveNext.
+class IEnumerator : public Interface
+{
+    MANAGED_INTERFACE(IEnumerator)
+
+public:
+    virtual bool MoveNext() = 0;
+    virtual Ref<Object> GetCurrentObject() = 0;
+    virtual void Reset() = 0;
+};
+
+// System.Collections.IEnumerable.
+class IEnumerable : public Interface
+{
+    MANAGED_INTERFACE(IEnumerable)
+
+public:
+    virtual Ref<IEnumerator> GetObjectEnumerator() = 0;
+};
+} // namespace Collections
+
+namespace Collections::Generic
+{
+const Class* GetEnumeratorDefinition();
+const Class* GetEnumerableDefinition();
+
+// System.Collections.Generic.IEnumerator`1.
+template <class T> class IEnumerator : public Collections::IEnumerator, public IDisposable
+{
+    MANAGED_INTERFACE(IEnumerator)
+
+public:
+    virtual T GetCurrent() = 0;
+};
+
+// System.Collections.Generic.IEnumerable`1.
+template <class T> class IEnumerable : public Collections::IEnumerable
+{
+    MANAGED_INTERFACE(IEnumerable)
+
+public:
+    virtual Ref<IEnumerator<T>> GetEnumerator() = 0;
+};
+} // namespace Collections::Generic
+} // namespace managed
+
+#include "Host/ManagedRuntime/Describe.h"
+
+namespace managed::Collections::Generic
+{
+template <class T> const Class* IEnumerator<T>::StaticClass()
+{
+    static ClassSlot s_Slot;
+    return s_Slot.Get(&BuildClass<IEnumerator<T>>);
+}
+
+template <class T> void IEnumerator<T>::Describe(ClassBuilder<IEnumerator<T>>& d)
+{
+    d.GenericInstanceOf(GetEnumeratorDefinition(), {ClassOf<T>::Get()});
+    d.template Implements<Collections::IEnumerator>();
+    d.template Implements<IDisposable>();
+    d.template Method<&IEnumerator::GetCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodAbstract | kMethodSpecialName);
+}
+
+template <class T> const Class* IEnumerable<T>::StaticClass()
+{
+    static ClassSlot s_Slot;
+    return s_Slot.Get(&BuildClass<IEnumerable<T>>);
+}
+
+template <class T> void IEnumerable<T>::Describe(ClassBuilder<IEnumerable<T>>& d)
+{
+    d.GenericInstanceOf(GetEnumerableDefinition(), {ClassOf<T>::Get()});
+    d.template Implements<Collections::IEnumerable>();
+    d.template Method<&IEnumerable::GetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual | kMethodAbstract);
+}
+} // namespace managed::Collections::Generic
