@@ -1,6 +1,7 @@
 #include "Host/ManagedRuntime/ClassLibraryRegistration.h"
 
 #include "Host/ManagedRuntime/ClassLibraryExceptions.h"
+#include "Host/ManagedRuntime/Delegate.h"
 #include "Host/ManagedRuntime/Enumerable.h"
 #include "Host/ManagedRuntime/Formattable.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -24,5 +25,14 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<Collections::IEnumerable>();
     corlib.Register(Collections::Generic::GetEnumeratorDefinition());
     corlib.Register(Collections::Generic::GetEnumerableDefinition());
+    corlib.Register<Delegate>();
+    corlib.Register<MulticastDelegate>();
+    corlib.Register<Action<>>();
+    for (int arity = 1; arity <= 4; ++arity)
+        corlib.Register(delegate_detail::GetActionDefinition(arity));
+    for (int arity = 1; arity <= 5; ++arity)
+        corlib.Register(delegate_detail::GetFuncDefinition(arity));
+    corlib.Register(delegate_detail::GetPredicateDefinition());
+    corlib.Register(delegate_detail::GetComparisonDefinition());
 }
 } // namespace managed
