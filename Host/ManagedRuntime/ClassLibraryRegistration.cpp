@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/Enumerable.h"
 #include "Host/ManagedRuntime/Formattable.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/List.h"
 #include "Host/ManagedRuntime/StringOperations.h"
 #include "Host/ManagedRuntime/SystemMath.h"
 
@@ -34,5 +35,7 @@ void RegisterClassLibraryClasses(Image& corlib)
         corlib.Register(delegate_detail::GetFuncDefinition(arity));
     corlib.Register(delegate_detail::GetPredicateDefinition());
     corlib.Register(delegate_detail::GetComparisonDefinition());
+    corlib.Register(Collections::Generic::GetListDefinition());
+    corlib.Register(Collections::Generic::GetListEnumeratorDefinition());
 }
 } // namespace managed

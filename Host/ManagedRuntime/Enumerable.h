@@ -102,3 +102,15 @@ template <class T> void IEnumerable<T>::Describe(ClassBuilder<IEnumerable<T>>& d
     d.template Method<&IEnumerable::GetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual | kMethodAbstract);
 }
 } // namespace managed::Collections::Generic
+
+namespace managed::Collections
+{
+// An element as an object: a reference as it is, a value boxed.
+template <class T> Ref<Object> ElementAsObject(const T& value)
+{
+    if constexpr (requires { value.GetObject(); })
+        return Ref<Object>::FromObject(value.GetObject());
+    else
+        return Box<T>(value);
+}
+} // namespace managed::Collections
