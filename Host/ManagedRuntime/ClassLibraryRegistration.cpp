@@ -2,10 +2,12 @@
 
 #include "Host/ManagedRuntime/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Delegate.h"
+#include "Host/ManagedRuntime/Dictionary.h"
 #include "Host/ManagedRuntime/Enumerable.h"
 #include "Host/ManagedRuntime/Formattable.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/List.h"
+#include "Host/ManagedRuntime/Stack.h"
 #include "Host/ManagedRuntime/StringOperations.h"
 #include "Host/ManagedRuntime/SystemMath.h"
 
@@ -37,5 +39,13 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register(delegate_detail::GetComparisonDefinition());
     corlib.Register(Collections::Generic::GetListDefinition());
     corlib.Register(Collections::Generic::GetListEnumeratorDefinition());
+    corlib.Register(Collections::Generic::GetDictionaryDefinition());
+    corlib.Register(Collections::Generic::GetDictionaryEntryDefinition());
+    corlib.Register(Collections::Generic::GetDictionaryEnumeratorDefinition());
+    corlib.Register(Collections::Generic::GetKeyValuePairDefinition());
+    corlib.Register(Collections::Generic::GetQueueDefinition());
+    corlib.Register(Collections::Generic::GetQueueEnumeratorDefinition());
+    corlib.Register(Collections::Generic::GetStackDefinition());
+    corlib.Register(Collections::Generic::GetStackEnumeratorDefinition());
 }
 } // namespace managed

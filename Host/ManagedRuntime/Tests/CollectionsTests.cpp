@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "Host/ManagedRuntime/Dictionary.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/List.h"
+#include "Host/ManagedRuntime/Stack.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 
 namespace
@@ -12,7 +14,10 @@ namespace
 using managed::New;
 using managed::Ref;
 using managed::String;
+using managed::Collections::Generic::Dictionary;
 using managed::Collections::Generic::List;
+using managed::Collections::Generic::Queue;
+using managed::Collections::Generic::Stack;
 using managedtest::CatchManaged;
 
 const char* kModified = "System.InvalidOperationException: Collection was modified; enumeration operation may not execute.";
@@ -21,10 +26,10 @@ class CollectionsTest : public managedtest::ManagedTest
 {
 };
 
-template <class T> std::vector<T> Items(const List<T>& list)
+template <class C> auto Items(const C& collection)
 {
-    std::vector<T> items;
-    for (T item : list)
+    std::vector<decltype(*collection.begin())> items;
+    for (auto item : collection)
         items.push_back(item);
     return items;
 }
@@ -194,6 +199,180 @@ TEST_F(CollectionsTest, SortWithAComparisonIsStableAndSafe)
     EXPECT_EQ(CatchManaged([&] { list->Sort(nullptr); }).rfind("System.ArgumentNullException", 0), 0u);
 }
 
+using StringToInt = Dictionary<Ref<String>, int32_t>;
+
+std::string Pairs(const StringToInt& dictionary)
+{
+    std::string text;
+    for (const auto& pair : dictionary)
+        text += std::string(String::ToUTF8(pair.key.Get()).c_str()) + "=" + std::to_string(pair.value) + " ";
+    return text;
+}
+
+TEST_F(CollectionsTest, DictionaryEnumeratesInInsertionOrder)
+{
+    Ref<StringToInt> d = New<StringToInt>();
+    const char* keys[] = {"zeta", "alpha", "mid", "beta", "omega", "k5", "k6", "k7", "k8"};
+    for (int32_t i = 0; i < 9; ++i)
+        d->Add(String::Create(keys[i]), i);
+    EXPECT_EQ(Pairs(*d), "zeta=0 alpha=1 mid=2 beta=3 omega=4 k5=5 k6=6 k7=7 k8=8 ");
+    EXPECT_EQ(d->GetCount(), 9);
+
+    // Keys are found by value, not identity.
+    EXPECT_EQ(d->GetItem(String::Create("mid")), 2);
+    int32_t value = -1;
+    EXPECT_TRUE(d->TryGetValue(String::Create("k8"), value));
+    EXPECT_EQ(value, 8);
+    EXPECT_FALSE(d->TryGetValue(String::Create("none"), value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(d->ContainsValue(4));
+
+    // Replacing keeps the place; removals free slots that the next additions
+    // fill, the most recently freed first.
+    d->SetItem(String::Create("alpha"), 10);
+    EXPECT_TRUE(d->Remove(String::Create("mid")));
+    EXPECT_TRUE(d->Remove(String::Create("omega")));
+    EXPECT_FALSE(d->Remove(String::Create("omega")));
+    d->Add(String::Create("new1"), 11);
+    d->Add(String::Create("new2"), 12);
+    d->Add(String::Create("new3"), 13);
+    EXPECT_EQ(Pairs(*d), "zeta=0 alpha=10 new2=12 beta=3 new1=11 k5=5 k6=6 k7=7 k8=8 new3=13 ");
+    EXPECT_EQ(d->GetCount(), 10);
+
+    d->Clear();
+    EXPECT_EQ(d->GetCount(), 0);
+    EXPECT_EQ(Pairs(*d), "");
+    d->Add(String::Create("again"), 1);
+    EXPECT_EQ(Pairs(*d), "again=1 ");
+}
+
+TEST_F(CollectionsTest, DictionaryErrorsAndVersion)
+{
+    Ref<StringToInt> d = New<StringToInt>();
+    d->Add(String::Create("a"), 1);
+    EXPECT_EQ(CatchManaged([&] { d->Add(String::Create("a"), 2); }),
+              "System.ArgumentException: An item with the same key has already been added.");
+    EXPECT_EQ(CatchManaged([&] { d->GetItem(String::Create("b")); }),
+              "System.Collections.Generic.KeyNotFoundException: The given key was not present in the dictionary.");
+    EXPECT_EQ(CatchManaged([&] { d->Add(nullptr, 2); }).rfind("System.ArgumentNullException", 0), 0u);
+    EXPECT_EQ(CatchManaged([&] { d->ContainsKey(nullptr); }).rfind("System.ArgumentNullException", 0), 0u);
+
+    d->Add(String::Create("b"), 2);
+    EXPECT_EQ(CatchManaged(
+                  [&]
+                  {
+                      for (const auto& pair : *d)
+                          d->Remove(pair.key);
+                  }),
+              kModified);
+    auto e = d->GetEnumerator();
+    ASSERT_TRUE(e->MoveNext());
+    d->SetItem(String::Create("b"), 3);
+    EXPECT_EQ(CatchManaged([&] { e->MoveNext(); }), kModified);
+    EXPECT_EQ(CatchManaged([] { New<StringToInt>(-1); }).rfind("System.ArgumentOutOfRangeException", 0), 0u);
+}
+
+TEST_F(CollectionsTest, DictionaryOfNumbersAndManyEntries)
+{
+    Ref<Dictionary<int32_t, Ref<String>>> d = New<Dictionary<int32_t, Ref<String>>>(3);
+    for (int32_t i = 0; i < 1000; ++i)
+        d->Add(i * 7919, String::Create(std::to_string(i).c_str()));
+    for (int32_t i = 0; i < 1000; i += 2)
+        ASSERT_TRUE(d->Remove(i * 7919));
+    EXPECT_EQ(d->GetCount(), 500);
+    for (int32_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(d->ContainsKey(i * 7919), i % 2 == 1) << i;
+    EXPECT_STREQ(String::ToUTF8(d->GetItem(999 * 7919).Get()).c_str(), "999");
+
+    int32_t previous = -1;
+    int32_t seen = 0;
+    for (const auto& pair : *d)
+    {
+        EXPECT_GT(pair.key, previous); // insertion order of the remaining keys
+        previous = pair.key;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 500);
+
+    Ref<Dictionary<double, int32_t>> doubles = New<Dictionary<double, int32_t>>();
+    doubles->Add(0.0, 1);
+    EXPECT_TRUE(doubles->ContainsKey(-0.0));
+    doubles->Add(std::nan(""), 2);
+    EXPECT_EQ(doubles->GetItem(std::nan("")), 2);
+}
+
+std::vector<int32_t> ObjectItems(managed::Collections::IEnumerable* source)
+{
+    std::vector<int32_t> items;
+    Ref<managed::Collections::IEnumerator> e = source->GetObjectEnumerator();
+    while (e->MoveNext())
+        items.push_back(managed::Unbox<int32_t>(e->GetCurrentObject().Get()));
+    return items;
+}
+
+TEST_F(CollectionsTest, QueueIsFirstInFirstOut)
+{
+    Ref<Queue<int32_t>> q = New<Queue<int32_t>>();
+    for (int32_t i = 1; i <= 3; ++i)
+        q->Enqueue(i);
+    EXPECT_EQ(q->Dequeue(), 1);
+    // Wrap around the ring, then grow while wrapped.
+    for (int32_t i = 4; i <= 8; ++i)
+        q->Enqueue(i);
+    EXPECT_EQ(Items(*q), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ObjectItems(q.Get()), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8}));
+    Ref<managed::Array<int32_t>> array = q->ToArray();
+    EXPECT_EQ(std::vector<int32_t>(array->begin(), array->end()), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(q->Peek(), 2);
+    EXPECT_TRUE(q->Contains(8));
+    int32_t item = 0;
+    for (int32_t expected = 2; expected <= 8; ++expected)
+    {
+        ASSERT_TRUE(q->TryDequeue(item));
+        EXPECT_EQ(item, expected);
+    }
+    EXPECT_FALSE(q->TryDequeue(item));
+    EXPECT_EQ(CatchManaged([&] { q->Dequeue(); }), "System.InvalidOperationException: Queue empty.");
+    EXPECT_EQ(CatchManaged([&] { q->Peek(); }), "System.InvalidOperationException: Queue empty.");
+
+    q->Enqueue(1);
+    EXPECT_EQ(CatchManaged(
+                  [&]
+                  {
+                      for (int32_t value : *q)
+                          q->Enqueue(value);
+                  }),
+              kModified);
+}
+
+TEST_F(CollectionsTest, StackIsLastInFirstOut)
+{
+    Ref<Stack<Ref<String>>> s = New<Stack<Ref<String>>>();
+    for (const char* text : {"a", "b", "c", "d", "e"})
+        s->Push(String::Create(text));
+    std::string order;
+    for (const Ref<String>& item : *s)
+        order += String::ToUTF8(item.Get()).c_str();
+    EXPECT_EQ(order, "edcba");
+    EXPECT_STREQ(String::ToUTF8(s->Peek().Get()).c_str(), "e");
+    EXPECT_STREQ(String::ToUTF8(s->Pop().Get()).c_str(), "e");
+    EXPECT_STREQ(String::ToUTF8((*s->ToArray())[0].Get()).c_str(), "d");
+    EXPECT_TRUE(s->Contains(String::Create("a")));
+    s->Clear();
+    EXPECT_EQ(s->GetCount(), 0);
+    Ref<String> popped;
+    EXPECT_FALSE(s->TryPop(popped));
+    EXPECT_EQ(CatchManaged([&] { s->Pop(); }), "System.InvalidOperationException: Stack empty.");
+
+    Ref<Stack<int32_t>> numbers = New<Stack<int32_t>>();
+    numbers->Push(1);
+    numbers->Push(2);
+    EXPECT_EQ(ObjectItems(numbers.Get()), (std::vector<int32_t>{2, 1}));
+    auto e = numbers->GetEnumerator();
+    numbers->Push(3);
+    EXPECT_EQ(CatchManaged([&] { e->MoveNext(); }), kModified);
+}
+
 TEST_F(CollectionsTest, CollectionClassesPassTheLayoutAudit)
 {
     const managed::Class* classes[] = {
@@ -201,6 +380,14 @@ TEST_F(CollectionsTest, CollectionClassesPassTheLayoutAudit)
         List<Ref<String>>::StaticClass(),
         managed::Collections::Generic::ListEnumerator<int32_t>::StaticClass(),
         managed::Collections::Generic::ListEnumerator<double>::StaticClass(),
+        StringToInt::StaticClass(),
+        Dictionary<int32_t, Ref<String>>::StaticClass(),
+        managed::Collections::Generic::DictionaryEntry<int32_t, Ref<String>>::StaticClass(),
+        managed::Collections::Generic::DictionaryEnumerator<Ref<String>, int32_t>::StaticClass(),
+        managed::Collections::Generic::KeyValuePair<int8_t, double>::StaticClass(),
+        Queue<int32_t>::StaticClass(),
+        Stack<Ref<String>>::StaticClass(),
+        managed::Collections::Generic::OffsetEnumerator<Queue<int8_t>, int8_t>::StaticClass(),
     };
     for (const managed::Class* klass : classes)
     {
