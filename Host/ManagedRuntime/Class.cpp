@@ -205,13 +205,15 @@ const dynamic_array<uint32_t>& Class::GetReferenceOffsets() const
     for (const Field* field : m_Fields)
     {
         const Class* fieldClass = field->GetFieldClass();
-        if (field->IsStatic() || fieldClass == nullptr || fieldClass == this)
+        if (field->IsStatic() || fieldClass == nullptr)
             continue;
         if (!fieldClass->IsValueType())
         {
             m_ReferenceOffsets.push_back(static_cast<uint32_t>(field->GetOffset()));
             continue;
         }
+        if (fieldClass == this)
+            continue; // a primitive's value field, typed as the primitive itself
         for (uint32_t inner : fieldClass->GetReferenceOffsets())
             m_ReferenceOffsets.push_back(static_cast<uint32_t>(field->GetOffset()) + inner - 16);
     }

@@ -24,8 +24,7 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<IFormatProvider>();
     corlib.Register<IFormattable>();
     corlib.Register<IDisposable>();
-    corlib.Register<Collections::IEnumerator>();
-    corlib.Register<Collections::IEnumerable>();
+    corlib.Register<IEnumerable>();
     corlib.Register(Collections::Generic::GetEnumeratorDefinition());
     corlib.Register(Collections::Generic::GetEnumerableDefinition());
     corlib.Register<Delegate>();

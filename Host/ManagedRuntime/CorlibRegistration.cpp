@@ -1,6 +1,7 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Attributes.h"
 #include "Host/ManagedRuntime/ClassLibraryRegistration.h"
+#include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
@@ -44,6 +45,9 @@ void RegisterCorlibClasses(Image& corlib)
     corlib.Register<MissingMethodException>();
     corlib.Register<ArgumentException>();
     corlib.Register<ArgumentNullException>();
+    corlib.Register<NotSupportedException>();
+    corlib.Register<IEnumerator>();
+    corlib.Register<IteratorEnumerator>();
     RegisterClassLibraryClasses(corlib);
 }
 

@@ -99,8 +99,8 @@ public:
     bool Remove(const K& key);
     void Clear();
 
-    Ref<IEnumerator<Pair>> GetEnumerator() override;
-    Ref<Collections::IEnumerator> GetObjectEnumerator() override { return GetEnumerator(); }
+    Ref<IEnumerator<Pair>> GetTypedEnumerator() override;
+    Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
 
     // Range-for: the pairs, by value, with the version check of enumerators.
     class Iterator
@@ -199,8 +199,8 @@ public:
         m_Current = Pair();
         return false;
     }
-    Pair GetCurrent() override { return m_Current; }
-    Ref<Object> GetCurrentObject() override { return Box<Pair>(m_Current); }
+    Pair GetTypedCurrent() override { return m_Current; }
+    Ref<Object> GetCurrent() override { return Box<Pair>(m_Current); }
     void Reset() override
     {
         CheckVersion();
@@ -352,7 +352,7 @@ template <class K, class V> void Dictionary<K, V>::Clear()
     ++m_Version;
 }
 
-template <class K, class V> Ref<IEnumerator<KeyValuePair<K, V>>> Dictionary<K, V>::GetEnumerator()
+template <class K, class V> Ref<IEnumerator<KeyValuePair<K, V>>> Dictionary<K, V>::GetTypedEnumerator()
 {
     return New<DictionaryEnumerator<K, V>>(this);
 }
@@ -418,7 +418,7 @@ template <class K, class V> void Dictionary<K, V>::Describe(ClassBuilder<Diction
     d.template Method<&Dictionary::ContainsValue>("ContainsValue").Params({"value"});
     d.template Method<&Dictionary::Remove>("Remove").Params({"key"});
     d.template Method<&Dictionary::Clear>("Clear");
-    d.template Method<&Dictionary::GetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
+    d.template Method<&Dictionary::GetTypedEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
 }
 
 template <class K, class V> const Class* DictionaryEnumerator<K, V>::StaticClass()
@@ -437,7 +437,7 @@ template <class K, class V> void DictionaryEnumerator<K, V>::Describe(ClassBuild
     d.Field("_version", &DictionaryEnumerator::m_Version, kFieldPrivate);
     d.Field("_current", &DictionaryEnumerator::m_Current, kFieldPrivate);
     d.template Method<&DictionaryEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual);
-    d.template Method<&DictionaryEnumerator::GetCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodSpecialName);
+    d.template Method<&DictionaryEnumerator::GetTypedCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodSpecialName);
     d.template Method<&DictionaryEnumerator::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
 }
 } // namespace managed::Collections::Generic

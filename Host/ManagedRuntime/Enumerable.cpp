@@ -11,24 +11,12 @@ void IDisposable::Describe(ClassBuilder<IDisposable>& d)
 }
 MANAGED_CLASS_DEFINE(IDisposable)
 
-namespace Collections
-{
-void IEnumerator::Describe(ClassBuilder<IEnumerator>& d)
-{
-    d.Name("System.Collections", "IEnumerator", kCorlibFileName);
-    d.Method<&IEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual | kMethodAbstract);
-    d.Method<&IEnumerator::GetCurrentObject>("get_Current", kMethodPublic | kMethodVirtual | kMethodAbstract | kMethodSpecialName);
-    d.Method<&IEnumerator::Reset>("Reset", kMethodPublic | kMethodVirtual | kMethodAbstract);
-}
-MANAGED_CLASS_DEFINE(IEnumerator)
-
 void IEnumerable::Describe(ClassBuilder<IEnumerable>& d)
 {
     d.Name("System.Collections", "IEnumerable", kCorlibFileName);
-    d.Method<&IEnumerable::GetObjectEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual | kMethodAbstract);
+    d.Method<&IEnumerable::GetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual | kMethodAbstract);
 }
 MANAGED_CLASS_DEFINE(IEnumerable)
-} // namespace Collections
 
 namespace Collections::Generic
 {

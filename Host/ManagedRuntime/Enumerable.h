@@ -1,12 +1,14 @@
 #pragma once
 
-// The enumeration and disposal interfaces of the class library. C++ names: the
-// generic forms carry the plain names (GetEnumerator, GetCurrent); the
-// non-generic forms, which the generic ones extend, answer objects
-// (GetObjectEnumerator, GetCurrentObject). Their managed names are the class
+// The enumeration and disposal interfaces of the class library, beside the
+// runtime's System.Collections.IEnumerator (Enumerator.h). C++ names: the
+// non-generic forms carry the plain names (GetEnumerator, GetCurrent) and
+// answer objects; the generic forms, which extend them, answer typed values
+// (GetTypedEnumerator, GetTypedCurrent). Their managed names are the class
 // library's ("GetEnumerator", "get_Current").
 
 #include "Host/ManagedRuntime/ClassOf.h"
+#include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/Interface.h"
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/Ref.h"
@@ -22,29 +24,14 @@ public:
     virtual void Dispose() = 0;
 };
 
-namespace Collections
-{
-// System.Collections.IEnumerator: MoveNext before the first element; the
-// current element is undefined before the first and after the last MoveNext.
-class IEnumerator : public Interface
-{
-    MANAGED_INTERFACE(IEnumerator)
-
-public:
-    virtual bool MoveNext() = 0;
-    virtual Ref<Object> GetCurrentObject() = 0;
-    virtual void Reset() = 0;
-};
-
 // System.Collections.IEnumerable.
 class IEnumerable : public Interface
 {
     MANAGED_INTERFACE(IEnumerable)
 
 public:
-    virtual Ref<IEnumerator> GetObjectEnumerator() = 0;
+    virtual Ref<IEnumerator> GetEnumerator() = 0;
 };
-} // namespace Collections
 
 namespace Collections::Generic
 {
@@ -52,21 +39,21 @@ const Class* GetEnumeratorDefinition();
 const Class* GetEnumerableDefinition();
 
 // System.Collections.Generic.IEnumerator`1.
-template <class T> class IEnumerator : public Collections::IEnumerator, public IDisposable
+template <class T> class IEnumerator : public managed::IEnumerator, public IDisposable
 {
     MANAGED_INTERFACE(IEnumerator)
 
 public:
-    virtual T GetCurrent() = 0;
+    virtual T GetTypedCurrent() = 0;
 };
 
 // System.Collections.Generic.IEnumerable`1.
-template <class T> class IEnumerable : public Collections::IEnumerable
+template <class T> class IEnumerable : public managed::IEnumerable
 {
     MANAGED_INTERFACE(IEnumerable)
 
 public:
-    virtual Ref<IEnumerator<T>> GetEnumerator() = 0;
+    virtual Ref<IEnumerator<T>> GetTypedEnumerator() = 0;
 };
 } // namespace Collections::Generic
 } // namespace managed
@@ -84,9 +71,9 @@ template <class T> const Class* IEnumerator<T>::StaticClass()
 template <class T> void IEnumerator<T>::Describe(ClassBuilder<IEnumerator<T>>& d)
 {
     d.GenericInstanceOf(GetEnumeratorDefinition(), {ClassOf<T>::Get()});
-    d.template Implements<Collections::IEnumerator>();
+    d.template Implements<managed::IEnumerator>();
     d.template Implements<IDisposable>();
-    d.template Method<&IEnumerator::GetCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodAbstract | kMethodSpecialName);
+    d.template Method<&IEnumerator::GetTypedCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodAbstract | kMethodSpecialName);
 }
 
 template <class T> const Class* IEnumerable<T>::StaticClass()
@@ -98,13 +85,10 @@ template <class T> const Class* IEnumerable<T>::StaticClass()
 template <class T> void IEnumerable<T>::Describe(ClassBuilder<IEnumerable<T>>& d)
 {
     d.GenericInstanceOf(GetEnumerableDefinition(), {ClassOf<T>::Get()});
-    d.template Implements<Collections::IEnumerable>();
-    d.template Method<&IEnumerable::GetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual | kMethodAbstract);
+    d.template Implements<managed::IEnumerable>();
+    d.template Method<&IEnumerable::GetTypedEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual | kMethodAbstract);
 }
-} // namespace managed::Collections::Generic
 
-namespace managed::Collections
-{
 // An element as an object: a reference as it is, a value boxed.
 template <class T> Ref<Object> ElementAsObject(const T& value)
 {
@@ -113,4 +97,4 @@ template <class T> Ref<Object> ElementAsObject(const T& value)
     else
         return Box<T>(value);
 }
-} // namespace managed::Collections
+} // namespace managed::Collections::Generic

@@ -66,6 +66,7 @@ MANAGED_DESCRIBE_EXCEPTION(InvalidOperationException)
 MANAGED_DESCRIBE_EXCEPTION(OverflowException)
 MANAGED_DESCRIBE_EXCEPTION(OutOfMemoryException)
 MANAGED_DESCRIBE_EXCEPTION(MissingMethodException)
+MANAGED_DESCRIBE_EXCEPTION(NotSupportedException)
 MANAGED_DESCRIBE_EXCEPTION(ArgumentNullException)
 #undef MANAGED_DESCRIBE_EXCEPTION
 
@@ -105,6 +106,11 @@ core::string OverflowException::GetDefaultMessage()
 core::string OutOfMemoryException::GetDefaultMessage()
 {
     return core::string("Insufficient memory to continue the execution of the program.");
+}
+
+core::string NotSupportedException::GetDefaultMessage()
+{
+    return core::string("Specified method is not supported.");
 }
 
 core::string ArgumentException::GetDefaultMessage()

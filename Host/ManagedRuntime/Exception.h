@@ -93,6 +93,13 @@ protected:
     core::string GetDefaultMessage() override;
 };
 
+class NotSupportedException : public SystemException
+{
+    MANAGED_EXCEPTION_CLASS(NotSupportedException, SystemException)
+protected:
+    core::string GetDefaultMessage() override;
+};
+
 // The message is the asked-for signature text, exactly.
 class MissingMethodException : public SystemException
 {

@@ -99,8 +99,8 @@ public:
     void Sort();
     void Sort(Comparison<T>* comparison);
 
-    Ref<IEnumerator<T>> GetEnumerator() override;
-    Ref<Collections::IEnumerator> GetObjectEnumerator() override { return GetEnumerator(); }
+    Ref<IEnumerator<T>> GetTypedEnumerator() override;
+    Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
 
     class Iterator
     {
@@ -162,8 +162,8 @@ public:
         m_Current = T();
         return false;
     }
-    T GetCurrent() override { return m_Current; }
-    Ref<Object> GetCurrentObject() override { return ElementAsObject(m_Current); }
+    T GetTypedCurrent() override { return m_Current; }
+    Ref<Object> GetCurrent() override { return ElementAsObject(m_Current); }
     void Reset() override
     {
         CheckVersion();
@@ -225,9 +225,9 @@ template <class T> void List<T>::AddRange(IEnumerable<T>* collection)
         ++this->m_Version;
         return;
     }
-    Ref<IEnumerator<T>> enumerator = collection->GetEnumerator();
+    Ref<IEnumerator<T>> enumerator = collection->GetTypedEnumerator();
     while (enumerator->MoveNext())
-        Add(enumerator->GetCurrent());
+        Add(enumerator->GetTypedCurrent());
     enumerator->Dispose();
 }
 
@@ -323,7 +323,7 @@ template <class T> void List<T>::Sort(Comparison<T>* comparison)
     ++this->m_Version;
 }
 
-template <class T> Ref<IEnumerator<T>> List<T>::GetEnumerator()
+template <class T> Ref<IEnumerator<T>> List<T>::GetTypedEnumerator()
 {
     return New<ListEnumerator<T>>(this);
 }
@@ -368,7 +368,7 @@ template <class T> void List<T>::Describe(ClassBuilder<List>& d)
     d.template Method<&List::Reverse>("Reverse");
     d.template Method<static_cast<void (List::*)()>(&List::Sort)>("Sort");
     d.template Method<static_cast<void (List::*)(Comparison<T>*)>(&List::Sort)>("Sort").Params({"comparison"});
-    d.template Method<&List::GetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
+    d.template Method<&List::GetTypedEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
 }
 
 template <class T> const Class* ListEnumerator<T>::StaticClass()
@@ -387,7 +387,7 @@ template <class T> void ListEnumerator<T>::Describe(ClassBuilder<ListEnumerator>
     d.Field("_version", &ListEnumerator::m_Version, kFieldPrivate);
     d.Field("_current", &ListEnumerator::m_Current, kFieldPrivate);
     d.template Method<&ListEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual);
-    d.template Method<&ListEnumerator::GetCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodSpecialName);
+    d.template Method<&ListEnumerator::GetTypedCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodSpecialName);
     d.template Method<&ListEnumerator::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
 }
 } // namespace managed::Collections::Generic

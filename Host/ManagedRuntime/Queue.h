@@ -56,8 +56,8 @@ public:
     // The element `offset` places after the oldest one.
     const T& At(int32_t offset) const { return m_Array->Data()[(m_Head + offset) % m_Array->GetLength()]; }
 
-    Ref<IEnumerator<T>> GetEnumerator() override;
-    Ref<Collections::IEnumerator> GetObjectEnumerator() override { return GetEnumerator(); }
+    Ref<IEnumerator<T>> GetTypedEnumerator() override;
+    Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
 
     class Iterator
     {
@@ -116,8 +116,8 @@ public:
         m_Current = T();
         return false;
     }
-    T GetCurrent() override { return m_Current; }
-    Ref<Object> GetCurrentObject() override { return ElementAsObject(m_Current); }
+    T GetTypedCurrent() override { return m_Current; }
+    Ref<Object> GetCurrent() override { return ElementAsObject(m_Current); }
     void Reset() override
     {
         CheckVersion();
@@ -201,7 +201,7 @@ template <class T> Ref<Array<T>> Queue<T>::ToArray() const
     return result;
 }
 
-template <class T> Ref<IEnumerator<T>> Queue<T>::GetEnumerator()
+template <class T> Ref<IEnumerator<T>> Queue<T>::GetTypedEnumerator()
 {
     return New<OffsetEnumerator<Queue, T>>(this);
 }
@@ -234,7 +234,7 @@ template <class T> void Queue<T>::Describe(ClassBuilder<Queue>& d)
     d.template Method<&Queue::Clear>("Clear");
     d.template Method<&Queue::Contains>("Contains").Params({"item"});
     d.template Method<&Queue::ToArray>("ToArray");
-    d.template Method<&Queue::GetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
+    d.template Method<&Queue::GetTypedEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
 }
 
 template <class Source, class T> const Class* OffsetEnumerator<Source, T>::StaticClass()
@@ -253,7 +253,7 @@ template <class Source, class T> void OffsetEnumerator<Source, T>::Describe(Clas
     d.Field("_version", &OffsetEnumerator::m_Version, kFieldPrivate);
     d.Field("_current", &OffsetEnumerator::m_Current, kFieldPrivate);
     d.template Method<&OffsetEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual);
-    d.template Method<&OffsetEnumerator::GetCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodSpecialName);
+    d.template Method<&OffsetEnumerator::GetTypedCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodSpecialName);
     d.template Method<&OffsetEnumerator::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
 }
 } // namespace managed::Collections::Generic

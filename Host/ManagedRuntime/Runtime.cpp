@@ -4,9 +4,11 @@
 #include <thread>
 
 #include "Host/ManagedRuntime/Attributes.h"
+#include "Host/ManagedRuntime/Collector.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/RuntimeInternal.h"
+#include "Host/ManagedRuntime/Thread.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -31,6 +33,7 @@ void InitializeRuntime()
         return;
     s_MainThread = std::this_thread::get_id();
     s_HasMainThread.store(true, std::memory_order_release);
+    AttachThread();
     RegisterCorlibClasses(*GetCorlibImage());
     RegisterRuntimeAttributes(*GetOrCreateImage(kCoreModuleFileName));
     s_Initialized.store(true, std::memory_order_release);
@@ -47,6 +50,8 @@ void ShutdownRuntime()
 {
     if (!s_Initialized.load(std::memory_order_acquire))
         return;
+    ReleaseStatics();
+    CollectGarbage();
     RunPendingFinalizers();
     size_t alive = ObjectHeap::GetLiveObjectCount();
     if (alive != 0)

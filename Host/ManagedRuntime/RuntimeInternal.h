@@ -3,6 +3,7 @@
 // Shared by the runtime's own .cpp files only.
 
 #include <mutex>
+#include <type_traits>
 
 #include "Host/ManagedRuntime/Class.h"
 
@@ -58,6 +59,26 @@ inline Object* ObjectOf(ObjectNode* node)
 // being unlisted (so from being freed).
 std::mutex& GetRegistryMutex();
 ObjectNode& GetRegistryHead();
+
+// The world lock (Thread.h gives it to engine code): held by collections and
+// live-object walks.
+RuntimeMutex& GetWorldMutex();
+
+// Calls visit(slot, user) for every reference slot of the object (its
+// fields, its elements), null slots included.
+using ReferenceVisitor = void (*)(Object** slot, void* user);
+void ForEachReferenceSlot(Object* object, ReferenceVisitor visit, void* user);
+template <class F> void ForEachReference(Object* object, F&& visit)
+{
+    using Visitor = std::remove_reference_t<F>;
+    ForEachReferenceSlot(
+        object, [](Object** slot, void* user) { (*static_cast<Visitor*>(user))(slot); }, &visit);
+}
+
+// The statics objects made so far, in creation order (Statics.cpp).
+dynamic_array<Object*> GetStaticRoots();
+// Releases every statics object, the newest first.
+void ReleaseStatics();
 
 // Weak handles naming the object read null from now on (GCHandle.cpp).
 void ClearWeakHandles(const Object* object);

@@ -87,8 +87,8 @@ public:
     // The element `offset` places below the top.
     const T& At(int32_t offset) const { return m_Array->Data()[m_Size - 1 - offset]; }
 
-    Ref<IEnumerator<T>> GetEnumerator() override { return New<OffsetEnumerator<Stack, T>>(this); }
-    Ref<Collections::IEnumerator> GetObjectEnumerator() override { return GetEnumerator(); }
+    Ref<IEnumerator<T>> GetTypedEnumerator() override { return New<OffsetEnumerator<Stack, T>>(this); }
+    Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
 
     class Iterator
     {
@@ -142,6 +142,6 @@ template <class T> void Stack<T>::Describe(ClassBuilder<Stack>& d)
     d.template Method<&Stack::Clear>("Clear");
     d.template Method<&Stack::Contains>("Contains").Params({"item"});
     d.template Method<&Stack::ToArray>("ToArray");
-    d.template Method<&Stack::GetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
+    d.template Method<&Stack::GetTypedEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
 }
 } // namespace managed::Collections::Generic

@@ -60,7 +60,7 @@ TEST_F(CollectionsTest, ListKeepsTheEngineLayout)
     EXPECT_EQ(klass->GetFields()[0]->GetOffset(), 16);
     EXPECT_EQ(klass->GetFields()[1]->GetOffset(), 24);
     EXPECT_EQ(klass->GetFields()[2]->GetOffset(), 28);
-    EXPECT_TRUE(klass->IsSubclassOf(managed::Collections::IEnumerable::StaticClass()));
+    EXPECT_TRUE(klass->IsSubclassOf(managed::IEnumerable::StaticClass()));
 }
 
 TEST_F(CollectionsTest, ListGrowsByDoublingAndCountsEveryChange)
@@ -113,22 +113,22 @@ TEST_F(CollectionsTest, EnumeratingAfterAChangeRaises)
                   }),
               kModified);
 
-    Ref<managed::Collections::Generic::IEnumerator<int32_t>> e = list->GetEnumerator();
+    Ref<managed::Collections::Generic::IEnumerator<int32_t>> e = list->GetTypedEnumerator();
     ASSERT_TRUE(e->MoveNext());
-    EXPECT_EQ(e->GetCurrent(), 0);
+    EXPECT_EQ(e->GetTypedCurrent(), 0);
     list->SetItem(2, 20);
     EXPECT_EQ(CatchManaged([&] { e->MoveNext(); }), kModified);
 
     // A fresh enumerator sees every element, then stops.
-    e = list->GetEnumerator();
+    e = list->GetTypedEnumerator();
     std::vector<int32_t> seen;
     while (e->MoveNext())
-        seen.push_back(managed::Unbox<int32_t>(e->GetCurrentObject().Get()));
+        seen.push_back(managed::Unbox<int32_t>(e->GetCurrent().Get()));
     EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 20, 9}));
     EXPECT_FALSE(e->MoveNext());
     e->Reset();
     ASSERT_TRUE(e->MoveNext());
-    EXPECT_EQ(e->GetCurrent(), 0);
+    EXPECT_EQ(e->GetTypedCurrent(), 0);
 }
 
 TEST_F(CollectionsTest, ListEditsAndSearches)
@@ -265,7 +265,7 @@ TEST_F(CollectionsTest, DictionaryErrorsAndVersion)
                           d->Remove(pair.key);
                   }),
               kModified);
-    auto e = d->GetEnumerator();
+    auto e = d->GetTypedEnumerator();
     ASSERT_TRUE(e->MoveNext());
     d->SetItem(String::Create("b"), 3);
     EXPECT_EQ(CatchManaged([&] { e->MoveNext(); }), kModified);
@@ -301,12 +301,12 @@ TEST_F(CollectionsTest, DictionaryOfNumbersAndManyEntries)
     EXPECT_EQ(doubles->GetItem(std::nan("")), 2);
 }
 
-std::vector<int32_t> ObjectItems(managed::Collections::IEnumerable* source)
+std::vector<int32_t> ObjectItems(managed::IEnumerable* source)
 {
     std::vector<int32_t> items;
-    Ref<managed::Collections::IEnumerator> e = source->GetObjectEnumerator();
+    Ref<managed::IEnumerator> e = source->GetEnumerator();
     while (e->MoveNext())
-        items.push_back(managed::Unbox<int32_t>(e->GetCurrentObject().Get()));
+        items.push_back(managed::Unbox<int32_t>(e->GetCurrent().Get()));
     return items;
 }
 
@@ -368,7 +368,7 @@ TEST_F(CollectionsTest, StackIsLastInFirstOut)
     numbers->Push(1);
     numbers->Push(2);
     EXPECT_EQ(ObjectItems(numbers.Get()), (std::vector<int32_t>{2, 1}));
-    auto e = numbers->GetEnumerator();
+    auto e = numbers->GetTypedEnumerator();
     numbers->Push(3);
     EXPECT_EQ(CatchManaged([&] { e->MoveNext(); }), kModified);
 }

@@ -1,0 +1,61 @@
+#include "Host/ManagedRuntime/Invoke.h"
+
+#include <exception>
+
+#include "Host/ManagedRuntime/Exception.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace managed
+{
+
+// Makes the exception object for a failure that did not come as one; never
+// throws (an allocation failure there leaves the slot empty and logs).
+template <class Make> static void StoreMade(Ref<Exception>* exception, Make&& make)
+{
+    try
+    {
+        Ref<Exception> made = make();
+        if (exception)
+            *exception = made;
+    }
+    catch (const ManagedException& raised)
+    {
+        if (exception)
+            *exception = raised.GetException();
+    }
+    catch (...)
+    {
+        ErrorString("An exception could not be made for a failed managed call.");
+    }
+}
+
+Ref<Object> Invoke(const Method* method, void* target, void** args, Ref<Exception>* exception)
+{
+    if (exception)
+        *exception = nullptr;
+    try
+    {
+        if (!method || !method->GetThunk())
+            RaiseArgumentNullException("method");
+        if (method->IsInstance() && !target)
+            RaiseNullReferenceException();
+        return method->GetThunk()(target, args);
+    }
+    catch (const ManagedException& raised)
+    {
+        if (exception)
+            *exception = raised.GetException();
+    }
+    catch (const std::exception& failure)
+    {
+        const char* text = failure.what();
+        StoreMade(exception, [text] { return Ref<Exception>(CreateException<Exception>(text)); });
+    }
+    catch (...)
+    {
+        StoreMade(exception, [] { return Ref<Exception>(CreateException<Exception>("A native exception was thrown.")); });
+    }
+    return nullptr;
+}
+
+} // namespace managed
