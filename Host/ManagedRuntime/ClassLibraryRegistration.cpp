@@ -1,6 +1,7 @@
 #include "Host/ManagedRuntime/ClassLibraryRegistration.h"
 
 #include "Host/ManagedRuntime/ClassLibraryExceptions.h"
+#include "Host/ManagedRuntime/Convert.h"
 #include "Host/ManagedRuntime/Delegate.h"
 #include "Host/ManagedRuntime/Dictionary.h"
 #include "Host/ManagedRuntime/Enumerable.h"
@@ -8,6 +9,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/List.h"
 #include "Host/ManagedRuntime/Stack.h"
+#include "Host/ManagedRuntime/StringBuilder.h"
 #include "Host/ManagedRuntime/StringOperations.h"
 #include "Host/ManagedRuntime/SystemMath.h"
 
@@ -21,6 +23,8 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<SynchronizationLockException>();
     corlib.Register<Math>();
     corlib.Register<StringComparison>();
+    corlib.Register<StringBuilder>();
+    corlib.Register<Convert>();
     corlib.Register<IFormatProvider>();
     corlib.Register<IFormattable>();
     corlib.Register<IDisposable>();
