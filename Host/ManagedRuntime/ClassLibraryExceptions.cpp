@@ -2,6 +2,7 @@
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace managed
 {
@@ -27,6 +28,8 @@ core::string ArgumentOutOfRangeException::GetDefaultMessage()
     return "Specified argument was out of the range of valid values.";
 }
 
+namespace Collections::Generic
+{
 void KeyNotFoundException::Describe(ClassBuilder<KeyNotFoundException>& d)
 {
     d.Name("System.Collections.Generic", "KeyNotFoundException", kCorlibFileName).Serializable();
@@ -36,6 +39,18 @@ MANAGED_CLASS_DEFINE(KeyNotFoundException)
 core::string KeyNotFoundException::GetDefaultMessage()
 {
     return "The given key was not present in the dictionary.";
+}
+} // namespace Collections::Generic
+
+void ObjectDisposedException::Describe(ClassBuilder<ObjectDisposedException>& d)
+{
+    d.Name("System", "ObjectDisposedException", kCorlibFileName).Serializable();
+}
+MANAGED_CLASS_DEFINE(ObjectDisposedException)
+
+core::string ObjectDisposedException::GetDefaultMessage()
+{
+    return "Cannot access a disposed object.";
 }
 
 void SynchronizationLockException::Describe(ClassBuilder<SynchronizationLockException>& d)
@@ -61,7 +76,12 @@ void RaiseArgumentOutOfRangeException(const char* paramName, const char* message
 
 void RaiseKeyNotFoundException()
 {
-    Raise<KeyNotFoundException>(nullptr);
+    Raise<Collections::Generic::KeyNotFoundException>(nullptr);
+}
+
+void RaiseObjectDisposedException(const char* objectName)
+{
+    Raise<ObjectDisposedException>(Format("Cannot access a disposed object.\nObject name: '%s'.", objectName).c_str());
 }
 
 void RaiseSynchronizationLockException()

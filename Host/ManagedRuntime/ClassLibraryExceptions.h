@@ -27,10 +27,21 @@ protected:
     core::string GetDefaultMessage() override;
 };
 
+namespace Collections::Generic
+{
 // System.Collections.Generic.KeyNotFoundException.
 class KeyNotFoundException : public SystemException
 {
     MANAGED_EXCEPTION_CLASS(KeyNotFoundException, SystemException)
+protected:
+    core::string GetDefaultMessage() override;
+};
+} // namespace Collections::Generic
+
+// System.ObjectDisposedException: a disposed object was used.
+class ObjectDisposedException : public InvalidOperationException
+{
+    MANAGED_EXCEPTION_CLASS(ObjectDisposedException, InvalidOperationException)
 protected:
     core::string GetDefaultMessage() override;
 };
@@ -48,6 +59,7 @@ protected:
 [[noreturn]] void RaiseArgumentOutOfRangeException(const char* paramName, const char* message = nullptr);
 [[noreturn]] void RaiseKeyNotFoundException();
 [[noreturn]] void RaiseSynchronizationLockException();
+[[noreturn]] void RaiseObjectDisposedException(const char* objectName);
 // "Collection was modified; enumeration operation may not execute."
 [[noreturn]] void RaiseCollectionModified();
 } // namespace managed

@@ -7,7 +7,9 @@
 #include "Host/ManagedRuntime/Enumerable.h"
 #include "Host/ManagedRuntime/Formattable.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Interlocked.h"
 #include "Host/ManagedRuntime/List.h"
+#include "Host/ManagedRuntime/Monitor.h"
 #include "Host/ManagedRuntime/Stack.h"
 #include "Host/ManagedRuntime/StringBuilder.h"
 #include "Host/ManagedRuntime/StringOperations.h"
@@ -19,12 +21,15 @@ void RegisterClassLibraryClasses(Image& corlib)
 {
     corlib.Register<FormatException>();
     corlib.Register<ArgumentOutOfRangeException>();
-    corlib.Register<KeyNotFoundException>();
+    corlib.Register<Collections::Generic::KeyNotFoundException>();
+    corlib.Register<ObjectDisposedException>();
     corlib.Register<SynchronizationLockException>();
     corlib.Register<Math>();
     corlib.Register<StringComparison>();
     corlib.Register<StringBuilder>();
     corlib.Register<Convert>();
+    corlib.Register<Monitor>();
+    corlib.Register<Interlocked>();
     corlib.Register<IFormatProvider>();
     corlib.Register<IFormattable>();
     corlib.Register<IDisposable>();

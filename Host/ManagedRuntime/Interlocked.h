@@ -3,13 +3,17 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Host/ManagedRuntime/Object.h"
+
 namespace managed
 {
 // System.Threading.Interlocked: atomic operations on a 32- or 64-bit integer or
 // floating-point field. Increment, Decrement and Add answer the new value;
 // Exchange and CompareExchange the value found before.
-class Interlocked
+class Interlocked final : public Object
 {
+    MANAGED_CLASS(Interlocked, Object)
+
 public:
     static int32_t Increment(int32_t& location) { return Add(location, 1); }
     static int64_t Increment(int64_t& location) { return Add(location, 1); }
@@ -37,6 +41,8 @@ public:
     static int64_t Read(int64_t& location) { return Atomic(location).load(); }
 
 private:
+    Interlocked() = default;
+
     template <class T> static std::atomic_ref<T> Atomic(T& location)
     {
         static_assert(sizeof(T) == 4 || sizeof(T) == 8, "managed fields of 32 or 64 bits");

@@ -6,6 +6,9 @@
 #include <new>
 #include <thread>
 
+#include "Host/ManagedRuntime/ClassLibraryExceptions.h"
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Utilities/HashMap.h"
 
@@ -51,8 +54,8 @@ void LeaveRecord(MonitorTable& table, const void* object, MonitorRecord* record)
     }
 }
 
-// Takes the monitor, waiting at most `timeout` (forever when negative).
-bool Enter(const void* object, std::chrono::milliseconds timeout)
+// Takes the monitor, waiting at most `timeout` (for ever when negative).
+bool EnterMonitor(const void* object, std::chrono::milliseconds timeout)
 {
     MonitorTable& table = GetMonitorTable();
     std::unique_lock<std::mutex> guard(table.lock);
@@ -81,19 +84,9 @@ bool Enter(const void* object, std::chrono::milliseconds timeout)
     record->recursion = 1;
     return true;
 }
-} // namespace
 
-void EnterObjectMonitor(const void* object)
-{
-    Enter(object, std::chrono::milliseconds(-1));
-}
-
-bool TryEnterObjectMonitor(const void* object, int32_t millisecondsTimeout)
-{
-    return Enter(object, std::chrono::milliseconds(millisecondsTimeout < 0 ? -1 : millisecondsTimeout));
-}
-
-bool ExitObjectMonitor(const void* object)
+// False, changing nothing, when the calling thread does not hold the monitor.
+bool ExitMonitor(const void* object)
 {
     MonitorTable& table = GetMonitorTable();
     std::lock_guard<std::mutex> guard(table.lock);
@@ -109,11 +102,72 @@ bool ExitObjectMonitor(const void* object)
     return true;
 }
 
-bool IsObjectMonitorEntered(const void* object)
+bool IsMonitorEntered(const void* object)
 {
     MonitorTable& table = GetMonitorTable();
     std::lock_guard<std::mutex> guard(table.lock);
     const MonitorRecord* record = FindRecord(table, object);
     return record != nullptr && record->owner == std::this_thread::get_id();
+}
+
+void CheckObject(Object* obj)
+{
+    if (!obj)
+        RaiseArgumentNullException("obj");
+}
+} // namespace
+
+void Monitor::Describe(ClassBuilder<Monitor>& d)
+{
+    constexpr uint32_t kStatic = kMethodPublic | kMethodStatic;
+    d.Name("System.Threading", "Monitor", kCorlibFileName).Flags(kTypeAbstract | kTypeSealed);
+    d.Method<static_cast<void (*)(Object*)>(&Monitor::Enter)>("Enter", kStatic).Params({"obj"});
+    d.Method<static_cast<void (*)(Object*, bool&)>(&Monitor::Enter)>("Enter", kStatic).Params({"obj", "lockTaken"});
+    d.Method<static_cast<bool (*)(Object*)>(&Monitor::TryEnter)>("TryEnter", kStatic).Params({"obj"});
+    d.Method<static_cast<bool (*)(Object*, int32_t)>(&Monitor::TryEnter)>("TryEnter", kStatic).Params({"obj", "millisecondsTimeout"});
+    d.Method<&Monitor::Exit>("Exit", kStatic).Params({"obj"});
+    d.Method<&Monitor::IsEntered>("IsEntered", kStatic).Params({"obj"});
+}
+MANAGED_CLASS_DEFINE(Monitor)
+
+void Monitor::Enter(Object* obj)
+{
+    CheckObject(obj);
+    EnterMonitor(obj, std::chrono::milliseconds(-1));
+}
+
+void Monitor::Enter(Object* obj, bool& lockTaken)
+{
+    if (lockTaken)
+        RaiseArgumentException("The lockTaken argument must be set to false before calling this method.", "lockTaken");
+    Enter(obj);
+    lockTaken = true;
+}
+
+bool Monitor::TryEnter(Object* obj)
+{
+    return TryEnter(obj, 0);
+}
+
+bool Monitor::TryEnter(Object* obj, int32_t millisecondsTimeout)
+{
+    CheckObject(obj);
+    if (millisecondsTimeout < -1)
+        RaiseArgumentOutOfRangeException("millisecondsTimeout",
+                                         "Number must be either non-negative and less than or equal to Int32.MaxValue or -1.");
+    return EnterMonitor(obj, std::chrono::milliseconds(millisecondsTimeout));
+}
+
+void Monitor::Exit(Object* obj)
+{
+    CheckObject(obj);
+    if (!ExitMonitor(obj))
+        RaiseSynchronizationLockException();
+}
+
+bool Monitor::IsEntered(Object* obj)
+{
+    CheckObject(obj);
+    return IsMonitorEntered(obj);
 }
 } // namespace managed

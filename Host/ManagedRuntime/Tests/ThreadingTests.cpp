@@ -6,67 +6,101 @@
 
 #include "Host/ManagedRuntime/Interlocked.h"
 #include "Host/ManagedRuntime/Monitor.h"
+#include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
+#include "Host/ManagedRuntime/Thread.h"
 
 namespace
 {
-bool TryEnterOnOtherThread(const void* object)
+using managed::Monitor;
+using managed::New;
+using managed::Object;
+using managed::Ref;
+using managedtest::CatchManaged;
+
+class ThreadingTest : public managedtest::ManagedTest
+{
+protected:
+    Ref<Object> m_Lock = New<Object>();
+};
+
+bool TryEnterOnOtherThread(Object* object)
 {
     bool entered = false;
     std::thread other(
         [&]
         {
-            entered = managed::TryEnterObjectMonitor(object, 0);
+            managed::ThreadAttachScope attach;
+            entered = Monitor::TryEnter(object);
             if (entered)
-                managed::ExitObjectMonitor(object);
+                Monitor::Exit(object);
         });
     other.join();
     return entered;
 }
 
-TEST(ObjectMonitor, IsReentrantAndHeldUntilTheLastExit)
+TEST_F(ThreadingTest, MonitorIsReentrantAndHeldUntilTheLastExit)
 {
-    int object = 0;
-    managed::EnterObjectMonitor(&object);
-    EXPECT_TRUE(managed::TryEnterObjectMonitor(&object, 0));
-    EXPECT_TRUE(managed::IsObjectMonitorEntered(&object));
-    EXPECT_FALSE(TryEnterOnOtherThread(&object));
+    Monitor::Enter(m_Lock.Get());
+    EXPECT_TRUE(Monitor::TryEnter(m_Lock.Get()));
+    bool lockTaken = false;
+    Monitor::Enter(m_Lock.Get(), lockTaken);
+    EXPECT_TRUE(lockTaken);
+    EXPECT_TRUE(Monitor::IsEntered(m_Lock.Get()));
+    EXPECT_FALSE(TryEnterOnOtherThread(m_Lock.Get()));
 
-    EXPECT_TRUE(managed::ExitObjectMonitor(&object));
-    EXPECT_FALSE(TryEnterOnOtherThread(&object));
-    EXPECT_TRUE(managed::ExitObjectMonitor(&object));
-    EXPECT_FALSE(managed::IsObjectMonitorEntered(&object));
-    EXPECT_TRUE(TryEnterOnOtherThread(&object));
+    Monitor::Exit(m_Lock.Get());
+    Monitor::Exit(m_Lock.Get());
+    EXPECT_FALSE(TryEnterOnOtherThread(m_Lock.Get()));
+    Monitor::Exit(m_Lock.Get());
+    EXPECT_FALSE(Monitor::IsEntered(m_Lock.Get()));
+    EXPECT_TRUE(TryEnterOnOtherThread(m_Lock.Get()));
+    {
+        managed::MonitorScope scope(m_Lock.Get());
+        EXPECT_FALSE(TryEnterOnOtherThread(m_Lock.Get()));
+    }
+    EXPECT_TRUE(TryEnterOnOtherThread(m_Lock.Get()));
 }
 
-TEST(ObjectMonitor, ExitWithoutHoldingIsRefused)
+TEST_F(ThreadingTest, MonitorExitWithoutHoldingRaises)
 {
-    int object = 0;
-    EXPECT_FALSE(managed::ExitObjectMonitor(&object));
-    managed::EnterObjectMonitor(&object);
-    bool exitedElsewhere = true;
-    std::thread other([&] { exitedElsewhere = managed::ExitObjectMonitor(&object); });
+    const char* kUnheld = "System.Threading.SynchronizationLockException: Object synchronization method was called from an "
+                          "unsynchronized block of code.";
+    EXPECT_EQ(CatchManaged([&] { Monitor::Exit(m_Lock.Get()); }), kUnheld);
+
+    Monitor::Enter(m_Lock.Get());
+    std::string raisedElsewhere;
+    std::thread other(
+        [&]
+        {
+            managed::ThreadAttachScope attach;
+            raisedElsewhere = CatchManaged([&] { Monitor::Exit(m_Lock.Get()); });
+        });
     other.join();
-    EXPECT_FALSE(exitedElsewhere);
-    EXPECT_TRUE(managed::ExitObjectMonitor(&object));
-    EXPECT_FALSE(managed::ExitObjectMonitor(&object));
+    EXPECT_EQ(raisedElsewhere, kUnheld);
+    Monitor::Exit(m_Lock.Get());
+    EXPECT_EQ(CatchManaged([&] { Monitor::Exit(m_Lock.Get()); }), kUnheld);
+
+    EXPECT_EQ(CatchManaged([] { Monitor::Enter(nullptr); }).rfind("System.ArgumentNullException", 0), 0u);
+    EXPECT_EQ(CatchManaged([&] { Monitor::TryEnter(m_Lock.Get(), -2); }).rfind("System.ArgumentOutOfRangeException", 0), 0u);
+    bool taken = true;
+    EXPECT_EQ(CatchManaged([&] { Monitor::Enter(m_Lock.Get(), taken); }).rfind("System.ArgumentException", 0), 0u);
+    EXPECT_FALSE(Monitor::IsEntered(m_Lock.Get()));
 }
 
-TEST(ObjectMonitor, SerializesThreads)
+TEST_F(ThreadingTest, MonitorSerializesThreads)
 {
-    int object = 0;
     int64_t counter = 0; // plain: only ever changed under the monitor
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back(
             [&]
             {
+                managed::ThreadAttachScope attach;
                 for (int i = 0; i < 2000; ++i)
                 {
-                    managed::EnterObjectMonitor(&object);
-                    managed::EnterObjectMonitor(&object);
+                    managed::MonitorScope outer(m_Lock.Get());
+                    managed::MonitorScope inner(m_Lock.Get());
                     ++counter;
-                    managed::ExitObjectMonitor(&object);
-                    managed::ExitObjectMonitor(&object);
                 }
             });
     for (std::thread& thread : threads)
