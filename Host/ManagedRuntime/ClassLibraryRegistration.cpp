@@ -1,19 +1,27 @@
 #include "Host/ManagedRuntime/ClassLibraryRegistration.h"
+#include "Host/ManagedRuntime/AppDomain.h"
 
 #include "Host/ManagedRuntime/ClassLibraryExceptions.h"
+#include "Host/ManagedRuntime/Console.h"
 #include "Host/ManagedRuntime/Convert.h"
+#include "Host/ManagedRuntime/CultureInfo.h"
 #include "Host/ManagedRuntime/Delegate.h"
+#include "Host/ManagedRuntime/Diagnostics.h"
 #include "Host/ManagedRuntime/Dictionary.h"
 #include "Host/ManagedRuntime/Enumerable.h"
+#include "Host/ManagedRuntime/Environment.h"
 #include "Host/ManagedRuntime/Formattable.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Interlocked.h"
 #include "Host/ManagedRuntime/List.h"
+#include "Host/ManagedRuntime/ManualResetEvent.h"
 #include "Host/ManagedRuntime/Monitor.h"
 #include "Host/ManagedRuntime/Stack.h"
 #include "Host/ManagedRuntime/StringBuilder.h"
 #include "Host/ManagedRuntime/StringOperations.h"
+#include "Host/ManagedRuntime/SynchronizationContext.h"
 #include "Host/ManagedRuntime/SystemMath.h"
+#include "Host/ManagedRuntime/TextWriter.h"
 
 namespace managed
 {
@@ -30,6 +38,21 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<Convert>();
     corlib.Register<Monitor>();
     corlib.Register<Interlocked>();
+    corlib.Register<Thread>();
+    corlib.Register<Environment>();
+    corlib.Register<ManualResetEvent>();
+    corlib.Register<SendOrPostCallback>();
+    corlib.Register<SynchronizationContext>();
+    corlib.Register<Stopwatch>();
+    corlib.Register<Debugger>();
+    corlib.Register<CultureInfo>();
+    corlib.Register<TextWriter>();
+    corlib.Register<ConsoleOutWriter>();
+    corlib.Register<Console>();
+    corlib.Register<EventArgs>();
+    corlib.Register<UnhandledExceptionEventArgs>();
+    corlib.Register<UnhandledExceptionEventHandler>();
+    corlib.Register<AppDomain>();
     corlib.Register<IFormatProvider>();
     corlib.Register<IFormattable>();
     corlib.Register<IDisposable>();
