@@ -97,7 +97,7 @@ public:
         if (!target)
             RaiseArgumentNullException("target");
         Ref<DelegateOf> result = New<DelegateOf>();
-        result->m_Target = Ref<C>(target);
+        result->m_Target = Ref<Object>::FromObject(Ref<C>(target).GetObject());
         result->Store(method, &InvokeMember<C, M>);
         return result;
     }

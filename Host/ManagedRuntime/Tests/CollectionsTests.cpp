@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Dictionary.h"
+#include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/List.h"
 #include "Host/ManagedRuntime/Stack.h"
@@ -371,6 +372,37 @@ TEST_F(CollectionsTest, StackIsLastInFirstOut)
     auto e = numbers->GetTypedEnumerator();
     numbers->Push(3);
     EXPECT_EQ(CatchManaged([&] { e->MoveNext(); }), kModified);
+}
+
+TEST_F(CollectionsTest, DescribedMethodsWorkThroughInvoke)
+{
+    Ref<List<Ref<String>>> list = New<List<Ref<String>>>();
+    const managed::Class* klass = List<Ref<String>>::StaticClass();
+    Ref<String> text = String::Create("x");
+    void* addArgs[] = {text.Get()};
+    Ref<managed::Exception> exception;
+    managed::Invoke(klass->FindMethod("Add", 1), list.Get(), addArgs, &exception);
+    EXPECT_FALSE(exception);
+    EXPECT_EQ(list->GetCount(), 1);
+
+    int32_t index = 3;
+    void* getArgs[] = {&index};
+    EXPECT_FALSE(managed::Invoke(klass->FindMethod("get_Item", 1), list.Get(), getArgs, &exception));
+    ASSERT_TRUE(exception);
+    EXPECT_STREQ(exception->GetClass()->GetFullName().c_str(), "System.ArgumentOutOfRangeException");
+
+    Ref<Dictionary<int32_t, float>> d = New<Dictionary<int32_t, float>>();
+    d->Add(7, 2.5f);
+    int32_t key = 7;
+    float value = 0;
+    void* tryArgs[] = {&key, &value};
+    const managed::Method* tryGet = Dictionary<int32_t, float>::StaticClass()->FindMethod("TryGetValue", 2);
+    ASSERT_NE(tryGet, nullptr);
+    EXPECT_TRUE(tryGet->GetParameterType(1).byRef);
+    Ref<managed::Object> found = managed::Invoke(tryGet, d.Get(), tryArgs, &exception);
+    EXPECT_FALSE(exception);
+    EXPECT_TRUE(managed::Unbox<bool>(found.Get()));
+    EXPECT_EQ(value, 2.5f);
 }
 
 TEST_F(CollectionsTest, CollectionClassesPassTheLayoutAudit)

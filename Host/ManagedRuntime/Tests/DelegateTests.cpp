@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/Delegate.h"
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/ManualResetEvent.h"
 #include "Host/ManagedRuntime/StringOperations.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 
@@ -170,6 +171,16 @@ TEST_F(DelegateTest, AnExceptionStopsTheCallsAndMismatchedClassesAreRefused)
     EXPECT_EQ(
         CatchManaged([] { IntAction::Create(static_cast<Listener*>(nullptr), &Listener::OnA); }).rfind("System.ArgumentNullException", 0),
         0u);
+}
+
+TEST_F(DelegateTest, BindsInterfaceMethods)
+{
+    Ref<managed::ManualResetEvent> event = managed::New<managed::ManualResetEvent>();
+    managed::IDisposable* disposable = event.Get();
+    Ref<Action<>> dispose = Action<>::Create(disposable, &managed::IDisposable::Dispose);
+    EXPECT_EQ(dispose->GetTarget().Get(), event.Get());
+    dispose->Invoke();
+    EXPECT_EQ(CatchManaged([&] { event->Set(); }).rfind("System.ObjectDisposedException", 0), 0u);
 }
 
 TEST_F(DelegateTest, InvokeThroughTheDescribedMethod)
