@@ -42,7 +42,9 @@ Ref<ArrayBase> ArrayBase::Create(const Class* elementClass, int32_t length)
         RaiseOutOfMemoryException();
     const Class* arrayClass = GetArrayClass(elementClass);
     void* memory = ObjectHeap::Allocate(kElementsOffset + static_cast<size_t>(bytes));
-    ArrayBase* array = ::new (memory) ArrayBase(arrayClass, length, elementSize);
+    ConstructArrayFunction construct = elementClass->GetConstructArray();
+    ArrayBase* array =
+        construct ? construct(memory, arrayClass, length, elementSize) : ::new (memory) ArrayBase(arrayClass, length, elementSize);
     ObjectHeap::Register(array);
     return Ref<ArrayBase>::Adopt(array);
 }

@@ -59,7 +59,13 @@ private:
     uint32_t m_ElementSize;
 };
 
-// The typed view of an array whose elements are T (Ref<U> for references).
+template <class T> class Array;
+template <class E> ArrayBase* ConstructArrayOf(void* memory, const Class* arrayClass, int32_t length, uint32_t elementSize);
+
+// An array whose elements are T (Ref<U> for references). Every array is made
+// as the Array of its element class's own C++ type, so view an array only
+// through that type (a Player[] as Array<Ref<Player>>, not as
+// Array<Ref<Object>>); use ArrayBase for anything else.
 template <class T> class Array final : public ArrayBase
 {
 public:
@@ -83,8 +89,15 @@ public:
     const T* end() const { return Data() + GetLength(); }
 
 private:
-    Array() = delete;
+    template <class E> friend ArrayBase* ConstructArrayOf(void*, const Class*, int32_t, uint32_t);
+    Array(const Class* arrayClass, int32_t length, uint32_t elementSize) : ArrayBase(arrayClass, length, elementSize) {}
 };
+
+template <class E> ArrayBase* ConstructArrayOf(void* memory, const Class* arrayClass, int32_t length, uint32_t elementSize)
+{
+    static_assert(sizeof(Array<E>) == ArrayBase::kElementsOffset, "typed arrays add no data");
+    return ::new (memory) Array<E>(arrayClass, length, elementSize);
+}
 
 template <class T> struct ClassOf<Array<T>>
 {

@@ -13,7 +13,7 @@ namespace managed
 template <class T> class Boxed final : public Object
 {
 public:
-    explicit Boxed(const T& value) : m_Value(value) {}
+    explicit Boxed(const T& value) : m_Value(value) { MANAGED_ASSERT_OFFSET(Boxed, m_Value, 16) }
     const Class* GetClass() const override { return ClassOf<T>::Get(); }
 
     T m_Value;

@@ -211,7 +211,12 @@ struct InterfaceEntry
     int32_t offset;
 };
 
+class ArrayBase;
+
 using CreateInstanceFunction = Ref<Object> (*)();
+// Constructs an array of this element class in place (as the C++ type that
+// typed access views it through).
+using ConstructArrayFunction = ArrayBase* (*)(void* memory, const Class* arrayClass, int32_t length, uint32_t elementSize);
 using BoxFunction = Ref<Object> (*)(const void* value);
 
 // The metadata of one managed class, value type, interface, enum or array
@@ -291,6 +296,8 @@ public:
     Ref<Object> CreateInstance() const;
     // A boxed copy of a value of this value type; null for reference types.
     Ref<Object> Box(const void* value) const;
+    // Null for classes described without a C++ type (array classes).
+    ConstructArrayFunction GetConstructArray() const { return m_ConstructArray; }
 
     // Offsets of every reference slot of an instance, base classes' and those
     // inside value-type fields included. For a value type the offsets count
@@ -325,6 +332,7 @@ private:
     int m_GenericArity = 0;
     CreateInstanceFunction m_Create = nullptr;
     BoxFunction m_Box = nullptr;
+    ConstructArrayFunction m_ConstructArray = nullptr;
     dynamic_array<const Class*> m_GenericArguments;
     dynamic_array<Field*> m_Fields;
     dynamic_array<Method*> m_Methods;

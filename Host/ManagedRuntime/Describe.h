@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Attributes.h"
 #include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/Class.h"
@@ -79,6 +80,7 @@ protected:
     void SetCreate(CreateInstanceFunction create) { m_Class.m_Create = create; }
     void SetBox(BoxFunction box) { m_Class.m_Box = box; }
     void SetHasFinalizer(bool hasFinalizer) { m_Class.m_HasFinalizer = hasFinalizer; }
+    void SetConstructArray(ConstructArrayFunction construct) { m_Class.m_ConstructArray = construct; }
     // Checks the description (a name was given) and lists the class among
     // the described classes.
     void Finish();
@@ -369,6 +371,10 @@ public:
     void SetupDefaults()
     {
         using namespace describe_detail;
+        if constexpr (kIsObject<T> || kIsInterface<T>)
+            SetConstructArray(&ConstructArrayOf<Ref<T>>);
+        else
+            SetConstructArray(&ConstructArrayOf<T>);
         if constexpr (kIsObject<T>)
         {
             SetObjectLayout(sizeof(T));

@@ -82,6 +82,7 @@ private:
 };
 
 static_assert(sizeof(std::atomic<int32_t>) == 4 && sizeof(std::atomic<uint32_t>) == 4, "the header packs two 32-bit words");
+static_assert(sizeof(Object) == 16 && alignof(Object) == 8, "the header takes 16 bytes; the first field sits at 16");
 
 } // namespace managed
 

@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Box.h"
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
@@ -88,6 +89,15 @@ TEST_F(ObjectModelTest, IntArrayHasItsElementsAt32AndItsLength)
     EXPECT_STREQ("Int32[]", array->GetClass()->GetName());
     EXPECT_EQ(ClassOf<int32_t>::Get(), array->GetElementClass());
     EXPECT_EQ(kElementSzArray, array->GetClass()->GetKind());
+
+    // An array made from its element class alone reads through the same view.
+    Ref<ArrayBase> fromEngine = ArrayBase::Create(ClassOf<int32_t>::Get(), 2);
+    *static_cast<int32_t*>(fromEngine->GetElementAddress(1)) = 12;
+    Ref<Array<int32_t>> typed = Cast<Array<int32_t>>(fromEngine.Get());
+    EXPECT_EQ(12, (*typed)[1]);
+    EXPECT_EQ(nullptr, As<Array<float>>(fromEngine.Get()));
+    EXPECT_EQ("System.InvalidCastException: Unable to cast object of type 'System.Int32[]' to type 'System.Single[]'.",
+              CatchManaged([&] { Cast<Array<float>>(fromEngine.Get()); }));
 }
 
 TEST_F(ObjectModelTest, BoxedInt32HasItsDataAt16)
