@@ -1,6 +1,6 @@
 #include "Host/ManagedRuntime/ClassLibraryRegistration.h"
-#include "Host/ManagedRuntime/AppDomain.h"
 
+#include "Host/ManagedRuntime/AppDomain.h"
 #include "Host/ManagedRuntime/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Console.h"
 #include "Host/ManagedRuntime/Convert.h"
@@ -27,38 +27,26 @@ namespace managed
 {
 void RegisterClassLibraryClasses(Image& corlib)
 {
+    // Exceptions.
     corlib.Register<FormatException>();
     corlib.Register<ArgumentOutOfRangeException>();
-    corlib.Register<Collections::Generic::KeyNotFoundException>();
     corlib.Register<ObjectDisposedException>();
+    corlib.Register<Collections::Generic::KeyNotFoundException>();
     corlib.Register<SynchronizationLockException>();
-    corlib.Register<Math>();
-    corlib.Register<StringComparison>();
-    corlib.Register<StringBuilder>();
-    corlib.Register<Convert>();
-    corlib.Register<Monitor>();
-    corlib.Register<Interlocked>();
-    corlib.Register<Thread>();
-    corlib.Register<Environment>();
-    corlib.Register<ManualResetEvent>();
-    corlib.Register<SendOrPostCallback>();
-    corlib.Register<SynchronizationContext>();
-    corlib.Register<Stopwatch>();
-    corlib.Register<Debugger>();
-    corlib.Register<CultureInfo>();
-    corlib.Register<TextWriter>();
-    corlib.Register<ConsoleOutWriter>();
-    corlib.Register<Console>();
-    corlib.Register<EventArgs>();
-    corlib.Register<UnhandledExceptionEventArgs>();
-    corlib.Register<UnhandledExceptionEventHandler>();
-    corlib.Register<AppDomain>();
-    corlib.Register<IFormatProvider>();
-    corlib.Register<IFormattable>();
+    // Interfaces.
     corlib.Register<IDisposable>();
     corlib.Register<IEnumerable>();
     corlib.Register(Collections::Generic::GetEnumeratorDefinition());
     corlib.Register(Collections::Generic::GetEnumerableDefinition());
+    corlib.Register<IFormatProvider>();
+    corlib.Register<IFormattable>();
+    // Text, numbers and conversions.
+    corlib.Register<StringComparison>();
+    corlib.Register<StringBuilder>();
+    corlib.Register<CultureInfo>();
+    corlib.Register<Convert>();
+    corlib.Register<Math>();
+    // Delegates.
     corlib.Register<Delegate>();
     corlib.Register<MulticastDelegate>();
     corlib.Register<Action<>>();
@@ -68,6 +56,7 @@ void RegisterClassLibraryClasses(Image& corlib)
         corlib.Register(delegate_detail::GetFuncDefinition(arity));
     corlib.Register(delegate_detail::GetPredicateDefinition());
     corlib.Register(delegate_detail::GetComparisonDefinition());
+    // Collections.
     corlib.Register(Collections::Generic::GetListDefinition());
     corlib.Register(Collections::Generic::GetListEnumeratorDefinition());
     corlib.Register(Collections::Generic::GetDictionaryDefinition());
@@ -78,5 +67,24 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register(Collections::Generic::GetQueueEnumeratorDefinition());
     corlib.Register(Collections::Generic::GetStackDefinition());
     corlib.Register(Collections::Generic::GetStackEnumeratorDefinition());
+    // Console output.
+    corlib.Register<TextWriter>();
+    corlib.Register<ConsoleOutWriter>();
+    corlib.Register<Console>();
+    // Threads.
+    corlib.Register<Monitor>();
+    corlib.Register<Interlocked>();
+    corlib.Register<Thread>();
+    corlib.Register<ManualResetEvent>();
+    corlib.Register<SendOrPostCallback>();
+    corlib.Register<SynchronizationContext>();
+    // Process, diagnostics and the domain.
+    corlib.Register<Environment>();
+    corlib.Register<Stopwatch>();
+    corlib.Register<Debugger>();
+    corlib.Register<EventArgs>();
+    corlib.Register<UnhandledExceptionEventArgs>();
+    corlib.Register<UnhandledExceptionEventHandler>();
+    corlib.Register<AppDomain>();
 }
 } // namespace managed
