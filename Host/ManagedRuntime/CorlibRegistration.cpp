@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Attributes.h"
+#include "Host/ManagedRuntime/ClassLibraryRegistration.h"
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -47,6 +48,7 @@ void RegisterCorlibClasses(Image& corlib)
     corlib.Register<NotSupportedException>();
     corlib.Register<IEnumerator>();
     corlib.Register<IteratorEnumerator>();
+    RegisterClassLibraryClasses(corlib);
 }
 
 } // namespace managed
