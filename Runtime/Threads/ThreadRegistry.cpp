@@ -44,8 +44,11 @@ ThreadDescription DescribeMainThread()
 // Before any module's own callbacks, so that their initialise callbacks find it.
 constexpr int32_t kThreadRegistryInitOrder = -100;
 
+// The initialise pass runs on the main thread: it is recorded as such before
+// any module's callback may check for it.
 void InitThreadRegistry(void*)
 {
+    SetCurrentThreadAsMainThread();
     CreateThreadRegistry();
 }
 

@@ -126,10 +126,16 @@ TEST(AtomicStackStress, RecycledNodesAreNeverHandedOutTwice)
     EXPECT_EQ(std::vector<int>(kPoolNodes, 1), found);
 }
 
-TEST(AtomicStackStress, PopAllWhilePushingLosesNothing)
+// Each take-all holds, for every producer, the nodes it pushed since the last
+// take, newest first: exactly the sequence numbers from the newest down to the
+// first one not taken before.
+TEST(AtomicStackStress, PopAllWhilePushingLosesNothingAndKeepsEachProducersOrder)
 {
     std::vector<AtomicNode> nodes = MakeProducerNodes();
     std::vector<int> seen(nodes.size(), 0);
+    std::vector<uintptr_t> taken(kProducers, 0);
+    std::vector<std::vector<uintptr_t>> batch(kProducers);
+    size_t outOfOrder = 0;
     AtomicStack stack;
     std::atomic<int> producersDone{0};
     std::vector<std::thread> producers;
@@ -144,14 +150,28 @@ TEST(AtomicStackStress, PopAllWhilePushingLosesNothing)
     for (;;)
     {
         const bool lastRound = producersDone.load() == kProducers;
+        for (std::vector<uintptr_t>& sequences : batch)
+            sequences.clear();
         for (AtomicNode* node = stack.PopAll(); node; node = node->Next())
+        {
             ++seen[IndexOf(node)];
+            batch[reinterpret_cast<uintptr_t>(node->data[0])].push_back(reinterpret_cast<uintptr_t>(node->data[1]));
+        }
+        for (int p = 0; p < kProducers; ++p)
+        {
+            const size_t count = batch[p].size();
+            for (size_t i = 0; i < count; ++i)
+                outOfOrder += batch[p][i] != taken[p] + (count - 1 - i);
+            taken[p] += count;
+        }
         if (lastRound)
             break;
     }
     for (std::thread& producer : producers)
         producer.join();
     EXPECT_EQ(std::vector<int>(nodes.size(), 1), seen);
+    EXPECT_EQ(0u, outOfOrder);
+    EXPECT_EQ(std::vector<uintptr_t>(kProducers, kNodesPerProducer), taken);
 }
 
 TEST(AtomicQueueStress, FourProducersKeepTheirOrderAndLoseNothing)

@@ -20,6 +20,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadRegistry.h"
+#include "Runtime/Utilities/InitCleanup.h"
 
 namespace
 {
@@ -283,6 +284,31 @@ TEST(ThreadStress, MainThreadRecordIsSharedWithTheLog)
     ASSERT_EQ(2u, flags.size());
     EXPECT_TRUE(flags[0]);
     EXPECT_FALSE(flags[1]);
+}
+
+// Runtime set-up runs its initialise pass on the thread that becomes the main
+// thread, whichever thread loaded the engine.
+TEST(ThreadStress, RuntimeInitialisePassRecordsItsThreadAsMain)
+{
+    ASSERT_TRUE(CurrentThreadIsMainThread());
+    ThreadId setUpThread = kInvalidThreadId;
+    bool mainDuringSetUp = false;
+    bool registryDuringSetUp = false;
+    std::thread setUp(
+        [&]
+        {
+            setUpThread = GetCurrentThreadID();
+            RunInitializeCallbacks();
+            mainDuringSetUp = CurrentThreadIsMainThread();
+            registryDuringSetUp = GetThreadRegistry() != nullptr;
+            RunCleanupCallbacks();
+        });
+    setUp.join();
+    EXPECT_TRUE(mainDuringSetUp);
+    EXPECT_TRUE(registryDuringSetUp);
+    EXPECT_TRUE(pthread_equal(setUpThread, GetMainThreadID()));
+    EXPECT_FALSE(CurrentThreadIsMainThread());
+    SetCurrentThreadAsMainThread();
 }
 
 struct ListenerLog
