@@ -332,6 +332,31 @@ bool Strings::AppendObject(dynamic_array<char16_t>& out, Object* value, std::u16
     return true;
 }
 
+Ref<String> BoxedValueToString(Object* box)
+{
+    const Class* klass = box->GetClass();
+    const Class* valueClass = klass->IsEnum() ? klass->GetEnumBaseClass() : klass;
+    switch (valueClass->GetKind())
+    {
+    case kElementBoolean:
+    case kElementChar:
+    case kElementI1:
+    case kElementU1:
+    case kElementI2:
+    case kElementU2:
+    case kElementI4:
+    case kElementU4:
+    case kElementI8:
+    case kElementU8:
+    case kElementR4:
+    case kElementR8:
+        return Strings::ToString(box);
+    default:
+        // Other structs would come back here through Strings::ToString.
+        return String::Create(klass->GetFullName().c_str());
+    }
+}
+
 Ref<String> Strings::ToString(Object* value)
 {
     if (IsInstanceOf<String>(value))

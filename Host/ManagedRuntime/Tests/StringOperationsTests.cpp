@@ -4,11 +4,14 @@
 #include <locale>
 #include <string>
 
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Formattable.h"
+#include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/StringOperations.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
+#include "Host/ManagedRuntime/Tests/TestClasses.h"
 
 namespace
 {
@@ -180,5 +183,26 @@ TEST_F(StringOperationsTest, NumberTexts)
     EXPECT_EQ(Text(Strings::ToString(managed::Box(int16_t(-7)).Get())), "-7");
     EXPECT_EQ(Text(Strings::ToString(nullptr)), "");
     EXPECT_EQ(CatchManaged([] { Strings::ToString(1.0, S("D").Get()); }), "System.FormatException: Format specifier was invalid.");
+}
+
+TEST_F(StringOperationsTest, BoxedValuesToStringGiveTheirInvariantText)
+{
+    CommaDecimalLocale locale;
+    EXPECT_EQ(Text(managed::Box(1.5f)->ToString()), "1.5");
+    EXPECT_EQ(Text(managed::Box(-0.25)->ToString()), "-0.25");
+    EXPECT_EQ(Text(managed::Box(int32_t(-42))->ToString()), "-42");
+    EXPECT_EQ(Text(managed::Box(uint64_t(18446744073709551615ull))->ToString()), "18446744073709551615");
+    EXPECT_EQ(Text(managed::Box(true)->ToString()), "True");
+    EXPECT_EQ(Text(managed::Box(char16_t(u'x'))->ToString()), "x");
+    EXPECT_EQ(Text(managed::Box(managedtest::TestColor::Green)->ToString()), "2");
+    // A struct has no text of its own: its class name, as for any object.
+    EXPECT_EQ(Text(managed::Box(managedtest::TestVector{1, 2, 3})->ToString()), "ManagedTests.Vector");
+
+    // The same through the described System.Object::ToString, as managed code calls it.
+    Ref<managed::Object> box = managed::Box(2.75f);
+    Ref<managed::Exception> exception;
+    Ref<managed::Object> text = managed::Invoke(managed::Object::StaticClass()->FindMethod("ToString"), box.Get(), nullptr, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(Text(managed::Cast<String>(text.Get())), "2.75");
 }
 } // namespace
