@@ -8,6 +8,11 @@
 namespace managed
 {
 
+// The text a boxed value gives for ToString: a number, boolean or character
+// (or an enum over one) as its invariant text, any other value as its class's
+// full name.
+Ref<String> BoxedValueToString(Object* box);
+
 // A boxed value: an object whose class is the value's class and whose data
 // starts 16 bytes in, right after the header.
 template <class T> class Boxed final : public Object
@@ -15,6 +20,7 @@ template <class T> class Boxed final : public Object
 public:
     explicit Boxed(const T& value) : m_Value(value) { MANAGED_ASSERT_OFFSET(Boxed, m_Value, 16) }
     const Class* GetClass() const override { return ClassOf<T>::Get(); }
+    Ref<String> ToString() override { return BoxedValueToString(this); }
 
     T m_Value;
 };

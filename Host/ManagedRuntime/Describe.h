@@ -261,6 +261,34 @@ template <class R, class C, class... A> struct Function<R (C::*)(A...) const noe
 {
 };
 
+// A free function whose first parameter is the target, as an instance method
+// of the target's class.
+template <class F> struct TargetFirstFunction;
+
+template <class R, class S, class... A> struct TargetFirstFunction<R (*)(S*, A...)>
+{
+    using Return = R;
+    static constexpr bool kStatic = false;
+    template <auto Fn, size_t... I> static Ref<Object> Call(void* target, void** args, std::index_sequence<I...>)
+    {
+        S* self = Target<std::remove_cv_t<S>>(target);
+        if constexpr (std::is_void_v<R>)
+        {
+            Fn(self, Argument<A>::Get(args[I])...);
+            return nullptr;
+        }
+        else
+        {
+            return Result<R>(Fn(self, Argument<A>::Get(args[I])...));
+        }
+    }
+    template <auto Fn> static Ref<Object> Thunk(void* target, void** args)
+    {
+        return Call<Fn>(target, args, std::index_sequence_for<A...>());
+    }
+    template <class Add> static void ForEachParameter(Add&& add) { (add(Argument<A>::Type()), ...); }
+};
+
 template <class T> void DescribeOf(ClassBuilder<T>& d)
 {
     if constexpr (std::is_enum_v<T>)
@@ -360,12 +388,13 @@ public:
     // or a free function (static method). Its thunk is made here.
     template <auto Fn> MethodBuilder Method(const char* name, uint32_t flags = kMethodPublic)
     {
-        using Traits = describe_detail::Function<decltype(Fn)>;
-        uint32_t allFlags = flags | (Traits::kStatic ? static_cast<uint32_t>(kMethodStatic) : 0u);
-        ::managed::Method& method =
-            AddMethod(name, allFlags, describe_detail::ReturnType<typename Traits::Return>(), &Traits::template Thunk<Fn>);
-        Traits::ForEachParameter([&](const TypeRef& type) { AddParameter(method, type); });
-        return MethodBuilder(method);
+        return AddMethodOf<describe_detail::Function<decltype(Fn)>, Fn>(name, flags);
+    }
+    // An instance method implemented by a free (or static member) function
+    // taking the target first, for members kept outside the class.
+    template <auto Fn> MethodBuilder TargetFirstMethod(const char* name, uint32_t flags = kMethodPublic)
+    {
+        return AddMethodOf<describe_detail::TargetFirstFunction<decltype(Fn)>, Fn>(name, flags);
     }
 
     void SetupDefaults()
@@ -415,6 +444,14 @@ public:
     void FinishClass() { Finish(); }
 
 private:
+    template <class Traits, auto Fn> MethodBuilder AddMethodOf(const char* name, uint32_t flags)
+    {
+        uint32_t allFlags = flags | (Traits::kStatic ? static_cast<uint32_t>(kMethodStatic) : 0u);
+        ::managed::Method& method =
+            AddMethod(name, allFlags, describe_detail::ReturnType<typename Traits::Return>(), &Traits::template Thunk<Fn>);
+        Traits::ForEachParameter([&](const TypeRef& type) { AddParameter(method, type); });
+        return MethodBuilder(method);
+    }
     void SetStaticsClass(::managed::Field& field, const Class* statics);
 };
 

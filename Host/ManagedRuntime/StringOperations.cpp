@@ -115,6 +115,33 @@ template <class Append> Ref<String> NumberText(const String* format, Append appe
 }
 } // namespace
 
+void Strings::DescribeMembers(ClassBuilder<String>& d)
+{
+    using S = const String*;
+    constexpr uint32_t kPublic = kMethodPublic | kMethodHideBySig;
+    d.Method<&Strings::IsNullOrEmpty>("IsNullOrEmpty", kPublic).Params({"value"});
+    d.Method<static_cast<Ref<String> (*)(S, S)>(&Strings::Concat)>("Concat", kPublic).Params({"str0", "str1"});
+    d.Method<static_cast<Ref<String> (*)(S, S, S)>(&Strings::Concat)>("Concat", kPublic).Params({"str0", "str1", "str2"});
+    d.Method<static_cast<int32_t (*)(S, S)>(&Strings::Compare)>("Compare", kPublic).Params({"strA", "strB"});
+    d.Method<static_cast<int32_t (*)(S, S, bool)>(&Strings::Compare)>("Compare", kPublic).Params({"strA", "strB", "ignoreCase"});
+    d.Method<static_cast<int32_t (*)(S, S, StringComparison)>(&Strings::Compare)>("Compare", kPublic)
+        .Params({"strA", "strB", "comparisonType"});
+    d.Method<&Strings::CompareOrdinal>("CompareOrdinal", kPublic).Params({"strA", "strB"});
+    d.Method<static_cast<bool (*)(S, S, StringComparison)>(&Strings::Equals)>("Equals", kPublic).Params({"a", "b", "comparisonType"});
+    d.Method<static_cast<Ref<String> (*)(S, Array<Ref<Object>>*)>(&Strings::Format)>("Format", kPublic).Params({"format", "args"});
+    d.TargetFirstMethod<static_cast<Ref<String> (*)(S, int32_t)>(&Strings::Substring)>("Substring", kPublic).Params({"startIndex"});
+    d.TargetFirstMethod<static_cast<Ref<String> (*)(S, int32_t, int32_t)>(&Strings::Substring)>("Substring", kPublic)
+        .Params({"startIndex", "length"});
+    d.TargetFirstMethod<static_cast<int32_t (*)(S, char16_t, int32_t)>(&Strings::IndexOf)>("IndexOf", kPublic)
+        .Params({"value", "startIndex"});
+    d.TargetFirstMethod<static_cast<int32_t (*)(S, S, int32_t)>(&Strings::IndexOf)>("IndexOf", kPublic).Params({"value", "startIndex"});
+    d.TargetFirstMethod<static_cast<int32_t (*)(S, char16_t)>(&Strings::LastIndexOf)>("LastIndexOf", kPublic).Params({"value"});
+    d.TargetFirstMethod<static_cast<int32_t (*)(S, S)>(&Strings::LastIndexOf)>("LastIndexOf", kPublic).Params({"value"});
+    d.TargetFirstMethod<&Strings::StartsWith>("StartsWith", kPublic).Params({"value"});
+    d.TargetFirstMethod<&Strings::EndsWith>("EndsWith", kPublic).Params({"value"});
+    d.TargetFirstMethod<&Strings::Contains>("Contains", kPublic).Params({"value"});
+}
+
 Ref<String> Strings::FromUnits(std::u16string_view units)
 {
     if (units.size() > 0x7FFFFFFF)
@@ -330,6 +357,31 @@ bool Strings::AppendObject(dynamic_array<char16_t>& out, Object* value, std::u16
     const std::u16string_view units = View(text.Get());
     out.insert(out.end(), units.data(), units.data() + units.size());
     return true;
+}
+
+Ref<String> BoxedValueToString(Object* box)
+{
+    const Class* klass = box->GetClass();
+    const Class* valueClass = klass->IsEnum() ? klass->GetEnumBaseClass() : klass;
+    switch (valueClass->GetKind())
+    {
+    case kElementBoolean:
+    case kElementChar:
+    case kElementI1:
+    case kElementU1:
+    case kElementI2:
+    case kElementU2:
+    case kElementI4:
+    case kElementU4:
+    case kElementI8:
+    case kElementU8:
+    case kElementR4:
+    case kElementR8:
+        return Strings::ToString(box);
+    default:
+        // Other structs would come back here through Strings::ToString.
+        return String::Create(klass->GetFullName().c_str());
+    }
 }
 
 Ref<String> Strings::ToString(Object* value)

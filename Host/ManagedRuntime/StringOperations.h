@@ -103,6 +103,11 @@ public:
     }
     static Ref<String> FromUnits(std::u16string_view units);
 
+    // Lists the members above that System.String has on String's class:
+    // statics as static methods, those taking the string first as instance
+    // methods. String::Describe calls it.
+    static void DescribeMembers(ClassBuilder<String>& d);
+
 private:
     template <class A> static Ref<Object> ToObject(const A& value)
     {

@@ -4,11 +4,14 @@
 #include <locale>
 #include <string>
 
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Formattable.h"
+#include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/StringOperations.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
+#include "Host/ManagedRuntime/Tests/TestClasses.h"
 
 namespace
 {
@@ -180,5 +183,77 @@ TEST_F(StringOperationsTest, NumberTexts)
     EXPECT_EQ(Text(Strings::ToString(managed::Box(int16_t(-7)).Get())), "-7");
     EXPECT_EQ(Text(Strings::ToString(nullptr)), "");
     EXPECT_EQ(CatchManaged([] { Strings::ToString(1.0, S("D").Get()); }), "System.FormatException: Format specifier was invalid.");
+}
+
+TEST_F(StringOperationsTest, BoxedValuesToStringGiveTheirInvariantText)
+{
+    CommaDecimalLocale locale;
+    EXPECT_EQ(Text(managed::Box(1.5f)->ToString()), "1.5");
+    EXPECT_EQ(Text(managed::Box(-0.25)->ToString()), "-0.25");
+    EXPECT_EQ(Text(managed::Box(int32_t(-42))->ToString()), "-42");
+    EXPECT_EQ(Text(managed::Box(uint64_t(18446744073709551615ull))->ToString()), "18446744073709551615");
+    EXPECT_EQ(Text(managed::Box(true)->ToString()), "True");
+    EXPECT_EQ(Text(managed::Box(char16_t(u'x'))->ToString()), "x");
+    EXPECT_EQ(Text(managed::Box(managedtest::TestColor::Green)->ToString()), "2");
+    // A struct has no text of its own: its class name, as for any object.
+    EXPECT_EQ(Text(managed::Box(managedtest::TestVector{1, 2, 3})->ToString()), "ManagedTests.Vector");
+
+    // The same through the described System.Object::ToString, as managed code calls it.
+    Ref<managed::Object> box = managed::Box(2.75f);
+    Ref<managed::Exception> exception;
+    Ref<managed::Object> text = managed::Invoke(managed::Object::StaticClass()->FindMethod("ToString"), box.Get(), nullptr, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(Text(managed::Cast<String>(text.Get())), "2.75");
+}
+
+TEST_F(StringOperationsTest, StringMembersAreMethodsOfTheStringClass)
+{
+    const managed::Class* stringClass = String::StaticClass();
+    struct Case
+    {
+        const char* name;
+        int paramCount;
+        bool instance;
+    };
+    const Case cases[] = {{"Concat", 2, false},        {"Concat", 3, false},    {"Format", 2, false},   {"Compare", 2, false},
+                          {"IsNullOrEmpty", 1, false}, {"Substring", 1, true},  {"Substring", 2, true}, {"IndexOf", 2, true},
+                          {"LastIndexOf", 1, true},    {"StartsWith", 1, true}, {"Contains", 1, true}};
+    for (const Case& c : cases)
+    {
+        const managed::Method* method = stringClass->FindMethod(c.name, c.paramCount);
+        ASSERT_NE(method, nullptr) << c.name << "/" << c.paramCount;
+        EXPECT_EQ(method->IsInstance(), c.instance) << c.name;
+        EXPECT_EQ(method->GetClass(), stringClass) << c.name;
+    }
+
+    // Invoked by name: an instance member takes the string as its target.
+    Ref<managed::Exception> exception;
+    Ref<String> text = S("hello world");
+    int32_t start = 6;
+    void* substringArgs[] = {&start};
+    Ref<managed::Object> tail = managed::Invoke(stringClass->FindMethod("Substring", 1), text.Get(), substringArgs, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(Text(managed::Cast<String>(tail.Get())), "world");
+
+    Ref<String> needle = S("o");
+    int32_t from = 5;
+    void* indexOfArgs[] = {needle.Get(), &from};
+    const managed::Method* indexOfString = nullptr;
+    for (const managed::Method* method : stringClass->GetMethods())
+        if (std::string(method->GetName()) == "IndexOf" && method->GetParameterType(0).klass == String::StaticClass())
+            indexOfString = method;
+    ASSERT_NE(indexOfString, nullptr);
+    Ref<managed::Object> at = managed::Invoke(indexOfString, text.Get(), indexOfArgs, &exception);
+    EXPECT_EQ(managed::Unbox<int32_t>(at.Get()), 7);
+
+    EXPECT_EQ(managed::Invoke(stringClass->FindMethod("Substring", 1), nullptr, substringArgs, &exception), nullptr);
+    EXPECT_EQ(Text(managed::Cast<String>(exception->ToString().Get())).rfind("System.NullReferenceException", 0), 0u);
+
+    Ref<managed::Array<Ref<managed::Object>>> formatArgs = managed::NewArray<Ref<managed::Object>>(1);
+    (*formatArgs)[0] = managed::Box(1.5f);
+    Ref<String> format = S("<{0}>");
+    void* formatCallArgs[] = {format.Get(), formatArgs.Get()};
+    Ref<managed::Object> formatted = managed::Invoke(stringClass->FindMethod("Format", 2), nullptr, formatCallArgs, &exception);
+    EXPECT_EQ(Text(managed::Cast<String>(formatted.Get())), "<1.5>");
 }
 } // namespace
