@@ -1,10 +1,8 @@
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,19 +15,10 @@
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/Allocator/RingBufferAllocator.h"
-
-using ::testing::HasSubstr;
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
-
-// The log writes its messages to standard output for now.
-std::string CaptureLog(const std::function<void()>& action)
-{
-    testing::internal::CaptureStdout();
-    action();
-    return testing::internal::GetCapturedStdout();
-}
 
 uintptr_t Address(const void* p)
 {
@@ -114,15 +103,12 @@ TEST(FixedBlockPool, OversizeRequestLogsAndFails)
     FixedBlockPool pool(kMemDefault, "Oversize", 3, 4096, 16);
     void* fits = nullptr;
     void* tooLarge = reinterpret_cast<void*>(1);
-    const std::string log = CaptureLog(
-        [&]
-        {
-            fits = pool.Allocate(8);
-            tooLarge = pool.Allocate(9);
-        });
+    LogCapture log;
+    fits = pool.Allocate(8);
+    tooLarge = pool.Allocate(9);
     EXPECT_NE(fits, nullptr);
     EXPECT_EQ(tooLarge, nullptr);
-    EXPECT_THAT(log, HasSubstr("requested larger amount than block size! requested: 9, blocksize: 8"));
+    EXPECT_TRUE(log.Contains("requested larger amount than block size! requested: 9, blocksize: 8"));
 }
 
 std::vector<std::pair<const BlockPool*, std::string>> RegisteredPools()
@@ -219,9 +205,11 @@ TEST(PageAllocator, RequestBeyondThePageLimitLogsAndFails)
     for (const auto& [size, limitText] : cases)
     {
         void* page = reinterpret_cast<void*>(1);
-        const std::string log = CaptureLog([&] { page = allocator.AllocatePage(size); });
+        LogCapture log;
+        page = allocator.AllocatePage(size);
         EXPECT_EQ(page, nullptr);
-        EXPECT_THAT(log, HasSubstr(std::string("RenderNodeQueue Page Allocator out of memory. Maximum allowed memory: ") + limitText));
+        EXPECT_TRUE(log.Contains(std::string("RenderNodeQueue Page Allocator out of memory. Maximum allowed memory: ") + limitText))
+            << limitText;
     }
     EXPECT_EQ(allocator.GetPageCount(), PageAllocator::kMaxPages);
 
@@ -237,28 +225,27 @@ TEST(PageAllocator, ConcurrentRequestsNeverExceedTheLimit)
     std::vector<std::vector<void*>> pages(kThreads);
     std::atomic<int> failures{0};
 
-    CaptureLog(
-        [&]
+    {
+        LogCapture log;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
         {
-            std::vector<std::thread> threads;
-            for (int t = 0; t < kThreads; ++t)
-            {
-                threads.emplace_back(
-                    [&, t]
+            threads.emplace_back(
+                [&, t]
+                {
+                    for (int i = 0; i < kRequestsPerThread; ++i)
                     {
-                        for (int i = 0; i < kRequestsPerThread; ++i)
-                        {
-                            void* page = allocator.AllocatePage(16);
-                            if (page)
-                                pages[t].push_back(page);
-                            else
-                                failures.fetch_add(1);
-                        }
-                    });
-            }
-            for (std::thread& thread : threads)
-                thread.join();
-        });
+                        void* page = allocator.AllocatePage(16);
+                        if (page)
+                            pages[t].push_back(page);
+                        else
+                            failures.fetch_add(1);
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
 
     std::set<void*> distinct;
     for (const auto& list : pages)
@@ -330,7 +317,10 @@ TEST(PagedBuffer, FailsCleanlyWithoutPages)
     for (uint32_t i = 0; i < PageAllocator::kMaxPages; ++i)
         allocator.AllocatePage(1);
     void* result = reinterpret_cast<void*>(1);
-    CaptureLog([&] { result = buffer.Allocate(8); });
+    {
+        LogCapture log;
+        result = buffer.Allocate(8);
+    }
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(buffer.GetCurrentPage(), nullptr);
     EXPECT_EQ(buffer.GetCapacity(), 0u);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
@@ -323,6 +324,32 @@ TEST_F(LogTest, ConsoleHookConsumesOutputElseStandardOutputGetsIt)
     PrintConsole("%s", "no hook");
     EXPECT_EQ("no hook", testing::internal::GetCapturedStdout());
     EXPECT_TRUE(m_Console.Take().empty());
+}
+
+TEST(LogCaptureTest, CollectsRecordsAndKeepsTheConsoleQuietUntilTheOutermostCaptureEnds)
+{
+    SetConsoleHook(nullptr, nullptr);
+    testing::internal::CaptureStdout();
+    {
+        LogCapture outer;
+        {
+            LogCapture inner;
+            EmitLog("Careful", kLogModeScriptingWarning, "Foo.cpp", 1);
+            ASSERT_EQ(1u, inner.Records().size());
+            EXPECT_EQ(uint32_t(kLogModeScriptingWarning), inner.Records()[0].mode);
+            EXPECT_EQ(kLogTypeWarning, inner.Records()[0].type);
+        }
+        std::thread([] { ErrorString("Broken on a worker"); }).join();
+        PrintConsole("%s", "still quiet");
+
+        EXPECT_EQ((std::vector<std::string>{"Careful", "Broken on a worker"}), outer.Messages());
+        EXPECT_EQ(1u, outer.Count(kLogTypeError));
+        EXPECT_EQ(0u, outer.Count(kLogTypeLog));
+        EXPECT_TRUE(outer.Contains("on a worker"));
+        EXPECT_FALSE(outer.Contains("still quiet"));
+    }
+    PrintConsole("%s", "heard");
+    EXPECT_EQ("heard", testing::internal::GetCapturedStdout());
 }
 
 TEST_F(LogTest, PrintMultilineToConsoleWritesOneLineAtATime)

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/AnimationCurve.h"
 
 namespace
@@ -36,18 +36,6 @@ AnimationCurve UnitLine()
 {
     return MakeCurve({Key(0.0f, 0.0f, 1.0f, 1.0f), Key(1.0f, 1.0f, 1.0f, 1.0f)});
 }
-
-struct ErrorCount
-{
-    int errors = 0;
-    ErrorCount() { RegisterLogCallback(&ErrorCount::Receive, this); }
-    ~ErrorCount() { UnregisterLogCallback(&ErrorCount::Receive, this); }
-    static void Receive(void* self, const LogRecord&, LogType type, bool)
-    {
-        if (type == kLogTypeError)
-            ++static_cast<ErrorCount*>(self)->errors;
-    }
-};
 } // namespace
 
 TEST(Keyframe, LayoutAndDefaults)
@@ -134,9 +122,9 @@ TEST(AnimationCurve, FillSegmentCacheComputesTheCubic)
     EXPECT_TRUE(std::isfinite(cache.coeff[0]));
     EXPECT_TRUE(std::isfinite(cache.coeff[1]));
 
-    ErrorCount log;
+    LogCapture log;
     curve.FillSegmentCache(cache, 2, 3, 0.0f);
-    EXPECT_EQ(log.errors, 1);
+    EXPECT_EQ(log.Count(kLogTypeError), 1u);
     EXPECT_EQ(cache.index, 0);
     EXPECT_EQ(cache.time, kInf);
 }
@@ -286,10 +274,10 @@ TEST(AnimationCurve, ScaleTimeStretchesTimesAndFlattensSlopes)
     EXPECT_EQ(curve.Evaluate(0.5f), 0.25f);
     EXPECT_EQ(curve.Evaluate(1.0f), 0.5f);
 
-    ErrorCount log;
+    LogCapture log;
     for (float factor : {0.0f, -1.0f, kNaN, kInf})
         curve.ScaleTime(factor);
-    EXPECT_EQ(log.errors, 4);
+    EXPECT_EQ(log.Count(kLogTypeError), 4u);
     EXPECT_EQ(curve.GetKey(1).time, 2.0f);
     EXPECT_EQ(curve.GetKey(1).inSlope, 0.5f);
 }
@@ -477,14 +465,14 @@ TEST(AnimationCurve, ConvertWeightedKeysWithoutWeightsOrWithABadRateCopies)
 
     AnimationCurve weighted = plain;
     weighted.GetKey(0).weightedMode = kKeyframeWeightedOut;
-    ErrorCount log;
+    LogCapture log;
     for (float rate : {0.0f, -5.0f, kNaN, kInf, 1e30f})
     {
         AnimationCurve copy;
         EXPECT_FALSE(AnimationCurve::ConvertWeightedKeys(weighted, copy, rate));
         EXPECT_TRUE(AnimationCurve::Equals(&weighted, &copy));
     }
-    EXPECT_EQ(log.errors, 5);
+    EXPECT_EQ(log.Count(kLogTypeError), 5u);
 }
 
 TEST(AnimationCurve, ConvertWeightedKeysKeepsSteppedComponentsStepped)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/TransformVerticesKernels.h"
 
@@ -124,20 +124,6 @@ uint32_t FloatBits(float f)
     memcpy(&bits, &f, 4);
     return bits;
 }
-
-struct LogCapture
-{
-    std::vector<std::string> errors;
-
-    LogCapture() { RegisterLogCallback(&LogCapture::Receive, this); }
-    ~LogCapture() { UnregisterLogCallback(&LogCapture::Receive, this); }
-
-    static void Receive(void* userData, const LogRecord& record, LogType type, bool)
-    {
-        if (type == kLogTypeError)
-            static_cast<LogCapture*>(userData)->errors.push_back(record.message);
-    }
-};
 } // namespace
 
 TEST(TransformVerticesKernels, EngineKernelsAreTheSIMDFormsOnX86)
@@ -320,19 +306,21 @@ TEST(TransformVerticesKernels, BadInputLogsAndWritesNothing)
         {
             LogCapture capture;
             kernels->m_PositionsNormals[0](source, source + 12, nullptr, Matrix4x4f::identity, out, 12, 1);
-            ASSERT_EQ(capture.errors.size(), 1u);
-            EXPECT_EQ(capture.errors[0], "Vertex kernel: source stride 12 is shorter than the 24 bytes a vertex reads");
+            const std::vector<std::string> errors = capture.Messages(kLogTypeError);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], "Vertex kernel: source stride 12 is shorter than the 24 bytes a vertex reads");
         }
         {
             LogCapture capture;
             kernels->m_Positions[0](source, source + 12, nullptr, Matrix4x4f::identity, out, 0, 0);
-            EXPECT_EQ(capture.errors.size(), 1u);
+            EXPECT_EQ(capture.Count(kLogTypeError), 1u);
         }
         {
             LogCapture capture;
             kernels->m_Positions[2](source, source + 12, nullptr, Matrix4x4f::identity, out, 20, 0);
-            ASSERT_EQ(capture.errors.size(), 1u);
-            EXPECT_EQ(capture.errors[0], "Vertex kernel: 2 extra words per vertex requested without extra data");
+            const std::vector<std::string> errors = capture.Messages(kLogTypeError);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], "Vertex kernel: 2 extra words per vertex requested without extra data");
         }
         {
             // An empty or reversed range, and a trailing partial vertex, are not read.
@@ -340,7 +328,7 @@ TEST(TransformVerticesKernels, BadInputLogsAndWritesNothing)
             kernels->m_Positions[0](source, source, nullptr, Matrix4x4f::identity, out, 12, 0);
             kernels->m_Positions[0](source + 3, source, nullptr, Matrix4x4f::identity, out, 12, 0);
             kernels->m_Positions[0](source, source + 2, nullptr, Matrix4x4f::identity, out, 12, 0);
-            EXPECT_TRUE(capture.errors.empty());
+            EXPECT_EQ(capture.Count(kLogTypeError), 0u);
         }
         for (uint8_t b : out)
             ASSERT_EQ(b, 0xAB);

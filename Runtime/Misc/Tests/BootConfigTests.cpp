@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/BootConfig.h"
 
 namespace
@@ -217,12 +218,12 @@ TEST_F(BootConfigFileTest, OversizedFileIsRefused)
     text.resize(kMaxBootConfigFileSize + 1, '#');
     WriteFile(text);
 
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    bool read = InitBootConfigFromFile(nullptr, 0, "%s/%s", m_Directory.c_str(), kBootConfigFileName);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(read);
+    {
+        LogCapture log;
+        EXPECT_FALSE(InitBootConfigFromFile(nullptr, 0, "%s/%s", m_Directory.c_str(), kBootConfigFileName));
+        EXPECT_EQ(log.Count(kLogTypeError), 1u);
+        EXPECT_TRUE(log.Contains("' is larger than " + std::to_string(kMaxBootConfigFileSize) + " bytes and is ignored."));
+    }
     EXPECT_FALSE(GetBootConfigData().HasKey("a"));
 
     text.resize(kMaxBootConfigFileSize);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Profiler/Profiler.h"
 
 // Made during static initialisation, before any profiler core exists.
@@ -15,29 +15,6 @@ static ProfilerMarkerInfo s_StaticMarkerInfo(&s_StaticMarker, kProfilerCategoryR
 
 namespace
 {
-class ErrorCapture
-{
-public:
-    ErrorCapture()
-    {
-        SetConsoleHook([](void*, const char*, va_list) { return true; }, nullptr);
-        RegisterLogCallback(&ErrorCapture::OnLog, this);
-    }
-    ~ErrorCapture()
-    {
-        UnregisterLogCallback(&ErrorCapture::OnLog, this);
-        SetConsoleHook(nullptr, nullptr);
-    }
-    std::vector<std::string> messages;
-
-private:
-    static void OnLog(void* userData, const LogRecord& record, LogType type, bool)
-    {
-        if (type == kLogTypeError)
-            static_cast<ErrorCapture*>(userData)->messages.push_back(record.message);
-    }
-};
-
 class ProfilerTest : public ::testing::Test
 {
 protected:
@@ -112,16 +89,17 @@ TEST(ProfilerMarkerTest, MarkerKeepsItsOwnCopyOfTheName)
 
 TEST(ProfilerMarkerTest, BadCategoryOrMissingNameIsLoggedAndRepaired)
 {
-    ErrorCapture errors;
+    LogCapture log;
     ProfilerMarkerInfo badCategory(nullptr, 29, "Test.BadCategory", 0);
     EXPECT_EQ(kProfilerCategoryOther, badCategory.GetMarker()->categoryId);
-    ASSERT_EQ(1u, errors.messages.size());
-    EXPECT_NE(std::string::npos, errors.messages[0].find("Test.BadCategory"));
+    const std::vector<std::string> errors = log.Messages(kLogTypeError);
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("Test.BadCategory"));
 
     ProfilerMarkerInfo noName(nullptr, kProfilerCategoryInput, nullptr, 0);
     EXPECT_STREQ("", noName.GetMarker()->name);
     EXPECT_EQ(kProfilerCategoryInput, noName.GetMarker()->categoryId);
-    EXPECT_EQ(2u, errors.messages.size());
+    EXPECT_EQ(2u, log.Count(kLogTypeError));
 }
 
 // Listener state: what it was called with, in order.

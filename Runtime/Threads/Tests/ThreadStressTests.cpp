@@ -15,6 +15,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -24,38 +25,6 @@
 
 namespace
 {
-// Collects the messages logged while it lives.
-class LogRecorder
-{
-public:
-    LogRecorder() { RegisterLogCallback(&LogRecorder::Record, this); }
-    ~LogRecorder() { UnregisterLogCallback(&LogRecorder::Record, this); }
-
-    std::vector<std::string> Messages()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Messages;
-    }
-    std::vector<bool> MainThreadFlags()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_MainThreadFlags;
-    }
-
-private:
-    static void Record(void* userData, const LogRecord& record, LogType, bool isMainThread)
-    {
-        LogRecorder& self = *static_cast<LogRecorder*>(userData);
-        std::lock_guard<std::mutex> lock(self.m_Mutex);
-        self.m_Messages.push_back(record.message);
-        self.m_MainThreadFlags.push_back(isMainThread);
-    }
-
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Messages;
-    std::vector<bool> m_MainThreadFlags;
-};
-
 void* ReturnUserData(void* userData)
 {
     return userData;
@@ -114,7 +83,7 @@ TEST(ThreadStress, DestructorStopsARunningThread)
 
 TEST(ThreadStress, RunningTwiceIsRefused)
 {
-    LogRecorder log;
+    LogCapture log;
     Thread thread;
     thread.Run(&SpinUntilQuit, &thread);
     thread.Run(&ReturnUserData, nullptr);
@@ -244,7 +213,7 @@ TEST(ThreadStress, SetPriorityAppliesToTheRunningThread)
 TEST(ThreadStress, MainThreadCheckLogsOffTheMainThread)
 {
     ASSERT_TRUE(CurrentThreadIsMainThread());
-    LogRecorder log;
+    LogCapture log;
     EXPECT_TRUE(CheckMainThread("void Main()"));
 
     bool answer = true;
@@ -266,7 +235,7 @@ TEST(ThreadStress, MainThreadRecordIsSharedWithTheLog)
 {
     const ThreadId main = GetMainThreadID();
     ASSERT_TRUE(pthread_equal(main, GetCurrentThreadID()));
-    LogRecorder log;
+    LogCapture log;
     std::thread other(
         []
         {
@@ -280,10 +249,10 @@ TEST(ThreadStress, MainThreadRecordIsSharedWithTheLog)
     EXPECT_TRUE(CurrentThreadIsMainThread());
     EXPECT_TRUE(pthread_equal(main, GetMainThreadID()));
 
-    const std::vector<bool> flags = log.MainThreadFlags();
-    ASSERT_EQ(2u, flags.size());
-    EXPECT_TRUE(flags[0]);
-    EXPECT_FALSE(flags[1]);
+    const std::vector<LogCapture::Entry> records = log.Records();
+    ASSERT_EQ(2u, records.size());
+    EXPECT_TRUE(records[0].isMainThread);
+    EXPECT_FALSE(records[1].isMainThread);
 }
 
 // Runtime set-up runs its initialise pass on the thread that becomes the main

@@ -5,35 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
 namespace
 {
-// Collects error messages and keeps them off the console.
-class ErrorCapture
-{
-public:
-    ErrorCapture()
-    {
-        SetConsoleHook([](void*, const char*, va_list) { return true; }, nullptr);
-        RegisterLogCallback(&ErrorCapture::OnLog, this);
-    }
-    ~ErrorCapture()
-    {
-        UnregisterLogCallback(&ErrorCapture::OnLog, this);
-        SetConsoleHook(nullptr, nullptr);
-    }
-    std::vector<std::string> messages;
-
-private:
-    static void OnLog(void* userData, const LogRecord& record, LogType type, bool)
-    {
-        if (type == kLogTypeError)
-            static_cast<ErrorCapture*>(userData)->messages.push_back(record.message);
-    }
-};
-
 std::vector<uint8_t> Bytes(uint32_t count, uint8_t first)
 {
     std::vector<uint8_t> bytes(count);
@@ -66,23 +42,23 @@ TEST(ThreadedStreamBufferTest, RingModeLayout)
 
 TEST(ThreadedStreamBufferTest, RingLargerThanAllowedIsLoggedAndCut)
 {
-    ErrorCapture errors;
+    LogCapture log;
     ThreadedStreamBuffer stream(kMemGfxThread);
     ASSERT_TRUE(stream.Create(ThreadedStreamBuffer::kModeRing, 0xFFFFFFFFu));
     EXPECT_EQ(ThreadedStreamBuffer::kMaximumRingSize, stream.GetRingSize());
     EXPECT_EQ(64u * 1024 * 1024, stream.GetRingSize());
-    EXPECT_EQ(1u, errors.messages.size());
+    EXPECT_EQ(1u, log.Count(kLogTypeError));
 }
 
 TEST(ThreadedStreamBufferTest, CreateRefusesASecondCreationAndUnknownModes)
 {
-    ErrorCapture errors;
+    LogCapture log;
     ThreadedStreamBuffer stream(kMemGfxThread);
     EXPECT_FALSE(stream.Create(ThreadedStreamBuffer::kModeFixed, 64));
     EXPECT_FALSE(stream.Create(static_cast<ThreadedStreamBuffer::Mode>(7), 64));
     ASSERT_TRUE(stream.Create(ThreadedStreamBuffer::kModeRing, 64));
     EXPECT_FALSE(stream.Create(ThreadedStreamBuffer::kModeGrowable, 0));
-    EXPECT_EQ(3u, errors.messages.size());
+    EXPECT_EQ(3u, log.Count(kLogTypeError));
 
     const uint8_t block[8] = {};
     ThreadedStreamBuffer fixed(block, sizeof(block));
@@ -91,11 +67,11 @@ TEST(ThreadedStreamBufferTest, CreateRefusesASecondCreationAndUnknownModes)
 
 TEST(ThreadedStreamBufferTest, UncreatedStreamRefusesWritesAndReads)
 {
-    ErrorCapture errors;
+    LogCapture log;
     ThreadedStreamBuffer stream(kMemGfxThread);
     EXPECT_EQ(nullptr, stream.GetWriteDataPointer(4, 4));
     EXPECT_EQ(nullptr, stream.GetReadDataPointer(4, 4));
-    EXPECT_EQ(2u, errors.messages.size());
+    EXPECT_EQ(2u, log.Count(kLogTypeError));
 }
 
 // One thread may write and read a ring as long as the writer never needs
@@ -157,13 +133,13 @@ TEST(ThreadedStreamBufferTest, WriteLimitFollowsTheReadersPublishedPosition)
 
 TEST(ThreadedStreamBufferTest, ValueLongerThanTheRingIsRefused)
 {
-    ErrorCapture errors;
+    LogCapture log;
     ThreadedStreamBuffer stream(kMemGfxThread);
     ASSERT_TRUE(stream.Create(ThreadedStreamBuffer::kModeRing, 64));
     EXPECT_EQ(nullptr, stream.GetWriteDataPointer(65, 4));
     EXPECT_EQ(nullptr, stream.GetWriteDataPointer(0xFFFFFFF0u, 4));
     EXPECT_EQ(nullptr, stream.GetReadDataPointer(65, 4));
-    EXPECT_EQ(3u, errors.messages.size());
+    EXPECT_EQ(3u, log.Count(kLogTypeError));
     EXPECT_EQ(0u, stream.GetWritePosition());
 }
 
@@ -214,7 +190,7 @@ TEST(ThreadedStreamBufferTest, GrowableStreamStartsWithTheGivenStorage)
 
 TEST(ThreadedStreamBufferTest, FixedBlockIsReadableFromTheStartAndNeverOverRead)
 {
-    ErrorCapture errors;
+    LogCapture log;
     uint32_t block[4] = {10, 20, 30, 40};
     ThreadedStreamBuffer stream(block, sizeof(block));
     EXPECT_EQ(ThreadedStreamBuffer::kModeFixed, stream.GetMode());
@@ -226,10 +202,10 @@ TEST(ThreadedStreamBufferTest, FixedBlockIsReadableFromTheStartAndNeverOverRead)
     EXPECT_EQ(nullptr, stream.GetReadDataPointer(8, 4)) << "only 4 bytes are left";
     EXPECT_EQ(40u, stream.ReadValueType<uint32_t>());
     EXPECT_EQ(0u, stream.ReadValueType<uint32_t>()) << "nothing is left: a zero value";
-    EXPECT_EQ(2u, errors.messages.size());
+    EXPECT_EQ(2u, log.Count(kLogTypeError));
 
     EXPECT_EQ(nullptr, stream.GetWriteDataPointer(4, 4));
-    EXPECT_EQ(3u, errors.messages.size());
+    EXPECT_EQ(3u, log.Count(kLogTypeError));
     EXPECT_EQ(10u, block[0]);
 }
 
@@ -264,17 +240,17 @@ TEST(ThreadedStreamBufferTest, StreamedBlockOfAnotherLengthKeepsTheStreamInStep)
     recording.WriteStreamingData(nullptr, 0, 4, 128);
     recording.WriteValueType<uint32_t>(5678);
 
-    ErrorCapture errors;
+    LogCapture log;
     ThreadedStreamBuffer replay(recording.GetRecordedData(), recording.GetRecordedSize());
     std::vector<uint8_t> out(100, 0xEE);
     replay.ReadStreamingData(out.data(), 100, 4, 128);
     EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 100), out);
     EXPECT_EQ(1234u, replay.ReadValueType<uint32_t>());
-    EXPECT_EQ(1u, errors.messages.size());
+    EXPECT_EQ(1u, log.Count(kLogTypeError));
 
     replay.ReadStreamingData(nullptr, 0, 4, 128);
     EXPECT_EQ(5678u, replay.ReadValueType<uint32_t>());
-    EXPECT_EQ(1u, errors.messages.size());
+    EXPECT_EQ(1u, log.Count(kLogTypeError));
 }
 
 } // namespace

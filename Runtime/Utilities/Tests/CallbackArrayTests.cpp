@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/CallbackArray.h"
 
 namespace
@@ -89,13 +90,11 @@ TEST_F(CallbackArrayTest, FullArrayLogsAndDropsTheRegistration)
     for (uint32_t i = 0; i < IntArray::kMaxCallback; ++i)
         ASSERT_TRUE(m_Array.Register(&CallWithUserData, &slots[i]));
 
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(m_Array.Register(&CallA));
-    std::string output = testing::internal::GetCapturedStdout();
-    output += testing::internal::GetCapturedStderr();
-
-    EXPECT_NE(output.find("Callback registration failed. Increase kMaxCallback."), std::string::npos);
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Array.Register(&CallA));
+        EXPECT_TRUE(log.Contains("Callback registration failed. Increase kMaxCallback."));
+    }
     EXPECT_EQ(m_Array.GetCount(), IntArray::kMaxCallback);
     EXPECT_FALSE(m_Array.IsRegistered(&CallA));
     EXPECT_TRUE(m_Array.IsRegistered(&CallWithUserData, &slots[IntArray::kMaxCallback - 1]));

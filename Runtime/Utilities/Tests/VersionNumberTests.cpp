@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/VersionNumber.h"
 
 static VersionNumber V(const char* text)
@@ -45,28 +45,6 @@ TEST(VersionNumber, OrdersFieldByField)
     EXPECT_TRUE(V("5.6.3") <= V("5.6.3f0"));
 }
 
-namespace
-{
-struct LoggedRecord
-{
-    std::string message;
-    LogType type;
-};
-
-struct LogCapture
-{
-    std::vector<LoggedRecord> records;
-
-    LogCapture() { RegisterLogCallback(&LogCapture::Receive, this); }
-    ~LogCapture() { UnregisterLogCallback(&LogCapture::Receive, this); }
-
-    static void Receive(void* userData, const LogRecord& record, LogType type, bool)
-    {
-        static_cast<LogCapture*>(userData)->records.push_back(LoggedRecord{record.message, type});
-    }
-};
-} // namespace
-
 TEST(VersionNumber, UnexpectedCharacterIsLogged)
 {
     struct Case
@@ -83,14 +61,15 @@ TEST(VersionNumber, UnexpectedCharacterIsLogged)
     {
         LogCapture capture;
         VersionNumber v(c.text);
-        ASSERT_EQ(capture.records.size(), 1u) << c.text;
-        EXPECT_EQ(capture.records[0].message, c.message);
-        EXPECT_EQ(capture.records[0].type, kLogTypeError);
+        const std::vector<LogCapture::Entry> records = capture.Records();
+        ASSERT_EQ(records.size(), 1u) << c.text;
+        EXPECT_EQ(records[0].message, c.message);
+        EXPECT_EQ(records[0].type, kLogTypeError);
     }
 
     LogCapture capture;
     VersionNumber partial("5.6.3q1");
     EXPECT_EQ(partial, V("5.6.3"));
     VersionNumber valid("5.6.3f1");
-    EXPECT_EQ(capture.records.size(), 1u); // only the invalid text logged
+    EXPECT_EQ(capture.Count(), 1u); // only the invalid text logged
 }
