@@ -33,7 +33,7 @@ struct BraceFormatArgumentList
     int32_t count;
 };
 
-// C text: appended as it is; the spec is ignored.
+// C text: appended as it is; the format specifier is ignored.
 void FormatTextArgument(core::string& out, std::string_view spec, const BraceFormatValue& value);
 // int32 under a spec letter: D (zero-padded digits), F (fixed), X (hex bytes),
 // E (scientific), anything else general; the digits after the letter give the
