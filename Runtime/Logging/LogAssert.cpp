@@ -182,6 +182,18 @@ void EmitLog(const char* message, uint32_t mode, const char* file, int line, int
     EmitLogRecord(record);
 }
 
+void ReportAssertionFailure(const char* condition, const char* message, const char* file, int line)
+{
+    char text[1024];
+    if (message != nullptr && message[0] != '\0')
+        snprintf(text, sizeof(text), "Assertion failed: %s (%s)", message, condition);
+    else
+        snprintf(text, sizeof(text), "Assertion failed: %s", condition);
+    // The fatal flag makes the record an error; the text keeps it recognisable.
+    EmitLog(text, kLogModeError | kLogModeFatal, file, line);
+    abort(); // EmitLog stops the process on the fatal flag; this only tells the compiler
+}
+
 void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID)
 {
     message = TextOrEmpty(message);

@@ -83,6 +83,29 @@ void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID);
 #define LogString(msg) EmitLog((msg), kLogModeLog, __FILE__, __LINE__)
 #define AssertString(msg) EmitLog((msg), kLogModeAssert, __FILE__, __LINE__)
 
+// Assertions state invariants of the engine's own code, never checks of input.
+// They are checked in Debug and sanitizer builds (no NDEBUG) and compiled out in
+// Release, where the condition is not evaluated. A failed assertion is written as
+// a fatal error "Assertion failed: <message> (<condition>)" and stops the process.
+[[noreturn]] void ReportAssertionFailure(const char* condition, const char* message, const char* file, int line);
+
+#if !defined(NDEBUG)
+#define VELTO_ASSERTIONS 1
+#define DebugAssertMsg(condition, msg) \
+    ((condition) ? (void)0 : ReportAssertionFailure(#condition, (msg), __FILE__, __LINE__))
+#else
+#define VELTO_ASSERTIONS 0
+#define DebugAssertMsg(condition, msg) ((void)sizeof(!(condition)))
+#endif
+#define DebugAssert(condition) DebugAssertMsg(condition, nullptr)
+
+// Bad input from a caller or a file: log the message as an error and return
+// (with the value, in the second form). Active in every build.
+#define CheckOrReturn(condition, msg) \
+    do { if (!(condition)) { ErrorString(msg); return; } } while (0)
+#define CheckOrReturnValue(condition, value, msg) \
+    do { if (!(condition)) { ErrorString(msg); return (value); } } while (0)
+
 // Log listeners. A callback receives the record (stack-trace texts filled in), its
 // class and whether the logging thread is the main thread; it runs on the thread
 // that logs. Registration does not skip duplicates; unregistering removes the

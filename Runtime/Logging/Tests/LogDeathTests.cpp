@@ -65,3 +65,17 @@ TEST(LogDeathTest, FatalRecordBeyondTheNestingLimitStillStopsTheProcess)
         testing::KilledBySignal(SIGTRAP), "outer\nmiddle\n$");
 }
 } // namespace
+
+#if VELTO_ASSERTIONS
+TEST(LogDeathTest, FailedAssertionNamesTheConditionAndStopsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            SetConsoleHook(StderrHook, nullptr);
+            SetStackTraceLogType(kLogTypeError, kStackTraceLogNone);
+            const int count = 3;
+            DebugAssertMsg(count == 4, "count of the test");
+        },
+        testing::KilledBySignal(SIGTRAP), "Assertion failed: count of the test \\(count == 4\\)");
+}
+#endif

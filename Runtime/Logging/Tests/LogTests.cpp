@@ -543,3 +543,23 @@ TEST_F(LogTest, CommandLineOverridesTakeEffectBeforeSettingsArrive)
     EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 2, 0}), Policies());
 }
 } // namespace
+
+namespace
+{
+int HalfOf(int value)
+{
+    CheckOrReturnValue(value % 2 == 0, -1, "HalfOf needs an even value");
+    return value / 2;
+}
+} // namespace
+
+TEST(LogChecks, CheckOrReturnLogsAnErrorAndReturnsTheValue)
+{
+    LogCapture capture;
+    EXPECT_EQ(HalfOf(8), 4);
+    EXPECT_EQ(capture.Count(), 0u);
+    EXPECT_EQ(HalfOf(7), -1);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_TRUE(capture.Contains("HalfOf needs an even value"));
+    DebugAssert(HalfOf(8) == 4);
+}
