@@ -34,6 +34,7 @@ static size_t s_LiveObjectCount = 0;
 
 void* ObjectHeap::Allocate(size_t size)
 {
+    SafePoint();
     if (size > kMaxObjectSize)
         RaiseOutOfMemoryException();
     size_t total = sizeof(ObjectNode) + size;

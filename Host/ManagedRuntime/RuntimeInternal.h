@@ -15,8 +15,58 @@ namespace managed
 using RuntimeMutex = ::Mutex;
 using RuntimeLock = ::Mutex::AutoUnlock;
 
-// Guards class building, images and the list of described classes.
+// Inside it the calling thread never parks at a safe point: it holds a lock
+// that a stopped world may need (the metadata lock), so a stop waits for it
+// to leave instead.
+class NoSafePointScope
+{
+public:
+    NoSafePointScope();
+    ~NoSafePointScope();
+    NoSafePointScope(const NoSafePointScope&) = delete;
+    NoSafePointScope& operator=(const NoSafePointScope&) = delete;
+};
+
+// Guards class building, images and the list of described classes. A
+// collection may build classes and their reference offsets while the world
+// is stopped, so no thread parks while it holds this lock (MetadataLock).
 RuntimeMutex& GetMetadataMutex();
+
+class MetadataLock
+{
+public:
+    MetadataLock() : m_Lock(GetMetadataMutex()) {}
+    MetadataLock(const MetadataLock&) = delete;
+    MetadataLock& operator=(const MetadataLock&) = delete;
+
+private:
+    NoSafePointScope m_NoPark;
+    RuntimeLock m_Lock;
+};
+
+// Takes a lock whose holder may run managed code (and so park): the wait is
+// a native stretch, so that a stop never waits for a thread that waits for a
+// parked one.
+void LockAsNativeCode(RuntimeMutex& mutex);
+
+// Holds such a lock for the life of the scope.
+class NativeWaitLock
+{
+public:
+    explicit NativeWaitLock(RuntimeMutex& mutex) : m_Mutex(mutex) { LockAsNativeCode(mutex); }
+    ~NativeWaitLock() { m_Mutex.Unlock(); }
+    NativeWaitLock(const NativeWaitLock&) = delete;
+    NativeWaitLock& operator=(const NativeWaitLock&) = delete;
+
+private:
+    RuntimeMutex& m_Mutex;
+};
+
+// Stops every attached thread at a safe point or in a native stretch (the
+// caller holds the world lock; nests). False, with the world running and an
+// error logged, when a thread reached none within kStopTheWorldTimeoutMs.
+bool StopTheWorld();
+void ResumeTheWorld();
 
 // Every class built so far, in build order.
 void AddDescribedClass(const Class* klass);
