@@ -37,3 +37,13 @@ public:
     LevelGameManager(MemLabelId label, ObjectCreationMode mode) : GameManager(label, mode) {}
     ~LevelGameManager() override;
 };
+
+// The manager in a slot when it is a T (or derived from it), else null: the
+// form the manager accessors (GetTagManager, GetTimeManager, ...) take.
+template <class T> T* GetManagerFromSlotAs(int slot)
+{
+    Object* manager = GetManagerFromSlot(slot);
+    if (manager == nullptr || !manager->IsDerivedFrom(TypeOf<T>()))
+        return nullptr;
+    return static_cast<T*>(manager);
+}

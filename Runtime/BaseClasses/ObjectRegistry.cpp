@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistryInternal.h"
@@ -22,10 +23,13 @@ struct ObjectRegistryState
     InstanceIDMap map{kMemBaseObject};
 };
 
+// Never destroyed: objects may still be destroyed by static destructors that
+// run after this file's.
 ObjectRegistryState& GetObjectRegistryState()
 {
-    static ObjectRegistryState state;
-    return state;
+    alignas(ObjectRegistryState) static unsigned char storage[sizeof(ObjectRegistryState)];
+    static ObjectRegistryState* state = new (storage) ObjectRegistryState();
+    return *state;
 }
 
 std::atomic<int32_t> s_LowestInstanceID{0};

@@ -114,8 +114,5 @@ bool TagManager::IsSortingLayerIDValid(uint32_t uniqueID) const
 
 TagManager* GetTagManager()
 {
-    Object* manager = GetManagerFromSlot(kTagManagerSlot);
-    if (manager == nullptr || !manager->IsDerivedFrom<TagManager>())
-        return nullptr;
-    return static_cast<TagManager*>(manager);
+    return GetManagerFromSlotAs<TagManager>(kTagManagerSlot);
 }

@@ -21,7 +21,7 @@ const TypeAttribute* Type::FindAttribute(const Type* key) const
 
 namespace
 {
-bool TypeNameLess(const Type* a, const Type* b)
+bool TypeClassNameLess(const Type* a, const Type* b)
 {
     return strcmp(a->GetName(), b->GetName()) < 0;
 }
@@ -103,7 +103,7 @@ void TypeRegistry::FileType(Type* type)
     m_TypesByID.Insert(type->persistentTypeID, type);
     if (!type->isStripped && type->className != nullptr)
     {
-        auto position = std::upper_bound(m_TypesByName.begin(), m_TypesByName.end(), type, TypeNameLess);
+        auto position = std::upper_bound(m_TypesByName.begin(), m_TypesByName.end(), type, TypeClassNameLess);
         m_TypesByName.insert(position, type);
     }
 }
@@ -140,7 +140,7 @@ void TypeRegistry::AssignRuntimeIndices()
         if (!type->isPseudoType && type != m_Root)
             classes.push_back(type);
     }
-    std::stable_sort(classes.begin(), classes.end(), TypeNameLess);
+    std::stable_sort(classes.begin(), classes.end(), TypeClassNameLess);
 
     struct Frame
     {
