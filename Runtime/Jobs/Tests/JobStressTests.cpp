@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <thread>
@@ -308,4 +309,84 @@ TEST_F(JobStress, MainThreadCallbacksFromManyThreadsArriveOnceAndInOrder)
     queue->ExecuteMainThreadJobs();
     EXPECT_EQ(kProducers * kPerProducer, received.count);
     EXPECT_EQ(0, received.outOfOrder);
+}
+
+namespace
+{
+struct ChainRound
+{
+    static constexpr int kLinks = 64;
+    std::vector<JobFence> links = std::vector<JobFence>(kLinks);
+    Gate gate;
+    std::atomic<int> linksRun{0};
+    std::atomic<int> waitersWaiting{0};
+    std::atomic<int> waitersDone{0};
+    std::atomic<int> earlyReturns{0};
+};
+
+// Long enough that the waiters find nothing to run and fall asleep while a
+// worker runs each link.
+void ChainLink(void* userData)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
+    while (std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    static_cast<ChainRound*>(userData)->linksRun.fetch_add(1);
+}
+} // namespace
+
+// Several threads sleep on different links of one dependency chain while the
+// workers complete it link by link: every waiter must be woken by its own
+// link's completion, however the wake-ups of the others interleave with it.
+TEST_F(JobStress, ThreadsWaitingOnLinksOfAChainAllReturnOnceTheirLinksComplete)
+{
+    StartJobs(2);
+    constexpr int kWaiters = 6;
+    constexpr int kRounds = 300;
+    constexpr int kLinks = ChainRound::kLinks;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // On the heap: a waiter that never returns keeps using it.
+        ChainRound* state = new ChainRound();
+        ScheduleJob(state->links[0], Gate::Hold, &state->gate);
+        state->gate.WaitUntilEntered(1);
+        for (int i = 1; i < kLinks; ++i)
+            ScheduleJobDepends(state->links[i], ChainLink, state, state->links[i - 1]);
+
+        std::vector<std::thread> waiters;
+        for (int w = 0; w < kWaiters; ++w)
+        {
+            const int target = kLinks - 1 - w * (kLinks / kWaiters) - round % 3;
+            waiters.emplace_back(
+                [state, target]
+                {
+                    JobFence fence = state->links[target];
+                    state->waitersWaiting.fetch_add(1);
+                    SyncFence(fence);
+                    if (state->linksRun.load() < target)
+                        state->earlyReturns.fetch_add(1);
+                    state->waitersDone.fetch_add(1);
+                });
+        }
+        while (state->waitersWaiting.load() < kWaiters)
+            std::this_thread::yield();
+        state->gate.open = true;
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (state->waitersDone.load() < kWaiters && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (state->waitersDone.load() < kWaiters)
+        {
+            // A waiter that never wakes cannot be joined: leave it and fail.
+            for (std::thread& waiter : waiters)
+                waiter.detach();
+            FAIL() << "round " << round << ": " << kWaiters - state->waitersDone.load() << " waiter(s) never returned";
+        }
+        for (std::thread& waiter : waiters)
+            waiter.join();
+        EXPECT_EQ(0, state->earlyReturns.load());
+        SyncFence(state->links[kLinks - 1]);
+        EXPECT_EQ(kLinks - 1, state->linksRun.load());
+        delete state;
+    }
 }
