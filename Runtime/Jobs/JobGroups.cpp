@@ -17,17 +17,18 @@ namespace
 {
 constexpr int kGroupsPerChunk = 64;
 constexpr int kLinksPerChunk = 128;
-// A thread keeps up to twice this many free groups; the surplus and the
-// refills move between it and the shared pool this many at a time.
-constexpr int kGroupCacheBatch = 32;
+// Free groups move between a thread and the shared pool in lists of this many.
+constexpr int kGroupBatch = 32;
 
 // Groups and links are pooled for the life of the process and never go back
 // to the heap: a fence names its group by address and may be tested at any
-// time, even during process exit.
+// time, even during process exit. The shared pool holds lists of groups,
+// linked through their first one, so that moving a list is one step and
+// never walks groups whose memory another thread touched last.
 struct JobGroupPool
 {
     Mutex lock;
-    JobGroup* freeGroups = nullptr;
+    JobGroup* batches = nullptr;
     JobDependencyLink* freeLinks = nullptr;
 };
 
@@ -38,65 +39,79 @@ JobGroupPool& GetGroupPool()
     return *pool;
 }
 
-// Most groups are made on one thread and freed on another: each thread keeps
-// a few free ones, so that only a batch at a time meets the shared pool.
+void PushBatch(JobGroup* first)
+{
+    JobGroupPool& pool = GetGroupPool();
+    Mutex::AutoUnlock guard(pool.lock);
+    first->nextBatch = pool.batches;
+    pool.batches = first;
+}
+
+// Most groups are made on one thread and freed on another: each thread takes
+// groups from one list and collects the ones it frees in another, and only
+// whole lists meet the shared pool.
 struct JobGroupCache
 {
-    JobGroup* head = nullptr;
-    int count = 0;
+    JobGroup* available = nullptr;
+    JobGroup* freed = nullptr;
+    int freedCount = 0;
 
     ~JobGroupCache()
     {
-        if (head == nullptr)
-            return;
-        JobGroup* tail = head;
-        while (tail->nextFree != nullptr)
-            tail = tail->nextFree;
-        JobGroupPool& pool = GetGroupPool();
-        Mutex::AutoUnlock guard(pool.lock);
-        tail->nextFree = pool.freeGroups;
-        pool.freeGroups = head;
-        head = nullptr;
-        count = 0;
+        if (available != nullptr)
+            PushBatch(available);
+        if (freed != nullptr)
+            PushBatch(freed);
+        available = nullptr;
+        freed = nullptr;
     }
 };
 
 thread_local JobGroupCache t_GroupCache;
 
-void RefillGroupCache(JobGroupCache& cache)
+JobGroup* TakeBatch()
 {
     JobGroupPool& pool = GetGroupPool();
     Mutex::AutoUnlock guard(pool.lock);
-    if (pool.freeGroups == nullptr)
+    if (pool.batches == nullptr)
     {
         void* chunk = AllocateMemory(sizeof(JobGroup) * kGroupsPerChunk, alignof(JobGroup), kMemJobScheduler, kAllocateOptionNone,
                                      __FILE__, __LINE__);
         JobGroup* groups = static_cast<JobGroup*>(chunk);
         for (int i = 0; i < kGroupsPerChunk; ++i)
+            new (&groups[i]) JobGroup();
+        for (int first = 0; first < kGroupsPerChunk; first += kGroupBatch)
         {
-            JobGroup* group = new (&groups[i]) JobGroup();
-            group->nextFree = pool.freeGroups;
-            pool.freeGroups = group;
+            for (int i = first; i + 1 < first + kGroupBatch; ++i)
+                groups[i].nextFree = &groups[i + 1];
+            groups[first].nextBatch = pool.batches;
+            pool.batches = &groups[first];
         }
     }
-    for (int i = 0; i < kGroupCacheBatch && pool.freeGroups != nullptr; ++i)
-    {
-        JobGroup* group = pool.freeGroups;
-        pool.freeGroups = group->nextFree;
-        group->nextFree = cache.head;
-        cache.head = group;
-        ++cache.count;
-    }
+    JobGroup* batch = pool.batches;
+    pool.batches = batch->nextBatch;
+    batch->nextBatch = nullptr;
+    return batch;
 }
 
 JobGroup* AllocateGroup()
 {
     JobGroupCache& cache = t_GroupCache;
-    if (cache.head == nullptr)
-        RefillGroupCache(cache);
-    JobGroup* group = cache.head;
-    cache.head = group->nextFree;
-    --cache.count;
+    if (cache.available == nullptr)
+    {
+        if (cache.freed != nullptr)
+        {
+            cache.available = cache.freed;
+            cache.freed = nullptr;
+            cache.freedCount = 0;
+        }
+        else
+        {
+            cache.available = TakeBatch();
+        }
+    }
+    JobGroup* group = cache.available;
+    cache.available = group->nextFree;
     group->nextFree = nullptr;
     return group;
 }
@@ -104,20 +119,14 @@ JobGroup* AllocateGroup()
 void FreeGroup(JobGroup* group)
 {
     JobGroupCache& cache = t_GroupCache;
-    group->nextFree = cache.head;
-    cache.head = group;
-    if (++cache.count < 2 * kGroupCacheBatch)
+    group->nextFree = cache.freed;
+    cache.freed = group;
+    if (++cache.freedCount < kGroupBatch)
         return;
-    JobGroup* first = cache.head;
-    JobGroup* last = first;
-    for (int i = 1; i < kGroupCacheBatch; ++i)
-        last = last->nextFree;
-    cache.head = last->nextFree;
-    cache.count -= kGroupCacheBatch;
-    JobGroupPool& pool = GetGroupPool();
-    Mutex::AutoUnlock guard(pool.lock);
-    last->nextFree = pool.freeGroups;
-    pool.freeGroups = first;
+    JobGroup* batch = cache.freed;
+    cache.freed = nullptr;
+    cache.freedCount = 0;
+    PushBatch(batch);
 }
 
 // Links past a group's inline ones (CombineJobFences of many fences).
@@ -272,12 +281,17 @@ void CompleteOne(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete)
     if (counted)
         UncountActiveGroup(group->queue);
 
-    FreeExtraLinks(group->extraLinks);
-    group->extraLinks = nullptr;
+    if (group->extraLinks != nullptr)
+    {
+        FreeExtraLinks(group->extraLinks);
+        group->extraLinks = nullptr;
+    }
     group->linkCount = 0;
     if (group->work.entries != nullptr)
+    {
         FreeMemory(group->work.entries, kMemJobScheduler, __FILE__, __LINE__);
-    group->work = JobGroupWork();
+        group->work.entries = nullptr;
+    }
     ReleaseGroupReference(group);
 }
 

@@ -57,9 +57,11 @@ struct JobDependencyLink
 
 constexpr int kJobInlineLinks = 2;
 
+// The fields a schedule, a claim and a completion of a single job touch all
+// sit in the first line, the work in the next: a job handed to another
+// thread costs it two cache lines.
 struct alignas(64) JobGroup
 {
-    // ---- identity and completion (read by every fence holder) ----
     // Raised when the group completes; fences holding an older tag are complete.
     std::atomic<uint64_t> tag{1};
     // Completion count << 1, plus bit 0 while a thread sleeps on it.
@@ -78,24 +80,22 @@ struct alignas(64) JobGroup
     // One while the group is not complete, plus one per ready-queue entry or
     // bypass hand-over; the group returns to the pool when it reaches zero.
     std::atomic<int> refs{0};
-
-    // ---- fixed from scheduling to completion ----
-    JobQueueState* queue = nullptr;
-    // Claimable jobs: jobCount, or 1 for a group with no jobs but a combine step.
-    int claimCount = 0;
-    JobGroupWork work;
-    JobDependencyLink* dependents = nullptr; // guarded by lock
-    int linkCount = 0;
-    JobDependencyLink links[kJobInlineLinks];
-    JobDependencyLink* extraLinks = nullptr;
-    JobGroup* nextFree = nullptr;    // in the pools
-    JobGroup* nextToComplete = nullptr;
-
-    // ---- claims, on a line of their own: every thread running the group's jobs writes them ----
-    alignas(64) std::atomic<int> nextIndex{0};
+    std::atomic<int> nextIndex{0};
     // Jobs not finished (claimed or not); the thread that brings it to zero runs
     // the combine step and completes the group.
     std::atomic<int> unfinished{0};
+    // Claimable jobs: jobCount, or 1 for a group with no jobs but a combine step.
+    int claimCount = 0;
+    int linkCount = 0;
+    JobQueueState* queue = nullptr;
+    JobDependencyLink* dependents = nullptr; // guarded by lock
+    JobDependencyLink* extraLinks = nullptr;
+
+    JobGroupWork work;
+    JobDependencyLink links[kJobInlineLinks];
+    JobGroup* nextFree = nullptr;  // in a pool list
+    JobGroup* nextBatch = nullptr; // first of a pool list: the next list
+    JobGroup* nextToComplete = nullptr;
 };
 
 // A worker's slot: the group it sleeps on while a job of its own waits.
