@@ -393,10 +393,18 @@ bool RunClaimedJobs(const JobClaim& claim)
         break;
     }
     const int claimed = claim.end - claim.begin;
-    const int before = group->unfinished.fetch_sub(claimed, std::memory_order_acq_rel);
-    DebugAssert(before >= claimed);
-    if (before != claimed)
-        return false;
+    if (claimed == group->claimCount)
+    {
+        // The only claim there is (every single job): nobody else counts down.
+        group->unfinished.store(0, std::memory_order_relaxed);
+    }
+    else
+    {
+        const int before = group->unfinished.fetch_sub(claimed, std::memory_order_acq_rel);
+        DebugAssert(before >= claimed);
+        if (before != claimed)
+            return false;
+    }
     if (work.combine != nullptr)
         work.combine(work.userData);
     return true;

@@ -21,6 +21,30 @@ namespace
 constexpr int kIdleWorkerSpins = 4000;
 
 thread_local JobWorkerSlot* t_WorkerSlot = nullptr;
+std::atomic<int> g_NextCountShard{0};
+thread_local int t_CountShard = -1;
+
+JobCountShard& OwnCountShard(JobQueueState& queue)
+{
+    if (t_CountShard < 0)
+        t_CountShard = g_NextCountShard.fetch_add(1, std::memory_order_relaxed) % kJobCountShards;
+    return queue.countShards[t_CountShard];
+}
+
+// Completions are read first: a group whose completion is seen was counted
+// before it, so that count is seen too and the answer never runs below the
+// groups that are still active.
+uint64_t ActiveGroupCount(const JobQueueState& queue)
+{
+    uint64_t uncounted = 0;
+    for (const JobCountShard& shard : queue.countShards)
+        uncounted += shard.uncounted.load(std::memory_order_seq_cst);
+    uint64_t counted = 0;
+    for (const JobCountShard& shard : queue.countShards)
+        counted += shard.counted.load(std::memory_order_seq_cst);
+    DebugAssert(counted >= uncounted);
+    return counted - uncounted;
+}
 
 // Takes every idle worker's sleep registration and posts one wake-up each.
 void WakeAllIdleWorkers(JobQueueState& queue)
@@ -75,25 +99,29 @@ bool MayLeave(const JobQueueState& queue)
 {
     if (!queue.quitRequested.load(std::memory_order_seq_cst))
         return false;
-    const uint32_t active = queue.activeGroups.load(std::memory_order_seq_cst);
-    return active == 0 || (active & kJobQueueClosed) != 0;
+    return queue.closed.load(std::memory_order_seq_cst) || ActiveGroupCount(queue) == 0;
 }
 
-// Once shut-down is asked for and no handed-over group is left, the first
-// worker to see it closes the queue: from then on nothing is counted, and
-// whoever schedules or waits runs the jobs.
+// Once shut-down is asked for and no handed-over group is left, a worker
+// closes the queue: from then on nothing is counted, and whoever schedules or
+// waits runs the jobs. A group counted while it closed keeps it open (the
+// scheduling thread counts, then looks at the flag; this worker sets the
+// flag, then counts again).
 bool TryLeave(JobQueueState& queue)
 {
     if (!MayLeave(queue))
         return false;
-    uint32_t active = 0;
-    if (queue.activeGroups.compare_exchange_strong(active, kJobQueueClosed, std::memory_order_seq_cst))
-    {
-        queue.liveWorkerCount.store(0, std::memory_order_relaxed);
-        WakeAllIdleWorkers(queue);
+    if (queue.closed.load(std::memory_order_seq_cst))
         return true;
+    queue.closed.store(true, std::memory_order_seq_cst);
+    if (ActiveGroupCount(queue) != 0)
+    {
+        queue.closed.store(false, std::memory_order_seq_cst);
+        return false;
     }
-    return (active & kJobQueueClosed) != 0;
+    queue.liveWorkerCount.store(0, std::memory_order_relaxed);
+    WakeAllIdleWorkers(queue);
+    return true;
 }
 
 bool SpinForWork(const JobQueueState& queue)
@@ -180,18 +208,18 @@ void PushRunnableGroup(JobGroup* group, int entries)
 
 bool CountActiveGroup(JobQueueState* queue)
 {
-    const uint32_t before = queue->activeGroups.fetch_add(1, std::memory_order_seq_cst);
-    if ((before & kJobQueueClosed) == 0)
+    JobCountShard& shard = OwnCountShard(*queue);
+    shard.counted.fetch_add(1, std::memory_order_seq_cst);
+    if (!queue->closed.load(std::memory_order_seq_cst))
         return true;
-    queue->activeGroups.fetch_sub(1, std::memory_order_relaxed);
+    shard.uncounted.fetch_add(1, std::memory_order_seq_cst);
     return false;
 }
 
 void UncountActiveGroup(JobQueueState* queue)
 {
-    const uint32_t before = queue->activeGroups.fetch_sub(1, std::memory_order_seq_cst);
-    DebugAssert((before & ~kJobQueueClosed) > 0);
-    if (before == 1 && queue->quitRequested.load(std::memory_order_seq_cst))
+    OwnCountShard(*queue).uncounted.fetch_add(1, std::memory_order_seq_cst);
+    if (queue->quitRequested.load(std::memory_order_seq_cst) && ActiveGroupCount(*queue) == 0)
         WakeAllIdleWorkers(*queue);
 }
 
@@ -229,7 +257,7 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
     queue->liveWorkerCount.store(queue->workerCount, std::memory_order_relaxed);
     if (queue->workerCount == 0)
     {
-        queue->activeGroups.store(kJobQueueClosed, std::memory_order_relaxed);
+        queue->closed.store(true, std::memory_order_relaxed);
         return;
     }
     queue->workerSlots = new JobWorkerSlot[queue->workerCount];
@@ -253,7 +281,7 @@ void StopJobQueueWorkers(JobQueueState* queue)
     WakeAllIdleWorkers(*queue);
     for (int i = 0; i < queue->workerCount; ++i)
         queue->workers[i].WaitForExit();
-    queue->activeGroups.fetch_or(kJobQueueClosed, std::memory_order_seq_cst);
+    queue->closed.store(true, std::memory_order_seq_cst);
     queue->liveWorkerCount.store(0, std::memory_order_relaxed);
     // What is left are entries of groups whose jobs were all claimed elsewhere.
     while (JobGroup* group = queue->ready.Pop())

@@ -105,9 +105,15 @@ struct alignas(64) JobWorkerSlot
     std::atomic<JobGroup*> blockedOn{nullptr};
 };
 
-// Bit of activeGroups set once the workers have left: groups are no longer
-// counted, and the threads that schedule or wait run them.
-constexpr uint32_t kJobQueueClosed = 1u << 31;
+// Groups handed over to a queue and groups completed, counted by whichever
+// thread does it in the shard it was given, so that no two threads share a
+// counter line; the difference of the sums is the number of active groups.
+constexpr int kJobCountShards = 16;
+struct alignas(64) JobCountShard
+{
+    std::atomic<uint64_t> counted{0};
+    std::atomic<uint64_t> uncounted{0};
+};
 
 struct JobQueueState
 {
@@ -123,8 +129,10 @@ struct JobQueueState
 
     JobReadyQueue ready;
 
-    // Groups handed over and not complete, plus kJobQueueClosed.
-    alignas(64) std::atomic<uint32_t> activeGroups{0};
+    JobCountShard countShards[kJobCountShards];
+    // Set once the workers leave (for a moment while one looks whether it
+    // may): groups are no longer counted, and whoever schedules or waits runs them.
+    alignas(64) std::atomic<bool> closed{false};
     // Idle workers asleep on workSignal, and workers asleep inside a wait.
     alignas(64) std::atomic<int> sleepingWorkers{0};
     std::atomic<int> blockedWorkers{0};
