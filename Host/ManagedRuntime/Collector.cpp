@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/Collector.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "Host/ManagedRuntime/ManagedException.h"
@@ -13,120 +14,164 @@ namespace managed
 
 namespace
 {
-// Scratch bits of the flags word, set only while a collection runs.
-constexpr uint32_t kCandidate = 1u << 30;
-constexpr uint32_t kReachable = 1u << 31;
+// Flags-word bit of the garbage while the collector checks what finalizers
+// stored.
+constexpr uint32_t kGarbage = 1u << 30;
+// A scratch count of a candidate found reachable.
+constexpr int32_t kReached = -1;
 
-bool HasCollectorBit(const Object* object, uint32_t bit)
+// The marking stack, kept between collections so that a large heap does not
+// pay for fresh memory each time.
+dynamic_array<Object*>& MarkStack()
 {
-    return (ObjectInternals::Flags(object).load(std::memory_order_relaxed) & bit) != 0;
+    alignas(dynamic_array<Object*>) static unsigned char storage[sizeof(dynamic_array<Object*>)];
+    static dynamic_array<Object*>* stack = ::new (storage) dynamic_array<Object*>(kMemMono);
+    return *stack;
 }
 
-// Trial deletion over a set of candidates (flagged kCandidate, each with its
-// count less what the collector itself holds in collectorCount): the
-// references the set's objects hold to each other are taken off, so what is
-// left counts the holds from outside (a Ref on a stack, a handle, a statics
-// object, an object outside the set); those objects and all they reach in
-// the set are flagged reachable. The world is stopped, so counts and fields
-// agree.
-void MarkHeldFromOutside(const dynamic_array<Object*>& set)
+// Marks `object` and everything it reaches among the candidates (those
+// `scratchOf` answers a count for) as kReached.
+template <class ScratchOf> void MarkFrom(Object* object, ScratchOf& scratchOf)
 {
-    for (Object* object : set)
-    {
-        ForEachReference(object,
-                         [](Object** slot)
-                         {
-                             Object* target = *slot;
-                             if (target && HasCollectorBit(target, kCandidate))
-                                 --NodeOf(target)->collectorCount;
-                         });
-    }
-    dynamic_array<Object*> stack(kMemMono);
-    for (Object* object : set)
-    {
-        DebugAssertMsg(NodeOf(object)->collectorCount >= 0, "an object holds fewer counts than the references to it");
-        if (NodeOf(object)->collectorCount > 0 && !HasCollectorBit(object, kReachable))
-        {
-            ObjectInternals::SetFlags(object, kReachable);
-            stack.push_back(object);
-        }
-    }
+    dynamic_array<Object*>& stack = MarkStack();
+    stack.push_back(object);
     while (!stack.empty())
     {
-        Object* object = stack.back();
+        Object* next = stack.back();
         stack.pop_back();
-        ForEachReference(object,
-                         [&stack](Object** slot)
+        ForEachReference(next,
+                         [&stack, &scratchOf](Object** slot)
                          {
-                             Object* target = *slot;
-                             if (target && HasCollectorBit(target, kCandidate) && !HasCollectorBit(target, kReachable))
+                             int32_t* scratch = *slot ? scratchOf(*slot) : nullptr;
+                             if (scratch && *scratch != kReached)
                              {
-                                 ObjectInternals::SetFlags(target, kReachable);
-                                 stack.push_back(target);
+                                 *scratch = kReached;
+                                 stack.push_back(*slot);
                              }
                          });
     }
 }
 
-// The objects of the set no outside hold reaches; every flag is cleared.
-dynamic_array<Object*> TakeUnreached(const dynamic_array<Object*>& set)
+// Takes off each candidate's scratch count the references the candidates
+// hold to it (trial deletion).
+template <class ScratchOf> void SubtractInnerReferences(Object* object, ScratchOf& scratchOf)
 {
-    dynamic_array<Object*> unreached(kMemMono);
-    for (Object* object : set)
-    {
-        if (!HasCollectorBit(object, kReachable))
-            unreached.push_back(object);
-        ObjectInternals::ClearFlags(object, kCandidate | kReachable);
-    }
-    return unreached;
+    ForEachReference(object,
+                     [&scratchOf](Object** slot)
+                     {
+                         if (int32_t* scratch = *slot ? scratchOf(*slot) : nullptr)
+                             --*scratch;
+                     });
 }
 
-// With the world stopped: every live object whose only holders are other
-// unreachable objects. Each is retained for the collector.
-dynamic_array<Object*> FindGarbage()
+// A candidate's scratch count after the inner references went: what is left
+// counts the holds from outside (a Ref on a stack, a handle, a statics
+// object, an object that is no candidate).
+void CheckScratch(int32_t scratch)
 {
-    dynamic_array<Object*> candidates(kMemMono);
+    DebugAssertMsg(scratch >= 0 || scratch == kReached, "an object is referred to more often than it is counted");
+    (void)scratch;
+}
+
+int32_t* CandidateScratch(Object* object)
+{
+    int32_t* scratch = CollectorScratch(object);
+    return scratch && *scratch != kNotCollectorCandidate ? scratch : nullptr;
+}
+
+// Trial deletion with the world stopped (counts and fields agree): every
+// object with a count is a candidate whose scratch count starts as its count
+// (one whose count reached zero is dying on some thread, and what it holds
+// counts as held from outside); the candidates' references to each other are
+// taken off; what any hold from outside reaches is marked; the rest is
+// garbage, retained here for the collector.
+bool FindGarbage(dynamic_array<Object*>& garbage)
+{
+    if (!PrepareCollectorScratch())
     {
-        std::lock_guard<std::mutex> registry(GetRegistryMutex());
-        ObjectNode& head = GetRegistryHead();
-        for (ObjectNode* node = head.next; node != &head; node = node->next)
-        {
-            Object* object = ObjectOf(node);
-            const int32_t count = ObjectInternals::RefCount(object).load(std::memory_order_relaxed);
-            // A count of zero: dying on some thread; what it holds counts as held from outside.
-            if (count <= 0)
-                continue;
-            ObjectInternals::SetFlags(object, kCandidate);
-            node->collectorCount = count;
-            candidates.push_back(object);
-        }
+        ReleaseCollectorScratch(false);
+        ErrorString("A collection was skipped: its working memory could not be had.");
+        return false;
     }
-    MarkHeldFromOutside(candidates);
-    dynamic_array<Object*> garbage = TakeUnreached(candidates);
-    for (Object* object : garbage)
-        object->Retain();
-    return garbage;
+    ForEachHeapObject(
+        [](Object* object, int32_t* scratch)
+        {
+            const int32_t count = ObjectInternals::RefCount(object).load(std::memory_order_relaxed);
+            if (count > 0)
+                *scratch = count;
+        });
+    auto scratchOf = &CandidateScratch;
+    ForEachHeapObject(
+        [&scratchOf](Object* object, int32_t* scratch)
+        {
+            if (*scratch != kNotCollectorCandidate)
+                SubtractInnerReferences(object, scratchOf);
+        });
+    ForEachHeapObject(
+        [&scratchOf](Object* object, int32_t* scratch)
+        {
+            if (*scratch == kNotCollectorCandidate)
+                return;
+            CheckScratch(*scratch);
+            if (*scratch > 0)
+            {
+                *scratch = kReached;
+                MarkFrom(object, scratchOf);
+            }
+        });
+    ForEachHeapObject(
+        [&garbage](Object* object, int32_t* scratch)
+        {
+            if (*scratch == kNotCollectorCandidate || *scratch == kReached)
+                return;
+            DebugAssertMsg(*scratch == 0, "garbage with holds from outside");
+            object->Retain();
+            garbage.push_back(object);
+        });
+    ReleaseCollectorScratch(true);
+    return true;
 }
 
 // With the world stopped again after finalizers ran: takes out of the
-// garbage what a finalizer stored somewhere (and all it reaches); those
-// stay alive.
+// garbage what a finalizer stored somewhere (and all it reaches); those stay
+// alive. The scratch counts are the garbage's own, beside it in a parallel
+// array found through a flags bit.
 void KeepResurrected(dynamic_array<Object*>& garbage, dynamic_array<Object*>& resurrected)
 {
-    for (Object* object : garbage)
+    dynamic_array<int32_t> counts(garbage.size(), 0, kMemMono);
+    for (size_t i = 0; i < garbage.size(); ++i)
     {
-        ObjectInternals::SetFlags(object, kCandidate);
-        NodeOf(object)->collectorCount = ObjectInternals::RefCount(object).load(std::memory_order_relaxed) - 1;
+        ObjectInternals::SetFlags(garbage[i], kGarbage);
+        counts[i] = ObjectInternals::RefCount(garbage[i]).load(std::memory_order_relaxed) - 1; // less the collector's hold
     }
-    MarkHeldFromOutside(garbage);
-    size_t kept = 0;
-    for (Object* object : garbage)
+    // The garbage is sorted by address, so a target's index is a search away.
+    auto scratchOf = [&garbage, &counts](Object* object) -> int32_t*
     {
-        if (HasCollectorBit(object, kReachable))
+        if ((ObjectInternals::Flags(object).load(std::memory_order_relaxed) & kGarbage) == 0)
+            return nullptr;
+        const size_t index = static_cast<size_t>(std::lower_bound(garbage.begin(), garbage.end(), object) - garbage.begin());
+        return &counts[index];
+    };
+    for (Object* object : garbage)
+        SubtractInnerReferences(object, scratchOf);
+    for (size_t i = 0; i < garbage.size(); ++i)
+    {
+        CheckScratch(counts[i]);
+        if (counts[i] > 0)
+        {
+            counts[i] = kReached;
+            MarkFrom(garbage[i], scratchOf);
+        }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < garbage.size(); ++i)
+    {
+        Object* object = garbage[i];
+        ObjectInternals::ClearFlags(object, kGarbage);
+        if (counts[i] == kReached)
             resurrected.push_back(object);
         else
             garbage[kept++] = object;
-        ObjectInternals::ClearFlags(object, kCandidate | kReachable);
     }
     garbage.resize_uninitialized(kept);
 }
@@ -172,7 +217,12 @@ size_t CollectGarbage()
 
     if (!StopTheWorld())
         return 0;
-    dynamic_array<Object*> garbage = FindGarbage();
+    dynamic_array<Object*> garbage(kMemMono);
+    if (!FindGarbage(garbage))
+    {
+        ResumeTheWorld();
+        return 0;
+    }
     // Nothing can reach the garbage any more once its weak handles are gone.
     ClearWeakHandles(garbage.data(), garbage.size());
     ResumeTheWorld();
@@ -182,6 +232,7 @@ size_t CollectGarbage()
     dynamic_array<Object*> resurrected(kMemMono);
     if (RunGarbageFinalizers(garbage))
     {
+        std::sort(garbage.begin(), garbage.end());
         if (!StopTheWorld())
         {
             // What the finalizers stored cannot be told apart now: keep it
