@@ -142,8 +142,9 @@ class ConvexMeshImpl final : public ConvexMesh, public KitRefCounted
 public:
     uint32_t GetNbVertices() const override { return uint32_t(m_Vertices.size()); }
     const Vector3f* GetVertices() const override { return m_Vertices.data(); }
-    void Release() override { Unreference(); }
+    void Release() override;
     void Unreference();
+    bool m_UserReleased = false;
 
     KitVector<Vector3f> m_Vertices;
     // Face planes: normal in xyz, offset in w (n . x <= w inside).
@@ -160,8 +161,9 @@ public:
     uint32_t GetNbTriangles() const override { return uint32_t(m_Remap.size()); }
     const uint32_t* GetTriangles() const override { return m_Indices.data(); }
     const uint32_t* GetTrianglesRemap() const override { return m_Remap.data(); }
-    void Release() override { Unreference(); }
+    void Release() override;
     void Unreference();
+    bool m_UserReleased = false;
 
     KitVector<Vector3f> m_Vertices;
     KitVector<uint32_t> m_Indices;
@@ -176,8 +178,9 @@ public:
     uint32_t GetNbRows() const override { return m_Rows; }
     uint32_t GetNbColumns() const override { return m_Columns; }
     int16_t GetSample(uint32_t row, uint32_t column) const override;
-    void Release() override { Unreference(); }
+    void Release() override;
     void Unreference();
+    bool m_UserReleased = false;
 
     uint32_t m_Rows = 0;
     uint32_t m_Columns = 0;
@@ -415,6 +418,9 @@ public:
     void ForgetScene(SceneImpl* scene);
     void ForgetMaterial(MaterialImpl* material);
     void ForgetActor(ActorCore* actor);
+    void ForgetMesh(ConvexMesh* mesh);
+    void ForgetMesh(TriangleMesh* mesh);
+    void ForgetMesh(HeightField* field);
     uint32_t NextShapeId() { return ++m_LastShapeId; }
 
     Foundation& m_Foundation;
@@ -423,6 +429,9 @@ public:
     KitVector<SceneImpl*> m_Scenes;
     KitVector<MaterialImpl*> m_Materials;
     KitVector<ActorCore*> m_Actors;
+    KitVector<ConvexMesh*> m_ConvexMeshes;
+    KitVector<TriangleMesh*> m_TriangleMeshes;
+    KitVector<HeightField*> m_HeightFields;
     uint32_t m_LastShapeId = 0;
 };
 

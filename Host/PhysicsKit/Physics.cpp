@@ -97,6 +97,12 @@ void PhysicsImpl::Release()
         m_Actors.back()->m_Self.Release();
     while (!m_Materials.empty())
         m_Materials.back()->Release();
+    while (!m_ConvexMeshes.empty())
+        m_ConvexMeshes.back()->Release();
+    while (!m_TriangleMeshes.empty())
+        m_TriangleMeshes.back()->Release();
+    while (!m_HeightFields.empty())
+        m_HeightFields.back()->Release();
     g_KitPhysics = nullptr;
     KitDelete(this);
 }
@@ -125,6 +131,21 @@ void PhysicsImpl::ForgetMaterial(MaterialImpl* material)
 void PhysicsImpl::ForgetActor(ActorCore* actor)
 {
     EraseFromBack(m_Actors, actor);
+}
+
+void PhysicsImpl::ForgetMesh(ConvexMesh* mesh)
+{
+    EraseFromBack(m_ConvexMeshes, mesh);
+}
+
+void PhysicsImpl::ForgetMesh(TriangleMesh* mesh)
+{
+    EraseFromBack(m_TriangleMeshes, mesh);
+}
+
+void PhysicsImpl::ForgetMesh(HeightField* field)
+{
+    EraseFromBack(m_HeightFields, field);
 }
 
 Scene* PhysicsImpl::CreateScene(const SceneDesc& desc)
@@ -240,6 +261,7 @@ ConvexMesh* PhysicsImpl::CreateConvexMesh(const Vector3f* points, uint32_t count
         mesh->m_Planes.push_back(btVector4(normal.x(), normal.y(), normal.z(), normal.dot(a)));
     }
     mesh->m_Volume = volume;
+    m_ConvexMeshes.push_back(mesh);
     return mesh;
 }
 
@@ -302,6 +324,7 @@ TriangleMesh* PhysicsImpl::CreateTriangleMesh(const Vector3f* points, uint32_t p
     mesh->m_MeshInterface->calculateAabbBruteForce(aabbMin, aabbMax);
     mesh->m_Bvh = new btOptimizedBvh();
     mesh->m_Bvh->build(mesh->m_MeshInterface, true, aabbMin, aabbMax);
+    m_TriangleMeshes.push_back(mesh);
     return mesh;
 }
 
@@ -328,6 +351,7 @@ HeightField* PhysicsImpl::CreateHeightField(uint32_t rows, uint32_t columns, con
             field->m_MaxHeight = std::max(field->m_MaxHeight, h);
         }
     }
+    m_HeightFields.push_back(field);
     return field;
 }
 
@@ -388,7 +412,34 @@ void MaterialImpl::Unreference()
         KitDelete(this);
 }
 
-// ---- meshes
+// ---- meshes: the user's reference goes with Release, the object with the last shape.
+
+void ConvexMeshImpl::Release()
+{
+    if (m_UserReleased)
+        return;
+    m_UserReleased = true;
+    GetPhysicsImpl()->ForgetMesh(this);
+    Unreference();
+}
+
+void TriangleMeshImpl::Release()
+{
+    if (m_UserReleased)
+        return;
+    m_UserReleased = true;
+    GetPhysicsImpl()->ForgetMesh(this);
+    Unreference();
+}
+
+void HeightFieldImpl::Release()
+{
+    if (m_UserReleased)
+        return;
+    m_UserReleased = true;
+    GetPhysicsImpl()->ForgetMesh(this);
+    Unreference();
+}
 
 void ConvexMeshImpl::Unreference()
 {

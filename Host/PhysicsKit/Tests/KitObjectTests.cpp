@@ -133,7 +133,7 @@ TEST_F(KitObjects, WorldBoundsAreTheExactShapesAtARotatedPose)
     EXPECT_FLOAT_EQ(capsule.maximum.y, 0.25f);
     hull->Release();
     mesh->Release();
-    field->Release();
+    // The height field is left for the physics object's release to free.
 }
 
 TEST_F(KitObjects, ShapesKeepTheirSettingsAndMeshesLiveWhileUsed)

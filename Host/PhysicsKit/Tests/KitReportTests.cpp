@@ -211,6 +211,7 @@ public:
     void Run() override
     {
         runThread = std::this_thread::get_id();
+        heightSeen = body->GetGlobalPose().p.y;
         done.store(true);
     }
     const char* GetName() const override { return "Completion Task"; }
@@ -225,6 +226,8 @@ public:
     std::atomic<bool> done{false};
     std::atomic<bool> released{false};
     std::thread::id runThread;
+    RigidDynamic* body = nullptr;
+    float heightSeen = 0.0f;
 };
 
 std::atomic<std::thread::id>& ShaderThread()
@@ -253,9 +256,12 @@ TEST_F(KitReports, StepRunsOnAWorkerCompletionAfterItReportsOnTheFetchingThread)
     scene = physics->CreateScene(desc);
     AddStaticBox(Vector3f(0, -0.5f, 0), Vector3f(5, 0.5f, 5));
     AddDynamicBox(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    RigidDynamic* faller = AddDynamicBox(Vector3f(3, 2, 0), Vector3f(0.5f, 0.5f, 0.5f));
     for (int i = 0; i < 3; ++i)
     {
         CompletionTask completion;
+        completion.body = faller;
+        const float before = faller->GetGlobalPose().p.y;
         completion.SetContinuation(*scene->GetTaskManager(), nullptr);
         ASSERT_TRUE(scene->Simulate(1.0f / 60.0f, &completion));
         completion.RemoveReference();
@@ -263,6 +269,9 @@ TEST_F(KitReports, StepRunsOnAWorkerCompletionAfterItReportsOnTheFetchingThread)
             std::this_thread::yield();
         ASSERT_TRUE(scene->FetchResults(true));
         EXPECT_NE(completion.runThread, std::this_thread::get_id());
+        // The completion ran after the step had moved the body.
+        EXPECT_LT(completion.heightSeen, before);
+        EXPECT_EQ(completion.heightSeen, faller->GetGlobalPose().p.y);
     }
     EXPECT_NE(ShaderThread().load(), std::this_thread::get_id());
     ASSERT_FALSE(events.contacts.empty());
