@@ -57,10 +57,11 @@ void KitBulletFree(void* ptr)
 
 void FoundationImpl::Release()
 {
-    if (GetPhysics() != nullptr)
-        KIT_REPORT(kErrorInvalidOperation, "Foundation::Release: the physics object still exists and is released first");
     if (Physics* physics = GetPhysics())
+    {
+        KIT_REPORT(kErrorInvalidOperation, "Foundation::Release: the physics object still exists and is released first");
         physics->Release();
+    }
     btAlignedAllocSetCustom(nullptr, nullptr);
     btAlignedAllocSetCustomAligned(nullptr, nullptr);
     g_KitFoundation = nullptr;

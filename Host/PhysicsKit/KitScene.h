@@ -172,9 +172,10 @@ public:
     float bounceThresholdVelocity;
 };
 
-// Query results. A face index is the source triangle of a mesh hit (the
-// remap table applied) and 0xFFFFFFFF otherwise; for a shape inside a
-// dynamic actor's compound it stays 0xFFFFFFFF.
+// Query results. A face index is the source triangle of a triangle-mesh hit
+// (the remap table applied) or the triangle of a height-field cell (two per
+// cell, row-major); 0xFFFFFFFF otherwise. u and v are barycentric
+// coordinates on a triangle mesh: point = (1 - u - v) a + u b + v c.
 struct QueryHit
 {
     Actor* actor = nullptr;
@@ -252,8 +253,8 @@ struct QueryFilterData
     uint16_t flags = kQueryStatic | kQueryDynamic;
 };
 
-// Implemented by the engine. PreFilter runs per shape before its geometry
-// test (with kQueryPreFilter), PostFilter per hit (with kQueryPostFilter);
+// Implemented by the engine. PreFilter runs once per shape the query reaches
+// (with kQueryPreFilter), PostFilter once per hit (with kQueryPostFilter);
 // each answers none, touch or block. Without a pre-filter every hit blocks.
 class QueryFilterCallback
 {
