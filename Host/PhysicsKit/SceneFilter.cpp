@@ -153,6 +153,8 @@ const PairDecision& SceneImpl::DecidePair(ShapeImpl& a, ShapeImpl& b)
         decision.filterFlags =
             m_FilterShader(FilterAttributes(first), first.m_SimulationFilter, FilterAttributes(second), second.m_SimulationFilter, pairFlags);
         decision.pairFlags = pairFlags;
+        if (!decision.Collides() || (pairFlags & kPairSolveContact) == 0)
+            m_SomePairsUnsolved = true;
         decision.generation0 = first.m_FilterGeneration;
         decision.generation1 = second.m_FilterGeneration;
     }
@@ -181,6 +183,8 @@ void SceneImpl::ForgetShapePairs(const ShapeImpl& shape)
 void SceneImpl::HoldBackUnsolvedContacts()
 {
     m_HeldPoints.clear();
+    if (!m_SomePairsUnsolved)
+        return;
     for (int i = 0; i < m_Dispatcher->getNumManifolds(); ++i)
     {
         btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(i);

@@ -169,9 +169,15 @@ public:
         btManifoldPoint point;
     };
     KitVector<HeldPoint> m_HeldPoints;
+    // Set once some pair is suppressed or reports without solving: only then
+    // do manifold points need sorting out before the solver.
+    bool m_SomePairsUnsolved = false;
 
     // Touching pairs after the last step, sorted by key.
     KitVector<TouchRecord> m_Touching;
+    // Scratch of GatherReports, kept for its capacity.
+    KitVector<TouchRecord> m_Current;
+    KitHashMap<uint64_t, uint32_t> m_CurrentIndex;
     struct GatheredPoint
     {
         uint64_t key;

@@ -87,8 +87,10 @@ void ReportPairEvents(SceneImpl& scene, const TouchRecord* previous, const Touch
 
 void SceneImpl::GatherReports()
 {
-    KitVector<TouchRecord> current;
-    KitHashMap<uint64_t, uint32_t> index;
+    KitVector<TouchRecord>& current = m_Current;
+    KitHashMap<uint64_t, uint32_t>& index = m_CurrentIndex;
+    current.clear();
+    index.clear();
     m_GatheredPoints.clear();
     for (int i = 0; i < m_Dispatcher->getNumManifolds(); ++i)
     {
@@ -97,6 +99,10 @@ void SceneImpl::GatherReports()
         const btCollisionObject* object1 = manifold->getBody1();
         ShapeImpl* fixed0 = ShapeOfObject(object0);
         ShapeImpl* fixed1 = ShapeOfObject(object1);
+        // A manifold's points mostly belong to one shape pair: look it up once.
+        const ShapeImpl* lastA = nullptr;
+        const ShapeImpl* lastB = nullptr;
+        const PairDecision* decision = nullptr;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
@@ -104,7 +110,12 @@ void SceneImpl::GatherReports()
             ShapeImpl* b = fixed1 != nullptr ? fixed1 : ShapeOfPart(object1, point.m_index1);
             if (a == nullptr || b == nullptr || a->m_Actor == nullptr || b->m_Actor == nullptr)
                 continue;
-            const PairDecision* decision = FindDecision(*a, *b);
+            if (a != lastA || b != lastB)
+            {
+                decision = FindDecision(*a, *b);
+                lastA = a;
+                lastB = b;
+            }
             if (decision == nullptr || !decision->Collides())
                 continue;
             const uint64_t key = ShapePairKey(a->m_Id, b->m_Id);
