@@ -131,7 +131,8 @@ void MeshHitDetails(const ShapeImpl& shape, int triangle, const btVector3& world
     if (shape.m_Geometry.type == kGeometryHeightField)
     {
         // Each cell is split along the diagonal from (row + 1, column) to
-        // (row, column + 1), two triangles per cell.
+        // (row, column + 1), as Bullet splits it; the first triangle holds
+        // the cell's (row, column) corner.
         const HeightFieldImpl* field = static_cast<const HeightFieldImpl*>(shape.m_Geometry.heightField);
         const float fr = local.x / shape.m_Geometry.rowScale, fc = local.z / shape.m_Geometry.columnScale;
         const uint32_t row = uint32_t(std::clamp(std::floor(fr), 0.0f, float(field->m_Rows - 2)));

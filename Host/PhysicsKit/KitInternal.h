@@ -446,7 +446,8 @@ namespace physkit
 bool ConvexOverlap(const btConvexShape* convex, const btTransform& convexTransform, const btCollisionShape* other,
                    const btTransform& otherTransform, float& depth, btVector3& separatingNormal, btVector3& point);
 // Face index (the source triangle) and barycentric u, v of a hit at
-// `worldPoint` on a mesh or height-field shape's triangle.
+// `worldPoint` on a mesh shape's triangle (Bullet's index) or a height
+// field's cell.
 void MeshHitDetails(const ShapeImpl& shape, int triangle, const btVector3& worldPoint, uint32_t& faceIndex, float& u, float& v);
 // The exact first hit of a ray (local origin, unit direction, at most
 // `maxDistance`) entering a convex kit geometry from outside.

@@ -159,3 +159,42 @@ TEST_F(KitMotion, MaxAngularVelocityIsClampedAfterEachStep)
     EXPECT_NEAR(Magnitude(body->GetAngularVelocity()), 3.0f, 1e-4f);
 }
 } // namespace kittests
+
+namespace kittests
+{
+using namespace physkit;
+
+TEST_F(KitMotion, HullRestsOnAHeightField)
+{
+    // A 3 x 4 grid of samples 2 apart, flat at height 4 * 0.25 = 1, lifted by the actor to y = -1.
+    const int16_t heights[12] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+    HeightField* field = physics->CreateHeightField(3, 4, heights);
+    RigidStatic* ground = physics->CreateRigidStatic(Pose(Vector3f(-2, -1, -3)));
+    ground->CreateShape(Geometry::Heights(field, 0.25f, 2.0f, 2.0f), &material, 1, kShapeSimulation | kShapeSceneQuery);
+    scene->AddActor(*ground);
+    field->Release();
+
+    HitBuffer<RaycastHit> hit;
+    ASSERT_TRUE(scene->Raycast(Vector3f(0.5f, 5, 0.2f), Vector3f(0, -1, 0), 10, hit));
+    EXPECT_NEAR(hit.block.position.y, 0.0f, 1e-4f);
+    // Two triangles per cell, split from (row + 1, column) to (row, column + 1).
+    // Local (2.5, 3.2): row 1, column 1, before the diagonal.
+    EXPECT_EQ(hit.block.faceIndex, 2u * (1 * 3 + 1));
+    // Local (1.8, 5.8): row 0, column 2, past the diagonal.
+    ASSERT_TRUE(scene->Raycast(Vector3f(-0.2f, 5, 2.8f), Vector3f(0, -1, 0), 10, hit));
+    EXPECT_EQ(hit.block.faceIndex, 2u * (0 * 3 + 2) + 1);
+
+    const Vector3f corners[] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+                                {-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f},  {0.5f, 0.5f, 0.5f}};
+    ConvexMesh* hull = physics->CreateConvexMesh(corners, 8);
+    RigidDynamic* body = physics->CreateRigidDynamic(Pose(Vector3f(0, 1, 0)));
+    body->CreateShape(Geometry::Convex(hull), &material, 1, kShapeSimulation | kShapeSceneQuery);
+    hull->Release();
+    RigidBodyExt::SetMassAndUpdateInertia(*body, 1.0f);
+    EXPECT_NEAR(body->GetMassSpaceInertiaTensor().x, 1.0f / 6.0f, 1e-3f);
+    scene->AddActor(*body);
+    Step(120);
+    EXPECT_NEAR(body->GetGlobalPose().p.y, 0.5f, 0.03f);
+    EXPECT_GE(events.CountEvents(FirstShape(body), kEventTouchFound), 1);
+}
+} // namespace kittests
