@@ -1,4 +1,5 @@
 #include <cmath>
+#include <condition_variable>
 
 #include "Host/PhysicsKit/Tests/KitTestSupport.h"
 
@@ -220,11 +221,20 @@ public:
     void Release() override
     {
         LightCpuTask::Release();
-        released.store(true);
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        signal.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        signal.wait(lock, [this] { return released; });
     }
 
     std::atomic<bool> done{false};
-    std::atomic<bool> released{false};
+    std::mutex mutex;
+    std::condition_variable signal;
+    bool released = false;
     std::thread::id runThread;
     RigidDynamic* body = nullptr;
     float heightSeen = 0.0f;
@@ -245,8 +255,7 @@ uint32_t RecordingShader(uint32_t a0, const FilterData& d0, uint32_t a1, const F
 
 TEST_F(KitReports, StepRunsOnAWorkerCompletionAfterItReportsOnTheFetchingThread)
 {
-    CreateJobQueues(2);
-    JobDispatcher jobs;
+    JobDispatcher jobs(2);
     scene->Release();
     SceneDesc desc(physics->GetTolerancesScale());
     desc.gravity = Vector3f(0, -9.81f, 0);
@@ -265,8 +274,8 @@ TEST_F(KitReports, StepRunsOnAWorkerCompletionAfterItReportsOnTheFetchingThread)
         completion.SetContinuation(*scene->GetTaskManager(), nullptr);
         ASSERT_TRUE(scene->Simulate(1.0f / 60.0f, &completion));
         completion.RemoveReference();
-        while (!completion.done.load() || !completion.released.load())
-            std::this_thread::yield();
+        completion.Wait();
+        EXPECT_TRUE(completion.done.load());
         ASSERT_TRUE(scene->FetchResults(true));
         EXPECT_NE(completion.runThread, std::this_thread::get_id());
         // The completion ran after the step had moved the body.
@@ -278,8 +287,6 @@ TEST_F(KitReports, StepRunsOnAWorkerCompletionAfterItReportsOnTheFetchingThread)
     EXPECT_EQ(events.thread, std::this_thread::get_id());
     scene->Release();
     scene = nullptr;
-    ShutdownJobQueues();
-    DestroyJobQueues();
 }
 
 TEST_F(KitReports, FetchWithoutAStepAnswersFalseAndASecondSimulateWaits)

@@ -14,8 +14,7 @@ using KitStress = KitFixture;
 // fetching thread.
 TEST_F(KitStress, StepsOnWorkersWhileOtherThreadsRaycast)
 {
-    CreateJobQueues(3);
-    JobDispatcher jobs;
+    JobDispatcher jobs(3);
     scene->Release();
     scene = CreateTestScene(kScenePersistentManifolds, &jobs);
     AddStaticBox(Vector3f(0, -0.5f, 0), Vector3f(20, 0.5f, 20));
@@ -51,7 +50,5 @@ TEST_F(KitStress, StepsOnWorkersWhileOtherThreadsRaycast)
     EXPECT_EQ(events.thread, main);
     scene->Release();
     scene = nullptr;
-    ShutdownJobQueues();
-    DestroyJobQueues();
 }
 } // namespace kittests

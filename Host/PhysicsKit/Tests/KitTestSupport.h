@@ -69,12 +69,13 @@ public:
     uint32_t GetWorkerCount() const override { return 0; }
 };
 
-// Runs each task as one engine job.
+// Runs each task as one engine job, on a job queue of its own.
 class JobDispatcher final : public physkit::CpuDispatcher
 {
 public:
-    void SubmitTask(physkit::BaseTask& task) override { ScheduleJob(&RunTask, &task); }
-    uint32_t GetWorkerCount() const override { return 1; }
+    explicit JobDispatcher(int workers) : m_Queue(workers, 64 * 1024, 2, "Physics Test", "Physics Worker") {}
+    void SubmitTask(physkit::BaseTask& task) override { m_Queue.ScheduleJob(&RunTask, &task); }
+    uint32_t GetWorkerCount() const override { return uint32_t(m_Queue.GetWorkerThreadCount()); }
 
     static void RunTask(void* userData)
     {
@@ -82,6 +83,9 @@ public:
         task.Run();
         task.Release();
     }
+
+private:
+    JobQueue m_Queue;
 };
 
 struct ContactRecord
