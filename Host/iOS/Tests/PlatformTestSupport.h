@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "Host/iOS/Clock.h"
+#include "Host/iOS/Device.h"
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/RunLoop.h"
+#include "Host/iOS/Screen.h"
 #include "Host/iOS/UserDefaults.h"
 
 namespace ios::test
@@ -53,6 +55,8 @@ protected:
         CurrentHostConfiguration() = HostConfiguration();
         CurrentHostConfiguration().homeFolder = m_Home.Path();
         UserDefaults::Standard().Reset();
+        Screen::ResetScreens(ScreenSpec());
+        Device::Current().Reset();
     }
     void TearDown() override
     {
