@@ -10,6 +10,7 @@
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/Device.h"
 #include "Host/iOS/EventFeed.h"
+#include "Host/iOS/FrameSink.h"
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/RunLoop.h"
@@ -170,9 +171,14 @@ int Application::Main(int argc, const char* const* argv, const char* delegateCla
     Ref<SignalInput> signals = MakeRef<SignalInput>();
     signals->Install();
     runLoop.AddInputSource(signals);
+    FrameSink::Main().Reset();
+    FrameSink::Main().SetKeepsEveryFrame(configuration.headless);
     Ref<Application> application = Launch(delegate);
     if (feed)
+    {
+        feed->SetCaptureHook([] { FrameSink::Main().CaptureFrame(); });
         runLoop.AddInputSource(feed);
+    }
     runLoop.Run();
     runLoop.RemoveInputSource(signals.Get());
     signals->Uninstall();

@@ -99,6 +99,9 @@ protected:
     }
     void TearDown() override
     {
+        // Recorded touches hold their view, as the view holds them: break the cycle.
+        if (FeedAppController::MainView())
+            FeedAppController::MainView()->seen.clear();
         FeedAppController::MainView() = nullptr;
         Application::Shutdown();
         PlatformTest::TearDown();
@@ -286,6 +289,7 @@ TEST_F(EventFeedTest, AnExclusiveTouchViewKeepsOtherViewsFromTouches)
     EXPECT_EQ(button->seen.size(), 1u);
     EXPECT_TRUE(main->seen.empty());
     EXPECT_EQ(button->seen[0].location, (Point{10, 10}));
+    button->seen.clear();
 }
 
 } // namespace
