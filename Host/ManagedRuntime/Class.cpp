@@ -235,6 +235,12 @@ const Class* ClassSlot::Build(void (*build)(Class&))
     return klass;
 }
 
+void RunWithMetadataLock(void (*body)(void* user), void* user)
+{
+    RuntimeLock lock(GetMetadataMutex());
+    body(user);
+}
+
 const Class* GetArrayClass(const Class* elementClass)
 {
     if (const Class* arrayClass = elementClass->m_ArrayClass.load(std::memory_order_acquire))

@@ -1,6 +1,6 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Attributes.h"
-#include "Host/ManagedRuntime/ClassLibraryRegistration.h"
+#include "Host/ManagedRuntime/ClassLibrary/ClassLibraryRegistration.h"
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"

@@ -460,6 +460,30 @@ template <class T> void ClassBuilder<T>::SetStaticsClass(::managed::Field& field
     field.m_StaticsClass = statics;
 }
 
+// Runs `body(user)` under the metadata lock.
+void RunWithMetadataLock(void (*body)(void* user), void* user);
+
+// Adds members to a class that is already described: a library built on a
+// core class attaches its members when it registers (the class library
+// attaches System.String's operations this way). Call it once per process,
+// before other threads look at the class's members.
+template <class T> void AttachMembers(void (*describe)(ClassBuilder<T>&))
+{
+    struct Job
+    {
+        void (*describe)(ClassBuilder<T>&);
+        Class* klass;
+    } job{describe, const_cast<Class*>(ClassOf<T>::Get())};
+    RunWithMetadataLock(
+        [](void* user)
+        {
+            Job& attach = *static_cast<Job*>(user);
+            ClassBuilder<T> d(*attach.klass);
+            attach.describe(d);
+        },
+        &job);
+}
+
 // Builds a class from its Describe function (what ClassSlot runs).
 template <class T> void BuildClass(Class& klass)
 {

@@ -6,7 +6,6 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
-#include "Host/ManagedRuntime/StringOperations.h"
 #include "Runtime/Utilities/UTF16String.h"
 
 namespace managed
@@ -18,7 +17,6 @@ void String::Describe(ClassBuilder<String>& d)
     d.Field("m_Length", &String::m_Length, kFieldPrivate | kFieldNotSerialized);
     d.Field("m_FirstChar", &String::m_FirstChar, kFieldPrivate | kFieldNotSerialized);
     d.Method<&String::GetLength>("get_Length", kMethodPublic | kMethodSpecialName);
-    Strings::DescribeMembers(d);
     CheckLayout();
 }
 MANAGED_CLASS_DEFINE(String)

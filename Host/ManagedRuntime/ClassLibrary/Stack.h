@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Host/ManagedRuntime/ClassLibrary/Queue.h"
+
+namespace managed::Collections::Generic
+{
+const Class* GetStackDefinition();
+const Class* GetStackEnumeratorDefinition();
+
+// System.Collections.Generic.Stack`1: last in, first out, in an array that
+// doubles when full. Enumeration (and ToArray) go from the top; every change
+// increases the version, and an enumeration that sees it change raises
+// System.InvalidOperationException.
+template <class T> class Stack final : public Object, public IEnumerable<T>
+{
+    MANAGED_CLASS(Stack, Object)
+
+public:
+    Stack() { m_Array = NewArray<T>(0); }
+
+    int32_t GetCount() const { return m_Size; }
+    int32_t GetVersion() const { return m_Version; }
+
+    void Push(const T& item)
+    {
+        const T copy = item;
+        if (m_Size == m_Array->GetLength())
+        {
+            Ref<Array<T>> array = NewArray<T>(GrowCapacity(m_Array->GetLength(), m_Size + 1));
+            std::copy(m_Array->Data(), m_Array->Data() + m_Size, array->Data());
+            m_Array = array;
+        }
+        m_Array->Data()[m_Size++] = copy;
+        ++m_Version;
+    }
+    // An empty stack raises System.InvalidOperationException.
+    T Pop()
+    {
+        if (m_Size == 0)
+            RaiseInvalidOperationException("Stack empty.");
+        T& slot = m_Array->Data()[--m_Size];
+        T item = slot;
+        slot = T();
+        ++m_Version;
+        return item;
+    }
+    T Peek() const
+    {
+        if (m_Size == 0)
+            RaiseInvalidOperationException("Stack empty.");
+        return m_Array->Data()[m_Size - 1];
+    }
+    bool TryPop(T& item)
+    {
+        if (m_Size == 0)
+        {
+            item = T();
+            return false;
+        }
+        item = Pop();
+        return true;
+    }
+    void Clear()
+    {
+        std::fill(m_Array->Data(), m_Array->Data() + m_Size, T());
+        m_Size = 0;
+        ++m_Version;
+    }
+    bool Contains(const T& item) const
+    {
+        for (int32_t i = 0; i < m_Size; ++i)
+            if (DefaultEqualityComparer<T>::Equals(m_Array->Data()[i], item))
+                return true;
+        return false;
+    }
+    Ref<Array<T>> ToArray() const
+    {
+        Ref<Array<T>> result = NewArray<T>(m_Size);
+        for (int32_t i = 0; i < m_Size; ++i)
+            result->Data()[i] = At(i);
+        return result;
+    }
+
+    static const Class* EnumeratorDefinition() { return GetStackEnumeratorDefinition(); }
+    // The element `offset` places below the top.
+    const T& At(int32_t offset) const { return m_Array->Data()[m_Size - 1 - offset]; }
+
+    Ref<IEnumerator<T>> GetTypedEnumerator() override { return New<OffsetEnumerator<Stack, T>>(this); }
+    Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
+
+    class Iterator
+    {
+    public:
+        explicit Iterator(const Stack* stack) : m_Stack(stack), m_Index(0), m_Version(stack->m_Version) {}
+        T operator*() const { return m_Stack->At(m_Index); }
+        Iterator& operator++()
+        {
+            ++m_Index;
+            return *this;
+        }
+        bool operator!=(const Iterator&) const
+        {
+            if (m_Stack->m_Version != m_Version)
+                RaiseCollectionModified();
+            return m_Index < m_Stack->m_Size;
+        }
+
+    private:
+        const Stack* m_Stack;
+        int32_t m_Index;
+        int32_t m_Version;
+    };
+    Iterator begin() const { return Iterator(this); }
+    Iterator end() const { return Iterator(this); }
+
+private:
+    Ref<Array<T>> m_Array;
+    int32_t m_Size = 0;
+    int32_t m_Version = 0;
+};
+
+template <class T> const Class* Stack<T>::StaticClass()
+{
+    static ClassSlot s_Slot;
+    return s_Slot.Get(&BuildClass<Stack>);
+}
+
+template <class T> void Stack<T>::Describe(ClassBuilder<Stack>& d)
+{
+    d.GenericInstanceOf(GetStackDefinition(), {ClassOf<T>::Get()}).Serializable();
+    d.template Implements<IEnumerable<T>>();
+    d.Field("_array", &Stack::m_Array, kFieldPrivate);
+    d.Field("_size", &Stack::m_Size, kFieldPrivate);
+    d.Field("_version", &Stack::m_Version, kFieldPrivate);
+    d.template Method<&Stack::GetCount>("get_Count", kMethodPublic | kMethodSpecialName);
+    d.template Method<&Stack::Push>("Push").Params({"item"});
+    d.template Method<&Stack::Pop>("Pop");
+    d.template Method<&Stack::Peek>("Peek");
+    d.template Method<&Stack::TryPop>("TryPop").Params({"result"}).Out(0);
+    d.template Method<&Stack::Clear>("Clear");
+    d.template Method<&Stack::Contains>("Contains").Params({"item"});
+    d.template Method<&Stack::ToArray>("ToArray");
+    d.template Method<&Stack::GetTypedEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
+}
+} // namespace managed::Collections::Generic
