@@ -19,6 +19,7 @@
 #include "Host/iOS/SystemLog.h"
 #include "Host/iOS/TextField.h"
 #include "Host/iOS/Window.h"
+#include "Host/iOS/WindowInput.h"
 
 namespace ios
 {
@@ -155,6 +156,22 @@ int Application::Main(int argc, const char* const* argv, const char* delegateCla
         feed = MakeRef<EventFeedSource>(std::move(events));
         feed->TakeInitialScreen(&configuration.screen);
     }
+    Ref<WindowInput> window;
+    if (!configuration.headless)
+    {
+        window = MakeRef<WindowInput>();
+        if (window->Open(configuration.screen, &error))
+        {
+            configuration.screen.maximumFramesPerSecond = window->RefreshRate();
+        }
+        else
+        {
+            Log("no window (%s); running headless", error.c_str());
+            window = nullptr;
+            configuration.headless = true;
+            configuration.virtualClock = true;
+        }
+    }
     if (configuration.virtualClock)
         Clock::Main().UseVirtualTime();
     else
@@ -174,6 +191,8 @@ int Application::Main(int argc, const char* const* argv, const char* delegateCla
     FrameSink::Main().Reset();
     FrameSink::Main().SetKeepsEveryFrame(configuration.headless);
     Ref<Application> application = Launch(delegate);
+    if (window)
+        runLoop.AddInputSource(window);
     if (feed)
     {
         feed->SetCaptureHook([] { FrameSink::Main().CaptureFrame(); });
@@ -185,6 +204,11 @@ int Application::Main(int argc, const char* const* argv, const char* delegateCla
     if (feed)
         runLoop.RemoveInputSource(feed.Get());
     Shutdown();
+    if (window)
+    {
+        runLoop.RemoveInputSource(window.Get());
+        window->Close();
+    }
     return 0;
 }
 
