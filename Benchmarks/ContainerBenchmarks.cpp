@@ -1,3 +1,5 @@
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,11 +13,18 @@
 #include "Runtime/Utilities/HashSet.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-// Each engine container runs beside its standard-library baseline on the same
-// keys in the same run.
+// Each engine container runs beside its standard-library baseline and its
+// peer, Abseil's flat hash containers, on the same keys in the same run.
+//
+// Goals, against absl::flat_hash_map / flat_hash_set in the same run:
+//   BM_FindMiss  <= 1.5x   (lookups of absent keys)
+//   BM_FindHit   <= 1.2x   (lookups of present keys)
 
 static constexpr int64_t kAppendCount = 1 << 20;
-static constexpr size_t kKeyCount = 1000000;
+static constexpr size_t kKeyCount = 2000000;
+// Entries of the lookup benchmarks: a table in cache, and one far larger.
+static constexpr int64_t kSmallCount = 4096;
+static constexpr int64_t kLargeCount = 1000000;
 
 static void BM_Append_StdVector(benchmark::State& state)
 {
@@ -43,18 +52,23 @@ static void BM_Append_DynamicArray(benchmark::State& state)
 }
 BENCHMARK(BM_Append_DynamicArray)->Arg(kAppendCount)->Unit(benchmark::kMillisecond);
 
+// Distinct keys, so that the second half never holds a key of the first.
 template <class Key> static const std::vector<Key>& Keys()
 {
     static const std::vector<Key> keys = []
     {
         std::mt19937_64 random(12345);
-        std::vector<Key> out(kKeyCount);
-        for (Key& key : out)
+        std::vector<Key> out;
+        std::unordered_set<Key> seen;
+        while (out.size() < kKeyCount)
         {
+            Key key;
             if constexpr (std::is_pointer_v<Key>)
                 key = reinterpret_cast<Key>(static_cast<uintptr_t>(random() & 0x0000FFFFFFFFFFF0ull));
             else
                 key = static_cast<Key>(random());
+            if (seen.insert(key).second)
+                out.push_back(key);
         }
         return out;
     }();
@@ -88,22 +102,25 @@ template <class Map, class Key> static void BM_Insert(benchmark::State& state)
     for (auto _ : state)
     {
         Map map;
-        for (size_t i = 0; i < keys.size(); ++i)
+        for (size_t i = 0; i < kLargeCount; ++i)
             Put(map, keys[i], static_cast<int>(i));
         benchmark::DoNotOptimize(&map);
     }
-    state.SetItemsProcessed(state.iterations() * keys.size());
+    state.SetItemsProcessed(state.iterations() * kLargeCount);
 }
 
 // Lookups run in another order than the inserts, so that no container gains
-// from finding its entries laid out in lookup order.
-template <class Map, class Key> static void BM_Find(benchmark::State& state)
+// from finding its entries laid out in lookup order. Hits look up every key
+// present; misses look up as many keys that are absent. Arg: the entry count
+// (a table that stays in cache, and one that does not).
+template <class Map, class Key> static void Find(benchmark::State& state, bool hits)
 {
-    const std::vector<Key>& keys = Keys<Key>();
+    const std::vector<Key>& all = Keys<Key>();
+    const size_t count = static_cast<size_t>(state.range(0));
     Map map;
-    for (size_t i = 0; i < keys.size(); ++i)
-        Put(map, keys[i], static_cast<int>(i));
-    std::vector<Key> lookups = keys;
+    for (size_t i = 0; i < count; ++i)
+        Put(map, all[i], static_cast<int>(i));
+    std::vector<Key> lookups(hits ? all.begin() : all.begin() + count, hits ? all.begin() + count : all.begin() + 2 * count);
     std::shuffle(lookups.begin(), lookups.end(), std::mt19937(54321));
     for (auto _ : state)
     {
@@ -112,23 +129,56 @@ template <class Map, class Key> static void BM_Find(benchmark::State& state)
             found += Has(map, key);
         benchmark::DoNotOptimize(found);
     }
-    state.SetItemsProcessed(state.iterations() * keys.size());
+    size_t found = 0;
+    for (const Key& key : lookups)
+        found += Has(map, key);
+    if (found != (hits ? count : 0))
+        state.SkipWithError("lookups found the wrong entries");
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
-#define CONTAINER_BENCHMARKS(Baseline, Engine, Key)                                                                                        \
+template <class Map, class Key> static void BM_FindHit(benchmark::State& state)
+{
+    Find<Map, Key>(state, true);
+}
+
+template <class Map, class Key> static void BM_FindMiss(benchmark::State& state)
+{
+    Find<Map, Key>(state, false);
+}
+
+#define CONTAINER_BENCHMARKS(Baseline, Peer, Engine, Key)                                                                                  \
     BENCHMARK(BM_Insert<Baseline, Key>)->Unit(benchmark::kMillisecond);                                                                    \
+    BENCHMARK(BM_Insert<Peer, Key>)->Unit(benchmark::kMillisecond);                                                                        \
     BENCHMARK(BM_Insert<Engine, Key>)->Unit(benchmark::kMillisecond);                                                                      \
-    BENCHMARK(BM_Find<Baseline, Key>)->Unit(benchmark::kMillisecond);                                                                      \
-    BENCHMARK(BM_Find<Engine, Key>)->Unit(benchmark::kMillisecond)
+    BENCHMARK(BM_FindHit<Baseline, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                             \
+    BENCHMARK(BM_FindHit<Peer, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                                 \
+    BENCHMARK(BM_FindHit<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                               \
+    BENCHMARK(BM_FindMiss<Baseline, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                            \
+    BENCHMARK(BM_FindMiss<Peer, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                                \
+    BENCHMARK(BM_FindMiss<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount)
 
 using StdInt32Map = std::unordered_map<int32_t, int>;
 using StdUInt64Map = std::unordered_map<uint64_t, int>;
 using StdPointerMap = std::unordered_map<void*, int>;
 using StdInt32Set = std::unordered_set<int32_t>;
+using AbslInt32Map = absl::flat_hash_map<int32_t, int>;
+using AbslUInt64Map = absl::flat_hash_map<uint64_t, int>;
+using AbslPointerMap = absl::flat_hash_map<void*, int>;
+using AbslInt32Set = absl::flat_hash_set<int32_t>;
+// The peer with the engine's integer hash, which stored tables fix: shows how
+// much of the gap on 32-bit keys is the hash function rather than the table.
+struct AbslJenkinsHash
+{
+    size_t operator()(int32_t key) const { return JenkinsHasher32{}(key); }
+};
+using AbslInt32MapJenkins = absl::flat_hash_map<int32_t, int, AbslJenkinsHash>;
 using EnginePointerMap = PointerHashMap<void*, int>;
 using EngineInt32Set = HashSet<int32_t, JenkinsHasher32>;
 
-CONTAINER_BENCHMARKS(StdInt32Map, HashMap32<int>, int32_t);
-CONTAINER_BENCHMARKS(StdUInt64Map, UInt64HashMap<int>, uint64_t);
-CONTAINER_BENCHMARKS(StdPointerMap, EnginePointerMap, void*);
-CONTAINER_BENCHMARKS(StdInt32Set, EngineInt32Set, int32_t);
+CONTAINER_BENCHMARKS(StdInt32Map, AbslInt32Map, HashMap32<int>, int32_t);
+BENCHMARK(BM_FindHit<AbslInt32MapJenkins, int32_t>)->Arg(kSmallCount)->Arg(kLargeCount);
+BENCHMARK(BM_FindMiss<AbslInt32MapJenkins, int32_t>)->Arg(kSmallCount)->Arg(kLargeCount);
+CONTAINER_BENCHMARKS(StdUInt64Map, AbslUInt64Map, UInt64HashMap<int>, uint64_t);
+CONTAINER_BENCHMARKS(StdPointerMap, AbslPointerMap, EnginePointerMap, void*);
+CONTAINER_BENCHMARKS(StdInt32Set, AbslInt32Set, EngineInt32Set, int32_t);

@@ -55,7 +55,10 @@ static void BM_TempNested_TempJobAlloc(benchmark::State& state)
 }
 BENCHMARK(BM_TempNested_TempJobAlloc)->ThreadRange(1, 4);
 
-static void BM_Default64_MallocBaseline(benchmark::State& state)
+// 64-byte blocks, allocated and freed at once, from 1 and from 8 threads:
+// glibc malloc, the baseline, beside AllocateMemory under a named label and
+// under a label made at run time. Goal: each within 1.5x of malloc.
+static void BM_Alloc64_Malloc(benchmark::State& state)
 {
     for (auto _ : state)
     {
@@ -64,18 +67,30 @@ static void BM_Default64_MallocBaseline(benchmark::State& state)
         free(p);
     }
 }
-BENCHMARK(BM_Default64_MallocBaseline)->ThreadRange(1, 4);
+BENCHMARK(BM_Alloc64_Malloc)->Threads(1)->Threads(8);
 
-static void BM_Default64_AllocateMemory(benchmark::State& state)
+static void Allocate64Under(benchmark::State& state, MemLabelId label)
 {
     for (auto _ : state)
     {
-        void* p = AllocateMemory(64, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+        void* p = AllocateMemory(64, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
         benchmark::DoNotOptimize(p);
-        FreeMemory(p, kMemDefault);
+        FreeMemory(p, label);
     }
 }
-BENCHMARK(BM_Default64_AllocateMemory)->ThreadRange(1, 4);
+
+static void BM_Alloc64_NamedLabel(benchmark::State& state)
+{
+    Allocate64Under(state, kMemDefault);
+}
+BENCHMARK(BM_Alloc64_NamedLabel)->Threads(1)->Threads(8);
+
+static void BM_Alloc64_RuntimeLabel(benchmark::State& state)
+{
+    static const MemLabelId label = CreateMemLabel("BenchmarkArea");
+    Allocate64Under(state, label);
+}
+BENCHMARK(BM_Alloc64_RuntimeLabel)->Threads(1)->Threads(8);
 
 static void BM_DefaultMixed_MallocBaseline(benchmark::State& state)
 {

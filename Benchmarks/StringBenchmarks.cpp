@@ -35,3 +35,25 @@ BENCHMARK_TEMPLATE(AppendShort, std::string)->Name("StringAppendShort/std::strin
 BENCHMARK_TEMPLATE(AppendShort, core::string)->Name("StringAppendShort/core::string");
 BENCHMARK_TEMPLATE(AppendLong, std::string)->Name("StringAppendLong/std::string");
 BENCHMARK_TEMPLATE(AppendLong, core::string)->Name("StringAppendLong/core::string");
+
+// Comparing two texts of the argument's length that differ only in their last
+// byte (the whole length is read). Goal: core::string within 1.2x of std::string.
+template <class String> static void Compare(benchmark::State& state)
+{
+    const size_t length = static_cast<size_t>(state.range(0));
+    std::string text(length, 'x');
+    for (size_t i = 0; i < length; ++i)
+        text[i] = static_cast<char>('a' + (i * 7) % 26);
+    const String a(text.data(), text.size());
+    text.back() = '#';
+    const String b(text.data(), text.size());
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(a.compare(b));
+        benchmark::DoNotOptimize(b.compare(a));
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+BENCHMARK_TEMPLATE(Compare, std::string)->Name("StringCompare/std::string")->Arg(8)->Arg(1024);
+BENCHMARK_TEMPLATE(Compare, core::string)->Name("StringCompare/core::string")->Arg(8)->Arg(1024);

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -11,6 +12,7 @@
 #include "Runtime/Allocator/MemoryInternal.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/SystemHeapAllocator.h"
+#include "Runtime/Logging/LogAssert.h"
 
 // The allocation functions, the allocators behind them and the per-label
 // accounts: everything on the path of AllocateMemory and FreeMemory. All of
@@ -52,11 +54,13 @@ constexpr std::array<uint8_t, kMemLabelCount> MakeLabelRouting()
 }
 constexpr std::array<uint8_t, kMemLabelCount> kLabelRouting = MakeLabelRouting();
 
-// Per-label accounts. Named labels count in per-thread tables, each written
-// only by its own thread with plain loads and stores, so the hot path never
-// contends; a query sums the live threads' tables and what exited threads
-// left behind. Custom labels, and threads that have exited, count straight
-// in the shared relaxed atomics.
+// Per-label accounts. Every label counts in per-thread tables, each written
+// only by its own thread with plain loads and stores, so no allocation touches
+// a cache line that another thread writes; a query sums the live threads'
+// tables and what exited threads left behind. Named labels sit in a fixed
+// table; custom labels in pages of 256 labels that a thread allocates the
+// first time it uses a label of that page. Threads that have exited, and ids
+// past the custom range, count straight in the shared relaxed atomics.
 struct LabelCounters
 {
     std::atomic<int64_t> bytes{0};
@@ -64,6 +68,10 @@ struct LabelCounters
 };
 // Ids past the custom range share the last entry.
 constinit LabelCounters g_LabelCounters[kMemLabelIdLimit + 1];
+
+constexpr uint32_t kCustomPageShift = 8;
+constexpr uint32_t kCustomPageLabels = 1u << kCustomPageShift;
+constexpr uint32_t kCustomPageCount = (kMemLabelIdLimit - kMemLabelCount + kCustomPageLabels - 1) / kCustomPageLabels;
 
 enum ThreadCountersState : uint8_t
 {
@@ -75,6 +83,8 @@ enum ThreadCountersState : uint8_t
 struct ThreadCounters
 {
     LabelCounters labels[kMemLabelCount];
+    // Written by the owner under g_ThreadCountersMutex, read by queries under it.
+    LabelCounters* customPages[kCustomPageCount] = {};
     ThreadCounters* next = nullptr;
     ThreadCounters* previous = nullptr;
     ThreadCountersState state = kThreadCountersUnregistered;
@@ -84,13 +94,31 @@ constinit thread_local ThreadCounters t_Counters;
 constinit std::mutex g_ThreadCountersMutex;
 constinit ThreadCounters* g_ThreadCounters = nullptr;
 
+void FoldCounters(LabelCounters& into, const LabelCounters& from)
+{
+    into.bytes.fetch_add(from.bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    into.count.fetch_add(from.count.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 void FoldThreadCounters()
 {
     std::lock_guard<std::mutex> lock(g_ThreadCountersMutex);
+    DebugAssert(t_Counters.state == kThreadCountersRegistered);
     for (uint32_t id = 0; id < kMemLabelCount; ++id)
+        FoldCounters(g_LabelCounters[id], t_Counters.labels[id]);
+    for (uint32_t page = 0; page < kCustomPageCount; ++page)
     {
-        g_LabelCounters[id].bytes.fetch_add(t_Counters.labels[id].bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        g_LabelCounters[id].count.fetch_add(t_Counters.labels[id].count.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        LabelCounters* counters = t_Counters.customPages[page];
+        if (counters == nullptr)
+            continue;
+        for (uint32_t i = 0; i < kCustomPageLabels; ++i)
+        {
+            const uint32_t id = kMemLabelCount + page * kCustomPageLabels + i;
+            if (id < kMemLabelIdLimit)
+                FoldCounters(g_LabelCounters[id], counters[i]);
+        }
+        t_Counters.customPages[page] = nullptr;
+        free(counters);
     }
     if (t_Counters.previous)
         t_Counters.previous->next = t_Counters.next;
@@ -124,23 +152,53 @@ thread_local ThreadCountersExitHook t_CountersExitHook;
     t_Counters.state = kThreadCountersRegistered;
 }
 
-void AddToThreadCounters(uint32_t labelId, int64_t bytes, int64_t count)
+inline void AddToCounters(LabelCounters& counters, int64_t bytes, int64_t count)
 {
-    LabelCounters& counters = t_Counters.labels[labelId];
     counters.bytes.store(counters.bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
     counters.count.store(counters.count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
 }
 
+// The calling thread's counters of a label, or null when the label counts in
+// the shared atomics. Never allocates.
+inline LabelCounters* FindThreadCounters(uint32_t labelId)
+{
+    if (labelId < kMemLabelCount) [[likely]]
+        return &t_Counters.labels[labelId];
+    if (labelId >= kMemLabelIdLimit)
+        return nullptr;
+    const uint32_t custom = labelId - kMemLabelCount;
+    LabelCounters* page = t_Counters.customPages[custom >> kCustomPageShift];
+    return page ? &page[custom & (kCustomPageLabels - 1)] : nullptr;
+}
+
 [[gnu::noinline]] void AccountSlow(uint32_t labelId, int64_t bytes, int64_t count)
 {
-    if (labelId < kMemLabelCount)
+    if (labelId < kMemLabelIdLimit)
     {
         if (t_Counters.state == kThreadCountersUnregistered)
             RegisterThreadCounters();
         if (t_Counters.state == kThreadCountersRegistered)
         {
-            AddToThreadCounters(labelId, bytes, count);
-            return;
+            LabelCounters* counters = FindThreadCounters(labelId);
+            if (counters == nullptr)
+            {
+                // calloc, not the engine's allocator: this runs inside it.
+                const uint32_t page = (labelId - kMemLabelCount) >> kCustomPageShift;
+                if (void* fresh = calloc(kCustomPageLabels, sizeof(LabelCounters)))
+                {
+                    LabelCounters* counters = static_cast<LabelCounters*>(fresh);
+                    for (uint32_t i = 0; i < kCustomPageLabels; ++i)
+                        ::new (static_cast<void*>(counters + i)) LabelCounters();
+                    std::lock_guard<std::mutex> lock(g_ThreadCountersMutex);
+                    t_Counters.customPages[page] = counters;
+                }
+                counters = FindThreadCounters(labelId);
+            }
+            if (counters != nullptr)
+            {
+                AddToCounters(*counters, bytes, count);
+                return;
+            }
         }
     }
     LabelCounters& counters = g_LabelCounters[labelId < kMemLabelIdLimit ? labelId : kMemLabelIdLimit];
@@ -150,21 +208,35 @@ void AddToThreadCounters(uint32_t labelId, int64_t bytes, int64_t count)
 
 inline void Account(uint32_t labelId, int64_t bytes, int64_t count)
 {
-    if (labelId < kMemLabelCount && t_Counters.state == kThreadCountersRegistered) [[likely]]
-        AddToThreadCounters(labelId, bytes, count);
-    else
-        AccountSlow(labelId, bytes, count);
+    if (t_Counters.state == kThreadCountersRegistered) [[likely]]
+    {
+        if (LabelCounters* counters = FindThreadCounters(labelId)) [[likely]]
+        {
+            AddToCounters(*counters, bytes, count);
+            return;
+        }
+    }
+    AccountSlow(labelId, bytes, count);
 }
 
 int64_t SumCounter(MemLabelId label, std::atomic<int64_t> LabelCounters::*field)
 {
     const uint32_t index = label.identifier < kMemLabelIdLimit ? label.identifier : kMemLabelIdLimit;
-    if (index >= kMemLabelCount)
-        return (g_LabelCounters[index].*field).load(std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(g_ThreadCountersMutex);
     int64_t sum = (g_LabelCounters[index].*field).load(std::memory_order_relaxed);
+    if (index == kMemLabelIdLimit)
+        return sum;
     for (ThreadCounters* thread = g_ThreadCounters; thread; thread = thread->next)
-        sum += (thread->labels[index].*field).load(std::memory_order_relaxed);
+    {
+        if (index < kMemLabelCount)
+        {
+            sum += (thread->labels[index].*field).load(std::memory_order_relaxed);
+            continue;
+        }
+        const uint32_t custom = index - kMemLabelCount;
+        if (const LabelCounters* page = thread->customPages[custom >> kCustomPageShift])
+            sum += (page[custom & (kCustomPageLabels - 1)].*field).load(std::memory_order_relaxed);
+    }
     return sum;
 }
 
@@ -254,7 +326,7 @@ inline void FreeBlock(void* block)
         g_TempThreadAllocator.Deallocate(block);
         break;
     case kAllocatorIndexDefault:
-        g_DefaultAllocator.SystemHeapAllocator::Deallocate(block);
+        SystemHeapAllocator::FreeBlock(block);
         break;
     default:
         g_Allocators[header->GetAllocator()]->Deallocate(block);
@@ -313,9 +385,34 @@ void ForgetAllocation(const AllocationHeader& header)
     Account(header.label, -static_cast<int64_t>(header.GetSize()), -1);
 }
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+namespace
+{
+// Out of line, so that the fast path of AllocateMemory saves no registers.
+[[gnu::noinline]] void* AllocateBlockGeneral(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
     return AllocateBlock(size, alignment, label, options, file, line);
+}
+
+// Labels whose blocks come from the default heap allocator, custom ones included.
+inline bool IsServedByDefaultAllocator(uint32_t labelId)
+{
+    return labelId >= kMemLabelCount || kLabelRouting[labelId] == kAllocatorIndexDefault;
+}
+} // namespace
+
+void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    // The common request, a small block at the default alignment from the
+    // heap, without the general path's dispatch.
+    if (size - 1 < kMaxAllocationSize && alignment <= kDefaultMemoryAlignment && IsServedByDefaultAllocator(label.identifier)) [[likely]]
+    {
+        if (void* block = g_DefaultAllocator.AllocateAligned16(size, label.identifier)) [[likely]]
+        {
+            Account(label.identifier, static_cast<int64_t>(size), 1);
+            return block;
+        }
+    }
+    return AllocateBlockGeneral(size, alignment, label, options, file, line);
 }
 
 void* AllocateMemoryNoOptions(size_t size, MemLabelId label, size_t alignment, const char* file, int line)

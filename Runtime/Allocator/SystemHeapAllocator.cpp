@@ -23,11 +23,7 @@ void* SystemHeapAllocator::Allocate(size_t size, size_t alignment, MemLabelId la
 {
     if (alignment != 16)
         return AllocateWithTail(size, alignment, label, 0);
-    char* raw = static_cast<char*>(malloc(size + sizeof(AllocationHeader)));
-    if (!raw)
-        return nullptr;
-    WriteAllocationHeader(raw, size, m_Index, label.identifier, sizeof(AllocationHeader));
-    return raw + sizeof(AllocationHeader);
+    return AllocateAligned16(size, label.identifier);
 }
 
 void* SystemHeapAllocator::Reallocate(void* block, size_t size, size_t alignment)
@@ -50,9 +46,4 @@ void* SystemHeapAllocator::Reallocate(void* block, size_t size, size_t alignment
     memcpy(moved, block, header->GetSize() < size ? header->GetSize() : size);
     Deallocate(block);
     return moved;
-}
-
-void SystemHeapAllocator::Deallocate(void* block)
-{
-    free(static_cast<char*>(block) - GetAllocationHeader(block)->extra);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+
 #include "Runtime/Allocator/BaseAllocator.h"
 
 // General-purpose allocator over the C heap. The default, graphics and
@@ -11,7 +13,19 @@ public:
 
     void* Allocate(size_t size, size_t alignment, MemLabelId label) override;
     void* Reallocate(void* block, size_t size, size_t alignment) override;
-    void Deallocate(void* block) override;
+    void Deallocate(void* block) override { FreeBlock(block); }
+
+    // The 16-byte-aligned case in line, for the allocation functions' fast path:
+    // one malloc with the header in front.
+    void* AllocateAligned16(size_t size, uint32_t labelId)
+    {
+        char* raw = static_cast<char*>(malloc(size + sizeof(AllocationHeader)));
+        if (!raw)
+            return nullptr;
+        WriteAllocationHeader(raw, size, m_Index, labelId, sizeof(AllocationHeader));
+        return raw + sizeof(AllocationHeader);
+    }
+    static void FreeBlock(void* block) { free(static_cast<char*>(block) - GetAllocationHeader(block)->extra); }
 
 protected:
     // Heap block of size + extraTail bytes after the user area, header filled.

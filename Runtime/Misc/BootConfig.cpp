@@ -4,6 +4,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -22,21 +27,40 @@ static void Trim(const char*& begin, const char*& end)
         --end;
 }
 
-void BootConfigData::Clear()
+namespace
 {
-    m_Entries.clear();
+// Lets the key index be searched with a plain text, without making a string.
+struct BootConfigKeyHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+} // namespace
+
+struct BootConfigData::Storage
+{
+    // Oldest first, so that a new value is appended; index 0 of GetValue is the back.
+    using Values = std::vector<std::unique_ptr<std::string>>;
+    std::unordered_map<std::string, Values, BootConfigKeyHash, std::equal_to<>> keys;
+
+    const Values* Find(const char* key) const
+    {
+        if (key == nullptr)
+            return nullptr;
+        const auto it = keys.find(std::string_view(key));
+        return it != keys.end() ? &it->second : nullptr;
+    }
+};
+
+BootConfigData::BootConfigData() : m_Storage(std::make_unique<Storage>())
+{
 }
 
-const BootConfigData::Entry* BootConfigData::Find(const char* key) const
+BootConfigData::~BootConfigData() = default;
+
+void BootConfigData::Clear()
 {
-    if (key == nullptr)
-        return nullptr;
-    for (const Entry& entry : m_Entries)
-    {
-        if (entry.key == key)
-            return &entry;
-    }
-    return nullptr;
+    m_Storage->keys.clear();
 }
 
 void BootConfigData::Append(const char* key, const char* value)
@@ -44,14 +68,10 @@ void BootConfigData::Append(const char* key, const char* value)
     if (key == nullptr || key[0] == '\0')
         return;
 
-    Entry* entry = const_cast<Entry*>(Find(key));
-    if (entry == nullptr)
-    {
-        m_Entries.push_back(Entry{key, {}});
-        entry = &m_Entries.back();
-    }
-    std::unique_ptr<std::string> text = value != nullptr ? std::make_unique<std::string>(value) : nullptr;
-    entry->values.insert(entry->values.begin(), std::move(text));
+    auto it = m_Storage->keys.find(std::string_view(key));
+    if (it == m_Storage->keys.end())
+        it = m_Storage->keys.emplace(key, Storage::Values()).first;
+    it->second.push_back(value != nullptr ? std::make_unique<std::string>(value) : nullptr);
 }
 
 void BootConfigData::AppendArguments(const char* const* arguments, int argumentCount)
@@ -115,15 +135,16 @@ void BootConfigData::AppendFileText(const char* text, size_t length)
 
 bool BootConfigData::HasKey(const char* key) const
 {
-    return Find(key) != nullptr;
+    return m_Storage->Find(key) != nullptr;
 }
 
 const char* BootConfigData::GetValue(const char* key, size_t index) const
 {
-    const Entry* entry = Find(key);
-    if (entry == nullptr || index >= entry->values.size() || entry->values[index] == nullptr)
+    const Storage::Values* values = m_Storage->Find(key);
+    if (values == nullptr || index >= values->size())
         return nullptr;
-    return entry->values[index]->c_str();
+    const std::unique_ptr<std::string>& value = (*values)[values->size() - 1 - index];
+    return value != nullptr ? value->c_str() : nullptr;
 }
 
 BootConfigData& GetBootConfigData()

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 // Boot options: keys from the "boot.config" file of the data folder and from
 // the command line ("-key value"), each with a list of values. A key given
@@ -39,7 +37,8 @@ inline constexpr size_t kMaxBootConfigFileSize = 1024 * 1024;
 class BootConfigData
 {
 public:
-    BootConfigData() = default;
+    BootConfigData();
+    ~BootConfigData();
     BootConfigData(const BootConfigData&) = delete;
     BootConfigData& operator=(const BootConfigData&) = delete;
 
@@ -60,15 +59,10 @@ public:
     const char* GetValue(const char* key, size_t index = 0) const;
 
 private:
-    struct Entry
-    {
-        std::string key;
-        std::vector<std::unique_ptr<std::string>> values; // newest first; null = given without a value
-    };
-
-    const Entry* Find(const char* key) const;
-
-    std::vector<Entry> m_Entries;
+    // Keys indexed by name, each with its values in the order given; kept in
+    // the source file so that users of the options do not compile its containers.
+    struct Storage;
+    std::unique_ptr<Storage> m_Storage;
 };
 
 BootConfigData& GetBootConfigData();

@@ -1,5 +1,9 @@
 #include "Runtime/Utilities/CoreString.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cstdint>
 #include <utility>
 
@@ -481,20 +485,15 @@ size_t basic_string::rfind(const char* needle, size_t pos, size_t length) const
     return npos;
 }
 
-int basic_string::compare(std::string_view text, int mode) const
+int basic_string::CompareIgnoringCase(std::string_view text) const
 {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(GetData());
     const unsigned char* b = reinterpret_cast<const unsigned char*>(text.data());
     size_t common = m_Size < text.size() ? m_Size : text.size();
     for (size_t i = 0; i < common; ++i)
     {
-        unsigned char ca = a[i];
-        unsigned char cb = b[i];
-        if (mode == kCompareIgnoreAsciiCase)
-        {
-            ca = FoldAscii(ca);
-            cb = FoldAscii(cb);
-        }
+        const unsigned char ca = FoldAscii(a[i]);
+        const unsigned char cb = FoldAscii(b[i]);
         if (ca != cb)
             return static_cast<int>(ca) - static_cast<int>(cb);
     }
@@ -502,6 +501,100 @@ int basic_string::compare(std::string_view text, int mode) const
         return 0;
     return m_Size < text.size() ? -1 : 1;
 }
+
+#if defined(__x86_64__)
+namespace
+{
+inline size_t FirstDifferenceTail(const char* a, const char* b, size_t i, size_t n)
+{
+    const auto differing = [](const char* x, const char* y)
+    {
+        const __m128i equal =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(y)));
+        return static_cast<uint32_t>(_mm_movemask_epi8(equal)) ^ 0xFFFFu;
+    };
+    for (; i + 16 <= n; i += 16)
+    {
+        if (const uint32_t mask = differing(a + i, b + i))
+            return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    // The last block overlaps the ones before it rather than reading past the end.
+    if (i < n)
+    {
+        if (const uint32_t mask = differing(a + n - 16, b + n - 16))
+            return n - 16 + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    return n;
+}
+
+[[gnu::target("avx2")]] inline __m256i EqualBytes32(const char* x, const char* y)
+{
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)));
+}
+
+[[gnu::target("avx2")]] inline uint32_t DifferingBytes32(const char* x, const char* y)
+{
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(EqualBytes32(x, y)));
+}
+
+// 128 bytes a step; the 32-byte piece that differs is then found directly.
+[[gnu::target("avx2")]] size_t FirstDifferenceWide(const char* a, const char* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128)
+    {
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(EqualBytes32(a + i, b + i), EqualBytes32(a + i + 32, b + i + 32)),
+                                             _mm256_and_si256(EqualBytes32(a + i + 64, b + i + 64), EqualBytes32(a + i + 96, b + i + 96)));
+        if (static_cast<uint32_t>(_mm256_movemask_epi8(all)) != 0xFFFFFFFFu)
+            break;
+    }
+    for (; i + 32 <= n; i += 32)
+    {
+        if (const uint32_t mask = DifferingBytes32(a + i, b + i))
+            return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    // The last piece overlaps the ones before it rather than reading past the end.
+    if (i < n)
+    {
+        if (const uint32_t mask = DifferingBytes32(a + n - 32, b + n - 32))
+            return n - 32 + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    return n;
+}
+
+bool HasWideVectors()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+} // namespace
+
+size_t string_detail::FirstDifferenceLong(const char* a, const char* b, size_t n)
+{
+    static const bool s_Wide = HasWideVectors();
+    if (n >= 128 && s_Wide)
+        return FirstDifferenceWide(a, b, n);
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+    {
+        const auto equal = [](const char* x, const char* y)
+        { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(y))); };
+        const __m128i all = _mm_and_si128(_mm_and_si128(equal(a + i, b + i), equal(a + i + 16, b + i + 16)),
+                                          _mm_and_si128(equal(a + i + 32, b + i + 32), equal(a + i + 48, b + i + 48)));
+        if (_mm_movemask_epi8(all) != 0xFFFF)
+            break;
+    }
+    return FirstDifferenceTail(a, b, i, n);
+}
+#else
+size_t string_detail::FirstDifferenceLong(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return i;
+    return n;
+}
+#endif
 
 int basic_string::compare(const char* text, int mode) const
 {

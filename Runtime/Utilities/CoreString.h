@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -8,6 +9,66 @@
 
 namespace core
 {
+
+namespace string_detail
+{
+// Index of the first byte where a and b differ, n when the first n bytes agree.
+size_t FirstDifferenceLong(const char* a, const char* b, size_t n);
+
+inline size_t FirstDifferenceInWords(uint64_t wa, uint64_t wb)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest differing bit is the first differing byte");
+    return static_cast<size_t>(__builtin_ctzll(wa ^ wb)) / 8;
+}
+
+// Short texts in one or two overlapping word loads, never past the end.
+inline size_t FirstDifference(const char* a, const char* b, size_t n)
+{
+    if (n >= 16)
+        return FirstDifferenceLong(a, b, n);
+    if (n >= 8)
+    {
+        uint64_t wa;
+        uint64_t wb;
+        memcpy(&wa, a, 8);
+        memcpy(&wb, b, 8);
+        if (wa != wb)
+            return FirstDifferenceInWords(wa, wb);
+        memcpy(&wa, a + n - 8, 8);
+        memcpy(&wb, b + n - 8, 8);
+        return wa != wb ? n - 8 + FirstDifferenceInWords(wa, wb) : n;
+    }
+    if (n >= 4)
+    {
+        uint32_t wa;
+        uint32_t wb;
+        memcpy(&wa, a, 4);
+        memcpy(&wb, b, 4);
+        if (wa != wb)
+            return FirstDifferenceInWords(wa, wb);
+        memcpy(&wa, a + n - 4, 4);
+        memcpy(&wb, b + n - 4, 4);
+        return wa != wb ? n - 4 + FirstDifferenceInWords(wa, wb) : n;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return i;
+    return n;
+}
+
+// The difference of the first differing bytes (as unsigned), else -1, 0 or 1
+// by length.
+inline int CompareBytes(const char* a, size_t aSize, const char* b, size_t bSize)
+{
+    const size_t common = aSize < bSize ? aSize : bSize;
+    const size_t at = FirstDifference(a, b, common);
+    if (at < common)
+        return static_cast<int>(static_cast<unsigned char>(a[at])) - static_cast<int>(static_cast<unsigned char>(b[at]));
+    if (aSize == bSize)
+        return 0;
+    return aSize < bSize ? -1 : 1;
+}
+} // namespace string_detail
 
 // The engine string: UTF-8 bytes with a memory label.
 //
@@ -137,8 +198,13 @@ public:
     // to lower case in kCompareIgnoreAsciiCase), or -1 / 1 when one text is a
     // prefix of the other.
     int compare(const char* text, int mode = kCompareCaseSensitive) const;
-    int compare(const basic_string& other) const { return compare(std::string_view(other)); }
-    int compare(std::string_view text, int mode = kCompareCaseSensitive) const;
+    int compare(const basic_string& other) const { return string_detail::CompareBytes(GetData(), m_Size, other.GetData(), other.m_Size); }
+    int compare(std::string_view text, int mode = kCompareCaseSensitive) const
+    {
+        if (mode != kCompareIgnoreAsciiCase)
+            return string_detail::CompareBytes(GetData(), m_Size, text.data(), text.size());
+        return CompareIgnoringCase(text);
+    }
 
     const char* c_str() const { return GetData(); }
     const char* data() const { return GetData(); }
@@ -172,6 +238,7 @@ private:
         return m_IsInline ? m_Inline : m_Heap.data;
     }
     basic_string& AppendSlow(const char* text, size_t length);
+    int CompareIgnoringCase(std::string_view text) const;
     void InitEmpty(MemLabelId label);
     void InitFrom(const char* text, size_t length);
     // Makes the storage owned with room for at least `capacity` bytes,

@@ -49,13 +49,13 @@ public:
     const_iterator begin() const { return {m_Table.Buckets(), m_Table.BucketsEnd()}; }
     const_iterator end() const { return {m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
 
-    iterator Find(const Key& key) { return {m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd()}; }
-    const_iterator Find(const Key& key) const { return {m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd()}; }
+    iterator Find(const Key& key) { return {m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
+    const_iterator Find(const Key& key) const { return {m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
 
     template <class V> std::pair<iterator, bool> Insert(const Key& key, V&& value)
     {
         const auto [bucket, added] = m_Table.InsertBucket(key, Hasher{}(key), std::forward<V>(value));
-        return {iterator(bucket, m_Table.BucketsEnd()), added};
+        return {iterator(bucket, m_Table.BucketsEnd(), hash_detail::AtEntry{}), added};
     }
 
     bool Erase(const Key& key) { return m_Table.Erase(key, Hasher{}(key)); }

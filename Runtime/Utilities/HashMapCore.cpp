@@ -10,8 +10,19 @@ namespace hash_detail
 static constexpr size_t kMaxBucketCount = (std::numeric_limits<size_t>::max() >> 1) + 1;
 
 // Read-only: a table with no buckets of its own finds nothing here, and inserts
-// regrow before they would write.
-alignas(kMaxBucketSize) static const unsigned char s_SharedEmptyBuckets[kMaxBucketSize] = {0xFF, 0xFF, 0xFF, 0xFF};
+// regrow before they would write. Every byte reads empty, so the control bytes
+// behind the one bucket do too, whatever the bucket's size.
+struct SharedEmptyTable
+{
+    alignas(kMaxBucketSize) unsigned char bytes[kMaxBucketSize + kGroupWidth];
+    constexpr SharedEmptyTable() : bytes()
+    {
+        for (unsigned char& b : bytes)
+            b = 0xFF;
+    }
+};
+static constexpr SharedEmptyTable s_SharedEmptyTable;
+static const unsigned char* const s_SharedEmptyBuckets = s_SharedEmptyTable.bytes;
 
 const void* SharedEmptyBuckets()
 {
@@ -20,10 +31,12 @@ const void* SharedEmptyBuckets()
 
 void* AllocateBuckets(size_t bucketCount, size_t bucketSize, size_t alignment, MemLabelId label)
 {
+    const size_t maxBytes = std::numeric_limits<size_t>::max();
     const size_t bytes =
-        bucketCount > std::numeric_limits<size_t>::max() / bucketSize ? std::numeric_limits<size_t>::max() : bucketCount * bucketSize;
+        bucketCount > (maxBytes - kGroupWidth) / (bucketSize + 1) ? maxBytes : bucketCount * bucketSize + ControlBytes(bucketCount);
     void* buckets = AllocateMemory(bytes, alignment, label, kAllocateOptionNone, __FILE__, __LINE__);
-    // All bytes 0xFF: every bucket's stored hash reads kEmptyHash.
+    // All bytes 0xFF: every bucket's stored hash reads kEmptyHash, every
+    // control byte kControlEmpty.
     std::memset(buckets, 0xFF, bytes);
     return buckets;
 }

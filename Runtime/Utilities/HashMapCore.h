@@ -2,12 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Logging/LogAssert.h"
 
 // The open-addressing table under every engine hash map and set.
 //
@@ -18,6 +24,16 @@
 // buckets further on, wrapping, until it meets the key or an empty bucket;
 // deleted buckets are passed over. A table with no entries of its own points at
 // one shared, read-only bucket array, so an empty table allocates nothing.
+//
+// Behind the buckets, in the same block, lies one control byte a bucket: 0xFF
+// empty, 0xFE deleted, else the top seven bits of the stored hash. The first
+// fifteen control bytes are repeated past the last one (for tables of fewer
+// than 16 buckets: byte count + j repeats byte (count + j) & (count - 1)), so
+// that the 16 bytes from a search's first bucket hold its first six probes
+// (offsets 0, 1, 3, 6, 10 and 15) at once. A search compares those 16 bytes
+// with the key's hash fragment and with the empty marker, and reads a bucket
+// only where the fragment matches: most searches for absent keys end in one
+// cache line without touching a bucket.
 
 namespace hash_detail
 {
@@ -27,9 +43,65 @@ constexpr uint32_t kStoredHashMask = ~3u;
 constexpr size_t kMinBucketCount = 64;
 constexpr size_t kMaxBucketSize = 128;
 
-// The single empty bucket that every empty table points at.
+constexpr uint8_t kControlEmpty = 0xFF;
+constexpr uint8_t kControlDeleted = 0xFE;
+constexpr size_t kGroupWidth = 16;
+// Bits of a 16-byte group that hold the probes at offsets 0, 1, 3, 6, 10, 15.
+constexpr uint32_t kGroupProbeBits = (1u << 0) | (1u << 1) | (1u << 3) | (1u << 6) | (1u << 10) | (1u << 15);
+// Probes a group covers; the next one lies 21 buckets past the first.
+constexpr size_t kGroupProbeCount = 6;
+
+inline uint8_t ControlFragment(uint32_t storedHash)
+{
+    return static_cast<uint8_t>(storedHash >> 25);
+}
+
+// Marks an iterator made at a live bucket or the end.
+struct AtEntry
+{
+};
+
+// Control bytes that follow a table's buckets.
+inline size_t ControlBytes(size_t bucketCount)
+{
+    return bucketCount + kGroupWidth;
+}
+
+// Masks of the 16 control bytes from `control`: bit i set where byte i equals
+// `fragment`, where it is empty, where it is deleted.
+struct GroupMasks
+{
+    uint32_t match;
+    uint32_t empty;
+    uint32_t deleted;
+};
+
+inline GroupMasks MatchGroup(const uint8_t* control, uint8_t fragment)
+{
+#if defined(__SSE2__)
+    const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(control));
+    // Four copies of the byte by one multiply; SSE2 has no byte broadcast.
+    const __m128i fragments = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(fragment * 0x01010101u)), 0);
+    return {static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(group, fragments))),
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8(static_cast<char>(kControlEmpty))))),
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8(static_cast<char>(kControlDeleted)))))};
+#else
+    GroupMasks masks{0, 0, 0};
+    for (uint32_t i = 0; i < kGroupWidth; ++i)
+    {
+        masks.match |= uint32_t(control[i] == fragment) << i;
+        masks.empty |= uint32_t(control[i] == kControlEmpty) << i;
+        masks.deleted |= uint32_t(control[i] == kControlDeleted) << i;
+    }
+    return masks;
+#endif
+}
+
+// The single empty bucket that every empty table points at, followed by
+// control bytes that all read empty.
 const void* SharedEmptyBuckets();
-// Buckets whose stored hashes (each bucket's first field) read empty.
+// Buckets whose stored hashes (each bucket's first field) read empty, followed
+// by ControlBytes(bucketCount) empty control bytes.
 void* AllocateBuckets(size_t bucketCount, size_t bucketSize, size_t alignment, MemLabelId label);
 // Insertions a table of this many buckets takes before it regrows; a quarter
 // of the buckets stay empty so that every search ends at an empty bucket.
@@ -88,6 +160,11 @@ public:
 
     HashTableIterator() = default;
     HashTableIterator(Bucket* bucket, Bucket* end) : m_Bucket(bucket), m_End(end) { SkipFree(); }
+    // At a live bucket or the end, as searches give: nothing to skip.
+    HashTableIterator(Bucket* bucket, Bucket* end, hash_detail::AtEntry) : m_Bucket(bucket), m_End(end)
+    {
+        DebugAssert(m_Bucket == m_End || m_Bucket->hash < hash_detail::kDeletedHash);
+    }
 
     reference operator*() const
     {
@@ -160,17 +237,29 @@ public:
     Bucket* FindBucket(const Key& key, uint32_t hash) const
     {
         const uint32_t stored = hash & hash_detail::kStoredHashMask;
-        size_t index = (stored >> 3) & m_Mask;
-        for (size_t step = 1; step <= bucket_count(); ++step)
+        const size_t first = (stored >> 3) & m_Mask;
+        const hash_detail::GroupMasks group = hash_detail::MatchGroup(Control() + first, hash_detail::ControlFragment(stored));
+        const uint32_t empty = group.empty & hash_detail::kGroupProbeBits;
+        // Only probes before the first empty one belong to the search.
+        uint32_t candidates = group.match & hash_detail::kGroupProbeBits & (empty ? (empty & (0u - empty)) - 1 : ~0u);
+        // Most present keys sit in their first bucket, whose address does not
+        // wait for the control bytes: a predicted branch loads it early.
+        if (candidates & 1u)
         {
-            Bucket& bucket = m_Buckets[index];
+            Bucket& home = m_Buckets[first];
+            if (home.hash == stored && Equal{}(home.key, key))
+                return &home;
+            candidates &= ~1u;
+        }
+        for (; candidates != 0; candidates &= candidates - 1)
+        {
+            Bucket& bucket = m_Buckets[(first + static_cast<size_t>(__builtin_ctz(candidates))) & m_Mask];
             if (bucket.hash == stored && Equal{}(bucket.key, key))
                 return &bucket;
-            if (bucket.hash == hash_detail::kEmptyHash)
-                break;
-            index = (index + step) & m_Mask;
         }
-        return BucketsEnd();
+        if (empty != 0)
+            return BucketsEnd();
+        return FindBeyondGroup(key, stored, first);
     }
 
     // The bucket holding key and true when it was added (the value built from
@@ -202,8 +291,11 @@ public:
     // Marks the bucket deleted; its entry is destroyed.
     void EraseBucket(Bucket* bucket)
     {
+        DebugAssert(bucket >= m_Buckets && bucket < BucketsEnd() && bucket->hash < hash_detail::kDeletedHash);
+        DebugAssert(Control()[bucket - m_Buckets] == hash_detail::ControlFragment(bucket->hash));
         DestroyEntry(*bucket);
         bucket->hash = hash_detail::kDeletedHash;
+        SetControl(static_cast<size_t>(bucket - m_Buckets), hash_detail::kControlDeleted);
         --m_Count;
     }
 
@@ -227,6 +319,7 @@ public:
                 DestroyEntry(*b);
             b->hash = hash_detail::kEmptyHash;
         }
+        std::memset(Control(), hash_detail::kControlEmpty, hash_detail::ControlBytes(bucket_count()));
         m_Count = 0;
         m_FreeBuckets = hash_detail::InsertBudget(bucket_count());
     }
@@ -262,59 +355,144 @@ public:
 private:
     static Bucket* SharedEmpty() { return static_cast<Bucket*>(const_cast<void*>(hash_detail::SharedEmptyBuckets())); }
 
+    uint8_t* Control() const { return reinterpret_cast<uint8_t*>(m_Buckets + bucket_count()); }
+
+    // Writes a bucket's control byte and its copy past the last bucket.
+    void SetControl(size_t index, uint8_t value)
+    {
+        uint8_t* control = Control();
+        const size_t count = bucket_count();
+        control[index] = value;
+        for (size_t copy = index + count; copy < count + hash_detail::kGroupWidth - 1; copy += count)
+            control[copy] = value;
+    }
+
+    // Probe positions from the seventh on (the first six are the group's).
+    struct ProbeCursor
+    {
+        size_t index;
+        size_t step;
+    };
+    ProbeCursor BeyondGroup(size_t first) const
+    {
+        return {(first + 21) & m_Mask, hash_detail::kGroupProbeCount + 1};
+    }
+
+    [[gnu::noinline]] Bucket* FindBeyondGroup(const Key& key, uint32_t stored, size_t first) const
+    {
+        const uint8_t* control = Control();
+        const uint8_t fragment = hash_detail::ControlFragment(stored);
+        for (ProbeCursor probe = BeyondGroup(first); probe.step <= bucket_count(); probe.index = (probe.index + probe.step++) & m_Mask)
+        {
+            if (control[probe.index] == fragment)
+            {
+                Bucket& bucket = m_Buckets[probe.index];
+                if (bucket.hash == stored && Equal{}(bucket.key, key))
+                    return &bucket;
+            }
+            else if (control[probe.index] == hash_detail::kControlEmpty)
+                break;
+        }
+        return BucketsEnd();
+    }
+
     // The bucket holding key, else the bucket an insert would use: the first
     // deleted one on the way, else the empty one that ended the search.
     Bucket* Probe(const Key& key, uint32_t stored) const
     {
-        Bucket* reusable = nullptr;
-        size_t index = (stored >> 3) & m_Mask;
-        for (size_t step = 1;; ++step)
+        const size_t first = (stored >> 3) & m_Mask;
+        const uint8_t fragment = hash_detail::ControlFragment(stored);
+        const hash_detail::GroupMasks group = hash_detail::MatchGroup(Control() + first, fragment);
+        const uint32_t empty = group.empty & hash_detail::kGroupProbeBits;
+        const uint32_t searched = hash_detail::kGroupProbeBits & (empty ? (empty & (0u - empty)) - 1 : ~0u);
+        for (uint32_t candidates = group.match & searched; candidates != 0; candidates &= candidates - 1)
         {
-            Bucket& bucket = m_Buckets[index];
+            Bucket& bucket = m_Buckets[(first + static_cast<size_t>(__builtin_ctz(candidates))) & m_Mask];
             if (bucket.hash == stored && Equal{}(bucket.key, key))
                 return &bucket;
-            if (bucket.hash == hash_detail::kEmptyHash)
-                return reusable ? reusable : &bucket;
-            if (bucket.hash == hash_detail::kDeletedHash && !reusable)
-                reusable = &bucket;
-            index = (index + step) & m_Mask;
+        }
+        const uint32_t deleted = group.deleted & searched;
+        Bucket* reusable = deleted ? &m_Buckets[(first + static_cast<size_t>(__builtin_ctz(deleted))) & m_Mask] : nullptr;
+        if (empty != 0)
+            return reusable ? reusable : &m_Buckets[(first + static_cast<size_t>(__builtin_ctz(empty))) & m_Mask];
+
+        const uint8_t* control = Control();
+        for (ProbeCursor probe = BeyondGroup(first);; probe.index = (probe.index + probe.step++) & m_Mask)
+        {
+            DebugAssertMsg(probe.step <= bucket_count() + 1, "a hash table without an empty bucket");
+            const uint8_t byte = control[probe.index];
+            if (byte == fragment)
+            {
+                Bucket& bucket = m_Buckets[probe.index];
+                if (bucket.hash == stored && Equal{}(bucket.key, key))
+                    return &bucket;
+            }
+            else if (byte == hash_detail::kControlEmpty)
+                return reusable ? reusable : &m_Buckets[probe.index];
+            else if (byte == hash_detail::kControlDeleted && !reusable)
+                reusable = &m_Buckets[probe.index];
         }
     }
 
     template <class... ValueArgs> std::pair<Bucket*, bool> Place(Bucket* slot, uint32_t stored, const Key& key, ValueArgs&&... valueArgs)
     {
+        DebugAssert(slot->hash >= hash_detail::kDeletedHash);
         if (slot->hash == hash_detail::kEmptyHash)
+        {
+            DebugAssertMsg(m_FreeBuckets > 0, "an insert past the budget would fill the last empty bucket");
             --m_FreeBuckets;
+        }
         ::new (static_cast<void*>(&slot->key)) Key(key);
         if constexpr (!kValueless)
             ::new (static_cast<void*>(&slot->value)) Value(std::forward<ValueArgs>(valueArgs)...);
         slot->hash = stored;
+        SetControl(static_cast<size_t>(slot - m_Buckets), hash_detail::ControlFragment(stored));
         ++m_Count;
         return {slot, true};
     }
 
+    // The first empty bucket on the search of a hash in a table without deleted
+    // buckets (one being rebuilt).
+    size_t FirstEmpty(uint32_t stored) const
+    {
+        const size_t first = (stored >> 3) & m_Mask;
+        const uint32_t empty = hash_detail::MatchGroup(Control() + first, 0).empty & hash_detail::kGroupProbeBits;
+        if (empty != 0)
+            return (first + static_cast<size_t>(__builtin_ctz(empty))) & m_Mask;
+        ProbeCursor probe = BeyondGroup(first);
+        while (Control()[probe.index] != hash_detail::kControlEmpty)
+            probe.index = (probe.index + probe.step++) & m_Mask;
+        return probe.index;
+    }
+
     void Rebuild(size_t bucketCount)
     {
-        Bucket* fresh = static_cast<Bucket*>(hash_detail::AllocateBuckets(bucketCount, sizeof(Bucket), alignof(Bucket), m_Label));
-        const size_t mask = bucketCount - 1;
+        HashTable fresh(m_Label);
+        fresh.m_Buckets = static_cast<Bucket*>(hash_detail::AllocateBuckets(bucketCount, sizeof(Bucket), alignof(Bucket), m_Label));
+        fresh.m_Mask = bucketCount - 1;
         for (Bucket* b = m_Buckets; b != BucketsEnd(); ++b)
         {
             if (b->hash >= hash_detail::kDeletedHash)
                 continue;
-            size_t index = (b->hash >> 3) & mask;
-            for (size_t step = 1; fresh[index].hash != hash_detail::kEmptyHash; ++step)
-                index = (index + step) & mask;
-            Bucket& target = fresh[index];
+            const size_t index = fresh.FirstEmpty(b->hash);
+            Bucket& target = fresh.m_Buckets[index];
             ::new (static_cast<void*>(&target.key)) Key(std::move(b->key));
             if constexpr (!kValueless)
                 ::new (static_cast<void*>(&target.value)) Value(std::move(b->value));
             target.hash = b->hash;
+            fresh.SetControl(index, hash_detail::ControlFragment(b->hash));
+            ++fresh.m_Count;
             DestroyEntry(*b);
         }
+        DebugAssert(fresh.m_Count == m_Count);
+        DebugAssert(hash_detail::InsertBudget(bucketCount) >= m_Count);
         DestroyHashStorage(m_Buckets, m_Label);
-        m_Buckets = fresh;
-        m_Mask = mask;
+        m_Buckets = fresh.m_Buckets;
+        m_Mask = fresh.m_Mask;
         m_FreeBuckets = hash_detail::InsertBudget(bucketCount) - m_Count;
+        fresh.m_Buckets = SharedEmpty();
+        fresh.m_Mask = 0;
+        fresh.m_Count = 0;
     }
 
     static void DestroyEntry(Bucket& bucket)

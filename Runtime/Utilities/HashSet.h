@@ -23,13 +23,13 @@ public:
     iterator begin() const { return {m_Table.Buckets(), m_Table.BucketsEnd()}; }
     iterator end() const { return {m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
 
-    iterator Find(const Key& key) const { return {m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd()}; }
+    iterator Find(const Key& key) const { return {m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
     bool Contains(const Key& key) const { return m_Table.FindBucket(key, Hasher{}(key)) != m_Table.BucketsEnd(); }
 
     std::pair<iterator, bool> Insert(const Key& key)
     {
         const auto [bucket, added] = m_Table.InsertBucket(key, Hasher{}(key));
-        return {iterator(bucket, m_Table.BucketsEnd()), added};
+        return {iterator(bucket, m_Table.BucketsEnd(), hash_detail::AtEntry{}), added};
     }
 
     bool Erase(const Key& key) { return m_Table.Erase(key, Hasher{}(key)); }

@@ -35,12 +35,12 @@ public:
 
     iterator Find(const void* first, const void* second, uint32_t hash) const
     {
-        return {m_Table.FindBucket({first, second}, hash), m_Table.BucketsEnd()};
+        return {m_Table.FindBucket({first, second}, hash), m_Table.BucketsEnd(), hash_detail::AtEntry{}};
     }
     std::pair<iterator, bool> Insert(const void* first, const void* second, uint32_t hash, int32_t value)
     {
         const auto [bucket, added] = m_Table.InsertBucket({first, second}, hash, value);
-        return {iterator(bucket, m_Table.BucketsEnd()), added};
+        return {iterator(bucket, m_Table.BucketsEnd(), hash_detail::AtEntry{}), added};
     }
     bool Erase(const void* first, const void* second, uint32_t hash) { return m_Table.Erase({first, second}, hash); }
     void Erase(iterator position) { m_Table.EraseBucket(position.GetBucket()); }

@@ -224,7 +224,8 @@ public:
         const size_t oldSize = size();
         if constexpr (std::is_trivially_copyable_v<T>)
         {
-            std::memmove(static_cast<void*>(d + index + count), d + index, (oldSize - index) * sizeof(T));
+            if (oldSize > index)
+                std::memmove(static_cast<void*>(d + index + count), d + index, (oldSize - index) * sizeof(T));
             std::memcpy(static_cast<void*>(d + index), first, count * sizeof(T));
         }
         else
@@ -253,10 +254,14 @@ public:
     {
         const size_t index = static_cast<size_t>(first - begin());
         const size_t count = static_cast<size_t>(last - first);
+        // An empty range touches nothing: the array may never have allocated.
+        if (count == 0)
+            return begin() + index;
         T* d = data();
         if constexpr (std::is_trivially_copyable_v<T>)
         {
-            std::memmove(static_cast<void*>(d + index), d + index + count, (size() - index - count) * sizeof(T));
+            if (size() > index + count)
+                std::memmove(static_cast<void*>(d + index), d + index + count, (size() - index - count) * sizeof(T));
             m_Storage.size -= count;
         }
         else

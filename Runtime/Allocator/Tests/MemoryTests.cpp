@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -297,4 +298,48 @@ TEST(Memory, ManyThreadsAllocateAndFreeEveryKindOfBlock)
         thread.join();
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Count(labels[i]), before[i]) << GetMemLabelName(labels[i]);
+}
+
+// Labels made at run time count per thread like the named ones: a block made
+// on one thread and freed on another, sums read while the maker still runs and
+// after it exited, and labels far apart in the custom range.
+TEST(Memory, RuntimeLabelAccountsAddUpAcrossThreadsWhileTheyRunAndAfterTheyExit)
+{
+    std::vector<MemLabelId> labels;
+    for (int i = 0; i < 260; ++i)
+        labels.push_back(CreateMemLabel("CrossThread"));
+    const MemLabelId near = labels.front();
+    const MemLabelId far = labels.back();
+    ASSERT_NE(near, far);
+
+    std::vector<void*> blocks;
+    std::atomic<int> stage{0};
+    std::thread maker(
+        [&]
+        {
+            for (int i = 0; i < 100; ++i)
+                blocks.push_back(AllocateMemory(10, 16, i % 2 ? far : near, kAllocateOptionNone, __FILE__, __LINE__));
+            stage.store(1);
+            while (stage.load() != 2)
+                std::this_thread::yield();
+        });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    EXPECT_EQ(Bytes(near), 500);
+    EXPECT_EQ(Count(far), 50);
+    for (size_t i = 0; i < 50; ++i)
+        FreeMemory(blocks[i], i % 2 ? far : near);
+    EXPECT_EQ(Bytes(near), 250);
+    EXPECT_EQ(Count(far), 25);
+
+    stage.store(2);
+    maker.join();
+    EXPECT_EQ(Bytes(near), 250);
+    EXPECT_EQ(Count(far), 25);
+    for (size_t i = 50; i < 100; ++i)
+        FreeMemory(blocks[i], i % 2 ? far : near);
+    EXPECT_EQ(Bytes(near), 0);
+    EXPECT_EQ(Count(near), 0);
+    EXPECT_EQ(Bytes(far), 0);
+    EXPECT_EQ(Count(far), 0);
 }

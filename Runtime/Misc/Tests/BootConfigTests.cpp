@@ -231,3 +231,41 @@ TEST_F(BootConfigFileTest, OversizedFileIsRefused)
     EXPECT_TRUE(InitBootConfigFromFile(nullptr, 0, "%s/%s", m_Directory.c_str(), kBootConfigFileName));
     EXPECT_STREQ(GetBootConfigData().GetValue("a"), "1");
 }
+
+// A file at the size limit, every line a new key, with repeated keys and a
+// command line mixed in: reading stays linear (a scan per key would take
+// minutes here) and every key reads back its values, newest first.
+TEST_F(BootConfigFileTest, AFullSizeFileOfDistinctKeysReadsBackEveryValue)
+{
+    std::string text;
+    int lines = 0;
+    for (;;)
+    {
+        char line[64];
+        const int length = snprintf(line, sizeof(line), "key-%07d = value %d\n", lines, lines * 7);
+        if (text.size() + static_cast<size_t>(length) + 32 > kMaxBootConfigFileSize)
+            break;
+        text.append(line, static_cast<size_t>(length));
+        ++lines;
+    }
+    text += "key-0000000=again\nkey-0000001\n";
+    ASSERT_GT(lines, 30000);
+    WriteFile(text);
+    const char* arguments[] = {"-key-0000000", "command"};
+
+    ASSERT_TRUE(InitBootConfigFromFile(arguments, 2, "%s/%s", m_Directory.c_str(), kBootConfigFileName));
+    const BootConfigData& config = GetBootConfigData();
+    for (int i = 0; i < lines; ++i)
+    {
+        char key[32];
+        snprintf(key, sizeof(key), "key-%07d", i);
+        const std::string expected = "value " + std::to_string(i * 7);
+        const size_t index = i == 0 ? 2 : (i == 1 ? 1 : 0);
+        ASSERT_STREQ(config.GetValue(key, index), expected.c_str()) << key;
+        ASSERT_EQ(config.GetValue(key, index + 1), nullptr) << key;
+    }
+    EXPECT_STREQ(config.GetValue("key-0000000", 0), "command");
+    EXPECT_STREQ(config.GetValue("key-0000000", 1), "again");
+    EXPECT_EQ(config.GetValue("key-0000001", 0), nullptr);
+    EXPECT_TRUE(config.HasKey("key-0000001"));
+}

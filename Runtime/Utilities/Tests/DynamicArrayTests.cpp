@@ -283,6 +283,24 @@ TEST(DynamicArray, InsertAndErase)
     EXPECT_TRUE(a.empty());
 }
 
+// Under the undefined-behaviour sanitizer a null memmove or memcpy stops the run.
+TEST(DynamicArray, EmptyRangesOnAnArrayThatNeverAllocatedTouchNothing)
+{
+    dynamic_array<uint8_t> never;
+    ASSERT_EQ(never.data(), nullptr);
+    EXPECT_EQ(never.erase(never.begin(), never.end()), never.begin());
+    never.insert(never.begin(), never.begin(), never.end());
+    never.assign(never.begin(), never.end());
+    never.resize_initialized(0);
+    EXPECT_TRUE(never.empty());
+    EXPECT_EQ(never.data(), nullptr);
+
+    dynamic_array<uint8_t> full(3, uint8_t(7));
+    full.erase(full.end(), full.end());
+    full.erase(full.begin() + 1, full.end());
+    EXPECT_EQ(Elements(full), (std::vector<uint8_t>{7}));
+}
+
 TEST(DynamicArray, AssignGrowsToExactlyTheCountAndNeverShrinks)
 {
     const Keyframe keys[3] = {{0, 1, 0, 0, 0, 0.33f, 0.33f}, {1, 2, 0, 0, 0, 0.33f, 0.33f}, {2, 3, 0, 0, 0, 0.33f, 0.33f}};

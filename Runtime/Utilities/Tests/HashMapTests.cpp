@@ -4,6 +4,9 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "Runtime/Utilities/HashMap.h"
@@ -359,53 +362,223 @@ TEST(HashSet, InsertingAPresentKeyLeavesTheSetUnchanged)
 
 namespace
 {
-template <class Map, class Key, class MakeKey> void RunAgainstOracle(MakeKey makeKey, uint32_t seed)
+// Where every entry sits, by the table's published rules alone: the search
+// order from (hash >> 3) & mask with steps 1, 2, 3, ..., inserts into the first
+// deleted bucket on the way else the empty one that ends it, a quarter kept
+// empty, rebuilds that re-insert in old table order. Its table order is the
+// order iteration must give.
+template <class Key> class PlacementModel
 {
-    Map map;
-    std::unordered_map<Key, int> oracle;
-    std::mt19937 random(seed);
-    for (int step = 0; step < 100000; ++step)
+public:
+    std::vector<Key> KeysInTableOrder() const
     {
-        const Key key = makeKey(random() % 5000);
-        const int value = static_cast<int>(random());
-        switch (random() % 3)
+        std::vector<Key> out;
+        for (size_t i = 0; i < m_Hashes.size(); ++i)
+            if (m_Hashes[i] < kDeleted)
+                out.push_back(m_Keys[i]);
+        return out;
+    }
+
+    void Insert(const Key& key, uint32_t hash)
+    {
+        const uint32_t stored = hash & ~3u;
+        size_t slot = Probe(key, stored);
+        if (m_Hashes[slot] == stored && m_Keys[slot] == key)
+            return;
+        if (m_Hashes[slot] == kEmpty && m_Free == 0)
         {
-        case 0:
+            const size_t count = m_Hashes.size();
+            Rebuild(count <= 1 ? 64 : (m_Live * 2 >= count ? count * 2 : count));
+            slot = Probe(key, stored);
+        }
+        if (m_Hashes[slot] == kEmpty)
+            --m_Free;
+        m_Hashes[slot] = stored;
+        m_Keys[slot] = key;
+        ++m_Live;
+    }
+
+    void Erase(const Key& key, uint32_t hash)
+    {
+        const uint32_t stored = hash & ~3u;
+        const size_t slot = Probe(key, stored);
+        if (m_Hashes[slot] == stored && m_Keys[slot] == key)
+        {
+            m_Hashes[slot] = kDeleted;
+            --m_Live;
+        }
+    }
+
+    void Resize(size_t bucketCount)
+    {
+        if (bucketCount == 0 && m_Live == 0)
+        {
+            *this = PlacementModel();
+            return;
+        }
+        size_t count = 1;
+        while (count < bucketCount || Budget(count) < m_Live)
+            count *= 2;
+        Rebuild(count);
+    }
+
+    void Clear()
+    {
+        if (m_Hashes.size() == 1)
+            return;
+        std::fill(m_Hashes.begin(), m_Hashes.end(), kEmpty);
+        m_Live = 0;
+        m_Free = Budget(m_Hashes.size());
+    }
+
+private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    static constexpr uint32_t kDeleted = 0xFFFFFFFEu;
+
+    static size_t Budget(size_t count) { return count - std::max<size_t>(count / 4, 1); }
+
+    size_t Probe(const Key& key, uint32_t stored) const
+    {
+        const size_t mask = m_Hashes.size() - 1;
+        size_t reusable = SIZE_MAX;
+        for (size_t index = (stored >> 3) & mask, step = 1;; index = (index + step++) & mask)
+        {
+            if (m_Hashes[index] == stored && m_Keys[index] == key)
+                return index;
+            if (m_Hashes[index] == kEmpty)
+                return reusable != SIZE_MAX ? reusable : index;
+            if (m_Hashes[index] == kDeleted && reusable == SIZE_MAX)
+                reusable = index;
+        }
+    }
+
+    void Rebuild(size_t count)
+    {
+        std::vector<uint32_t> hashes(count, kEmpty);
+        std::vector<Key> keys(count);
+        for (size_t i = 0; i < m_Hashes.size(); ++i)
+        {
+            if (m_Hashes[i] >= kDeleted)
+                continue;
+            size_t index = (m_Hashes[i] >> 3) & (count - 1);
+            for (size_t step = 1; hashes[index] != kEmpty; ++step)
+                index = (index + step) & (count - 1);
+            hashes[index] = m_Hashes[i];
+            keys[index] = m_Keys[i];
+        }
+        m_Hashes = std::move(hashes);
+        m_Keys = std::move(keys);
+        m_Free = Budget(count) - m_Live;
+    }
+
+    std::vector<uint32_t> m_Hashes = std::vector<uint32_t>(1, kEmpty);
+    std::vector<Key> m_Keys = std::vector<Key>(1);
+    size_t m_Live = 0;
+    size_t m_Free = 0;
+};
+
+// Random inserts, erases, finds, resizes and clears, checked against
+// std::unordered_map for contents and against the placement model for table
+// order and bucket count.
+template <class Key, class Hasher, class MakeKey> void RunAgainstOracle(MakeKey makeKey, uint32_t keyRange, uint32_t seed)
+{
+    HashMap<Key, int, Hasher> map;
+    std::unordered_map<Key, int> oracle;
+    PlacementModel<Key> model;
+    std::mt19937 random(seed);
+    const auto checkOrder = [&]
+    {
+        std::vector<Key> keys;
+        for (const auto& bucket : map)
+        {
+            EXPECT_EQ(oracle.at(bucket.key), bucket.value);
+            keys.push_back(bucket.key);
+        }
+        ASSERT_EQ(keys, model.KeysInTableOrder());
+        ASSERT_EQ(keys.size(), oracle.size());
+    };
+    for (int step = 0; step < 60000; ++step)
+    {
+        const Key key = makeKey(random() % keyRange);
+        const int value = static_cast<int>(random());
+        const uint32_t operation = random() % 1000;
+        if (operation < 400)
         {
             const bool added = map.Insert(key, value).second;
-            EXPECT_EQ(added, oracle.emplace(key, value).second);
-            break;
+            ASSERT_EQ(added, oracle.emplace(key, value).second);
+            model.Insert(key, Hasher{}(key));
         }
-        case 1:
-            EXPECT_EQ(map.Erase(key), oracle.erase(key) == 1);
-            break;
-        default:
+        else if (operation < 700)
+        {
+            ASSERT_EQ(map.Erase(key), oracle.erase(key) == 1);
+            model.Erase(key, Hasher{}(key));
+        }
+        else if (operation < 997)
         {
             auto it = map.Find(key);
             auto expected = oracle.find(key);
             ASSERT_EQ(it == map.end(), expected == oracle.end());
             if (expected != oracle.end())
             {
-                EXPECT_EQ(it->value, expected->second);
+                ASSERT_EQ(it->value, expected->second);
             }
         }
+        else if (operation < 999)
+        {
+            const size_t bucketCount = random() % 3 == 0 ? 0 : random() % 5000;
+            map.Resize(bucketCount);
+            model.Resize(bucketCount);
+        }
+        else
+        {
+            map.Clear();
+            oracle.clear();
+            model.Clear();
         }
         ASSERT_EQ(map.size(), oracle.size());
+        if (step % 1000 == 0)
+            checkOrder();
     }
-    size_t visited = 0;
-    for (const auto& bucket : map)
-    {
-        ++visited;
-        EXPECT_EQ(oracle.at(bucket.key), bucket.value);
-    }
-    EXPECT_EQ(visited, oracle.size());
+    checkOrder();
 }
 } // namespace
 
 TEST(HashMap, MatchesStdUnorderedMapOverRandomOperations)
 {
-    RunAgainstOracle<HashMap32<int>, int32_t>([](uint32_t n) { return static_cast<int32_t>(n * 2654435761u); }, 1);
-    RunAgainstOracle<UInt64HashMap<int>, uint64_t>([](uint32_t n) { return uint64_t(n) << 29; }, 2);
-    RunAgainstOracle<PointerHashMap<char*, int>, char*>([](uint32_t n) { return reinterpret_cast<char*>(uintptr_t(n) * 16); }, 3);
-    RunAgainstOracle<IdentityMap, uint32_t>([](uint32_t n) { return n << 12; }, 4); // long collision chains
+    // Key ranges from a few hundred keys (long reuse of deleted buckets) to
+    // tens of thousands (growth through many sizes).
+    for (uint32_t range : {300u, 5000u, 40000u})
+    {
+        RunAgainstOracle<int32_t, JenkinsHasher32>([](uint32_t n) { return static_cast<int32_t>(n * 2654435761u); }, range, range + 1);
+        RunAgainstOracle<uint64_t, UInt64Hasher>([](uint32_t n) { return uint64_t(n) << 29; }, range, range + 2);
+        RunAgainstOracle<char*, PointerHasher>([](uint32_t n) { return reinterpret_cast<char*>(uintptr_t(n) * 16); }, range, range + 3);
+        // Long collision chains: keys share their first bucket and most share
+        // their hash fragment, so searches run past the first 16 buckets.
+        RunAgainstOracle<uint32_t, IdentityHasher>([](uint32_t n) { return n << 12; }, range, range + 4);
+        RunAgainstOracle<uint32_t, IdentityHasher>([](uint32_t n) { return (n % 64) << 3 | (n / 64) << 25; }, range, range + 5);
+    }
+}
+
+TEST(HashSet, MatchesStdUnorderedSetAndKeepsTableOrder)
+{
+    HashSet<int32_t, JenkinsHasher32> set;
+    std::unordered_set<int32_t> oracle;
+    PlacementModel<int32_t> model;
+    std::mt19937 random(77);
+    for (int step = 0; step < 50000; ++step)
+    {
+        const int32_t key = static_cast<int32_t>(random() % 3000);
+        if (random() % 2)
+        {
+            ASSERT_EQ(set.Insert(key).second, oracle.insert(key).second);
+            model.Insert(key, JenkinsHasher32{}(key));
+        }
+        else
+        {
+            ASSERT_EQ(set.Erase(key), oracle.erase(key) == 1);
+            model.Erase(key, JenkinsHasher32{}(key));
+        }
+        ASSERT_EQ(set.Contains(key), oracle.count(key) == 1);
+    }
+    EXPECT_EQ(std::vector<int32_t>(set.begin(), set.end()), model.KeysInTableOrder());
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -99,6 +100,58 @@ TEST(Crc32, EmptyOrReversedRangeLeavesTheStateUnchanged)
     EXPECT_EQ(Crc32Update(0x12345678u, p, p), 0x12345678u);
     EXPECT_EQ(Crc32Update(0x12345678u, p + 5, p), 0x12345678u);
     EXPECT_EQ(Crc32Update(0x12345678u, nullptr, size_t(0)), 0x12345678u);
+}
+
+// The byte-at-a-time form the faster paths replaced, kept as the oracle.
+static uint32_t ReferenceCrc32Update(uint32_t state, const uint8_t* p, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+    {
+        state ^= p[i];
+        for (int bit = 0; bit < 8; ++bit)
+            state = (state & 1u) ? (state >> 1) ^ 0xEDB88320u : state >> 1;
+    }
+    return state;
+}
+
+// Every length around the 8-, 16- and 64-byte steps, at every alignment, from
+// random running states, over random bytes and runs of 0x00 and 0xFF; then
+// 1 MiB cut at random places.
+TEST(Crc32, BitExactWithTheByteAtATimeFormOverRandomAndEdgeInputs)
+{
+    std::mt19937 random(2024);
+    std::vector<uint8_t> bytes(4096 + 64);
+    for (int fill = 0; fill < 3; ++fill)
+    {
+        for (uint8_t& b : bytes)
+            b = fill == 0 ? static_cast<uint8_t>(random()) : (fill == 1 ? 0x00 : 0xFF);
+        for (size_t length : kBoundaryLengths)
+        {
+            for (size_t offset = 0; offset < 16; ++offset)
+            {
+                for (uint32_t state : {kCrc32Start, 0u, static_cast<uint32_t>(random())})
+                {
+                    const uint8_t* p = bytes.data() + offset;
+                    ASSERT_EQ(Crc32Update(state, p, length), ReferenceCrc32Update(state, p, length))
+                        << "length " << length << ", offset " << offset << ", fill " << fill;
+                }
+            }
+        }
+        for (size_t length = 1000; length <= 4096; length += 61)
+            ASSERT_EQ(Crc32Update(kCrc32Start, bytes.data(), length), ReferenceCrc32Update(kCrc32Start, bytes.data(), length));
+    }
+
+    std::vector<uint8_t> large(1 << 20);
+    for (uint8_t& b : large)
+        b = static_cast<uint8_t>(random());
+    const uint32_t whole = ReferenceCrc32Update(kCrc32Start, large.data(), large.size());
+    EXPECT_EQ(Crc32Update(kCrc32Start, large.data(), large.size()), whole);
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        const size_t cut = random() % large.size();
+        const uint32_t state = Crc32Update(kCrc32Start, large.data(), cut);
+        ASSERT_EQ(Crc32Update(state, large.data() + cut, large.size() - cut), whole) << cut;
+    }
 }
 
 // ---- SpookyHash V2 ----

@@ -347,6 +347,52 @@ TEST(CoreString, CompareModes)
     EXPECT_EQ(string("abc").compare(static_cast<const char*>(nullptr)), 1);
 }
 
+// The byte loop the word and vector paths replaced, kept as the oracle: the
+// result is the difference of the first differing bytes, else -1/0/1 by length.
+static int ReferenceCompare(const std::string& a, const std::string& b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i)
+    {
+        const int ca = static_cast<unsigned char>(a[i]);
+        const int cb = static_cast<unsigned char>(b[i]);
+        if (ca != cb)
+            return ca - cb;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+// Every length up to past two 64-byte blocks, a difference at every place
+// (bytes above 0x7F included), equal texts and prefixes.
+TEST(CoreString, CompareGivesTheFirstDifferingBytesExactly)
+{
+    std::mt19937 random(31);
+    for (size_t length = 0; length <= 140; ++length)
+    {
+        std::string a(length, '\0');
+        for (char& c : a)
+            c = static_cast<char>(random());
+        for (size_t at = 0; at <= length; ++at)
+        {
+            std::string b = a;
+            if (at < length)
+                b[at] = static_cast<char>(b[at] ^ (1 + random() % 255));
+            else
+                b.push_back(static_cast<char>(random()));
+            for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}, std::pair{a, a}})
+            {
+                const string left(x.data(), x.size());
+                const string right(y.data(), y.size());
+                ASSERT_EQ(left.compare(right), ReferenceCompare(x, y)) << "length " << length << ", at " << at;
+                ASSERT_EQ(left.compare(std::string_view(y)), ReferenceCompare(x, y));
+                ASSERT_EQ(left < right, ReferenceCompare(x, y) < 0);
+            }
+        }
+    }
+}
+
 TEST(CoreString, EqualityIsSameLengthAndBytes)
 {
     EXPECT_TRUE(string("abc") == string("abc"));

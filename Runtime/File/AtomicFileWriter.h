@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/File/FileEntry.h"
+#include "Runtime/Utilities/CoreString.h"
+
+// Writes a file so that nothing is lost when the write fails half-way: the
+// bytes go to a temporary file beside the target ("." + name + "." + a
+// number + ".tmp", which listings that skip dot names or ".tmp" files leave
+// out), which replaces the target only when every byte is written and, for
+// device files, flushed to the disk. A writer dropped before Commit removes
+// its temporary file and leaves the target as it was.
+class AtomicFileWriter
+{
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter() { Discard(); }
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Opens the temporary file for the target path (resolved through the file
+    // system). False when it cannot be made.
+    bool Begin(const char* path);
+    // Appends bytes; false (and the writer fails) when not every byte was
+    // written.
+    bool Write(const void* data, uint64_t size);
+    // Closes the temporary file and moves it over the target; false leaves the
+    // target as it was.
+    bool Commit();
+    // Drops the temporary file.
+    void Discard();
+
+    const char* GetTemporaryPath() const { return m_TemporaryPath.c_str(); }
+
+private:
+    FileAccessor m_Accessor;
+    core::string m_TargetPath;
+    core::string m_TemporaryPath;
+    bool m_Active = false;
+    bool m_Failed = false;
+};
