@@ -29,7 +29,7 @@ public:
     // Removes a screen other than the main one and posts
     // kScreenDidDisconnectNotification; false for the main screen or one not listed.
     static bool Disconnect(Screen* screen);
-    // Makes the main screen anew from the spec; the other screens go.
+    // Makes the main screen anew from the description; the other screens go.
     static void ResetScreens(const ScreenSpec& mainSpec);
 
     Rect Bounds() const;
