@@ -64,20 +64,26 @@ bool FrameSink::ReadRenderbuffer(uint32_t renderbuffer, int width, int height, F
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     const size_t rowBytes = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> bottomUp(rowBytes * static_cast<size_t>(height));
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    // Read straight into the image (its storage is reused frame to frame), then
+    // turn the rows over in place.
+    image->pixels.resize(rowBytes * static_cast<size_t>(height));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels.data());
     const bool ok = glGetError() == GL_NO_ERROR;
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
     glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     glDeleteFramebuffers(1, &framebuffer);
     if (!ok)
+    {
+        image->width = image->height = 0;
+        image->pixels.clear();
         return false;
+    }
     image->width = width;
     image->height = height;
-    image->pixels.resize(bottomUp.size());
-    for (int row = 0; row < height; ++row)
-        std::copy_n(bottomUp.data() + static_cast<size_t>(height - 1 - row) * rowBytes, rowBytes, image->pixels.data() + static_cast<size_t>(row) * rowBytes);
+    uint8_t* pixels = image->pixels.data();
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels + static_cast<size_t>(top) * rowBytes, pixels + static_cast<size_t>(top + 1) * rowBytes, pixels + static_cast<size_t>(bottom) * rowBytes);
     return true;
 }
 
@@ -86,11 +92,13 @@ void FrameSink::FramePresented(uint32_t renderbuffer, int width, int height)
     ++m_PresentCount;
     if (!m_KeepsEveryFrame && !m_CapturePending)
         return;
-    if (!ReadRenderbuffer(renderbuffer, width, height, &m_Frame))
+    // Read into the spare image so that a failed read keeps the last frame.
+    if (!ReadRenderbuffer(renderbuffer, width, height, &m_Spare))
     {
         Log("FrameSink: the presented frame could not be read back");
         return;
     }
+    std::swap(m_Frame, m_Spare);
     if (m_CapturePending)
     {
         m_CapturePending = false;
@@ -125,6 +133,7 @@ std::string FrameSink::WriteCapture()
 void FrameSink::Reset()
 {
     m_Frame = FrameImage();
+    m_Spare = FrameImage();
     m_KeepsEveryFrame = true;
     m_CapturePending = false;
     m_PresentCount = 0;

@@ -49,6 +49,7 @@ private:
     std::string WriteCapture();
 
     FrameImage m_Frame;
+    FrameImage m_Spare;
     bool m_KeepsEveryFrame = true;
     bool m_CapturePending = false;
     uint64_t m_PresentCount = 0;
