@@ -1,21 +1,35 @@
 #include <benchmark/benchmark.h>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/flow_graph.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_group.h>
+
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Jobs/Jobs.h"
 
-// The job system against what it replaces, measured in the same run: 10,000
-// empty jobs scheduled and completed against calling the function in a plain
-// loop and against std::thread workers sharing the calls; a parallel-for over
-// 1M items against a plain loop and against std::thread workers splitting the
-// same range. The job system keeps its default worker count (processors - 1);
-// the std::thread baselines use as many threads as the jobs run on (the
-// workers and the waiting thread).
+// The job system against what it replaces and against oneTBB, measured in the
+// same run. Goals, per job: an individually scheduled empty job <= 2x a TBB
+// task_group task; one link of a dependency chain <= 3x one flow-graph node of
+// a chain; one for-each index <= 1.5x one index of a TBB parallel_for of grain
+// 1. Both systems get the same number of threads (the processors this process
+// may run on: the job system's workers plus the waiting thread); the
+// std::thread baselines make their threads once, outside the timed loop. The
+// "ns/job" counter is the time per job, index or link.
 
 constexpr int kEmptyJobs = 10000;
+constexpr int kChainLinks = 10000;
 constexpr int kItems = 1 << 20;
 
 namespace
@@ -31,10 +45,19 @@ void EmptyForEachJob(void* userData, unsigned index)
     benchmark::DoNotOptimize(index);
 }
 
-// A job system for the duration of one benchmark.
+int ThreadsAvailable()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(CPU_COUNT(&set), 1);
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
+// A job system for the duration of one benchmark: the calling thread waits
+// and helps, so it gets one worker fewer than the threads available.
 struct ScopedJobSystem
 {
-    ScopedJobSystem() { CreateJobQueues(); }
+    ScopedJobSystem() { CreateJobQueues(std::max(ThreadsAvailable() - 1, 1)); }
     ~ScopedJobSystem()
     {
         ShutdownJobQueues();
@@ -42,11 +65,67 @@ struct ScopedJobSystem
     }
 };
 
-int ThreadsUsedByJobs()
+// TBB limited to the same threads.
+struct ScopedTbb
 {
-    ScopedJobSystem jobs;
-    return GetJobWorkerThreadCount() + 1;
+    oneapi::tbb::global_control control{oneapi::tbb::global_control::max_allowed_parallelism,
+                                        static_cast<size_t>(std::max(ThreadsAvailable(), 2))};
+};
+
+void SetPerJobCounter(benchmark::State& state, int jobsPerIteration)
+{
+    state.SetItemsProcessed(state.iterations() * jobsPerIteration);
+    state.counters["ns/job"] =
+        benchmark::Counter(static_cast<double>(jobsPerIteration) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// std::thread workers made once; each iteration hands every one of them (and
+// the calling thread, as thread 0) its share through two barriers.
+class ThreadTeam
+{
+public:
+    explicit ThreadTeam(int threads) : m_Threads(threads), m_Start(threads), m_Done(threads)
+    {
+        for (int t = 1; t < threads; ++t)
+        {
+            m_Workers.emplace_back(
+                [this, t]
+                {
+                    for (;;)
+                    {
+                        m_Start.arrive_and_wait();
+                        if (m_Quit.load())
+                            return;
+                        m_Work(t);
+                        m_Done.arrive_and_wait();
+                    }
+                });
+        }
+    }
+    ~ThreadTeam()
+    {
+        m_Quit = true;
+        m_Start.arrive_and_wait();
+        for (std::thread& worker : m_Workers)
+            worker.join();
+    }
+    int Threads() const { return m_Threads; }
+    void Run(std::function<void(int)> work)
+    {
+        m_Work = std::move(work);
+        m_Start.arrive_and_wait();
+        m_Work(0);
+        m_Done.arrive_and_wait();
+    }
+
+private:
+    int m_Threads;
+    std::barrier<> m_Start;
+    std::barrier<> m_Done;
+    std::atomic<bool> m_Quit{false};
+    std::function<void(int)> m_Work;
+    std::vector<std::thread> m_Workers;
+};
 
 struct ParallelForData
 {
@@ -86,35 +165,29 @@ static void BM_EmptyJobs_PlainLoopBaseline(benchmark::State& state)
         for (int i = 0; i < kEmptyJobs; ++i)
             function(nullptr);
     }
-    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+    SetPerJobCounter(state, kEmptyJobs);
 }
 BENCHMARK(BM_EmptyJobs_PlainLoopBaseline);
 
 static void BM_EmptyJobs_StdThreadBaseline(benchmark::State& state)
 {
-    const int threads = ThreadsUsedByJobs();
+    ThreadTeam team(ThreadsAvailable());
+    const int perThread = (kEmptyJobs + team.Threads() - 1) / team.Threads();
     for (auto _ : state)
     {
-        std::vector<std::thread> workers;
-        const int perThread = (kEmptyJobs + threads - 1) / threads;
-        for (int t = 0; t < threads; ++t)
-        {
-            workers.emplace_back(
-                [t, perThread]
-                {
-                    void (*volatile function)(void*) = EmptyJob;
-                    for (int i = t * perThread; i < std::min(kEmptyJobs, (t + 1) * perThread); ++i)
-                        function(nullptr);
-                });
-        }
-        for (std::thread& worker : workers)
-            worker.join();
+        team.Run(
+            [perThread](int t)
+            {
+                void (*volatile function)(void*) = EmptyJob;
+                for (int i = t * perThread; i < std::min(kEmptyJobs, (t + 1) * perThread); ++i)
+                    function(nullptr);
+            });
     }
-    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+    SetPerJobCounter(state, kEmptyJobs);
 }
 BENCHMARK(BM_EmptyJobs_StdThreadBaseline)->UseRealTime();
 
-// Each job a group of its own, each with its own fence.
+// Each job a group of its own, each with its own fence. Goal: <= 2x the next.
 static void BM_EmptyJobs_ScheduleJobEach(benchmark::State& state)
 {
     ScopedJobSystem jobs;
@@ -125,11 +198,25 @@ static void BM_EmptyJobs_ScheduleJobEach(benchmark::State& state)
             ScheduleJob(fences[i], EmptyJob, nullptr, kJobFlagSubmitAtOnce);
         SyncFences(fences.data(), kEmptyJobs);
     }
-    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+    SetPerJobCounter(state, kEmptyJobs);
 }
 BENCHMARK(BM_EmptyJobs_ScheduleJobEach)->UseRealTime();
 
-// One group of 10,000 jobs behind one fence.
+static void BM_EmptyJobs_TbbTaskGroupPeer(benchmark::State& state)
+{
+    ScopedTbb tbb;
+    for (auto _ : state)
+    {
+        oneapi::tbb::task_group group;
+        for (int i = 0; i < kEmptyJobs; ++i)
+            group.run([] { EmptyJob(nullptr); });
+        group.wait();
+    }
+    SetPerJobCounter(state, kEmptyJobs);
+}
+BENCHMARK(BM_EmptyJobs_TbbTaskGroupPeer)->UseRealTime();
+
+// One group of 10,000 jobs behind one fence. Goal: <= 1.5x the next.
 static void BM_EmptyJobs_ScheduleJobForEach(benchmark::State& state)
 {
     ScopedJobSystem jobs;
@@ -139,9 +226,92 @@ static void BM_EmptyJobs_ScheduleJobForEach(benchmark::State& state)
         ScheduleJobForEach(fence, EmptyForEachJob, nullptr, kEmptyJobs, nullptr, kJobFlagSubmitAtOnce);
         SyncFence(fence);
     }
-    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+    SetPerJobCounter(state, kEmptyJobs);
 }
 BENCHMARK(BM_EmptyJobs_ScheduleJobForEach)->UseRealTime();
+
+// The same calls through TBB's parallel_for over a range of grain 1 (its
+// default partitioner then cuts the range as it sees fit).
+static void BM_EmptyJobs_TbbParallelForGrain1Peer(benchmark::State& state)
+{
+    ScopedTbb tbb;
+    for (auto _ : state)
+    {
+        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, kEmptyJobs, 1),
+                                  [](const oneapi::tbb::blocked_range<int>& range)
+                                  {
+                                      for (int i = range.begin(); i != range.end(); ++i)
+                                          EmptyForEachJob(nullptr, static_cast<unsigned>(i));
+                                  });
+    }
+    SetPerJobCounter(state, kEmptyJobs);
+}
+BENCHMARK(BM_EmptyJobs_TbbParallelForGrain1Peer)->UseRealTime();
+
+// The same with one task per index.
+static void BM_EmptyJobs_TbbParallelForGrain1SimplePartitionerPeer(benchmark::State& state)
+{
+    ScopedTbb tbb;
+    for (auto _ : state)
+    {
+        oneapi::tbb::parallel_for(
+            oneapi::tbb::blocked_range<int>(0, kEmptyJobs, 1),
+            [](const oneapi::tbb::blocked_range<int>& range)
+            {
+                for (int i = range.begin(); i != range.end(); ++i)
+                    EmptyForEachJob(nullptr, static_cast<unsigned>(i));
+            },
+            oneapi::tbb::simple_partitioner());
+    }
+    SetPerJobCounter(state, kEmptyJobs);
+}
+BENCHMARK(BM_EmptyJobs_TbbParallelForGrain1SimplePartitionerPeer)->UseRealTime();
+
+// ---- a chain of 10,000 dependent empty jobs, made and run ----
+
+// Each job depends on the one before. Goal: <= 3x the next.
+static void BM_ChainLink_ScheduleJobDepends(benchmark::State& state)
+{
+    ScopedJobSystem jobs;
+    for (auto _ : state)
+    {
+        JobFence chain;
+        for (int i = 0; i < kChainLinks; ++i)
+            ScheduleJobDepends(chain, EmptyJob, nullptr, chain);
+        SyncFence(chain);
+    }
+    SetPerJobCounter(state, kChainLinks);
+}
+BENCHMARK(BM_ChainLink_ScheduleJobDepends)->UseRealTime();
+
+// A flow graph of continue nodes, each with an edge from the one before,
+// built and run in each iteration as the job chain is.
+static void BM_ChainLink_TbbFlowGraphPeer(benchmark::State& state)
+{
+    ScopedTbb tbb;
+    using Node = oneapi::tbb::flow::continue_node<oneapi::tbb::flow::continue_msg>;
+    for (auto _ : state)
+    {
+        oneapi::tbb::flow::graph graph;
+        std::vector<std::unique_ptr<Node>> nodes;
+        nodes.reserve(kChainLinks);
+        for (int i = 0; i < kChainLinks; ++i)
+        {
+            nodes.push_back(std::make_unique<Node>(graph,
+                                                   [](const oneapi::tbb::flow::continue_msg&)
+                                                   {
+                                                       EmptyJob(nullptr);
+                                                       return oneapi::tbb::flow::continue_msg();
+                                                   }));
+            if (i > 0)
+                oneapi::tbb::flow::make_edge(*nodes[i - 1], *nodes[i]);
+        }
+        nodes[0]->try_put(oneapi::tbb::flow::continue_msg());
+        graph.wait_for_all();
+    }
+    SetPerJobCounter(state, kChainLinks);
+}
+BENCHMARK(BM_ChainLink_TbbFlowGraphPeer)->UseRealTime();
 
 // ---- parallel-for over 1M items ----
 
@@ -162,19 +332,16 @@ static void BM_ParallelFor_StdThreadBaseline(benchmark::State& state)
 {
     const std::vector<float> input = MakeInput();
     std::vector<float> output(kItems);
-    const int threads = ThreadsUsedByJobs();
+    ThreadTeam team(ThreadsAvailable());
+    const int perThread = (kItems + team.Threads() - 1) / team.Threads();
     for (auto _ : state)
     {
-        std::vector<std::thread> workers;
-        const int perThread = (kItems + threads - 1) / threads;
-        for (int t = 1; t < threads; ++t)
-        {
-            const int start = t * perThread;
-            workers.emplace_back([&, start] { ProcessItems(input.data(), output.data(), start, std::min(perThread, kItems - start)); });
-        }
-        ProcessItems(input.data(), output.data(), 0, perThread);
-        for (std::thread& worker : workers)
-            worker.join();
+        team.Run(
+            [&](int t)
+            {
+                const int start = t * perThread;
+                ProcessItems(input.data(), output.data(), start, std::max(0, std::min(perThread, kItems - start)));
+            });
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kItems);
@@ -198,3 +365,19 @@ static void BM_ParallelFor_ScheduleJobForEach(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_ParallelFor_ScheduleJobForEach)->UseRealTime();
+
+static void BM_ParallelFor_TbbParallelForPeer(benchmark::State& state)
+{
+    ScopedTbb tbb;
+    const std::vector<float> input = MakeInput();
+    std::vector<float> output(kItems);
+    for (auto _ : state)
+    {
+        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, kItems, 1024),
+                                  [&](const oneapi::tbb::blocked_range<int>& range)
+                                  { ProcessItems(input.data(), output.data(), range.begin(), range.end() - range.begin()); });
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_ParallelFor_TbbParallelForPeer)->UseRealTime();

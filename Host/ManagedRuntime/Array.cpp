@@ -15,7 +15,7 @@ void ArrayBase::Describe(ClassBuilder<ArrayBase>& d)
     d.NativeField("m_Class", &ArrayBase::m_Class, kFieldPrivate | kFieldNotSerialized);
     d.Field("m_Length", &ArrayBase::m_Length, kFieldPrivate | kFieldNotSerialized);
     d.Field("m_ElementSize", &ArrayBase::m_ElementSize, kFieldPrivate | kFieldNotSerialized);
-    d.Method<&ArrayBase::GetLength>("get_Length", kMethodPublic | kMethodSpecialName);
+    d.Property<&ArrayBase::GetLength>("Length");
     CheckLayout();
 }
 MANAGED_CLASS_DEFINE(ArrayBase)

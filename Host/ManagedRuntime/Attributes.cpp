@@ -24,7 +24,7 @@ void FormerlySerializedAsAttribute::Describe(ClassBuilder<FormerlySerializedAsAt
 {
     d.Name("VeltoEngine.Serialization", "FormerlySerializedAsAttribute", kCoreModule).Flags(kTypeSealed);
     d.Field("m_oldName", &FormerlySerializedAsAttribute::m_OldName, kFieldPrivate);
-    d.Method<&FormerlySerializedAsAttribute::GetOldName>("get_oldName", kMethodPublic | kMethodSpecialName);
+    d.Property<&FormerlySerializedAsAttribute::GetOldName>("oldName");
 }
 MANAGED_CLASS_DEFINE(FormerlySerializedAsAttribute)
 

@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/RuntimeInternal.h"
+#include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -310,6 +311,36 @@ MethodBuilder& MethodBuilder::Out(int parameterIndex)
 MethodBuilder& MethodBuilder::Attribute(const Class* attributeClass, const char* text)
 {
     m_Method.m_Attributes.push_back(CustomAttribute{attributeClass, text});
+    return *this;
+}
+
+const char* ClassBuilderCore::InternName(const char* text)
+{
+    const size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(VELTO_MALLOC(kMemMono, size));
+    std::memcpy(copy, text, size);
+    return copy;
+}
+
+void ClassBuilderCore::NameAccessorParameters(Method& method, std::initializer_list<const char*> indexNames, bool setter)
+{
+    method.m_ParameterNames.assign(indexNames.begin(), indexNames.end());
+    if (setter)
+        method.m_ParameterNames.push_back("value");
+}
+
+PropertyBuilder& PropertyBuilder::Params(std::initializer_list<const char*> indexNames)
+{
+    ClassBuilderCore::NameAccessorParameters(*m_Getter, indexNames, false);
+    if (m_Setter)
+        ClassBuilderCore::NameAccessorParameters(*m_Setter, indexNames, true);
+    return *this;
+}
+
+PropertyBuilder& PropertyBuilder::SetterAccess(uint32_t access)
+{
+    if (m_Setter)
+        m_Setter->m_Flags = (m_Setter->m_Flags & ~static_cast<uint32_t>(kMethodAccessMask)) | (access & kMethodAccessMask);
     return *this;
 }
 

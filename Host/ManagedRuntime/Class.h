@@ -192,6 +192,7 @@ private:
     template <class T> friend class ClassBuilder;
     friend class ClassBuilderCore;
     friend class MethodBuilder;
+    friend class PropertyBuilder;
     Method() : m_Parameters(kMemMono), m_ParameterNames(kMemMono), m_Attributes(kMemMono) {}
 
     const char* m_Name = "";

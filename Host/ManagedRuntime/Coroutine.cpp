@@ -15,7 +15,7 @@ void IEnumerator::Describe(ClassBuilder<IEnumerator>& d)
 {
     d.Name("System.Collections", "IEnumerator", kCorlibFileName);
     d.Method<&IEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual | kMethodAbstract);
-    d.Method<&IEnumerator::GetCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodAbstract | kMethodSpecialName);
+    d.Property<&IEnumerator::GetCurrent>("Current", kMethodPublic | kMethodVirtual | kMethodAbstract);
     d.Method<&IEnumerator::Reset>("Reset", kMethodPublic | kMethodVirtual | kMethodAbstract);
 }
 MANAGED_CLASS_DEFINE(IEnumerator)
@@ -28,7 +28,7 @@ void IteratorEnumerator::Describe(ClassBuilder<IteratorEnumerator>& d)
     d.NativeField("m_Frame", &IteratorEnumerator::m_Frame, kFieldPrivate);
     d.Field("m_Running", &IteratorEnumerator::m_Running, kFieldPrivate);
     d.Method<&IteratorEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual | kMethodFinal);
-    d.Method<&IteratorEnumerator::GetCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodFinal | kMethodSpecialName);
+    d.Property<&IteratorEnumerator::GetCurrent>("Current", kMethodPublic | kMethodVirtual | kMethodFinal);
     d.Method<&IteratorEnumerator::Reset>("Reset", kMethodPublic | kMethodVirtual | kMethodFinal);
     CheckLayout();
 }

@@ -81,6 +81,11 @@ protected:
     void SetBox(BoxFunction box) { m_Class.m_Box = box; }
     void SetHasFinalizer(bool hasFinalizer) { m_Class.m_HasFinalizer = hasFinalizer; }
     void SetConstructArray(ConstructArrayFunction construct) { m_Class.m_ConstructArray = construct; }
+    // A copy of the text that lives as long as the class (for made-up names).
+    static const char* InternName(const char* text);
+    // An accessor's parameter names: the index names, then "value" for a setter.
+    static void NameAccessorParameters(Method& method, std::initializer_list<const char*> indexNames, bool setter);
+    friend class PropertyBuilder;
     // Checks the description (a name was given) and lists the class among
     // the described classes.
     void Finish();
@@ -289,6 +294,18 @@ template <class R, class S, class... A> struct TargetFirstFunction<R (*)(S*, A..
     template <class Add> static void ForEachParameter(Add&& add) { (add(Argument<A>::Type()), ...); }
 };
 
+// The type of a pointer to a member of T with the given signature (a type
+// no pointer converts to when T is no class).
+template <class Signature, class T, bool = std::is_class_v<T>> struct MemberPointerOf
+{
+    using Type = Signature T::*;
+};
+template <class Signature, class T> struct MemberPointerOf<Signature, T, false>
+{
+    struct Never;
+    using Type = Never*;
+};
+
 template <class T> void DescribeOf(ClassBuilder<T>& d)
 {
     if constexpr (std::is_enum_v<T>)
@@ -299,6 +316,42 @@ template <class T> void DescribeOf(ClassBuilder<T>& d)
 
 } // namespace describe_detail
 
+// Picks one of a set of overloaded functions by its signature, where a
+// function is expected as a value:
+//
+//   Overload<Ref<String>(int32_t) const>(&Formatter::Format)
+//
+// Describe functions name the signature directly instead (see Method); this
+// form serves an overloaded member a class inherits, and fails when the
+// overloads include a member template.
+template <class Signature, class C> constexpr Signature C::*Overload(Signature C::*member)
+{
+    return member;
+}
+template <class Signature> constexpr Signature* Overload(Signature* function)
+{
+    return function;
+}
+
+// What Property states beyond the accessor methods' names and flags.
+class PropertyBuilder
+{
+public:
+    PropertyBuilder(Method* getter, Method* setter) : m_Getter(getter), m_Setter(setter) {}
+    // The index parameters of an indexer ("Item"): the getter takes them, the
+    // setter takes them before "value".
+    PropertyBuilder& Params(std::initializer_list<const char*> indexNames);
+    // The setter's access when it differs from the getter's (kMethodFamily
+    // for a protected setter).
+    PropertyBuilder& SetterAccess(uint32_t access);
+    Method* GetGetter() { return m_Getter; }
+    Method* GetSetter() { return m_Setter; }
+
+private:
+    Method* m_Getter;
+    Method* m_Setter;
+};
+
 // What a class's Describe function states about it:
 //
 //   void Player::Describe(managed::ClassBuilder<Player>& d)
@@ -306,6 +359,7 @@ template <class T> void DescribeOf(ClassBuilder<T>& d)
 //       d.Name("Game", "Player", "Game.dll").Serializable();
 //       d.Field("m_Health", &Player::m_Health, managed::kFieldPrivate).SerializeField();
 //       d.Method<&Player::Heal>("Heal").Params({"amount"});
+//       d.Property<&Player::GetHealth, &Player::SetHealth>("Health");
 //   }
 template <class T> class ClassBuilder : public ClassBuilderCore
 {
@@ -385,16 +439,59 @@ public:
     }
 
     // A method: a member function (instance method), a static member function
-    // or a free function (static method). Its thunk is made here.
+    // or a free function (static method). Its thunk is made here. One of a
+    // set of overloads is named by its signature first:
+    //
+    //   d.Method<&Player::Heal>("Heal");
+    //   d.Method<Ref<StringBuilder>(const String*), &StringBuilder::Append>("Append");
+    //   d.Method<int32_t() const, &Counter::Get>("Get");
+    //   d.Method<double(double), &Math::Abs>("Abs");
     template <auto Fn> MethodBuilder Method(const char* name, uint32_t flags = kMethodPublic)
     {
         return AddMethodOf<describe_detail::Function<decltype(Fn)>, Fn>(name, flags);
+    }
+    template <class Signature, typename describe_detail::MemberPointerOf<Signature, T>::Type Fn>
+    MethodBuilder Method(const char* name, uint32_t flags = kMethodPublic)
+    {
+        return Method<Fn>(name, flags);
+    }
+    template <class Signature, Signature* Fn> MethodBuilder Method(const char* name, uint32_t flags = kMethodPublic)
+    {
+        return Method<Fn>(name, flags);
     }
     // An instance method implemented by a free (or static member) function
     // taking the target first, for members kept outside the class.
     template <auto Fn> MethodBuilder TargetFirstMethod(const char* name, uint32_t flags = kMethodPublic)
     {
         return AddMethodOf<describe_detail::TargetFirstFunction<decltype(Fn)>, Fn>(name, flags);
+    }
+    template <class Signature, Signature* Fn> MethodBuilder TargetFirstMethod(const char* name, uint32_t flags = kMethodPublic)
+    {
+        return TargetFirstMethod<Fn>(name, flags);
+    }
+
+    // A property: its getter "get_<name>" and, when given, its setter
+    // "set_<name>" (parameter "value"), both special-name methods with the
+    // given flags (static when the accessors are).
+    template <auto Getter, auto Setter = nullptr> PropertyBuilder Property(const char* name, uint32_t flags = kMethodPublic)
+    {
+        using GetterTraits = describe_detail::Function<decltype(Getter)>;
+        core::string accessor(kMemTempAlloc);
+        accessor = "get_";
+        accessor += name;
+        ::managed::Method* getter = &AddMethodOf<GetterTraits, Getter>(InternName(accessor.c_str()), flags | kMethodSpecialName).GetMethod();
+        NameAccessorParameters(*getter, {}, false);
+        ::managed::Method* setter = nullptr;
+        if constexpr (!std::is_null_pointer_v<decltype(Setter)>)
+        {
+            using SetterTraits = describe_detail::Function<decltype(Setter)>;
+            static_assert(GetterTraits::kStatic == SetterTraits::kStatic, "a property's accessors are both static or both instance");
+            accessor = "set_";
+            accessor += name;
+            setter = &AddMethodOf<SetterTraits, Setter>(InternName(accessor.c_str()), flags | kMethodSpecialName).GetMethod();
+            NameAccessorParameters(*setter, {}, true);
+        }
+        return PropertyBuilder(getter, setter);
     }
 
     void SetupDefaults()
@@ -406,6 +503,8 @@ public:
             SetConstructArray(&ConstructArrayOf<T>);
         if constexpr (kIsObject<T>)
         {
+            static_assert(std::is_same_v<typename T::Base, void> || std::is_base_of_v<typename T::Base, T>,
+                          "the base named in MANAGED_CLASS must be a C++ base of the class");
             SetObjectLayout(sizeof(T));
             if constexpr (!std::is_same_v<typename T::Base, void>)
                 SetParent(ClassOf<typename T::Base>::Get());

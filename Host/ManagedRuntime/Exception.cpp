@@ -16,11 +16,10 @@ void Exception::Describe(ClassBuilder<Exception>& d)
     d.Field("m_InnerException", &Exception::m_InnerException, kFieldPrivate);
     d.Field("m_StackTrace", &Exception::m_StackTrace, kFieldPrivate);
     d.Field("m_HResult", &Exception::m_HResult, kFieldPrivate);
-    d.Method<&Exception::GetMessage>("get_Message", kMethodPublic | kMethodVirtual | kMethodSpecialName);
-    d.Method<&Exception::GetInnerException>("get_InnerException", kMethodPublic | kMethodSpecialName);
-    d.Method<&Exception::GetStackTrace>("get_StackTrace", kMethodPublic | kMethodVirtual | kMethodSpecialName);
-    d.Method<&Exception::GetHResult>("get_HResult", kMethodPublic | kMethodSpecialName);
-    d.Method<&Exception::SetHResult>("set_HResult", kMethodFamily | kMethodSpecialName).Params({"value"});
+    d.Property<&Exception::GetMessage>("Message", kMethodPublic | kMethodVirtual);
+    d.Property<&Exception::GetInnerException>("InnerException");
+    d.Property<&Exception::GetStackTrace>("StackTrace", kMethodPublic | kMethodVirtual);
+    d.Property<&Exception::GetHResult, &Exception::SetHResult>("HResult").SetterAccess(kMethodFamily);
     d.Method<&Exception::ToString>("ToString", kMethodPublic | kMethodVirtual);
 }
 MANAGED_CLASS_DEFINE(Exception)
@@ -74,7 +73,7 @@ void ArgumentException::Describe(ClassBuilder<ArgumentException>& d)
 {
     d.Name("System", "ArgumentException", kCorlibFileName).Serializable();
     d.Field("m_ParamName", &ArgumentException::m_ParamName, kFieldPrivate);
-    d.Method<&ArgumentException::GetParamName>("get_ParamName", kMethodPublic | kMethodVirtual | kMethodSpecialName);
+    d.Property<&ArgumentException::GetParamName>("ParamName", kMethodPublic | kMethodVirtual);
 }
 MANAGED_CLASS_DEFINE(ArgumentException)
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace managed
 {
@@ -96,6 +97,8 @@ public:                                                                         
     static const ::managed::Class* StaticClass();                                                                                          \
     const ::managed::Class* GetClass() const override                                                                                      \
     {                                                                                                                                      \
+        static_assert(std::is_base_of_v<BaseType, Type> && std::is_base_of_v<::managed::Object, BaseType>,                                \
+                      "MANAGED_CLASS(" #Type ", " #BaseType "): the base must be a managed C++ base of the class");                        \
         return StaticClass();                                                                                                              \
     }                                                                                                                                      \
     static void Describe(::managed::ClassBuilder<Type>& d);

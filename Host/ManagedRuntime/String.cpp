@@ -16,7 +16,7 @@ void String::Describe(ClassBuilder<String>& d)
     d.Name("System", "String", kCorlibFileName).Kind(kElementString).Flags(kTypeSealed | kTypeSerializable);
     d.Field("m_Length", &String::m_Length, kFieldPrivate | kFieldNotSerialized);
     d.Field("m_FirstChar", &String::m_FirstChar, kFieldPrivate | kFieldNotSerialized);
-    d.Method<&String::GetLength>("get_Length", kMethodPublic | kMethodSpecialName);
+    d.Property<&String::GetLength>("Length");
     CheckLayout();
 }
 MANAGED_CLASS_DEFINE(String)

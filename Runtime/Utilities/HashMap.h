@@ -73,11 +73,6 @@ private:
 // Keyed by a 32-bit integer.
 template <class Value> using HashMap32 = HashMap<int32_t, Value, JenkinsHasher32>;
 
-// The object registry's map from instance id to object.
-class Object;
-using InstanceIDMap = HashMap32<Object*>;
-static_assert(sizeof(InstanceIDMap::Bucket) == 16, "instance-id entries are {hash, id, object}");
-
 // Keyed by a 64-bit value; the hash mixes both halves.
 template <class Value> using UInt64HashMap = HashMap<uint64_t, Value, UInt64Hasher>;
 

@@ -14,12 +14,11 @@ MANAGED_CLASS_DEFINE(EventArgs)
 
 void UnhandledExceptionEventArgs::Describe(ClassBuilder<UnhandledExceptionEventArgs>& d)
 {
-    constexpr uint32_t kAccessor = kMethodPublic | kMethodSpecialName;
     d.Name("System", "UnhandledExceptionEventArgs", kCorlibFileName).Serializable();
     d.Field("_exception", &UnhandledExceptionEventArgs::m_Exception, kFieldPrivate);
     d.Field("_isTerminating", &UnhandledExceptionEventArgs::m_IsTerminating, kFieldPrivate);
-    d.Method<&UnhandledExceptionEventArgs::GetExceptionObject>("get_ExceptionObject", kAccessor);
-    d.Method<&UnhandledExceptionEventArgs::GetIsTerminating>("get_IsTerminating", kAccessor);
+    d.Property<&UnhandledExceptionEventArgs::GetExceptionObject>("ExceptionObject");
+    d.Property<&UnhandledExceptionEventArgs::GetIsTerminating>("IsTerminating");
 }
 MANAGED_CLASS_DEFINE(UnhandledExceptionEventArgs)
 
@@ -29,7 +28,7 @@ void AppDomain::Describe(ClassBuilder<AppDomain>& d)
     d.Name("System", "AppDomain", kCorlibFileName).Flags(kTypeSealed);
     d.Field("UnhandledException", &AppDomain::m_UnhandledException, kFieldPrivate);
     d.StaticField("s_CurrentDomain", &AppDomainStatics::s_CurrentDomain, kFieldPrivate);
-    d.Method<&AppDomain::GetCurrentDomain>("get_CurrentDomain", kAccessor | kMethodStatic);
+    d.Property<&AppDomain::GetCurrentDomain>("CurrentDomain");
     d.Method<&AppDomain::AddUnhandledException>("add_UnhandledException", kAccessor).Params({"value"});
     d.Method<&AppDomain::RemoveUnhandledException>("remove_UnhandledException", kAccessor).Params({"value"});
 }

@@ -13,13 +13,13 @@ void Console::Describe(ClassBuilder<Console>& d)
     constexpr uint32_t kStatic = kMethodPublic | kMethodStatic;
     d.Name("System", "Console", kCorlibFileName).Flags(kTypeAbstract | kTypeSealed);
     d.StaticField("s_Out", &ConsoleStatics::s_Out, kFieldPrivate);
-    d.Method<&Console::GetOut>("get_Out", kStatic | kMethodSpecialName);
+    d.Property<&Console::GetOut>("Out");
     d.Method<&Console::SetOut>("SetOut", kStatic).Params({"newOut"});
-    d.Method<static_cast<void (*)(String*)>(&Console::Write)>("Write", kStatic).Params({"value"});
-    d.Method<static_cast<void (*)(Object*)>(&Console::Write)>("Write", kStatic).Params({"value"});
-    d.Method<static_cast<void (*)()>(&Console::WriteLine)>("WriteLine", kStatic);
-    d.Method<static_cast<void (*)(String*)>(&Console::WriteLine)>("WriteLine", kStatic).Params({"value"});
-    d.Method<static_cast<void (*)(Object*)>(&Console::WriteLine)>("WriteLine", kStatic).Params({"value"});
+    d.Method<void(String*), &Console::Write>("Write", kStatic).Params({"value"});
+    d.Method<void(Object*), &Console::Write>("Write", kStatic).Params({"value"});
+    d.Method<void(), &Console::WriteLine>("WriteLine", kStatic);
+    d.Method<void(String*), &Console::WriteLine>("WriteLine", kStatic).Params({"value"});
+    d.Method<void(Object*), &Console::WriteLine>("WriteLine", kStatic).Params({"value"});
 }
 MANAGED_CLASS_DEFINE(Console)
 

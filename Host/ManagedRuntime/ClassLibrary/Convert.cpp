@@ -14,8 +14,8 @@ void Convert::Describe(ClassBuilder<Convert>& d)
 {
     constexpr uint32_t kStatic = kMethodPublic | kMethodStatic;
     d.Name("System", "Convert", kCorlibFileName).Flags(kTypeAbstract | kTypeSealed);
-    d.Method<static_cast<Ref<String> (*)(Array<uint8_t>*)>(&Convert::ToBase64String)>("ToBase64String", kStatic).Params({"inArray"});
-    d.Method<static_cast<Ref<String> (*)(Array<uint8_t>*, int32_t, int32_t)>(&Convert::ToBase64String)>("ToBase64String", kStatic)
+    d.Method<Ref<String>(Array<uint8_t>*), &Convert::ToBase64String>("ToBase64String", kStatic).Params({"inArray"});
+    d.Method<Ref<String>(Array<uint8_t>*, int32_t, int32_t), &Convert::ToBase64String>("ToBase64String", kStatic)
         .Params({"inArray", "offset", "length"});
     d.Method<&Convert::FromBase64String>("FromBase64String", kStatic).Params({"s"});
 }

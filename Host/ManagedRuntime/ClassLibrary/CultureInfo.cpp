@@ -8,13 +8,12 @@ namespace managed
 {
 void CultureInfo::Describe(ClassBuilder<CultureInfo>& d)
 {
-    constexpr uint32_t kAccessor = kMethodPublic | kMethodSpecialName;
     d.Name("System.Globalization", "CultureInfo", kCorlibFileName).Serializable().Implements<IFormatProvider>();
     d.Field("m_name", &CultureInfo::m_Name, kFieldAssembly);
     d.StaticField("s_InvariantCultureInfo", &CultureInfoStatics::s_InvariantCulture, kFieldPrivate);
-    d.Method<&CultureInfo::GetInvariantCulture>("get_InvariantCulture", kAccessor | kMethodStatic);
-    d.Method<&CultureInfo::GetCurrentCulture>("get_CurrentCulture", kAccessor | kMethodStatic);
-    d.Method<&CultureInfo::GetName>("get_Name", kAccessor | kMethodVirtual);
+    d.Property<&CultureInfo::GetInvariantCulture>("InvariantCulture");
+    d.Property<&CultureInfo::GetCurrentCulture>("CurrentCulture");
+    d.Property<&CultureInfo::GetName>("Name", kMethodPublic | kMethodVirtual);
     d.Method<&CultureInfo::GetFormat>("GetFormat", kMethodPublic | kMethodVirtual).Params({"formatType"});
 }
 MANAGED_CLASS_DEFINE(CultureInfo)

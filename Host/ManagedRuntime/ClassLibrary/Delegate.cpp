@@ -12,7 +12,7 @@ void Delegate::Describe(ClassBuilder<Delegate>& d)
     d.NativeField("m_Invoker", &Delegate::m_Invoker, kFieldPrivate);
     d.NativeField("m_Function0", &Delegate::m_Function0, kFieldPrivate);
     d.NativeField("m_Function1", &Delegate::m_Function1, kFieldPrivate);
-    d.Method<&Delegate::GetTarget>("get_Target", kMethodPublic | kMethodSpecialName);
+    d.Property<&Delegate::GetTarget>("Target");
     d.Method<&Delegate::GetInvocationList>("GetInvocationList", kMethodPublic | kMethodVirtual);
     d.Method<&Delegate::Combine>("Combine", kMethodPublic | kMethodStatic).Params({"a", "b"});
     d.Method<&Delegate::Remove>("Remove", kMethodPublic | kMethodStatic).Params({"source", "value"});

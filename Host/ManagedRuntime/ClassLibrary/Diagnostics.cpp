@@ -9,7 +9,6 @@ namespace managed
 {
 void Stopwatch::Describe(ClassBuilder<Stopwatch>& d)
 {
-    constexpr uint32_t kAccessor = kMethodPublic | kMethodSpecialName;
     d.Name("System.Diagnostics", "Stopwatch", kCorlibFileName);
     d.Field("elapsed", &Stopwatch::m_Elapsed, kFieldPrivate);
     d.Field("started", &Stopwatch::m_StartTimestamp, kFieldPrivate);
@@ -20,9 +19,9 @@ void Stopwatch::Describe(ClassBuilder<Stopwatch>& d)
     d.Method<&Stopwatch::Stop>("Stop");
     d.Method<&Stopwatch::Reset>("Reset");
     d.Method<&Stopwatch::Restart>("Restart");
-    d.Method<&Stopwatch::IsRunning>("get_IsRunning", kAccessor);
-    d.Method<&Stopwatch::GetElapsedTicks>("get_ElapsedTicks", kAccessor);
-    d.Method<&Stopwatch::GetElapsedMilliseconds>("get_ElapsedMilliseconds", kAccessor);
+    d.Property<&Stopwatch::IsRunning>("IsRunning");
+    d.Property<&Stopwatch::GetElapsedTicks>("ElapsedTicks");
+    d.Property<&Stopwatch::GetElapsedMilliseconds>("ElapsedMilliseconds");
 }
 MANAGED_CLASS_DEFINE(Stopwatch)
 
@@ -74,7 +73,7 @@ int64_t Stopwatch::GetElapsedTicks() const
 void Debugger::Describe(ClassBuilder<Debugger>& d)
 {
     d.Name("System.Diagnostics", "Debugger", kCorlibFileName).Flags(kTypeSealed);
-    d.Method<&Debugger::IsAttached>("get_IsAttached", kMethodPublic | kMethodStatic | kMethodSpecialName);
+    d.Property<&Debugger::IsAttached>("IsAttached");
 }
 MANAGED_CLASS_DEFINE(Debugger)
 } // namespace managed

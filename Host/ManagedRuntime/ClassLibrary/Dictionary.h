@@ -373,8 +373,8 @@ template <class K, class V> void KeyValuePair<K, V>::Describe(ClassBuilder<KeyVa
     d.GenericInstanceOf(GetKeyValuePairDefinition(), {ClassOf<K>::Get(), ClassOf<V>::Get()}).Serializable();
     d.Field("key", &KeyValuePair::key, kFieldPrivate);
     d.Field("value", &KeyValuePair::value, kFieldPrivate);
-    d.template Method<&KeyValuePair::GetKey>("get_Key", kMethodPublic | kMethodSpecialName);
-    d.template Method<&KeyValuePair::GetValue>("get_Value", kMethodPublic | kMethodSpecialName);
+    d.template Property<&KeyValuePair::GetKey>("Key");
+    d.template Property<&KeyValuePair::GetValue>("Value");
 }
 
 template <class K, class V> const Class* DictionaryEntry<K, V>::StaticClass()
@@ -408,10 +408,8 @@ template <class K, class V> void Dictionary<K, V>::Describe(ClassBuilder<Diction
     d.Field("_version", &Dictionary::m_Version, kFieldPrivate);
     d.Field("_freeList", &Dictionary::m_FreeList, kFieldPrivate);
     d.Field("_freeCount", &Dictionary::m_FreeCount, kFieldPrivate);
-    constexpr uint32_t kAccessor = kMethodPublic | kMethodSpecialName;
-    d.template Method<&Dictionary::GetCount>("get_Count", kAccessor);
-    d.template Method<&Dictionary::GetItem>("get_Item", kAccessor).Params({"key"});
-    d.template Method<&Dictionary::SetItem>("set_Item", kAccessor).Params({"key", "value"});
+    d.template Property<&Dictionary::GetCount>("Count");
+    d.template Property<&Dictionary::GetItem, &Dictionary::SetItem>("Item").Params({"key"});
     d.template Method<&Dictionary::Add>("Add").Params({"key", "value"});
     d.template Method<&Dictionary::TryGetValue>("TryGetValue").Params({"key", "value"}).Out(1);
     d.template Method<&Dictionary::ContainsKey>("ContainsKey").Params({"key"});
@@ -437,7 +435,7 @@ template <class K, class V> void DictionaryEnumerator<K, V>::Describe(ClassBuild
     d.Field("_version", &DictionaryEnumerator::m_Version, kFieldPrivate);
     d.Field("_current", &DictionaryEnumerator::m_Current, kFieldPrivate);
     d.template Method<&DictionaryEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual);
-    d.template Method<&DictionaryEnumerator::GetTypedCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodSpecialName);
+    d.template Property<&DictionaryEnumerator::GetTypedCurrent>("Current", kMethodPublic | kMethodVirtual);
     d.template Method<&DictionaryEnumerator::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
 }
 } // namespace managed::Collections::Generic

@@ -73,7 +73,7 @@ template <class T> void IEnumerator<T>::Describe(ClassBuilder<IEnumerator<T>>& d
     d.GenericInstanceOf(GetEnumeratorDefinition(), {ClassOf<T>::Get()});
     d.template Implements<managed::IEnumerator>();
     d.template Implements<IDisposable>();
-    d.template Method<&IEnumerator::GetTypedCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodAbstract | kMethodSpecialName);
+    d.template Property<&IEnumerator::GetTypedCurrent>("Current", kMethodPublic | kMethodVirtual | kMethodAbstract);
 }
 
 template <class T> const Class* IEnumerable<T>::StaticClass()

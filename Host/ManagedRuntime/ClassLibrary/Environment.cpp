@@ -12,10 +12,9 @@ namespace managed
 {
 void Environment::Describe(ClassBuilder<Environment>& d)
 {
-    constexpr uint32_t kStatic = kMethodPublic | kMethodStatic | kMethodSpecialName;
     d.Name("System", "Environment", kCorlibFileName).Flags(kTypeAbstract | kTypeSealed);
-    d.Method<&Environment::GetNewLine>("get_NewLine", kStatic);
-    d.Method<&Environment::GetCurrentManagedThreadId>("get_CurrentManagedThreadId", kStatic);
+    d.Property<&Environment::GetNewLine>("NewLine");
+    d.Property<&Environment::GetCurrentManagedThreadId>("CurrentManagedThreadId");
 }
 MANAGED_CLASS_DEFINE(Environment)
 

@@ -9,12 +9,12 @@ void Interlocked::Describe(ClassBuilder<Interlocked>& d)
 {
     constexpr uint32_t kStatic = kMethodPublic | kMethodStatic;
     d.Name("System.Threading", "Interlocked", kCorlibFileName).Flags(kTypeAbstract | kTypeSealed);
-    d.Method<static_cast<int32_t (*)(int32_t&)>(&Interlocked::Increment)>("Increment", kStatic).Params({"location"});
-    d.Method<static_cast<int64_t (*)(int64_t&)>(&Interlocked::Increment)>("Increment", kStatic).Params({"location"});
-    d.Method<static_cast<int32_t (*)(int32_t&)>(&Interlocked::Decrement)>("Decrement", kStatic).Params({"location"});
-    d.Method<static_cast<int64_t (*)(int64_t&)>(&Interlocked::Decrement)>("Decrement", kStatic).Params({"location"});
-    d.Method<static_cast<int32_t (*)(int32_t&, int32_t)>(&Interlocked::Add)>("Add", kStatic).Params({"location1", "value"});
-    d.Method<static_cast<int64_t (*)(int64_t&, int64_t)>(&Interlocked::Add)>("Add", kStatic).Params({"location1", "value"});
+    d.Method<int32_t(int32_t&), &Interlocked::Increment>("Increment", kStatic).Params({"location"});
+    d.Method<int64_t(int64_t&), &Interlocked::Increment>("Increment", kStatic).Params({"location"});
+    d.Method<int32_t(int32_t&), &Interlocked::Decrement>("Decrement", kStatic).Params({"location"});
+    d.Method<int64_t(int64_t&), &Interlocked::Decrement>("Decrement", kStatic).Params({"location"});
+    d.Method<int32_t(int32_t&, int32_t), &Interlocked::Add>("Add", kStatic).Params({"location1", "value"});
+    d.Method<int64_t(int64_t&, int64_t), &Interlocked::Add>("Add", kStatic).Params({"location1", "value"});
     d.Method<&Interlocked::Exchange<int32_t>>("Exchange", kStatic).Params({"location1", "value"});
     d.Method<&Interlocked::Exchange<int64_t>>("Exchange", kStatic).Params({"location1", "value"});
     d.Method<&Interlocked::Exchange<float>>("Exchange", kStatic).Params({"location1", "value"});

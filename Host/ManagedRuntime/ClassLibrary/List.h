@@ -349,12 +349,9 @@ template <class T> void List<T>::Describe(ClassBuilder<List>& d)
     d.Field("_items", &List::m_Items, kFieldPrivate);
     d.Field("_size", &List::m_Size, kFieldPrivate);
     d.Field("_version", &List::m_Version, kFieldPrivate);
-    constexpr uint32_t kGetter = kMethodPublic | kMethodSpecialName;
-    d.template Method<&List::GetCount>("get_Count", kGetter);
-    d.template Method<&List::GetCapacity>("get_Capacity", kGetter);
-    d.template Method<&List::SetCapacity>("set_Capacity", kGetter).Params({"value"});
-    d.template Method<&List::GetItem>("get_Item", kGetter).Params({"index"});
-    d.template Method<&List::SetItem>("set_Item", kGetter).Params({"index", "value"});
+    d.template Property<&List::GetCount>("Count");
+    d.template Property<&List::GetCapacity, &List::SetCapacity>("Capacity");
+    d.template Property<&List::GetItem, &List::SetItem>("Item").Params({"index"});
     d.template Method<&List::Add>("Add").Params({"item"});
     d.template Method<&List::AddRange>("AddRange").Params({"collection"});
     d.template Method<&List::Insert>("Insert").Params({"index", "item"});
@@ -366,8 +363,8 @@ template <class T> void List<T>::Describe(ClassBuilder<List>& d)
     d.template Method<&List::IndexOf>("IndexOf").Params({"item"});
     d.template Method<&List::ToArray>("ToArray");
     d.template Method<&List::Reverse>("Reverse");
-    d.template Method<static_cast<void (List::*)()>(&List::Sort)>("Sort");
-    d.template Method<static_cast<void (List::*)(Comparison<T>*)>(&List::Sort)>("Sort").Params({"comparison"});
+    d.template Method<void(), &List::Sort>("Sort");
+    d.template Method<void(Comparison<T>*), &List::Sort>("Sort").Params({"comparison"});
     d.template Method<&List::GetTypedEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
 }
 
@@ -387,7 +384,7 @@ template <class T> void ListEnumerator<T>::Describe(ClassBuilder<ListEnumerator>
     d.Field("_version", &ListEnumerator::m_Version, kFieldPrivate);
     d.Field("_current", &ListEnumerator::m_Current, kFieldPrivate);
     d.template Method<&ListEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual);
-    d.template Method<&ListEnumerator::GetTypedCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodSpecialName);
+    d.template Property<&ListEnumerator::GetTypedCurrent>("Current", kMethodPublic | kMethodVirtual);
     d.template Method<&ListEnumerator::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
 }
 } // namespace managed::Collections::Generic

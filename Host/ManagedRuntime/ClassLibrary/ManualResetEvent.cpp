@@ -26,8 +26,8 @@ void ManualResetEvent::Describe(ClassBuilder<ManualResetEvent>& d)
     d.Field("m_Disposed", &ManualResetEvent::m_Disposed, kFieldPrivate);
     d.Method<&ManualResetEvent::Set>("Set");
     d.Method<&ManualResetEvent::Reset>("Reset");
-    d.Method<static_cast<bool (ManualResetEvent::*)()>(&ManualResetEvent::WaitOne)>("WaitOne", kMethodPublic | kMethodVirtual);
-    d.Method<static_cast<bool (ManualResetEvent::*)(int32_t)>(&ManualResetEvent::WaitOne)>("WaitOne", kMethodPublic | kMethodVirtual)
+    d.Method<bool(), &ManualResetEvent::WaitOne>("WaitOne", kMethodPublic | kMethodVirtual);
+    d.Method<bool(int32_t), &ManualResetEvent::WaitOne>("WaitOne", kMethodPublic | kMethodVirtual)
         .Params({"millisecondsTimeout"});
     d.Method<&ManualResetEvent::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
 }

@@ -121,10 +121,10 @@ void Monitor::Describe(ClassBuilder<Monitor>& d)
 {
     constexpr uint32_t kStatic = kMethodPublic | kMethodStatic;
     d.Name("System.Threading", "Monitor", kCorlibFileName).Flags(kTypeAbstract | kTypeSealed);
-    d.Method<static_cast<void (*)(Object*)>(&Monitor::Enter)>("Enter", kStatic).Params({"obj"});
-    d.Method<static_cast<void (*)(Object*, bool&)>(&Monitor::Enter)>("Enter", kStatic).Params({"obj", "lockTaken"});
-    d.Method<static_cast<bool (*)(Object*)>(&Monitor::TryEnter)>("TryEnter", kStatic).Params({"obj"});
-    d.Method<static_cast<bool (*)(Object*, int32_t)>(&Monitor::TryEnter)>("TryEnter", kStatic).Params({"obj", "millisecondsTimeout"});
+    d.Method<void(Object*), &Monitor::Enter>("Enter", kStatic).Params({"obj"});
+    d.Method<void(Object*, bool&), &Monitor::Enter>("Enter", kStatic).Params({"obj", "lockTaken"});
+    d.Method<bool(Object*), &Monitor::TryEnter>("TryEnter", kStatic).Params({"obj"});
+    d.Method<bool(Object*, int32_t), &Monitor::TryEnter>("TryEnter", kStatic).Params({"obj", "millisecondsTimeout"});
     d.Method<&Monitor::Exit>("Exit", kStatic).Params({"obj"});
     d.Method<&Monitor::IsEntered>("IsEntered", kStatic).Params({"obj"});
 }

@@ -226,7 +226,7 @@ template <class T> void Queue<T>::Describe(ClassBuilder<Queue>& d)
     d.Field("_tail", &Queue::m_Tail, kFieldPrivate);
     d.Field("_size", &Queue::m_Size, kFieldPrivate);
     d.Field("_version", &Queue::m_Version, kFieldPrivate);
-    d.template Method<&Queue::GetCount>("get_Count", kMethodPublic | kMethodSpecialName);
+    d.template Property<&Queue::GetCount>("Count");
     d.template Method<&Queue::Enqueue>("Enqueue").Params({"item"});
     d.template Method<&Queue::Dequeue>("Dequeue");
     d.template Method<&Queue::Peek>("Peek");
@@ -253,7 +253,7 @@ template <class Source, class T> void OffsetEnumerator<Source, T>::Describe(Clas
     d.Field("_version", &OffsetEnumerator::m_Version, kFieldPrivate);
     d.Field("_current", &OffsetEnumerator::m_Current, kFieldPrivate);
     d.template Method<&OffsetEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual);
-    d.template Method<&OffsetEnumerator::GetTypedCurrent>("get_Current", kMethodPublic | kMethodVirtual | kMethodSpecialName);
+    d.template Property<&OffsetEnumerator::GetTypedCurrent>("Current", kMethodPublic | kMethodVirtual);
     d.template Method<&OffsetEnumerator::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
 }
 } // namespace managed::Collections::Generic

@@ -134,7 +134,7 @@ template <class T> void Stack<T>::Describe(ClassBuilder<Stack>& d)
     d.Field("_array", &Stack::m_Array, kFieldPrivate);
     d.Field("_size", &Stack::m_Size, kFieldPrivate);
     d.Field("_version", &Stack::m_Version, kFieldPrivate);
-    d.template Method<&Stack::GetCount>("get_Count", kMethodPublic | kMethodSpecialName);
+    d.template Property<&Stack::GetCount>("Count");
     d.template Method<&Stack::Push>("Push").Params({"item"});
     d.template Method<&Stack::Pop>("Pop");
     d.template Method<&Stack::Peek>("Peek");

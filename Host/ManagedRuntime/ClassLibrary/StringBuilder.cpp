@@ -18,27 +18,24 @@ void StringBuilder::Describe(ClassBuilder<StringBuilder>& d)
     d.Field("m_ChunkChars", &StringBuilder::m_Chars, kFieldAssembly);
     d.Field("m_ChunkLength", &StringBuilder::m_Length, kFieldAssembly);
     d.Field("m_MaxCapacity", &StringBuilder::m_MaxCapacity, kFieldAssembly);
-    constexpr uint32_t kAccessor = kMethodPublic | kMethodSpecialName;
-    d.Method<&StringBuilder::GetLength>("get_Length", kAccessor);
-    d.Method<&StringBuilder::SetLength>("set_Length", kAccessor).Params({"value"});
-    d.Method<&StringBuilder::GetCapacity>("get_Capacity", kAccessor);
-    d.Method<&StringBuilder::GetChar>("get_Chars", kAccessor).Params({"index"});
-    d.Method<&StringBuilder::SetChar>("set_Chars", kAccessor).Params({"index", "value"});
-    d.Method<static_cast<Ref<StringBuilder> (StringBuilder::*)(const String*)>(&StringBuilder::Append)>("Append").Params({"value"});
-    d.Method<static_cast<Ref<StringBuilder> (StringBuilder::*)(char16_t)>(&StringBuilder::Append)>("Append").Params({"value"});
-    d.Method<static_cast<Ref<StringBuilder> (StringBuilder::*)(int32_t)>(&StringBuilder::Append)>("Append").Params({"value"});
-    d.Method<static_cast<Ref<StringBuilder> (StringBuilder::*)(float)>(&StringBuilder::Append)>("Append").Params({"value"});
-    d.Method<static_cast<Ref<StringBuilder> (StringBuilder::*)(Object*)>(&StringBuilder::Append)>("Append").Params({"value"});
-    d.Method<static_cast<Ref<StringBuilder> (StringBuilder::*)()>(&StringBuilder::AppendLine)>("AppendLine");
-    d.Method<static_cast<Ref<StringBuilder> (StringBuilder::*)(const String*)>(&StringBuilder::AppendLine)>("AppendLine").Params({"value"});
-    d.Method<static_cast<Ref<StringBuilder> (StringBuilder::*)(const String*, Array<Ref<Object>>*)>(&StringBuilder::AppendFormat)>(
+    d.Property<&StringBuilder::GetLength, &StringBuilder::SetLength>("Length");
+    d.Property<&StringBuilder::GetCapacity>("Capacity");
+    d.Property<&StringBuilder::GetChar, &StringBuilder::SetChar>("Chars").Params({"index"});
+    d.Method<Ref<StringBuilder>(const String*), &StringBuilder::Append>("Append").Params({"value"});
+    d.Method<Ref<StringBuilder>(char16_t), &StringBuilder::Append>("Append").Params({"value"});
+    d.Method<Ref<StringBuilder>(int32_t), &StringBuilder::Append>("Append").Params({"value"});
+    d.Method<Ref<StringBuilder>(float), &StringBuilder::Append>("Append").Params({"value"});
+    d.Method<Ref<StringBuilder>(Object*), &StringBuilder::Append>("Append").Params({"value"});
+    d.Method<Ref<StringBuilder>(), &StringBuilder::AppendLine>("AppendLine");
+    d.Method<Ref<StringBuilder>(const String*), &StringBuilder::AppendLine>("AppendLine").Params({"value"});
+    d.Method<Ref<StringBuilder>(const String*, Array<Ref<Object>>*), &StringBuilder::AppendFormat>(
          "AppendFormat")
         .Params({"format", "args"});
-    d.Method<static_cast<Ref<StringBuilder> (StringBuilder::*)(int32_t, const String*)>(&StringBuilder::Insert)>("Insert").Params(
+    d.Method<Ref<StringBuilder>(int32_t, const String*), &StringBuilder::Insert>("Insert").Params(
         {"index", "value"});
     d.Method<&StringBuilder::Remove>("Remove").Params({"startIndex", "length"});
     d.Method<&StringBuilder::Clear>("Clear");
-    d.Method<static_cast<Ref<String> (StringBuilder::*)()>(&StringBuilder::ToString)>("ToString", kMethodPublic | kMethodVirtual);
+    d.Method<Ref<String>(), &StringBuilder::ToString>("ToString", kMethodPublic | kMethodVirtual);
 }
 MANAGED_CLASS_DEFINE(StringBuilder)
 

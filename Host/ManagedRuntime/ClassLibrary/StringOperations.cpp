@@ -120,23 +120,23 @@ void Strings::DescribeMembers(ClassBuilder<String>& d)
     using S = const String*;
     constexpr uint32_t kPublic = kMethodPublic | kMethodHideBySig;
     d.Method<&Strings::IsNullOrEmpty>("IsNullOrEmpty", kPublic).Params({"value"});
-    d.Method<static_cast<Ref<String> (*)(S, S)>(&Strings::Concat)>("Concat", kPublic).Params({"str0", "str1"});
-    d.Method<static_cast<Ref<String> (*)(S, S, S)>(&Strings::Concat)>("Concat", kPublic).Params({"str0", "str1", "str2"});
-    d.Method<static_cast<int32_t (*)(S, S)>(&Strings::Compare)>("Compare", kPublic).Params({"strA", "strB"});
-    d.Method<static_cast<int32_t (*)(S, S, bool)>(&Strings::Compare)>("Compare", kPublic).Params({"strA", "strB", "ignoreCase"});
-    d.Method<static_cast<int32_t (*)(S, S, StringComparison)>(&Strings::Compare)>("Compare", kPublic)
+    d.Method<Ref<String>(S, S), &Strings::Concat>("Concat", kPublic).Params({"str0", "str1"});
+    d.Method<Ref<String>(S, S, S), &Strings::Concat>("Concat", kPublic).Params({"str0", "str1", "str2"});
+    d.Method<int32_t(S, S), &Strings::Compare>("Compare", kPublic).Params({"strA", "strB"});
+    d.Method<int32_t(S, S, bool), &Strings::Compare>("Compare", kPublic).Params({"strA", "strB", "ignoreCase"});
+    d.Method<int32_t(S, S, StringComparison), &Strings::Compare>("Compare", kPublic)
         .Params({"strA", "strB", "comparisonType"});
     d.Method<&Strings::CompareOrdinal>("CompareOrdinal", kPublic).Params({"strA", "strB"});
-    d.Method<static_cast<bool (*)(S, S, StringComparison)>(&Strings::Equals)>("Equals", kPublic).Params({"a", "b", "comparisonType"});
-    d.Method<static_cast<Ref<String> (*)(S, Array<Ref<Object>>*)>(&Strings::Format)>("Format", kPublic).Params({"format", "args"});
-    d.TargetFirstMethod<static_cast<Ref<String> (*)(S, int32_t)>(&Strings::Substring)>("Substring", kPublic).Params({"startIndex"});
-    d.TargetFirstMethod<static_cast<Ref<String> (*)(S, int32_t, int32_t)>(&Strings::Substring)>("Substring", kPublic)
+    d.Method<bool(S, S, StringComparison), &Strings::Equals>("Equals", kPublic).Params({"a", "b", "comparisonType"});
+    d.Method<Ref<String>(S, Array<Ref<Object>>*), &Strings::Format>("Format", kPublic).Params({"format", "args"});
+    d.TargetFirstMethod<Ref<String>(S, int32_t), &Strings::Substring>("Substring", kPublic).Params({"startIndex"});
+    d.TargetFirstMethod<Ref<String>(S, int32_t, int32_t), &Strings::Substring>("Substring", kPublic)
         .Params({"startIndex", "length"});
-    d.TargetFirstMethod<static_cast<int32_t (*)(S, char16_t, int32_t)>(&Strings::IndexOf)>("IndexOf", kPublic)
+    d.TargetFirstMethod<int32_t(S, char16_t, int32_t), &Strings::IndexOf>("IndexOf", kPublic)
         .Params({"value", "startIndex"});
-    d.TargetFirstMethod<static_cast<int32_t (*)(S, S, int32_t)>(&Strings::IndexOf)>("IndexOf", kPublic).Params({"value", "startIndex"});
-    d.TargetFirstMethod<static_cast<int32_t (*)(S, char16_t)>(&Strings::LastIndexOf)>("LastIndexOf", kPublic).Params({"value"});
-    d.TargetFirstMethod<static_cast<int32_t (*)(S, S)>(&Strings::LastIndexOf)>("LastIndexOf", kPublic).Params({"value"});
+    d.TargetFirstMethod<int32_t(S, S, int32_t), &Strings::IndexOf>("IndexOf", kPublic).Params({"value", "startIndex"});
+    d.TargetFirstMethod<int32_t(S, char16_t), &Strings::LastIndexOf>("LastIndexOf", kPublic).Params({"value"});
+    d.TargetFirstMethod<int32_t(S, S), &Strings::LastIndexOf>("LastIndexOf", kPublic).Params({"value"});
     d.TargetFirstMethod<&Strings::StartsWith>("StartsWith", kPublic).Params({"value"});
     d.TargetFirstMethod<&Strings::EndsWith>("EndsWith", kPublic).Params({"value"});
     d.TargetFirstMethod<&Strings::Contains>("Contains", kPublic).Params({"value"});

@@ -17,7 +17,7 @@ void SynchronizationContext::Describe(ClassBuilder<SynchronizationContext>& d)
     d.Method<&SynchronizationContext::CreateCopy>("CreateCopy", kVirtual);
     d.Method<&SynchronizationContext::OperationStarted>("OperationStarted", kVirtual);
     d.Method<&SynchronizationContext::OperationCompleted>("OperationCompleted", kVirtual);
-    d.Method<&SynchronizationContext::GetCurrent>("get_Current", kMethodPublic | kMethodStatic | kMethodSpecialName);
+    d.Property<&SynchronizationContext::GetCurrent>("Current");
     d.Method<&SynchronizationContext::SetSynchronizationContext>("SetSynchronizationContext", kMethodPublic | kMethodStatic)
         .Params({"syncContext"});
 }

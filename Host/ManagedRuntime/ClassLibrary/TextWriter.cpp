@@ -11,17 +11,17 @@ void TextWriter::Describe(ClassBuilder<TextWriter>& d)
 {
     d.Name("System.IO", "TextWriter", kCorlibFileName).Serializable().Implements<IDisposable>();
     constexpr uint32_t kVirtual = kMethodPublic | kMethodVirtual;
-    d.Method<static_cast<void (TextWriter::*)(char16_t)>(&TextWriter::Write)>("Write", kVirtual).Params({"value"});
-    d.Method<static_cast<void (TextWriter::*)(String*)>(&TextWriter::Write)>("Write", kVirtual).Params({"value"});
-    d.Method<static_cast<void (TextWriter::*)(Array<char16_t>*, int32_t, int32_t)>(&TextWriter::Write)>("Write", kVirtual)
+    d.Method<void(char16_t), &TextWriter::Write>("Write", kVirtual).Params({"value"});
+    d.Method<void(String*), &TextWriter::Write>("Write", kVirtual).Params({"value"});
+    d.Method<void(Array<char16_t>*, int32_t, int32_t), &TextWriter::Write>("Write", kVirtual)
         .Params({"buffer", "index", "count"});
-    d.Method<static_cast<void (TextWriter::*)(Object*)>(&TextWriter::Write)>("Write", kVirtual).Params({"value"});
-    d.Method<static_cast<void (TextWriter::*)()>(&TextWriter::WriteLine)>("WriteLine", kVirtual);
-    d.Method<static_cast<void (TextWriter::*)(String*)>(&TextWriter::WriteLine)>("WriteLine", kVirtual).Params({"value"});
-    d.Method<static_cast<void (TextWriter::*)(Object*)>(&TextWriter::WriteLine)>("WriteLine", kVirtual).Params({"value"});
+    d.Method<void(Object*), &TextWriter::Write>("Write", kVirtual).Params({"value"});
+    d.Method<void(), &TextWriter::WriteLine>("WriteLine", kVirtual);
+    d.Method<void(String*), &TextWriter::WriteLine>("WriteLine", kVirtual).Params({"value"});
+    d.Method<void(Object*), &TextWriter::WriteLine>("WriteLine", kVirtual).Params({"value"});
     d.Method<&TextWriter::Flush>("Flush", kVirtual);
     d.Method<&TextWriter::Dispose>("Dispose", kVirtual);
-    d.Method<&TextWriter::GetNewLine>("get_NewLine", kMethodPublic | kMethodStatic | kMethodSpecialName);
+    d.Property<&TextWriter::GetNewLine>("NewLine");
 }
 MANAGED_CLASS_DEFINE(TextWriter)
 

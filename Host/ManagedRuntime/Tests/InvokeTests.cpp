@@ -1,4 +1,7 @@
+#include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +42,7 @@ void Thrower::Describe(ClassBuilder<Thrower>& d)
     d.Method<&Thrower::Native>("Native");
     d.Method<&Thrower::Unknown>("Unknown");
     d.Method<&Thrower::Swap>("Swap").Params({"a", "b"});
-    d.Method<static_cast<Ref<String> (*)(Object*)>(&Thrower::Describe)>("DescribeObject").Params({"o"});
+    d.Method<Ref<String>(Object*), &Thrower::Describe>("DescribeObject").Params({"o"});
 }
 MANAGED_CLASS_DEFINE(Thrower)
 
@@ -62,6 +65,36 @@ void Counter::Describe(ClassBuilder<Counter>& d)
     d.Method<&Counter::Add>("Add").Params({"amount"});
 }
 MANAGED_CLASS_DEFINE(Counter)
+
+// Properties, an indexer and overloads (one of them a member template).
+class Gauge : public Object
+{
+    MANAGED_CLASS(Gauge, Object)
+
+public:
+    int32_t GetLevel() const { return m_Level; }
+    void SetLevel(int32_t level) { m_Level = level; }
+    int32_t GetPart(int32_t index) const { return index == 0 ? m_Level : m_Reserve; }
+    void SetPart(int32_t index, int32_t value) { (index == 0 ? m_Level : m_Reserve) = value; }
+    int32_t Scale(int32_t factor) const { return m_Level * factor; }
+    float Scale(float factor) const { return static_cast<float>(m_Level) * factor; }
+    template <class U> int32_t Scale(const Ref<U>&) const { return -1; }
+
+    int32_t m_Level = 0;
+    int32_t m_Reserve = 0;
+};
+
+void Gauge::Describe(ClassBuilder<Gauge>& d)
+{
+    d.Name("ManagedTests", "Gauge", kTestAssembly);
+    d.Field("m_Level", &Gauge::m_Level, kFieldPrivate);
+    d.Field("m_Reserve", &Gauge::m_Reserve, kFieldPrivate);
+    d.Property<&Gauge::GetLevel, &Gauge::SetLevel>("Level").SetterAccess(kMethodFamily);
+    d.Property<&Gauge::GetPart, &Gauge::SetPart>("Item").Params({"index"});
+    d.Method<int32_t(int32_t) const, &Gauge::Scale>("Scale").Params({"factor"});
+    d.Method<float(float) const, &Gauge::Scale>("Scale").Params({"factor"});
+}
+MANAGED_CLASS_DEFINE(Gauge)
 
 std::string MessageOf(const Ref<Exception>& exception)
 {
@@ -177,6 +210,62 @@ TEST_F(InvokeTest, VirtualMethodsDispatchOnTheObject)
 
     Ref<Object> text = Invoke(Object::StaticClass()->FindMethod("ToString"), square.Get(), nullptr, &exception);
     EXPECT_TRUE(static_cast<String*>(text.Get())->EqualsUTF8("ManagedTests.Square"));
+}
+
+TEST_F(InvokeTest, PropertiesAndOverloadsAreDescribedAsManagedCodeSeesThem)
+{
+    const Class* klass = Gauge::StaticClass();
+    struct Expected
+    {
+        const char* name;
+        uint32_t flags;
+        std::vector<std::string> parameters;
+    };
+    const Expected accessors[] = {
+        {"get_Level", kMethodPublic | kMethodSpecialName, {}},
+        {"set_Level", kMethodFamily | kMethodSpecialName, {"value"}},
+        {"get_Item", kMethodPublic | kMethodSpecialName, {"index"}},
+        {"set_Item", kMethodPublic | kMethodSpecialName, {"index", "value"}},
+    };
+    for (const Expected& expected : accessors)
+    {
+        const Method* method = klass->FindMethod(expected.name);
+        ASSERT_NE(nullptr, method) << expected.name;
+        EXPECT_EQ(expected.flags, method->GetFlags()) << expected.name;
+        ASSERT_EQ(expected.parameters.size(), static_cast<size_t>(method->GetParameterCount())) << expected.name;
+        for (int i = 0; i < method->GetParameterCount(); ++i)
+            EXPECT_EQ(expected.parameters[i], method->GetParameterName(i)) << expected.name;
+    }
+
+    Ref<Gauge> gauge = New<Gauge>();
+    Ref<Exception> exception;
+    int32_t index = 1, value = 9, level = 3;
+    void* setItemArgs[] = {&index, &value};
+    Invoke(klass->FindMethod("set_Item"), gauge.Get(), setItemArgs, &exception);
+    void* setLevelArgs[] = {&level};
+    Invoke(klass->FindMethod("set_Level"), gauge.Get(), setLevelArgs, &exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(9, gauge->m_Reserve);
+    EXPECT_EQ(3, Unbox<int32_t>(Invoke(klass->FindMethod("get_Level"), gauge.Get(), nullptr, &exception).Get()));
+
+    // Each overload keeps its own parameter type and thunk.
+    int found = 0;
+    for (const Method* method : klass->GetMethods())
+    {
+        if (std::strcmp(method->GetName(), "Scale") != 0)
+            continue;
+        ++found;
+        int32_t intFactor = 2;
+        float floatFactor = 0.5f;
+        void* args[] = {method->GetParameterType(0).klass == ClassOf<float>::Get() ? static_cast<void*>(&floatFactor)
+                                                                                   : static_cast<void*>(&intFactor)};
+        Ref<Object> result = Invoke(method, gauge.Get(), args, &exception);
+        if (method->GetParameterType(0).klass == ClassOf<float>::Get())
+            EXPECT_EQ(1.5f, Unbox<float>(result.Get()));
+        else
+            EXPECT_EQ(6, Unbox<int32_t>(result.Get()));
+    }
+    EXPECT_EQ(2, found);
 }
 
 } // namespace managedtest

@@ -201,7 +201,7 @@ TEST_F(FileSystemTest, AChainAsksItsHandlersLastAddedFirst)
     ASSERT_TRUE(accessor.Open(EntryFor(chain, "mem:/f"), kFileModeWrite));
     EXPECT_EQ(accessor.GetEntry().GetHandler(), &newer);
     EXPECT_TRUE(accessor.Close());
-    EXPECT_TRUE(newer.Exists(asked) == false);
+    EXPECT_FALSE(newer.Exists(asked));
 
     // Listings gather every handler's entries.
     DirectoryListing listing;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <thread>
@@ -308,4 +311,107 @@ TEST_F(JobStress, MainThreadCallbacksFromManyThreadsArriveOnceAndInOrder)
     queue->ExecuteMainThreadJobs();
     EXPECT_EQ(kProducers * kPerProducer, received.count);
     EXPECT_EQ(0, received.outOfOrder);
+}
+
+namespace
+{
+// One link of the chain waits inside its job for a companion job that another
+// worker runs at the same time, so that a worker sleeps in a wait that only
+// that companion's completion ends.
+struct ChainRound
+{
+    static constexpr int kLinks = 64;
+    std::vector<JobFence> links = std::vector<JobFence>(kLinks);
+    std::vector<JobFence> companions = std::vector<JobFence>(kLinks);
+    Gate gate;
+    std::atomic<int> linksRun{0};
+    std::atomic<int> waitersWaiting{0};
+    std::atomic<int> waitersDone{0};
+    std::atomic<int> earlyReturns{0};
+};
+
+struct ChainLinkData
+{
+    ChainRound* round;
+    int index;
+};
+
+void Companion(void*)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    while (std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
+void ChainLink(void* userData)
+{
+    const ChainLinkData& link = *static_cast<ChainLinkData*>(userData);
+    JobFence companion = link.round->companions[link.index];
+    SyncFence(companion);
+    link.round->linksRun.fetch_add(1);
+}
+} // namespace
+
+// Several threads sleep on different links of one dependency chain while the
+// workers complete it link by link, some of them asleep inside a link's job:
+// every waiter must be woken by its own group's completion, however the
+// wake-ups of the others interleave with it.
+TEST_F(JobStress, ThreadsWaitingOnLinksOfAChainAllReturnOnceTheirLinksComplete)
+{
+    StartJobs(3);
+    constexpr int kWaiters = 4;
+    constexpr int kRounds = 50;
+    constexpr int kLinks = ChainRound::kLinks;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // On the heap: a waiter that never returns keeps using it.
+        ChainRound* state = new ChainRound();
+        std::vector<ChainLinkData>* linkData = new std::vector<ChainLinkData>(kLinks);
+        ScheduleJob(state->links[0], Gate::Hold, &state->gate);
+        state->gate.WaitUntilEntered(1);
+        for (int i = 1; i < kLinks; ++i)
+        {
+            (*linkData)[i] = ChainLinkData{state, i};
+            ScheduleJobDepends(state->companions[i], Companion, nullptr, state->links[i - 1]);
+            ScheduleJobDepends(state->links[i], ChainLink, &(*linkData)[i], state->links[i - 1]);
+        }
+
+        std::vector<std::thread> waiters;
+        for (int w = 0; w < kWaiters; ++w)
+        {
+            const int target = kLinks - 1 - w * (kLinks / kWaiters) - round % 3;
+            waiters.emplace_back(
+                [state, target]
+                {
+                    JobFence fence = state->links[target];
+                    state->waitersWaiting.fetch_add(1);
+                    SyncFence(fence);
+                    if (state->linksRun.load() < target)
+                        state->earlyReturns.fetch_add(1);
+                    state->waitersDone.fetch_add(1);
+                });
+        }
+        while (state->waitersWaiting.load() < kWaiters)
+            std::this_thread::yield();
+        state->gate.open = true;
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (state->waitersDone.load() < kWaiters && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (state->waitersDone.load() < kWaiters)
+        {
+            // A waiter that never wakes can be neither joined nor shut down with.
+            ADD_FAILURE() << "round " << round << ": " << kWaiters - state->waitersDone.load() << " waiter(s) never returned";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        for (std::thread& waiter : waiters)
+            waiter.join();
+        EXPECT_EQ(0, state->earlyReturns.load());
+        SyncFence(state->links[kLinks - 1]);
+        SyncFences(state->companions.data(), kLinks);
+        EXPECT_EQ(kLinks - 1, state->linksRun.load());
+        delete linkData;
+        delete state;
+    }
 }

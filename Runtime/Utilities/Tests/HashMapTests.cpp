@@ -144,9 +144,9 @@ TEST(HashMap, InsertFindEraseAndReinsert)
 
 TEST(HashMap, InsertingAPresentKeyKeepsItsValue)
 {
-    InstanceIDMap objects;
-    auto* first = reinterpret_cast<Object*>(uintptr_t(0x100));
-    auto* second = reinterpret_cast<Object*>(uintptr_t(0x200));
+    HashMap32<void*> objects;
+    auto* first = reinterpret_cast<void*>(uintptr_t(0x100));
+    auto* second = reinterpret_cast<void*>(uintptr_t(0x200));
     auto [it, added] = objects.Insert(42, first);
     EXPECT_TRUE(added);
     auto [again, addedAgain] = objects.Insert(42, second);

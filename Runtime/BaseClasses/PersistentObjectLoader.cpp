@@ -1,0 +1,29 @@
+#include "Runtime/BaseClasses/PersistentObjectLoader.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<IPersistentObjectLoader*> s_PersistentObjectLoader{nullptr};
+} // namespace
+
+IPersistentObjectLoader* GetPersistentObjectLoader()
+{
+    return s_PersistentObjectLoader.load(std::memory_order_acquire);
+}
+
+void SetPersistentObjectLoader(IPersistentObjectLoader* loader)
+{
+    s_PersistentObjectLoader.store(loader, std::memory_order_release);
+}
+
+void PersistentIDToInstanceID(const LocalSerializedObjectIdentifier& identifier, InstanceID& instanceID)
+{
+    IPersistentObjectLoader* loader = GetPersistentObjectLoader();
+    if (identifier.localIdentifierInFile == 0 || loader == nullptr)
+    {
+        instanceID = kInstanceIDNone;
+        return;
+    }
+    instanceID = loader->LocalIdentifierToInstanceID(identifier);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// The project's tags, layer names and sorting layers (manager slot 2).
+//
+// Tags are 16-bit numbers with a name; tag 5 is the built-in "MainCamera".
+// There are 32 layers, each with an optional name. Sorting layers are an
+// ordered list of (name, unique id); a renderer stores its sorting layer as a
+// value: the layer's position in the list minus the position of the default
+// layer (the one whose unique id is 0).
+class TagManager : public GlobalGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
+
+public:
+    static constexpr int kMainCameraTag = 5;
+    static constexpr int kLayerCount = 32;
+
+    struct SortingLayerEntry
+    {
+        core::string name;
+        uint32_t uniqueID = 0;
+    };
+
+    TagManager(MemLabelId label, ObjectCreationMode mode);
+
+    bool BoolClassQuery() const override { return true; }
+
+    // The tag's number; -1 for a name no tag has.
+    int StringToTag(const char* name) const;
+    // The tag's name; empty for a number without a tag.
+    core::string TagToName(int tag) const;
+    // Names a tag number (an empty name removes it); numbers outside
+    // 0..65535 are refused with an error.
+    void SetTag(int tag, const char* name);
+
+    // The layer with exactly that name; -1 when none.
+    int StringToLayer(const char* name) const;
+    // Empty for an unnamed layer or a number outside 0..31.
+    core::string LayerToString(int layer) const;
+    // Layers outside 0..31 are refused with an error.
+    void SetLayerName(int layer, const char* name);
+
+    void SetSortingLayers(const dynamic_array<SortingLayerEntry>& layers);
+    const dynamic_array<SortingLayerEntry>& GetSortingLayers() const { return m_SortingLayers; }
+    // 0 for id 0, an empty list or an id no layer has; else the layer's
+    // position minus the default layer's position.
+    int GetSortingLayerValueFromID(uint32_t uniqueID) const;
+    // The id of the layer at value + the default layer's position; 0 outside
+    // the list.
+    uint32_t GetSortingLayerIDFromValue(int value) const;
+    bool IsSortingLayerIDValid(uint32_t uniqueID) const;
+
+private:
+    struct TagEntry
+    {
+        int tag;
+        core::string name;
+    };
+
+    int FindSortingLayerIndex(uint32_t uniqueID) const;
+    int GetDefaultSortingLayerIndex() const;
+
+    dynamic_array<TagEntry> m_Tags; // ascending tag number
+    core::string m_LayerNames[kLayerCount];
+    dynamic_array<SortingLayerEntry> m_SortingLayers;
+};
+
+// The tag manager of manager slot 2; null while the slot is empty.
+TagManager* GetTagManager();

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Runtime/BaseClasses/AttributeTypeSet.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+
+// Classes the object-model tests create, registered with the engine registry
+// once per test process together with the object model's own classes:
+//
+//   Object
+//     EditorExtension
+//       NamedObject
+//         TestAsset
+//           TestDerivedAsset
+//       TestComponentLike
+//     GameManager ...
+class TestAsset : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestAsset, NamedObject)
+
+public:
+    TestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) { ++s_Constructed; }
+    ~TestAsset() override { ++s_Destructed; }
+
+    void PrepareForDestruction() override { ++s_Prepared; }
+
+    // What the class's test attribute gives for an object.
+    int interfacePart = 0;
+
+    static inline int s_Constructed = 0;
+    static inline int s_Destructed = 0;
+    static inline int s_Prepared = 0;
+};
+
+class TestDerivedAsset : public TestAsset
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestDerivedAsset, TestAsset)
+
+public:
+    TestDerivedAsset(MemLabelId label, ObjectCreationMode mode) : TestAsset(label, mode) {}
+};
+
+class TestComponentLike : public EditorExtension
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestComponentLike, EditorExtension)
+
+public:
+    TestComponentLike(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+};
+
+// The attribute TestAsset declares (and TestDerivedAsset does not).
+struct TestInterfaceAttribute;
+inline void* GetTestAssetInterface(Object* object)
+{
+    return &static_cast<TestAsset*>(object)->interfacePart;
+}
+inline const TypeAttribute kTestAssetAttributes[] = {{TypeOf<TestInterfaceAttribute>(), &GetTestAssetInterface},
+                                                     {TypeOf<NotFollowedByUnusedAssetCollector>(), nullptr}};
+
+// Registers the classes above, the object model's classes and the message
+// parameter types, initialises the registry and numbers the messages; later
+// calls do nothing.
+inline void EnsureObjectModelForTests()
+{
+    static const bool registered = []
+    {
+        RegisterMessageParameterTypes();
+        RegisterClass_EditorExtension("Core");
+        RegisterClass_NamedObject("Core");
+        RegisterClass_GameManager("Core");
+        RegisterClass_GlobalGameManager("Core");
+        RegisterClass_LevelGameManager("Core");
+        RegisterClass_TagManager("Core");
+        RegisterObjectClass<TestAsset>(900001, "TestAsset", "", "Tests", kTestAssetAttributes, 2);
+        RegisterObjectClass<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");
+        RegisterObjectClass<TestComponentLike>(900003, "TestComponentLike", "", "Tests");
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        return true;
+    }();
+    (void)registered;
+}
