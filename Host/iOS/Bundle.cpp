@@ -59,18 +59,7 @@ void Bundle::LoadInfo() const
     if (m_InfoLoaded)
         return;
     m_InfoLoaded = true;
-    const std::string path = JoinPath(m_Path, "Info.plist");
-    std::string text;
-    if (!ReadWholeFile(path, &text))
-        return;
-    Value root;
-    std::string error;
-    if (!ParsePropertyList(text, &root, &error) || root.AsDictionary() == nullptr)
-    {
-        Log("%s is not a property list with a dictionary: %s", path.c_str(), error.empty() ? "root is not <dict>" : error.c_str());
-        return;
-    }
-    m_Info = Ref<Dictionary>(root.AsDictionary());
+    m_Info = ReadPropertyListDictionary(JoinPath(m_Path, "Info.plist"));
 }
 
 const Value& Bundle::InfoValue(const std::string& key) const

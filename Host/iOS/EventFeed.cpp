@@ -287,6 +287,34 @@ bool ParseFeedEvent(const std::vector<std::string>& words, const std::vector<boo
     return false;
 }
 
+// The time and the event name of a line that has words: both present, the
+// time a number of seconds that does not go back, nothing after "quit".
+bool ParseFeedLineHead(const std::vector<std::string>& words, const std::vector<bool>& quoted, bool afterQuit, double lastTime, FeedEvent* event,
+                       std::string* reason)
+{
+    if (afterQuit)
+    {
+        *reason = "event after quit";
+        return false;
+    }
+    if (words.size() < 2 || quoted[0] || quoted[1])
+    {
+        *reason = "wants a time and an event";
+        return false;
+    }
+    if (!ParseFeedNumber(words[0], &event->time) || event->time < 0.0)
+    {
+        *reason = "time \"" + words[0] + "\" is not a number of seconds";
+        return false;
+    }
+    if (event->time < lastTime)
+    {
+        *reason = "time goes back";
+        return false;
+    }
+    return true;
+}
+
 const struct
 {
     const char* name;
@@ -369,16 +397,9 @@ bool ParseEventFeed(const std::string& text, const std::string& fileName, std::v
         bool ok = SplitFeedWords(line, &words, &quoted, &reason);
         if (ok && words.empty())
             continue;
-        if (ok && quit)
-            ok = false, reason = "event after quit";
-        if (ok && (words.size() < 2 || quoted[0] || quoted[1]))
-            ok = false, reason = "wants a time and an event";
-        if (ok && (!ParseFeedNumber(words[0], &event.time) || event.time < 0.0))
-            ok = false, reason = "time \"" + words[0] + "\" is not a number of seconds";
-        if (ok && event.time < lastTime)
-            ok = false, reason = "time goes back";
         if (ok)
-            ok = ParseFeedEvent(words, quoted, &event, &touchesDown, &externalScreens, &reason);
+            ok = ParseFeedLineHead(words, quoted, quit, lastTime, &event, &reason) &&
+                 ParseFeedEvent(words, quoted, &event, &touchesDown, &externalScreens, &reason);
         if (!ok)
         {
             *error = fileName + ":" + std::to_string(lineNumber) + ": " + reason;

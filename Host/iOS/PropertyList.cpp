@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Host/iOS/HostFiles.h"
+#include "Host/iOS/SystemLog.h"
+
 namespace ios
 {
 
@@ -372,6 +375,21 @@ std::string WritePropertyList(const Value& root)
     WritePlistValue(root, 0, &out);
     out += "</plist>\n";
     return out;
+}
+
+Ref<Dictionary> ReadPropertyListDictionary(const std::string& path)
+{
+    std::string text;
+    if (!ReadWholeFile(path, &text))
+        return nullptr;
+    Value root;
+    std::string error;
+    if (!ParsePropertyList(text, &root, &error) || root.AsDictionary() == nullptr)
+    {
+        Log("%s is not a property list with a dictionary: %s", path.c_str(), error.empty() ? "the root is not <dict>" : error.c_str());
+        return nullptr;
+    }
+    return Ref<Dictionary>(root.AsDictionary());
 }
 
 } // namespace ios

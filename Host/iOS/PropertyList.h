@@ -16,4 +16,8 @@ namespace ios
 bool ParsePropertyList(const std::string& text, Value* result, std::string* error);
 std::string WritePropertyList(const Value& root);
 
+// The dictionary at the root of a property-list file. Null when the file is
+// missing; null, with the reason logged, when it is not such a file.
+Ref<Dictionary> ReadPropertyListDictionary(const std::string& path);
+
 } // namespace ios

@@ -24,19 +24,9 @@ void UserDefaults::LoadLocked()
     if (m_Loaded)
         return;
     m_Loaded = true;
-    m_Values = MakeRef<Dictionary>();
-    const std::string path = FilePath();
-    std::string text;
-    if (!ReadWholeFile(path, &text))
-        return;
-    Value root;
-    std::string error;
-    if (!ParsePropertyList(text, &root, &error) || root.AsDictionary() == nullptr)
-    {
-        Log("user defaults %s unreadable (%s); starting empty", path.c_str(), error.c_str());
-        return;
-    }
-    m_Values = Ref<Dictionary>(root.AsDictionary());
+    m_Values = ReadPropertyListDictionary(FilePath());
+    if (!m_Values)
+        m_Values = MakeRef<Dictionary>();
 }
 
 Value UserDefaults::ObjectForKey(const std::string& key)

@@ -5,6 +5,16 @@
 #include <X11/Xlib.h>
 #include <cmath>
 
+// Xlib's object-like macros would leak into whatever follows this file in a
+// batched build.
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef Success
+#undef Always
+
 #include "Host/iOS/Application.h"
 #include "Host/iOS/GLPlatform.h"
 #include "Host/iOS/KeyCommand.h"
