@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 bash scripts/install-deps.sh
+bash scripts/check-decisions.sh
 
 jobs="$(nproc)"
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1")

@@ -113,6 +113,13 @@ JobGroup* AllocateGroup()
     JobGroup* group = cache.available;
     cache.available = group->nextFree;
     group->nextFree = nullptr;
+    // The next group was last touched by the thread that freed it: fetch its
+    // lines while this one is set up.
+    if (JobGroup* next = cache.available)
+    {
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(reinterpret_cast<char*>(next) + 64, 1);
+    }
     return group;
 }
 
@@ -174,6 +181,8 @@ bool HasLinkTo(const JobGroup* group, const JobGroup* dependency)
         if (group->links[i].dependency.m_Group == dependency)
             return true;
     }
+    if (group->linkCount <= kJobInlineLinks)
+        return false;
     for (const JobDependencyLink* link = group->extraLinks; link != nullptr; link = link->nextOwned)
     {
         if (link->dependency.m_Group == dependency)
@@ -226,7 +235,7 @@ JobFence ReadQueueDependency(const JobQueueState* queue)
 // or no job system) are run by the thread that waits for them. Waiting
 // threads may claim the jobs once `runnable` is set, so every reference the
 // hand-over needs is taken before that.
-void OnReady(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete)
+void OnReady(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, bool unseen)
 {
     if (group->claimCount == 0)
     {
@@ -241,7 +250,10 @@ void OnReady(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete)
     }
     int entries = EntriesForGroup(group);
     const bool takeBypass = bypass != nullptr && *bypass == nullptr && CurrentWorkerQueue() == group->queue;
-    group->refs.fetch_add(entries, std::memory_order_relaxed);
+    if (unseen)
+        group->refs.store(1 + entries, std::memory_order_relaxed);
+    else
+        group->refs.fetch_add(entries, std::memory_order_relaxed);
     group->runnable.store(true, std::memory_order_release);
     if (takeBypass)
     {
@@ -252,7 +264,7 @@ void OnReady(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete)
         PushRunnableGroup(group, entries);
 }
 
-void CompleteOne(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete)
+void CompleteOne(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, int references)
 {
     LockGroup(group);
     // A held group may have been run by a thread waiting for it.
@@ -274,14 +286,14 @@ void CompleteOne(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete)
         const int before = waiting->pending.fetch_sub(1, std::memory_order_acq_rel);
         DebugAssert(before > 0);
         if (before == 1)
-            OnReady(waiting, bypass, toComplete);
+            OnReady(waiting, bypass, toComplete, false);
         dependent = next;
     }
 
     if (counted)
         UncountActiveGroup(group->queue);
 
-    if (group->extraLinks != nullptr)
+    if (group->linkCount > kJobInlineLinks)
     {
         FreeExtraLinks(group->extraLinks);
         group->extraLinks = nullptr;
@@ -292,15 +304,17 @@ void CompleteOne(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete)
         FreeMemory(group->work.entries, kMemJobScheduler, __FILE__, __LINE__);
         group->work.entries = nullptr;
     }
-    ReleaseGroupReference(group);
+    ReleaseGroupReferences(group, references);
 }
 
-void MakeReady(JobGroup* group)
+// `unseen`: no other thread can know the group yet (it has no dependency
+// and its fence is not handed out), so its counts are plainly set.
+void MakeReady(JobGroup* group, bool unseen)
 {
     JobGroup* toComplete = nullptr;
-    OnReady(group, nullptr, toComplete);
+    OnReady(group, nullptr, toComplete, unseen);
     if (toComplete != nullptr)
-        CompleteGroup(toComplete, nullptr);
+        CompleteGroup(toComplete, nullptr, 1);
 }
 } // namespace
 
@@ -320,26 +334,26 @@ void UnlockGroup(JobGroup* group)
     group->lock.store(0, std::memory_order_release);
 }
 
-void ReleaseGroupReference(JobGroup* group)
+void ReleaseGroupReferences(JobGroup* group, int count)
 {
-    const int before = group->refs.fetch_sub(1, std::memory_order_acq_rel);
-    DebugAssert(before > 0);
-    if (before == 1)
+    const int before = group->refs.fetch_sub(count, std::memory_order_acq_rel);
+    DebugAssert(before >= count);
+    if (before == count)
         FreeGroup(group);
 }
 
-void CompleteGroup(JobGroup* group, JobGroup** bypass)
+void CompleteGroup(JobGroup* group, JobGroup** bypass, int references)
 {
     // Empty dependents complete in turn; a list, not recursion, so that a long
     // line of them cannot run the stack out.
-    JobGroup* toComplete = group;
-    group->nextToComplete = nullptr;
+    JobGroup* toComplete = nullptr;
+    CompleteOne(group, bypass, toComplete, references);
     while (toComplete != nullptr)
     {
         JobGroup* next = toComplete;
         toComplete = next->nextToComplete;
         next->nextToComplete = nullptr;
-        CompleteOne(next, bypass, toComplete);
+        CompleteOne(next, bypass, toComplete, 1);
     }
 }
 
@@ -413,6 +427,9 @@ bool RunClaimedJobs(const JobClaim& claim)
 JobFence ScheduleJobGroup(JobQueueState* queue, const JobGroupWork& work, const JobFence* dependencies, int dependencyCount,
                           bool addQueueDependency, bool held)
 {
+    // Counted before the group is set up: the count's atomic step then waits
+    // for no stores to the group's lines, which the thread that freed it holds.
+    const bool counted = !held && queue != nullptr && CountActiveGroup(queue);
     JobGroup* group = AllocateGroup();
     DebugAssert(group->refs.load(std::memory_order_relaxed) == 0);
     DebugAssert(group->dependents == nullptr && group->linkCount == 0);
@@ -438,9 +455,16 @@ JobFence ScheduleJobGroup(JobQueueState* queue, const JobGroupWork& work, const 
     if (held)
         return fence;
     // Nobody else knows the group yet: only a dependency's completion races for it.
-    const bool counted = group->counted = group->queue != nullptr && CountActiveGroup(group->queue);
-    if (group->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        MakeReady(group);
+    group->counted = counted;
+    if (group->linkCount == 0)
+    {
+        group->pending.store(0, std::memory_order_relaxed);
+        MakeReady(group, true);
+    }
+    else if (group->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        MakeReady(group, false);
+    }
     if (!counted)
         WaitForJobGroup(fence);
     return fence;
@@ -470,7 +494,7 @@ void ReleaseHeldJobGroups(const JobFence* fences, int count)
         const bool ready = group->pending.fetch_sub(1, std::memory_order_acq_rel) == 1;
         UnlockGroup(group);
         if (ready)
-            MakeReady(group);
+            MakeReady(group, false);
         ReleaseGroupReference(group);
         runHere = runHere || !counted;
     }

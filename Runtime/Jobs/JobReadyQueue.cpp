@@ -6,19 +6,14 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/LogAssert.h"
 
-// Enough for the groups a frame keeps runnable at once; more spill to the overflow list.
-constexpr size_t kReadyQueueCells = 4096;
+// Enough for the groups a frame keeps runnable at once; more spill to the
+// overflow list. Queues with many workers get a larger ring (SetCapacity).
+constexpr size_t kReadyQueueDefaultCells = 1024;
 constexpr size_t kReadyQueueFirstOverflow = 256;
 
-JobReadyQueue::JobReadyQueue() : m_Mask(kReadyQueueCells - 1)
+JobReadyQueue::JobReadyQueue()
 {
-    m_Cells = static_cast<Cell*>(
-        AllocateMemory(sizeof(Cell) * kReadyQueueCells, 64, kMemJobScheduler, kAllocateOptionNone, __FILE__, __LINE__));
-    for (size_t i = 0; i < kReadyQueueCells; ++i)
-    {
-        new (&m_Cells[i].sequence) std::atomic<size_t>(i);
-        m_Cells[i].group = nullptr;
-    }
+    AllocateCells(kReadyQueueDefaultCells);
 }
 
 JobReadyQueue::~JobReadyQueue()
@@ -26,6 +21,25 @@ JobReadyQueue::~JobReadyQueue()
     FreeMemory(m_Cells, kMemJobScheduler, __FILE__, __LINE__);
     if (m_Overflow != nullptr)
         FreeMemory(m_Overflow, kMemJobScheduler, __FILE__, __LINE__);
+}
+
+void JobReadyQueue::SetCapacity(size_t cells)
+{
+    DebugAssert(cells > 0 && (cells & (cells - 1)) == 0);
+    DebugAssert(m_Tail.load(std::memory_order_relaxed) == 0 && m_Head.load(std::memory_order_relaxed) == 0);
+    FreeMemory(m_Cells, kMemJobScheduler, __FILE__, __LINE__);
+    AllocateCells(cells);
+}
+
+void JobReadyQueue::AllocateCells(size_t cells)
+{
+    m_Cells = static_cast<Cell*>(AllocateMemory(sizeof(Cell) * cells, 64, kMemJobScheduler, kAllocateOptionNone, __FILE__, __LINE__));
+    for (size_t i = 0; i < cells; ++i)
+    {
+        new (&m_Cells[i].sequence) std::atomic<size_t>(i);
+        m_Cells[i].group = nullptr;
+    }
+    m_Mask = cells - 1;
 }
 
 // The cell at the tail is ours once its sequence equals the position and we

@@ -19,6 +19,8 @@ class JobReadyQueue
 public:
     JobReadyQueue();
     ~JobReadyQueue();
+    // Sizes the ring (a power of two); only before first use.
+    void SetCapacity(size_t cells);
     JobReadyQueue(const JobReadyQueue&) = delete;
     JobReadyQueue& operator=(const JobReadyQueue&) = delete;
 
@@ -41,8 +43,10 @@ private:
     void PushToOverflow(JobGroup* group);
     JobGroup* PopFromOverflow();
 
-    Cell* m_Cells;
-    size_t m_Mask;
+    void AllocateCells(size_t cells);
+
+    Cell* m_Cells = nullptr;
+    size_t m_Mask = 0;
     alignas(64) std::atomic<size_t> m_Tail{0};
     alignas(64) std::atomic<size_t> m_Head{0};
     alignas(64) std::atomic<int> m_OverflowCount{0};

@@ -58,6 +58,8 @@ void PushDependencies(const JobGroup* group, JobFence* stack, int& depth, bool& 
     };
     for (int i = 0; i < group->linkCount && i < kJobInlineLinks; ++i)
         push(group->links[i].dependency);
+    if (group->linkCount <= kJobInlineLinks)
+        return;
     for (const JobDependencyLink* link = group->extraLinks; link != nullptr; link = link->nextOwned)
         push(link->dependency);
 }
@@ -200,7 +202,7 @@ bool SpinUntilChanged(const JobFence& fence, const JobFence& sleepOn, const JobQ
     {
         if (fence.IsComplete() || sleepOn.IsComplete() || (queue != nullptr && queue->ready.MaybeHasEntries()))
             return true;
-        if (spin % 64 == 0)
+        if (spin % 1024 == 0)
             std::this_thread::yield();
         else
             JOB_WAIT_RELAX();

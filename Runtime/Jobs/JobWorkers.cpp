@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <thread>
 
@@ -19,6 +20,7 @@ namespace
 // A worker that runs out of work polls this many times before it sleeps:
 // waking a sleeping thread costs far more than a short job.
 constexpr int kIdleWorkerSpins = 4000;
+constexpr size_t kMaxReadyCells = 16384;
 
 thread_local JobWorkerSlot* t_WorkerSlot = nullptr;
 std::atomic<int> g_NextCountShard{0};
@@ -89,7 +91,11 @@ JobGroup* RunEntry(JobQueueState& queue, JobGroup* group)
     while (ClaimJobs(group, queue.claimDivisor, claim))
     {
         if (RunClaimedJobs(claim))
-            CompleteGroup(group, &next);
+        {
+            // The entry's reference goes with the completion's.
+            CompleteGroup(group, &next, 2);
+            return next;
+        }
     }
     ReleaseGroupReference(group);
     return next;
@@ -130,7 +136,7 @@ bool SpinForWork(const JobQueueState& queue)
     {
         if (queue.ready.MaybeHasEntries() || MayLeave(queue))
             return true;
-        if (spin % 64 == 0)
+        if (spin % 1024 == 0)
             std::this_thread::yield();
         else
             JOB_WORKER_RELAX();
@@ -252,9 +258,12 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
                           const char* workerName)
 {
     queue->workerCount = std::max(workerCount, 0);
-    // Chunks of about half of an even share: late claimers still find work.
-    queue->claimDivisor = 2 * (queue->workerCount + 1);
+    // Chunks of an even share of what is left: a few claims per thread, and
+    // late claimers still find work.
+    queue->claimDivisor = queue->workerCount + 1;
     queue->liveWorkerCount.store(queue->workerCount, std::memory_order_relaxed);
+    // Room for a few thousand runnable groups per worker before the overflow list.
+    queue->ready.SetCapacity(std::min<size_t>(kMaxReadyCells, std::bit_ceil(static_cast<size_t>(2048) * (queue->workerCount + 1))));
     if (queue->workerCount == 0)
     {
         queue->closed.store(true, std::memory_order_relaxed);

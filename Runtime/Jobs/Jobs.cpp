@@ -114,8 +114,15 @@ void SyncFences(JobFence* fences, int count)
 {
     if (fences == nullptr)
         return;
+    // Each group was last written by the thread that completed it: ask for
+    // the tags a few fences ahead so that the misses overlap.
+    constexpr int kPrefetchAhead = 8;
     for (int i = 0; i < count; ++i)
+    {
+        if (i + kPrefetchAhead < count && fences[i + kPrefetchAhead].m_Group != nullptr)
+            __builtin_prefetch(fences[i + kPrefetchAhead].m_Group);
         SyncFence(fences[i]);
+    }
 }
 
 JobFence CombineJobFences(const JobFence* fences, int count)

@@ -89,12 +89,14 @@ struct alignas(64) JobGroup
     int linkCount = 0;
     JobQueueState* queue = nullptr;
     JobDependencyLink* dependents = nullptr; // guarded by lock
-    JobDependencyLink* extraLinks = nullptr;
+    // In a pool list: the next one. Here because taking a group from a list
+    // reads it, and the group's first line is needed next anyway.
+    JobGroup* nextFree = nullptr;
 
     JobGroupWork work;
     JobDependencyLink links[kJobInlineLinks];
-    JobGroup* nextFree = nullptr;  // in a pool list
-    JobGroup* nextBatch = nullptr; // first of a pool list: the next list
+    JobDependencyLink* extraLinks = nullptr; // those past the inline ones, when linkCount says so
+    JobGroup* nextBatch = nullptr;           // first of a pool list: the next list
     JobGroup* nextToComplete = nullptr;
 };
 
@@ -172,9 +174,14 @@ bool RunClaimedJobs(const JobClaim& claim);
 // that waited only for it. A worker of the dependent's queue passes
 // `bypass`: it gets one such dependent (with a reference) to run next instead
 // of queueing it.
-void CompleteGroup(JobGroup* group, JobGroup** bypass);
-// Drops one reference; the last returns the group to the pool.
-void ReleaseGroupReference(JobGroup* group);
+// `references`: the completion's own and any the caller holds and drops with it.
+void CompleteGroup(JobGroup* group, JobGroup** bypass, int references = 1);
+// Drops references; the last returns the group to the pool.
+void ReleaseGroupReferences(JobGroup* group, int count);
+inline void ReleaseGroupReference(JobGroup* group)
+{
+    ReleaseGroupReferences(group, 1);
+}
 
 // Spin lock of one group.
 void LockGroup(JobGroup* group);

@@ -43,8 +43,8 @@ TEST(Word, PrefixAndSuffixTests)
     EXPECT_TRUE(BeginsWithNoCase("HTTP://host", "http://"));
     EXPECT_FALSE(BeginsWithNoCase("htt", "http"));
 
-    EXPECT_TRUE(EndsWith("Scene.UNITY", 11, ".unity", 6));
-    EXPECT_FALSE(EndsWith("y", 1, ".unity", 6));
+    EXPECT_TRUE(EndsWith("Scene.VELTO", 11, ".velto", 6));
+    EXPECT_FALSE(EndsWith("o", 1, ".velto", 6));
     EXPECT_TRUE(EndsWith("abc", 3, "", 0));
     EXPECT_TRUE(StrEndsWith("file.txt", 8, ".txt", 4));
     EXPECT_FALSE(StrEndsWith("file.TXT", 8, ".txt", 4));
