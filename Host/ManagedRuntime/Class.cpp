@@ -270,6 +270,40 @@ uint32_t GetArrayElementSizeOf(const Class* elementClass)
     return elementClass->GetArrayElementSize();
 }
 
+namespace interface_detail
+{
+// The offset of `target` inside an interface's own table layout (the
+// interfaces it extends), or -1.
+static int32_t FindInInterfaceBases(const Class* interfaceClass, const Class* target)
+{
+    for (const InterfaceEntry& entry : interfaceClass->GetInterfaces())
+    {
+        if (entry.interfaceClass == target)
+            return entry.offset;
+        const int32_t inner = FindInInterfaceBases(entry.interfaceClass, target);
+        if (inner >= 0)
+            return entry.offset + inner;
+    }
+    return -1;
+}
+
+int32_t FindInterfaceOffset(const Object* object, const Class* interfaceClass)
+{
+    for (const Class* klass = object->GetClass(); klass; klass = klass->GetParent())
+    {
+        for (const InterfaceEntry& entry : klass->GetInterfaces())
+        {
+            if (entry.interfaceClass == interfaceClass)
+                return entry.offset;
+            const int32_t inner = FindInInterfaceBases(entry.interfaceClass, interfaceClass);
+            if (inner >= 0)
+                return entry.offset + inner;
+        }
+    }
+    return -1;
+}
+} // namespace interface_detail
+
 bool IsInstanceOfClass(const Object* object, const Class* klass)
 {
     return object != nullptr && object->GetClass()->IsSubclassOf(klass);
@@ -399,10 +433,10 @@ void ClassBuilderCore::AddParameter(Method& method, const TypeRef& type)
     method.m_Parameters.push_back(type);
 }
 
-void ClassBuilderCore::SetGenericInstance(const Class* definition, std::initializer_list<const Class*> arguments)
+void ClassBuilderCore::SetGenericInstance(const Class* definition, const Class* const* arguments, size_t count)
 {
     m_Class.m_GenericDefinition = definition;
-    m_Class.m_GenericArguments.assign(arguments.begin(), arguments.end());
+    m_Class.m_GenericArguments.assign(arguments, arguments + count);
     m_Class.m_Name = definition->m_Name;
     m_Class.m_Namespace = definition->m_Namespace;
     m_Class.m_Image = definition->m_Image;
@@ -419,6 +453,13 @@ void ClassBuilderCore::SetValueLayout(uint32_t valueSize, uint32_t alignment)
 void ClassBuilderCore::SetEnumBase(const Class* underlying)
 {
     m_Class.m_EnumBaseClass = underlying;
+}
+
+void ClassBuilderCore::CheckHeaderAtStart(int32_t objectBaseOffset)
+{
+    DebugAssertMsg(objectBaseOffset == 0, "a managed class lists an interface before its object base");
+    if (objectBaseOffset != 0)
+        ErrorString("A managed class lists an interface before its object base; its header does not start the object.");
 }
 
 void ClassBuilderCore::Finish()

@@ -103,11 +103,7 @@ size_t CollectGarbage()
 
     // Finalizers run while the garbage is whole; weak handles go first.
     bool finalized = false;
-    for (Object* object : garbage)
-    {
-        if (object->GetFlags() & kObjectHasWeakHandles)
-            ClearWeakHandles(object);
-    }
+    ClearWeakHandles(garbage.data(), garbage.size());
     for (Object* object : garbage)
     {
         if (!object->GetClass()->HasFinalizer() || (object->GetFlags() & kObjectFinalized))

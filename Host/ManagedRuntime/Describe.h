@@ -71,7 +71,7 @@ protected:
     Field& AddField(const char* name, const Class* fieldClass, uint32_t flags, int32_t offset, uint32_t size, uint32_t alignment);
     Method& AddMethod(const char* name, uint32_t flags, const TypeRef& returnType, MethodThunk thunk);
     void AddParameter(Method& method, const TypeRef& type);
-    void SetGenericInstance(const Class* definition, std::initializer_list<const Class*> arguments);
+    void SetGenericInstance(const Class* definition, const Class* const* arguments, size_t count);
     void SetKind(ElementKind kind) { m_Class.m_Kind = kind; }
     void SetParent(const Class* parent) { m_Class.m_Parent = parent; }
     void SetObjectLayout(uint32_t instanceSize) { m_Class.m_InstanceSize = instanceSize; }
@@ -89,6 +89,9 @@ protected:
     // Checks the description (a name was given) and lists the class among
     // the described classes.
     void Finish();
+    // The object header must start the object: references and interface
+    // lookups take the object's start for its header.
+    void CheckHeaderAtStart(int32_t objectBaseOffset);
 
     Class& m_Class;
 };
@@ -117,6 +120,14 @@ template <class T> Ref<Object> BoxDefault(const void* value)
     return Box<T>(*static_cast<const T*>(value));
 }
 
+// Where the base B sits inside T.
+template <class T, class B> int32_t BaseOffset()
+{
+    alignas(T) static unsigned char probe[sizeof(T)];
+    T* object = reinterpret_cast<T*>(probe);
+    return static_cast<int32_t>(reinterpret_cast<unsigned char*>(static_cast<B*>(object)) - probe);
+}
+
 // Byte offset of a data member inside T.
 template <class T, class F> int32_t MemberOffset(F T::*member)
 {
@@ -136,7 +147,7 @@ template <class U> U* ObjectAs(void* pointer)
     if constexpr (kIsObject<U>)
         return static_cast<U*>(object);
     else
-        return dynamic_cast<U*>(object);
+        return InterfaceOf<U>(object);
 }
 
 // How one parameter of C++ type P is read from its argument pointer.
@@ -398,17 +409,19 @@ public:
     template <class I> ClassBuilder& Implements()
     {
         static_assert(std::is_base_of_v<I, T>, "the class must derive from the interface");
-        alignas(T) static unsigned char probe[sizeof(T)];
-        T* object = reinterpret_cast<T*>(probe);
-        auto offset = reinterpret_cast<unsigned char*>(static_cast<I*>(object)) - probe;
-        AddInterface(ClassOf<I>::Get(), static_cast<int32_t>(offset));
+        AddInterface(ClassOf<I>::Get(), describe_detail::BaseOffset<T, I>());
         return *this;
     }
     // A generic instance ("List`1" of its arguments): names come from the
     // generic definition.
     ClassBuilder& GenericInstanceOf(const Class* definition, std::initializer_list<const Class*> arguments)
     {
-        SetGenericInstance(definition, arguments);
+        SetGenericInstance(definition, arguments.begin(), arguments.size());
+        return *this;
+    }
+    ClassBuilder& GenericInstanceOf(const Class* definition, const dynamic_array<const Class*>& arguments)
+    {
+        SetGenericInstance(definition, arguments.data(), arguments.size());
         return *this;
     }
 
@@ -505,6 +518,7 @@ public:
         {
             static_assert(std::is_same_v<typename T::Base, void> || std::is_base_of_v<typename T::Base, T>,
                           "the base named in MANAGED_CLASS must be a C++ base of the class");
+            CheckHeaderAtStart(BaseOffset<T, Object>());
             SetObjectLayout(sizeof(T));
             if constexpr (!std::is_same_v<typename T::Base, void>)
                 SetParent(ClassOf<typename T::Base>::Get());

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "Host/ManagedRuntime/RuntimeInternal.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/HashMap.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace managed
@@ -11,11 +13,15 @@ namespace managed
 
 namespace
 {
+// One slot of the handle table. A free slot links the free list through
+// `next`; a weak slot naming an object links that object's weak handles
+// through `previous` and `next`, so clearing them costs what the object has.
 struct HandleEntry
 {
     Object* target;
     uint32_t type; // 0 while free
-    uint32_t nextFree;
+    uint32_t next;
+    uint32_t previous;
 };
 
 struct HandleTable
@@ -24,6 +30,41 @@ struct HandleTable
     dynamic_array<HandleEntry> entries{kMemMono};
     uint32_t firstFree = kNoGCHandle;
     size_t used = 0;
+    // Each object with weak handles: the first of them.
+    PointerHashMap<const Object*, uint32_t> firstWeak{kMemMono};
+
+    // Takes a weak slot out of its object's chain (the slot keeps its target).
+    void Unlink(uint32_t index)
+    {
+        HandleEntry& entry = entries[index];
+        if (entry.previous != kNoGCHandle)
+            entries[entry.previous].next = entry.next;
+        else if (entry.next != kNoGCHandle)
+            firstWeak.Find(entry.target)->value = entry.next;
+        else
+        {
+            firstWeak.Erase(entry.target);
+            ObjectInternals::ClearFlags(entry.target, kObjectHasWeakHandles);
+        }
+        if (entry.next != kNoGCHandle)
+            entries[entry.next].previous = entry.previous;
+    }
+
+    void ClearChain(const Object* object)
+    {
+        auto first = firstWeak.Find(object);
+        if (first == firstWeak.end())
+            return;
+        for (uint32_t index = first->value; index != kNoGCHandle;)
+        {
+            HandleEntry& entry = entries[index];
+            DebugAssert(entry.type == kGCHandleWeak && entry.target == object);
+            index = entry.next;
+            entry.target = nullptr;
+            entry.next = entry.previous = kNoGCHandle;
+        }
+        firstWeak.Erase(first);
+    }
 };
 
 HandleTable& GetTable()
@@ -40,21 +81,32 @@ GCHandle NewGCHandle(Object* object, GCHandleType type)
         return kNoGCHandle;
     if (type == kGCHandleStrong)
         object->Retain();
-    else
-        ObjectInternals::SetFlags(object, kObjectHasWeakHandles);
     HandleTable& table = GetTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     uint32_t index = table.firstFree;
     if (index == kNoGCHandle)
     {
         index = static_cast<uint32_t>(table.entries.size());
-        table.entries.push_back(HandleEntry{nullptr, 0, kNoGCHandle});
+        table.entries.push_back(HandleEntry{nullptr, 0, kNoGCHandle, kNoGCHandle});
     }
     else
     {
-        table.firstFree = table.entries[index].nextFree;
+        table.firstFree = table.entries[index].next;
     }
-    table.entries[index] = HandleEntry{object, type, kNoGCHandle};
+    HandleEntry entry{object, type, kNoGCHandle, kNoGCHandle};
+    if (type == kGCHandleWeak)
+    {
+        // Under the lock, so that the flag and the chain always agree.
+        ObjectInternals::SetFlags(object, kObjectHasWeakHandles);
+        auto [first, added] = table.firstWeak.Insert(object, index);
+        if (!added)
+        {
+            entry.next = first->value;
+            table.entries[first->value].previous = index;
+            first->value = index;
+        }
+    }
+    table.entries[index] = entry;
     ++table.used;
     return index;
 }
@@ -70,7 +122,9 @@ void FreeGCHandle(GCHandle handle)
         HandleEntry& entry = table.entries[handle];
         if (entry.type == kGCHandleStrong)
             strongTarget = entry.target;
-        entry = HandleEntry{nullptr, 0, table.firstFree};
+        else if (entry.target)
+            table.Unlink(handle);
+        entry = HandleEntry{nullptr, 0, table.firstFree, kNoGCHandle};
         table.firstFree = handle;
         --table.used;
     }
@@ -105,10 +159,17 @@ void ClearWeakHandles(const Object* object)
 {
     HandleTable& table = GetTable();
     std::lock_guard<std::mutex> lock(table.mutex);
-    for (HandleEntry& entry : table.entries)
+    table.ClearChain(object);
+}
+
+void ClearWeakHandles(const Object* const* objects, size_t count)
+{
+    HandleTable& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    for (size_t i = 0; i < count; ++i)
     {
-        if (entry.type == kGCHandleWeak && entry.target == object)
-            entry.target = nullptr;
+        if (objects[i]->GetFlags() & kObjectHasWeakHandles)
+            table.ClearChain(objects[i]);
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "Host/ManagedRuntime/Interface.h"
@@ -9,14 +12,68 @@
 namespace managed
 {
 
+class Class;
+
 // Raises System.NullReferenceException (defined with the exception classes).
 [[noreturn]] void RaiseNullReferenceException();
+
+namespace interface_detail
+{
+// Where the interface's table pointer sits in the object (from its class's
+// interface table, through base classes and the interfaces' own bases), or
+// -1 when the object's class does not implement it.
+int32_t FindInterfaceOffset(const Object* object, const Class* interfaceClass);
+
+// The offsets of one interface in the classes that used it last, keyed by
+// the object's C++ table pointer (which names its class): four entries of
+// (table pointer << 16 | offset), picked by bits of the table pointer.
+struct OffsetCache
+{
+    std::atomic<uint64_t> entries[4];
+};
+template <class I> inline OffsetCache g_OffsetCache{};
+
+inline std::atomic<uint64_t>& CacheEntry(OffsetCache& cache, uintptr_t table)
+{
+    return cache.entries[(table >> 4) & 3];
+}
+
+template <class I> I* InterfaceOfSlow(const Object* object, uintptr_t table)
+{
+    const int32_t offset = FindInterfaceOffset(object, I::StaticClass());
+    if (offset < 0)
+    {
+        // A C++ base the class's description does not list: correct, but slow.
+        return dynamic_cast<I*>(const_cast<Object*>(object));
+    }
+    if (offset < 0x10000 && table < (uint64_t(1) << 48))
+        CacheEntry(g_OffsetCache<I>, table).store((uint64_t(table) << 16) | uint64_t(offset), std::memory_order_relaxed);
+    return reinterpret_cast<I*>(reinterpret_cast<unsigned char*>(const_cast<Object*>(object)) + offset);
+}
+} // namespace interface_detail
+
+// The interface I of an object known to implement it (null for null): the
+// class's interface table gives the offset, and a small cache per interface
+// keeps the offsets of the classes used last, so that most calls cost a table
+// read and a compare.
+template <class I> I* InterfaceOf(const Object* object) noexcept
+{
+    if (!object)
+        return nullptr;
+    uintptr_t table;
+    std::memcpy(&table, object, sizeof(table));
+    const uint64_t cached = interface_detail::CacheEntry(interface_detail::g_OffsetCache<I>, table).load(std::memory_order_relaxed);
+    if ((cached >> 16) == table)
+        return reinterpret_cast<I*>(reinterpret_cast<unsigned char*>(const_cast<Object*>(object)) + (cached & 0xFFFF));
+    return interface_detail::InterfaceOfSlow<I>(object, table);
+}
 
 // A counted reference to a managed object: the only form in which a managed
 // object holds another. It stores the object's start (the header), so a Ref
 // field is one pointer that the collector can read without knowing T, and a
-// Ref to an interface holds the object that implements it. All bits zero is
-// null, so zero-filled memory holds valid null references.
+// Ref to an interface holds the object that implements it (its -> finds the
+// interface through InterfaceOf). All bits zero is null, so zero-filled
+// memory holds valid null references. Any Ref converts to Ref<Object>.
 //
 // Dereferencing a null Ref raises System.NullReferenceException.
 template <class T> class Ref
@@ -35,13 +92,13 @@ public:
             m_Object->Retain();
     }
     Ref(Ref&& other) noexcept : m_Object(other.m_Object) { other.m_Object = nullptr; }
-    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> || std::is_same_v<T, Object>>>
     Ref(const Ref<U>& other) noexcept : m_Object(other.GetObject())
     {
         if (m_Object)
             m_Object->Retain();
     }
-    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> || std::is_same_v<T, Object>>>
     Ref(Ref<U>&& other) noexcept : m_Object(other.DetachObject())
     {
     }
@@ -118,14 +175,18 @@ private:
         if constexpr (std::is_base_of_v<Object, T>)
             return const_cast<Object*>(static_cast<const Object*>(object));
         else
-            return object ? dynamic_cast<Object*>(object) : nullptr;
+        {
+            // The object base sits at the start of every managed object
+            // (interfaces never come first), so the complete object is it.
+            return static_cast<Object*>(dynamic_cast<void*>(object));
+        }
     }
     static T* FromObjectPointer(Object* object) noexcept
     {
         if constexpr (std::is_base_of_v<Object, T>)
             return static_cast<T*>(object);
         else
-            return object ? dynamic_cast<T*>(object) : nullptr;
+            return InterfaceOf<T>(object);
     }
 
     void Reset(Object* object) noexcept

@@ -80,7 +80,10 @@ dynamic_array<Object*> GetStaticRoots();
 // Releases every statics object, the newest first.
 void ReleaseStatics();
 
-// Weak handles naming the object read null from now on (GCHandle.cpp).
+// Weak handles naming the object read null from now on (GCHandle.cpp); the
+// cost is in proportion to the object's own weak handles.
 void ClearWeakHandles(const Object* object);
+// The same for many objects under one hold of the handle table's lock.
+void ClearWeakHandles(const Object* const* objects, size_t count);
 
 } // namespace managed

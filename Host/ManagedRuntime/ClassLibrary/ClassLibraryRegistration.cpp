@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/AppDomain.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
+#include "Host/ManagedRuntime/ClassLibrary/Comparers.h"
 #include "Host/ManagedRuntime/ClassLibrary/Console.h"
 #include "Host/ManagedRuntime/ClassLibrary/Convert.h"
 #include "Host/ManagedRuntime/ClassLibrary/CultureInfo.h"
@@ -46,6 +47,7 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register(Collections::Generic::GetEnumerableDefinition());
     corlib.Register<IFormatProvider>();
     corlib.Register<IFormattable>();
+    corlib.Register<IComparable>();
     // Text, numbers and conversions.
     corlib.Register<StringComparison>();
     corlib.Register<StringBuilder>();

@@ -7,12 +7,34 @@
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Interface.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 
+namespace managed
+{
+// System.IComparable: an object that orders itself against another
+// (negative: before it, 0: equal, positive: after it).
+class IComparable : public Interface
+{
+    MANAGED_INTERFACE(IComparable)
+
+public:
+    virtual int32_t CompareTo(Object* obj) = 0;
+};
+} // namespace managed
+
 namespace managed::Collections::Generic
 {
+// What Comparer.Default does with two objects: the same object or two nulls
+// are equal and null comes first; strings compare as Strings::Compare, boxes
+// of one number, character, boolean or enum class by value, anything else
+// through the first one's IComparable (or the second one's, reversed).
+// Raises System.ArgumentException "At least one object must implement
+// IComparable." when neither does.
+int32_t CompareObjects(Object* a, Object* b);
+
 // What EqualityComparer<T>.Default does for the collections: references
 // through the object's Equals and GetHashCode (null equals null only, and
 // hashes to 0); numbers by value, a NaN equal to a NaN and -0 to +0; structs
@@ -62,7 +84,8 @@ private:
 
 // What Comparer<T>.Default does for sorting: numbers in their order (NaN
 // before every other value), strings in the culture order of
-// Strings::Compare, other types through their operator<.
+// Strings::Compare, references as CompareObjects, other types through their
+// operator<.
 template <class T> struct DefaultComparer
 {
     static int32_t Compare(const T& a, const T& b)
@@ -79,6 +102,8 @@ template <class T> struct DefaultComparer
         }
         else if constexpr (std::is_same_v<T, Ref<String>>)
             return Strings::Compare(a.Get(), b.Get());
+        else if constexpr (requires { a.GetObject(); })
+            return CompareObjects(a.GetObject(), b.GetObject());
         else
             return a < b ? -1 : (b < a ? 1 : 0);
     }

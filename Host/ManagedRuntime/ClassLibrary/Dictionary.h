@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
+#include "Host/ManagedRuntime/ClassLibrary/CollectionEnumerator.h"
 #include "Host/ManagedRuntime/ClassLibrary/Comparers.h"
 #include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
@@ -102,48 +103,26 @@ public:
     Ref<IEnumerator<Pair>> GetTypedEnumerator() override;
     Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
 
-    // Range-for: the pairs, by value, with the version check of enumerators.
-    class Iterator
+    static const Class* EnumeratorDefinition() { return GetDictionaryEnumeratorDefinition(); }
+    // One step of an enumeration (CollectionEnumerator.h): the pairs in the
+    // order of the entry array, skipping free slots.
+    bool NextItem(int32_t& cursor, Pair& item) const
     {
-    public:
-        Iterator(const Dictionary* dictionary) : m_Dictionary(dictionary), m_Index(-1), m_Version(dictionary->m_Version) { Advance(); }
-        Pair operator*() const
+        while (cursor < m_Count)
         {
-            const Entry& entry = m_Dictionary->m_Entries->Data()[m_Index];
-            return Pair{entry.key, entry.value};
-        }
-        Iterator& operator++()
-        {
-            Advance();
-            return *this;
-        }
-        bool operator!=(const Iterator&) const
-        {
-            if (m_Dictionary->m_Version != m_Version)
-                RaiseCollectionModified();
-            return m_Index < m_Dictionary->m_Count;
-        }
-
-    private:
-        void Advance()
-        {
-            if (m_Dictionary->m_Version != m_Version)
-                RaiseCollectionModified();
-            while (++m_Index < m_Dictionary->m_Count && m_Dictionary->m_Entries->Data()[m_Index].hashCode < 0)
+            const Entry& entry = m_Entries->Data()[cursor++];
+            if (entry.hashCode >= 0)
             {
+                item = Pair{entry.key, entry.value};
+                return true;
             }
         }
-
-        const Dictionary* m_Dictionary;
-        int32_t m_Index;
-        int32_t m_Version;
-    };
-    Iterator begin() const { return Iterator(this); }
-    Iterator end() const { return Iterator(this); }
+        return false;
+    }
+    CollectionIterator<Dictionary, Pair> begin() const { return CollectionIterator<Dictionary, Pair>(this); }
+    std::default_sentinel_t end() const { return {}; }
 
 private:
-    template <class, class> friend class DictionaryEnumerator;
-
     static int32_t HashOf(const K& key)
     {
         if constexpr (requires { key.GetObject(); })
@@ -170,58 +149,6 @@ private:
     int32_t m_Version = 0;
     int32_t m_FreeList = -1;
     int32_t m_FreeCount = 0;
-};
-
-// Dictionary`2/Enumerator.
-template <class K, class V> class DictionaryEnumerator final : public Object, public IEnumerator<KeyValuePair<K, V>>
-{
-    MANAGED_CLASS(DictionaryEnumerator, Object)
-
-public:
-    using Pair = KeyValuePair<K, V>;
-
-    DictionaryEnumerator() = default;
-    explicit DictionaryEnumerator(Dictionary<K, V>* dictionary) : m_Dictionary(dictionary), m_Version(dictionary->m_Version) {}
-
-    bool MoveNext() override
-    {
-        CheckVersion();
-        while (m_Index < m_Dictionary->m_Count)
-        {
-            const DictionaryEntry<K, V>& entry = m_Dictionary->m_Entries->Data()[m_Index++];
-            if (entry.hashCode >= 0)
-            {
-                m_Current = Pair{entry.key, entry.value};
-                return true;
-            }
-        }
-        m_Index = m_Dictionary->m_Count + 1;
-        m_Current = Pair();
-        return false;
-    }
-    Pair GetTypedCurrent() override { return m_Current; }
-    Ref<Object> GetCurrent() override { return Box<Pair>(m_Current); }
-    void Reset() override
-    {
-        CheckVersion();
-        m_Index = 0;
-        m_Current = Pair();
-    }
-    void Dispose() override {}
-
-private:
-    void CheckVersion() const
-    {
-        if (!m_Dictionary)
-            RaiseInvalidOperationException("The enumerator has no collection.");
-        if (m_Dictionary->m_Version != m_Version)
-            RaiseCollectionModified();
-    }
-
-    Ref<Dictionary<K, V>> m_Dictionary;
-    int32_t m_Index = 0;
-    int32_t m_Version = 0;
-    Pair m_Current;
 };
 
 template <class K, class V> int32_t Dictionary<K, V>::FindEntry(const K& key) const
@@ -354,7 +281,7 @@ template <class K, class V> void Dictionary<K, V>::Clear()
 
 template <class K, class V> Ref<IEnumerator<KeyValuePair<K, V>>> Dictionary<K, V>::GetTypedEnumerator()
 {
-    return New<DictionaryEnumerator<K, V>>(this);
+    return New<CollectionEnumerator<Dictionary, Pair>>(this);
 }
 } // namespace managed::Collections::Generic
 
@@ -419,23 +346,4 @@ template <class K, class V> void Dictionary<K, V>::Describe(ClassBuilder<Diction
     d.template Method<&Dictionary::GetTypedEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
 }
 
-template <class K, class V> const Class* DictionaryEnumerator<K, V>::StaticClass()
-{
-    static ClassSlot s_Slot;
-    return s_Slot.Get(&BuildClass<DictionaryEnumerator>);
-}
-
-template <class K, class V> void DictionaryEnumerator<K, V>::Describe(ClassBuilder<DictionaryEnumerator>& d)
-{
-    d.GenericInstanceOf(GetDictionaryEnumeratorDefinition(), {ClassOf<K>::Get(), ClassOf<V>::Get()});
-    d.template Implements<IEnumerator<Pair>>();
-    d.template Implements<IDisposable>();
-    d.Field("_dictionary", &DictionaryEnumerator::m_Dictionary, kFieldPrivate);
-    d.Field("_index", &DictionaryEnumerator::m_Index, kFieldPrivate);
-    d.Field("_version", &DictionaryEnumerator::m_Version, kFieldPrivate);
-    d.Field("_current", &DictionaryEnumerator::m_Current, kFieldPrivate);
-    d.template Method<&DictionaryEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual);
-    d.template Property<&DictionaryEnumerator::GetTypedCurrent>("Current", kMethodPublic | kMethodVirtual);
-    d.template Method<&DictionaryEnumerator::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
-}
 } // namespace managed::Collections::Generic

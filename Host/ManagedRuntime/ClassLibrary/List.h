@@ -5,6 +5,7 @@
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
+#include "Host/ManagedRuntime/ClassLibrary/CollectionEnumerator.h"
 #include "Host/ManagedRuntime/ClassLibrary/Comparers.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
@@ -102,30 +103,17 @@ public:
     Ref<IEnumerator<T>> GetTypedEnumerator() override;
     Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
 
-    class Iterator
+    static const Class* EnumeratorDefinition() { return GetListEnumeratorDefinition(); }
+    // One step of an enumeration (CollectionEnumerator.h).
+    bool NextItem(int32_t& cursor, T& item) const
     {
-    public:
-        Iterator(const List* list, int32_t index) : m_List(list), m_Index(index), m_Version(list->m_Version) {}
-        T operator*() const { return m_List->m_Items->Data()[m_Index]; }
-        Iterator& operator++()
-        {
-            ++m_Index;
-            return *this;
-        }
-        bool operator!=(const Iterator&) const
-        {
-            if (m_List->m_Version != m_Version)
-                RaiseCollectionModified();
-            return m_Index < m_List->m_Size;
-        }
-
-    private:
-        const List* m_List;
-        int32_t m_Index;
-        int32_t m_Version;
-    };
-    Iterator begin() const { return Iterator(this, 0); }
-    Iterator end() const { return Iterator(this, 0); }
+        if (cursor >= this->m_Size)
+            return false;
+        item = this->m_Items->Data()[cursor++];
+        return true;
+    }
+    CollectionIterator<List, T> begin() const { return CollectionIterator<List, T>(this); }
+    std::default_sentinel_t end() const { return {}; }
 
 private:
     void CheckIndex(int32_t index) const
@@ -139,52 +127,6 @@ private:
         if (needed > GetCapacity())
             SetCapacity(GrowCapacity(GetCapacity(), needed));
     }
-};
-
-// List`1/Enumerator.
-template <class T> class ListEnumerator final : public Object, public IEnumerator<T>
-{
-    MANAGED_CLASS(ListEnumerator, Object)
-
-public:
-    ListEnumerator() = default;
-    explicit ListEnumerator(List<T>* list) : m_List(list), m_Version(list->GetVersion()) {}
-
-    bool MoveNext() override
-    {
-        CheckVersion();
-        if (m_Index < m_List->GetCount())
-        {
-            m_Current = m_List->GetBackingArray()->Data()[m_Index++];
-            return true;
-        }
-        m_Index = m_List->GetCount() + 1;
-        m_Current = T();
-        return false;
-    }
-    T GetTypedCurrent() override { return m_Current; }
-    Ref<Object> GetCurrent() override { return ElementAsObject(m_Current); }
-    void Reset() override
-    {
-        CheckVersion();
-        m_Index = 0;
-        m_Current = T();
-    }
-    void Dispose() override {}
-
-private:
-    void CheckVersion() const
-    {
-        if (!m_List)
-            RaiseInvalidOperationException("The enumerator has no collection.");
-        if (m_List->GetVersion() != m_Version)
-            RaiseCollectionModified();
-    }
-
-    Ref<List<T>> m_List;
-    int32_t m_Index = 0;
-    int32_t m_Version = 0;
-    T m_Current{};
 };
 
 template <class T> void List<T>::SetCapacity(int32_t capacity)
@@ -325,7 +267,7 @@ template <class T> void List<T>::Sort(Comparison<T>* comparison)
 
 template <class T> Ref<IEnumerator<T>> List<T>::GetTypedEnumerator()
 {
-    return New<ListEnumerator<T>>(this);
+    return New<CollectionEnumerator<List, T>>(this);
 }
 } // namespace managed::Collections::Generic
 
@@ -368,23 +310,4 @@ template <class T> void List<T>::Describe(ClassBuilder<List>& d)
     d.template Method<&List::GetTypedEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
 }
 
-template <class T> const Class* ListEnumerator<T>::StaticClass()
-{
-    static ClassSlot s_Slot;
-    return s_Slot.Get(&BuildClass<ListEnumerator>);
-}
-
-template <class T> void ListEnumerator<T>::Describe(ClassBuilder<ListEnumerator>& d)
-{
-    d.GenericInstanceOf(GetListEnumeratorDefinition(), {ClassOf<T>::Get()});
-    d.template Implements<IEnumerator<T>>();
-    d.template Implements<IDisposable>();
-    d.Field("_list", &ListEnumerator::m_List, kFieldPrivate);
-    d.Field("_index", &ListEnumerator::m_Index, kFieldPrivate);
-    d.Field("_version", &ListEnumerator::m_Version, kFieldPrivate);
-    d.Field("_current", &ListEnumerator::m_Current, kFieldPrivate);
-    d.template Method<&ListEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual);
-    d.template Property<&ListEnumerator::GetTypedCurrent>("Current", kMethodPublic | kMethodVirtual);
-    d.template Method<&ListEnumerator::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
-}
 } // namespace managed::Collections::Generic

@@ -5,6 +5,7 @@
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
+#include "Host/ManagedRuntime/ClassLibrary/CollectionEnumerator.h"
 #include "Host/ManagedRuntime/ClassLibrary/Comparers.h"
 #include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
@@ -53,36 +54,21 @@ public:
     Ref<Array<T>> ToArray() const;
 
     static const Class* EnumeratorDefinition() { return GetQueueEnumeratorDefinition(); }
-    // The element `offset` places after the oldest one.
+    // The element `offset` places after the oldest one (enumerations walk these).
     const T& At(int32_t offset) const { return m_Array->Data()[(m_Head + offset) % m_Array->GetLength()]; }
 
     Ref<IEnumerator<T>> GetTypedEnumerator() override;
     Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
 
-    class Iterator
+    bool NextItem(int32_t& cursor, T& item) const
     {
-    public:
-        explicit Iterator(const Queue* queue) : m_Queue(queue), m_Index(0), m_Version(queue->m_Version) {}
-        T operator*() const { return m_Queue->At(m_Index); }
-        Iterator& operator++()
-        {
-            ++m_Index;
-            return *this;
-        }
-        bool operator!=(const Iterator&) const
-        {
-            if (m_Queue->m_Version != m_Version)
-                RaiseCollectionModified();
-            return m_Index < m_Queue->m_Size;
-        }
-
-    private:
-        const Queue* m_Queue;
-        int32_t m_Index;
-        int32_t m_Version;
-    };
-    Iterator begin() const { return Iterator(this); }
-    Iterator end() const { return Iterator(this); }
+        if (cursor >= m_Size)
+            return false;
+        item = At(cursor++);
+        return true;
+    }
+    CollectionIterator<Queue, T> begin() const { return CollectionIterator<Queue, T>(this); }
+    std::default_sentinel_t end() const { return {}; }
 
 private:
     void SetCapacity(int32_t capacity);
@@ -92,53 +78,6 @@ private:
     int32_t m_Tail = 0; // where the next one goes
     int32_t m_Size = 0;
     int32_t m_Version = 0;
-};
-
-// Queue`1/Enumerator, and (with `Source` Stack) Stack`1/Enumerator: walks a
-// collection through its At(offset) and GetCount.
-template <class Source, class T> class OffsetEnumerator final : public Object, public IEnumerator<T>
-{
-    MANAGED_CLASS(OffsetEnumerator, Object)
-
-public:
-    OffsetEnumerator() = default;
-    explicit OffsetEnumerator(Source* source) : m_Source(source), m_Version(source->GetVersion()) {}
-
-    bool MoveNext() override
-    {
-        CheckVersion();
-        if (m_Index < m_Source->GetCount())
-        {
-            m_Current = m_Source->At(m_Index++);
-            return true;
-        }
-        m_Index = m_Source->GetCount() + 1;
-        m_Current = T();
-        return false;
-    }
-    T GetTypedCurrent() override { return m_Current; }
-    Ref<Object> GetCurrent() override { return ElementAsObject(m_Current); }
-    void Reset() override
-    {
-        CheckVersion();
-        m_Index = 0;
-        m_Current = T();
-    }
-    void Dispose() override {}
-
-private:
-    void CheckVersion() const
-    {
-        if (!m_Source)
-            RaiseInvalidOperationException("The enumerator has no collection.");
-        if (m_Source->GetVersion() != m_Version)
-            RaiseCollectionModified();
-    }
-
-    Ref<Source> m_Source;
-    int32_t m_Index = 0;
-    int32_t m_Version = 0;
-    T m_Current{};
 };
 
 template <class T> void Queue<T>::SetCapacity(int32_t capacity)
@@ -203,7 +142,7 @@ template <class T> Ref<Array<T>> Queue<T>::ToArray() const
 
 template <class T> Ref<IEnumerator<T>> Queue<T>::GetTypedEnumerator()
 {
-    return New<OffsetEnumerator<Queue, T>>(this);
+    return New<CollectionEnumerator<Queue, T>>(this);
 }
 } // namespace managed::Collections::Generic
 
@@ -237,23 +176,4 @@ template <class T> void Queue<T>::Describe(ClassBuilder<Queue>& d)
     d.template Method<&Queue::GetTypedEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual);
 }
 
-template <class Source, class T> const Class* OffsetEnumerator<Source, T>::StaticClass()
-{
-    static ClassSlot s_Slot;
-    return s_Slot.Get(&BuildClass<OffsetEnumerator>);
-}
-
-template <class Source, class T> void OffsetEnumerator<Source, T>::Describe(ClassBuilder<OffsetEnumerator>& d)
-{
-    d.GenericInstanceOf(Source::EnumeratorDefinition(), {ClassOf<T>::Get()});
-    d.template Implements<IEnumerator<T>>();
-    d.template Implements<IDisposable>();
-    d.Field("_source", &OffsetEnumerator::m_Source, kFieldPrivate);
-    d.Field("_index", &OffsetEnumerator::m_Index, kFieldPrivate);
-    d.Field("_version", &OffsetEnumerator::m_Version, kFieldPrivate);
-    d.Field("_current", &OffsetEnumerator::m_Current, kFieldPrivate);
-    d.template Method<&OffsetEnumerator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual);
-    d.template Property<&OffsetEnumerator::GetTypedCurrent>("Current", kMethodPublic | kMethodVirtual);
-    d.template Method<&OffsetEnumerator::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
-}
 } // namespace managed::Collections::Generic

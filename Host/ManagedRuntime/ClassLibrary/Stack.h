@@ -87,33 +87,18 @@ public:
     // The element `offset` places below the top.
     const T& At(int32_t offset) const { return m_Array->Data()[m_Size - 1 - offset]; }
 
-    Ref<IEnumerator<T>> GetTypedEnumerator() override { return New<OffsetEnumerator<Stack, T>>(this); }
+    Ref<IEnumerator<T>> GetTypedEnumerator() override { return New<CollectionEnumerator<Stack, T>>(this); }
     Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
 
-    class Iterator
+    bool NextItem(int32_t& cursor, T& item) const
     {
-    public:
-        explicit Iterator(const Stack* stack) : m_Stack(stack), m_Index(0), m_Version(stack->m_Version) {}
-        T operator*() const { return m_Stack->At(m_Index); }
-        Iterator& operator++()
-        {
-            ++m_Index;
-            return *this;
-        }
-        bool operator!=(const Iterator&) const
-        {
-            if (m_Stack->m_Version != m_Version)
-                RaiseCollectionModified();
-            return m_Index < m_Stack->m_Size;
-        }
-
-    private:
-        const Stack* m_Stack;
-        int32_t m_Index;
-        int32_t m_Version;
-    };
-    Iterator begin() const { return Iterator(this); }
-    Iterator end() const { return Iterator(this); }
+        if (cursor >= m_Size)
+            return false;
+        item = At(cursor++);
+        return true;
+    }
+    CollectionIterator<Stack, T> begin() const { return CollectionIterator<Stack, T>(this); }
+    std::default_sentinel_t end() const { return {}; }
 
 private:
     Ref<Array<T>> m_Array;

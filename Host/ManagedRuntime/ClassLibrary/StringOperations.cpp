@@ -350,8 +350,8 @@ bool Strings::AppendObject(dynamic_array<char16_t>& out, Object* value, std::u16
         }
     }
     Ref<String> text;
-    if (IFormattable* formattable = dynamic_cast<IFormattable*>(value))
-        text = formattable->ToString(format.empty() ? nullptr : FromUnits(format).Get(), nullptr);
+    if (IsInstanceOf<IFormattable>(value))
+        text = InterfaceOf<IFormattable>(value)->ToString(format.empty() ? nullptr : FromUnits(format).Get(), nullptr);
     else
         text = value->ToString();
     const std::u16string_view units = View(text.Get());

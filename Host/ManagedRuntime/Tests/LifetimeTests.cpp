@@ -122,6 +122,48 @@ TEST_F(LifetimeTest, WeakHandleReadsNullAfterTheLastReference)
     EXPECT_EQ(kNoGCHandle, NewGCHandle(nullptr, kGCHandleStrong));
 }
 
+TEST_F(LifetimeTest, WeakHandlesClearPerObjectAndFreedSlotsAreReused)
+{
+    Ref<TestPlayer> a = New<TestPlayer>();
+    Ref<TestPlayer> b = New<TestPlayer>();
+    GCHandle aFirst = NewGCHandle(a.Get(), kGCHandleWeak);
+    GCHandle bOnly = NewGCHandle(b.Get(), kGCHandleWeak);
+    GCHandle aMiddle = NewGCHandle(a.Get(), kGCHandleWeak);
+    GCHandle aLast = NewGCHandle(a.Get(), kGCHandleWeak);
+    FreeGCHandle(aMiddle); // out of the middle of a's handles
+    EXPECT_EQ(aMiddle, NewGCHandle(b.Get(), kGCHandleWeak)) << "the freed slot is taken first";
+
+    a = nullptr;
+    EXPECT_EQ(nullptr, GetGCHandleTarget(aFirst));
+    EXPECT_EQ(nullptr, GetGCHandleTarget(aLast));
+    EXPECT_EQ(b, GetGCHandleTarget(bOnly));
+    EXPECT_EQ(b, GetGCHandleTarget(aMiddle));
+
+    // Collected in a cycle: null, and the freed slot serves the next handle.
+    GCHandle cycleHandle;
+    {
+        Ref<TestPlayer> c = New<TestPlayer>();
+        c->m_Friend = c;
+        cycleHandle = NewGCHandle(c.Get(), kGCHandleWeak);
+    }
+    EXPECT_EQ(1u, CollectGarbage());
+    EXPECT_EQ(nullptr, GetGCHandleTarget(cycleHandle));
+    FreeGCHandle(cycleHandle);
+    GCHandle reused = NewGCHandle(b.Get(), kGCHandleStrong);
+    EXPECT_EQ(cycleHandle, reused);
+    EXPECT_EQ(b, GetGCHandleTarget(reused));
+
+    Object* kept = b.Get();
+    b = nullptr;
+    EXPECT_EQ(m_LiveAtStart + 1, ObjectHeap::GetLiveObjectCount()) << "the strong handle keeps b";
+    EXPECT_EQ(kept, GetGCHandleTarget(aMiddle).Get());
+    FreeGCHandle(reused);
+    EXPECT_EQ(nullptr, GetGCHandleTarget(aMiddle));
+    EXPECT_EQ(nullptr, GetGCHandleTarget(bOnly));
+    for (GCHandle handle : {aFirst, aLast, bOnly, aMiddle})
+        FreeGCHandle(handle);
+}
+
 TEST_F(LifetimeTest, StrongHandleKeepsTheObject)
 {
     size_t handles = GetGCHandleCount();

@@ -410,16 +410,17 @@ TEST_F(CollectionsTest, CollectionClassesPassTheLayoutAudit)
     const managed::Class* classes[] = {
         List<int32_t>::StaticClass(),
         List<Ref<String>>::StaticClass(),
-        managed::Collections::Generic::ListEnumerator<int32_t>::StaticClass(),
-        managed::Collections::Generic::ListEnumerator<double>::StaticClass(),
+        managed::Collections::Generic::CollectionEnumerator<List<int32_t>, int32_t>::StaticClass(),
+        managed::Collections::Generic::CollectionEnumerator<List<double>, double>::StaticClass(),
         StringToInt::StaticClass(),
         Dictionary<int32_t, Ref<String>>::StaticClass(),
         managed::Collections::Generic::DictionaryEntry<int32_t, Ref<String>>::StaticClass(),
-        managed::Collections::Generic::DictionaryEnumerator<Ref<String>, int32_t>::StaticClass(),
+        managed::Collections::Generic::CollectionEnumerator<Dictionary<Ref<String>, int32_t>,
+                                                            managed::Collections::Generic::KeyValuePair<Ref<String>, int32_t>>::StaticClass(),
         managed::Collections::Generic::KeyValuePair<int8_t, double>::StaticClass(),
         Queue<int32_t>::StaticClass(),
         Stack<Ref<String>>::StaticClass(),
-        managed::Collections::Generic::OffsetEnumerator<Queue<int8_t>, int8_t>::StaticClass(),
+        managed::Collections::Generic::CollectionEnumerator<Queue<int8_t>, int8_t>::StaticClass(),
     };
     for (const managed::Class* klass : classes)
     {
