@@ -180,11 +180,14 @@ Component* AddComponentInternal(GameObject& gameObject, const Type* type, core::
     if (component->IsDerivedFrom<Transform>() && gameObject.GetTransformPtr() != nullptr)
         gameObject.ReplaceTransform(static_cast<Transform*>(component));
     else
+    {
         gameObject.AddComponentInternal(component);
-    component->Reset();
-    component->ResetExtra();
-    if (InstanceIDToObjectIfLoaded(id) != component)
-        return nullptr;
+        component->Reset();
+        component->ResetExtra();
+        // A script's reset may destroy its component.
+        if (InstanceIDToObjectIfLoaded(id) != component)
+            return nullptr;
+    }
     MessageData data = MessageData::Pointer(TypeOf<Component>(), component);
     gameObject.SendMessage(kOnDidAddComponent, data);
     component->AwakeAfterLoad(kAwakeCreatedFromCode);

@@ -222,6 +222,13 @@ Transform::~Transform()
 void Transform::Reset()
 {
     Component::Reset();
+    if (m_TransformData.hierarchy == nullptr)
+    {
+        m_LocalPosition = Vector3f::zero;
+        m_LocalRotation = Quaternionf::identity();
+        m_LocalScale = Vector3f::one;
+        return;
+    }
     SetLocalPosition(Vector3f::zero);
     SetLocalRotation(Quaternionf::identity());
     SetLocalScale(Vector3f::one);
@@ -289,6 +296,13 @@ void Transform::PrepareForDestruction()
 
 void Transform::TakeOverFrom(Transform& old)
 {
+    // A replacement used on its own before has a hierarchy of its own.
+    if (m_TransformData.hierarchy != nullptr)
+    {
+        DebugAssert(m_Father == nullptr && m_Children.empty());
+        TH::Destroy(m_TransformData.hierarchy);
+        m_TransformData = TransformAccess();
+    }
     m_LocalPosition = old.m_LocalPosition;
     m_LocalRotation = old.m_LocalRotation;
     m_LocalScale = old.m_LocalScale;

@@ -391,6 +391,64 @@ Vector3f InverseTransformDirectionInHierarchy(const TransformHierarchy& h, int32
     return d;
 }
 
+namespace TransformAccessOps
+{
+Vector3f GetLocalPosition(TransformAccess access)
+{
+    return PositionOf(*access.hierarchy, access.index);
+}
+
+Quaternionf GetLocalRotation(TransformAccess access)
+{
+    return access.hierarchy->localRotations[access.index];
+}
+
+Vector3f GetLocalScale(TransformAccess access)
+{
+    return ScaleOf(*access.hierarchy, access.index);
+}
+
+void SetLocalPosition(TransformAccess access, const Vector3f& position)
+{
+    TransformHierarchy& h = *access.hierarchy;
+    h.localPositions[access.index] = Vector4f(position, 0.0f);
+    uint64_t mask = h.systemMaskAny | h.systemMaskPosition;
+    TransformHierarchyOps::MarkChanged(h, access.index, mask, mask);
+}
+
+void SetLocalRotation(TransformAccess access, const Quaternionf& rotation)
+{
+    TransformHierarchy& h = *access.hierarchy;
+    h.localRotations[access.index] = rotation;
+    TransformHierarchyOps::MarkChanged(h, access.index, h.systemMaskAny | h.systemMaskRotation,
+                                       h.systemMaskAny | h.systemMaskRotation | h.systemMaskPosition);
+}
+
+void SetLocalScale(TransformAccess access, const Vector3f& scale)
+{
+    TransformHierarchy& h = *access.hierarchy;
+    h.localScales[access.index] = Vector4f(scale, 0.0f);
+    TransformHierarchyOps::UpdateLocalTransformType(h, access.index);
+    TransformHierarchyOps::MarkChanged(h, access.index, h.systemMaskAny | h.systemMaskScale,
+                                       h.systemMaskAny | h.systemMaskScale | h.systemMaskPosition);
+}
+
+Vector3f GetPosition(TransformAccess access)
+{
+    return CalculateGlobalPosition(*access.hierarchy, access.index);
+}
+
+Quaternionf GetRotation(TransformAccess access)
+{
+    return CalculateGlobalRotation(*access.hierarchy, access.index);
+}
+
+Matrix4x4f GetLocalToWorldMatrix(TransformAccess access)
+{
+    return CalculateGlobalMatrix(*access.hierarchy, access.index);
+}
+} // namespace TransformAccessOps
+
 size_t SplitSortedIntoBatches(const void* const* sortedKeys, size_t count, size_t limit, KeyRange* ranges)
 {
     size_t begin = 0;

@@ -135,6 +135,24 @@ int TakeJobFences(TransformHierarchy* const* hierarchies, int count, JobFence* o
 void CalculateAllGlobalMatrices(const TransformHierarchy& hierarchy, Matrix4x4f* out);
 } // namespace TransformHierarchyOps
 
+// What a job may do with a transform it was handed: read and write its local
+// records (a write sets the changed bits of the transform and its
+// descendants for the interested systems) and read its world values. The
+// main thread queues the hierarchy with the change dispatcher once the job's
+// fence completed.
+namespace TransformAccessOps
+{
+Vector3f GetLocalPosition(TransformAccess access);
+Quaternionf GetLocalRotation(TransformAccess access);
+Vector3f GetLocalScale(TransformAccess access);
+void SetLocalPosition(TransformAccess access, const Vector3f& position);
+void SetLocalRotation(TransformAccess access, const Quaternionf& rotation);
+void SetLocalScale(TransformAccess access, const Vector3f& scale);
+Vector3f GetPosition(TransformAccess access);
+Quaternionf GetRotation(TransformAccess access);
+Matrix4x4f GetLocalToWorldMatrix(TransformAccess access);
+} // namespace TransformAccessOps
+
 // Splits count sorted keys into ranges for jobs: leading null keys are skipped;
 // each range holds at least ceil(count / limit) keys and is extended so that a
 // run of equal keys is never split. ranges receives (begin, end) pairs; the
