@@ -238,6 +238,19 @@ GameObject* CreateGameObject(const char* name, const char* firstClassName, ...)
     return CreateGameObjectWithHideFlags(name, true, kHideFlagsNone, names.data());
 }
 
+Component* GetComponentInParents(GameObject& gameObject, const Type* type)
+{
+    for (GameObject* current = &gameObject; current != nullptr;)
+    {
+        if (Component* found = current->QueryComponentByType(type))
+            return found;
+        Transform* transform = current->GetTransformPtr();
+        Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        current = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+    }
+    return nullptr;
+}
+
 bool CanDestroyObjectImmediate(Object* object, bool skipDependencyCheck)
 {
     if (object == nullptr)

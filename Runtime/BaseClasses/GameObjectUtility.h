@@ -31,6 +31,10 @@ Component* AddComponentByName(GameObject& gameObject, const char* className, cor
 GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, HideFlags hideFlags, const char* const* classNames);
 GameObject* CreateGameObject(const char* name, const char* firstClassName, ...);
 
+// The first component derived from the type on the game object or on one of
+// its ancestors (walking the Transform parents); null when none.
+Component* GetComponentInParents(GameObject& gameObject, const Type* type);
+
 // The destroy rules: true when the object may be destroyed now; every refusal
 // is logged. Null is allowed.
 bool CanDestroyObjectImmediate(Object* object, bool skipDependencyCheck);

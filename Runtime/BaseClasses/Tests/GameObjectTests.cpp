@@ -71,7 +71,8 @@ TEST_F(GameObjectTest, TransformIsTheFirstComponentAndQueriesFollowTypeRanges)
     ASSERT_EQ(3u, gameObject.GetComponentCount());
     EXPECT_EQ(gameObject.GetTransformPtr(), &gameObject.GetComponentAtIndex(0));
     EXPECT_EQ(&behaviour, gameObject.QueryComponentByType(TypeOf<Behaviour>()));
-    EXPECT_EQ(&plain, gameObject.QueryComponentByType(TypeOf<Component>()) == gameObject.GetTransformPtr() ? &plain : nullptr);
+    EXPECT_EQ(gameObject.GetTransformPtr(), gameObject.QueryComponentByType(TypeOf<Component>())) << "the first in list order";
+    EXPECT_EQ(&plain, gameObject.QueryComponentByType(TypeOf<TestPlainComponent>()));
     EXPECT_EQ(nullptr, gameObject.QueryComponentByExactType(TypeOf<Behaviour>()));
     EXPECT_EQ(&behaviour, gameObject.QueryComponentByExactType(TypeOf<TestBehaviour>()));
     EXPECT_EQ(2, gameObject.GetComponentIndex(&behaviour));
@@ -104,6 +105,17 @@ TEST_F(GameObjectTest, ActivationWalksChildrenThenComponents)
     EXPECT_TRUE(child.IsSelfActive());
     EXPECT_EQ((std::vector<uint32_t>{GameObject::kDeactivatingComponents}), parentBehaviour.seenStates);
     EXPECT_EQ(1, childBehaviour.removeCount);
+}
+
+TEST_F(GameObjectTest, ComponentInParentsWalksUpTheTransforms)
+{
+    GameObject& root = Root("Root");
+    GameObject& child = MakeTestChild(root, "Child");
+    GameObject& grandChild = MakeTestChild(child, "GrandChild");
+    TestBehaviour& behaviour = AddTestComponent<TestBehaviour>(root);
+    EXPECT_EQ(&behaviour, GetComponentInParents(grandChild, TypeOf<Behaviour>()));
+    EXPECT_EQ(grandChild.GetTransformPtr(), GetComponentInParents(grandChild, TypeOf<Transform>()));
+    EXPECT_EQ(nullptr, GetComponentInParents(child, TypeOf<TestPlainComponent>()));
 }
 
 TEST_F(GameObjectTest, ChildComponentsRunDuringTheParentsChildrenPass)
