@@ -53,7 +53,7 @@ GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
 void GameObject::Reset()
 {
     EditorExtension::Reset();
-    SetLayer(0);
+    m_Layer = 0;
     SetTag(0);
 }
 
