@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -152,6 +153,7 @@ void GameObject::ReplaceTransform(Transform* replacement)
     replacement->SetHideFlags(GetHideFlags());
     UpdateSupportedMessages();
     Object::DeleteInstance(old);
+    GetTransformHierarchyChangeDispatch().DispatchSelfAndAllChildren(replacement->GetTransformAccessNoSync(), kHierarchyChangeReplaced);
     replacement->OnReplacedTransform();
 }
 

@@ -313,7 +313,6 @@ void Transform::TakeOverFrom(Transform& old)
     old.m_Father = nullptr;
     old.m_TransformData = TransformAccess();
     old.m_Scene = nullptr;
-    GetTransformHierarchyChangeDispatch().DispatchSelfAndAllChildren(m_TransformData, kHierarchyChangeReplaced);
 }
 
 Transform& Transform::GetRoot()
@@ -546,6 +545,9 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
         GetTransformHierarchyChangeDispatch().DispatchSelfAndAllChildren(m_TransformData, kHierarchyChangeScene);
         if (GetSceneHooks().onGameObjectChangedScene != nullptr)
             GetSceneHooks().onGameObjectChangedScene(*gameObject, newScene, oldScene);
+        SceneHandle oldHandle = oldScene != nullptr && GetSceneHooks().getSceneHandle != nullptr ? GetSceneHooks().getSceneHandle(*oldScene)
+                                                                                                 : kSceneHandleNone;
+        GetGlobalCallbacks().gameObjectChangedScene.Invoke(gameObject, oldHandle);
     }
     return true;
 }
