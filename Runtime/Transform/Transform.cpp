@@ -220,6 +220,20 @@ void Transform::Reset()
     SetLocalScale(Vector3f::one);
 }
 
+void Transform::SetLocalValuesForLoading(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    if (m_TransformData.hierarchy != nullptr)
+    {
+        SetLocalPosition(position);
+        SetLocalRotation(rotation);
+        SetLocalScale(scale);
+        return;
+    }
+    m_LocalPosition = position;
+    m_LocalRotation = NormalizeRotationOrIdentity(rotation);
+    m_LocalScale = scale;
+}
+
 void Transform::EnsureHierarchy()
 {
     if (m_TransformData.hierarchy == nullptr)
