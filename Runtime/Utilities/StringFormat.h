@@ -19,5 +19,5 @@ core::string Int64ToString(int64_t value);
 core::string UInt64ToString(uint64_t value);
 core::string DoubleToString(double value);
 
-// A byte count for messages: "Unknown" when negative, then B, KB, MB, GB.
+// A byte count for messages, as FormatByteSizeText writes it.
 core::string FormatByteSize(int64_t count);
