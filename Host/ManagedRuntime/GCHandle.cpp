@@ -67,7 +67,7 @@ struct HandleTable
     }
 };
 
-HandleTable& GetTable()
+HandleTable& GetHandleTable()
 {
     alignas(HandleTable) static unsigned char storage[sizeof(HandleTable)];
     static HandleTable* table = ::new (storage) HandleTable();
@@ -81,7 +81,7 @@ GCHandle NewGCHandle(Object* object, GCHandleType type)
         return kNoGCHandle;
     if (type == kGCHandleStrong)
         object->Retain();
-    HandleTable& table = GetTable();
+    HandleTable& table = GetHandleTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     uint32_t index = table.firstFree;
     if (index == kNoGCHandle)
@@ -115,7 +115,7 @@ void FreeGCHandle(GCHandle handle)
 {
     Object* strongTarget = nullptr;
     {
-        HandleTable& table = GetTable();
+        HandleTable& table = GetHandleTable();
         std::lock_guard<std::mutex> lock(table.mutex);
         if (handle >= table.entries.size() || table.entries[handle].type == 0)
             return;
@@ -136,7 +136,7 @@ void FreeGCHandle(GCHandle handle)
 
 Ref<Object> GetGCHandleTarget(GCHandle handle)
 {
-    HandleTable& table = GetTable();
+    HandleTable& table = GetHandleTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     if (handle >= table.entries.size() || table.entries[handle].type == 0)
         return nullptr;
@@ -150,21 +150,21 @@ Ref<Object> GetGCHandleTarget(GCHandle handle)
 
 size_t GetGCHandleCount()
 {
-    HandleTable& table = GetTable();
+    HandleTable& table = GetHandleTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     return table.used;
 }
 
 void ClearWeakHandles(const Object* object)
 {
-    HandleTable& table = GetTable();
+    HandleTable& table = GetHandleTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     table.ClearChain(object);
 }
 
 void ClearWeakHandles(const Object* const* objects, size_t count)
 {
-    HandleTable& table = GetTable();
+    HandleTable& table = GetHandleTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     for (size_t i = 0; i < count; ++i)
     {
