@@ -6,7 +6,8 @@
 # files named *DeathTests.cpp go to a second executable of their own, so that a
 # test that stops the process never hides the others, and files named
 # *StressTests.cpp (concurrency stress tests) to a third, labelled "stress",
-# which test.sh also runs under ThreadSanitizer.
+# which test.sh also runs under ThreadSanitizer. velto_write_stress_targets
+# lists the stress executables for test.sh.
 
 set(VELTO_ROOT ${CMAKE_SOURCE_DIR})
 
@@ -67,9 +68,14 @@ endfunction()
 function(velto_test_executable name library)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Test code is compiled unoptimised in Debug builds: under the sanitizers the
+    # optimiser spends most of its time on GoogleTest's expansions, and the
+    # libraries under test keep their own level.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
     set(labels ${library})
     if(name MATCHES "StressTests$")
         list(APPEND labels stress)
+        set_property(GLOBAL APPEND PROPERTY VELTO_STRESS_TARGETS ${name})
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
     # The labels are set by a script that CTest runs after discovery: properties
@@ -79,4 +85,12 @@ function(velto_test_executable name library)
     file(WRITE ${label_script}
         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+endfunction()
+
+# Writes the names of every stress test executable, one a line, to
+# stress-targets.txt in the build folder (called once, after every group).
+function(velto_write_stress_targets)
+    get_property(targets GLOBAL PROPERTY VELTO_STRESS_TARGETS)
+    list(JOIN targets "\n" text)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/stress-targets.txt CONTENT "${text}\n")
 endfunction()
