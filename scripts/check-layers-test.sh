@@ -42,7 +42,7 @@ rm "$tree/Core/Side/Side.cpp"
 
 mkdir -p "$tree/Core/New"
 printf '#include "Core/Low/Low.h"\n' > "$tree/Core/New/New.cpp"
-expect_fail "a folder without a layer" "Core/New/New.cpp: its folder has no layer"
+expect_fail "a folder without a layer" "Core/New (Core/New/New.cpp, ...): the folder has no layer"
 rm -r "$tree/Core/New"
 
 printf '#include "Core/Gone/Gone.h"\n' > "$tree/Core/High/High.cpp"

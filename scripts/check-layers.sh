@@ -40,8 +40,11 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
             file = $0
             from = owner(file)
             if (from == "") {
-                printf "%s: its folder has no layer in %s (see Runtime/README.md)\n", file, table
-                bad = 1
+                folder = file
+                sub(/\/[^\/]*$/, "", folder)
+                sub(/\/Tests$/, "", folder)
+                if (!(folder in unplaced))
+                    unplaced[folder] = file
                 next
             }
             number = 0
@@ -67,5 +70,11 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
             }
             close(file)
         }
-        END { exit bad }
+        END {
+            for (folder in unplaced) {
+                printf "%s (%s, ...): the folder has no layer in %s; see Runtime/README.md to place it\n", folder, unplaced[folder], table
+                bad = 1
+            }
+            exit bad
+        }
     '

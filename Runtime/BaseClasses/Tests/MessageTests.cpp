@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -193,5 +194,51 @@ TEST(ExecutionRestrictions, ScopeRestoresTheGuardFlags)
     EXPECT_EQ(GetMessageGuardFlags(), 4u);
     EXPECT_EQ(SetMessageGuardFlags(0), 4u);
     EXPECT_EQ(GetMessageGuardFlags(), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST(EngineMessages, EveryEngineMessageIsNumberedWithItsParameterType)
+{
+    EnsureObjectModelForTests();
+    struct Expected
+    {
+        const MessageIdentifier* message;
+        const char* name;
+        const char* parameter; // null: none
+        bool toScripts;
+    };
+    const Expected expected[] = {
+        {&kOnLevelWasLoaded, "OnLevelWasLoaded", "int", true},
+        {&kOnApplicationPause, "OnApplicationPause", "bool", true},
+        {&kOnApplicationFocus, "OnApplicationFocus", "bool", true},
+        {&kOnApplicationQuit, "OnApplicationQuit", nullptr, true},
+        {&kOnDidAddComponent, "OnDidAddComponent", "", false},
+        {&kOnDidRemoveComponent, "OnDidRemoveComponent", "", false},
+        {&kOnWillRenderObject, "OnWillRenderObject", nullptr, true},
+        {&kOnDidModifyMeshDelete, "OnDidModifyMeshDelete", "", false},
+        {&kOnDidModifyMotion, "OnDidModifyMotion", nullptr, false},
+        {&kOnAnimatorMoveBuiltin, "OnAnimatorMoveBuiltin", "RootMotionData", false},
+        {&kOnAnimatorIK, "OnAnimatorIK", "int", false},
+        {&kForceRecreateCollider, "ForceRecreateCollider", nullptr, false},
+    };
+    const MessageRegistry& registry = GetMessageHandler().GetMessageRegistry();
+    for (const Expected& e : expected)
+    {
+        ASSERT_GE(e.message->GetMessageID(), 0) << e.name;
+        const MessageRegistry::MessageRecord& record = registry.GetMessage(e.message->GetMessageID());
+        EXPECT_STREQ(record.name, e.name);
+        EXPECT_EQ(record.hasParameterType, e.parameter != nullptr) << e.name;
+        if (e.parameter != nullptr)
+        {
+            EXPECT_STREQ(record.parameterType.typeName, e.parameter) << e.name;
+        }
+        EXPECT_EQ((record.options & MessageIdentifier::kSendToScripts) != 0, e.toScripts) << e.name;
+    }
+    // Component and Mesh are not part of this test build: their records have no
+    // name yet and no index.
+    EXPECT_EQ(kOnDidAddComponent.GetParameterType(), TypeOf<Component>());
+    EXPECT_EQ(kOnDidModifyMeshDelete.GetParameterType(), TypeOf<Mesh>());
 }
 } // namespace
