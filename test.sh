@@ -9,6 +9,7 @@
 #                code at -O0, line tables only (-g1).
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
+# Each test executable runs whole, in a few shards (VELTO_CTEST_PER_TEST=OFF).
 # Before building: the include layers and the decisions page are checked.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -20,7 +21,7 @@ bash scripts/check-layers.sh
 jobs="$(nproc)"
 fail() { echo "test.sh: $*" >&2; exit 1; }
 configure() {
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON \
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DVELTO_CTEST_PER_TEST=OFF \
         -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "${@:2}" >/dev/null
 }
 

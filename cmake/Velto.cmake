@@ -11,6 +11,12 @@
 
 set(VELTO_ROOT ${CMAKE_SOURCE_DIR})
 
+# CTest runs each GoogleTest test as a test of its own (handy for ctest -R),
+# or, with this off, each test executable whole in VELTO_TEST_SHARDS shards
+# (what test.sh does: far fewer processes).
+option(VELTO_CTEST_PER_TEST "One CTest test per GoogleTest test" ON)
+set(VELTO_TEST_SHARDS 4 CACHE STRING "Shards per test executable when VELTO_CTEST_PER_TEST is off")
+
 # velto_module_group(<target> FOLDERS <dir>... [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...])
 function(velto_module_group target)
     cmake_parse_arguments(ARG "" "" "FOLDERS;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
@@ -76,6 +82,18 @@ function(velto_test_executable name library)
     if(name MATCHES "StressTests$")
         list(APPEND labels stress)
         set_property(GLOBAL APPEND PROPERTY VELTO_STRESS_TARGETS ${name})
+    endif()
+    if(NOT VELTO_CTEST_PER_TEST)
+        # Whole runs in GoogleTest's shards: one process per shard instead of
+        # one per test, whose start-up under the sanitizers costs more than
+        # most tests.
+        math(EXPR last "${VELTO_TEST_SHARDS} - 1")
+        foreach(shard RANGE ${last})
+            add_test(NAME ${name}.shard${shard} COMMAND ${name})
+            set_tests_properties(${name}.shard${shard} PROPERTIES LABELS "${labels}"
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${VELTO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        endforeach()
+        return()
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
     # The labels are set by a script that CTest runs after discovery: properties
