@@ -30,10 +30,80 @@ endif()
 # batch instead of once a source. File-local names must therefore be unique
 # within a library. GCC warns about a type that uses a type of another source's
 # anonymous namespace, which is what batching does by design.
+#
+# The batch files are written here rather than by CMake's UNITY_BUILD: CMake's
+# name each source by its absolute path, so every batch would differ between
+# two clones and the shared ccache would never hit across them; these include
+# each source by its path below the checkout.
 option(VELTO_UNITY_BUILD "Compile each target's sources in batches (unity builds)" ON)
 set(VELTO_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity builds")
 if(VELTO_UNITY_BUILD)
-    set(CMAKE_UNITY_BUILD ON)
-    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELTO_UNITY_BUILD_BATCH_SIZE})
     add_compile_options(-Wno-subobject-linkage)
 endif()
+
+# velto_add_sources(<target> <source>...)
+# Adds the sources to the target, in batches when VELTO_UNITY_BUILD is on. The
+# batches are made when the calling CMakeLists.txt has been read to its end, so
+# that source properties set after the target are seen: a source with compile
+# options, definitions or include folders of its own is compiled apart, as is
+# one marked SKIP_UNITY_BUILD_INCLUSION.
+function(velto_add_sources target)
+    if(NOT VELTO_UNITY_BUILD)
+        target_sources(${target} PRIVATE ${ARGN})
+        return()
+    endif()
+    set_property(TARGET ${target} APPEND PROPERTY VELTO_BATCHED_SOURCES ${ARGN})
+    get_property(scheduled TARGET ${target} PROPERTY VELTO_BATCHES_SCHEDULED)
+    if(NOT scheduled)
+        set_property(TARGET ${target} PROPERTY VELTO_BATCHES_SCHEDULED TRUE)
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL velto_write_batches [[${target}]])")
+    endif()
+endfunction()
+
+function(velto_write_batches target)
+    get_property(sources TARGET ${target} PROPERTY VELTO_BATCHED_SOURCES)
+    set(apart "")
+    set(batchable "")
+    foreach(source IN LISTS sources)
+        set(own FALSE)
+        foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES SKIP_UNITY_BUILD_INCLUSION)
+            get_source_file_property(value ${source} ${property})
+            if(value)
+                set(own TRUE)
+            endif()
+        endforeach()
+        if(own OR NOT source MATCHES "\\.cpp$")
+            list(APPEND apart ${source})
+        else()
+            list(APPEND batchable ${source})
+        endif()
+    endforeach()
+
+    set(compiled ${apart})
+    set(batch "")
+    list(LENGTH batchable remaining)
+    set(index 0)
+    foreach(source IN LISTS batchable)
+        list(APPEND batch ${source})
+        math(EXPR remaining "${remaining} - 1")
+        list(LENGTH batch size)
+        if(size LESS VELTO_UNITY_BUILD_BATCH_SIZE AND remaining GREATER 0)
+            continue()
+        endif()
+        if(size EQUAL 1)
+            list(APPEND compiled ${batch})
+        else()
+            set(text "// Written by cmake/Toolchain.cmake: one unity build batch of ${target}.\n")
+            foreach(member IN LISTS batch)
+                file(RELATIVE_PATH path ${VELTO_ROOT} ${member})
+                string(APPEND text "#include \"${path}\"\n")
+            endforeach()
+            set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches/batch${index}.cpp)
+            file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
+            list(APPEND compiled ${file})
+            math(EXPR index "${index} + 1")
+        endif()
+        set(batch "")
+    endforeach()
+    target_sources(${target} PRIVATE ${compiled})
+endfunction()
