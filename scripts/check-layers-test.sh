@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs check-layers.sh over small trees made here: a downward include passes;
-# an upward include, an include between two folders of one layer and a folder
-# without a layer each fail, naming the offending line.
+# Runs check-layers.sh over small trees made here: a downward include and
+# includes within one unit of folders pass; an upward include, an include
+# between two units of one layer and a folder without a layer each fail,
+# naming the offending line.
 set -euo pipefail
 check="$(cd "$(dirname "$0")" && pwd)/check-layers.sh"
 tree="$(mktemp -d)"
@@ -48,6 +49,13 @@ rm -r "$tree/Core/New"
 printf '#include "Core/Gone/Gone.h"\n' > "$tree/Core/High/High.cpp"
 expect_fail "an include of a folder without a layer" "Core/High/High.cpp:1: includes Core/Gone/Gone.h, whose folder has no layer"
 rm "$tree/Core/High/High.cpp"
+
+printf '60 Core/Pair Core/Mate\n' >> "$tree/scripts/layers.txt"
+mkdir -p "$tree/Core/Pair" "$tree/Core/Mate"
+printf '#pragma once\n#include "Core/Mate/Mate.h"\n' > "$tree/Core/Pair/Pair.h"
+printf '#pragma once\n#include "Core/High/High.h"\n' > "$tree/Core/Mate/Mate.h"
+printf '#include "Core/Pair/Pair.h"\n' > "$tree/Core/Mate/Mate.cpp"
+expect_pass "folders of one unit including each other"
 
 expect_pass "the tree restored"
 echo "check-layers: all cases behave"

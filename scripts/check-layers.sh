@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the include direction: fails when a source includes a header of a
-# folder on its own layer or a higher one (other than its own folder), or when
-# a source or an included header lies in a folder without a layer.
+# folder on its own layer or a higher one (other than a folder of its own
+# line of the table), or when a source or an included header lies in a folder
+# without a layer.
 # The layers are listed in scripts/layers.txt; Runtime/README.md explains them.
 #
 # Usage: check-layers.sh [root]   (default: this checkout)
@@ -24,11 +25,16 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
             while ((getline line < table) > 0) {
                 if (line ~ /^[ \t]*(#|$)/)
                     continue
-                split(line, field, /[ \t]+/)
-                sub(/\/+$/, "", field[2])
-                layer[field[2]] = field[1] + 0
-                split(field[2], part, "/")
-                top[part[1]] = 1
+                sub(/^[ \t]+/, "", line)
+                count = split(line, field, /[ \t]+/)
+                ++units
+                for (i = 2; i <= count; ++i) {
+                    sub(/\/+$/, "", field[i])
+                    layer[field[i]] = field[1] + 0
+                    unit[field[i]] = units
+                    split(field[i], part, "/")
+                    top[part[1]] = 1
+                }
             }
             if (length(layer) == 0) {
                 printf "%s: no layers listed\n", table
@@ -62,7 +68,7 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
                 if (to == "") {
                     printf "%s:%d: includes %s, whose folder has no layer in %s\n", file, number, included, table
                     bad = 1
-                } else if (to != from && layer[to] >= layer[from]) {
+                } else if (unit[to] != unit[from] && layer[to] >= layer[from]) {
                     printf "%s:%d: includes %s (layer %d, %s) from layer %d (%s): a folder includes only lower layers\n",
                         file, number, included, layer[to], to, layer[from], from
                     bad = 1
