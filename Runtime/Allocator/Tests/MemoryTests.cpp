@@ -180,8 +180,8 @@ TEST(Memory, SmallBlocksHoldTheWholeOfTheirSizeClassWhenMadeAgain)
     const MemLabelId custom = CreateMemLabel("SmallBlocks");
     for (MemLabelId label : {kMemDefault, custom})
     {
-        const int64_t bytesBefore = Bytes(label);
-        const int64_t countBefore = Count(label);
+        const int64_t bytesBefore = AllocatedBytes(label);
+        const int64_t countBefore = AllocationCount(label);
         for (size_t size = 1; size <= 160; ++size)
         {
             void* block = AllocateMemory(size, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
@@ -194,11 +194,11 @@ TEST(Memory, SmallBlocksHoldTheWholeOfTheirSizeClassWhenMadeAgain)
             void* again = AllocateMemory(top, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
             FillPattern(again, top, 2);
             ASSERT_TRUE(HasPattern(again, top, 2));
-            EXPECT_EQ(Bytes(label), bytesBefore + static_cast<int64_t>(top));
+            EXPECT_EQ(AllocatedBytes(label), bytesBefore + static_cast<int64_t>(top));
             FreeMemory(again, label);
         }
-        EXPECT_EQ(Bytes(label), bytesBefore);
-        EXPECT_EQ(Count(label), countBefore);
+        EXPECT_EQ(AllocatedBytes(label), bytesBefore);
+        EXPECT_EQ(AllocationCount(label), countBefore);
     }
 }
 
