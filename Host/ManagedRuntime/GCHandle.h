@@ -21,6 +21,10 @@ enum GCHandleType : uint32_t
     kGCHandleStrong = 2,
 };
 
+// Any thread may make and free handles (one that is not attached is
+// attached for the length of the call); reading a target gives a Ref, so it
+// takes an attached thread (Thread.h).
+//
 // kNoGCHandle for a null object.
 GCHandle NewGCHandle(Object* object, GCHandleType type);
 // Freeing kNoGCHandle, or a handle that is already free, does nothing.

@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/GCHandle.h"
 #include "Host/ManagedRuntime/LiveWalk.h"
 #include "Host/ManagedRuntime/Statics.h"
+#include "Host/ManagedRuntime/Thread.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Host/ManagedRuntime/Tests/TestClasses.h"
 
@@ -198,7 +199,12 @@ TEST_F(LifetimeTest, FinalizerOfAnObjectDroppedOnAnotherThreadRunsOnTheMainThrea
     FinalizerLog log;
     Ref<Finalizable> object = MakeFinalizable(&log);
     GCHandle weak = NewGCHandle(object.Get(), kGCHandleWeak);
-    std::thread worker([dropped = std::move(object)]() mutable { dropped = nullptr; });
+    std::thread worker(
+        [dropped = std::move(object)]() mutable
+        {
+            ThreadAttachScope attach;
+            dropped = nullptr;
+        });
     worker.join();
     EXPECT_EQ(0, log.count);
     EXPECT_EQ(1u, GetPendingFinalizerCount());
