@@ -244,20 +244,23 @@ SparseTextureInfo GfxDevice::CreateSparseTexture(TextureID, int, int, GraphicsFo
     return SparseTextureInfo{1, 1};
 }
 
-RenderTextureFormat GfxDevice::GetDefaultRTFormat()
+// The render-texture format of one of the caps' default graphics formats.
+static RenderTextureFormat RenderTextureFormatOfDefaultFormat(int index)
 {
     const GfxDeviceServices& services = GetGfxDeviceServices();
-    const GraphicsFormat format = static_cast<GraphicsFormat>(GetGraphicsCaps().defaultFormats[1]);
+    const GraphicsFormat format = static_cast<GraphicsFormat>(GetGraphicsCaps().defaultFormats[index]);
     return services.renderTextureFormatOfGraphicsFormat != nullptr ? services.renderTextureFormatOfGraphicsFormat(format)
                                                                   : static_cast<RenderTextureFormat>(0);
 }
 
+RenderTextureFormat GfxDevice::GetDefaultRTFormat()
+{
+    return RenderTextureFormatOfDefaultFormat(1);
+}
+
 RenderTextureFormat GfxDevice::GetDefaultHDRRTFormat()
 {
-    const GfxDeviceServices& services = GetGfxDeviceServices();
-    const GraphicsFormat format = static_cast<GraphicsFormat>(GetGraphicsCaps().defaultFormats[2]);
-    return services.renderTextureFormatOfGraphicsFormat != nullptr ? services.renderTextureFormatOfGraphicsFormat(format)
-                                                                  : static_cast<RenderTextureFormat>(0);
+    return RenderTextureFormatOfDefaultFormat(2);
 }
 
 // Render surfaces the base answers from its own fields.
