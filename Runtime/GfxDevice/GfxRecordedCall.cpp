@@ -126,7 +126,7 @@ void AppendRecordedArgumentText(core::string& out, const RectInt& value)
     out += Format("%d,%d,%d,%d", value.x, value.y, value.width, value.height);
 }
 
-static void AppendFloats(core::string& out, const float* values, int count)
+static void AppendRecordedFloats(core::string& out, const float* values, int count)
 {
     out += '{';
     for (int i = 0; i < count; ++i)
@@ -140,17 +140,17 @@ static void AppendFloats(core::string& out, const float* values, int count)
 
 void AppendRecordedArgumentText(core::string& out, const Matrix4x4f& value)
 {
-    AppendFloats(out, value.m_Data, 16);
+    AppendRecordedFloats(out, value.m_Data, 16);
 }
 
 void AppendRecordedArgumentText(core::string& out, const Vector4f& value)
 {
-    AppendFloats(out, &value.x, 4);
+    AppendRecordedFloats(out, &value.x, 4);
 }
 
 void AppendRecordedArgumentText(core::string& out, const ColorRGBAf& value)
 {
-    AppendFloats(out, &value.r, 4);
+    AppendRecordedFloats(out, &value.r, 4);
 }
 
 void AppendRecordedBytesText(core::string& out, const void* bytes, size_t size)

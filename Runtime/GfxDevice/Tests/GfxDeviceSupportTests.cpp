@@ -9,7 +9,7 @@
 
 namespace
 {
-VertexChannelsInfo Layout(uint8_t marker)
+VertexChannelsInfo MarkedLayout(uint8_t marker)
 {
     VertexChannelsInfo layout;
     std::memset(&layout, 0, sizeof(layout));
@@ -37,13 +37,13 @@ TEST(VertexDeclarationMRUCache, KeepsTheFourMostRecentLayouts)
     device.SetHook(kGfxOpGetVertexDeclaration, &AnswerDeclaration, nullptr);
     VertexDeclarationMRUCache cache;
     for (uint8_t i = 1; i <= 5; ++i)
-        EXPECT_EQ(reinterpret_cast<VertexDeclaration*>(uintptr_t(0x1000) + i), cache.Get(device, Layout(i)));
+        EXPECT_EQ(reinterpret_cast<VertexDeclaration*>(uintptr_t(0x1000) + i), cache.Get(device, MarkedLayout(i)));
     EXPECT_EQ(5, device.CountCalls(kGfxOpGetVertexDeclaration));
     for (uint8_t i = 2; i <= 5; ++i)
-        cache.Get(device, Layout(i));
+        cache.Get(device, MarkedLayout(i));
     EXPECT_EQ(5, device.CountCalls(kGfxOpGetVertexDeclaration));
     // The first was evicted.
-    cache.Get(device, Layout(1));
+    cache.Get(device, MarkedLayout(1));
     EXPECT_EQ(6, device.CountCalls(kGfxOpGetVertexDeclaration));
 }
 
@@ -53,14 +53,14 @@ TEST(VertexDeclarationMRUCache, ACachedLayoutAskedAgainBecomesMostRecent)
     device.SetHook(kGfxOpGetVertexDeclaration, &AnswerDeclaration, nullptr);
     VertexDeclarationMRUCache cache;
     for (uint8_t i = 1; i <= 4; ++i)
-        cache.Get(device, Layout(i));
-    cache.Get(device, Layout(1));
+        cache.Get(device, MarkedLayout(i));
+    cache.Get(device, MarkedLayout(1));
     EXPECT_EQ(4, device.CountCalls(kGfxOpGetVertexDeclaration));
     // Layout 2 is now the least recently used and gives way to 5.
-    cache.Get(device, Layout(5));
-    cache.Get(device, Layout(1));
+    cache.Get(device, MarkedLayout(5));
+    cache.Get(device, MarkedLayout(1));
     EXPECT_EQ(5, device.CountCalls(kGfxOpGetVertexDeclaration));
-    cache.Get(device, Layout(2));
+    cache.Get(device, MarkedLayout(2));
     EXPECT_EQ(6, device.CountCalls(kGfxOpGetVertexDeclaration));
 }
 
@@ -68,9 +68,9 @@ TEST(VertexDeclarationMRUCache, DeviceHasFourCaches)
 {
     RecordingGfxDevice device;
     device.SetHook(kGfxOpGetVertexDeclaration, &AnswerDeclaration, nullptr);
-    device.FindVertexDeclaration(Layout(1), 0);
-    device.FindVertexDeclaration(Layout(1), 3);
-    device.FindVertexDeclaration(Layout(1), 3);
+    device.FindVertexDeclaration(MarkedLayout(1), 0);
+    device.FindVertexDeclaration(MarkedLayout(1), 3);
+    device.FindVertexDeclaration(MarkedLayout(1), 3);
     EXPECT_EQ(2, device.CountCalls(kGfxOpGetVertexDeclaration));
 }
 
