@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test through CTest.
 # Exits non-zero on any failure.
 #
-# Three passes: the core runtime's, the object model's, the graphics device's, the managed runtime's, the file system's and the physics kit's tests under
+# Three passes: the core runtime's, the object model's, the graphics device's, the managed runtime's, the file system's, the physics kit's and the iOS stand-in's tests under
 # AddressSanitizer (with its leak checker) and UndefinedBehaviorSanitizer
 # (parsers of outside data, the allocators and the object lifetimes live there), the concurrency stress tests under ThreadSanitizer, then every test in
 # a Debug build with warnings as errors.
@@ -19,9 +19,9 @@ configure() { cmake -S . -B "$1" "${common[@]}" "${@:2}" >/dev/null; }
 
 asan=build/asan
 configure "$asan" -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_BENCHMARKS=OFF
-cmake --build "$asan" --parallel "$jobs" --target VeltoCoreTests VeltoCoreDeathTests VeltoBaseClassesTests VeltoBaseClassesDeathTests VeltoGfxDeviceTests VeltoManagedRuntimeTests VeltoFileTests VeltoPhysicsKitTests
+cmake --build "$asan" --parallel "$jobs" --target VeltoCoreTests VeltoCoreDeathTests VeltoBaseClassesTests VeltoBaseClassesDeathTests VeltoGfxDeviceTests VeltoManagedRuntimeTests VeltoFileTests VeltoPhysicsKitTests VeltoHostiOSTests VeltoHostiOSDeathTests
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$asan" --output-on-failure --parallel "$jobs" --timeout 300 -L 'VeltoCore|VeltoBaseClasses|VeltoGfxDevice|VeltoManagedRuntime|VeltoFile|VeltoPhysicsKit' -LE stress
+    ctest --test-dir "$asan" --output-on-failure --parallel "$jobs" --timeout 300 -L 'VeltoCore|VeltoBaseClasses|VeltoGfxDevice|VeltoManagedRuntime|VeltoFile|VeltoPhysicsKit|VeltoHostiOS' -LE stress
 
 tsan=build/tsan
 configure "$tsan" -DVELTO_SANITIZE=thread -DVELTO_BUILD_BENCHMARKS=OFF

@@ -80,8 +80,7 @@ GCHandle NewGCHandle(Object* object, GCHandleType type)
 {
     if (!object || (type != kGCHandleWeak && type != kGCHandleStrong))
         return kNoGCHandle;
-    ThreadAttachScope attach;
-    SafePoint();
+    ObjectAccessScope access;
     if (type == kGCHandleStrong)
         object->Retain();
     HandleTable& table = GetTable();
@@ -116,8 +115,7 @@ GCHandle NewGCHandle(Object* object, GCHandleType type)
 
 void FreeGCHandle(GCHandle handle)
 {
-    ThreadAttachScope attach;
-    SafePoint();
+    ObjectAccessScope access;
     Object* strongTarget = nullptr;
     {
         HandleTable& table = GetTable();

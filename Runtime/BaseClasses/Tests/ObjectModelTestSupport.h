@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 
 // Classes the object-model tests create, registered with the engine registry
@@ -74,6 +75,14 @@ inline void EnsureObjectModelForTests()
         RegisterClass_GlobalGameManager("Core");
         RegisterClass_LevelGameManager("Core");
         RegisterClass_TagManager("Core");
+        RegisterClass_GameObject("Core");
+        RegisterClass_Component("Core");
+        RegisterClass_Behaviour("Core");
+        RegisterClass_Transform("Core");
+        RegisterClass_RectTransform("UI");
+        RegisterClass_TimeManager("Core");
+        RegisterClass_DelayedCallManager("Core");
+        RegisterGameObjectTestClasses();
         RegisterObjectClass<TestAsset>(900001, "TestAsset", "", "Tests", kTestAssetAttributes, 2);
         RegisterObjectClass<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");
         RegisterObjectClass<TestComponentLike>(900003, "TestComponentLike", "", "Tests");
