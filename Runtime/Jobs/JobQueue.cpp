@@ -29,6 +29,7 @@ JobQueue::JobQueue(int workerCount, size_t tempAllocatorBytesPerWorker, int prio
 JobQueue::~JobQueue()
 {
     StopJobQueueWorkers(m_State);
+    DestroyJobQueueLanes(m_State);
     delete m_State;
 }
 

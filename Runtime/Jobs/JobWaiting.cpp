@@ -33,7 +33,7 @@ long Futex(std::atomic<uint32_t>& word, int operation, uint32_t value, const tim
 
 enum WalkOutcome
 {
-    kWalkClaimed,     // result.claim holds jobs to run
+    kWalkClaimable,   // result.group has jobs to claim; a reference to it is taken
     kWalkSleepTarget, // nothing to run; every group on the way will be run by workers
     kWalkSleepFrontier, // nothing to run; sleep until result.sleepOn completes, then walk again
     kWalkRetry,       // a group is being handed on: look again at once
@@ -41,7 +41,7 @@ enum WalkOutcome
 
 struct WalkResult
 {
-    JobClaim claim{};
+    JobGroup* group = nullptr;
     JobQueueState* queue = nullptr;
     JobFence sleepOn;
     bool truncated = false;
@@ -60,7 +60,7 @@ void PushDependencies(const JobGroup* group, JobFence* stack, int& depth, bool& 
         push(group->links[i].dependency);
     if (group->linkCount <= kJobInlineLinks)
         return;
-    for (const JobDependencyLink* link = group->extraLinks; link != nullptr; link = link->nextOwned)
+    for (const JobDependencyLink* link = group->linkList; link != nullptr; link = link->nextOwned)
         push(link->dependency);
 }
 
@@ -105,11 +105,14 @@ WalkOutcome WalkDependencies(const JobFence& target, WalkResult& result)
         {
             if (held || group->runnable.load(std::memory_order_acquire))
             {
-                const int divisor = group->queue != nullptr ? group->queue->claimDivisor : 1;
-                if (ClaimJobs(group, divisor, result.claim))
+                if (HasUnclaimedJobs(group))
                 {
+                    // The reference keeps the group (and its slices) from
+                    // being reused while this thread claims from it.
+                    group->refs.fetch_add(1, std::memory_order_relaxed);
+                    result.group = group;
                     UnlockGroup(group);
-                    return kWalkClaimed;
+                    return kWalkClaimable;
                 }
                 if (running.IsEmpty())
                     running = fence;
@@ -141,7 +144,9 @@ void SleepAsBlockedWorker(JobQueueState* queue, JobWorkerSlot* slot, const JobFe
 {
     slot->blockedOn.store(sleepOn.m_Group, std::memory_order_seq_cst);
     queue->blockedWorkers.fetch_add(1, std::memory_order_seq_cst);
-    if (!queue->ready.MaybeHasEntries())
+    // Ordered against threads handing work over (see PushEntries).
+    JobHeavyFence();
+    if (!QueueMayHaveWork(queue))
         SleepOnGroup(sleepOn.m_Group, sleepOn.m_Tag, snapshot, timed);
     queue->blockedWorkers.fetch_sub(1, std::memory_order_seq_cst);
     slot->blockedOn.store(nullptr, std::memory_order_relaxed);
@@ -200,7 +205,7 @@ bool SpinUntilChanged(const JobFence& fence, const JobFence& sleepOn, const JobQ
 {
     for (int spin = 1; spin <= kWaitSpins; ++spin)
     {
-        if (fence.IsComplete() || sleepOn.IsComplete() || (queue != nullptr && queue->ready.MaybeHasEntries()))
+        if (fence.IsComplete() || sleepOn.IsComplete() || (queue != nullptr && QueueMayHaveWork(queue)))
             return true;
         if (spin % 1024 == 0)
             std::this_thread::yield();
@@ -212,17 +217,19 @@ bool SpinUntilChanged(const JobFence& fence, const JobFence& sleepOn, const JobQ
 
 void WaitForJobGroup(const JobFence& fence)
 {
-    if (fence.IsComplete())
+    if (fence.IsComplete() || TryRunSingleJob(fence))
         return;
     JobQueueState* ownQueue = CurrentWorkerQueue();
     while (!fence.IsComplete())
     {
         WalkResult walk;
         const WalkOutcome outcome = WalkDependencies(fence, walk);
-        if (outcome == kWalkClaimed)
+        if (outcome == kWalkClaimable)
         {
-            if (RunClaimedJobs(walk.claim))
-                CompleteGroup(walk.claim.group, nullptr);
+            if (RunGroupJobs(walk.group, INT_MAX) == kJobRanLast)
+                CompleteGroup(walk.group, nullptr, 2);
+            else
+                ReleaseGroupReference(walk.group);
             continue;
         }
         if ((walk.queue != nullptr && ExecuteOneQueuedJob(walk.queue)) ||
