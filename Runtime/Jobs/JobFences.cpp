@@ -18,18 +18,8 @@ namespace
 #if defined(__SANITIZE_THREAD__)
 constexpr bool kJobMembarrierAllowed = false;
 std::atomic<int> g_JobFenceWord{0};
-
-void FullBarrier()
-{
-    g_JobFenceWord.fetch_add(0, std::memory_order_seq_cst);
-}
 #else
 constexpr bool kJobMembarrierAllowed = true;
-
-void FullBarrier()
-{
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-}
 #endif
 
 bool RegisterMembarrier()
@@ -42,23 +32,26 @@ bool RegisterMembarrier()
     return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
 
-// Decided before any thread runs a job (static initialisation of the library
-// that every job passes through), so both sides always agree.
-const bool g_JobMembarrier = RegisterMembarrier();
 } // namespace
 
-void JobLightFence()
+// Decided before any thread runs a job (static initialisation of the library
+// that every job passes through), so both sides always agree; until then
+// both sides pass full barriers.
+bool g_JobMembarrierRegistered = RegisterMembarrier();
+
+void JobFullBarrier()
 {
-    if (g_JobMembarrier)
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    else
-        FullBarrier();
+#if defined(__SANITIZE_THREAD__)
+    g_JobFenceWord.fetch_add(0, std::memory_order_seq_cst);
+#else
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
 }
 
 void JobHeavyFence()
 {
-    FullBarrier();
-    if (g_JobMembarrier && syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+    JobFullBarrier();
+    if (g_JobMembarrierRegistered && syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
     {
         // Registered at start-up, so this does not fail; were it to, the
         // frequent side would be unordered: stop rather than lose a wake-up.

@@ -126,7 +126,7 @@ void AddDependency(JobGroup* group, const JobFence& dependency)
 // or no job system) are run by the thread that waits for them. Waiting
 // threads may claim the jobs once `runnable` is set, so every reference the
 // hand-over needs is taken before that.
-void OnReady(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, bool unseen)
+void OnReady(JobGroup* group, JobBypass* bypass, JobGroup*& toComplete, bool unseen)
 {
     if (group->claimCount == 0)
     {
@@ -140,7 +140,7 @@ void OnReady(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, bool uns
         return;
     }
     int entries = EntriesForGroup(group);
-    const bool takeBypass = bypass != nullptr && *bypass == nullptr && CurrentWorkerQueue() == group->queue;
+    const bool takeBypass = bypass != nullptr && bypass->next == nullptr && bypass->queue == group->queue;
     if (unseen)
         group->refs.store(1 + entries, std::memory_order_relaxed);
     else
@@ -148,11 +148,17 @@ void OnReady(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, bool uns
     group->runnable.store(true, std::memory_order_release);
     if (takeBypass)
     {
-        *bypass = group;
+        bypass->next = group;
         --entries;
     }
     if (entries > 0)
         PushRunnableGroup(group, entries);
+}
+
+void FreeGroup(JobGroup* group)
+{
+    FreeGroupSlices(group);
+    FreeGroupBlock(group);
 }
 
 // A worker about to run a group fetches the dependents it will most likely
@@ -164,18 +170,23 @@ void PrefetchDependents(const JobGroup* group)
         __builtin_prefetch(link);
 }
 
-void CompleteOne(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, int references)
+void CompleteOne(JobGroup* group, JobBypass* bypass, JobGroup*& toComplete, int references)
 {
     LockGroup(group);
     // A held group may have been run by a thread waiting for it.
     DebugAssert(group->pending.load(std::memory_order_relaxed) == (group->held ? 1 : 0));
     DebugAssert(group->unfinished.load(std::memory_order_relaxed) == 0);
-    group->tag.fetch_add(1, std::memory_order_release);
+    // Only completions write the tag, and they hold the lock.
+    group->tag.store(group->tag.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     JobDependencyLink* dependent = group->dependents.load(std::memory_order_relaxed);
     group->dependents.store(nullptr, std::memory_order_relaxed);
     const bool counted = group->counted;
     UnlockGroup(group);
 
+    // A thread going to sleep on the group sets the sleeper bit, passes a
+    // heavy fence, then looks at the tag; this one raised the tag, passes a
+    // light one, then looks at the bit.
+    JobLightFence();
     WakeGroupSleepers(group);
 
     while (dependent != nullptr)
@@ -205,6 +216,8 @@ void CompleteOne(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, int 
         FreeMemory(group->entries, kMemJobScheduler, __FILE__, __LINE__);
         group->entries = nullptr;
     }
+    // Nothing adds a reference to a completed group: every path that does
+    // holds the lock and checks the tag first.
     ReleaseGroupReferences(group, references);
 }
 
@@ -322,6 +335,78 @@ bool RunCombineIfLast(JobGroup* group, int finished)
         group->combine(group->userData);
     return true;
 }
+
+// ---- setting up ----
+
+// Takes a group from the pool and writes what every use reads; nothing is
+// read from it: its lines were last written by the thread that freed it,
+// and stores need not wait for them.
+JobGroup* BeginGroup(JobQueueState* queue, JobGroupKind kind, int jobCount, void* userData, JobFunc combine, bool held, uint64_t& tag)
+{
+    const JobPooledBlock block = AllocateGroupBlock();
+    JobGroup* group = static_cast<JobGroup*>(block.block);
+    DebugAssert(group->refs.load(std::memory_order_relaxed) == 0 && group->tag.load(std::memory_order_relaxed) == block.tag);
+    DebugAssert(group->dependents.load(std::memory_order_relaxed) == nullptr && !group->extraLinks && group->slices == nullptr);
+    tag = block.tag;
+    group->kind = kind;
+    group->jobCount = jobCount;
+    group->userData = userData;
+    group->combine = combine;
+    group->queue = queue;
+    const int claimCount = jobCount > 0 ? jobCount : (combine != nullptr ? 1 : 0);
+    group->claimCount = claimCount;
+    group->unfinished.store(claimCount, std::memory_order_relaxed);
+    group->held = held;
+    group->counted = false;
+    group->runnable.store(false, std::memory_order_relaxed);
+    group->pending.store(1, std::memory_order_relaxed);
+    group->refs.store(1, std::memory_order_relaxed);
+    group->linkCount = 0;
+    return group;
+}
+
+// Last of the set-up: a thread that sees this use in the claim word sees the rest.
+void PublishGroup(JobGroup* group, uint64_t tag)
+{
+    group->claimWord.store(ClaimWordFor(tag, group->claimCount == 1 ? kClaimSingleJob : 0), std::memory_order_release);
+}
+
+void AddQueueDependency(JobGroup* group, JobQueueState* queue)
+{
+    // Most queues have none: skip the consistent read then.
+    if (queue->dependencyGroup.load(std::memory_order_relaxed) != nullptr)
+        AddDependency(group, GetQueueDependency(queue));
+}
+
+JobFence FinishGroup(JobGroup* group, uint64_t tag, bool counted, bool held)
+{
+    const JobFence fence{group, tag};
+    // A held group keeps its set-up count until the batch hands it over.
+    if (held)
+        return fence;
+    // Nobody else knows the group yet: only a dependency's completion races for it.
+    group->counted = counted;
+    if (group->linkCount == 0)
+    {
+        group->pending.store(0, std::memory_order_relaxed);
+        if (counted && group->claimCount == 1)
+        {
+            // The usual case, made ready as OnReady would: one entry.
+            group->refs.store(2, std::memory_order_relaxed);
+            group->runnable.store(true, std::memory_order_release);
+            PushRunnableGroup(group, 1);
+            return fence;
+        }
+        MakeReady(group, true);
+    }
+    else if (group->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        MakeReady(group, false);
+    }
+    if (!counted)
+        WaitForJobGroup(fence);
+    return fence;
+}
 } // namespace
 
 void LockGroup(JobGroup* group)
@@ -342,16 +427,24 @@ void UnlockGroup(JobGroup* group)
 
 void ReleaseGroupReferences(JobGroup* group, int count)
 {
+    // When the caller's references are all there are, the group is complete
+    // (its own reference is gone) and nothing can add one: no atomic step.
+    if (group->refs.load(std::memory_order_acquire) == count)
+    {
+        group->refs.store(0, std::memory_order_relaxed);
+        FreeGroup(group);
+        return;
+    }
     const int before = group->refs.fetch_sub(count, std::memory_order_acq_rel);
     DebugAssert(before >= count);
-    if (before != count)
-        return;
-    FreeGroupSlices(group);
-    FreeGroupBlock(group);
+    if (before == count)
+        FreeGroup(group);
 }
 
-void CompleteGroup(JobGroup* group, JobGroup** bypass, int references)
+void CompleteGroup(JobGroup* group, JobBypass* bypass, int references)
 {
+    if (bypass != nullptr && bypass->queue == nullptr)
+        bypass->queue = group->queue;
     // Empty dependents complete in turn; a list, not recursion, so that a long
     // line of them cannot run the stack out.
     JobGroup* toComplete = nullptr;
@@ -372,7 +465,13 @@ bool HasUnclaimedJobs(const JobGroup* group)
     return NextToClaim(group->claimWord.load(std::memory_order_relaxed)) < group->claimCount;
 }
 
-bool TryRunSingleJob(const JobFence& fence)
+bool IsClaimedSingleJob(const JobGroup* group)
+{
+    const uint32_t low = static_cast<uint32_t>(group->claimWord.load(std::memory_order_relaxed));
+    return (low & kClaimSingleJob) != 0 && NextToClaim(low) != 0;
+}
+
+bool TryRunSingleJob(const JobFence& fence, JobBypass* bypass)
 {
     JobGroup* group = fence.m_Group;
     // Nothing but atomics is read before the claim: the group may be in
@@ -386,12 +485,21 @@ bool TryRunSingleJob(const JobFence& fence)
     // The claim keeps the group from completing, and so from being reused.
     RunJobRange(group, 0, std::min(1, group->jobCount));
     if (RunCombineIfLast(group, 1))
-        CompleteGroup(group, nullptr, 1);
+        CompleteGroup(group, bypass, 1);
     return true;
 }
 
 JobRunOutcome RunGroupJobs(JobGroup* group, int claims)
 {
+    if (group->sliceCount == 0 && group->claimCount == 1)
+    {
+        // One thing to run: one claim, and nobody else counts down.
+        uint64_t word = group->claimWord.load(std::memory_order_acquire);
+        if (NextToClaim(word) != 0 || !group->claimWord.compare_exchange_strong(word, word + 1, std::memory_order_acquire))
+            return kJobRanNone;
+        RunJobRange(group, 0, std::min(1, group->jobCount));
+        return RunCombineIfLast(group, 1) ? kJobRanLast : kJobRanSome;
+    }
     int finished = 0;
     int begin = 0;
     int end = 0;
@@ -415,17 +523,9 @@ JobFence ScheduleJobGroup(JobQueueState* queue, const JobGroupWork& work, const 
                           bool addQueueDependency, bool held)
 {
     const bool counted = !held && queue != nullptr && CountActiveGroup(queue);
-    const JobPooledBlock block = AllocateGroupBlock();
-    JobGroup* group = static_cast<JobGroup*>(block.block);
-    DebugAssert(group->refs.load(std::memory_order_relaxed) == 0 && group->tag.load(std::memory_order_relaxed) == block.tag);
-    DebugAssert(group->dependents.load(std::memory_order_relaxed) == nullptr && !group->extraLinks && group->slices == nullptr);
-    // Every field this use reads is written here, none read: the lines were
-    // last written by the thread that freed the group, and stores need not
-    // wait for them.
-    group->kind = work.kind;
-    group->jobCount = std::max(work.jobCount, 0);
-    group->userData = work.userData;
-    group->combine = work.combine;
+    uint64_t tag = 0;
+    const int jobCount = std::max(work.jobCount, 0);
+    JobGroup* group = BeginGroup(queue, work.kind, jobCount, work.userData, work.combine, held, tag);
     switch (work.kind)
     {
     case kJobGroupSingle:
@@ -445,47 +545,38 @@ JobFence ScheduleJobGroup(JobQueueState* queue, const JobGroupWork& work, const 
     case kJobGroupEmpty:
         break;
     }
-    group->queue = queue;
-    const int claimCount = group->jobCount > 0 ? group->jobCount : (work.combine != nullptr ? 1 : 0);
-    group->claimCount = claimCount;
-    group->unfinished.store(claimCount, std::memory_order_relaxed);
-    group->held = held;
-    group->counted = false;
-    group->runnable.store(false, std::memory_order_relaxed);
-    group->pending.store(1, std::memory_order_relaxed);
-    group->refs.store(1, std::memory_order_relaxed);
-    group->linkCount = 0;
-    group->slices = nullptr;
-    group->sliceCount = 0;
-    if (claimCount >= 2 && queue != nullptr && queue->workerCount > 0)
-        SplitGroupJobs(group, claimCount, queue->workerCount + 1);
-    // Last: a thread that sees this use in the claim word sees the rest of the set-up.
-    group->claimWord.store(ClaimWordFor(block.tag, claimCount == 1 ? kClaimSingleJob : 0),
-                           std::memory_order_release);
-    const JobFence fence{group, block.tag};
+    if (group->claimCount >= 2 && queue != nullptr && queue->workerCount > 0)
+        SplitGroupJobs(group, group->claimCount, queue->workerCount + 1);
+    PublishGroup(group, tag);
 
     for (int i = 0; i < dependencyCount; ++i)
         AddDependency(group, dependencies[i]);
     if (addQueueDependency && queue != nullptr)
-        AddDependency(group, GetQueueDependency(queue));
+        AddQueueDependency(group, queue);
+    return FinishGroup(group, tag, counted, held);
+}
 
-    // A held group keeps its set-up count until the batch hands it over.
-    if (held)
-        return fence;
-    // Nobody else knows the group yet: only a dependency's completion races for it.
-    group->counted = counted;
-    if (group->linkCount == 0)
+JobFence ScheduleSingleJob(JobQueueState* queue, JobFunc function, void* userData, const JobFence& dependency, bool addQueueDependency)
+{
+    if (queue == nullptr)
     {
-        group->pending.store(0, std::memory_order_relaxed);
-        MakeReady(group, true);
+        JobGroupWork work;
+        work.kind = kJobGroupSingle;
+        work.jobCount = 1;
+        work.single = function;
+        work.userData = userData;
+        return ScheduleJobGroup(nullptr, work, &dependency, 1, false, false);
     }
-    else if (group->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        MakeReady(group, false);
-    }
-    if (!counted)
-        WaitForJobGroup(fence);
-    return fence;
+    const bool counted = CountActiveGroup(queue);
+    uint64_t tag = 0;
+    JobGroup* group = BeginGroup(queue, kJobGroupSingle, 1, userData, nullptr, false, tag);
+    group->single = function;
+    PublishGroup(group, tag);
+    if (dependency.m_Group != nullptr)
+        AddDependency(group, dependency);
+    if (addQueueDependency)
+        AddQueueDependency(group, queue);
+    return FinishGroup(group, tag, counted, false);
 }
 
 void ReleaseHeldJobGroups(const JobFence* fences, int count)

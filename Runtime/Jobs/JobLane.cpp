@@ -9,13 +9,6 @@
 // A few frames' worth of groups from one thread before the ring grows.
 constexpr size_t kJobLaneFirstCells = 256;
 
-struct JobLane::Ring
-{
-    size_t mask;
-    Ring* outgrown; // the ring this one replaced
-    std::atomic<JobGroup*> cells[1];
-};
-
 JobLane::Ring* JobLane::AllocateRing(size_t cells)
 {
     const size_t bytes = sizeof(JobLane::Ring) + sizeof(std::atomic<JobGroup*>) * (cells - 1);
@@ -54,19 +47,12 @@ JobLane::Ring* JobLane::Grow(Ring* ring, size_t tail)
     return grown;
 }
 
-void JobLane::Push(JobGroup* group)
+JobLane::Ring* JobLane::MakeRoom(Ring* ring, size_t tail)
 {
-    DebugAssert(group != nullptr);
-    const size_t tail = m_Tail.load(std::memory_order_relaxed);
-    Ring* ring = m_Ring.load(std::memory_order_relaxed);
+    m_OwnerHead = m_Head.load(std::memory_order_acquire);
     if (ring == nullptr || tail - m_OwnerHead > ring->mask)
-    {
-        m_OwnerHead = m_Head.load(std::memory_order_acquire);
-        if (ring == nullptr || tail - m_OwnerHead > ring->mask)
-            ring = Grow(ring, tail);
-    }
-    ring->cells[tail & ring->mask].store(group, std::memory_order_relaxed);
-    m_Tail.store(tail + 1, std::memory_order_release);
+        ring = Grow(ring, tail);
+    return ring;
 }
 
 // The entries are read before the head moves past them: the owner writes a
@@ -92,6 +78,46 @@ int JobLane::Take(JobGroup** out, int max, bool half)
                 break;
             }
         }
+        if (m_Head.compare_exchange_weak(head, head + count, std::memory_order_acq_rel, std::memory_order_acquire))
+            return static_cast<int>(count);
+    }
+}
+
+int JobLane::TakeFrontRun(const JobGroup* group, int max)
+{
+    size_t head = m_Head.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const size_t tail = m_Tail.load(std::memory_order_acquire);
+        const Ring* ring = m_Ring.load(std::memory_order_acquire);
+        size_t count = 0;
+        while (count < static_cast<size_t>(max) && head + count < tail &&
+               ring->cells[(head + count) & ring->mask].load(std::memory_order_relaxed) == group)
+            ++count;
+        if (count == 0)
+            return 0;
+        if (m_Head.compare_exchange_weak(head, head + count, std::memory_order_acq_rel, std::memory_order_acquire))
+            return static_cast<int>(count);
+    }
+}
+
+int JobLane::TakeFrontWhile(bool (*stale)(const JobGroup*), JobGroup** out, int max)
+{
+    size_t head = m_Head.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const size_t tail = m_Tail.load(std::memory_order_acquire);
+        const Ring* ring = m_Ring.load(std::memory_order_acquire);
+        size_t count = 0;
+        while (count < static_cast<size_t>(max) && head + count < tail)
+        {
+            JobGroup* group = ring->cells[(head + count) & ring->mask].load(std::memory_order_relaxed);
+            if (!stale(group))
+                break;
+            out[count++] = group;
+        }
+        if (count == 0)
+            return 0;
         if (m_Head.compare_exchange_weak(head, head + count, std::memory_order_acq_rel, std::memory_order_acquire))
             return static_cast<int>(count);
     }

@@ -35,12 +35,7 @@ JobQueue::~JobQueue()
 
 JobFence JobQueue::ScheduleJob(JobFunc function, void* userData, const JobFence& dependency)
 {
-    JobGroupWork work;
-    work.kind = kJobGroupSingle;
-    work.jobCount = 1;
-    work.single = function;
-    work.userData = userData;
-    return ScheduleJobGroup(m_State, work, &dependency, 1, false, false);
+    return ScheduleSingleJob(m_State, function, userData, dependency, false);
 }
 
 void JobQueue::ShutdownWorkers()

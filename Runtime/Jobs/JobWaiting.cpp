@@ -175,7 +175,9 @@ void SleepOnGroup(JobGroup* group, uint64_t tag, uint32_t snapshot, bool timed)
             break;
     }
     word |= 1u;
-    // After the sleeper bit: a completion that raises the tag from now on sees the bit.
+    // After the sleeper bit (whoever set it), ordered against a completion
+    // (see CompleteOne): one that raises the tag from now on sees the bit.
+    JobHeavyFence();
     if (group->tag.load(std::memory_order_seq_cst) != tag)
         return;
     const timespec timeout{0, kTimedSleepNanoseconds};
@@ -201,7 +203,7 @@ void KickGroupSleepers(JobGroup* group)
 }
 
 // Polls, without locks, until something the last walk depended on changed.
-bool SpinUntilChanged(const JobFence& fence, const JobFence& sleepOn, const JobQueueState* queue)
+static bool SpinUntilChanged(const JobFence& fence, const JobFence& sleepOn, const JobQueueState* queue)
 {
     for (int spin = 1; spin <= kWaitSpins; ++spin)
     {
@@ -215,9 +217,55 @@ bool SpinUntilChanged(const JobFence& fence, const JobFence& sleepOn, const JobQ
     return false;
 }
 
+// A group a completion here handed over runs here next (a chain the waiting
+// thread reached runs link after link on it, with no walk in between) until
+// the wait is over; the one in hand then goes to the queue.
+static void RunHandedOverGroups(const JobFence& fence, JobBypass& bypass)
+{
+    while (JobGroup* group = bypass.next)
+    {
+        bypass.next = nullptr;
+        if (fence.IsComplete())
+        {
+            PushRunnableGroup(group, 1); // the hand-over's reference goes with the entry
+            return;
+        }
+        if (RunGroupJobs(group, INT_MAX) == kJobRanLast)
+            CompleteGroup(group, &bypass, 2);
+        else
+            ReleaseGroupReference(group);
+    }
+}
+
 void WaitForJobGroup(const JobFence& fence)
 {
-    if (fence.IsComplete() || TryRunSingleJob(fence))
+    WaitForGroupHere(fence);
+    DropOwnStaleEntries();
+}
+
+void WaitForGroupHere(const JobFence& fence)
+{
+    if (fence.IsComplete())
+        return;
+    JobBypass bypass;
+    if (TryRunSingleJob(fence, &bypass))
+    {
+        RunHandedOverGroups(fence, bypass);
+    }
+    else if (TakeOwnEntryFor(fence.m_Group))
+    {
+        JobGroup* group = fence.m_Group;
+        const JobRunOutcome outcome = RunGroupJobs(group, INT_MAX);
+        // Every job is claimed now: the group's other entries behind this
+        // one (one per worker, for a group of several jobs) go too.
+        const int references = 1 + TakeOwnLeftoverEntries(group, INT_MAX);
+        if (outcome == kJobRanLast)
+            CompleteGroup(group, &bypass, references + 1);
+        else
+            ReleaseGroupReferences(group, references);
+        RunHandedOverGroups(fence, bypass);
+    }
+    if (fence.IsComplete())
         return;
     JobQueueState* ownQueue = CurrentWorkerQueue();
     while (!fence.IsComplete())
@@ -226,10 +274,12 @@ void WaitForJobGroup(const JobFence& fence)
         const WalkOutcome outcome = WalkDependencies(fence, walk);
         if (outcome == kWalkClaimable)
         {
+            JobBypass handedOver;
             if (RunGroupJobs(walk.group, INT_MAX) == kJobRanLast)
-                CompleteGroup(walk.group, nullptr, 2);
+                CompleteGroup(walk.group, &handedOver, 2);
             else
                 ReleaseGroupReference(walk.group);
+            RunHandedOverGroups(fence, handedOver);
             continue;
         }
         if ((walk.queue != nullptr && ExecuteOneQueuedJob(walk.queue)) ||

@@ -32,6 +32,12 @@ constexpr int kMaxStolenEntries = 16;
 constexpr size_t kMaxSharedCells = 16384;
 
 thread_local JobWorkerSlot* t_WorkerSlot = nullptr;
+} // namespace
+
+thread_local constinit JobThreadLane t_JobLastLane{};
+
+namespace
+{
 
 
 // ---- which lane a thread hands its groups over through ----
@@ -111,6 +117,8 @@ void GiveLaneBack(ThreadLane& entry)
 {
     if (entry.lane == nullptr)
         return;
+    if (t_JobLastLane.lane == entry.lane)
+        t_JobLastLane = JobThreadLane{};
     LiveQueues& live = GetLiveQueues();
     Mutex::AutoUnlock guard(live.lock);
     if (IsLiveQueue(live, entry.queue, entry.queueId))
@@ -173,31 +181,11 @@ JobLane* TakeFreeLane(JobQueueState* queue)
     return nullptr;
 }
 
-// The calling thread's lane of the queue, taken on first use; null when
-// every lane is taken (the thread then uses the shared ring).
-JobLane* OwnLane(JobQueueState* queue)
+JobCountShard& OwnShard(JobQueueState* queue)
 {
-    if (JobLane* lane = FindThreadLane(queue))
-        return lane;
-    return TakeFreeLane(queue);
-}
-
-JobCounts& OwnCounts(JobQueueState* queue, JobLane* lane)
-{
-    if (lane != nullptr)
-        return queue->laneCounts[lane - queue->lanes];
     static std::atomic<int> nextShard{0};
     thread_local int shard = nextShard.fetch_add(1, std::memory_order_relaxed) % kJobCountShards;
     return queue->countShards[shard];
-}
-
-// A lane's counts have one writer at a time; shards are shared.
-void AddCount(std::atomic<uint64_t>& count, bool ownLane)
-{
-    if (ownLane)
-        count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    else
-        count.fetch_add(1, std::memory_order_seq_cst);
 }
 
 // Completions are read first: a group whose completion is seen was counted
@@ -207,13 +195,13 @@ uint64_t ActiveGroupCount(const JobQueueState& queue)
 {
     uint64_t uncounted = 0;
     for (int i = 0; i < queue.laneCount; ++i)
-        uncounted += queue.laneCounts[i].uncounted.load(std::memory_order_acquire);
-    for (const JobCounts& shard : queue.countShards)
+        uncounted += queue.lanes[i].uncounted.load(std::memory_order_acquire);
+    for (const JobCountShard& shard : queue.countShards)
         uncounted += shard.uncounted.load(std::memory_order_seq_cst);
     uint64_t counted = 0;
     for (int i = 0; i < queue.laneCount; ++i)
-        counted += queue.laneCounts[i].counted.load(std::memory_order_acquire);
-    for (const JobCounts& shard : queue.countShards)
+        counted += queue.lanes[i].counted.load(std::memory_order_acquire);
+    for (const JobCountShard& shard : queue.countShards)
         counted += shard.counted.load(std::memory_order_seq_cst);
     DebugAssert(counted >= uncounted);
     return counted - uncounted;
@@ -229,10 +217,13 @@ void WakeAllIdleWorkers(JobQueueState& queue)
         queue.workSignal.Signal(sleeping);
 }
 
-// After a push: idle workers first; when none sleeps, workers asleep inside
-// a wait, which may be all the workers there are.
-void WakeWorkersFor(JobQueueState& queue, int count)
+} // namespace
+
+// Idle workers first; when none sleeps, workers asleep inside a wait, which
+// may be all the workers there are.
+void WakeWorkersFor(JobQueueState* queuePointer, int count)
 {
+    JobQueueState& queue = *queuePointer;
     int sleeping = queue.sleepingWorkers.load(std::memory_order_seq_cst);
     int woken = 0;
     while (woken < count && sleeping > 0)
@@ -254,27 +245,14 @@ void WakeWorkersFor(JobQueueState& queue, int count)
     }
 }
 
-// Puts entries on the calling thread's lane (or the shared ring) and wakes
-// workers for them. A worker going to sleep registers, passes a heavy fence,
-// then looks at the lanes; this thread stores the entries, passes a light
-// one, then looks at the registrations: one of the two sees the other.
-void PushEntries(JobQueueState& queue, JobGroup* group, int entries)
+void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries)
 {
-    if (JobLane* lane = OwnLane(&queue))
-    {
-        for (int i = 0; i < entries; ++i)
-            lane->Push(group);
-    }
-    else
-    {
-        for (int i = 0; i < entries; ++i)
-            queue.shared.Push(group);
-    }
-    JobLightFence();
-    if (queue.sleepingWorkers.load(std::memory_order_relaxed) > 0 || queue.blockedWorkers.load(std::memory_order_relaxed) > 0)
-        WakeWorkersFor(queue, entries);
+    for (int i = 0; i < entries; ++i)
+        queue->shared.Push(group);
 }
 
+namespace
+{
 // ---- finding work ----
 
 void PrefetchGroup(const JobGroup* group)
@@ -319,14 +297,14 @@ JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self)
 // Runs the jobs of a group taken from a lane (with the entry's reference)
 // until none is left to claim; answers the dependent that a completion here
 // handed over to run next.
-JobGroup* RunEntry(JobGroup* group)
+JobGroup* RunEntry(JobQueueState& queue, JobGroup* group)
 {
-    JobGroup* next = nullptr;
+    JobBypass bypass{&queue, nullptr};
     if (RunGroupJobs(group, INT_MAX) == kJobRanLast)
-        CompleteGroup(group, &next, 2); // the entry's reference goes with the completion's
+        CompleteGroup(group, &bypass, 2); // the entry's reference goes with the completion's
     else
         ReleaseGroupReference(group);
-    return next;
+    return bypass.next;
 }
 
 bool MayLeave(const JobQueueState& queue)
@@ -397,13 +375,14 @@ void* JobWorkerMain(void* userData)
     JobWorkerSlot* slot = static_cast<JobWorkerSlot*>(userData);
     JobQueueState& queue = *slot->queue;
     t_WorkerSlot = slot;
+    t_JobLastLane = JobThreadLane{&queue, queue.id, slot->lane};
     JobGroup* next = nullptr;
     for (;;)
     {
         JobGroup* group = next != nullptr ? next : TakeEntry(queue, slot->lane, slot->index);
         if (group != nullptr)
         {
-            next = RunEntry(group);
+            next = RunEntry(queue, group);
             continue;
         }
         if (SpinForWork(queue))
@@ -417,9 +396,20 @@ void* JobWorkerMain(void* userData)
         SleepUntilWork(queue);
     }
     t_WorkerSlot = nullptr;
+    t_JobLastLane = JobThreadLane{};
     return nullptr;
 }
 } // namespace
+
+JobLane* FindOrTakeLane(JobQueueState* queue)
+{
+    JobLane* lane = FindThreadLane(queue);
+    if (lane == nullptr)
+        lane = TakeFreeLane(queue);
+    if (lane != nullptr)
+        t_JobLastLane = JobThreadLane{queue, queue->id, lane};
+    return lane;
+}
 
 JobQueueState* CurrentWorkerQueue()
 {
@@ -442,11 +432,6 @@ int EntriesForGroup(const JobGroup* group)
     return std::clamp(group->claimCount, 1, std::max(group->queue->workerCount, 1));
 }
 
-void PushRunnableGroup(JobGroup* group, int entries)
-{
-    PushEntries(*group->queue, group, entries);
-}
-
 bool QueueMayHaveWork(const JobQueueState* queue)
 {
     const int lanes = queue->lanesInUse.load(std::memory_order_acquire);
@@ -458,27 +443,56 @@ bool QueueMayHaveWork(const JobQueueState* queue)
     return queue->shared.MaybeHasEntries();
 }
 
-// The count and the look at `closed` are ordered against a closing worker,
-// which sets the flag, passes a heavy fence and then sums the counts.
-bool CountActiveGroup(JobQueueState* queue)
+bool CountActiveGroupInShard(JobQueueState* queue)
 {
-    JobLane* lane = OwnLane(queue);
-    JobCounts& counts = OwnCounts(queue, lane);
-    AddCount(counts.counted, lane != nullptr);
-    JobLightFence();
+    JobCountShard& shard = OwnShard(queue);
+    shard.counted.fetch_add(1, std::memory_order_seq_cst);
     if (!queue->closed.load(std::memory_order_seq_cst))
         return true;
-    AddCount(counts.uncounted, lane != nullptr);
+    shard.uncounted.fetch_add(1, std::memory_order_seq_cst);
     return false;
 }
 
-void UncountActiveGroup(JobQueueState* queue)
+void UncountActiveGroupInShard(JobQueueState* queue)
 {
-    JobLane* lane = OwnLane(queue);
-    AddCount(OwnCounts(queue, lane).uncounted, lane != nullptr);
-    JobLightFence();
-    if (queue->quitRequested.load(std::memory_order_seq_cst) && ActiveGroupCount(*queue) == 0)
+    OwnShard(queue).uncounted.fetch_add(1, std::memory_order_seq_cst);
+    if (queue->quitRequested.load(std::memory_order_seq_cst))
+        WakeWorkersToLeave(queue);
+}
+
+void WakeWorkersToLeave(JobQueueState* queue)
+{
+    if (ActiveGroupCount(*queue) == 0)
         WakeAllIdleWorkers(*queue);
+}
+
+bool TakeOwnEntryFor(const JobGroup* group)
+{
+    JobLane* lane = t_JobLastLane.lane;
+    return lane != nullptr && lane->TakeFrontRun(group, 1) == 1;
+}
+
+void DropOwnStaleEntries()
+{
+    JobLane* lane = t_JobLastLane.lane;
+    if (lane == nullptr)
+        return;
+    constexpr int kAtOnce = 32;
+    JobGroup* stale[kAtOnce];
+    for (;;)
+    {
+        const int taken = lane->TakeFrontWhile(IsClaimedSingleJob, stale, kAtOnce);
+        for (int i = 0; i < taken; ++i)
+            ReleaseGroupReference(stale[i]);
+        if (taken < kAtOnce)
+            return;
+    }
+}
+
+int TakeOwnLeftoverEntries(const JobGroup* group, int max)
+{
+    JobLane* lane = t_JobLastLane.lane;
+    return lane != nullptr ? lane->TakeFrontRun(group, max) : 0;
 }
 
 bool ExecuteOneQueuedJob(JobQueueState* queue)
@@ -505,7 +519,7 @@ bool ExecuteOneQueuedJob(JobQueueState* queue)
         if (outcome == kJobRanLast)
             CompleteGroup(group, nullptr, 2);
         else if (HasUnclaimedJobs(group))
-            PushEntries(*queue, group, 1); // the entry goes back, with its reference, for the rest
+            PushRunnableGroup(group, 1); // the entry goes back, with its reference, for the rest
         else
             ReleaseGroupReference(group);
         return true;
@@ -519,7 +533,6 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
     queue->workerCount = std::max(workerCount, 0);
     queue->laneCount = queue->workerCount + kJobOtherThreadLanes;
     queue->lanes = new JobLane[queue->laneCount];
-    queue->laneCounts = new JobCounts[queue->laneCount];
     queue->lanesInUse.store(queue->workerCount, std::memory_order_relaxed);
     queue->liveWorkerCount.store(queue->workerCount, std::memory_order_relaxed);
     // For threads without a lane of their own.
@@ -585,8 +598,6 @@ void DestroyJobQueueLanes(JobQueueState* queue)
     RemoveLiveQueue(queue);
     delete[] queue->lanes;
     queue->lanes = nullptr;
-    delete[] queue->laneCounts;
-    queue->laneCounts = nullptr;
     queue->laneCount = 0;
 }
 

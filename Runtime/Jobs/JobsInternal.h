@@ -143,7 +143,7 @@ struct alignas(64) JobWorkerSlot
 // thread does it: in its own lane's counts (plain stores), or, for a thread
 // without a lane, in the shard it was given (atomic steps). The difference of
 // the sums is the number of active groups.
-struct alignas(64) JobCounts
+struct alignas(64) JobCountShard
 {
     std::atomic<uint64_t> counted{0};
     std::atomic<uint64_t> uncounted{0};
@@ -166,7 +166,6 @@ struct JobQueueState
     // Lanes 0..workerCount-1 are the workers', the rest are taken by other
     // threads as they first hand work over.
     JobLane* lanes = nullptr;
-    JobCounts* laneCounts = nullptr;
     int laneCount = 0;
     std::atomic<bool> quitRequested{false};
     std::atomic<int> liveWorkerCount{0};
@@ -174,7 +173,7 @@ struct JobQueueState
     alignas(64) std::atomic<int> lanesInUse{0};
 
     JobReadyQueue shared;
-    JobCounts countShards[kJobCountShards];
+    JobCountShard countShards[kJobCountShards];
 
     // Set once the workers leave (for a moment while one looks whether it
     // may): groups are no longer counted, and whoever schedules or waits runs them.
@@ -203,6 +202,24 @@ inline void JobPrefetchForWrite(const void* address)
 #endif
 }
 
+// ---- ordering a store before a load (JobFences.cpp) ----
+
+extern bool g_JobMembarrierRegistered;
+void JobFullBarrier();
+// The frequent side of a pair of threads that each store, then load what the
+// other stored (a thread handing work over and a worker going to sleep, a
+// thread counting a group and a worker closing the queue): costs nothing
+// where the rare side can make every other thread of the process pass a full
+// barrier, else a full barrier.
+inline void JobLightFence()
+{
+    if (!g_JobMembarrierRegistered)
+        JobFullBarrier();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+// The rare side: a full barrier here and in every running thread of the process.
+void JobHeavyFence();
+
 // ---- groups (JobGroups.cpp) ----
 
 // Creates a group of `queue` (null: no job system) that waits for the given
@@ -211,6 +228,8 @@ inline void JobPrefetchForWrite(const void* address)
 // whose queue runs jobs on the caller has run when this returns.
 JobFence ScheduleJobGroup(JobQueueState* queue, const JobGroupWork& work, const JobFence* dependencies, int dependencyCount,
                           bool addQueueDependency, bool held);
+// The same for one job (the most frequent form), without describing it first.
+JobFence ScheduleSingleJob(JobQueueState* queue, JobFunc function, void* userData, const JobFence& dependency, bool addQueueDependency);
 // Hands held groups over, in order; completed ones are skipped.
 void ReleaseHeldJobGroups(const JobFence* fences, int count);
 
@@ -225,16 +244,25 @@ enum JobRunOutcome
 JobRunOutcome RunGroupJobs(JobGroup* group, int claims);
 // Whether a claim could find a job (the group's lock held or a reference taken).
 bool HasUnclaimedJobs(const JobGroup* group);
+// A group with one thing to run whose claim is taken; reads nothing but the
+// claim word, so it may look at a group that is being reused.
+bool IsClaimedSingleJob(const JobGroup* group);
+// A completing thread that will run one of the dependents it makes ready:
+// the first of `queue` (null: the completed group's queue) is handed to it in
+// `next`, with a reference, instead of being queued.
+struct JobBypass
+{
+    JobQueueState* queue = nullptr;
+    JobGroup* next = nullptr;
+};
 // A waiting thread's first try, with the fence alone: claims the job of a
-// runnable group of one job and runs it (and the completion, when it was the
-// last). False when the group is not such a group or the job is taken.
-bool TryRunSingleJob(const JobFence& fence);
+// runnable group of one job and runs it (and the completion). False when the
+// group is not such a group or the job is taken.
+bool TryRunSingleJob(const JobFence& fence, JobBypass* bypass);
 // Raises the tag, wakes the group's waiters and makes ready the dependents
-// that waited only for it. A worker of the dependent's queue passes
-// `bypass`: it gets one such dependent (with a reference) to run next instead
-// of queueing it.
+// that waited only for it, one of them into `bypass` when given.
 // `references`: the completion's own and any the caller holds and drops with it.
-void CompleteGroup(JobGroup* group, JobGroup** bypass, int references = 1);
+void CompleteGroup(JobGroup* group, JobBypass* bypass, int references = 1);
 // Drops references; the last returns the group to the pool.
 void ReleaseGroupReferences(JobGroup* group, int count);
 inline void ReleaseGroupReference(JobGroup* group)
@@ -259,15 +287,81 @@ bool HasUnclaimedSliceJobs(const JobGroup* group);
 
 // ---- queues and workers (JobWorkers.cpp) ----
 
-// Adds a counted, runnable group to its queue: `entries` lane entries (each
-// holds a reference) and the workers to take them.
-void PushRunnableGroup(JobGroup* group, int entries);
+// The lane the calling thread handed work over through last, and its queue.
+struct JobThreadLane
+{
+    JobQueueState* queue;
+    uint64_t queueId;
+    JobLane* lane;
+};
+extern thread_local constinit JobThreadLane t_JobLastLane;
+JobLane* FindOrTakeLane(JobQueueState* queue);
+// The calling thread's lane of the queue, taken on first use; null when
+// every lane is taken (the thread then uses the shared ring).
+inline JobLane* OwnLane(JobQueueState* queue)
+{
+    const JobThreadLane& last = t_JobLastLane;
+    if (last.queue == queue && last.queueId == queue->id)
+        return last.lane;
+    return FindOrTakeLane(queue);
+}
+
+void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries);
+// After a push: wakes idle workers, else kicks workers asleep in a wait.
+void WakeWorkersFor(JobQueueState* queue, int count);
+// Adds a counted, runnable group to its queue: `entries` entries on the
+// calling thread's lane (each holds a reference) and the workers to take
+// them. A worker going to sleep registers, passes a heavy fence, then looks
+// at the lanes; this thread stores the entries, passes a light one, then
+// looks at the registrations: one of the two sees the other.
+inline void PushRunnableGroup(JobGroup* group, int entries)
+{
+    JobQueueState* queue = group->queue;
+    if (JobLane* lane = OwnLane(queue))
+    {
+        for (int i = 0; i < entries; ++i)
+            lane->Push(group);
+    }
+    else
+    {
+        PushToSharedRing(queue, group, entries);
+    }
+    JobLightFence();
+    if (queue->sleepingWorkers.load(std::memory_order_relaxed) > 0 || queue->blockedWorkers.load(std::memory_order_relaxed) > 0)
+        WakeWorkersFor(queue, entries);
+}
 // How many lane entries a runnable group gets: one per worker that can help.
 int EntriesForGroup(const JobGroup* group);
 // Counts a group among the queue's active ones; false once the queue is
-// closed (its jobs then run on the threads that schedule or wait).
-bool CountActiveGroup(JobQueueState* queue);
-void UncountActiveGroup(JobQueueState* queue);
+// closed (its jobs then run on the threads that schedule or wait). The count
+// and the look at `closed` are ordered against a closing worker, which sets
+// the flag, passes a heavy fence and then sums the counts.
+bool CountActiveGroupInShard(JobQueueState* queue);
+inline bool CountActiveGroup(JobQueueState* queue)
+{
+    JobLane* lane = OwnLane(queue);
+    if (lane == nullptr)
+        return CountActiveGroupInShard(queue);
+    lane->counted.store(lane->counted.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    JobLightFence();
+    if (!queue->closed.load(std::memory_order_seq_cst))
+        return true;
+    lane->uncounted.store(lane->uncounted.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    return false;
+}
+void UncountActiveGroupInShard(JobQueueState* queue);
+// After the last completion, shut-down wakes the workers to leave.
+void WakeWorkersToLeave(JobQueueState* queue);
+inline void UncountActiveGroup(JobQueueState* queue)
+{
+    JobLane* lane = OwnLane(queue);
+    if (lane == nullptr)
+        return UncountActiveGroupInShard(queue);
+    lane->uncounted.store(lane->uncounted.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    JobLightFence();
+    if (queue->quitRequested.load(std::memory_order_seq_cst))
+        WakeWorkersToLeave(queue);
+}
 // The queue the calling thread works for, null on other threads.
 JobQueueState* CurrentWorkerQueue();
 JobWorkerSlot* CurrentWorkerSlot();
@@ -276,6 +370,19 @@ int HomeSliceOf(const JobGroup* group);
 
 // Claims and runs one queued job of the queue on the calling thread.
 bool ExecuteOneQueuedJob(JobQueueState* queue);
+// A waiting thread that handed the group over last (the usual case when it
+// waits for its own work in order) takes the entry back from the front of
+// its lane, rather than leaving it for a worker to find run already. True
+// when it did (it then holds the entry's reference).
+bool TakeOwnEntryFor(const JobGroup* group);
+// Once every job of a group is claimed, its entries left at the front of the
+// calling thread's lane are useless: takes them (at most `max`) and answers
+// how many, so that the caller drops their references.
+int TakeOwnLeftoverEntries(const JobGroup* group, int max);
+// A thread that ran its own single jobs through their fences leaves their
+// entries behind; this drops those at the front of its lane, so that they
+// hold no group while no worker comes by.
+void DropOwnStaleEntries();
 // Whether any lane or the shared ring of the queue may hold an entry.
 bool QueueMayHaveWork(const JobQueueState* queue);
 
@@ -287,7 +394,11 @@ int GetLiveWorkerCount(const JobQueueState* queue);
 void SetQueueDependency(JobQueueState* queue, const JobFence& fence);
 JobFence GetQueueDependency(const JobQueueState* queue);
 
-// ---- sleeping (JobWaiting.cpp) ----
+// ---- waiting (JobWaiting.cpp) ----
+
+// WaitForJobGroup without dropping the entries left behind (SyncFences does
+// that once for all its fences).
+void WaitForGroupHere(const JobFence& fence);
 
 // A thread about to sleep on a group first reads its wake word, then checks
 // for the last time whatever it waits for, then sleeps: anything that
@@ -300,14 +411,3 @@ void SleepOnGroup(JobGroup* group, uint64_t tag, uint32_t snapshot, bool timed);
 void WakeGroupSleepers(JobGroup* group);
 // Wakes the threads asleep on a group and ends the sleep of those about to.
 void KickGroupSleepers(JobGroup* group);
-
-// ---- ordering a store before a load (JobFences.cpp) ----
-
-// The frequent side of a pair of threads that each store, then load what the
-// other stored (a thread handing work over and a worker going to sleep, a
-// thread counting a group and a worker closing the queue): costs nothing
-// where the rare side can make every other thread of the process pass a full
-// barrier, else a full barrier.
-void JobLightFence();
-// The rare side: a full barrier here and in every running thread of the process.
-void JobHeavyFence();
