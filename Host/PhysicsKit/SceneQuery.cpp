@@ -218,34 +218,76 @@ template <class Hit> void FillLocation(Hit& hit, const ShapeImpl& shape, uint16_
     hit.flags = hitFlags & kFilledHitFlags;
 }
 
-class KitRayResult final : public btCollisionWorld::RayResultCallback
+// What Bullet's ray and sweep results share: the shape a result names, the
+// caller's filters, and the hits kept.
+template <class Hit> class QueryPass
 {
 public:
-    KitRayResult(QueryFilterStage& filter, HitGathering<RaycastHit>& gathering, const btVector3& from, const btVector3& to, float length,
-                 const KitVector<const ShapeImpl*>& skipped)
-        : m_Filter(filter), m_Gathering(gathering), m_From(from), m_To(to), m_Length(length), m_Skipped(skipped)
+    QueryPass(QueryFilterStage& filter, HitGathering<Hit>& gathering, const KitVector<const ShapeImpl*>& skipped)
+        : m_Filter(filter), m_Gathering(gathering), m_Skipped(skipped)
     {
-        if ((filter.HitFlags() & kHitMeshBothSides) == 0)
-            m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     }
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override
+    bool Sees(const btBroadphaseProxy* proxy) const
     {
         return m_Filter.SeesObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
 
+    // The shape a result names (a compound's child by the index Bullet puts
+    // in the triangle slot) with its pre-filtered hit type; none when skipped.
+    ShapeImpl* Candidate(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info, int& triangle, QueryHitType& type)
+    {
+        triangle = info != nullptr ? info->m_triangleIndex : -1;
+        ShapeImpl* shape = ShapeOfPart(object, triangle);
+        if (shape == nullptr || std::find(m_Skipped.begin(), m_Skipped.end(), shape) != m_Skipped.end())
+            return nullptr;
+        type = m_Filter.PreFilter(*shape);
+        return type == kQueryHitNone ? nullptr : shape;
+    }
+
+    // Post-filters and keeps the hit; answers the fraction below which Bullet
+    // still reports results.
+    float Accept(const Hit& hit, QueryHitType type, float fraction, float closest)
+    {
+        type = m_Filter.PostFilter(hit, type);
+        if (type == kQueryHitNone)
+            return closest;
+        m_Gathering.Offer(hit, type);
+        if (type != kQueryHitBlock)
+            return closest;
+        return m_Filter.AnyHit() ? 0.0f : fraction;
+    }
+
+    uint16_t HitFlags() const { return m_Filter.HitFlags(); }
+
+private:
+    QueryFilterStage& m_Filter;
+    HitGathering<Hit>& m_Gathering;
+    const KitVector<const ShapeImpl*>& m_Skipped;
+};
+
+class KitRayResult final : public btCollisionWorld::RayResultCallback
+{
+public:
+    KitRayResult(QueryPass<RaycastHit>& pass, const btVector3& from, const btVector3& to, float length)
+        : m_Pass(pass), m_From(from), m_To(to), m_Length(length)
+    {
+        if ((pass.HitFlags() & kHitMeshBothSides) == 0)
+            m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return m_Pass.Sees(proxy); }
+
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
         const btCollisionObject* object = result.m_collisionObject;
-        const int triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
-        ShapeImpl* shape = ShapeOfPart(object, triangle);
-        if (shape == nullptr || std::find(m_Skipped.begin(), m_Skipped.end(), shape) != m_Skipped.end())
-            return m_closestHitFraction;
-        QueryHitType type = m_Filter.PreFilter(*shape);
-        if (type == kQueryHitNone)
+        int triangle;
+        QueryHitType type;
+        ShapeImpl* shape = m_Pass.Candidate(object, result.m_localShapeInfo, triangle, type);
+        if (shape == nullptr)
             return m_closestHitFraction;
         RaycastHit hit;
-        FillLocation(hit, *shape, m_Filter.HitFlags());
+        FillLocation(hit, *shape, m_Pass.HitFlags());
         float fraction = result.m_hitFraction;
         btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         if (IsConvexGeometry(shape->m_Geometry.type))
@@ -269,50 +311,37 @@ public:
         hit.distance = fraction * m_Length;
         if (ShapeOfObject(object) != nullptr && !IsConvexGeometry(shape->m_Geometry.type))
             MeshHitDetails(*shape, triangle, point, hit.faceIndex, hit.u, hit.v);
-        type = m_Filter.PostFilter(hit, type);
-        if (type == kQueryHitNone)
-            return m_closestHitFraction;
-        m_Gathering.Offer(hit, type);
-        if (type == kQueryHitBlock)
-            m_closestHitFraction = m_Filter.AnyHit() ? 0.0f : std::max(fraction, result.m_hitFraction);
+        m_closestHitFraction = m_Pass.Accept(hit, type, std::max(fraction, result.m_hitFraction), m_closestHitFraction);
         m_collisionObject = object;
         return m_closestHitFraction;
     }
 
 private:
-    QueryFilterStage& m_Filter;
-    HitGathering<RaycastHit>& m_Gathering;
+    QueryPass<RaycastHit>& m_Pass;
     btVector3 m_From, m_To;
     float m_Length;
-    const KitVector<const ShapeImpl*>& m_Skipped;
 };
 
 class KitSweepResult final : public btCollisionWorld::ConvexResultCallback
 {
 public:
-    KitSweepResult(QueryFilterStage& filter, HitGathering<SweepHit>& gathering, const Vector3f& direction, float length,
-                   const KitVector<const ShapeImpl*>& skipped)
-        : m_Filter(filter), m_Gathering(gathering), m_Direction(ToBt(direction)), m_Length(length), m_Skipped(skipped)
+    KitSweepResult(QueryPass<SweepHit>& pass, const Vector3f& direction, float length)
+        : m_Pass(pass), m_Direction(ToBt(direction)), m_Length(length)
     {
     }
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override
-    {
-        return m_Filter.SeesObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return m_Pass.Sees(proxy); }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {
         const btCollisionObject* object = result.m_hitCollisionObject;
-        const int triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
-        ShapeImpl* shape = ShapeOfPart(object, triangle);
-        if (shape == nullptr || std::find(m_Skipped.begin(), m_Skipped.end(), shape) != m_Skipped.end())
-            return m_closestHitFraction;
-        QueryHitType type = m_Filter.PreFilter(*shape);
-        if (type == kQueryHitNone)
+        int triangle;
+        QueryHitType type;
+        ShapeImpl* shape = m_Pass.Candidate(object, result.m_localShapeInfo, triangle, type);
+        if (shape == nullptr)
             return m_closestHitFraction;
         SweepHit hit;
-        FillLocation(hit, *shape, m_Filter.HitFlags());
+        FillLocation(hit, *shape, m_Pass.HitFlags());
         btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         normal.normalize();
         if (normal.dot(m_Direction) > 0.0f)
@@ -325,21 +354,14 @@ public:
             float u, v;
             MeshHitDetails(*shape, triangle, result.m_hitPointLocal, hit.faceIndex, u, v);
         }
-        type = m_Filter.PostFilter(hit, type);
-        if (type == kQueryHitNone)
-            return m_closestHitFraction;
-        m_Gathering.Offer(hit, type);
-        if (type == kQueryHitBlock)
-            m_closestHitFraction = m_Filter.AnyHit() ? 0.0f : result.m_hitFraction;
+        m_closestHitFraction = m_Pass.Accept(hit, type, result.m_hitFraction, m_closestHitFraction);
         return m_closestHitFraction;
     }
 
 private:
-    QueryFilterStage& m_Filter;
-    HitGathering<SweepHit>& m_Gathering;
+    QueryPass<SweepHit>& m_Pass;
     btVector3 m_Direction;
     float m_Length;
-    const KitVector<const ShapeImpl*>& m_Skipped;
 };
 } // namespace
 
@@ -383,7 +405,8 @@ bool SceneImpl::Raycast(const Vector3f& origin, const Vector3f& unitDirection, f
     if (!(filter.AnyHit() && gathering.HasBlock()) && ClipToScene(*m_Broadphase, origin, direction, distance, 0.0f, length) && length > 0.0f)
     {
         const btVector3 from = ToBt(origin), to = ToBt(origin + direction * length);
-        KitRayResult result(filter, gathering, from, to, length, inside);
+        QueryPass<RaycastHit> pass(filter, gathering, inside);
+        KitRayResult result(pass, from, to, length);
         m_World->rayTest(from, to, result);
     }
     return gathering.Deliver(hits);
@@ -438,7 +461,8 @@ bool SceneImpl::Sweep(const Geometry& geometry, const Pose& pose, const Vector3f
     {
         btTransform to = from;
         to.setOrigin(from.getOrigin() + ToBt(direction) * length);
-        KitSweepResult result(filter, gathering, direction, length, overlapping);
+        QueryPass<SweepHit> pass(filter, gathering, overlapping);
+        KitSweepResult result(pass, direction, length);
         m_World->convexSweepTest(cast, from, to, result, 0.0f);
     }
     DestroyBulletShape(cast);

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 
 // Classes the object-model tests create, registered with the engine registry
@@ -67,13 +68,8 @@ inline void EnsureObjectModelForTests()
 {
     static const bool registered = []
     {
-        RegisterMessageParameterTypes();
-        RegisterClass_EditorExtension("Core");
-        RegisterClass_NamedObject("Core");
-        RegisterClass_GameManager("Core");
-        RegisterClass_GlobalGameManager("Core");
-        RegisterClass_LevelGameManager("Core");
-        RegisterClass_TagManager("Core");
+        RegisterObjectModelClasses();
+        RegisterGameObjectTestClasses();
         RegisterObjectClass<TestAsset>(900001, "TestAsset", "", "Tests", kTestAssetAttributes, 2);
         RegisterObjectClass<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");
         RegisterObjectClass<TestComponentLike>(900003, "TestComponentLike", "", "Tests");
