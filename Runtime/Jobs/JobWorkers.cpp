@@ -35,6 +35,7 @@ thread_local JobWorkerSlot* t_WorkerSlot = nullptr;
 } // namespace
 
 thread_local constinit JobThreadLane t_JobLastLane{};
+std::atomic<uint64_t> g_JobLanesEpoch{0};
 
 namespace
 {
@@ -375,7 +376,7 @@ void* JobWorkerMain(void* userData)
     JobWorkerSlot* slot = static_cast<JobWorkerSlot*>(userData);
     JobQueueState& queue = *slot->queue;
     t_WorkerSlot = slot;
-    t_JobLastLane = JobThreadLane{&queue, queue.id, slot->lane};
+    t_JobLastLane = JobThreadLane{&queue, queue.id, slot->lane, g_JobLanesEpoch.load(std::memory_order_relaxed)};
     JobGroup* next = nullptr;
     for (;;)
     {
@@ -407,7 +408,7 @@ JobLane* FindOrTakeLane(JobQueueState* queue)
     if (lane == nullptr)
         lane = TakeFreeLane(queue);
     if (lane != nullptr)
-        t_JobLastLane = JobThreadLane{queue, queue->id, lane};
+        t_JobLastLane = JobThreadLane{queue, queue->id, lane, g_JobLanesEpoch.load(std::memory_order_relaxed)};
     return lane;
 }
 
@@ -466,15 +467,27 @@ void WakeWorkersToLeave(JobQueueState* queue)
         WakeAllIdleWorkers(*queue);
 }
 
+namespace
+{
+// The lane cached by the calling thread, unless a queue was destroyed since
+// (these callers hold nothing that keeps the lane's queue alive; looking at a
+// group's queue instead would race with the group's reuse).
+JobLane* LastLaneIfAlive()
+{
+    const JobThreadLane& last = t_JobLastLane;
+    return last.lanesEpoch == g_JobLanesEpoch.load(std::memory_order_relaxed) ? last.lane : nullptr;
+}
+} // namespace
+
 bool TakeOwnEntryFor(const JobGroup* group)
 {
-    JobLane* lane = t_JobLastLane.lane;
+    JobLane* lane = LastLaneIfAlive();
     return lane != nullptr && lane->TakeFrontRun(group, 1) == 1;
 }
 
 void DropOwnStaleEntries()
 {
-    JobLane* lane = t_JobLastLane.lane;
+    JobLane* lane = LastLaneIfAlive();
     if (lane == nullptr)
         return;
     constexpr int kAtOnce = 32;
@@ -491,7 +504,7 @@ void DropOwnStaleEntries()
 
 int TakeOwnLeftoverEntries(const JobGroup* group, int max)
 {
-    JobLane* lane = t_JobLastLane.lane;
+    JobLane* lane = LastLaneIfAlive();
     return lane != nullptr ? lane->TakeFrontRun(group, max) : 0;
 }
 
@@ -596,6 +609,7 @@ void StopJobQueueWorkers(JobQueueState* queue)
 void DestroyJobQueueLanes(JobQueueState* queue)
 {
     RemoveLiveQueue(queue);
+    g_JobLanesEpoch.fetch_add(1, std::memory_order_relaxed);
     delete[] queue->lanes;
     queue->lanes = nullptr;
     queue->laneCount = 0;

@@ -288,13 +288,18 @@ bool HasUnclaimedSliceJobs(const JobGroup* group);
 // ---- queues and workers (JobWorkers.cpp) ----
 
 // The lane the calling thread handed work over through last, and its queue.
+// `lanesEpoch` is g_JobLanesEpoch when it was cached: a thread that looks at
+// the lane without holding a group of its queue (a wait that has ended) first
+// checks that no queue's lanes were freed since.
 struct JobThreadLane
 {
     JobQueueState* queue;
     uint64_t queueId;
     JobLane* lane;
+    uint64_t lanesEpoch;
 };
 extern thread_local constinit JobThreadLane t_JobLastLane;
+extern std::atomic<uint64_t> g_JobLanesEpoch;
 JobLane* FindOrTakeLane(JobQueueState* queue);
 // The calling thread's lane of the queue, taken on first use; null when
 // every lane is taken (the thread then uses the shared ring).
