@@ -56,10 +56,17 @@ public:
         return value;
     }
     // The same reads at an absolute position (the cursor moves there first).
+    // Once the out-of-bounds flag is set they yield zeros, since the cursor no
+    // longer moves.
     void ReadAt(uint64_t position, void* destination, uint64_t size)
     {
         if (position != GetPosition())
             MoveTo(position);
+        if (m_OutOfBounds)
+        {
+            std::memset(destination, 0, size);
+            return;
+        }
         Read(destination, size);
     }
     uint8_t ReadByteAt(uint64_t position)

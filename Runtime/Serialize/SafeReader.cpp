@@ -196,7 +196,14 @@ void SafeReader::LeaveField()
 {
     DebugAssertMsg(!m_Frames.empty(), "a field is left that was never entered");
     if (!m_Frames.empty())
+    {
+        const Frame left = m_Frames.back();
         m_Frames.pop_back();
+        // Leaving the root puts the cursor at the end of the stored object, so
+        // the bytes consumed are the stored extent whatever the routine read.
+        if (m_Frames.empty() && !m_Cache.IsOutOfBounds())
+            m_Cache.MoveTo(SkipStoredField(left.node, left.dataPosition));
+    }
     m_DidReadLastField = true;
 }
 
