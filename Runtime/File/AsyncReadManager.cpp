@@ -12,7 +12,7 @@ AsyncReadManager* g_AsyncReadManager = nullptr;
 constexpr size_t kAsyncReadQueueReserve = 16;
 } // namespace
 
-OpenFileCache::OpenFileCache(MemLabelId label) : m_Label(label)
+OpenFileCache::OpenFileCache(MemLabelId label)
 {
     for (core::string& path : m_Paths)
         path = core::string(label);

@@ -77,7 +77,6 @@ public:
 private:
     void CloseSlot(int slot);
 
-    MemLabelId m_Label;
     File m_Files[kSlotCount];
     core::string m_Paths[kSlotCount];
     uint32_t m_Stamps[kSlotCount] = {};

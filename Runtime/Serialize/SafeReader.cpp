@@ -28,7 +28,7 @@ TypeTreeIterator StoredArrayElement(TypeTreeIterator array)
 
 SafeReader::SafeReader(TransferFlags flags, MemLabelId label, TypeTreeIterator storedRoot, uint64_t objectStart, uint64_t objectSize)
     : m_Flags(flags), m_Label(label), m_ObjectStart(objectStart), m_ObjectSize(objectSize), m_StoredRoot(storedRoot),
-      m_Frames(kMemTempAlloc), m_Arrays(kMemTempAlloc)
+      m_Frames(kMemTempAlloc), m_Arrays(kMemTempAlloc), m_MinimumSizes(kMemTempAlloc)
 {
     m_Frames.reserve(kSafeReadStackReserve);
     m_Arrays.reserve(kSafeReadStackReserve);
@@ -46,13 +46,20 @@ int32_t SafeReader::ReadStoredInt32At(uint64_t position)
 uint64_t SafeReader::MinimumStoredSize(TypeTreeIterator node, uint32_t depth)
 {
     if (node.ByteSize() != -1)
-        return static_cast<uint64_t>(node.ByteSize());
+        return static_cast<uint32_t>(node.ByteSize());
     if (node.IsArray())
         return 4;
+    const bool cached = node.GetTree() == m_StoredRoot.GetTree();
+    if (cached && m_MinimumSizes.size() != node.GetTree()->GetNodeCount())
+        m_MinimumSizes.resize_initialized(node.GetTree()->GetNodeCount(), -1);
+    if (cached && m_MinimumSizes[node.GetIndex()] >= 0)
+        return static_cast<uint64_t>(m_MinimumSizes[node.GetIndex()]);
     uint64_t total = 0;
     if (depth < kMaxStoredDepth)
         for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
             total += MinimumStoredSize(child, depth + 1);
+    if (cached)
+        m_MinimumSizes[node.GetIndex()] = static_cast<int64_t>(total < (1ull << 62) ? total : (1ull << 62));
     return total;
 }
 
@@ -65,7 +72,8 @@ bool SafeReader::AcceptStoredCount(int64_t count, TypeTreeIterator element, uint
         minimum = 1;
     if (count >= 0 && (count == 0 || (element.IsNull() == false && static_cast<uint64_t>(count) <= left / minimum)))
         return true;
-    const uint64_t needed = count < 0 ? UINT64_MAX - position : static_cast<uint64_t>(count) * minimum;
+    const bool huge = count < 0 || minimum > (UINT64_MAX - position) / static_cast<uint64_t>(count);
+    const uint64_t needed = huge ? UINT64_MAX - position : static_cast<uint64_t>(count) * minimum;
     m_Cache.CheckRange(position, needed);
     return false;
 }

@@ -130,8 +130,8 @@ public:
     void ReadStoredBytes(void* destination, uint64_t size);
     // Position after the stored field at the position (the skipping rules).
     uint64_t SkipStoredField(TypeTreeIterator node, uint64_t position, uint32_t depth = 0);
-    // The fewest bytes a stored field can take.
-    static uint64_t MinimumStoredSize(TypeTreeIterator node, uint32_t depth = 0);
+    // The fewest bytes a stored field can take (remembered per stored node).
+    uint64_t MinimumStoredSize(TypeTreeIterator node, uint32_t depth = 0);
 
 private:
     struct Frame
@@ -170,6 +170,8 @@ private:
     dynamic_array<ArrayRecord> m_Arrays;
     bool m_DidReadLastField = false;
     const FieldRenamingTable* m_OwnRenamings = nullptr;
+    // By node index of the stored tree; -1 until computed.
+    dynamic_array<int64_t> m_MinimumSizes;
 };
 
 template <class Container> void SafeReader::TransferSTLStyleArray(Container& data, FieldMetaFlags)
@@ -185,10 +187,11 @@ template <class Container> void SafeReader::TransferSTLStyleArray(Container& dat
         Traits::ResizeForRead(data, static_cast<size_t>(count));
         if constexpr (Traits::kIsContiguous && SerializeTraits<Element>::kIsBasicType)
         {
-            if (FindBlockReadableElements(SerializeTraits<Element>::GetTypeString(), sizeof(Element), position))
+            if (count == 0 || FindBlockReadableElements(SerializeTraits<Element>::GetTypeString(), sizeof(Element), position))
             {
                 Element* elements = Traits::Data(data);
-                m_Cache.ReadAt(position, elements, static_cast<uint64_t>(count) * sizeof(Element));
+                if (count != 0)
+                    m_Cache.ReadAt(position, elements, static_cast<uint64_t>(count) * sizeof(Element));
                 if constexpr (std::is_same_v<Element, bool>)
                 {
                     uint8_t* bytes = reinterpret_cast<uint8_t*>(elements);

@@ -62,7 +62,8 @@ public:
             Traits::ResizeForRead(data, count);
             if constexpr (Traits::kIsContiguous && SerializeTraits<Element>::kIsBasicType)
             {
-                ReadBytes(Traits::Data(data), static_cast<uint64_t>(count) * sizeof(Element));
+                if (count != 0)
+                    ReadBytes(Traits::Data(data), static_cast<uint64_t>(count) * sizeof(Element));
                 if constexpr (std::is_same_v<Element, bool>)
                     NormalizeBools(Traits::Data(data), count);
             }

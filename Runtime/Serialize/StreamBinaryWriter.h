@@ -47,7 +47,10 @@ public:
         const int32_t count = static_cast<int32_t>(Traits::Size(data));
         m_Cache.Write(count);
         if constexpr (Traits::kIsContiguous && SerializeTraits<Element>::kIsBasicType)
-            WriteBytes(Traits::Data(data), static_cast<uint64_t>(count) * sizeof(Element));
+        {
+            if (count != 0)
+                WriteBytes(Traits::Data(data), static_cast<uint64_t>(count) * sizeof(Element));
+        }
         else
             Traits::ForEach(data, [this](auto& element) { SerializeTraits<std::remove_reference_t<decltype(element)>>::Transfer(element, *this); });
     }

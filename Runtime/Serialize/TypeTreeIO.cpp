@@ -179,7 +179,7 @@ bool ReadTypeTreeBlob(TypeTree& tree, const uint8_t*& cursor, const uint8_t* end
     if (!ReadTreeValue(position, end, swapEndian, nodeCount) || !ReadTreeValue(position, end, swapEndian, stringSize))
         return false;
     const uint64_t needed = kTypeTreeBlobHeaderSize + static_cast<uint64_t>(nodeCount) * sizeof(TypeTreeNode) + stringSize;
-    if (static_cast<uint64_t>(end - start) < needed)
+    if (static_cast<uint64_t>(end - start) < needed || nodeCount == 0)
         return false;
 
     dynamic_array<TypeTreeNode>& nodes = tree.Nodes();
@@ -188,7 +188,8 @@ bool ReadTypeTreeBlob(TypeTree& tree, const uint8_t*& cursor, const uint8_t* end
     position += static_cast<size_t>(nodeCount) * sizeof(TypeTreeNode);
     dynamic_array<char>& strings = tree.StringBuffer();
     strings.resize_uninitialized(stringSize);
-    std::memcpy(strings.data(), position, stringSize);
+    if (stringSize != 0)
+        std::memcpy(strings.data(), position, stringSize);
     position += stringSize;
 
     if (swapEndian)
