@@ -313,6 +313,35 @@ static void BM_ChainLink_TbbFlowGraphPeer(benchmark::State& state)
 }
 BENCHMARK(BM_ChainLink_TbbFlowGraphPeer)->UseRealTime();
 
+// The same chain built once, outside the timed loop: only running it is timed.
+// (A job chain cannot be kept and run again; this shows what building costs TBB.)
+static void BM_ChainLink_TbbFlowGraphPrebuiltRunOnly(benchmark::State& state)
+{
+    ScopedTbb tbb;
+    using Node = oneapi::tbb::flow::continue_node<oneapi::tbb::flow::continue_msg>;
+    oneapi::tbb::flow::graph graph;
+    std::vector<std::unique_ptr<Node>> nodes;
+    nodes.reserve(kChainLinks);
+    for (int i = 0; i < kChainLinks; ++i)
+    {
+        nodes.push_back(std::make_unique<Node>(graph,
+                                               [](const oneapi::tbb::flow::continue_msg&)
+                                               {
+                                                   EmptyJob(nullptr);
+                                                   return oneapi::tbb::flow::continue_msg();
+                                               }));
+        if (i > 0)
+            oneapi::tbb::flow::make_edge(*nodes[i - 1], *nodes[i]);
+    }
+    for (auto _ : state)
+    {
+        nodes[0]->try_put(oneapi::tbb::flow::continue_msg());
+        graph.wait_for_all();
+    }
+    SetPerJobCounter(state, kChainLinks);
+}
+BENCHMARK(BM_ChainLink_TbbFlowGraphPrebuiltRunOnly)->UseRealTime();
+
 // ---- parallel-for over 1M items ----
 
 static void BM_ParallelFor_PlainLoopBaseline(benchmark::State& state)

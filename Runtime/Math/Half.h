@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 // IEEE 754 half floats (binary16).
@@ -61,9 +62,60 @@ private:
 };
 
 // The engine's one table, complete before any code runs.
-const FloatToHalfTable& GetFloatToHalfTable();
+inline constexpr FloatToHalfTable kFloatToHalfTable;
 
-uint16_t FloatToHalf(float value);
+inline const FloatToHalfTable& GetFloatToHalfTable()
+{
+    return kFloatToHalfTable;
+}
+
+inline uint16_t FloatToHalf(float value)
+{
+    return kFloatToHalfTable.Convert(value);
+}
+
 // Exact: zeros keep their sign, subnormals are normalised, infinities and NaNs
 // keep their class and payload.
-float HalfToFloat(uint16_t half);
+inline float HalfToFloat(uint16_t half)
+{
+    const uint32_t sign = static_cast<uint32_t>(half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    const uint32_t mantissa = half & 0x3FFu;
+    // Rebiased by 112, and once more for infinities and NaNs (exponent 31) to
+    // reach 255.
+    const uint32_t normal = ((exponent + 112u + ((exponent + 1u) >> 5) * 112u) << 23) | (mantissa << 13);
+    // Zero and subnormals are mantissa x 2^-24: both steps exact in any
+    // rounding mode, and the result is a normal float even when denormals
+    // flush. Both forms are computed and masked, so that mixed data costs no
+    // mispredicted branches.
+    const uint32_t small = std::bit_cast<uint32_t>(static_cast<float>(mantissa) * 0x1p-24f);
+    const uint32_t isSmall = 0u - static_cast<uint32_t>(exponent == 0);
+    return std::bit_cast<float>(sign | (small & isSmall) | (normal & ~isSmall));
+}
+
+// Conversions of whole arrays, bit for bit the scalar ones above for every
+// input (NaN payloads included). Source and destination must not overlap.
+struct HalfArrayConverters
+{
+    void (*floatsToHalves)(const float* source, uint16_t* destination, size_t count);
+    void (*halvesToFloats)(const uint16_t* source, float* destination, size_t count);
+};
+
+// The fastest forms this processor runs: F16C when it has it, else SSE2 on
+// x86-64, else the scalar loops. Chosen once, on first use.
+const HalfArrayConverters& GetHalfArrayConverters();
+// Each form on its own, for tests and benchmarks; null when this build or
+// processor lacks it.
+const HalfArrayConverters& GetScalarHalfArrayConverters();
+const HalfArrayConverters* GetSSE2HalfArrayConverters();
+const HalfArrayConverters* GetF16CHalfArrayConverters();
+
+inline void FloatToHalfArray(const float* source, uint16_t* destination, size_t count)
+{
+    GetHalfArrayConverters().floatsToHalves(source, destination, count);
+}
+
+inline void HalfToFloatArray(const uint16_t* source, float* destination, size_t count)
+{
+    GetHalfArrayConverters().halvesToFloats(source, destination, count);
+}

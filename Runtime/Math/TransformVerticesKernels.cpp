@@ -36,11 +36,36 @@ bool CheckKernelExtraData(const void* extra, int extraWords)
     return true;
 }
 
+// One float at a time, which the compiler turns into plain loads and stores
+// that it can vectorise; vertex data need not be aligned.
 static inline void LoadFloats(float* out, const uint8_t* p, int count)
 {
-    memcpy(out, p, sizeof(float) * count);
+    for (int i = 0; i < count; ++i)
+        memcpy(out + i, p + 4 * i, sizeof(float));
 }
 
+static inline void StoreFloats(uint8_t* p, const float* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        memcpy(p + 4 * i, values + i, sizeof(float));
+}
+
+// Packed positions in and out: a loop the compiler vectorises.
+static void TransformPackedPositionsPortable(const float (&m)[16], const uint8_t* __restrict src, uint8_t* __restrict out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        float in[3];
+        float result[3];
+        LoadFloats(in, src + 12 * i, 3);
+        PortableTransformPoint(m, in, result);
+        StoreFloats(out + 12 * i, result, 3);
+    }
+}
+
+// The matrix is copied into locals and the pointers are restrict-qualified
+// (the output never overlaps the source or the extra data), so that no store
+// makes the compiler read the matrix or the source again.
 template <bool kNormals, bool kTangents, int kExtraWords>
 static void TransformVerticesPortable(const void* source, const void* sourceEnd, const void* extra, const Matrix4x4f& matrix, void* output,
                                       int sourceStride, uint32_t)
@@ -50,10 +75,19 @@ static void TransformVerticesPortable(const void* source, const void* sourceEnd,
     if (count == 0 || !CheckKernelExtraData(extra, kExtraWords))
         return;
 
-    const float* m = matrix.GetPtr();
-    const uint8_t* src = static_cast<const uint8_t*>(source);
-    const uint8_t* ext = static_cast<const uint8_t*>(extra);
-    uint8_t* out = static_cast<uint8_t*>(output);
+    float m[16];
+    memcpy(m, matrix.GetPtr(), sizeof(m));
+    const uint8_t* __restrict src = static_cast<const uint8_t*>(source);
+    const uint8_t* __restrict ext = static_cast<const uint8_t*>(extra);
+    uint8_t* __restrict out = static_cast<uint8_t*>(output);
+    if constexpr (!kNormals && kExtraWords == 0)
+    {
+        if (sourceStride == 12)
+        {
+            TransformPackedPositionsPortable(m, src, out, count);
+            return;
+        }
+    }
     for (size_t i = 0; i < count; ++i, src += sourceStride)
     {
         float in[3];
@@ -95,11 +129,12 @@ static void TransformSpriteVerticesPortable(const void* source, const void* sour
     if (count == 0)
         return;
 
-    const float* m = matrix.GetPtr();
+    float m[16];
+    memcpy(m, matrix.GetPtr(), sizeof(m));
     const float normal[3] = {-m[8], -m[9], -m[10]};
     const float tangent[4] = {m[0], m[1], m[2], -1.0f};
-    const uint8_t* src = static_cast<const uint8_t*>(source);
-    uint8_t* out = static_cast<uint8_t*>(output);
+    const uint8_t* __restrict src = static_cast<const uint8_t*>(source);
+    uint8_t* __restrict out = static_cast<uint8_t*>(output);
     for (size_t i = 0; i < count; ++i, src += kSpriteVertexStride)
     {
         float in[3];

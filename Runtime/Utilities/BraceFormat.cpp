@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/BraceFormat.h"
 
+#include "Runtime/Utilities/StringFormat.h"
+
 // Precision and alignment come from code, not data; the caps keep a mistyped
 // pattern from asking for a giant text.
 static constexpr uint32_t kMaxPrecision = 99;
@@ -27,17 +29,13 @@ static bool ParseLeadingNumber(std::string_view text, uint32_t limit, uint32_t& 
 
 static void AppendDecimal(core::string& out, uint32_t value, uint32_t minDigits)
 {
-    char digits[10];
-    size_t count = 0;
-    do
-    {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    char text[kMaxIntegerTextLength];
+    char* const end = text + sizeof(text);
+    const char* begin = WriteDecimalBackwards(value, end);
+    const size_t count = static_cast<size_t>(end - begin);
     if (minDigits > count)
         out.append(minDigits - count, '0');
-    while (count != 0)
-        out.push_back(digits[--count]);
+    out.append(begin, count);
 }
 
 // Two digits per byte, from the lowest byte up to the highest non-zero one.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 static constexpr size_t kChunkBytes = 4096;
 
@@ -67,32 +68,18 @@ void ChunkedStringBuffer::clear()
     m_Size = 0;
 }
 
-static size_t WriteDecimal(uint32_t magnitude, char* end)
-{
-    char* p = end;
-    do
-    {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    return static_cast<size_t>(end - p);
-}
-
 void AppendInt(ChunkedStringBuffer& buffer, int32_t value)
 {
-    char text[12];
-    char* end = text + sizeof(text);
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    size_t length = WriteDecimal(magnitude, end);
-    if (value < 0)
-        text[sizeof(text) - ++length] = '-';
-    buffer.Append(end - length, length);
+    char text[kMaxIntegerTextLength];
+    char* const end = text + sizeof(text);
+    const char* begin = WriteSignedDecimalBackwards(value, end);
+    buffer.Append(begin, static_cast<size_t>(end - begin));
 }
 
 void AppendUnsigned(ChunkedStringBuffer& buffer, uint32_t value)
 {
-    char text[10];
-    char* end = text + sizeof(text);
-    size_t length = WriteDecimal(value, end);
-    buffer.Append(end - length, length);
+    char text[kMaxIntegerTextLength];
+    char* const end = text + sizeof(text);
+    const char* begin = WriteDecimalBackwards(value, end);
+    buffer.Append(begin, static_cast<size_t>(end - begin));
 }

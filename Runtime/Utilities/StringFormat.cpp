@@ -1,6 +1,8 @@
 #include "Runtime/Utilities/StringFormat.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 core::string VFormat(const char* format, va_list args)
 {
@@ -21,24 +23,97 @@ core::string Format(const char* format, ...)
     return result;
 }
 
+namespace
+{
+// "00" to "99", so that each division by 100 gives two digits.
+constexpr auto kDecimalDigitPairs = []
+{
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i)
+    {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+inline char* WriteDigitPair(uint32_t pair, char* end)
+{
+    memcpy(end - 2, kDecimalDigitPairs.data() + 2 * pair, 2);
+    return end - 2;
+}
+
+char* WriteDecimalDigits32(uint32_t value, char* p)
+{
+    while (value >= 100)
+    {
+        const uint32_t pair = value % 100;
+        value /= 100;
+        p = WriteDigitPair(pair, p);
+    }
+    if (value >= 10)
+        return WriteDigitPair(value, p);
+    *--p = static_cast<char>('0' + value);
+    return p;
+}
+
+core::string SignedDecimalString(int64_t value)
+{
+    char text[kMaxIntegerTextLength];
+    char* const end = text + sizeof(text);
+    const char* begin = WriteSignedDecimalBackwards(value, end);
+    return core::string(begin, static_cast<size_t>(end - begin));
+}
+
+core::string UnsignedDecimalString(uint64_t value)
+{
+    char text[kMaxIntegerTextLength];
+    char* const end = text + sizeof(text);
+    const char* begin = WriteDecimalBackwards(value, end);
+    return core::string(begin, static_cast<size_t>(end - begin));
+}
+} // namespace
+
+char* WriteDecimalBackwards(uint64_t value, char* end)
+{
+    // Pairs in 64-bit arithmetic only while the rest does not fit 32 bits.
+    while (value > UINT32_MAX)
+    {
+        const uint32_t pair = static_cast<uint32_t>(value % 100);
+        value /= 100;
+        end = WriteDigitPair(pair, end);
+    }
+    return WriteDecimalDigits32(static_cast<uint32_t>(value), end);
+}
+
+char* WriteSignedDecimalBackwards(int64_t value, char* end)
+{
+    // Negated in unsigned arithmetic, so that INT64_MIN has a magnitude too.
+    const uint64_t magnitude = value < 0 ? 0ull - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char* begin = WriteDecimalBackwards(magnitude, end);
+    if (value < 0)
+        *--begin = '-';
+    return begin;
+}
+
 core::string IntToString(int32_t value)
 {
-    return Format("%i", value);
+    return SignedDecimalString(value);
 }
 
 core::string UnsignedToString(uint32_t value)
 {
-    return Format("%u", value);
+    return UnsignedDecimalString(value);
 }
 
 core::string Int64ToString(int64_t value)
 {
-    return Format("%lli", static_cast<long long>(value));
+    return SignedDecimalString(value);
 }
 
 core::string UInt64ToString(uint64_t value)
 {
-    return Format("%llu", static_cast<unsigned long long>(value));
+    return UnsignedDecimalString(value);
 }
 
 core::string DoubleToString(double value)

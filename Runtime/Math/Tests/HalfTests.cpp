@@ -1,8 +1,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#if defined(__x86_64__)
+#include <pmmintrin.h>
+#endif
 
 #include "Runtime/Math/Half.h"
 
@@ -11,6 +17,28 @@ namespace
 float FromBits(uint32_t bits)
 {
     return std::bit_cast<float>(bits);
+}
+
+// The earlier out-of-line conversion, kept as the reference the inline one and
+// the array forms must match.
+float ReferenceHalfToFloat(uint16_t half)
+{
+    const uint32_t sign = static_cast<uint32_t>(half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    uint32_t mantissa = half & 0x3FFu;
+    if (exponent == 0x1Fu)
+        return FromBits(sign | 0x7F800000u | (mantissa << 13));
+    if (exponent != 0)
+        return FromBits(sign | ((exponent + 112u) << 23) | (mantissa << 13));
+    if (mantissa == 0)
+        return FromBits(sign);
+    uint32_t floatExponent = 113;
+    while ((mantissa & 0x400u) == 0)
+    {
+        mantissa <<= 1;
+        --floatExponent;
+    }
+    return FromBits(sign | (floatExponent << 23) | ((mantissa & 0x3FFu) << 13));
 }
 
 struct HalfCase
@@ -110,3 +138,92 @@ TEST(HalfToFloat, IsExactAndRoundTrips)
         ASSERT_EQ(std::isnan(HalfToFloat(half)), isNaN) << std::hex << h;
     }
 }
+
+namespace
+{
+// Float patterns where conversions go wrong: at every exponent and both signs,
+// mantissas around each rounding point (ties, one either side, all ones, zero)
+// and every NaN class; then a strided sweep of all patterns and random ones.
+// The length leaves a tail that no group of eight covers.
+std::vector<float> HalfConversionInputs()
+{
+    std::vector<uint32_t> patterns;
+    for (uint32_t sign : {0u, 0x80000000u})
+        for (uint32_t exponent = 0; exponent < 256; ++exponent)
+            for (uint32_t low : {0x0u, 0x1u, 0xFFFu, 0x1000u, 0x1001u, 0x1FFFu, 0x2000u, 0x3000u, 0x7FFFFu, 0x80000u, 0x80001u, 0x400000u,
+                                 0x400001u, 0x7FFFFFu, 0x7FE000u, 0x7FF000u, 0x7FEFFFu})
+                for (uint32_t shift = 0; shift < 12; ++shift)
+                    patterns.push_back(sign | (exponent << 23) | ((low << shift) & 0x7FFFFFu));
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 0x3F1Bu)
+        patterns.push_back(static_cast<uint32_t>(bits));
+    std::mt19937 random(5);
+    for (int i = 0; i < 200000; ++i)
+        patterns.push_back(static_cast<uint32_t>(random()));
+    patterns.resize(patterns.size() / 8 * 8 + 5);
+    std::vector<float> inputs(patterns.size());
+    for (size_t i = 0; i < patterns.size(); ++i)
+        inputs[i] = FromBits(patterns[i]);
+    return inputs;
+}
+
+std::vector<const HalfArrayConverters*> AllHalfArrayConverters()
+{
+    std::vector<const HalfArrayConverters*> forms = {&GetScalarHalfArrayConverters(), &GetHalfArrayConverters()};
+    for (const HalfArrayConverters* form : {GetSSE2HalfArrayConverters(), GetF16CHalfArrayConverters()})
+        if (form != nullptr)
+            forms.push_back(form);
+    return forms;
+}
+
+void ExpectArraysMatchTheScalarConversion()
+{
+    std::vector<uint16_t> halves(65536 + 7);
+    for (size_t i = 0; i < halves.size(); ++i)
+        halves[i] = static_cast<uint16_t>(i);
+    const std::vector<float> inputs = HalfConversionInputs();
+    for (const HalfArrayConverters* form : AllHalfArrayConverters())
+    {
+        std::vector<float> floats(halves.size());
+        form->halvesToFloats(halves.data(), floats.data(), halves.size());
+        for (size_t i = 0; i < halves.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(floats[i]), std::bit_cast<uint32_t>(ReferenceHalfToFloat(halves[i]))) << std::hex << halves[i];
+
+        std::vector<uint16_t> converted(inputs.size());
+        form->floatsToHalves(inputs.data(), converted.data(), inputs.size());
+        for (size_t i = 0; i < inputs.size(); ++i)
+            ASSERT_EQ(converted[i], FloatToHalf(inputs[i])) << std::hex << std::bit_cast<uint32_t>(inputs[i]);
+
+        form->floatsToHalves(inputs.data(), converted.data(), 0);
+        form->halvesToFloats(halves.data(), floats.data(), 0);
+    }
+}
+} // namespace
+
+TEST(HalfToFloat, MatchesTheReferenceForEveryHalf)
+{
+    for (uint32_t h = 0; h <= 0xFFFF; ++h)
+        ASSERT_EQ(std::bit_cast<uint32_t>(HalfToFloat(static_cast<uint16_t>(h))),
+                  std::bit_cast<uint32_t>(ReferenceHalfToFloat(static_cast<uint16_t>(h))))
+            << std::hex << h;
+}
+
+// Every array form, the one chosen for this processor and each one it can run,
+// against the scalar conversions: every half, and the floats above.
+TEST(HalfArrays, BitExactWithTheScalarConversion)
+{
+    ExpectArraysMatchTheScalarConversion();
+}
+
+#if defined(__x86_64__)
+// Code that flushes denormals or rounds downwards must get the same bits.
+TEST(HalfArrays, BitExactWithDenormalsFlushedAndRoundingDown)
+{
+    struct FloatModeScope
+    {
+        unsigned saved = _mm_getcsr();
+        FloatModeScope() { _mm_setcsr((saved & ~_MM_ROUND_MASK) | _MM_ROUND_DOWN | _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON); }
+        ~FloatModeScope() { _mm_setcsr(saved); }
+    } scope;
+    ExpectArraysMatchTheScalarConversion();
+}
+#endif

@@ -139,7 +139,8 @@ TEST(TransformVerticesKernels, EngineKernelsAreTheSIMDFormsOnX86)
 
 // Every table entry, every extra-word count, interleaved and separate extra data,
 // tight and padded strides, and vertex counts that do and do not take the
-// last-vertex path alone.
+// last-vertex path alone, or (packed positions) leave groups of four and eight
+// with and without a rest.
 TEST(TransformVerticesKernels, SIMDMatchesPortableBitForBit)
 {
     const TransformVerticesKernels* simd = GetSIMDTransformVerticesKernels();
@@ -148,7 +149,7 @@ TEST(TransformVerticesKernels, SIMDMatchesPortableBitForBit)
     const TransformVerticesKernels& portable = GetPortableTransformVerticesKernels();
 
     RandomInput random(1234);
-    const size_t counts[] = {1, 2, 3, 5, 6, 17};
+    const size_t counts[] = {1, 2, 3, 4, 5, 6, 8, 12, 17};
     const int paddings[] = {0, 4, 12};
     for (int channels = 0; channels < 3; ++channels)
     {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/Utilities/BraceFormat.h"
 #include "Runtime/Utilities/ChunkedStringBuffer.h"
@@ -35,12 +37,49 @@ TEST(Format, OutputIsCutAtTheBuffer)
 
 TEST(Format, NumberToStringHelpers)
 {
+    EXPECT_EQ(IntToString(0), "0");
     EXPECT_EQ(IntToString(-42), "-42");
     EXPECT_EQ(IntToString(INT_MIN), "-2147483648");
+    EXPECT_EQ(IntToString(INT_MAX), "2147483647");
+    EXPECT_EQ(UnsignedToString(0u), "0");
     EXPECT_EQ(UnsignedToString(4294967295u), "4294967295");
+    EXPECT_EQ(Int64ToString(0), "0");
+    EXPECT_EQ(Int64ToString(-1), "-1");
     EXPECT_EQ(Int64ToString(INT64_MIN), "-9223372036854775808");
+    EXPECT_EQ(Int64ToString(INT64_MAX), "9223372036854775807");
     EXPECT_EQ(UInt64ToString(UINT64_MAX), "18446744073709551615");
     EXPECT_EQ(DoubleToString(0.25), "0.250000");
+}
+
+// Every digit count and both sides of each power of ten and of two, both
+// signs, and the 32-bit limit where the 64-bit digits hand over: the same
+// texts as printf writes.
+TEST(Format, IntegerTextsMatchPrintf)
+{
+    std::vector<uint64_t> magnitudes = {0, UINT64_MAX};
+    for (uint64_t power = 1; power <= UINT64_MAX / 10; power *= 10)
+        for (uint64_t v : {power - 1, power, power + 1, power * 10 - 1})
+            magnitudes.push_back(v);
+    for (int bit = 0; bit < 64; ++bit)
+        for (uint64_t v : {(1ull << bit) - 1, 1ull << bit, (1ull << bit) + 1})
+            magnitudes.push_back(v);
+    char expected[32];
+    for (uint64_t m : magnitudes)
+    {
+        snprintf(expected, sizeof(expected), "%llu", static_cast<unsigned long long>(m));
+        ASSERT_EQ(UInt64ToString(m), expected);
+        const int64_t s = static_cast<int64_t>(m);
+        snprintf(expected, sizeof(expected), "%lli", static_cast<long long>(s));
+        ASSERT_EQ(Int64ToString(s), expected);
+        const int64_t negated = static_cast<int64_t>(0ull - m);
+        snprintf(expected, sizeof(expected), "%lli", static_cast<long long>(negated));
+        ASSERT_EQ(Int64ToString(negated), expected);
+        const uint32_t u = static_cast<uint32_t>(m);
+        snprintf(expected, sizeof(expected), "%u", u);
+        ASSERT_EQ(UnsignedToString(u), expected);
+        snprintf(expected, sizeof(expected), "%i", static_cast<int32_t>(u));
+        ASSERT_EQ(IntToString(static_cast<int32_t>(u)), expected);
+    }
 }
 
 TEST(Format, FormatByteSizeBoundaries)
