@@ -13,12 +13,13 @@ ResourceImage::ResourceImage(const char* path)
     m_Data = static_cast<uint8_t*>(AllocateMemory(m_Size, 16, kMemResource, kAllocateOptionNone, __FILE__, __LINE__));
     uint64_t read = 0;
     File file;
-    if (file.Open(path, kFileModeRead))
+    const bool opened = file.Open(path, kFileModeRead);
+    if (opened)
     {
         read = file.Read(0, m_Data, m_Size);
         file.Close();
     }
-    if (read != m_Size)
+    if (!opened || read != m_Size)
     {
         std::memset(m_Data + read, 0, m_Size - read);
         ErrorString("Resource image couldn't be loaded completely");

@@ -290,3 +290,17 @@ TEST_F(FileCacheTest, BlockAtTheEndOfTheFileIsEmpty)
     EXPECT_FALSE(reader.IsOutOfBounds());
     EXPECT_EQ(reader.End(), 512u);
 }
+
+TEST_F(FileCacheTest, ResourceImageReadsTheWholeFile)
+{
+    const std::string data = PatternBytes(1000);
+    WriteText(Path("image.resource"), data);
+    ResourceImage image(Path("image.resource").c_str());
+    ASSERT_EQ(image.GetSize(), 1000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.GetData()), 1000), data);
+
+    LogCapture log;
+    ResourceImage missing(Path("missing.resource").c_str());
+    EXPECT_EQ(missing.GetSize(), 0u);
+    EXPECT_EQ(log.Messages(kLogTypeError), std::vector<std::string>{"Resource image couldn't be loaded completely"});
+}

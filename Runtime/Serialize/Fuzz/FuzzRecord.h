@@ -50,9 +50,9 @@ struct FuzzRecord
         transfer.SetVersion(2);
         if (transfer.IsStoredVersionAtMost(1))
         {
-            float oldInt = 0;
+            int16_t oldInt = 0;
             transfer.Transfer(oldInt, "m_Int");
-            m_Int = static_cast<int32_t>(oldInt);
+            m_Int = oldInt;
         }
         else
         {

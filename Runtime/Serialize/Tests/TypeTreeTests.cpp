@@ -299,12 +299,14 @@ TEST(TypeTreeBlob, RefusesSizesBeyondTheDataAndBadNames)
     cursor = unterminated.data();
     EXPECT_FALSE(ReadTypeTreeBlob(read, cursor, unterminated.data() + unterminated.size(), false));
 
-    // A node count whose size overflows 32 bits.
-    dynamic_array<uint8_t> huge(blob);
-    const uint32_t count = 0x0AAAAAABu;
-    std::memcpy(huge.data(), &count, 4);
-    cursor = huge.data();
-    EXPECT_FALSE(ReadTypeTreeBlob(read, cursor, huge.data() + huge.size(), false));
+    // A node count whose size overflows 32 bits, and a tree without a root.
+    for (uint32_t count : {0x0AAAAAABu, 0u})
+    {
+        dynamic_array<uint8_t> bad(blob);
+        std::memcpy(bad.data(), &count, 4);
+        cursor = bad.data();
+        EXPECT_FALSE(ReadTypeTreeBlob(read, cursor, bad.data() + bad.size(), false)) << count;
+    }
 }
 
 TEST(TypeTreeRecursive, RoundTripsForEveryFormatVersion)
