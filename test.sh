@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs every test through CTest.
 # Exits non-zero on any failure.
 #
-# Four passes: the core runtime's, the object model's, the managed runtime's, the file system's, serialization's and the
-# physics kit's tests under
+# Four passes: the core runtime's, the object model's, the managed runtime's, the file system's, serialization's, the
+# physics kit's and the iOS stand-in's tests under
 # AddressSanitizer (with its leak checker) and UndefinedBehaviorSanitizer
 # (parsers of outside data, the allocators and the object lifetimes live there), the serialization fuzz targets for a few
 # seconds each, the concurrency stress tests under ThreadSanitizer, then every test in a Debug build with warnings as errors.
@@ -20,9 +20,9 @@ configure() { cmake -S . -B "$1" "${common[@]}" "${@:2}" >/dev/null; }
 
 asan=build/asan
 configure "$asan" -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_BENCHMARKS=OFF
-cmake --build "$asan" --parallel "$jobs" --target VeltoCoreTests VeltoCoreDeathTests VeltoBaseClassesTests VeltoBaseClassesDeathTests VeltoManagedRuntimeTests VeltoFileTests VeltoSerializeTests VeltoPhysicsKitTests
+cmake --build "$asan" --parallel "$jobs" --target VeltoCoreTests VeltoCoreDeathTests VeltoBaseClassesTests VeltoBaseClassesDeathTests VeltoManagedRuntimeTests VeltoFileTests VeltoSerializeTests VeltoPhysicsKitTests VeltoHostiOSTests VeltoHostiOSDeathTests
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$asan" --output-on-failure --parallel "$jobs" --timeout 300 -L 'VeltoCore|VeltoBaseClasses|VeltoManagedRuntime|VeltoFile|VeltoSerialize|VeltoPhysicsKit' -LE stress
+    ctest --test-dir "$asan" --output-on-failure --parallel "$jobs" --timeout 300 -L 'VeltoCore|VeltoBaseClasses|VeltoManagedRuntime|VeltoFile|VeltoSerialize|VeltoPhysicsKit|VeltoHostiOS' -LE stress
 
 # The fuzz targets of the serialization readers (clang and libFuzzer), a few
 # seconds each on the seed corpus their writers make; a crash, a sanitizer

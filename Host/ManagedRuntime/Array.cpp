@@ -45,7 +45,6 @@ Ref<ArrayBase> ArrayBase::Create(const Class* elementClass, int32_t length)
     ConstructArrayFunction construct = elementClass->GetConstructArray();
     ArrayBase* array =
         construct ? construct(memory, arrayClass, length, elementSize) : ::new (memory) ArrayBase(arrayClass, length, elementSize);
-    ObjectHeap::Register(array);
     return Ref<ArrayBase>::Adopt(array);
 }
 

@@ -195,7 +195,7 @@ const dynamic_array<uint32_t>& Class::GetReferenceOffsets() const
 {
     if (m_ReferenceOffsetsReady.load(std::memory_order_acquire))
         return m_ReferenceOffsets;
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     if (m_ReferenceOffsetsReady.load(std::memory_order_relaxed))
         return m_ReferenceOffsets;
     if (m_Parent && !m_IsValueType)
@@ -224,7 +224,7 @@ const dynamic_array<uint32_t>& Class::GetReferenceOffsets() const
 
 const Class* ClassSlot::Build(void (*build)(Class&))
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     Class* klass = reinterpret_cast<Class*>(m_Storage);
     uint32_t state = m_State.load(std::memory_order_acquire);
     if (state != kEmpty)
@@ -238,7 +238,7 @@ const Class* ClassSlot::Build(void (*build)(Class&))
 
 void RunWithMetadataLock(void (*body)(void* user), void* user)
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     body(user);
 }
 
@@ -246,7 +246,7 @@ const Class* GetArrayClass(const Class* elementClass)
 {
     if (const Class* arrayClass = elementClass->m_ArrayClass.load(std::memory_order_acquire))
         return arrayClass;
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     if (const Class* arrayClass = elementClass->m_ArrayClass.load(std::memory_order_relaxed))
         return arrayClass;
     Class* arrayClass = new Class();
@@ -489,7 +489,7 @@ namespace managed
 
 const Class* DefineGenericClass(const char* nameSpace, const char* name, const char* assemblyFileName, int arity)
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     Image* image = GetOrCreateImage(assemblyFileName);
     for (const Class* klass : GetDescribedClasses())
     {

@@ -12,10 +12,13 @@ namespace managed
 // freed; an object a finalizer stores somewhere again survives with what it
 // reaches. Returns the number of objects freed.
 //
-// The collector counts, for every object, the references other managed
-// objects hold to it (from the field metadata); an object with more
-// references than that is held from outside (a Ref on a C++ stack, a GC
-// handle, a statics object) and keeps everything it reaches.
+// The collector stops the world (Thread.h) and counts, for every object, the
+// references other managed objects hold to it (from the field metadata); an
+// object with more references than that is held from outside (a Ref on a
+// C++ stack, a GC handle, a statics object) and keeps everything it reaches.
+// The finalizers and the freeing run with the world going again. When the
+// world cannot be stopped (a thread reached no safe point in time) the
+// collection is skipped with an error and answers 0.
 size_t CollectGarbage();
 
 } // namespace managed

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Host/ManagedRuntime/RuntimeInternal.h"
+#include "Host/ManagedRuntime/Thread.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/HashMap.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -79,6 +80,7 @@ GCHandle NewGCHandle(Object* object, GCHandleType type)
 {
     if (!object || (type != kGCHandleWeak && type != kGCHandleStrong))
         return kNoGCHandle;
+    ObjectAccessScope access;
     if (type == kGCHandleStrong)
         object->Retain();
     HandleTable& table = GetTable();
@@ -113,6 +115,7 @@ GCHandle NewGCHandle(Object* object, GCHandleType type)
 
 void FreeGCHandle(GCHandle handle)
 {
+    ObjectAccessScope access;
     Object* strongTarget = nullptr;
     {
         HandleTable& table = GetTable();
@@ -136,6 +139,7 @@ void FreeGCHandle(GCHandle handle)
 
 Ref<Object> GetGCHandleTarget(GCHandle handle)
 {
+    SafePoint();
     HandleTable& table = GetTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     if (handle >= table.entries.size() || table.entries[handle].type == 0)

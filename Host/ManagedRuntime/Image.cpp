@@ -38,7 +38,7 @@ Image::Image(const char* fileName) : m_FileName(fileName, kMemMono), m_AssemblyN
 
 const Class* Image::FindClass(const char* nameSpace, const char* name) const
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     for (const Class* klass : m_Classes)
     {
         if (klass->GetDeclaringType() == nullptr && std::strcmp(klass->GetName(), name) == 0 &&
@@ -50,7 +50,7 @@ const Class* Image::FindClass(const char* nameSpace, const char* name) const
 
 dynamic_array<const Class*> Image::GetClasses() const
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     dynamic_array<const Class*> copy(kMemMono);
     copy.assign(m_Classes.begin(), m_Classes.end());
     return copy;
@@ -58,7 +58,7 @@ dynamic_array<const Class*> Image::GetClasses() const
 
 void Image::Register(const Class* klass)
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     if (klass->GetImage() != this)
     {
         ErrorString(Format("Class %s names the assembly '%s' but is registered with '%s'.", klass->GetFullName().c_str(),
@@ -76,7 +76,7 @@ void Image::Register(const Class* klass)
 
 Image* GetOrCreateImage(const char* fileName)
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     if (Image* image = FindImage(fileName))
         return image;
     Image* image = new Image(fileName);
@@ -86,7 +86,7 @@ Image* GetOrCreateImage(const char* fileName)
 
 Image* FindImage(const char* fileName)
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     for (Image* image : ImageTable())
     {
         if (std::strcmp(image->GetFileName(), fileName) == 0)
@@ -102,7 +102,7 @@ Image* GetCorlibImage()
 
 dynamic_array<Image*> GetImages()
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     dynamic_array<Image*> copy(kMemMono);
     copy.assign(ImageTable().begin(), ImageTable().end());
     return copy;
@@ -110,13 +110,13 @@ dynamic_array<Image*> GetImages()
 
 void AddDescribedClass(const Class* klass)
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     DescribedClassTable().push_back(klass);
 }
 
 dynamic_array<const Class*> GetDescribedClasses()
 {
-    RuntimeLock lock(GetMetadataMutex());
+    MetadataLock lock;
     dynamic_array<const Class*> copy(kMemMono);
     copy.assign(DescribedClassTable().begin(), DescribedClassTable().end());
     return copy;

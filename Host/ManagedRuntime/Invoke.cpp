@@ -31,6 +31,7 @@ template <class Make> static void StoreMade(Ref<Exception>* exception, Make&& ma
 
 Ref<Object> Invoke(const Method* method, void* target, void** args, Ref<Exception>* exception)
 {
+    SafePoint();
     if (exception)
         *exception = nullptr;
     try

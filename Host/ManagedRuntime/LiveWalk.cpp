@@ -55,7 +55,12 @@ static void Drain(LiveObjectWalk* walk)
 LiveObjectWalk* BeginLiveObjectWalk(const Class* filter, size_t expectedCount, LiveObjectReport report, void* userData,
                                     WorldCallback stopWorld, WorldCallback startWorld)
 {
-    GetWorldMutex().Lock();
+    LockAsNativeCode(GetWorldMutex());
+    if (!StopTheWorld())
+    {
+        GetWorldMutex().Unlock();
+        return nullptr;
+    }
     if (stopWorld)
         stopWorld();
     LiveObjectWalk* walk = new LiveObjectWalk();
@@ -95,6 +100,7 @@ void EndLiveObjectWalk(LiveObjectWalk* walk)
     delete walk;
     if (startWorld)
         startWorld();
+    ResumeTheWorld();
     GetWorldMutex().Unlock();
 }
 

@@ -21,15 +21,18 @@ using WorldCallback = void (*)();
 
 struct LiveObjectWalk;
 
-// Takes the world lock and calls stopWorld (when given); the expected count
-// only sizes the walk's working space.
+// Takes the world lock, stops the world (Thread.h) and calls stopWorld (when
+// given); the expected count only sizes the walk's working space. Null, with
+// an error logged, when the world could not be stopped (the walk functions
+// then do nothing).
 LiveObjectWalk* BeginLiveObjectWalk(const Class* filter, size_t expectedCount, LiveObjectReport report, void* userData,
                                     WorldCallback stopWorld, WorldCallback startWorld);
 // From every statics object made so far.
 void WalkLiveObjectsFromStatics(LiveObjectWalk* walk);
 // From one root (reported too when it matches).
 void WalkLiveObjectsFromRoot(Object* root, LiveObjectWalk* walk);
-// Clears the walk's marks, calls startWorld and releases the world lock.
+// Clears the walk's marks, calls startWorld, lets the world run and
+// releases the world lock.
 void EndLiveObjectWalk(LiveObjectWalk* walk);
 
 } // namespace managed

@@ -9,20 +9,20 @@
 namespace managed
 {
 
-// Where managed objects come from: every object is allocated here, listed in
-// the registry of live objects and freed here.
+// Where managed objects come from: every object is allocated here and freed
+// here (ObjectHeap.cpp tells how); the heap knows its objects, which the
+// collector walks.
 class ObjectHeap
 {
 public:
-    // Memory for one object of `size` bytes (16-byte aligned, zero-filled).
-    // Raises System.OutOfMemoryException when the memory cannot be had.
+    // Memory for one object of `size` bytes (16-byte aligned, zero-filled), a
+    // safe point. Raises System.OutOfMemoryException when the memory cannot
+    // be had.
     static void* Allocate(size_t size);
-    // For an object whose constructor threw: the memory goes back unlisted.
+    // For an object whose constructor threw.
     static void FreeUnconstructed(void* memory) noexcept;
-    // Lists a constructed object in the registry.
-    static void Register(Object* object) noexcept;
 
-    // Number of objects in the registry.
+    // Objects made and not yet freed.
     static size_t GetLiveObjectCount();
 
 private:
@@ -47,7 +47,6 @@ template <class T, class... Args> Ref<T> New(Args&&... args)
         ObjectHeap::FreeUnconstructed(memory);
         throw;
     }
-    ObjectHeap::Register(object);
     return Ref<T>::Adopt(object);
 }
 

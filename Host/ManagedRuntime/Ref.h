@@ -8,6 +8,7 @@
 
 #include "Host/ManagedRuntime/Interface.h"
 #include "Host/ManagedRuntime/Object.h"
+#include "Host/ManagedRuntime/SafePoint.h"
 
 namespace managed
 {
@@ -81,19 +82,21 @@ template <class T> class Ref
 public:
     Ref() noexcept : m_Object(nullptr) {}
     Ref(std::nullptr_t) noexcept : m_Object(nullptr) {}
-    Ref(T* object) noexcept : m_Object(ToObject(object))
+    // The safe point comes before the slot is filled: a collection must
+    // never see a slot whose reference is not counted yet.
+    Ref(T* object) noexcept : m_Object(AfterSafePoint(ToObject(object)))
     {
         if (m_Object)
             m_Object->Retain();
     }
-    Ref(const Ref& other) noexcept : m_Object(other.m_Object)
+    Ref(const Ref& other) noexcept : m_Object(AfterSafePoint(other.m_Object))
     {
         if (m_Object)
             m_Object->Retain();
     }
     Ref(Ref&& other) noexcept : m_Object(other.m_Object) { other.m_Object = nullptr; }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> || std::is_same_v<T, Object>>>
-    Ref(const Ref<U>& other) noexcept : m_Object(other.GetObject())
+    Ref(const Ref<U>& other) noexcept : m_Object(AfterSafePoint(other.GetObject()))
     {
         if (m_Object)
             m_Object->Retain();
@@ -115,6 +118,7 @@ public:
     }
     Ref& operator=(Ref&& other) noexcept
     {
+        SafePoint();
         if (this != &other)
         {
             Object* old = m_Object;
@@ -141,6 +145,7 @@ public:
     // An object known to be a T (the caller checked its class).
     static Ref FromObject(Object* object) noexcept
     {
+        SafePoint();
         Ref result;
         result.m_Object = object;
         if (object)
@@ -170,6 +175,12 @@ public:
 private:
     static constexpr bool IsInterface() { return !std::is_base_of_v<Object, T>; }
 
+    static Object* AfterSafePoint(Object* object) noexcept
+    {
+        SafePoint();
+        return object;
+    }
+
     static Object* ToObject(T* object) noexcept
     {
         if constexpr (std::is_base_of_v<Object, T>)
@@ -191,6 +202,7 @@ private:
 
     void Reset(Object* object) noexcept
     {
+        SafePoint();
         if (object)
             object->Retain();
         Object* old = m_Object;

@@ -1,7 +1,7 @@
 #include "Host/ManagedRuntime/Runtime.h"
 
 #include <atomic>
-#include <thread>
+#include <pthread.h>
 
 #include "Host/ManagedRuntime/Attributes.h"
 #include "Host/ManagedRuntime/Collector.h"
@@ -17,7 +17,9 @@ namespace managed
 
 static std::atomic<bool> s_Initialized{false};
 static std::atomic<bool> s_HasMainThread{false};
-static std::thread::id s_MainThread;
+// Plain data, so that it is set before any dynamic initialiser could run:
+// the runtime may start from another unit's static initialisation.
+static pthread_t s_MainThread;
 
 static const char* const kCoreModuleFileName = "VeltoEngine.CoreModule.dll";
 
@@ -31,7 +33,7 @@ void InitializeRuntime()
 {
     if (s_Initialized.load(std::memory_order_acquire))
         return;
-    s_MainThread = std::this_thread::get_id();
+    s_MainThread = pthread_self();
     s_HasMainThread.store(true, std::memory_order_release);
     AttachThread();
     RegisterCorlibClasses(*GetCorlibImage());
@@ -68,7 +70,7 @@ bool IsMainThread()
 {
     if (!s_HasMainThread.load(std::memory_order_acquire))
         return true;
-    return std::this_thread::get_id() == s_MainThread;
+    return pthread_equal(pthread_self(), s_MainThread) != 0;
 }
 
 } // namespace managed

@@ -2,6 +2,7 @@
 
 // Shared by the runtime's own .cpp files only.
 
+#include <climits>
 #include <type_traits>
 
 #include "Host/ManagedRuntime/Class.h"
@@ -15,8 +16,73 @@ namespace managed
 using RuntimeMutex = ::Mutex;
 using RuntimeLock = ::Mutex::AutoUnlock;
 
-// Guards class building, images and the list of described classes.
+// For the calls any thread may make (GC handles): the calling thread may
+// touch managed objects for the scope, whether it was attached, detached or
+// in a native stretch, and is as it was afterwards.
+class ObjectAccessScope
+{
+public:
+    ObjectAccessScope();
+    ~ObjectAccessScope();
+    ObjectAccessScope(const ObjectAccessScope&) = delete;
+    ObjectAccessScope& operator=(const ObjectAccessScope&) = delete;
+
+private:
+    uint32_t m_Restore;
+};
+
+// Inside it the calling thread never parks at a safe point: it holds a lock
+// that a stopped world may need (the metadata lock), so a stop waits for it
+// to leave instead.
+class NoSafePointScope
+{
+public:
+    NoSafePointScope();
+    ~NoSafePointScope();
+    NoSafePointScope(const NoSafePointScope&) = delete;
+    NoSafePointScope& operator=(const NoSafePointScope&) = delete;
+};
+
+// Guards class building, images and the list of described classes. A
+// collection may build classes and their reference offsets while the world
+// is stopped, so no thread parks while it holds this lock (MetadataLock).
 RuntimeMutex& GetMetadataMutex();
+
+class MetadataLock
+{
+public:
+    MetadataLock() : m_Lock(GetMetadataMutex()) {}
+    MetadataLock(const MetadataLock&) = delete;
+    MetadataLock& operator=(const MetadataLock&) = delete;
+
+private:
+    NoSafePointScope m_NoPark;
+    RuntimeLock m_Lock;
+};
+
+// Takes a lock whose holder may run managed code (and so park): the wait is
+// a native stretch, so that a stop never waits for a thread that waits for a
+// parked one.
+void LockAsNativeCode(RuntimeMutex& mutex);
+
+// Holds such a lock for the life of the scope.
+class NativeWaitLock
+{
+public:
+    explicit NativeWaitLock(RuntimeMutex& mutex) : m_Mutex(mutex) { LockAsNativeCode(mutex); }
+    ~NativeWaitLock() { m_Mutex.Unlock(); }
+    NativeWaitLock(const NativeWaitLock&) = delete;
+    NativeWaitLock& operator=(const NativeWaitLock&) = delete;
+
+private:
+    RuntimeMutex& m_Mutex;
+};
+
+// Stops every attached thread at a safe point or in a native stretch (the
+// caller holds the world lock; nests). False, with the world running and an
+// error logged, when a thread reached none within kStopTheWorldTimeoutMs.
+bool StopTheWorld();
+void ResumeTheWorld();
 
 // Every class built so far, in build order.
 void AddDescribedClass(const Class* klass);
@@ -34,31 +100,30 @@ struct ObjectInternals
     static void Destroy(Object* object) { object->~Object(); }
 };
 
-// The hidden record in front of every object: its links in the registry of
-// live objects and the collector's scratch count.
-struct ObjectNode
-{
-    ObjectNode* prev;
-    ObjectNode* next;
-    int64_t collectorCount;
-    ObjectNode* pendingNext; // the thread's queue of objects whose count reached zero
-};
-static_assert(sizeof(ObjectNode) == 32, "objects stay 16-byte aligned behind their node");
+// The managed heap as the collector sees it (ObjectHeap.cpp). A free slot's
+// flags word carries this bit; live objects never do.
+constexpr uint32_t kObjectSlotFree = 1u << 29;
+// A scratch count that names no candidate of the collection.
+constexpr int32_t kNotCollectorCandidate = INT32_MIN;
 
-inline ObjectNode* NodeOf(const Object* object)
+// Every constructed object the heap holds, dying ones (count zero) included,
+// with its scratch count (null before PrepareCollectorScratch). The world
+// must be stopped.
+void ForEachHeapObject(void (*visit)(Object* object, int32_t* scratch, void* user), void* user);
+template <class F> void ForEachHeapObject(F&& visit)
 {
-    return reinterpret_cast<ObjectNode*>(const_cast<Object*>(object)) - 1;
+    using Visitor = std::remove_reference_t<F>;
+    ForEachHeapObject([](Object* object, int32_t* scratch, void* user) { (*static_cast<Visitor*>(user))(object, scratch); }, &visit);
 }
-inline Object* ObjectOf(ObjectNode* node)
-{
-    return reinterpret_cast<Object*>(node + 1);
-}
-
-// The registry of live objects: a ring through every registered object's
-// node, behind its own lock. Holding the lock keeps every listed object from
-// being unlisted (so from being freed).
-std::mutex& GetRegistryMutex();
-ObjectNode& GetRegistryHead();
+// Gives every object a scratch count for the collection, set to
+// kNotCollectorCandidate (false when the memory could not be had).
+bool PrepareCollectorScratch();
+// The object's scratch count; null for an object made after the collection
+// prepared them.
+int32_t* CollectorScratch(const Object* object);
+// Drops the scratch counts and, when asked, gives spans that hold no object
+// back to the system (answers how many).
+size_t ReleaseCollectorScratch(bool freeEmptySpans);
 
 // The world lock (Thread.h gives it to engine code): held by collections and
 // live-object walks.

@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/Statics.h"
 
+#include <mutex>
 #include <new>
 
 #include "Host/ManagedRuntime/ManagedException.h"
@@ -16,7 +17,12 @@ struct StaticsRoots
         Object* object;
     };
 
-    RuntimeMutex mutex;
+    // Held while a statics object is made and its static constructor runs
+    // (managed code, which may park: others wait for it as native code).
+    RuntimeMutex creation;
+    // Guards the list; never held across managed code, so a stopped world
+    // can read it.
+    std::mutex listMutex;
     dynamic_array<Entry> entries{kMemMono};
 
     static StaticsRoots& Get()
@@ -42,14 +48,17 @@ struct StaticsRoots
 Object* StaticsSlot::Create(Ref<Object> (*create)(), void (*initialize)(Object*))
 {
     StaticsRoots& roots = StaticsRoots::Get();
-    RuntimeLock lock(roots.mutex);
+    NativeWaitLock creation(roots.creation);
     if (m_State.load(std::memory_order_acquire) != kEmpty)
         return m_Object.load(std::memory_order_relaxed); // ready, or this thread's static constructor came back
     Ref<Object> object = create();
     ObjectInternals::SetFlags(object.Get(), kObjectStaticRoot);
     m_Object.store(object.Get(), std::memory_order_relaxed);
     m_State.store(kInitializing, std::memory_order_relaxed);
-    roots.entries.push_back(StaticsRoots::Entry{this, object.Get()});
+    {
+        std::lock_guard<std::mutex> list(roots.listMutex);
+        roots.entries.push_back(StaticsRoots::Entry{this, object.Get()});
+    }
     Object* raw = object.DetachObject(); // the roots list holds it from now on
     try
     {
@@ -57,7 +66,10 @@ Object* StaticsSlot::Create(Ref<Object> (*create)(), void (*initialize)(Object*)
     }
     catch (...)
     {
-        roots.Remove(this);
+        {
+            std::lock_guard<std::mutex> list(roots.listMutex);
+            roots.Remove(this);
+        }
         m_Object.store(nullptr, std::memory_order_relaxed);
         m_State.store(kEmpty, std::memory_order_release);
         raw->Release();
@@ -70,7 +82,7 @@ Object* StaticsSlot::Create(Ref<Object> (*create)(), void (*initialize)(Object*)
 dynamic_array<Object*> GetStaticRoots()
 {
     StaticsRoots& roots = StaticsRoots::Get();
-    RuntimeLock lock(roots.mutex);
+    std::lock_guard<std::mutex> list(roots.listMutex);
     dynamic_array<Object*> objects(kMemMono);
     for (const StaticsRoots::Entry& entry : roots.entries)
         objects.push_back(entry.object);
@@ -84,7 +96,8 @@ void ReleaseStatics()
     {
         Object* object;
         {
-            RuntimeLock lock(roots.mutex);
+            NativeWaitLock creation(roots.creation);
+            std::lock_guard<std::mutex> list(roots.listMutex);
             if (roots.entries.empty())
                 return;
             StaticsRoots::Entry entry = roots.entries.back();

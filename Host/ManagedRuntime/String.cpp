@@ -38,7 +38,6 @@ Ref<String> String::Allocate(int32_t length)
         size = sizeof(String);
     void* memory = ObjectHeap::Allocate(size);
     String* string = ::new (memory) String(length);
-    ObjectHeap::Register(string);
     return Ref<String>::Adopt(string);
 }
 
@@ -49,15 +48,58 @@ Ref<String> String::Create(const char* utf8)
     return Create(utf8, std::strlen(utf8));
 }
 
+namespace
+{
+// How many bytes from the start are ASCII, eight at a time.
+size_t CountLeadingAscii(const char* text, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof(word));
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < count && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// A text of at most this many bytes is converted once, into a buffer on the
+// stack, and copied; a longer one is counted first and converted in place.
+constexpr size_t kStackConversionBytes = 256;
+} // namespace
+
 Ref<String> String::Create(const char* utf8, size_t byteCount)
 {
     if (!utf8)
         return nullptr;
-    std::string_view text(utf8, byteCount);
-    size_t units = CountUTF16Units(text);
-    if (units > static_cast<size_t>(kMaxStringLength))
+    // A text gives at most one unit per byte, so the ASCII length is the length.
+    const size_t ascii = CountLeadingAscii(utf8, byteCount);
+    if (ascii == byteCount)
+    {
+        if (byteCount > static_cast<size_t>(kMaxStringLength))
+            RaiseOverflowException();
+        Ref<String> string = Allocate(static_cast<int32_t>(byteCount));
+        char16_t* out = string->GetMutableChars();
+        for (size_t i = 0; i < byteCount; ++i)
+            out[i] = static_cast<unsigned char>(utf8[i]);
+        return string;
+    }
+    const std::string_view text(utf8, byteCount);
+    if (byteCount <= kStackConversionBytes)
+    {
+        uint16_t units[kStackConversionBytes];
+        const size_t count = ConvertUTF8toUTF16(text, units);
+        Ref<String> string = Allocate(static_cast<int32_t>(count));
+        std::memcpy(string->GetMutableChars(), units, count * sizeof(char16_t));
+        return string;
+    }
+    const size_t count = CountUTF16Units(text);
+    if (count > static_cast<size_t>(kMaxStringLength))
         RaiseOverflowException();
-    Ref<String> string = Allocate(static_cast<int32_t>(units));
+    Ref<String> string = Allocate(static_cast<int32_t>(count));
     ConvertUTF8toUTF16(text, reinterpret_cast<uint16_t*>(string->GetMutableChars()));
     return string;
 }

@@ -1,28 +1,38 @@
 #pragma once
 
 #include "Host/ManagedRuntime/Ref.h"
+#include "Host/ManagedRuntime/SafePoint.h"
 
 namespace managed
 {
 
-// A thread other than the main thread attaches itself before it runs managed
-// code; the main thread is attached by InitializeRuntime. Attaching twice,
-// or detaching a thread that is not attached, does nothing.
+// The thread rule. A thread touches managed objects (makes them, reads or
+// writes their fields, copies, assigns or drops a Ref, calls their methods or
+// Invoke) only while it is attached and outside every NativeCodeScope. The
+// main thread is attached by InitializeRuntime; any other thread attaches
+// with AttachThread or a ThreadAttachScope. Making and freeing GC handles is
+// the one exception: any thread may do it, inside a native stretch too (it
+// may touch objects for the length of the call); reading a handle's target
+// answers a Ref, so it follows the rule.
+//
+// Why: collections and live-object walks stop the world. They wait until
+// every attached thread is parked at a safe point (SafePoint.h: Ref copies
+// and assignments, New, Invoke, the collections' loops) or is inside a
+// NativeCodeScope, and keep them there while they look at the heap. So an
+// attached thread either reaches safe points often or declares its native
+// stretches: a thread that blocks (a lock, an event, a sleep, I/O, a join)
+// outside a NativeCodeScope holds up every collection, which gives up after
+// kStopTheWorldTimeoutMs with an error naming the thread. The runtime's own
+// waits (Monitor, ManualResetEvent, Thread.Sleep, the world lock, a static
+// constructor running on another thread) are native stretches already.
+//
+// Debug builds assert the rule at every safe point. Attaching twice, or
+// detaching a thread that is not attached, does nothing.
 void AttachThread();
 void DetachThread();
 bool IsThreadAttached();
 
-// The world lock. Collections and live-object walks hold it; a thread that
-// changes managed objects other threads can reach holds it meanwhile, so that
-// a collection never sees half a change. Recursive.
-class WorldLock
-{
-public:
-    WorldLock();
-    ~WorldLock();
-    WorldLock(const WorldLock&) = delete;
-    WorldLock& operator=(const WorldLock&) = delete;
-};
+inline constexpr int kStopTheWorldTimeoutMs = 5000;
 
 // Attaches the calling thread for the life of the scope (and detaches it
 // again only when the scope attached it).
@@ -36,6 +46,31 @@ public:
 
 private:
     bool m_Attached;
+};
+
+// A native stretch of an attached thread: inside it the thread touches no
+// managed object (Refs it holds stay as they are), so a collection may run
+// meanwhile; leaving it waits for a collection in progress to end. Nests.
+// Does nothing on a thread that is not attached.
+class NativeCodeScope
+{
+public:
+    NativeCodeScope();
+    ~NativeCodeScope();
+    NativeCodeScope(const NativeCodeScope&) = delete;
+    NativeCodeScope& operator=(const NativeCodeScope&) = delete;
+};
+
+// The world lock. Collections and live-object walks hold it while they stop
+// the world; a thread that holds it keeps them from starting. Waiting for it
+// is a native stretch. Recursive.
+class WorldLock
+{
+public:
+    WorldLock();
+    ~WorldLock();
+    WorldLock(const WorldLock&) = delete;
+    WorldLock& operator=(const WorldLock&) = delete;
 };
 
 } // namespace managed

@@ -1,8 +1,15 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
 
 // The registration entries of the object model's own classes, called by the
 // engine's class registration list with the module name.
@@ -12,3 +19,10 @@ VELTO_IMPLEMENT_OBJECT_CLASS(GameManager, 9, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(GlobalGameManager, 6, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(LevelGameManager, 3, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(TagManager, 78, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(GameObject, 1, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(Component, 2, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(Transform, 4, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(Behaviour, 8, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(RectTransform, 224, "UI")
+VELTO_IMPLEMENT_OBJECT_CLASS(TimeManager, 5, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager, 1001, "")

@@ -13,6 +13,7 @@ MessageIdentifier kOnTransformChildrenChanged("OnTransformChildrenChanged");
 MessageIdentifier kOnBeforeTransformParentChanged("OnBeforeTransformParentChanged");
 MessageIdentifier kOnTransformParentChanged("OnTransformParentChanged");
 MessageIdentifier kOnLayersChanged("OnLayersChanged");
+MessageIdentifier kOnRectTransformDimensionsChange("OnRectTransformDimensionsChange", MessageIdentifier::kSendToScripts);
 
 MessageIdentifier kOnWillRenderObject("OnWillRenderObject", MessageIdentifier::kSendToScripts);
 MessageIdentifier kOnDidModifyMesh("OnDidModifyMesh");

@@ -22,6 +22,7 @@ extern MessageIdentifier kOnTransformChildrenChanged;
 extern MessageIdentifier kOnBeforeTransformParentChanged;
 extern MessageIdentifier kOnTransformParentChanged;
 extern MessageIdentifier kOnLayersChanged;
+extern MessageIdentifier kOnRectTransformDimensionsChange;
 
 // Rendering and meshes.
 extern MessageIdentifier kOnWillRenderObject;

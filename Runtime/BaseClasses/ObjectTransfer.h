@@ -39,26 +39,31 @@ public:                                                                         
                                                                                                                                            \
 private:
 
-#define VELTO_IMPLEMENT_OBJECT_TRANSFER(Class)                                                                                             \
-    void Class::DispatchTransferWrite(StreamBinaryWriter& transfer)                                                                        \
+// The five entries, in the class's .cpp; the _INLINE form in a header, for a
+// class whose routine and entries live there.
+#define VELTO_IMPLEMENT_OBJECT_TRANSFER(Class) VELTO_IMPLEMENT_OBJECT_TRANSFER_ENTRIES(Class, )
+#define VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(Class) VELTO_IMPLEMENT_OBJECT_TRANSFER_ENTRIES(Class, inline)
+
+#define VELTO_IMPLEMENT_OBJECT_TRANSFER_ENTRIES(Class, Prefix)                                                                             \
+    Prefix void Class::DispatchTransferWrite(StreamBinaryWriter& transfer)                                                                 \
     {                                                                                                                                      \
         Transfer(transfer);                                                                                                                \
     }                                                                                                                                      \
-    void Class::DispatchTransferRead(StreamBinaryReader& transfer)                                                                         \
+    Prefix void Class::DispatchTransferRead(StreamBinaryReader& transfer)                                                                  \
     {                                                                                                                                      \
         Transfer(transfer);                                                                                                                \
     }                                                                                                                                      \
-    void Class::DispatchTransferRemapPPtrs(PPtrRemapTransfer& transfer)                                                                    \
+    Prefix void Class::DispatchTransferRemapPPtrs(PPtrRemapTransfer& transfer)                                                             \
     {                                                                                                                                      \
         Transfer(transfer);                                                                                                                \
     }                                                                                                                                      \
-    void Class::DispatchTransferTypeTree(TypeTreeBuilder& transfer)                                                                        \
+    Prefix void Class::DispatchTransferTypeTree(TypeTreeBuilder& transfer)                                                                 \
     {                                                                                                                                      \
         TypeTreeEnterField(transfer, "Base", GetType()->GetName(), this, kNoFieldMetaFlags);                                              \
         Transfer(transfer);                                                                                                                \
         TypeTreeLeaveField(transfer);                                                                                                      \
     }                                                                                                                                      \
-    void Class::DispatchTransferSafeRead(SafeReader& transfer)                                                                             \
+    Prefix void Class::DispatchTransferSafeRead(SafeReader& transfer)                                                                      \
     {                                                                                                                                      \
         if (SafeReadEnterField(transfer, "Base", GetType()->GetName(), nullptr, kSafeReadAcceptAnyType) == kSafeReadNotFound)            \
             return;                                                                                                                        \

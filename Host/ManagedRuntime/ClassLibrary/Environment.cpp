@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Thread.h"
 
 namespace managed
 {
@@ -44,6 +45,7 @@ void Thread::Sleep(int32_t millisecondsTimeout)
     if (millisecondsTimeout < -1)
         RaiseArgumentOutOfRangeException("millisecondsTimeout",
                                          "Number must be either non-negative and less than or equal to Int32.MaxValue or -1.");
+    NativeCodeScope native;
     if (millisecondsTimeout == 0)
     {
         std::this_thread::yield();

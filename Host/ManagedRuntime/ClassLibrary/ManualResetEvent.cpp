@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Thread.h"
 #include "Runtime/Allocator/Memory.h"
 
 namespace managed
@@ -78,6 +79,7 @@ bool ManualResetEvent::WaitOne(int32_t millisecondsTimeout)
                                          "Number must be either non-negative and less than or equal to Int32.MaxValue or -1.");
     NativeState& state = GetState();
     const Ref<ManualResetEvent> keepAlive(this);
+    NativeCodeScope native;
     std::unique_lock<std::mutex> guard(state.lock);
     const auto isSet = [&state] { return state.set; };
     if (millisecondsTimeout == -1)

@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Thread.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Utilities/HashMap.h"
 
@@ -55,8 +56,11 @@ void LeaveRecord(MonitorTable& table, const void* object, MonitorRecord* record)
 }
 
 // Takes the monitor, waiting at most `timeout` (for ever when negative).
+// The whole of it is a native stretch: the object is only a key here, and the
+// thread must not park while it holds the table's lock.
 bool EnterMonitor(const void* object, std::chrono::milliseconds timeout)
 {
+    NativeCodeScope native;
     MonitorTable& table = GetMonitorTable();
     std::unique_lock<std::mutex> guard(table.lock);
     MonitorRecord* record = FindRecord(table, object);

@@ -97,7 +97,7 @@ template <class Float> void ShortestDigits(Float value, DecimalNumber& number)
 void IntegerDigits(uint64_t magnitude, bool negative, DecimalNumber& number)
 {
     number.negative = negative;
-    char text[24];
+    char text[24] = {};
     const auto result = std::to_chars(text, text + sizeof(text), magnitude);
     number.count = static_cast<int>(result.ptr - text);
     number.scale = number.count;

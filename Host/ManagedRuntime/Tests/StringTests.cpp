@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/UTF16String.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 
 using namespace managed;
@@ -69,6 +74,32 @@ TEST_F(StringTest, MadeFromUTF8)
 
     Ref<String> empty = String::Create("");
     EXPECT_EQ(0, empty->GetLength());
+}
+
+TEST_F(StringTest, EveryConversionPathGivesTheSameUnits)
+{
+    // Around the eight-byte ASCII steps, a non-ASCII byte at each place, an
+    // ill-formed byte, and texts past the stack buffer.
+    std::vector<std::string> texts = {"", "a", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmnop", "abcdefghijklmnopq"};
+    for (size_t at = 0; at < 17; ++at)
+    {
+        std::string text(17, 'x');
+        text.replace(at, 1, "\xC3\xA9");
+        texts.push_back(text);
+    }
+    texts.push_back("abc\xFF" "def");
+    texts.push_back(std::string(300, 'a'));
+    texts.push_back(std::string(300, 'a') + "\xE2\x82\xAC");
+    texts.push_back("\xE2\x82\xAC" + std::string(300, 'b'));
+    for (const std::string& text : texts)
+    {
+        Ref<String> string = String::Create(text);
+        std::u16string expected(text.size(), u'\0');
+        expected.resize(ConvertUTF8toUTF16(text, reinterpret_cast<uint16_t*>(expected.data())));
+        ASSERT_EQ(static_cast<int32_t>(expected.size()), string->GetLength()) << text;
+        EXPECT_EQ(expected, std::u16string(string->GetChars(), expected.size())) << text;
+        EXPECT_EQ(0, string->GetChars()[expected.size()]);
+    }
 }
 
 TEST_F(StringTest, EqualityAndHashFollowTheText)

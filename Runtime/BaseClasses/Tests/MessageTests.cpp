@@ -214,8 +214,8 @@ TEST(EngineMessages, EveryEngineMessageIsNumberedWithItsParameterType)
         {&kOnApplicationPause, "OnApplicationPause", "bool", true},
         {&kOnApplicationFocus, "OnApplicationFocus", "bool", true},
         {&kOnApplicationQuit, "OnApplicationQuit", nullptr, true},
-        {&kOnDidAddComponent, "OnDidAddComponent", "", false},
-        {&kOnDidRemoveComponent, "OnDidRemoveComponent", "", false},
+        {&kOnDidAddComponent, "OnDidAddComponent", "Component", false},
+        {&kOnDidRemoveComponent, "OnDidRemoveComponent", "Component", false},
         {&kOnWillRenderObject, "OnWillRenderObject", nullptr, true},
         {&kOnDidModifyMeshDelete, "OnDidModifyMeshDelete", "", false},
         {&kOnDidModifyMotion, "OnDidModifyMotion", nullptr, false},
@@ -236,8 +236,8 @@ TEST(EngineMessages, EveryEngineMessageIsNumberedWithItsParameterType)
         }
         EXPECT_EQ((record.options & MessageIdentifier::kSendToScripts) != 0, e.toScripts) << e.name;
     }
-    // Component and Mesh are not part of this test build: their records have no
-    // name yet and no index.
+    // Mesh is not part of this test build: its record has no name yet and no
+    // index.
     EXPECT_EQ(kOnDidAddComponent.GetParameterType(), TypeOf<Component>());
     EXPECT_EQ(kOnDidModifyMeshDelete.GetParameterType(), TypeOf<Mesh>());
 }

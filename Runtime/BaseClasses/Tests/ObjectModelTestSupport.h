@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 
 // Classes the object-model tests create, registered with the engine registry
@@ -53,7 +54,7 @@ public:
     TestComponentLike(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 };
 
-// An object that states its fields (its entries are in ObjectTransferTests.cpp).
+// An object that states its fields.
 class TestTransferObject : public Object
 {
     VELTO_DECLARE_OBJECT_CLASS(TestTransferObject, Object)
@@ -78,6 +79,7 @@ template <class TransferFunction> void TestTransferObject::Transfer(TransferFunc
     TRANSFER(m_Values);
     TRANSFER(m_Kind);
 }
+VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(TestTransferObject)
 
 // The attribute TestAsset declares (and TestDerivedAsset does not).
 struct TestInterfaceAttribute;
@@ -102,6 +104,14 @@ inline void EnsureObjectModelForTests()
         RegisterClass_GlobalGameManager("Core");
         RegisterClass_LevelGameManager("Core");
         RegisterClass_TagManager("Core");
+        RegisterClass_GameObject("Core");
+        RegisterClass_Component("Core");
+        RegisterClass_Behaviour("Core");
+        RegisterClass_Transform("Core");
+        RegisterClass_RectTransform("UI");
+        RegisterClass_TimeManager("Core");
+        RegisterClass_DelayedCallManager("Core");
+        RegisterGameObjectTestClasses();
         RegisterObjectClass<TestAsset>(900001, "TestAsset", "", "Tests", kTestAssetAttributes, 2);
         RegisterObjectClass<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");
         RegisterObjectClass<TestComponentLike>(900003, "TestComponentLike", "", "Tests");

@@ -9,8 +9,6 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/File/MemoryCacher.h"
 
-VELTO_IMPLEMENT_OBJECT_TRANSFER(TestTransferObject)
-
 namespace
 {
 class ObjectTransferTest : public ::testing::Test

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
+#include "Host/ManagedRuntime/ClassLibrary/ManualResetEvent.h"
 #include "Host/ManagedRuntime/ClassLibrary/Monitor.h"
+#include "Host/ManagedRuntime/Collector.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Host/ManagedRuntime/Thread.h"
 
@@ -106,6 +110,51 @@ TEST_F(ThreadingTest, MonitorSerializesThreads)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(counter, 8000);
+}
+
+TEST_F(ThreadingTest, CollectionsDoNotWaitForThreadsBlockedInTheRuntimesWaits)
+{
+    Ref<managed::ManualResetEvent> signal = New<managed::ManualResetEvent>(false);
+    managed::ManualResetEvent* event = signal.Get();
+    std::atomic<int> waiting{0};
+    std::mutex plain;
+    std::unique_lock<std::mutex> held(plain);
+    Monitor::Enter(m_Lock.Get());
+    std::vector<std::thread> threads;
+    threads.emplace_back(
+        [&]
+        {
+            managed::ThreadAttachScope attach;
+            ++waiting;
+            managed::MonitorScope scope(m_Lock.Get()); // waits for the main thread
+        });
+    threads.emplace_back(
+        [&]
+        {
+            managed::ThreadAttachScope attach;
+            ++waiting;
+            event->WaitOne();
+        });
+    threads.emplace_back(
+        [&]
+        {
+            managed::ThreadAttachScope attach;
+            ++waiting;
+            managed::NativeCodeScope native;
+            std::lock_guard<std::mutex> wait(plain);
+        });
+    while (waiting.load() < 3)
+        std::this_thread::yield();
+
+    const auto start = std::chrono::steady_clock::now();
+    managed::CollectGarbage();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the collection waited for a blocked thread";
+
+    Monitor::Exit(m_Lock.Get());
+    signal->Set();
+    held.unlock();
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 TEST(Interlocked, OperationsAnswerTheManagedValues)

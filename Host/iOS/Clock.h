@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace ios
+{
+
+// The time every platform object reads: seconds since the clock started.
+// Real: the monotonic counter. Virtual: a number that only the run loop moves
+// on, from one display-link tick to the next, so that a run fed the same
+// events does the same things at the same times. Ticks fall at whole
+// multiples of 1 / tick rate (the main screen's maximum frames per second).
+class Clock
+{
+public:
+    static Clock& Main();
+
+    // Starts the clock again at 0 in the given kind.
+    void UseRealTime();
+    void UseVirtualTime();
+    bool IsVirtual() const { return m_Virtual.load(std::memory_order_acquire); }
+
+    double Now() const;
+    // Wall-clock seconds since 1970 for time stamps: the wall time when the
+    // clock started plus Now(), so virtual time stamps move with virtual time.
+    double SecondsSince1970() const;
+
+    void SetTickRate(double ticksPerSecond);
+    double TickRate() const { return m_TickRate.load(std::memory_order_acquire); }
+    // The index of the last tick at or before the time, and the time of a tick.
+    int64_t TickIndexAt(double seconds) const;
+    double TickTime(int64_t index) const;
+    // The first tick strictly after the time.
+    double NextTickAfter(double seconds) const { return TickTime(TickIndexAt(seconds) + 1); }
+
+    // Virtual clock only: moves to the time, never backwards.
+    void AdvanceTo(double seconds);
+
+private:
+    Clock();
+    void Restart(bool isVirtual);
+
+    std::atomic<bool> m_Virtual{false};
+    std::atomic<double> m_VirtualNow{0.0};
+    std::atomic<double> m_TickRate{60.0};
+    std::atomic<uint64_t> m_StartTicks{0};
+    std::atomic<double> m_StartWallSeconds{0.0};
+};
+
+} // namespace ios

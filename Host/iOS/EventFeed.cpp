@@ -1,0 +1,526 @@
+#include "Host/iOS/EventFeed.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "Host/iOS/Application.h"
+#include "Host/iOS/HostFiles.h"
+#include "Host/iOS/KeyCommand.h"
+#include "Host/iOS/Screen.h"
+#include "Host/iOS/SystemLog.h"
+#include "Host/iOS/Window.h"
+
+namespace ios
+{
+
+namespace
+{
+constexpr double kFeedTimeSlack = 1e-9;
+
+// Splits a line into words; a double-quoted word keeps its spaces and
+// understands \" \\ \n \t. A '#' at the start of a word begins a comment.
+bool SplitFeedWords(const std::string& line, std::vector<std::string>* words, std::vector<bool>* quoted, std::string* reason)
+{
+    size_t i = 0;
+    while (i < line.size())
+    {
+        if (std::isspace(static_cast<unsigned char>(line[i])))
+        {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#')
+            break;
+        std::string word;
+        if (line[i] == '"')
+        {
+            ++i;
+            bool closed = false;
+            while (i < line.size())
+            {
+                char c = line[i++];
+                if (c == '"')
+                {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\')
+                {
+                    if (i >= line.size())
+                        break;
+                    const char escaped = line[i++];
+                    if (escaped == 'n')
+                        c = '\n';
+                    else if (escaped == 't')
+                        c = '\t';
+                    else if (escaped == '"' || escaped == '\\')
+                        c = escaped;
+                    else
+                    {
+                        *reason = std::string("unknown escape \\") + escaped;
+                        return false;
+                    }
+                }
+                word.push_back(c);
+            }
+            if (!closed)
+            {
+                *reason = "unterminated quoted text";
+                return false;
+            }
+            words->push_back(word);
+            quoted->push_back(true);
+            continue;
+        }
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            word.push_back(line[i++]);
+        words->push_back(word);
+        quoted->push_back(false);
+    }
+    return true;
+}
+
+bool ParseFeedNumber(const std::string& text, double* value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double number = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || errno != 0 || !std::isfinite(number))
+        return false;
+    *value = number;
+    return true;
+}
+
+bool ParseFeedInteger(const std::string& text, int* value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || number < 0 || number > 1000000)
+        return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+// "key=value" arguments; each key at most once, only the allowed ones.
+bool ParseFeedArguments(const std::vector<std::string>& words, size_t first, const std::set<std::string>& allowed,
+                        std::map<std::string, std::string>* arguments, std::string* reason)
+{
+    for (size_t i = first; i < words.size(); ++i)
+    {
+        const size_t equals = words[i].find('=');
+        const std::string key = words[i].substr(0, equals);
+        if (equals == std::string::npos || equals + 1 == words[i].size())
+        {
+            *reason = "argument \"" + words[i] + "\" is not name=value";
+            return false;
+        }
+        if (allowed.count(key) == 0)
+        {
+            *reason = "unknown argument \"" + key + "\"";
+            return false;
+        }
+        if (!arguments->emplace(key, words[i].substr(equals + 1)).second)
+        {
+            *reason = "argument \"" + key + "\" given twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseScreenArguments(const std::vector<std::string>& words, FeedEvent* event, std::string* reason)
+{
+    if (words.size() < 3 || !ParseScreenSpec(words[2], &event->screen))
+    {
+        *reason = "wants WxH@S (points and scale)";
+        return false;
+    }
+    std::map<std::string, std::string> arguments;
+    if (!ParseFeedArguments(words, 3, {"rate"}, &arguments, reason))
+        return false;
+    if (arguments.count("rate"))
+    {
+        int rate = 0;
+        if (!ParseFeedInteger(arguments["rate"], &rate) || rate < 1 || rate > 1000)
+        {
+            *reason = "rate wants a whole number of frames per second from 1 to 1000";
+            return false;
+        }
+        event->screen.maximumFramesPerSecond = rate;
+    }
+    return true;
+}
+
+bool ParseTouchArguments(const std::vector<std::string>& words, FeedEvent* event, std::set<int>* down, std::string* reason)
+{
+    static const std::map<std::string, TouchPhase> kPhases = {
+        {"began", TouchPhase::kBegan}, {"moved", TouchPhase::kMoved}, {"ended", TouchPhase::kEnded}, {"cancelled", TouchPhase::kCancelled}};
+    if (words.size() < 3 || kPhases.count(words[2]) == 0)
+    {
+        *reason = "touch wants began, moved, ended or cancelled";
+        return false;
+    }
+    std::map<std::string, std::string> arguments;
+    if (!ParseFeedArguments(words, 3, {"id", "x", "y"}, &arguments, reason))
+        return false;
+    if (arguments.size() != 3)
+    {
+        *reason = "touch wants id=N x=X y=Y";
+        return false;
+    }
+    TouchReport& touch = event->touch;
+    touch.phase = kPhases.at(words[2]);
+    if (!ParseFeedInteger(arguments["id"], &touch.id) || !ParseFeedNumber(arguments["x"], &touch.location.x) ||
+        !ParseFeedNumber(arguments["y"], &touch.location.y))
+    {
+        *reason = "touch wants a whole id and numeric x and y";
+        return false;
+    }
+    if (touch.phase == TouchPhase::kBegan && !down->insert(touch.id).second)
+    {
+        *reason = "touch " + std::to_string(touch.id) + " begins while it is down";
+        return false;
+    }
+    if (touch.phase != TouchPhase::kBegan && down->count(touch.id) == 0)
+    {
+        *reason = "touch " + std::to_string(touch.id) + " is not down";
+        return false;
+    }
+    if (touch.phase == TouchPhase::kEnded || touch.phase == TouchPhase::kCancelled)
+        down->erase(touch.id);
+    return true;
+}
+
+// Arguments of one event; the event name is words[1].
+bool ParseFeedEvent(const std::vector<std::string>& words, const std::vector<bool>& quoted, FeedEvent* event, std::set<int>* touchesDown,
+                    int* externalScreens, std::string* reason)
+{
+    using Kind = FeedEvent::Kind;
+    static const std::map<std::string, Kind> kBareEvents = {
+        {"resign", Kind::kResign},       {"activate", Kind::kActivate},           {"background", Kind::kBackground},
+        {"foreground", Kind::kForeground}, {"memory-warning", Kind::kMemoryWarning}, {"quit", Kind::kQuit}};
+    const std::string& name = words[1];
+    auto bare = kBareEvents.find(name);
+    if (bare != kBareEvents.end())
+    {
+        event->kind = bare->second;
+        if (words.size() != 2)
+            *reason = name + " takes no arguments";
+        return words.size() == 2;
+    }
+    if (name == "touch")
+    {
+        event->kind = Kind::kTouch;
+        return ParseTouchArguments(words, event, touchesDown, reason);
+    }
+    if (name == "key" || name == "keyup")
+    {
+        event->kind = name == "key" ? Kind::kKey : Kind::kKeyUp;
+        if (words.size() != 3 || !ParseKeyName(words[2], &event->keyInput, &event->keyModifierFlags))
+        {
+            *reason = words.size() == 3 ? "unknown key \"" + words[2] + "\"" : name + " wants one key name";
+            return false;
+        }
+        return true;
+    }
+    if (name == "text")
+    {
+        event->kind = Kind::kText;
+        if (words.size() != 3 || !quoted[2])
+        {
+            *reason = "text wants one double-quoted text";
+            return false;
+        }
+        event->text = words[2];
+        return true;
+    }
+    if (name == "rotate")
+    {
+        event->kind = Kind::kRotate;
+        if (words.size() != 3 || !ParseFeedInteger(words[2], &event->number) || event->number < 1 || event->number > 4)
+        {
+            *reason = "rotate wants an orientation from 1 to 4";
+            return false;
+        }
+        return true;
+    }
+    if (name == "screen" || name == "screen-connect")
+    {
+        event->kind = name == "screen" ? Kind::kScreen : Kind::kScreenConnect;
+        if (!ParseScreenArguments(words, event, reason))
+            return false;
+        if (event->kind == Kind::kScreenConnect)
+            ++*externalScreens;
+        return true;
+    }
+    if (name == "screen-disconnect")
+    {
+        event->kind = Kind::kScreenDisconnect;
+        if (words.size() != 3 || !ParseFeedInteger(words[2], &event->number) || event->number < 1 || event->number > *externalScreens)
+        {
+            *reason = "screen-disconnect wants the index of a connected screen (1 to " + std::to_string(*externalScreens) + ")";
+            return false;
+        }
+        --*externalScreens;
+        return true;
+    }
+    if (name == "capture")
+    {
+        event->kind = Kind::kCaptureFrame;
+        if (words.size() != 3 || words[2] != "frame")
+        {
+            *reason = "capture wants \"frame\"";
+            return false;
+        }
+        return true;
+    }
+    *reason = "unknown event \"" + name + "\"";
+    return false;
+}
+
+// The time and the event name of a line that has words: both present, the
+// time a number of seconds that does not go back, nothing after "quit".
+bool ParseFeedLineHead(const std::vector<std::string>& words, const std::vector<bool>& quoted, bool afterQuit, double lastTime, FeedEvent* event,
+                       std::string* reason)
+{
+    if (afterQuit)
+    {
+        *reason = "event after quit";
+        return false;
+    }
+    if (words.size() < 2 || quoted[0] || quoted[1])
+    {
+        *reason = "wants a time and an event";
+        return false;
+    }
+    if (!ParseFeedNumber(words[0], &event->time) || event->time < 0.0)
+    {
+        *reason = "time \"" + words[0] + "\" is not a number of seconds";
+        return false;
+    }
+    if (event->time < lastTime)
+    {
+        *reason = "time goes back";
+        return false;
+    }
+    return true;
+}
+
+const struct
+{
+    const char* name;
+    const std::string* input;
+    const char* text;
+    int64_t flags;
+} kNamedKeys[] = {
+    {"space", nullptr, " ", 0},
+    {"tab", nullptr, "\t", 0},
+    {"return", nullptr, "\r", 0},
+    {"enter", nullptr, "\r", kKeyModifierNumericPad},
+    {"backspace", nullptr, "\b", 0},
+    {"escape", &kKeyInputEscape, nullptr, 0},
+    {"up", &kKeyInputUpArrow, nullptr, 0},
+    {"down", &kKeyInputDownArrow, nullptr, 0},
+    {"left", &kKeyInputLeftArrow, nullptr, 0},
+    {"right", &kKeyInputRightArrow, nullptr, 0},
+};
+} // namespace
+
+bool ParseKeyName(const std::string& name, std::string* input, int64_t* modifierFlags)
+{
+    static const std::map<std::string, int64_t> kModifiers = {{"shift", kKeyModifierShift},    {"ctrl", kKeyModifierControl},
+                                                              {"alt", kKeyModifierAlternate},  {"cmd", kKeyModifierCommand},
+                                                              {"capslock", kKeyModifierAlphaShift}, {"numpad", kKeyModifierNumericPad}};
+    int64_t flags = 0;
+    std::string rest = name;
+    for (size_t plus; rest.size() > 1 && (plus = rest.find('+')) != std::string::npos && plus > 0;)
+    {
+        auto modifier = kModifiers.find(rest.substr(0, plus));
+        if (modifier == kModifiers.end())
+            return false;
+        flags |= modifier->second;
+        rest = rest.substr(plus + 1);
+    }
+    for (const auto& key : kNamedKeys)
+    {
+        if (rest == key.name)
+        {
+            *input = key.input != nullptr ? *key.input : key.text;
+            *modifierFlags = flags | key.flags;
+            return true;
+        }
+    }
+    if (rest.size() != 1 || !std::isgraph(static_cast<unsigned char>(rest[0])))
+        return false;
+    char c = rest[0];
+    if (std::isupper(static_cast<unsigned char>(c)))
+        flags |= kKeyModifierShift;
+    else if ((flags & kKeyModifierShift) != 0 && std::islower(static_cast<unsigned char>(c)))
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    *input = std::string(1, c);
+    *modifierFlags = flags;
+    return true;
+}
+
+bool ParseEventFeed(const std::string& text, const std::string& fileName, std::vector<FeedEvent>* events, std::string* error)
+{
+    std::vector<FeedEvent> parsed;
+    std::set<int> touchesDown;
+    int externalScreens = 0;
+    double lastTime = 0.0;
+    bool quit = false;
+    size_t start = 0;
+    for (int lineNumber = 1; start <= text.size(); ++lineNumber)
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+
+        std::vector<std::string> words;
+        std::vector<bool> quoted;
+        std::string reason;
+        FeedEvent event;
+        event.line = lineNumber;
+        bool ok = SplitFeedWords(line, &words, &quoted, &reason);
+        if (ok && words.empty())
+            continue;
+        if (ok)
+            ok = ParseFeedLineHead(words, quoted, quit, lastTime, &event, &reason) &&
+                 ParseFeedEvent(words, quoted, &event, &touchesDown, &externalScreens, &reason);
+        if (!ok)
+        {
+            *error = fileName + ":" + std::to_string(lineNumber) + ": " + reason;
+            return false;
+        }
+        lastTime = event.time;
+        quit = event.kind == FeedEvent::Kind::kQuit;
+        parsed.push_back(event);
+    }
+    *events = std::move(parsed);
+    return true;
+}
+
+bool LoadEventFeed(const std::string& path, std::vector<FeedEvent>* events, std::string* error)
+{
+    std::string text;
+    if (!ReadWholeFile(path, &text))
+    {
+        *error = path + ": cannot be read";
+        return false;
+    }
+    return ParseEventFeed(text, path, events, error);
+}
+
+EventFeedSource::EventFeedSource(std::vector<FeedEvent> events) : m_Events(std::move(events))
+{
+}
+
+bool EventFeedSource::TakeInitialScreen(ScreenSpec* spec)
+{
+    bool found = false;
+    while (m_Next < m_Events.size() && m_Events[m_Next].time == 0.0 && m_Events[m_Next].kind == FeedEvent::Kind::kScreen)
+    {
+        *spec = m_Events[m_Next].screen;
+        found = true;
+        ++m_Next;
+    }
+    return found;
+}
+
+double EventFeedSource::NextInputTime() const
+{
+    return IsFinished() ? kDistantFuture : m_Events[m_Next].time;
+}
+
+bool EventFeedSource::Poll(double now)
+{
+    bool any = false;
+    Ref<EventFeedSource> keepAlive(this);
+    while (m_Next < m_Events.size() && m_Events[m_Next].time <= now + kFeedTimeSlack)
+    {
+        const FeedEvent event = m_Events[m_Next++];
+        Apply(event);
+        any = true;
+    }
+    return any;
+}
+
+void EventFeedSource::Apply(const FeedEvent& event)
+{
+    using Kind = FeedEvent::Kind;
+    Ref<Application> application(Application::Shared());
+    if (!application)
+        return;
+    switch (event.kind)
+    {
+    case Kind::kScreen:
+        Screen::Main()->SetSpec(event.screen);
+        application->SetStatusBarOrientation(application->StatusBarOrientation());
+        break;
+    case Kind::kTouch:
+        application->DeliverTouch(event.touch);
+        break;
+    case Kind::kKey:
+        application->DeliverKey(event.keyInput, event.keyModifierFlags);
+        break;
+    case Kind::kKeyUp:
+        // Key commands report presses only.
+        break;
+    case Kind::kText:
+        if (!application->DeliverText(event.text))
+            Log("feed line %d: no text field is being edited; text dropped", event.line);
+        break;
+    case Kind::kResign:
+        application->ResignActive();
+        break;
+    case Kind::kActivate:
+        application->BecomeActive();
+        break;
+    case Kind::kBackground:
+        application->EnterBackground();
+        break;
+    case Kind::kForeground:
+        application->EnterForeground();
+        break;
+    case Kind::kMemoryWarning:
+        application->ReceiveMemoryWarning();
+        break;
+    case Kind::kRotate:
+        application->DeviceOrientationChanged(event.number);
+        break;
+    case Kind::kScreenConnect:
+        Screen::Connect(event.screen);
+        break;
+    case Kind::kScreenDisconnect:
+    {
+        const std::vector<Ref<Screen>> screens = Screen::Screens();
+        if (static_cast<size_t>(event.number) < screens.size())
+            Screen::Disconnect(screens[static_cast<size_t>(event.number)].Get());
+        break;
+    }
+    case Kind::kCaptureFrame:
+        if (m_CaptureHook)
+            m_CaptureHook();
+        else
+            Log("feed line %d: capture frame: no frame sink", event.line);
+        break;
+    case Kind::kQuit:
+        application->Terminate();
+        break;
+    }
+}
+
+} // namespace ios

@@ -1,0 +1,166 @@
+#include "Host/iOS/FrameSink.h"
+
+#include <GLES3/gl3.h>
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <png.h>
+
+#include "Host/iOS/HostConfiguration.h"
+#include "Host/iOS/HostFiles.h"
+#include "Host/iOS/SystemLog.h"
+
+namespace ios
+{
+
+namespace
+{
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void FlushPngBytes(png_structp)
+{
+}
+
+// The part that libpng may leave by longjmp: it holds no object with a destructor.
+bool WritePngRows(png_structp png, png_infop info, const FrameImage& image)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+    for (int row = 0; row < image.height; ++row)
+        png_write_row(png, image.pixels.data() + static_cast<size_t>(row) * rowBytes);
+    png_write_end(png, nullptr);
+    return true;
+}
+} // namespace
+
+FrameSink& FrameSink::Main()
+{
+    static FrameSink* sink = new FrameSink();
+    return *sink;
+}
+
+bool FrameSink::ReadRenderbuffer(uint32_t renderbuffer, int width, int height, FrameImage* image)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    GLint previousRead = 0, packAlignment = 4, packRowLength = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &packRowLength);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    // Read straight into the image (its storage is reused frame to frame), then
+    // turn the rows over in place.
+    image->pixels.resize(rowBytes * static_cast<size_t>(height));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels.data());
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glDeleteFramebuffers(1, &framebuffer);
+    if (!ok)
+    {
+        image->width = image->height = 0;
+        image->pixels.clear();
+        return false;
+    }
+    image->width = width;
+    image->height = height;
+    uint8_t* pixels = image->pixels.data();
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels + static_cast<size_t>(top) * rowBytes, pixels + static_cast<size_t>(top + 1) * rowBytes, pixels + static_cast<size_t>(bottom) * rowBytes);
+    return true;
+}
+
+void FrameSink::FramePresented(uint32_t renderbuffer, int width, int height)
+{
+    ++m_PresentCount;
+    if (!m_KeepsEveryFrame && !m_CapturePending)
+        return;
+    // Read into the spare image so that a failed read keeps the last frame.
+    if (!ReadRenderbuffer(renderbuffer, width, height, &m_Spare))
+    {
+        Log("FrameSink: the presented frame could not be read back");
+        return;
+    }
+    std::swap(m_Frame, m_Spare);
+    if (m_CapturePending)
+    {
+        m_CapturePending = false;
+        WriteCapture();
+    }
+}
+
+std::string FrameSink::CaptureFrame()
+{
+    if (m_KeepsEveryFrame && HasFrame())
+        return WriteCapture();
+    m_CapturePending = true;
+    return "";
+}
+
+std::string FrameSink::WriteCapture()
+{
+    const std::string& configured = CurrentHostConfiguration().captureFolder;
+    const std::string folder = configured.empty() ? CachesFolder() : configured;
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%05zu.png", m_Captured.size());
+    const std::string path = JoinPath(folder, name);
+    if (!MakeDirectories(folder) || !WritePng(path, m_Frame))
+    {
+        Log("FrameSink: could not write %s", path.c_str());
+        return "";
+    }
+    m_Captured.push_back(path);
+    return path;
+}
+
+void FrameSink::Reset()
+{
+    m_Frame = FrameImage();
+    m_Spare = FrameImage();
+    m_KeepsEveryFrame = true;
+    m_CapturePending = false;
+    m_PresentCount = 0;
+    m_Captured.clear();
+}
+
+bool EncodePng(const FrameImage& image, std::string* bytes)
+{
+    if (image.width <= 0 || image.height <= 0 || image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    std::string out;
+    png_set_write_fn(png, &out, &AppendPngBytes, &FlushPngBytes);
+    const bool ok = info != nullptr && WritePngRows(png, info, image);
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    if (ok)
+        *bytes = std::move(out);
+    return ok;
+}
+
+bool WritePng(const std::string& path, const FrameImage& image)
+{
+    std::string bytes;
+    return EncodePng(image, &bytes) && WriteFileReplacing(path, bytes);
+}
+
+} // namespace ios

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ios
+{
+
+// RGBA8 pixels, rows from the top.
+struct FrameImage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// The last presented frame, read back with glReadPixels and turned to rows
+// from the top, and the pictures written from it. Headless it keeps every
+// presented frame; windowed only when a capture asks for one.
+class FrameSink
+{
+public:
+    static FrameSink& Main();
+
+    void SetKeepsEveryFrame(bool keep) { m_KeepsEveryFrame = keep; }
+    bool KeepsEveryFrame() const { return m_KeepsEveryFrame; }
+
+    // Called by the present with the presenting context current.
+    void FramePresented(uint32_t renderbuffer, int width, int height);
+    // Reads the renderbuffer (through a framebuffer of its own, restoring the
+    // context's bindings) into the image; false on a GL error.
+    static bool ReadRenderbuffer(uint32_t renderbuffer, int width, int height, FrameImage* image);
+
+    bool HasFrame() const { return m_Frame.width > 0; }
+    const FrameImage& LastFrame() const { return m_Frame; }
+    uint64_t PresentCount() const { return m_PresentCount; }
+
+    // Writes the last frame as "frame-NNNNN.png" into the capture folder (the
+    // configuration's, else the home folder's caches); windowed, the next
+    // presented frame. Answers the path written, or empty.
+    std::string CaptureFrame();
+    const std::vector<std::string>& CapturedFiles() const { return m_Captured; }
+
+    void Reset();
+
+private:
+    FrameSink() = default;
+    std::string WriteCapture();
+
+    FrameImage m_Frame;
+    FrameImage m_Spare;
+    bool m_KeepsEveryFrame = true;
+    bool m_CapturePending = false;
+    uint64_t m_PresentCount = 0;
+    std::vector<std::string> m_Captured;
+};
+
+// PNG through libpng: 8-bit RGBA, rows from the top.
+bool EncodePng(const FrameImage& image, std::string* bytes);
+// Written to a temporary file that then replaces the path.
+bool WritePng(const std::string& path, const FrameImage& image);
+
+} // namespace ios

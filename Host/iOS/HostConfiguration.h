@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+
+namespace ios
+{
+
+// What a screen is made of: size in points, scale, and the most frames per
+// second it shows.
+struct ScreenSpec
+{
+    double width = 375.0;
+    double height = 667.0;
+    double scale = 2.0;
+    int maximumFramesPerSecond = 60;
+};
+
+// Parses "WxH@S" (points and scale, e.g. "375x667@2"); false on anything else.
+bool ParseScreenSpec(const std::string& text, ScreenSpec* spec);
+
+// How the platform runs: headless (scripted events, surfaceless GL, virtual
+// clock) or windowed (SDL2 window, real clock), and the facts it tells about
+// the device. Filled from the command line and the environment before launch.
+struct HostConfiguration
+{
+    bool headless = true;
+    bool virtualClock = true;
+    std::string eventsFile;
+    std::string model = "iPhone10,1";
+    std::string systemName = "iOS";
+    std::string systemVersion = "12.4";
+    ScreenSpec screen;
+    std::string homeFolder;
+    std::string captureFolder;
+};
+
+HostConfiguration& CurrentHostConfiguration();
+
+// Reads the options the platform owns and leaves every other argument alone
+// (they belong to the engine):
+//   --headless           run without a window even when a display is present
+//   --virtual-clock      the virtual clock even when windowed
+//   --events FILE        the scripted event feed (implies the virtual clock unless windowed)
+//   --model TEXT         hardware model text (default: $VELTO_DEVICE_MODEL, else "iPhone10,1")
+//   --screen WxH@S       main screen size in points and scale
+//   --home DIR           the app's home folder (default: the user's data folder)
+//   --out DIR            where "capture frame" writes its pictures (default: the home folder's "Caches")
+// Windowed is chosen when DISPLAY (or WAYLAND_DISPLAY) is set and --headless
+// is not given. Answers false with the reason for a bad or missing value.
+bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* configuration, std::string* error);
+
+// The home folder and its three folders, made on first use.
+std::string HomeFolder();
+std::string DocumentsFolder();
+std::string LibraryFolder();
+std::string CachesFolder();
+
+} // namespace ios

@@ -1,0 +1,317 @@
+#include "Host/iOS/RunLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "Host/iOS/Clock.h"
+
+namespace ios
+{
+
+const char* const kDefaultRunLoopMode = "kCFRunLoopDefaultMode";
+const char* const kCommonRunLoopModes = "kCFRunLoopCommonModes";
+
+namespace
+{
+// Times within this of each other count as the same moment (virtual ticks are
+// computed by division and may differ from a scheduled time in the last bit).
+constexpr double kRunLoopTimeSlack = 1e-9;
+constexpr double kMinimumTimerInterval = 0.0001;
+// How long a real-time wait may last while some input arrives unannounced.
+constexpr double kUnannouncedInputWait = 0.004;
+
+bool ModeMatches(const std::string& registered, const char* mode)
+{
+    return registered == kCommonRunLoopModes || registered == mode;
+}
+} // namespace
+
+Timer::Timer(double interval, bool repeats, std::function<void(Timer&)> fn)
+    : m_Interval(std::max(interval, kMinimumTimerInterval)), m_Repeats(repeats), m_Function(std::move(fn))
+{
+}
+
+double Timer::NextFireTime() const
+{
+    return m_Valid ? m_FireTime : kDistantFuture;
+}
+
+void Timer::Fire(double now)
+{
+    if (!m_Valid)
+        return;
+    if (m_Repeats)
+    {
+        while (m_FireTime <= now + kRunLoopTimeSlack)
+            m_FireTime += m_Interval;
+    }
+    else
+    {
+        m_Valid = false;
+    }
+    Ref<Timer> keepAlive(this);
+    m_Function(*this);
+}
+
+RunLoop& RunLoop::Main()
+{
+    static RunLoop* runLoop = new RunLoop();
+    return *runLoop;
+}
+
+void RunLoop::Run()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_StopRequested = false;
+    }
+    Clock& clock = Clock::Main();
+    for (;;)
+    {
+        const bool didWork = RunPass(kDefaultRunLoopMode);
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_StopRequested)
+            {
+                m_StopRequested = false;
+                return;
+            }
+        }
+        if (didWork)
+            continue;
+        if (clock.IsVirtual())
+            clock.AdvanceTo(clock.NextTickAfter(clock.Now()));
+        else
+            WaitUntil(NextDueTime(kDefaultRunLoopMode));
+    }
+}
+
+void RunLoop::Stop()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_StopRequested = true;
+    m_Woken = true;
+    m_Wake.notify_all();
+}
+
+bool RunLoop::RunOnce(const char* mode, double deadline)
+{
+    if (RunPass(mode))
+        return true;
+    Clock& clock = Clock::Main();
+    const double now = clock.Now();
+    if (deadline <= now)
+        return false;
+    if (clock.IsVirtual())
+    {
+        const double next = clock.NextTickAfter(now);
+        if (next > deadline + kRunLoopTimeSlack)
+            return false;
+        clock.AdvanceTo(next);
+    }
+    else
+    {
+        WaitUntil(std::min(deadline, NextDueTime(mode)));
+    }
+    return RunPass(mode);
+}
+
+bool RunLoop::RunPass(const char* mode)
+{
+    ++m_Pass;
+    const char* previousMode = m_CurrentMode;
+    m_CurrentMode = mode;
+    bool didWork = RunDispatchedBlocks();
+    const double now = Clock::Main().Now();
+    didWork |= RunDuePerforms(mode, now);
+    std::vector<Ref<InputSource>> inputs = m_InputSources;
+    for (const Ref<InputSource>& input : inputs)
+        didWork |= input->Poll(now);
+    didWork |= FireDueSources(mode, now);
+    std::vector<PassObserver> observers = m_PassObservers;
+    for (const PassObserver& observer : observers)
+        observer.fn();
+    m_CurrentMode = previousMode;
+    return didWork;
+}
+
+bool RunLoop::RunDispatchedBlocks()
+{
+    size_t count;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        count = m_Dispatched.size();
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        std::function<void()> fn;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Dispatched.empty())
+                break;
+            fn = std::move(m_Dispatched.front());
+            m_Dispatched.pop_front();
+        }
+        fn();
+    }
+    return count > 0;
+}
+
+bool RunLoop::RunDuePerforms(const char* mode, double now)
+{
+    if (std::strcmp(mode, kDefaultRunLoopMode) != 0)
+        return false;
+    const uint64_t pass = m_Pass;
+    std::vector<std::pair<double, uint64_t>> due;
+    for (const Perform& perform : m_Performs)
+        if (perform.queuedInPass < pass && perform.due <= now + kRunLoopTimeSlack)
+            due.emplace_back(perform.due, perform.sequence);
+    std::sort(due.begin(), due.end());
+    for (const auto& entry : due)
+    {
+        // Looked up again: an earlier perform may have cancelled this one.
+        auto it = std::find_if(m_Performs.begin(), m_Performs.end(), [&](const Perform& p) { return p.sequence == entry.second; });
+        if (it == m_Performs.end())
+            continue;
+        std::function<void()> fn = std::move(it->fn);
+        m_Performs.erase(it);
+        fn();
+    }
+    return !due.empty();
+}
+
+bool RunLoop::FireDueSources(const char* mode, double now)
+{
+    std::vector<Ref<RunLoopSource>> due;
+    for (const SourceEntry& entry : m_Sources)
+        if (ModeMatches(entry.mode, mode) && entry.source->NextFireTime() <= now + kRunLoopTimeSlack)
+            due.push_back(entry.source);
+    for (const Ref<RunLoopSource>& source : due)
+    {
+        const bool stillAdded =
+            std::any_of(m_Sources.begin(), m_Sources.end(), [&](const SourceEntry& entry) { return entry.source == source; });
+        if (stillAdded && source->NextFireTime() <= now + kRunLoopTimeSlack)
+            source->Fire(now);
+    }
+    m_Sources.erase(std::remove_if(m_Sources.begin(), m_Sources.end(),
+                                   [](const SourceEntry& entry) { return entry.source->NextFireTime() == kDistantFuture && dynamic_cast<Timer*>(entry.source.Get()) != nullptr; }),
+                    m_Sources.end());
+    return !due.empty();
+}
+
+double RunLoop::NextDueTime(const char* mode) const
+{
+    double next = kDistantFuture;
+    if (std::strcmp(mode, kDefaultRunLoopMode) == 0)
+        for (const Perform& perform : m_Performs)
+            next = std::min(next, perform.due);
+    for (const SourceEntry& entry : m_Sources)
+        if (ModeMatches(entry.mode, mode))
+            next = std::min(next, entry.source->NextFireTime());
+    bool unannounced = false;
+    for (const Ref<InputSource>& input : m_InputSources)
+    {
+        next = std::min(next, input->NextInputTime());
+        unannounced |= input->ArrivesUnannounced();
+    }
+    if (unannounced)
+        next = std::min(next, Clock::Main().Now() + kUnannouncedInputWait);
+    return next;
+}
+
+void RunLoop::WaitUntil(double wakeTime)
+{
+    const double seconds = wakeTime - Clock::Main().Now();
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (seconds > 0.0 && !m_Woken && m_Dispatched.empty() && !m_StopRequested)
+    {
+        auto predicate = [this] { return m_Woken || !m_Dispatched.empty() || m_StopRequested; };
+        if (seconds == kDistantFuture)
+            m_Wake.wait(lock, predicate);
+        else
+            m_Wake.wait_for(lock, std::chrono::duration<double>(seconds), predicate);
+    }
+    m_Woken = false;
+}
+
+void RunLoop::AddSource(const Ref<RunLoopSource>& source, const char* mode)
+{
+    if (!source)
+        return;
+    for (const SourceEntry& entry : m_Sources)
+        if (entry.source == source && entry.mode == mode)
+            return;
+    m_Sources.push_back({source, mode});
+}
+
+void RunLoop::RemoveSource(RunLoopSource* source)
+{
+    m_Sources.erase(std::remove_if(m_Sources.begin(), m_Sources.end(), [&](const SourceEntry& entry) { return entry.source == source; }),
+                    m_Sources.end());
+}
+
+Ref<Timer> RunLoop::ScheduleTimer(double interval, bool repeats, std::function<void(Timer&)> fn, const char* mode)
+{
+    Ref<Timer> timer = MakeRef<Timer>(interval, repeats, std::move(fn));
+    timer->m_FireTime = Clock::Main().Now() + timer->m_Interval;
+    AddSource(timer, mode);
+    return timer;
+}
+
+void RunLoop::AddInputSource(const Ref<InputSource>& source)
+{
+    if (source && std::find(m_InputSources.begin(), m_InputSources.end(), source) == m_InputSources.end())
+        m_InputSources.push_back(source);
+}
+
+void RunLoop::RemoveInputSource(InputSource* source)
+{
+    m_InputSources.erase(std::remove_if(m_InputSources.begin(), m_InputSources.end(), [&](const Ref<InputSource>& s) { return s == source; }),
+                         m_InputSources.end());
+}
+
+void RunLoop::PerformAfterDelay(const void* owner, std::function<void()> fn, double seconds)
+{
+    const double delay = seconds > 0.0 ? seconds : 0.0;
+    m_Performs.push_back({owner, std::move(fn), Clock::Main().Now() + delay, m_Pass, ++m_PerformSequence});
+}
+
+void RunLoop::CancelPerforms(const void* owner)
+{
+    m_Performs.erase(std::remove_if(m_Performs.begin(), m_Performs.end(), [&](const Perform& p) { return p.owner == owner; }),
+                     m_Performs.end());
+}
+
+void RunLoop::DispatchMainAsync(std::function<void()> fn)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Dispatched.push_back(std::move(fn));
+    m_Woken = true;
+    m_Wake.notify_all();
+}
+
+void RunLoop::AddPassObserver(const void* owner, std::function<void()> fn)
+{
+    m_PassObservers.push_back({owner, std::move(fn)});
+}
+
+void RunLoop::RemovePassObservers(const void* owner)
+{
+    m_PassObservers.erase(std::remove_if(m_PassObservers.begin(), m_PassObservers.end(), [&](const PassObserver& o) { return o.owner == owner; }),
+                          m_PassObservers.end());
+}
+
+void RunLoop::Reset()
+{
+    m_Performs.clear();
+    m_Sources.clear();
+    m_InputSources.clear();
+    m_PassObservers.clear();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Dispatched.clear();
+    m_StopRequested = false;
+    m_Woken = false;
+}
+
+} // namespace ios

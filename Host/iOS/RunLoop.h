@@ -1,0 +1,163 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Host/iOS/Object.h"
+
+namespace ios
+{
+
+// Run-loop modes: work added in the common modes runs in every mode; work added
+// in one named mode runs only when the loop runs in that mode.
+extern const char* const kDefaultRunLoopMode;
+extern const char* const kCommonRunLoopModes;
+
+constexpr double kDistantFuture = std::numeric_limits<double>::infinity();
+
+// Something the run loop fires at a time it names (timers, display links).
+class RunLoopSource : public Object
+{
+public:
+    // The clock time at which it next wants to fire; kDistantFuture for never.
+    virtual double NextFireTime() const = 0;
+    // Called on the main thread once the time has come.
+    virtual void Fire(double now) = 0;
+};
+
+// Something that brings input (the scripted feed, the window's event pump,
+// signals). Poll delivers everything that has arrived by now.
+class InputSource : public Object
+{
+public:
+    // Answers whether it delivered anything.
+    virtual bool Poll(double now) = 0;
+    // When input is known to arrive (the feed's next line); kDistantFuture when
+    // it is not known in advance.
+    virtual double NextInputTime() const { return kDistantFuture; }
+    // Input that arrives unannounced (window events) keeps a real-time wait short.
+    virtual bool ArrivesUnannounced() const { return false; }
+};
+
+class Timer : public RunLoopSource
+{
+public:
+    // Fires fn after the interval (at least 0.1 ms), again every interval when
+    // it repeats. A repeating timer that falls behind skips the missed firings.
+    Timer(double interval, bool repeats, std::function<void(Timer&)> fn);
+    void Invalidate() { m_Valid = false; }
+    bool IsValid() const { return m_Valid; }
+    double FireTime() const { return m_FireTime; }
+
+    double NextFireTime() const override;
+    void Fire(double now) override;
+
+private:
+    friend class RunLoop;
+    double m_Interval;
+    bool m_Repeats;
+    bool m_Valid = true;
+    double m_FireTime = 0.0;
+    std::function<void(Timer&)> m_Function;
+};
+
+// The main thread's run loop. Each pass, in order: blocks queued with
+// DispatchMainAsync before the pass began; delayed performs that are due and
+// were queued before the pass; every input source; every due timer and
+// display link of the mode; then the end-of-pass observers (layout). A pass
+// that found nothing to do waits: on the real clock until the next due time,
+// a wake-up or the deadline; on the virtual clock it moves time on to the
+// next tick instead (never past the deadline).
+//
+// Everything but DispatchMainAsync and Stop belongs to the main thread.
+class RunLoop
+{
+public:
+    static RunLoop& Main();
+
+    // Runs passes until Stop.
+    void Run();
+    // Ends Run after the current pass; from any thread.
+    void Stop();
+    // One pass; when it did nothing and the deadline lies ahead, waits (or moves
+    // virtual time on) once and runs one more pass. A deadline in the past
+    // handles pending input without waiting. Answers whether anything ran.
+    bool RunOnce(const char* mode, double deadline);
+
+    void AddSource(const Ref<RunLoopSource>& source, const char* mode);
+    void RemoveSource(RunLoopSource* source);
+    Ref<Timer> ScheduleTimer(double interval, bool repeats, std::function<void(Timer&)> fn, const char* mode = kCommonRunLoopModes);
+    void AddInputSource(const Ref<InputSource>& source);
+    void RemoveInputSource(InputSource* source);
+
+    // Runs fn once the delay has passed, on a later pass in the default mode (a
+    // delay of 0: the next pass, after the current callback has returned).
+    void PerformAfterDelay(const void* owner, std::function<void()> fn, double seconds);
+    // Drops every perform of the owner that has not run yet.
+    void CancelPerforms(const void* owner);
+    // Queues fn for the main thread; from any thread.
+    void DispatchMainAsync(std::function<void()> fn);
+
+    // Called at the end of every pass.
+    void AddPassObserver(const void* owner, std::function<void()> fn);
+    void RemovePassObservers(const void* owner);
+
+    // The mode of the pass that is running, or null between passes.
+    const char* CurrentMode() const { return m_CurrentMode; }
+    uint64_t PassCount() const { return m_Pass; }
+
+    // Forgets every source, timer, perform, queued block and observer (between
+    // runs of the platform, and in tests).
+    void Reset();
+
+private:
+    RunLoop() = default;
+
+    struct Perform
+    {
+        const void* owner;
+        std::function<void()> fn;
+        double due;
+        uint64_t queuedInPass;
+        uint64_t sequence;
+    };
+    struct SourceEntry
+    {
+        Ref<RunLoopSource> source;
+        std::string mode;
+    };
+    struct PassObserver
+    {
+        const void* owner;
+        std::function<void()> fn;
+    };
+
+    bool RunPass(const char* mode);
+    bool RunDispatchedBlocks();
+    bool RunDuePerforms(const char* mode, double now);
+    bool FireDueSources(const char* mode, double now);
+    double NextDueTime(const char* mode) const;
+    void WaitUntil(double wakeTime);
+
+    uint64_t m_Pass = 0;
+    uint64_t m_PerformSequence = 0;
+    const char* m_CurrentMode = nullptr;
+    std::vector<Perform> m_Performs;
+    std::vector<SourceEntry> m_Sources;
+    std::vector<Ref<InputSource>> m_InputSources;
+    std::vector<PassObserver> m_PassObservers;
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::deque<std::function<void()>> m_Dispatched;
+    bool m_StopRequested = false;
+    bool m_Woken = false;
+};
+
+} // namespace ios

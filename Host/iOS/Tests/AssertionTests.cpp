@@ -1,0 +1,51 @@
+#include <stdexcept>
+
+#include "Host/iOS/Assertion.h"
+#include "Host/iOS/Tests/PlatformTestSupport.h"
+
+namespace ios::test
+{
+namespace
+{
+
+struct AssertionRaised : std::runtime_error
+{
+    explicit AssertionRaised(const AssertionFailure& f) : std::runtime_error(f.text), failure(f) {}
+    AssertionFailure failure;
+};
+
+void ThrowingHandler(const AssertionFailure& failure)
+{
+    throw AssertionRaised(failure);
+}
+
+TEST(AssertionHandlerTest, ATestHandlerReceivesFunctionFileLineAndText)
+{
+    AssertionHandler::SetHandler(&ThrowingHandler);
+    try
+    {
+        AssertionHandler::Fail("-[DisplayManager Initialize]", "DisplayManager", 42, "[DisplayManager Initialize] called after creating handler");
+        FAIL() << "the handler throws";
+    }
+    catch (const AssertionRaised& raised)
+    {
+        EXPECT_EQ(raised.failure.function, "-[DisplayManager Initialize]");
+        EXPECT_EQ(raised.failure.file, "DisplayManager");
+        EXPECT_EQ(raised.failure.line, 42);
+        EXPECT_EQ(raised.failure.text, "[DisplayManager Initialize] called after creating handler");
+    }
+    AssertionHandler::SetHandler(nullptr);
+    EXPECT_EQ(AssertionHandler::GetHandler(), nullptr);
+}
+
+TEST(UncaughtExceptionHandlerTest, GetAnswersWhatSetStored)
+{
+    UncaughtExceptionHandler previous = GetUncaughtExceptionHandler();
+    UncaughtExceptionHandler handler = [](const Exception&) {};
+    SetUncaughtExceptionHandler(handler);
+    EXPECT_EQ(GetUncaughtExceptionHandler(), handler);
+    SetUncaughtExceptionHandler(previous);
+}
+
+} // namespace
+} // namespace ios::test

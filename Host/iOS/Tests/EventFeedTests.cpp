@@ -1,0 +1,296 @@
+#include <cstdio>
+#include <fstream>
+
+#include "Host/iOS/Application.h"
+#include "Host/iOS/EventFeed.h"
+#include "Host/iOS/Tests/PlatformTestSupport.h"
+#include "Host/iOS/TextField.h"
+#include "Host/iOS/Window.h"
+
+namespace ios::test
+{
+namespace
+{
+
+struct SeenTouch
+{
+    std::string call;
+    Ref<Touch> touch;
+    Point location;
+    double time;
+    size_t allTouches;
+    bool allHoldsIt;
+};
+
+// The view under the fingers: records every delivery.
+class TouchRecordingView : public View
+{
+public:
+    using View::View;
+    std::vector<SeenTouch> seen;
+    std::vector<std::string> keys;
+
+    void Record(const char* call, const TouchSet& touches, Event* event)
+    {
+        for (const Ref<Touch>& touch : touches)
+        {
+            const auto& all = event->AllTouches();
+            seen.push_back({call, touch, touch->LocationInView(this), Clock::Main().Now(), all.size(), std::find(all.begin(), all.end(), touch) != all.end()});
+        }
+    }
+    void TouchesBegan(const TouchSet& t, Event* e) override { Record("began", t, e); }
+    void TouchesMoved(const TouchSet& t, Event* e) override { Record("moved", t, e); }
+    void TouchesEnded(const TouchSet& t, Event* e) override { Record("ended", t, e); }
+    void TouchesCancelled(const TouchSet& t, Event* e) override { Record("cancelled", t, e); }
+    std::vector<Ref<KeyCommand>> KeyCommands() override
+    {
+        return {MakeRef<KeyCommand>("a", 0, [this](KeyCommand&) { keys.push_back("a"); }),
+                MakeRef<KeyCommand>(kKeyInputEscape, 0, [this](KeyCommand&) { keys.push_back("escape"); })};
+    }
+};
+
+// The app the feed drives: a window whose root view records touches and keys.
+class FeedAppController : public ApplicationDelegate
+{
+public:
+    static Ref<TouchRecordingView>& MainView()
+    {
+        static Ref<TouchRecordingView> view;
+        return view;
+    }
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+
+    bool DidFinishLaunching(Application&, Dictionary*) override
+    {
+        Calls().push_back("didFinishLaunching");
+        m_Window = MakeRef<Window>();
+        Ref<ViewController> controller = MakeRef<ViewController>();
+        MainView() = MakeRef<TouchRecordingView>(Screen::Main()->Bounds());
+        MainView()->SetMultipleTouchEnabled(true);
+        controller->SetView(MainView());
+        m_Window->SetRootViewController(controller);
+        m_Window->MakeKeyAndVisible();
+        return true;
+    }
+    void DidBecomeActive(Application&) override { Calls().push_back("didBecomeActive"); }
+    void WillResignActive(Application&) override { Calls().push_back("willResignActive"); }
+    void DidEnterBackground(Application&) override { Calls().push_back("didEnterBackground"); }
+    void WillEnterForeground(Application&) override { Calls().push_back("willEnterForeground"); }
+    void DidReceiveMemoryWarning(Application&) override { Calls().push_back("didReceiveMemoryWarning"); }
+    void WillTerminate(Application&) override { Calls().push_back("willTerminate"); }
+
+private:
+    Ref<Window> m_Window;
+};
+
+class EventFeedTest : public PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        FeedAppController::Calls().clear();
+        FeedAppController::MainView() = nullptr;
+        RegisterClass("FeedAppController", [] { return Ref<Object>(new FeedAppController()); });
+    }
+    void TearDown() override
+    {
+        // Recorded touches hold their view, as the view holds them: break the cycle.
+        if (FeedAppController::MainView())
+            FeedAppController::MainView()->seen.clear();
+        FeedAppController::MainView() = nullptr;
+        Application::Shutdown();
+        PlatformTest::TearDown();
+    }
+
+    int RunFeed(const std::string& text)
+    {
+        const std::string path = m_Home.Path() + "/feed.txt";
+        std::ofstream(path) << text;
+        const char* argv[] = {"player", "--headless", "--events", path.c_str(), "--home", m_Home.Path().c_str()};
+        return Application::Main(6, argv, "FeedAppController");
+    }
+};
+
+TEST_F(EventFeedTest, ATouchReachesTheHitViewAtTheFirstTickAtOrAfterItsTime)
+{
+    ASSERT_EQ(RunFeed("# one finger\n"
+                      "0.100 touch began id=1 x=10 y=20\n"
+                      "0.110 touch moved id=1 x=15 y=25   # still down\n"
+                      "0.200 touch ended id=1 x=15 y=30\n"
+                      "0.300 quit\n"),
+              0);
+    const std::vector<SeenTouch>& seen = FeedAppController::MainView()->seen;
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].call, "began");
+    EXPECT_DOUBLE_EQ(seen[0].time, 0.1);
+    EXPECT_EQ(Clock::Main().TickIndexAt(seen[0].time), 6);
+    EXPECT_EQ(seen[0].location, (Point{10, 20}));
+    EXPECT_EQ(seen[0].allTouches, 1u);
+    EXPECT_TRUE(seen[0].allHoldsIt);
+    EXPECT_EQ(seen[1].call, "moved");
+    EXPECT_DOUBLE_EQ(seen[1].time, 7.0 / 60.0) << "0.110 falls between ticks 6 and 7";
+    EXPECT_EQ(seen[2].call, "ended");
+    EXPECT_EQ(seen[2].location, (Point{15, 30}));
+    EXPECT_TRUE(seen[2].allHoldsIt);
+    EXPECT_EQ(seen[0].touch, seen[1].touch) << "one touch object from began to ended";
+    EXPECT_EQ(seen[1].touch, seen[2].touch);
+    EXPECT_EQ(seen[2].touch->Phase(), TouchPhase::kEnded);
+    EXPECT_EQ(seen[2].touch->PreviousLocationInView(nullptr), (Point{15, 25}));
+    EXPECT_EQ(seen[0].touch->Type(), TouchType::kDirect);
+    EXPECT_EQ(seen[0].touch->Force(), 1.0);
+    EXPECT_EQ(seen[0].touch->MaximumPossibleForce(), 1.0);
+    EXPECT_EQ(seen[0].touch->TapCount(), 1);
+}
+
+TEST_F(EventFeedTest, QuitResignsEntersTheBackgroundTerminatesAndEndsWithZero)
+{
+    EXPECT_EQ(RunFeed("0.5 quit\n"), 0);
+    EXPECT_EQ(FeedAppController::Calls(),
+              (std::vector<std::string>{"didFinishLaunching", "didBecomeActive", "willResignActive", "didEnterBackground", "willTerminate"}));
+    EXPECT_DOUBLE_EQ(Clock::Main().Now(), 0.5);
+}
+
+TEST_F(EventFeedTest, LifecycleKeysTextAndScreensRunInOrder)
+{
+    ASSERT_EQ(RunFeed("0 screen 414x896@3 rate=30\n"
+                      "0.1 key a\n0.1 keyup a\n0.1 key escape\n0.1 key b\n"
+                      "0.2 resign\n0.3 background\n0.4 foreground\n0.5 activate\n0.6 memory-warning\n"
+                      "0.7 screen-connect 1920x1080@1\n0.8 screen-disconnect 1\n"
+                      "0.9 text \"ignored\"\n1 quit\n"),
+              0);
+    EXPECT_EQ(FeedAppController::Calls(),
+              (std::vector<std::string>{"didFinishLaunching", "didBecomeActive", "willResignActive", "didEnterBackground", "willEnterForeground",
+                                        "didBecomeActive", "didReceiveMemoryWarning", "willResignActive", "didEnterBackground", "willTerminate"}));
+    EXPECT_EQ(FeedAppController::MainView()->keys, (std::vector<std::string>{"a", "escape"}));
+    EXPECT_EQ(FeedAppController::MainView()->Bounds().size, (Size{414, 896})) << "the app launched on the feed's screen";
+    EXPECT_EQ(Screen::Main()->MaximumFramesPerSecond(), 30);
+    EXPECT_EQ(Screen::Screens().size(), 1u);
+}
+
+TEST_F(EventFeedTest, AMalformedLineIsRefusedWithItsLineNumberAndNothingRuns)
+{
+    testing::internal::CaptureStderr();
+    const int code = RunFeed("0.1 touch began id=1 x=10 y=20\n# fine so far\n0.2 touch wiggle id=1 x=1 y=1\n0.3 quit\n");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(printed.find("feed.txt:3: touch wants began, moved, ended or cancelled"), std::string::npos) << printed;
+    EXPECT_TRUE(FeedAppController::Calls().empty());
+}
+
+TEST(EventFeedParseTest, RefusesEachKindOfBadLineWithAReason)
+{
+    const struct
+    {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"0.1 tap id=1", "f:1: unknown event \"tap\""},
+        {"x touch began id=1 x=1 y=1", "f:1: time \"x\" is not a number of seconds"},
+        {"-1 quit", "f:1: time \"-1\" is not a number of seconds"},
+        {"1 resign\n0.5 activate", "f:2: time goes back"},
+        {"0.1", "f:1: wants a time and an event"},
+        {"0.1 touch began id=1 x=1", "f:1: touch wants id=N x=X y=Y"},
+        {"0.1 touch began id=1 x=1 y=1 z=2", "f:1: unknown argument \"z\""},
+        {"0.1 touch began id=1 x=one y=1", "f:1: touch wants a whole id and numeric x and y"},
+        {"0.1 touch moved id=4 x=1 y=1", "f:1: touch 4 is not down"},
+        {"0.1 touch began id=4 x=1 y=1\n0.2 touch began id=4 x=1 y=1", "f:2: touch 4 begins while it is down"},
+        {"0.1 key", "f:1: key wants one key name"},
+        {"0.1 key hyper+a", "f:1: unknown key \"hyper+a\""},
+        {"0.1 text unquoted", "f:1: text wants one double-quoted text"},
+        {"0.1 text \"open", "f:1: unterminated quoted text"},
+        {"0.1 rotate 5", "f:1: rotate wants an orientation from 1 to 4"},
+        {"0.1 screen 375x667", "f:1: wants WxH@S (points and scale)"},
+        {"0.1 screen 375x667@2 rate=0", "f:1: rate wants a whole number of frames per second from 1 to 1000"},
+        {"0.1 screen-disconnect 1", "f:1: screen-disconnect wants the index of a connected screen (1 to 0)"},
+        {"0.1 capture screen", "f:1: capture wants \"frame\""},
+        {"0.1 quit now", "f:1: quit takes no arguments"},
+        {"0.1 quit\n0.2 resign", "f:2: event after quit"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<FeedEvent> events;
+        std::string error;
+        EXPECT_FALSE(ParseEventFeed(c.text, "f", &events, &error)) << c.text;
+        EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
+TEST(EventFeedParseTest, ReadsKeysTextAndTimes)
+{
+    std::vector<FeedEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseEventFeed("  # comment only\n\n0 key shift+q\r\n0.5 key numpad+5\n1 key Z\n1 key up\n1.25 text \"say \\\"hi\\\"\\n\" # trailing\n"
+                               "2 screen-connect 800x600@1\n3 screen-disconnect 1\n4 capture frame\n",
+                               "f", &events, &error))
+        << error;
+    ASSERT_EQ(events.size(), 8u);
+    EXPECT_EQ(events[0].keyInput, "Q");
+    EXPECT_EQ(events[0].keyModifierFlags, kKeyModifierShift);
+    EXPECT_EQ(events[0].line, 3);
+    EXPECT_EQ(events[1].keyInput, "5");
+    EXPECT_EQ(events[1].keyModifierFlags, kKeyModifierNumericPad);
+    EXPECT_EQ(events[2].keyModifierFlags, kKeyModifierShift);
+    EXPECT_EQ(events[3].keyInput, kKeyInputUpArrow);
+    EXPECT_EQ(events[4].text, "say \"hi\"\n");
+    EXPECT_EQ(events[4].time, 1.25);
+    EXPECT_EQ(events[6].number, 1);
+    EXPECT_EQ(events[7].kind, FeedEvent::Kind::kCaptureFrame);
+}
+
+TEST_F(EventFeedTest, ViewsWithoutMultipleTouchGetOnlyTheFirstFingerAndTapsCountUp)
+{
+    Ref<Application> application = Application::Launch(MakeRef<FeedAppController>());
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, 0.0);
+    TouchRecordingView* view = FeedAppController::MainView().Get();
+    view->SetMultipleTouchEnabled(false);
+    auto report = [](int id, TouchPhase phase, double x, double y) {
+        TouchReport r;
+        r.id = id;
+        r.phase = phase;
+        r.location = {x, y};
+        return r;
+    };
+    EXPECT_TRUE(application->DeliverTouch(report(1, TouchPhase::kBegan, 10, 10)));
+    EXPECT_FALSE(application->DeliverTouch(report(2, TouchPhase::kBegan, 50, 50))) << "second finger on a single-touch view";
+    EXPECT_FALSE(application->DeliverTouch(report(2, TouchPhase::kEnded, 50, 50)));
+    EXPECT_TRUE(application->DeliverTouch(report(1, TouchPhase::kEnded, 10, 10)));
+    Clock::Main().AdvanceTo(0.2);
+    EXPECT_TRUE(application->DeliverTouch(report(3, TouchPhase::kBegan, 12, 12)));
+    EXPECT_EQ(view->seen.back().touch->TapCount(), 2);
+    EXPECT_TRUE(application->DeliverTouch(report(3, TouchPhase::kEnded, 12, 12)));
+    Clock::Main().AdvanceTo(1.0);
+    EXPECT_TRUE(application->DeliverTouch(report(4, TouchPhase::kBegan, 12, 12)));
+    EXPECT_EQ(view->seen.back().touch->TapCount(), 1) << "too late for a double tap";
+    application->ResignActive();
+    EXPECT_EQ(view->seen.back().call, "cancelled") << "resigning cancels the fingers that are down";
+    EXPECT_EQ(application->Touches().ActiveCount(), 0u);
+}
+
+TEST_F(EventFeedTest, AnExclusiveTouchViewKeepsOtherViewsFromTouches)
+{
+    Ref<Application> application = Application::Launch(MakeRef<FeedAppController>());
+    TouchRecordingView* main = FeedAppController::MainView().Get();
+    Ref<TouchRecordingView> button = MakeRef<TouchRecordingView>(Rect(0, 0, 50, 50));
+    button->SetExclusiveTouch(true);
+    main->AddSubview(button);
+    TouchReport onButton;
+    onButton.id = 1;
+    onButton.location = {10, 10};
+    TouchReport elsewhere;
+    elsewhere.id = 2;
+    elsewhere.location = {200, 200};
+    EXPECT_TRUE(application->DeliverTouch(onButton));
+    EXPECT_FALSE(application->DeliverTouch(elsewhere));
+    EXPECT_EQ(button->seen.size(), 1u);
+    EXPECT_TRUE(main->seen.empty());
+    EXPECT_EQ(button->seen[0].location, (Point{10, 10}));
+    button->seen.clear();
+}
+
+} // namespace
+} // namespace ios::test

@@ -1,0 +1,198 @@
+#include <chrono>
+#include <thread>
+
+#include "Host/iOS/Tests/PlatformTestSupport.h"
+
+namespace ios::test
+{
+namespace
+{
+
+using RunLoopTest = PlatformTest;
+
+// Input that arrives at times the test names, as the window or the feed would bring it.
+class ScriptedInput : public InputSource
+{
+public:
+    std::vector<std::pair<double, std::string>> pending;
+    std::vector<std::string>* delivered = nullptr;
+
+    bool Poll(double now) override
+    {
+        bool any = false;
+        while (!pending.empty() && pending.front().first <= now)
+        {
+            delivered->push_back(pending.front().second);
+            pending.erase(pending.begin());
+            any = true;
+        }
+        return any;
+    }
+    double NextInputTime() const override { return pending.empty() ? kDistantFuture : pending.front().first; }
+};
+
+TEST_F(RunLoopTest, PerformWithZeroDelayRunsAfterTheCurrentCallbackOnTheNextPass)
+{
+    RunLoop& loop = RunLoop::Main();
+    std::vector<std::string> order;
+    int owner = 0;
+    loop.DispatchMainAsync([&] {
+        loop.PerformAfterDelay(&owner, [&] { order.push_back("perform"); }, 0.0);
+        order.push_back("callback end");
+    });
+    loop.RunOnce(kDefaultRunLoopMode, 0.0);
+    EXPECT_EQ(order, (std::vector<std::string>{"callback end"})) << "not in the pass that queued it";
+    loop.RunOnce(kDefaultRunLoopMode, 0.0);
+    EXPECT_EQ(order, (std::vector<std::string>{"callback end", "perform"}));
+    EXPECT_EQ(Clock::Main().Now(), 0.0) << "a past deadline never moves time on";
+}
+
+TEST_F(RunLoopTest, CancelPerformsDropsOnlyThatOwnersPerforms)
+{
+    RunLoop& loop = RunLoop::Main();
+    int mine = 0, theirs = 0;
+    std::vector<std::string> order;
+    loop.PerformAfterDelay(&mine, [&] { order.push_back("mine"); }, 0.0);
+    loop.PerformAfterDelay(&theirs, [&] { order.push_back("theirs"); }, 0.0);
+    loop.PerformAfterDelay(&mine, [&] { order.push_back("mine later"); }, 0.05);
+    loop.CancelPerforms(&mine);
+    for (int i = 0; i < 10; ++i)
+        loop.RunOnce(kDefaultRunLoopMode, kDistantFuture);
+    EXPECT_EQ(order, (std::vector<std::string>{"theirs"}));
+}
+
+TEST_F(RunLoopTest, DelayedPerformsRunAtTheFirstTickAtOrAfterTheirTime)
+{
+    RunLoop& loop = RunLoop::Main();
+    double ranAt = -1.0;
+    int owner = 0;
+    loop.PerformAfterDelay(&owner, [&] { ranAt = Clock::Main().Now(); }, 0.05);
+    while (ranAt < 0.0)
+        loop.RunOnce(kDefaultRunLoopMode, kDistantFuture);
+    EXPECT_DOUBLE_EQ(ranAt, 3.0 / 60.0);
+}
+
+TEST_F(RunLoopTest, APerformThatCancelsALaterOneOfTheSamePassStopsIt)
+{
+    RunLoop& loop = RunLoop::Main();
+    int first = 0, second = 0;
+    bool secondRan = false;
+    loop.PerformAfterDelay(&first, [&] { loop.CancelPerforms(&second); }, 0.0);
+    loop.PerformAfterDelay(&second, [&] { secondRan = true; }, 0.0);
+    loop.RunOnce(kDefaultRunLoopMode, 0.0);
+    EXPECT_FALSE(secondRan);
+}
+
+TEST_F(RunLoopTest, RunOnceWithAPastDateDeliversArrivedInputWithoutWaiting)
+{
+    RunLoop& loop = RunLoop::Main();
+    Clock::Main().UseRealTime();
+    std::vector<std::string> delivered;
+    Ref<ScriptedInput> input = MakeRef<ScriptedInput>();
+    input->delivered = &delivered;
+    input->pending = {{0.0, "touch"}, {1000.0, "much later"}};
+    loop.AddInputSource(input);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(loop.RunOnce(kDefaultRunLoopMode, -1.0));
+    EXPECT_FALSE(loop.RunOnce(kDefaultRunLoopMode, -1.0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(delivered, (std::vector<std::string>{"touch"}));
+}
+
+TEST_F(RunLoopTest, VirtualTimeMovesOnOneTickPerIdlePass)
+{
+    RunLoop& loop = RunLoop::Main();
+    std::vector<std::string> delivered;
+    Ref<ScriptedInput> input = MakeRef<ScriptedInput>();
+    input->delivered = &delivered;
+    input->pending = {{0.1, "at 0.1"}};
+    loop.AddInputSource(input);
+    std::vector<double> seenAt;
+    while (delivered.empty())
+    {
+        loop.RunOnce(kDefaultRunLoopMode, kDistantFuture);
+        seenAt.push_back(Clock::Main().Now());
+    }
+    EXPECT_DOUBLE_EQ(Clock::Main().Now(), 0.1);
+    EXPECT_EQ(Clock::Main().TickIndexAt(Clock::Main().Now()), 6);
+    EXPECT_EQ(seenAt.size(), 6u);
+}
+
+TEST_F(RunLoopTest, TimersRepeatInTheirModeAndStopWhenInvalidated)
+{
+    RunLoop& loop = RunLoop::Main();
+    std::vector<double> fired;
+    Ref<Timer> timer = loop.ScheduleTimer(0.5, true, [&](Timer& t) {
+        fired.push_back(Clock::Main().Now());
+        if (fired.size() == 3)
+            t.Invalidate();
+    });
+    bool tracked = false;
+    loop.ScheduleTimer(0.1, false, [&](Timer&) { tracked = true; }, "tracking");
+    for (int i = 0; i < 200; ++i)
+        loop.RunOnce(kDefaultRunLoopMode, kDistantFuture);
+    EXPECT_EQ(fired, (std::vector<double>{0.5, 1.0, 1.5}));
+    EXPECT_FALSE(timer->IsValid());
+    EXPECT_FALSE(tracked) << "a timer of another mode does not fire in the default mode";
+    loop.RunOnce("tracking", kDistantFuture);
+    EXPECT_TRUE(tracked);
+}
+
+TEST_F(RunLoopTest, DispatchFromAnotherThreadWakesTheRealTimeLoop)
+{
+    RunLoop& loop = RunLoop::Main();
+    Clock::Main().UseRealTime();
+    bool ran = false;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.DispatchMainAsync([&] {
+            ran = true;
+            loop.Stop();
+        });
+    });
+    const auto start = std::chrono::steady_clock::now();
+    loop.Run();
+    worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(RunLoopTest, PassObserversRunAtTheEndOfEveryPass)
+{
+    RunLoop& loop = RunLoop::Main();
+    std::vector<std::string> order;
+    int owner = 0;
+    loop.AddPassObserver(&owner, [&] { order.push_back("end of pass"); });
+    loop.DispatchMainAsync([&] { order.push_back("block"); });
+    loop.RunOnce(kDefaultRunLoopMode, 0.0);
+    loop.RemovePassObservers(&owner);
+    loop.RunOnce(kDefaultRunLoopMode, 0.0);
+    EXPECT_EQ(order, (std::vector<std::string>{"block", "end of pass"}));
+}
+
+TEST(ClockTest, TicksFallOnWholeMultiplesOfThePeriod)
+{
+    Clock& clock = Clock::Main();
+    clock.SetTickRate(60.0);
+    clock.UseVirtualTime();
+    EXPECT_EQ(clock.Now(), 0.0);
+    EXPECT_EQ(clock.NextTickAfter(0.0), 1.0 / 60.0);
+    EXPECT_EQ(clock.TickIndexAt(0.1), 6);
+    EXPECT_EQ(clock.TickIndexAt(0.0999), 5);
+    clock.AdvanceTo(0.5);
+    clock.AdvanceTo(0.25);
+    EXPECT_EQ(clock.Now(), 0.5) << "virtual time never goes back";
+    const double wall = clock.SecondsSince1970();
+    clock.AdvanceTo(1.5);
+    EXPECT_DOUBLE_EQ(clock.SecondsSince1970() - wall, 1.0);
+    EXPECT_GT(wall, 1.5e9);
+    clock.UseRealTime();
+    EXPECT_FALSE(clock.IsVirtual());
+    const double before = clock.Now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(clock.Now(), before);
+    clock.UseVirtualTime();
+}
+
+} // namespace
+} // namespace ios::test

@@ -1,0 +1,165 @@
+#include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Host/iOS/Application.h"
+#include "Host/iOS/EAGL.h"
+#include "Host/iOS/FrameSink.h"
+#include "Host/iOS/GLPlatform.h"
+#include "Host/iOS/Tests/PlatformTestSupport.h"
+#include "Host/iOS/Window.h"
+#include "Host/iOS/WindowInput.h"
+
+namespace ios::test
+{
+namespace
+{
+
+// Set in the copy of this test that runs under Xvfb.
+constexpr const char* kWindowedChildVariable = "VELTO_WINDOWED_TEST_CHILD";
+
+bool ProgramOnPath(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::string rest = path != nullptr ? path : "";
+    size_t start = 0;
+    while (start <= rest.size())
+    {
+        size_t end = rest.find(':', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        const std::string candidate = rest.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+class TouchedView : public View
+{
+public:
+    using View::View;
+    void TouchesBegan(const TouchSet& touches, Event*) override
+    {
+        for (const Ref<Touch>& touch : touches)
+        {
+            began.push_back(touch->LocationInView(this));
+            types.push_back(touch->Type());
+        }
+    }
+    std::vector<Point> began;
+    std::vector<TouchType> types;
+};
+
+// In the copy under Xvfb: a 320×240 window clears and presents, and a mouse
+// press pushed into SDL's queue reaches the view as a direct touch.
+void RunWindowedChecks()
+{
+    GLPlatform::PinSoftwareRenderer();
+    ScreenSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.scale = 2;
+    CurrentHostConfiguration().screen = spec;
+    Screen::ResetScreens(spec);
+    Ref<WindowInput> window = MakeRef<WindowInput>();
+    std::string error;
+    ASSERT_TRUE(window->Open(spec, &error)) << error;
+    ASSERT_TRUE(GLPlatform::Get().IsWindowed());
+    EXPECT_EQ(GLPlatform::Get().WindowWidth(), 320);
+    EXPECT_EQ(GLPlatform::Get().WindowHeight(), 240);
+    EXPECT_GT(window->RefreshRate(), 0);
+
+    Ref<Application> application = Application::Launch(MakeRef<ApplicationDelegate>());
+    Ref<Window> uiWindow = MakeRef<Window>();
+    Ref<ViewController> controller = MakeRef<ViewController>();
+    Ref<TouchedView> view = MakeRef<TouchedView>(Screen::Main()->Bounds());
+    controller->SetView(view);
+    uiWindow->SetRootViewController(controller);
+    uiWindow->MakeKeyAndVisible();
+    RunLoop::Main().AddInputSource(window);
+
+    Ref<EAGLContext> context = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(EAGLContext::SetCurrent(context.Get()));
+    Ref<EAGLLayer> layer = MakeRef<EAGLLayer>();
+    layer->SetBounds(Screen::Main()->Bounds());
+    layer->SetContentsScale(2);
+    GLuint renderbuffer = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, layer.Get()));
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glViewport(0, 0, 320, 240);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    FrameSink::Main().SetKeepsEveryFrame(false);
+    FrameSink::Main().CaptureFrame();
+    ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    const FrameImage& frame = FrameSink::Main().LastFrame();
+    ASSERT_EQ(frame.width, 320);
+    ASSERT_EQ(frame.height, 240);
+    EXPECT_EQ(frame.pixels[1], 255);
+    EXPECT_EQ(frame.pixels[0], 0);
+
+    SDL_Event press = {};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = window->WindowId();
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.state = SDL_PRESSED;
+    press.button.x = 100;
+    press.button.y = 60;
+    ASSERT_EQ(SDL_PushEvent(&press), 1);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    ASSERT_EQ(view->began.size(), 1u);
+    EXPECT_EQ(view->began[0], (Point{50, 30}));
+    EXPECT_EQ(view->types[0], TouchType::kDirect);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &renderbuffer);
+    EAGLContext::SetCurrent(nullptr);
+    context = nullptr;
+    RunLoop::Main().RemoveInputSource(window.Get());
+    Application::Shutdown();
+    window->Close();
+}
+
+TEST(WindowedTest, AWindowPresentsAndAMousePressIsADirectTouch)
+{
+    if (std::getenv(kWindowedChildVariable) != nullptr)
+    {
+        RunWindowedChecks();
+        return;
+    }
+    if (!ProgramOnPath("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb); the windowed test needs a virtual X server";
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    std::string environment = std::string(kWindowedChildVariable) + "=1";
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL's X11 start-up opens the system message bus through libdbus, which
+    // keeps its connection buffers for the life of the process (SDL 2.26 offers
+    // no way to free them); the blocks they point to were allocated from code
+    // SDL has unloaded by the end, so no suppression by library name can match
+    // them. Leak checking is off for the windowed copy of this one test only;
+    // every other check of the sanitizers stays on.
+    environment += " LSAN_OPTIONS=detect_leaks=0";
+#endif
+    const std::string command = environment + " xvfb-run -a -s '-screen 0 640x480x24' '" + self +
+                                "' --gtest_filter=WindowedTest.AWindowPresentsAndAMousePressIsADirectTouch";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the windowed checks failed under Xvfb (see the output above)";
+}
+
+} // namespace
+} // namespace ios::test

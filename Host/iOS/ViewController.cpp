@@ -1,0 +1,96 @@
+#include "Host/iOS/ViewController.h"
+
+#include "Host/iOS/Application.h"
+#include "Host/iOS/Device.h"
+#include "Host/iOS/Screen.h"
+
+namespace ios
+{
+
+void TransitionCoordinator::AnimateAlongsideTransition(Block animation, Block completion)
+{
+    if (animation)
+        m_Animations.push_back(std::move(animation));
+    if (completion)
+        m_Completions.push_back(std::move(completion));
+}
+
+void TransitionCoordinator::RunAnimations()
+{
+    std::vector<Block> blocks;
+    blocks.swap(m_Animations);
+    for (Block& block : blocks)
+        block(*this);
+}
+
+void TransitionCoordinator::RunCompletions()
+{
+    std::vector<Block> blocks;
+    blocks.swap(m_Completions);
+    for (Block& block : blocks)
+        block(*this);
+}
+
+ViewController::~ViewController()
+{
+    if (m_View && m_View->m_ViewController == this)
+        m_View->m_ViewController = nullptr;
+}
+
+View* ViewController::GetView()
+{
+    if (!m_View)
+    {
+        LoadView();
+        if (!m_View)
+            SetView(MakeRef<View>(Screen::Main()->Bounds()));
+        ViewDidLoad();
+    }
+    return m_View.Get();
+}
+
+void ViewController::SetView(const Ref<View>& view)
+{
+    if (m_View && m_View->m_ViewController == this)
+        m_View->m_ViewController = nullptr;
+    m_View = view;
+    if (m_View)
+        m_View->m_ViewController = this;
+}
+
+void ViewController::LoadView()
+{
+    SetView(MakeRef<View>(Screen::Main()->Bounds()));
+}
+
+int ViewController::SupportedInterfaceOrientations() const
+{
+    return Device::Current().UserInterfaceIdiom() == kUserInterfaceIdiomPad ? kOrientationMaskAll : kOrientationMaskAllButUpsideDown;
+}
+
+void ViewController::ViewWillTransitionToSize(const Size&, TransitionCoordinator*)
+{
+}
+
+void ViewController::PresentViewController(const Ref<ViewController>& controller)
+{
+    m_Presented = controller;
+}
+
+void ViewController::DismissPresentedViewController()
+{
+    m_Presented = nullptr;
+}
+
+void ViewController::AttemptRotationToDeviceOrientation()
+{
+    if (Application* application = Application::Shared())
+        application->AttemptRotationToDeviceOrientation();
+}
+
+Responder* ViewController::NextResponder() const
+{
+    return m_View ? m_View->Superview() : nullptr;
+}
+
+} // namespace ios

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/MessageData.h"
+
+class GameObject;
+class MessageIdentifier;
+class Transform;
+
+// Why a component is deactivated: its game object (or a parent) became
+// inactive, the component is about to be destroyed alone, or its whole game
+// object is. Operation 0 keeps the component's scene references.
+enum DeactivateOperation : int32_t
+{
+    kNormalDeactivate = 0,
+    kWillDestroySingleComponentDeactivate = 1,
+    kWillDestroyGameObjectDeactivate = 2,
+};
+
+// A part of a game object. Its name is the game object's name.
+class Component : public EditorExtension
+{
+    VELTO_DECLARE_OBJECT_CLASS(Component, EditorExtension)
+
+public:
+    Component(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+
+    // Object operations.
+    void PrepareForDestruction() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+
+    // Component operations, in slot order after those of Object.
+    // The mask of the messages the component's scripts implement (one bit per
+    // message with kUseScriptInterestMask).
+    virtual uint32_t GetSupportedMessages() { return 0; }
+    // The game object's combined mask changed.
+    virtual void SupportedMessagesDidChange(uint32_t mask) { (void)mask; }
+    // The game object (or a parent) became inactive, or the component is about
+    // to be destroyed.
+    virtual void Deactivate(DeactivateOperation operation) { (void)operation; }
+    virtual bool HasEnabledFlag() const { return false; }
+    virtual bool GetEnabled() const { return true; }
+    // Components without an enabled flag refuse with an error.
+    virtual void SetEnabled(bool enabled);
+    // The step before the component is destroyed.
+    virtual void WillDestroy() {}
+    // Its game object is being destroyed (after it was deactivated).
+    virtual void WillDestroyGameObject() {}
+
+    GameObject* GetGameObjectPtr() const { return m_GameObject; }
+    GameObject& GetGameObject() const { return *m_GameObject; }
+    InstanceID GetGameObjectInstanceID() const;
+    // Active in the hierarchy: false without a game object.
+    bool IsActive() const;
+    Transform* GetTransformPtr() const;
+
+    // Sends the message to every component of the game object; nothing
+    // without one.
+    void SendMessage(const MessageIdentifier& message, MessageData& data);
+    void SendMessage(const MessageIdentifier& message)
+    {
+        MessageData none;
+        SendMessage(message, none);
+    }
+
+    // The first component of the game object whose type lies in T's range.
+    template <class T> T* QueryComponent() const;
+
+private:
+    friend class GameObject;
+    GameObject* m_GameObject = nullptr;
+};

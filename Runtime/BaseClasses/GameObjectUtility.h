@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Utilities/CoreString.h"
+
+// Creating game objects and destroying objects immediately under the engine's
+// destroy rules.
+
+// Whether a component may leave its game object (no other component requires
+// it); filled by the component rule tables. Without it every removal is
+// allowed. A refusal writes its message into error.
+using ComponentRemovalCheck = bool (*)(Component& component, core::string* error);
+void SetComponentRemovalCheck(ComponentRemovalCheck check);
+
+// Object::Reset, Object::ResetExtra, then AwakeAfterLoad(kAwakeCreated).
+void ResetAndAwakeNewObject(Object& object);
+
+// Creates a component of the type (null with the error filled when the type
+// cannot be produced), attaches it (a Transform-derived one replaces the
+// current Transform), resets it, sends "OnDidAddComponent" to the game object
+// and awakes it with kAwakeCreatedFromCode.
+Component* AddComponentInternal(GameObject& gameObject, const Type* type, core::string* error);
+// By class name ("VeltoEngine." prefix allowed); an unknown name or a class
+// that is not a component fills the error and gives null.
+Component* AddComponentByName(GameObject& gameObject, const char* className, core::string* error);
+// Creates a game object with the named components (the list ends with null):
+// new instance id, the hide flags, reset, name, awake, activation when asked.
+// Each failing name is logged.
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, HideFlags hideFlags, const char* const* classNames);
+GameObject* CreateGameObject(const char* name, const char* firstClassName, ...);
+
+// The first component derived from the type on the game object or on one of
+// its ancestors (walking the Transform parents); null when none.
+Component* GetComponentInParents(GameObject& gameObject, const Type* type);
+
+// The destroy rules: true when the object may be destroyed now; every refusal
+// is logged. Null is allowed.
+bool CanDestroyObjectImmediate(Object* object, bool skipDependencyCheck);
+// Destroys a component, a whole game-object hierarchy (children before their
+// parent, components before their game object) or any other object.
+void DestroyObjectImmediate(Object* object);
+// The rules, then the destruction; false when a rule refused.
+bool DestroyObjectChecked(Object* object, bool skipDependencyCheck = false);

@@ -1,0 +1,119 @@
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Transform/RectTransform.h"
+
+namespace
+{
+float UlpsAway(float value, int ulps)
+{
+    int32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    bits += ulps;
+    float out;
+    std::memcpy(&out, &bits, sizeof(out));
+    return out;
+}
+
+class RectTransformTest : public testing::Test
+{
+protected:
+    void SetUp() override { EnsureObjectModelForTests(); }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_Roots)
+            DestroyObjectChecked(gameObject);
+    }
+
+    RectTransform& MakeRect(const char* name, RectTransform* parent)
+    {
+        GameObject& gameObject = MakeTestGameObject(name);
+        RectTransform* rect = CreateObjectFromCode<RectTransform>();
+        gameObject.ReplaceTransform(rect);
+        rect->Reset();
+        if (parent != nullptr)
+            rect->SetParent(parent, kLocalPositionStays);
+        else
+            m_Roots.push_back(&gameObject);
+        return *rect;
+    }
+
+    std::vector<GameObject*> m_Roots;
+};
+
+TEST_F(RectTransformTest, RectComesFromSizeAndPivot)
+{
+    RectTransform& rect = MakeRect("Panel", nullptr);
+    rect.SetSizeDelta(Vector2f(100, 50));
+    Rectf r = rect.GetRect();
+    EXPECT_EQ(-50.0f, r.x);
+    EXPECT_EQ(-25.0f, r.y);
+    EXPECT_EQ(100.0f, r.width);
+    EXPECT_EQ(50.0f, r.height);
+    rect.SetPivot(Vector2f(0, 1));
+    r = rect.GetRect();
+    EXPECT_EQ(0.0f, r.x);
+    EXPECT_EQ(-50.0f, r.y);
+}
+
+TEST_F(RectTransformTest, ChildRectStretchesWithItsAnchorsAndPositionsItsPivot)
+{
+    RectTransform& parent = MakeRect("Canvas", nullptr);
+    parent.SetSizeDelta(Vector2f(400, 200));
+    RectTransform& child = MakeRect("Stretch", &parent);
+    child.SetAnchorMin(Vector2f(0, 0));
+    child.SetAnchorMax(Vector2f(1, 0.5f));
+    child.SetSizeDelta(Vector2f(-20, 10));
+    child.SetAnchoredPosition(Vector2f(5, 7));
+    Rectf r = child.GetRect();
+    EXPECT_EQ(380.0f, r.width);
+    EXPECT_EQ(110.0f, r.height);
+    // The anchors span x -200..200 and y -100..0 in the parent; the pivot sits
+    // in the middle of that span, then moves by the anchored position.
+    Vector3f local = child.GetLocalPosition();
+    EXPECT_EQ(5.0f, local.x);
+    EXPECT_EQ(-43.0f, local.y);
+    EXPECT_EQ(Vector2f(5, 7).x, child.GetAnchoredPosition().x);
+
+    parent.SetSizeDelta(Vector2f(600, 200));
+    EXPECT_EQ(580.0f, child.GetRect().width) << "a parent's change reaches its children";
+}
+
+TEST_F(RectTransformTest, SettersIgnoreChangesWithinTenUlps)
+{
+    RectTransform& rect = MakeRect("Panel", nullptr);
+    ASSERT_TRUE(rect.SetAnchorMin(Vector2f(0.25f, 0.25f)));
+    EXPECT_FALSE(rect.SetAnchorMin(Vector2f(UlpsAway(0.25f, 5), 0.25f)));
+    EXPECT_EQ(0.25f, rect.GetAnchorMin().x);
+    EXPECT_TRUE(rect.SetAnchorMin(Vector2f(UlpsAway(0.25f, 11), 0.25f)));
+    EXPECT_TRUE(CompareApproximatelyULP(0.0f, -0.0f));
+    EXPECT_FALSE(CompareApproximatelyULP(1e-45f, -1e-45f));
+    EXPECT_EQ(0, RectTransform::GetReentrancyCount());
+}
+
+TEST_F(RectTransformTest, SizeChangesAreReportedToTheGameObject)
+{
+    static int s_Reports;
+    s_Reports = 0;
+    static const bool registered = []
+    {
+        GetMessageHandler().RegisterMessageCallback(TypeOf<TestPlainComponent>(), kOnRectTransformDimensionsChange,
+                                                    [](void*, Object&, int32_t, MessageData&) { ++s_Reports; });
+        GetMessageHandler().BuildSupportTable();
+        return true;
+    }();
+    (void)registered;
+    RectTransform& rect = MakeRect("Reporter", nullptr);
+    AddTestComponent<TestPlainComponent>(rect.GetGameObject());
+    rect.GetRect();
+    s_Reports = 0;
+    rect.SetSizeDelta(Vector2f(10, 10));
+    EXPECT_EQ(1, s_Reports);
+    rect.SetAnchoredPosition(Vector2f(3, 3));
+    EXPECT_EQ(1, s_Reports) << "moving keeps the size";
+}
+} // namespace

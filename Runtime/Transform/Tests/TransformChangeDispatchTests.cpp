@@ -1,0 +1,256 @@
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+
+namespace
+{
+class TransformChangeDispatchTest : public testing::Test
+{
+protected:
+    void SetUp() override { EnsureObjectModelForTests(); }
+    void TearDown() override
+    {
+        for (TransformChangeSystemHandle& system : m_Systems)
+            GetTransformChangeDispatch().UnregisterSystem(&system);
+        for (TransformHierarchyChangeSystemHandle& system : m_HierarchySystems)
+            GetTransformHierarchyChangeDispatch().UnregisterSystem(&system);
+        for (GameObject* gameObject : m_Roots)
+            DestroyObjectChecked(gameObject);
+    }
+
+    TransformChangeSystemHandle Register(const char* name, uint32_t kinds)
+    {
+        m_Systems.push_back(GetTransformChangeDispatch().RegisterSystem(name, kinds));
+        return m_Systems.back();
+    }
+    Transform& Root(const char* name)
+    {
+        GameObject& gameObject = MakeTestGameObject(name);
+        m_Roots.push_back(&gameObject);
+        return gameObject.GetTransform();
+    }
+    static std::vector<std::string> Names(const dynamic_array<TransformAccess>& accesses)
+    {
+        std::vector<std::string> names;
+        for (const TransformAccess& a : accesses)
+            names.push_back(a.hierarchy->mainThreadOnlyTransformPointers[a.index]->GetName());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<TransformChangeSystemHandle> m_Systems;
+    std::vector<TransformHierarchyChangeSystemHandle> m_HierarchySystems;
+    std::vector<GameObject*> m_Roots;
+};
+
+TEST_F(TransformChangeDispatchTest, SixtyFifthSystemIsRefused)
+{
+    for (int i = 0; i < TransformChangeDispatch::kMaxSystems; ++i)
+        ASSERT_EQ(i, Register("gTestSystem", kTransformChangePosition));
+    LogCapture log;
+    EXPECT_EQ(-1, GetTransformChangeDispatch().RegisterSystem("gOneTooMany", kTransformChangePosition));
+    EXPECT_EQ((std::vector<std::string>{"Only up to 64 systems are supported in TransformChangeDispatch"}), log.Messages(kLogTypeError));
+    TransformChangeSystemHandle freed = m_Systems[10];
+    GetTransformChangeDispatch().UnregisterSystem(&m_Systems[10]);
+    EXPECT_EQ(-1, m_Systems[10]);
+    EXPECT_EQ(freed, Register("kSystemLODGroupScale", kTransformChangeScale)) << "the first free bit is taken again";
+}
+
+TEST_F(TransformChangeDispatchTest, ThirtySecondHierarchySystemIsRefused)
+{
+    for (int i = 0; i < TransformHierarchyChangeDispatch::kMaxSystems; ++i)
+    {
+        m_HierarchySystems.push_back(GetTransformHierarchyChangeDispatch().RegisterSystem("gTestHierarchySystem", kHierarchyChangeParent,
+                                                                                           [](const TransformAccess*, size_t) {}));
+        ASSERT_EQ(i, m_HierarchySystems.back());
+    }
+    LogCapture log;
+    EXPECT_EQ(-1, GetTransformHierarchyChangeDispatch().RegisterSystem("gOneTooMany", kHierarchyChangeParent, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"TransformHierarchyChangeDispatch only supports up to 31 systems"}), log.Messages(kLogTypeError));
+}
+
+TEST_F(TransformChangeDispatchTest, ChangedSubtreeIsReportedOnceToInterestedSystemsOnly)
+{
+    TransformChangeSystemHandle positions = Register("gPositions", kTransformChangePosition);
+    TransformChangeSystemHandle scales = Register("gScales", kTransformChangeScale);
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    EXPECT_EQ((1ull << positions) | (1ull << scales), dispatch.GetInterestMask(kTransformChangeTRS));
+    Transform& root = Root("Root");
+    Transform& child = MakeTestChild(root.GetGameObject(), "Child").GetTransform();
+    Transform& uninterested = MakeTestChild(root.GetGameObject(), "Uninterested").GetTransform();
+    for (Transform* t : {&root, &child})
+    {
+        dispatch.SetSystemInterested(t->GetTransformAccess(), positions, true);
+        dispatch.SetSystemInterested(t->GetTransformAccess(), scales, true);
+    }
+    (void)uninterested;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dispatch.GetChangedTransforms(positions, changed);
+    dispatch.GetChangedTransforms(scales, changed);
+    changed.clear();
+
+    root.SetLocalPosition(Vector3f(1, 0, 0));
+    root.SetLocalPosition(Vector3f(2, 0, 0));
+    EXPECT_EQ(2u, dispatch.GetChangedTransforms(positions, changed));
+    EXPECT_EQ((std::vector<std::string>{"Child", "Root"}), Names(changed));
+    changed.clear();
+    EXPECT_EQ(0u, dispatch.GetChangedTransforms(positions, changed)) << "collecting clears the bits";
+    EXPECT_EQ(0u, dispatch.GetChangedTransforms(scales, changed)) << "a position change is not a scale change";
+
+    root.SetLocalScale(Vector3f(2, 2, 2));
+    dynamic_array<uint64_t> masks(kMemTempAlloc);
+    EXPECT_EQ(2u, dispatch.GetChangedTransformsAndMasks((1ull << positions) | (1ull << scales), changed, masks));
+    EXPECT_EQ((1ull << scales), masks[0]) << "the root's own scale changed";
+    EXPECT_EQ((1ull << positions) | (1ull << scales), masks[1]) << "the child moved and scaled with it";
+
+    child.SetLocalPosition(Vector3f(0, 1, 0));
+    EXPECT_TRUE(dispatch.HasChanges(1ull << positions));
+    EXPECT_FALSE(dispatch.HasChanges(1ull << positions)) << "the scan cleared them";
+}
+
+TEST_F(TransformChangeDispatchTest, MaskedSettersAndUnregisteringClearBitsEverywhere)
+{
+    TransformChangeSystemHandle animated = Register("gAnimated", kTransformChangeByAnimation);
+    TransformChangeSystemHandle always = Register("gAlways", kTransformChangeAnyKind);
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    Transform& root = Root("Root");
+    dispatch.SetSystemInterested(root.GetTransformAccess(), animated, true);
+    dispatch.SetSystemInterested(root.GetTransformAccess(), always, true);
+    EXPECT_TRUE(dispatch.IsSystemInterested(root.GetTransformAccess(), animated));
+
+    root.SetLocalRotationWithMask(Quaternionf(0, 1, 0, 0), dispatch.GetInterestMask(kTransformChangeByAnimation));
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    EXPECT_EQ(1u, dispatch.GetChangedTransforms(animated, changed));
+    EXPECT_EQ(1u, dispatch.GetChangedTransforms(always, changed));
+    root.SetLocalPosition(Vector3f(5, 0, 0));
+    EXPECT_EQ(0u, dispatch.GetChangedTransforms(animated, changed));
+
+    root.SetLocalScaleWithMask(Vector3f(3, 3, 3), 1ull << animated);
+    TransformChangeSystemHandle copy = animated;
+    dispatch.UnregisterSystem(&m_Systems[0]);
+    EXPECT_FALSE(dispatch.IsSystemInterested(root.GetTransformAccess(), copy));
+    EXPECT_EQ(0u, dispatch.GetChangedTransforms(copy, changed));
+}
+
+TEST_F(TransformChangeDispatchTest, ProcessChangesInJobsVisitsEachChangedTransformOnce)
+{
+    CreateJobQueues(3);
+    TransformChangeSystemHandle system = Register("gJobs", kTransformChangePosition);
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    constexpr int kRoots = 12;
+    constexpr int kChildren = 20;
+    std::vector<Transform*> all;
+    for (int r = 0; r < kRoots; ++r)
+    {
+        Transform& root = Root("JobRoot");
+        all.push_back(&root);
+        for (int c = 0; c < kChildren; ++c)
+            all.push_back(&MakeTestChild(root.GetGameObject(), "JobChild").GetTransform());
+    }
+    for (Transform* t : all)
+        dispatch.SetSystemInterested(t->GetTransformAccess(), system, true);
+    for (size_t r = 0; r < all.size(); r += kChildren + 1)
+        all[r]->SetLocalPosition(Vector3f(1, 2, 3));
+
+    static std::vector<std::atomic<int>> s_Visits(all.size());
+    for (std::atomic<int>& v : s_Visits)
+        v = 0;
+    struct Context
+    {
+        std::vector<Transform*>* all;
+    } context{&all};
+    dispatch.ProcessChangesInJobs(
+        1ull << system,
+        [](void* userData, const TransformAccess* transforms, size_t count)
+        {
+            std::vector<Transform*>& list = *static_cast<Context*>(userData)->all;
+            for (size_t i = 0; i < count; ++i)
+            {
+                Transform* t = transforms[i].hierarchy->mainThreadOnlyTransformPointers[transforms[i].index];
+                size_t at = static_cast<size_t>(std::find(list.begin(), list.end(), t) - list.begin());
+                s_Visits[at].fetch_add(1);
+            }
+        },
+        &context);
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(1, s_Visits[i].load()) << i;
+    EXPECT_FALSE(dispatch.HasChanges(1ull << system));
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
+TEST_F(TransformChangeDispatchTest, HierarchySystemsHearTheirKindsForInterestedTransforms)
+{
+    static std::vector<std::string> s_Heard;
+    s_Heard.clear();
+    auto record = [](const TransformAccess* transforms, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            s_Heard.push_back(transforms[i].hierarchy->mainThreadOnlyTransformPointers[transforms[i].index]->GetName());
+    };
+    TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
+    m_HierarchySystems.push_back(dispatch.RegisterSystem("gParentHierarchyChangeSystem", kHierarchyChangeParent, record));
+    m_HierarchySystems.push_back(
+        dispatch.RegisterSystem("gBehaviourParents", kHierarchyChangeParent, TypeOf<TestBehaviour>(), [](const TransformAccess*, size_t count)
+                                { s_Heard.push_back("restricted:" + std::to_string(count)); }));
+    Transform& a = Root("A");
+    Transform& b = Root("B");
+    Transform& moved = MakeTestChild(a.GetGameObject(), "Moved").GetTransform();
+    Transform& below = MakeTestChild(moved.GetGameObject(), "Below").GetTransform();
+    Transform& quiet = MakeTestChild(moved.GetGameObject(), "Quiet").GetTransform();
+    AddTestComponent<TestBehaviour>(below.GetGameObject());
+    for (Transform* t : {&moved, &below})
+        for (TransformHierarchyChangeSystemHandle system : m_HierarchySystems)
+            dispatch.SetSystemInterested(t->GetTransformAccess(), system, true);
+    (void)quiet;
+
+    ASSERT_TRUE(moved.SetParent(&b));
+    EXPECT_EQ((std::vector<std::string>{"Moved", "Below", "restricted:1"}), s_Heard);
+    EXPECT_TRUE(dispatch.IsSystemInterested(below.GetTransformAccess(), m_HierarchySystems[0])) << "interest moves with the transform";
+}
+
+TEST(SplitSortedIntoBatches, SkipsLeadingNullsAndNeverSplitsEqualKeys)
+{
+    int a, b, c;
+    const void* keys[] = {nullptr, nullptr, &a, &a, &a, &b, &c, &c};
+    KeyRange ranges[8];
+    size_t count = SplitSortedIntoBatches(keys, 8, 3, ranges);
+    ASSERT_EQ(2u, count);
+    EXPECT_EQ(2u, ranges[0].begin);
+    EXPECT_EQ(5u, ranges[0].end) << "at least ceil(6 / 3) keys, extended over the run of a";
+    EXPECT_EQ(5u, ranges[1].begin);
+    EXPECT_EQ(8u, ranges[1].end);
+    const void* nulls[] = {nullptr};
+    EXPECT_EQ(0u, SplitSortedIntoBatches(nulls, 1, 4, ranges));
+}
+
+TEST(TakeJobFences, AnswersDistinctFencesAndTakesThem)
+{
+    CreateJobQueues(2);
+    TransformHierarchy* hierarchies[3] = {TransformHierarchyOps::Create(1), TransformHierarchyOps::Create(1), TransformHierarchyOps::Create(1)};
+    JobFence fence;
+    ScheduleJob(fence, [](void*) {}, nullptr);
+    hierarchies[0]->fence = fence;
+    hierarchies[2]->fence = fence;
+    JobFence out[3];
+    EXPECT_EQ(1, TransformHierarchyOps::TakeJobFences(hierarchies, 3, out));
+    EXPECT_EQ(fence, out[0]);
+    EXPECT_TRUE(hierarchies[0]->fence.IsEmpty());
+    EXPECT_TRUE(hierarchies[2]->fence.IsEmpty());
+    SyncFence(out[0]);
+    for (TransformHierarchy* h : hierarchies)
+        TransformHierarchyOps::Destroy(h);
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+} // namespace
