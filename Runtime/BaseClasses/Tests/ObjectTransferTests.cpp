@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
-#include "Runtime/File/MemoryCacher.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
 {
@@ -19,36 +18,6 @@ protected:
         EnsureObjectModelForTests();
         InitializeObjectSerialization();
     }
-
-    // Writes the object through its write entry into memory blocks.
-    std::vector<uint8_t> Write(Object& object)
-    {
-        BlockMemoryCacheWriter cache(kMemDefault);
-        StreamBinaryWriter writer;
-        writer.GetCachedWriter().InitWrite(cache);
-        object.DispatchTransferWrite(writer);
-        const uint64_t size = writer.GetCachedWriter().GetPosition();
-        writer.GetCachedWriter().CompleteWriting();
-        std::vector<uint8_t> bytes(size);
-        MemoryCacherReadBlocks blocks(cache.GetBlocks(), static_cast<int32_t>(size), BlockMemoryCacheWriter::kBlockSize);
-        blocks.DirectRead(bytes.data(), 0, size);
-        return bytes;
-    }
-
-    struct Blocks
-    {
-        // The tests' data fits one 256-byte block.
-        explicit Blocks(std::vector<uint8_t> data) : bytes(std::move(data))
-        {
-            const int32_t length = static_cast<int32_t>(bytes.size());
-            bytes.resize(512);
-            pointers = {bytes.data(), bytes.data() + 256};
-            cache = std::make_unique<MemoryCacherReadBlocks>(pointers.data(), length, 256);
-        }
-        std::vector<uint8_t> bytes;
-        std::vector<uint8_t*> pointers;
-        std::unique_ptr<MemoryCacherReadBlocks> cache;
-    };
 };
 
 struct CountingFunctor : GenerateIDFunctor
@@ -90,7 +59,7 @@ TEST_F(ObjectTransferTest, EntriesRoundTripThroughBothReaders)
     source->m_Values.push_back(7);
     source->m_Values.push_back(-9);
     source->m_Kind = TypeOf<TestAsset>();
-    const std::vector<uint8_t> bytes = Write(*source);
+    const std::vector<uint8_t> bytes = WriteBinaryWith([source](StreamBinaryWriter& writer) { source->DispatchTransferWrite(writer); });
     EXPECT_EQ(bytes.size(), 4u + 4u + 4u + 8u + 4u);
 
     TypeTree tree;
@@ -98,19 +67,19 @@ TEST_F(ObjectTransferTest, EntriesRoundTripThroughBothReaders)
     for (bool safe : {false, true})
     {
         TestTransferObject* read = CreateObjectFromCode<TestTransferObject>();
-        Blocks blocks(bytes);
+        BytesCache blocks(bytes);
         uint64_t end;
         if (safe)
         {
             SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
-            reader.GetCachedReader().InitRead(*blocks.cache, 0, bytes.size());
+            reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
             read->DispatchTransferSafeRead(reader);
             end = reader.GetCachedReader().End();
         }
         else
         {
             StreamBinaryReader reader;
-            reader.GetCachedReader().InitRead(*blocks.cache, 0, bytes.size());
+            reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
             read->DispatchTransferRead(reader);
             end = reader.GetCachedReader().End();
         }
@@ -159,9 +128,9 @@ TEST_F(ObjectTransferTest, StoredClassIdsBecomeTypes)
         tree.GetNode(field).m_ByteSize = static_cast<int32_t>(c.bytes.size());
         tree.GetNode(0).m_ByteSize = static_cast<int32_t>(c.bytes.size());
 
-        Blocks blocks(c.bytes);
+        BytesCache blocks(c.bytes);
         SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, c.bytes.size());
-        reader.GetCachedReader().InitRead(*blocks.cache, 0, c.bytes.size());
+        reader.GetCachedReader().InitRead(blocks.Cache(), 0, c.bytes.size());
         const Type* kind = TypeOf<TestComponentLike>();
         SafeReadEnterField(reader, "Base", "Holder", nullptr, kSafeReadAcceptAnyType);
         reader.Transfer(kind, "m_Kind");

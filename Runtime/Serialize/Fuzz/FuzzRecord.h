@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/File/MemoryCacher.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTreeIO.h"
 
@@ -106,29 +106,6 @@ inline FuzzRecord MakeFuzzRecord()
     return record;
 }
 
-inline void BuildFuzzRecordTree(FuzzRecord& record, TypeTree& tree)
-{
-    tree.Reset();
-    TypeTreeBuilder builder(tree, kNoTransferFlags);
-    builder.EnterField("Base", FuzzRecord::GetTypeString(), &record, kNoFieldMetaFlags);
-    record.Transfer(builder);
-    builder.LeaveField();
-}
-
-inline std::vector<uint8_t> WriteFuzzRecord(FuzzRecord& record)
-{
-    BlockMemoryCacheWriter cache(kMemDefault);
-    StreamBinaryWriter writer;
-    writer.GetCachedWriter().InitWrite(cache);
-    record.Transfer(writer);
-    const uint64_t size = writer.GetCachedWriter().GetPosition();
-    writer.GetCachedWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(size);
-    MemoryCacherReadBlocks blocks(cache.GetBlocks(), static_cast<int32_t>(size), BlockMemoryCacheWriter::kBlockSize);
-    blocks.DirectRead(bytes.data(), 0, size);
-    return bytes;
-}
-
 inline void WriteFuzzSeed(const char* folder, const char* name, const std::vector<uint8_t>& bytes)
 {
     const std::string path = std::string(folder) + "/" + name;
@@ -141,26 +118,3 @@ inline void WriteFuzzSeed(const char* folder, const char* name, const std::vecto
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 }
-
-// Reads the fuzz data into bytes laid out in 256-byte blocks.
-class FuzzBlocks
-{
-public:
-    FuzzBlocks(const uint8_t* data, size_t size) : m_Bytes(data, data + size)
-    {
-        const size_t count = size / 256 + 1;
-        m_Bytes.resize(count * 256);
-        for (size_t i = 0; i < count; ++i)
-            m_Pointers.push_back(m_Bytes.data() + i * 256);
-        m_Cache = new MemoryCacherReadBlocks(m_Pointers.data(), static_cast<int32_t>(size), 256);
-    }
-    ~FuzzBlocks() { delete m_Cache; }
-    FuzzBlocks(const FuzzBlocks&) = delete;
-    FuzzBlocks& operator=(const FuzzBlocks&) = delete;
-    CacheReaderBase& Cache() { return *m_Cache; }
-
-private:
-    std::vector<uint8_t> m_Bytes;
-    std::vector<uint8_t*> m_Pointers;
-    MemoryCacherReadBlocks* m_Cache;
-};

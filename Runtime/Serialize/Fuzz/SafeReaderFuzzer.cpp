@@ -33,13 +33,13 @@ void WriteSafeReaderSeeds(const char* folder)
 {
     FuzzRecord record = MakeFuzzRecord();
     TypeTree tree;
-    BuildFuzzRecordTree(record, tree);
-    const std::vector<uint8_t> bytes = WriteFuzzRecord(record);
+    BuildTypeTree(record, tree);
+    const std::vector<uint8_t> bytes = WriteBinary(record);
     WriteFuzzSeed(folder, "record", MakeSafeReaderSeed(0, tree, bytes));
     WriteFuzzSeed(folder, "record-swapped-flag", MakeSafeReaderSeed(1, tree, bytes));
 
     FuzzRecord empty;
-    WriteFuzzSeed(folder, "empty-record", MakeSafeReaderSeed(0, tree, WriteFuzzRecord(empty)));
+    WriteFuzzSeed(folder, "empty-record", MakeSafeReaderSeed(0, tree, WriteBinary(empty)));
 
     // A stored layout that differs: the tree of a record whose elements were
     // read under another version, with fields in another order.
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* cursor = data + 5;
     const uint8_t* objectStart = cursor + treeLength;
     const size_t objectSize = static_cast<size_t>(data + size - objectStart);
-    FuzzBlocks blocks(objectStart, objectSize);
+    BytesCache blocks(std::vector<uint8_t>(objectStart, data + size));
 
     TypeTree tree;
     if (ReadTypeTreeBlob(tree, cursor, objectStart, false))

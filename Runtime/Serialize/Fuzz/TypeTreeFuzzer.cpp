@@ -37,7 +37,7 @@ void WriteTypeTreeSeeds(const char* folder)
 {
     FuzzRecord record = MakeFuzzRecord();
     TypeTree tree;
-    BuildFuzzRecordTree(record, tree);
+    BuildTypeTree(record, tree);
     for (uint8_t mode = 0; mode < 16; ++mode)
     {
         const bool swap = (mode & 1) != 0;

@@ -36,13 +36,13 @@ private:
     MemoryCacherReadBlocks* m_Cache;
 };
 
-// The binary form of a value, written by StreamBinaryWriter.
-template <class T> std::vector<uint8_t> WriteBinary(T& value, TransferFlags flags = kNoTransferFlags)
+// The bytes write(writer) puts through a StreamBinaryWriter.
+template <class WriteFunction> std::vector<uint8_t> WriteBinaryWith(WriteFunction&& write, TransferFlags flags = kNoTransferFlags)
 {
     BlockMemoryCacheWriter cache(kMemDefault);
     StreamBinaryWriter writer(flags);
     writer.GetCachedWriter().InitWrite(cache);
-    value.Transfer(writer);
+    write(writer);
     const uint64_t size = writer.GetCachedWriter().GetPosition();
     writer.GetCachedWriter().CompleteWriting();
     std::vector<uint8_t> bytes(size);
@@ -50,6 +50,12 @@ template <class T> std::vector<uint8_t> WriteBinary(T& value, TransferFlags flag
     if (size != 0)
         reader.DirectRead(bytes.data(), 0, size);
     return bytes;
+}
+
+// The binary form of a value.
+template <class T> std::vector<uint8_t> WriteBinary(T& value, TransferFlags flags = kNoTransferFlags)
+{
+    return WriteBinaryWith([&value](StreamBinaryWriter& writer) { value.Transfer(writer); }, flags);
 }
 
 // Reads a value back with StreamBinaryReader; answers the bytes consumed.
