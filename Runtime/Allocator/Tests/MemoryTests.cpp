@@ -172,6 +172,36 @@ TEST(Memory, ReallocateKeepsContentsAndAccounts)
     }
 }
 
+// A freed small block may serve the next request of its size class on the
+// same thread, so every block must hold the top of its class, also after a
+// reallocation left it at an odd size; sanitizer builds catch a short block.
+TEST(Memory, SmallBlocksHoldTheWholeOfTheirSizeClassWhenMadeAgain)
+{
+    const MemLabelId custom = CreateMemLabel("SmallBlocks");
+    for (MemLabelId label : {kMemDefault, custom})
+    {
+        const int64_t bytesBefore = AllocatedBytes(label);
+        const int64_t countBefore = AllocationCount(label);
+        for (size_t size = 1; size <= 160; ++size)
+        {
+            void* block = AllocateMemory(size, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+            FillPattern(block, size, 1);
+            block = ReallocateMemory(block, size + 3, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+            ASSERT_TRUE(HasPattern(block, size, 1));
+            FreeMemory(block, label);
+
+            const size_t top = (size + 3 + 15) & ~size_t(15);
+            void* again = AllocateMemory(top, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+            FillPattern(again, top, 2);
+            ASSERT_TRUE(HasPattern(again, top, 2));
+            EXPECT_EQ(AllocatedBytes(label), bytesBefore + static_cast<int64_t>(top));
+            FreeMemory(again, label);
+        }
+        EXPECT_EQ(AllocatedBytes(label), bytesBefore);
+        EXPECT_EQ(AllocationCount(label), countBefore);
+    }
+}
+
 TEST(Memory, FailedReallocateLeavesTheBlockAlone)
 {
     void* block = AllocateMemory(64, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
