@@ -87,7 +87,7 @@ enum ThreadCountersState : uint8_t
 // push in place of a trip through malloc and free. Blocks are linked through
 // their header bytes; a thread holds at most kSmallBlockCacheDepth per class
 // and frees them all when it exits. Under AddressSanitizer a cached block
-// stays poisoned, so a use after free is still reported.
+// stays poisoned but for its link, so a use after free is still reported.
 constexpr size_t kSmallBlockClassCount = 8;
 constexpr size_t kSmallBlockLargest = 16 * kSmallBlockClassCount;
 constexpr uint8_t kSmallBlockCacheDepth = 16;
@@ -370,7 +370,9 @@ inline bool CacheSmallBlock(void* block, const AllocationHeader* header)
     *static_cast<void**>(raw) = cache.heads[c];
     cache.heads[c] = raw;
     ++cache.counts[c];
-    ASAN_POISON_MEMORY_REGION(raw, GetSmallBlockHeapBytes(c));
+    // The link stays readable: the leak checker skips poisoned words, and would
+    // take every cached block behind the first for a leak.
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(raw) + sizeof(void*), GetSmallBlockHeapBytes(c) - sizeof(void*));
     return true;
 }
 

@@ -84,12 +84,11 @@ void GfxDevice::FreeImmediateModeState()
 
 GfxDevice::~GfxDevice()
 {
-    if (m_DynamicVBO != nullptr)
+    if (DynamicVBO* vbo = m_DynamicVBO.exchange(nullptr, std::memory_order_acquire))
     {
         const GfxDeviceServices& services = GetGfxDeviceServices();
         if (services.destroyDynamicVBO != nullptr)
-            services.destroyDynamicVBO(m_DynamicVBO, m_MemLabel);
-        m_DynamicVBO = nullptr;
+            services.destroyDynamicVBO(vbo, m_MemLabel);
     }
     for (TextureID id : m_TrackedTextureIDs)
         GetTextureIDPool().Free(id);
@@ -106,16 +105,22 @@ void GfxDevice::AddDeviceCallback(GfxDeviceCallback callback)
 
 DynamicVBO* GfxDevice::GetDynamicVBO()
 {
-    if (m_DynamicVBO != nullptr)
-        return m_DynamicVBO;
+    // Acquire and release: a caller that sees the pointer without the lock also
+    // sees the object it was made into.
+    if (DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire))
+        return vbo;
     Mutex::AutoUnlock lock(DynamicVBOCreationMutex());
-    if (m_DynamicVBO == nullptr)
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+    if (vbo == nullptr)
     {
         const GfxDeviceServices& services = GetGfxDeviceServices();
         if (services.createDynamicVBO != nullptr)
-            m_DynamicVBO = services.createDynamicVBO(*this, m_MemLabel);
+        {
+            vbo = services.createDynamicVBO(*this, m_MemLabel);
+            m_DynamicVBO.store(vbo, std::memory_order_release);
+        }
     }
-    return m_DynamicVBO;
+    return vbo;
 }
 
 TextureID GfxDevice::CreateTrackedTextureID()

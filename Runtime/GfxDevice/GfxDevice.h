@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -188,7 +189,8 @@ protected:
     // Render passes: the open subpass (-1 outside a pass) and the depth attachment.
     int32_t m_CurrentSubPassIndex = -1;
     int32_t m_DepthAttachmentIndex = -1;
-    DynamicVBO* m_DynamicVBO = nullptr;
+    // Read without the creation lock by GetDynamicVBO's first check.
+    std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     dynamic_array<GfxDeviceCallback> m_DeviceCallbacks;
     dynamic_array<uint8_t> m_ShaderPropertyScratch;
     List<GfxBuffer>* m_LiveBuffers = nullptr;

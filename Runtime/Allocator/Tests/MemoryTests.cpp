@@ -12,6 +12,10 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/Tests/LabelTotals.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 static void FillPattern(void* block, size_t size, unsigned seed)
 {
     unsigned char* bytes = static_cast<unsigned char*>(block);
@@ -201,6 +205,20 @@ TEST(Memory, SmallBlocksHoldTheWholeOfTheirSizeClassWhenMadeAgain)
         EXPECT_EQ(AllocationCount(label), countBefore);
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A leak check while a thread holds freed small blocks (as a fuzzer runs one
+// after each input) must find every one of them still held.
+TEST(Memory, CachedSmallBlocksAreNoLeaks)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i)
+        blocks.push_back(AllocateMemory(72, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__));
+    for (void* block : blocks)
+        FreeMemory(block, kMemDefault);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif
 
 TEST(Memory, FailedReallocateLeavesTheBlockAlone)
 {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
 
 TEST(TextureIDPoolStress, LiveIdsAreUniqueAcrossTwoThreads)
@@ -70,4 +72,57 @@ TEST(GfxResourceIDMapStress, ReadersSeeNullOrTheStoredObject)
     EXPECT_EQ(0, mismatches.load());
     for (uint32_t id = 0; id < kIdCount; ++id)
         ASSERT_EQ(objectOf(id), map.GetResource(id));
+}
+
+namespace
+{
+// A dynamic VBO the test makes: its value is written when it is made, so a
+// caller that got the pointer without seeing the write is a race.
+struct StressDynamicVBO
+{
+    int value = 0;
+};
+std::atomic<int> s_StressVBOsMade{0};
+} // namespace
+
+TEST(GfxDeviceStress, DynamicVBOIsMadeOnceForConcurrentCallers)
+{
+    ScopedGfxDeviceEnvironment environment;
+    s_StressVBOsMade = 0;
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    services.createDynamicVBO = [](GfxDevice&, MemLabelId) {
+        s_StressVBOsMade.fetch_add(1);
+        StressDynamicVBO* vbo = new StressDynamicVBO;
+        vbo->value = 42;
+        return reinterpret_cast<DynamicVBO*>(vbo);
+    };
+    services.destroyDynamicVBO = [](DynamicVBO* vbo, MemLabelId) { delete reinterpret_cast<StressDynamicVBO*>(vbo); };
+
+    for (int round = 0; round < 50; ++round)
+    {
+        NullGfxDevice device;
+        std::atomic<bool> go{false};
+        DynamicVBO* seen[4] = {};
+        int values[4] = {};
+        std::vector<std::thread> callers;
+        for (int i = 0; i < 4; ++i)
+        {
+            callers.emplace_back([&, i]() {
+                while (!go.load(std::memory_order_acquire))
+                {
+                }
+                seen[i] = device.GetDynamicVBO();
+                values[i] = reinterpret_cast<StressDynamicVBO*>(seen[i])->value;
+            });
+        }
+        go.store(true, std::memory_order_release);
+        for (std::thread& caller : callers)
+            caller.join();
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(seen[0], seen[i]);
+            EXPECT_EQ(42, values[i]);
+        }
+    }
+    EXPECT_EQ(50, s_StressVBOsMade.load());
 }
