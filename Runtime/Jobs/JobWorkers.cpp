@@ -25,6 +25,11 @@ namespace
 // the thread writing it, which then has to fetch it back for its next push.
 constexpr int kIdleWorkerPauses = 16000;
 constexpr int kLongestPollGap = 64;
+// Workers below the normal priority barely poll: their work waits anyway,
+// and a low-priority thread that spends its share of the processor polling
+// is the last to be scheduled again when a load of normal threads runs, so
+// that it would answer new work, and a shut-down, late.
+constexpr int kLowPriorityIdlePauses = 64;
 // Most entries one steal takes (half of those present, at most this many):
 // a thread handing over many groups meets each thief once per batch, not
 // once per group.
@@ -341,7 +346,7 @@ bool TryLeave(JobQueueState& queue)
 bool SpinForWork(const JobQueueState& queue)
 {
     int gap = 1;
-    for (int paused = 0; paused < kIdleWorkerPauses; paused += gap)
+    for (int paused = 0; paused < queue.idleWorkerPauses; paused += gap)
     {
         if (QueueMayHaveWork(&queue) || MayLeave(queue))
             return true;
@@ -548,6 +553,7 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
     queue->lanes = new JobLane[queue->laneCount];
     queue->lanesInUse.store(queue->workerCount, std::memory_order_relaxed);
     queue->liveWorkerCount.store(queue->workerCount, std::memory_order_relaxed);
+    queue->idleWorkerPauses = priority < kNormalPriority ? kLowPriorityIdlePauses : kIdleWorkerPauses;
     // For threads without a lane of their own.
     queue->shared.SetCapacity(std::min<size_t>(kMaxSharedCells, std::bit_ceil(static_cast<size_t>(256) * (queue->workerCount + 1))));
     if (queue->workerCount == 0)
@@ -577,9 +583,24 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
     }
 }
 
+void RequestJobQueueStop(JobQueueState* queue)
+{
+    if (queue->quitRequested.exchange(true, std::memory_order_seq_cst))
+        return;
+    // Low-priority workers leave at the normal priority where the process
+    // may raise it: under a load of normal threads they would otherwise wait
+    // long for the processor time it takes to leave, and the shut-down with them.
+    for (int i = 0; i < queue->workerCount; ++i)
+    {
+        if (queue->workers[i].GetPriority() < kNormalPriority)
+            queue->workers[i].SetPriority(kNormalPriority);
+    }
+    WakeAllIdleWorkers(*queue);
+}
+
 void StopJobQueueWorkers(JobQueueState* queue)
 {
-    queue->quitRequested.store(true, std::memory_order_seq_cst);
+    RequestJobQueueStop(queue);
     WakeAllIdleWorkers(*queue);
     for (int i = 0; i < queue->workerCount; ++i)
         queue->workers[i].WaitForExit();

@@ -169,6 +169,8 @@ struct JobQueueState
     int laneCount = 0;
     std::atomic<bool> quitRequested{false};
     std::atomic<int> liveWorkerCount{0};
+    // How long an idle worker polls before it sleeps (in pauses).
+    int idleWorkerPauses = 0;
     // Lanes ever taken: the ones a thread looking for work scans.
     alignas(64) std::atomic<int> lanesInUse{0};
 
@@ -393,6 +395,9 @@ bool QueueMayHaveWork(const JobQueueState* queue);
 
 void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllocatorBytes, int priority, const char* queueName,
                           const char* workerName);
+// Asks the workers to leave once no handed-over group is left; the stop
+// waits for them. Asking every queue first lets their workers leave together.
+void RequestJobQueueStop(JobQueueState* queue);
 void StopJobQueueWorkers(JobQueueState* queue);
 void DestroyJobQueueLanes(JobQueueState* queue);
 int GetLiveWorkerCount(const JobQueueState* queue);
