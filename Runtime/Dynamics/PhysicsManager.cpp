@@ -141,6 +141,12 @@ template <class TransferFunction> void PhysicsManager::TransferWriteSettings(Tra
     transfer.Align();
     TRANSFER(m_AutoSimulation);
     TRANSFER(m_AutoSyncTransforms);
+    TransferSceneSettings(transfer);
+}
+
+// The fields after the transform sync flag, alike for every kind.
+template <class TransferFunction> void PhysicsManager::TransferSceneSettings(TransferFunction& transfer)
+{
     TRANSFER(m_ReuseCollisionCallbacks);
     transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle", kClothToggleFieldFlags);
     transfer.Align();
@@ -221,17 +227,7 @@ template <class TransferFunction> void PhysicsManager::TransferReadSettings(Tran
     if (transfer.IsStoredVersionAtMost(7))
         m_AutoSyncTransforms = true;
     TRANSFER(m_AutoSyncTransforms);
-    TRANSFER(m_ReuseCollisionCallbacks);
-    transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle", kClothToggleFieldFlags);
-    transfer.Align();
-    TRANSFER(m_ContactPairsMode);
-    TRANSFER(m_BroadphaseType);
-    TRANSFER(m_WorldBounds);
-    TRANSFER(m_WorldSubdivisions);
-    TRANSFER(m_FrictionType);
-    TRANSFER(m_EnableEnhancedDeterminism);
-    TRANSFER(m_EnableUnifiedHeightmaps);
-    transfer.Align();
+    TransferSceneSettings(transfer);
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(PhysicsManager)

@@ -128,6 +128,7 @@ private:
     void RepairLayerCollisionMatrix();
     template <class TransferFunction> void TransferReadSettings(TransferFunction& transfer);
     template <class TransferFunction> void TransferWriteSettings(TransferFunction& transfer);
+    template <class TransferFunction> void TransferSceneSettings(TransferFunction& transfer);
 
     Vector3f m_Gravity;
     PPtr<PhysicMaterial> m_DefaultMaterial;
