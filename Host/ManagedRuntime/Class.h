@@ -314,6 +314,8 @@ private:
     friend class ClassBuilderCore;
     friend const Class* GetArrayClass(const Class* elementClass);
     friend const Class* DefineGenericClass(const char* nameSpace, const char* name, const char* assemblyFileName, int arity);
+    friend class Type;
+    friend void ReleaseTypeObjects();
     Class();
 
     core::string m_Name;
@@ -343,6 +345,8 @@ private:
     mutable std::atomic<const Class*> m_ArrayClass{nullptr};
     mutable std::atomic<bool> m_ReferenceOffsetsReady{false};
     mutable dynamic_array<uint32_t> m_ReferenceOffsets;
+    // The class's System.Type object (Type.h), holding one reference.
+    mutable std::atomic<Object*> m_TypeObject{nullptr};
 };
 
 // The generic definition class ("List`1" with arity 1), made once per
