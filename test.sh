@@ -2,38 +2,45 @@
 # Installs what is missing, builds, and runs every test through CTest.
 # Exits non-zero on any failure.
 #
-# Three passes: the core runtime's, the object model's, the managed runtime's, the file system's, the physics kit's and the iOS stand-in's tests under
-# AddressSanitizer (with its leak checker) and UndefinedBehaviorSanitizer
-# (parsers of outside data, the allocators and the object lifetimes live there), the concurrency stress tests under ThreadSanitizer, then every test in
-# a Debug build with warnings as errors.
+# Two builds, so that nothing is compiled twice for the same purpose:
+#   build/check  Debug with warnings as errors, AddressSanitizer (with its leak
+#                checker) and UndefinedBehaviorSanitizer: every target, every
+#                test, stress and death tests included. Libraries at -O1, test
+#                code at -O0, line tables only (-g1).
+#   build/tsan   ThreadSanitizer: only the stress test executables and the
+#                libraries they link, running the tests labelled "stress".
+# Each test executable runs whole, in a few shards (VELTO_CTEST_PER_TEST=OFF).
+# Before building: the include layers and the decisions page are checked.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 bash scripts/install-deps.sh
 bash scripts/check-decisions.sh
+bash scripts/check-layers.sh
 
 jobs="$(nproc)"
-common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1")
+fail() { echo "test.sh: $*" >&2; exit 1; }
+configure() {
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DVELTO_CTEST_PER_TEST=OFF \
+        -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "${@:2}" >/dev/null
+}
 
-configure() { cmake -S . -B "$1" "${common[@]}" "${@:2}" >/dev/null; }
-
-asan=build/asan
-configure "$asan" -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_BENCHMARKS=OFF
-cmake --build "$asan" --parallel "$jobs" --target VeltoCoreTests VeltoCoreDeathTests VeltoBaseClassesTests VeltoBaseClassesDeathTests VeltoManagedRuntimeTests VeltoFileTests VeltoPhysicsKitTests VeltoHostiOSTests VeltoHostiOSDeathTests
+check=build/check
+configure "$check" -DVELTO_SANITIZE=address,undefined
+cmake --build "$check" --parallel "$jobs"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$asan" --output-on-failure --parallel "$jobs" --timeout 300 -L 'VeltoCore|VeltoBaseClasses|VeltoManagedRuntime|VeltoFile|VeltoPhysicsKit|VeltoHostiOS' -LE stress
+    ctest --test-dir "$check" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
 
 tsan=build/tsan
 configure "$tsan" -DVELTO_SANITIZE=thread -DVELTO_BUILD_BENCHMARKS=OFF
-stress_targets=$(cmake --build "$tsan" --target help | sed -n 's/^\([A-Za-z0-9_]*StressTests\):.*/\1/p')
-if [ -n "$stress_targets" ]; then
-    # shellcheck disable=SC2086
-    cmake --build "$tsan" --parallel "$jobs" --target $stress_targets
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error -L stress
-fi
-
-build=build/test
-configure "$build"
-cmake --build "$build" --parallel "$jobs"
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
+mapfile -t stress_targets < <(grep -v '^$' "$tsan/stress-targets.txt" || true)
+[ ${#stress_targets[@]} -gt 0 ] || fail "no stress test executables: the ThreadSanitizer pass would test nothing"
+# Every executable named like a stress test must be one the build labels
+# "stress"; one made another way would be skipped here without a word.
+while read -r target; do
+    printf '%s\n' "${stress_targets[@]}" | grep -qx "$target" ||
+        fail "$target is not labelled \"stress\": make it with velto_test_executable (cmake/Velto.cmake)"
+done < <(cmake --build "$tsan" --target help | sed -n 's/^\([A-Za-z0-9_]*StressTests\):.*/\1/p')
+cmake --build "$tsan" --parallel "$jobs" --target "${stress_targets[@]}"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error -L stress

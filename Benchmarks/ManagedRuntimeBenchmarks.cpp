@@ -37,6 +37,7 @@ class Accumulator : public managed::Object
 
 public:
     __attribute__((noinline)) void Add(int32_t amount) { m_Total += amount; }
+    __attribute__((noinline)) int32_t Next() { return static_cast<int32_t>(++m_Total); }
 
     int64_t m_Total = 0;
 };
@@ -46,6 +47,7 @@ void Accumulator::Describe(managed::ClassBuilder<Accumulator>& d)
     d.Name("Benchmarks", "Accumulator", "Benchmarks.dll");
     d.Field("m_Total", &Accumulator::m_Total, managed::kFieldPublic);
     d.Method<&Accumulator::Add>("Add").Params({"amount"});
+    d.Method<&Accumulator::Next>("Next");
 }
 MANAGED_CLASS_DEFINE(Accumulator)
 } // namespace
@@ -93,6 +95,28 @@ static void BM_Call_Invoke(benchmark::State& state)
     benchmark::DoNotOptimize(accumulator->m_Total);
 }
 BENCHMARK(BM_Call_Invoke);
+
+// A result that comes back boxed, beside the direct call.
+static void BM_Call_DirectIntResult(benchmark::State& state)
+{
+    managed::Ref<Accumulator> accumulator = managed::New<Accumulator>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(accumulator->Next());
+}
+BENCHMARK(BM_Call_DirectIntResult);
+
+static void BM_Call_InvokeBoxedIntResult(benchmark::State& state)
+{
+    managed::Ref<Accumulator> accumulator = managed::New<Accumulator>();
+    const managed::Method* method = Accumulator::StaticClass()->FindMethod("Next");
+    managed::Ref<managed::Exception> exception;
+    for (auto _ : state)
+    {
+        managed::Ref<managed::Object> result = managed::Invoke(method, accumulator.Get(), nullptr, &exception);
+        benchmark::DoNotOptimize(result.Get());
+    }
+}
+BENCHMARK(BM_Call_InvokeBoxedIntResult);
 
 static constexpr int kCopies = 1024;
 

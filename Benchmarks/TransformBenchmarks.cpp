@@ -21,20 +21,7 @@ void EnsureTransformClasses()
 {
     static const bool registered = []
     {
-        RegisterMessageParameterTypes();
-        RegisterClass_EditorExtension("Core");
-        RegisterClass_NamedObject("Core");
-        RegisterClass_GameManager("Core");
-        RegisterClass_GlobalGameManager("Core");
-        RegisterClass_LevelGameManager("Core");
-        RegisterClass_TagManager("Core");
-        RegisterClass_GameObject("Core");
-        RegisterClass_Component("Core");
-        RegisterClass_Behaviour("Core");
-        RegisterClass_Transform("Core");
-        RegisterClass_RectTransform("UI");
-        RegisterClass_TimeManager("Core");
-        RegisterClass_DelayedCallManager("Core");
+        RegisterObjectModelClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         return true;

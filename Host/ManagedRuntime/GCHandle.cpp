@@ -68,7 +68,7 @@ struct HandleTable
     }
 };
 
-HandleTable& GetTable()
+HandleTable& GetHandleTable()
 {
     alignas(HandleTable) static unsigned char storage[sizeof(HandleTable)];
     static HandleTable* table = ::new (storage) HandleTable();
@@ -80,11 +80,10 @@ GCHandle NewGCHandle(Object* object, GCHandleType type)
 {
     if (!object || (type != kGCHandleWeak && type != kGCHandleStrong))
         return kNoGCHandle;
-    ThreadAttachScope attach;
-    SafePoint();
+    ObjectAccessScope access;
     if (type == kGCHandleStrong)
         object->Retain();
-    HandleTable& table = GetTable();
+    HandleTable& table = GetHandleTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     uint32_t index = table.firstFree;
     if (index == kNoGCHandle)
@@ -116,11 +115,10 @@ GCHandle NewGCHandle(Object* object, GCHandleType type)
 
 void FreeGCHandle(GCHandle handle)
 {
-    ThreadAttachScope attach;
-    SafePoint();
+    ObjectAccessScope access;
     Object* strongTarget = nullptr;
     {
-        HandleTable& table = GetTable();
+        HandleTable& table = GetHandleTable();
         std::lock_guard<std::mutex> lock(table.mutex);
         if (handle >= table.entries.size() || table.entries[handle].type == 0)
             return;
@@ -142,7 +140,7 @@ void FreeGCHandle(GCHandle handle)
 Ref<Object> GetGCHandleTarget(GCHandle handle)
 {
     SafePoint();
-    HandleTable& table = GetTable();
+    HandleTable& table = GetHandleTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     if (handle >= table.entries.size() || table.entries[handle].type == 0)
         return nullptr;
@@ -156,21 +154,21 @@ Ref<Object> GetGCHandleTarget(GCHandle handle)
 
 size_t GetGCHandleCount()
 {
-    HandleTable& table = GetTable();
+    HandleTable& table = GetHandleTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     return table.used;
 }
 
 void ClearWeakHandles(const Object* object)
 {
-    HandleTable& table = GetTable();
+    HandleTable& table = GetHandleTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     table.ClearChain(object);
 }
 
 void ClearWeakHandles(const Object* const* objects, size_t count)
 {
-    HandleTable& table = GetTable();
+    HandleTable& table = GetHandleTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     for (size_t i = 0; i < count; ++i)
     {

@@ -21,9 +21,9 @@ enum GCHandleType : uint32_t
     kGCHandleStrong = 2,
 };
 
-// Any thread may make and free handles (one that is not attached is
-// attached for the length of the call); reading a target gives a Ref, so it
-// takes an attached thread (Thread.h).
+// Any thread may make and free handles, inside a native stretch too (for
+// the length of the call it may touch objects); reading a target gives a
+// Ref, so it takes an attached thread outside native stretches (Thread.h).
 //
 // kNoGCHandle for a null object.
 GCHandle NewGCHandle(Object* object, GCHandleType type);

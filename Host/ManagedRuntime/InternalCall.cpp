@@ -36,7 +36,7 @@ struct InternalCallTable
     }
 };
 
-InternalCallTable& GetTable()
+InternalCallTable& GetInternalCallTable()
 {
     alignas(InternalCallTable) static unsigned char storage[sizeof(InternalCallTable)];
     static InternalCallTable* table = ::new (storage) InternalCallTable();
@@ -48,7 +48,7 @@ void AddInternalCall(const char* name, const void* function, const char* kinds)
 {
     if (!name || !function)
         return;
-    InternalCallTable& table = GetTable();
+    InternalCallTable& table = GetInternalCallTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     int index = table.Find(name);
     if (index >= 0)
@@ -63,7 +63,7 @@ void AddInternalCall(const char* name, const void* function, const char* kinds)
 
 void RemoveInternalCall(const char* name)
 {
-    InternalCallTable& table = GetTable();
+    InternalCallTable& table = GetInternalCallTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     int index = table.Find(name);
     if (index < 0)
@@ -76,7 +76,7 @@ bool FindInternalCall(const char* signature, InternalCallEntry* entry)
 {
     if (!signature)
         return false;
-    InternalCallTable& table = GetTable();
+    InternalCallTable& table = GetInternalCallTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     std::string_view text(signature);
     int index = table.Find(text);

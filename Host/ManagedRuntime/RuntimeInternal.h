@@ -16,6 +16,21 @@ namespace managed
 using RuntimeMutex = ::Mutex;
 using RuntimeLock = ::Mutex::AutoUnlock;
 
+// For the calls any thread may make (GC handles): the calling thread may
+// touch managed objects for the scope, whether it was attached, detached or
+// in a native stretch, and is as it was afterwards.
+class ObjectAccessScope
+{
+public:
+    ObjectAccessScope();
+    ~ObjectAccessScope();
+    ObjectAccessScope(const ObjectAccessScope&) = delete;
+    ObjectAccessScope& operator=(const ObjectAccessScope&) = delete;
+
+private:
+    uint32_t m_Restore;
+};
+
 // Inside it the calling thread never parks at a safe point: it holds a lock
 // that a stopped world may need (the metadata lock), so a stop waits for it
 // to leave instead.

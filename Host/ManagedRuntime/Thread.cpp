@@ -220,6 +220,20 @@ NativeCodeScope::~NativeCodeScope()
         EnterRunning(*record);
 }
 
+ObjectAccessScope::ObjectAccessScope() : m_Restore(kThreadRunning)
+{
+    ThreadRecord& record = CurrentRecord();
+    m_Restore = record.state.load(std::memory_order_relaxed);
+    if (m_Restore != kThreadRunning)
+        EnterRunning(record);
+}
+
+ObjectAccessScope::~ObjectAccessScope()
+{
+    if (m_Restore != kThreadRunning)
+        LeaveRunning(*t_Record, m_Restore);
+}
+
 NoSafePointScope::NoSafePointScope()
 {
     if (ThreadRecord* record = t_Record)

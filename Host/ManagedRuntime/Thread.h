@@ -10,9 +10,10 @@ namespace managed
 // writes their fields, copies, assigns or drops a Ref, calls their methods or
 // Invoke) only while it is attached and outside every NativeCodeScope. The
 // main thread is attached by InitializeRuntime; any other thread attaches
-// with AttachThread or a ThreadAttachScope. GC-handle calls are the one
-// exception: they may come from any thread (one that is not attached is
-// attached for the length of the call).
+// with AttachThread or a ThreadAttachScope. Making and freeing GC handles is
+// the one exception: any thread may do it, inside a native stretch too (it
+// may touch objects for the length of the call); reading a handle's target
+// answers a Ref, so it follows the rule.
 //
 // Why: collections and live-object walks stop the world. They wait until
 // every attached thread is parked at a safe point (SafePoint.h: Ref copies

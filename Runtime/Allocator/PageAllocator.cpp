@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Runtime/Allocator/ByteSizeText.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Utilities/StringFormat.h"
 
 // Every page is preceded by one alignment unit holding the link that lets
 // ReleaseAllPages find it; the page itself starts right after, still aligned.
@@ -35,8 +35,10 @@ void* PageAllocator::AllocatePage(size_t size)
     if (m_PageCount.fetch_add(1, std::memory_order_relaxed) >= kMaxPages)
     {
         m_PageCount.fetch_sub(1, std::memory_order_relaxed);
-        const core::string limit = FormatByteSize(MaximumAllowedMemory(size));
-        ErrorString(Format("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit.c_str()).c_str());
+        char message[256];
+        snprintf(message, sizeof(message), "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name,
+                 FormatByteSizeText(MaximumAllowedMemory(size)).text);
+        ErrorString(message);
         return nullptr;
     }
 

@@ -1,13 +1,15 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -26,3 +28,21 @@ VELTO_IMPLEMENT_OBJECT_CLASS(Behaviour, 8, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(RectTransform, 224, "UI")
 VELTO_IMPLEMENT_OBJECT_CLASS(TimeManager, 5, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager, 1001, "")
+
+void RegisterObjectModelClasses()
+{
+    RegisterMessageParameterTypes();
+    RegisterClass_EditorExtension("Core");
+    RegisterClass_NamedObject("Core");
+    RegisterClass_GameManager("Core");
+    RegisterClass_GlobalGameManager("Core");
+    RegisterClass_LevelGameManager("Core");
+    RegisterClass_TagManager("Core");
+    RegisterClass_GameObject("Core");
+    RegisterClass_Component("Core");
+    RegisterClass_Behaviour("Core");
+    RegisterClass_Transform("Core");
+    RegisterClass_RectTransform("UI");
+    RegisterClass_TimeManager("Core");
+    RegisterClass_DelayedCallManager("Core");
+}

@@ -16,3 +16,9 @@ void RegisterClass_Transform(const char* moduleName);
 void RegisterClass_RectTransform(const char* moduleName);
 void RegisterClass_TimeManager(const char* moduleName);
 void RegisterClass_DelayedCallManager(const char* moduleName);
+
+// Every class above, in module "Core" (RectTransform in "UI"), with the
+// message parameter types: what a program that uses the object model without
+// the engine's full class list (tests, benchmarks) registers before
+// InitializeTypeRegistry.
+void RegisterObjectModelClasses();

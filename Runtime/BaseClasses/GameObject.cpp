@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -53,7 +54,7 @@ GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
 void GameObject::Reset()
 {
     EditorExtension::Reset();
-    SetLayer(0);
+    m_Layer = 0;
     SetTag(0);
 }
 
@@ -152,6 +153,7 @@ void GameObject::ReplaceTransform(Transform* replacement)
     replacement->SetHideFlags(GetHideFlags());
     UpdateSupportedMessages();
     Object::DeleteInstance(old);
+    GetTransformHierarchyChangeDispatch().DispatchSelfAndAllChildren(replacement->GetTransformAccessNoSync(), kHierarchyChangeReplaced);
     replacement->OnReplacedTransform();
 }
 

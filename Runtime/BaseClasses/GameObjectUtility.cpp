@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "Runtime/BaseClasses/AttributeTypeSet.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
@@ -13,6 +14,7 @@
 namespace
 {
 ComponentRemovalCheck s_ComponentRemovalCheck = nullptr;
+ScriptComponentMatch s_ScriptComponentMatch = nullptr;
 
 const char* const kDestroyingTwice = "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 
@@ -236,6 +238,26 @@ GameObject* CreateGameObject(const char* name, const char* firstClassName, ...)
     va_end(args);
     names.push_back(nullptr);
     return CreateGameObjectWithHideFlags(name, true, kHideFlagsNone, names.data());
+}
+
+void SetScriptComponentMatch(ScriptComponentMatch match)
+{
+    s_ScriptComponentMatch = match;
+}
+
+Component* GetComponentWithScript(GameObject& gameObject, const Type* type, Object* script)
+{
+    if (type == nullptr || !IsScriptComponentTypeIndex(type->GetRuntimeTypeIndex()))
+        return gameObject.QueryComponentByType(type);
+    if (script == nullptr || s_ScriptComponentMatch == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (IsScriptComponentTypeIndex(component.GetRuntimeTypeIndex()) && s_ScriptComponentMatch(component, *script))
+            return &component;
+    }
+    return nullptr;
 }
 
 Component* GetComponentInParents(GameObject& gameObject, const Type* type)

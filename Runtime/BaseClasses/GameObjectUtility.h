@@ -35,6 +35,19 @@ GameObject* CreateGameObject(const char* name, const char* firstClassName, ...);
 // its ancestors (walking the Transform parents); null when none.
 Component* GetComponentInParents(GameObject& gameObject, const Type* type);
 
+// Whether a script component's managed class is the script's class or derives
+// from it; installed by the scripting bridge. Without it no script matches.
+using ScriptComponentMatch = bool (*)(Component& component, Object& script);
+void SetScriptComponentMatch(ScriptComponentMatch match);
+// For a type other than the script component's: QueryComponentByType. For the
+// script component type: the first script component matching the script (null
+// for a null script).
+Component* GetComponentWithScript(GameObject& gameObject, const Type* type, Object* script);
+inline Component* GetComponentOfTypeOrScript(GameObject& gameObject, const Type* type, Object* script)
+{
+    return GetComponentWithScript(gameObject, type, script);
+}
+
 // The destroy rules: true when the object may be destroyed now; every refusal
 // is logged. Null is allowed.
 bool CanDestroyObjectImmediate(Object* object, bool skipDependencyCheck);

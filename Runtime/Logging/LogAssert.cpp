@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "Runtime/Logging/LogInternal.h"
-#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Logging/MainThread.h"
 
 namespace
 {

@@ -171,20 +171,6 @@ struct TransformInternal
 
 namespace
 {
-Quaternionf NormalizeSafeRotation(const Quaternionf& q)
-{
-    float squared = SqrMagnitude(q);
-    if (squared <= 1e-30f)
-        return Quaternionf::identity();
-    return q * (1.0f / std::sqrt(squared));
-}
-
-Quaternionf MirrorBySigns(const Quaternionf& q, const Vector3f& signs)
-{
-    return Quaternionf(signs.y * signs.z < 0.0f ? -q.x : q.x, signs.x * signs.z < 0.0f ? -q.y : q.y,
-                       signs.x * signs.y < 0.0f ? -q.z : q.z, q.w);
-}
-
 const char* GameObjectNameOf(const Transform* transform)
 {
     GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
@@ -232,6 +218,20 @@ void Transform::Reset()
     SetLocalPosition(Vector3f::zero);
     SetLocalRotation(Quaternionf::identity());
     SetLocalScale(Vector3f::one);
+}
+
+void Transform::SetLocalValuesForLoading(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    if (m_TransformData.hierarchy != nullptr)
+    {
+        SetLocalPosition(position);
+        SetLocalRotation(rotation);
+        SetLocalScale(scale);
+        return;
+    }
+    m_LocalPosition = position;
+    m_LocalRotation = NormalizeRotationOrIdentity(rotation);
+    m_LocalScale = scale;
 }
 
 void Transform::EnsureHierarchy()
@@ -327,7 +327,6 @@ void Transform::TakeOverFrom(Transform& old)
     old.m_Father = nullptr;
     old.m_TransformData = TransformAccess();
     old.m_Scene = nullptr;
-    GetTransformHierarchyChangeDispatch().DispatchSelfAndAllChildren(m_TransformData, kHierarchyChangeReplaced);
 }
 
 Transform& Transform::GetRoot()
@@ -515,13 +514,13 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
         if (parentIndex >= 0)
         {
             localPosition = InverseTransformPointInHierarchy(h, parentIndex, worldPosition);
-            local = MirrorBySigns(Inverse(CalculateGlobalRotation(h, parentIndex)) * worldRotation,
+            local = MirrorRotationBySigns(Inverse(CalculateGlobalRotation(h, parentIndex)) * worldRotation,
                                   CalculateGlobalScaleSigns(h, parentIndex, true));
             Matrix4x4f parentInverse;
             Matrix4x4f::InvertFull(CalculateGlobalMatrix(h, parentIndex), parentInverse);
             MultiplyMatrices4x4(&parentInverse, &worldMatrix, &localMatrix);
         }
-        local = NormalizeSafeRotation(local);
+        local = NormalizeRotationOrIdentity(local);
         Matrix3x3f rotationMatrix;
         QuaternionToMatrix3x3(local, rotationMatrix);
         Matrix3x3f scaleMatrix = rotationMatrix.Transpose() * Matrix3x3f::FromMatrix4x4(localMatrix);
@@ -560,6 +559,9 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
         GetTransformHierarchyChangeDispatch().DispatchSelfAndAllChildren(m_TransformData, kHierarchyChangeScene);
         if (GetSceneHooks().onGameObjectChangedScene != nullptr)
             GetSceneHooks().onGameObjectChangedScene(*gameObject, newScene, oldScene);
+        SceneHandle oldHandle = oldScene != nullptr && GetSceneHooks().getSceneHandle != nullptr ? GetSceneHooks().getSceneHandle(*oldScene)
+                                                                                                 : kSceneHandleNone;
+        GetGlobalCallbacks().gameObjectChangedScene.Invoke(gameObject, oldHandle);
     }
     return true;
 }

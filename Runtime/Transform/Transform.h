@@ -127,9 +127,13 @@ public:
     void SetSceneOfRoot(Scene* scene) { m_Scene = scene; }
     ListNode<Transform>& GetSceneRootNode() { return m_SceneRootNode; }
 
-    // Loading: the parent and child links as read, before any hierarchy exists.
+    // Loading: the values and the parent and child links as read, set before
+    // the tree's hierarchy is built (BuildTransformHierarchy, or the first use).
+    void SetLocalValuesForLoading(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
     void SetParentLinkForLoading(Transform* parent) { m_Father = parent; }
     dynamic_array<Transform*>& GetChildrenForLoading() { return m_Children; }
+    // Builds the hierarchy of this transform's tree when it has none yet.
+    void BuildTransformHierarchy() { EnsureHierarchy(); }
 
 private:
     friend class GameObject;

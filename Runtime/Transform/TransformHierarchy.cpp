@@ -112,14 +112,6 @@ Vector3f SignsOf(const Vector3f& scale)
     return Vector3f(SignOf(scale.x), SignOf(scale.y), SignOf(scale.z));
 }
 
-// A rotation seen through a mirror with the given scale signs: x, y and z are
-// negated when sy·sz, sx·sz and sx·sy are negative.
-Quaternionf MirrorRotation(const Quaternionf& q, const Vector3f& signs)
-{
-    return Quaternionf(signs.y * signs.z < 0.0f ? -q.x : q.x, signs.x * signs.z < 0.0f ? -q.y : q.y,
-                       signs.x * signs.y < 0.0f ? -q.z : q.z, q.w);
-}
-
 // The slots from the root down to the transform; small chains stay on the stack.
 class HierarchyChain
 {
@@ -137,6 +129,20 @@ private:
     dynamic_array<int32_t> m_Indices;
 };
 } // namespace
+
+Quaternionf NormalizeRotationOrIdentity(const Quaternionf& rotation)
+{
+    float squared = SqrMagnitude(rotation);
+    if (squared <= 1e-30f)
+        return Quaternionf::identity();
+    return rotation * (1.0f / std::sqrt(squared));
+}
+
+Quaternionf MirrorRotationBySigns(const Quaternionf& q, const Vector3f& signs)
+{
+    return Quaternionf(signs.y * signs.z < 0.0f ? -q.x : q.x, signs.x * signs.z < 0.0f ? -q.y : q.y,
+                       signs.x * signs.y < 0.0f ? -q.z : q.z, q.w);
+}
 
 uint8_t ComputeLocalTransformType(const Vector3f& scale)
 {
@@ -302,7 +308,7 @@ Quaternionf CalculateGlobalRotation(const TransformHierarchy& h, int32_t index)
 {
     Quaternionf rotation = h.localRotations[index];
     for (int32_t parent = h.parentIndices[index]; parent >= 0; parent = h.parentIndices[parent])
-        rotation = h.localRotations[parent] * MirrorRotation(rotation, SignsOf(ScaleOf(h, parent)));
+        rotation = h.localRotations[parent] * MirrorRotationBySigns(rotation, SignsOf(ScaleOf(h, parent)));
     return rotation;
 }
 
@@ -314,7 +320,7 @@ void CalculateGlobalPositionAndRotation(const TransformHierarchy& h, int32_t ind
     {
         Vector3f scale = ScaleOf(h, parent);
         position = RotateVectorByQuat(h.localRotations[parent], Scale(scale, position)) + PositionOf(h, parent);
-        rotation = h.localRotations[parent] * MirrorRotation(rotation, SignsOf(scale));
+        rotation = h.localRotations[parent] * MirrorRotationBySigns(rotation, SignsOf(scale));
     }
 }
 

@@ -95,6 +95,12 @@ void FreeSlot(TransformHierarchy& hierarchy, int32_t index);
 int32_t LastDescendant(const TransformHierarchy& hierarchy, int32_t index);
 } // namespace TransformHierarchyOps
 
+// A rotation normalised; a squared length of 1e-30 or less gives the identity.
+Quaternionf NormalizeRotationOrIdentity(const Quaternionf& rotation);
+// A rotation seen through a mirror with the given scale signs (each +1 or -1):
+// x, y and z are negated when sy·sz, sx·sz and sx·sy are negative.
+Quaternionf MirrorRotationBySigns(const Quaternionf& rotation, const Vector3f& signs);
+
 // The local transform type of a scale.
 uint8_t ComputeLocalTransformType(const Vector3f& scale);
 

@@ -11,14 +11,6 @@ namespace TH = TransformHierarchyOps;
 
 namespace
 {
-Quaternionf NormalizeRotationOrIdentity(const Quaternionf& q)
-{
-    float squared = SqrMagnitude(q);
-    if (squared <= 1e-30f)
-        return Quaternionf::identity();
-    return q * (1.0f / std::sqrt(squared));
-}
-
 Vector3f SlotPosition(const TransformAccess& a)
 {
     const Vector4f& p = a.hierarchy->localPositions[a.index];
@@ -29,12 +21,6 @@ Vector3f SlotScale(const TransformAccess& a)
 {
     const Vector4f& s = a.hierarchy->localScales[a.index];
     return Vector3f(s.x, s.y, s.z);
-}
-
-Quaternionf MirrorRotationBySigns(const Quaternionf& q, const Vector3f& signs)
-{
-    return Quaternionf(signs.y * signs.z < 0.0f ? -q.x : q.x, signs.x * signs.z < 0.0f ? -q.y : q.y,
-                       signs.x * signs.y < 0.0f ? -q.z : q.z, q.w);
 }
 
 // The local rotation that gives the world rotation under the transform's

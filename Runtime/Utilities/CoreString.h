@@ -95,7 +95,10 @@ public:
     static constexpr size_t kInlineCapacity = 15;
 
     basic_string() : basic_string(kMemString) {}
-    explicit basic_string(MemLabelId label) : m_Size(0), m_Label(label), m_IsInline(true) { m_Inline[0] = '\0'; }
+    // The inline buffer starts zeroed: the fast paths pick the capacity of
+    // either form in one select, and an optimised build may load the heap
+    // form's capacity word of an inline string before discarding it.
+    explicit basic_string(MemLabelId label) : m_Inline{}, m_Size(0), m_Label(label), m_IsInline(true) {}
     // A null text is taken as empty.
     basic_string(const char* text, MemLabelId label = kMemString);
     basic_string(const char* text, size_t length, MemLabelId label = kMemString);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Allocator/ByteSizeText.h"
+
 core::string VFormat(const char* format, va_list args)
 {
     char buffer[kFormatBufferSize];
@@ -123,13 +125,5 @@ core::string DoubleToString(double value)
 
 core::string FormatByteSize(int64_t count)
 {
-    if (count < 0)
-        return core::string("Unknown");
-    if (count <= 511)
-        return Format("%lld B", static_cast<long long>(count));
-    if (count <= 524287)
-        return Format("%01.1f KB", static_cast<double>(count) / 1024.0);
-    if (count <= 536870911)
-        return Format("%01.1f MB", static_cast<double>(count) / 1048576.0);
-    return Format("%01.2f GB", static_cast<double>(count) / 1073741824.0);
+    return core::string(FormatByteSizeText(count).text);
 }

@@ -28,5 +28,5 @@ constexpr size_t kMaxIntegerTextLength = 20;
 char* WriteDecimalBackwards(uint64_t value, char* end);
 char* WriteSignedDecimalBackwards(int64_t value, char* end);
 
-// A byte count for messages: "Unknown" when negative, then B, KB, MB, GB.
+// A byte count for messages, as FormatByteSizeText writes it.
 core::string FormatByteSize(int64_t count);

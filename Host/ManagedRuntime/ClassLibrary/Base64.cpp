@@ -3,12 +3,12 @@
 namespace managed
 {
 static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-static constexpr int64_t kMaxStringLength = 0x7FFFFFFF;
+static constexpr int64_t kMaxBase64TextLength = 0x7FFFFFFF;
 
 int64_t Base64EncodedLength(size_t byteCount)
 {
     const uint64_t groups = byteCount / 3 + (byteCount % 3 != 0 ? 1 : 0);
-    if (groups > static_cast<uint64_t>(kMaxStringLength) / 4)
+    if (groups > static_cast<uint64_t>(kMaxBase64TextLength) / 4)
         return -1;
     return static_cast<int64_t>(groups * 4);
 }

@@ -165,6 +165,40 @@ TEST_F(LifetimeTest, WeakHandlesClearPerObjectAndFreedSlotsAreReused)
         FreeGCHandle(handle);
 }
 
+TEST_F(LifetimeTest, HandlesAreMadeAndFreedOnAnyThread)
+{
+    Ref<TestPlayer> player = New<TestPlayer>();
+    player->m_Friend = New<TestPlayer>();
+    GCHandle strong = NewGCHandle(player.Get(), kGCHandleStrong);
+    TestPlayer* kept = player.Get();
+    player = nullptr;
+    GCHandle weak = kNoGCHandle;
+    std::thread plain(
+        [&]
+        {
+            // Not attached: the last reference, and the object's friend, go here.
+            weak = NewGCHandle(kept, kGCHandleWeak);
+            FreeGCHandle(strong);
+        });
+    plain.join();
+    EXPECT_EQ(m_LiveAtStart, ObjectHeap::GetLiveObjectCount());
+    EXPECT_EQ(nullptr, GetGCHandleTarget(weak));
+
+    Ref<TestPlayer> other = New<TestPlayer>();
+    GCHandle another = NewGCHandle(other.Get(), kGCHandleStrong);
+    other = nullptr;
+    std::thread native(
+        [&]
+        {
+            ThreadAttachScope attach;
+            NativeCodeScope stretch;
+            FreeGCHandle(another);
+            FreeGCHandle(weak);
+        });
+    native.join();
+    EXPECT_EQ(m_LiveAtStart, ObjectHeap::GetLiveObjectCount());
+}
+
 TEST_F(LifetimeTest, StrongHandleKeepsTheObject)
 {
     size_t handles = GetGCHandleCount();

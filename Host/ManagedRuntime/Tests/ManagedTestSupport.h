@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
@@ -49,6 +51,12 @@ template <class F> std::string CatchManaged(F&& body)
         return text;
     }
     return "";
+}
+
+// The string's text as UTF-8, "<null>" for a null reference.
+inline std::string Text(const managed::Ref<managed::String>& s)
+{
+    return s ? std::string(managed::String::ToUTF8(s.Get()).c_str()) : std::string("<null>");
 }
 
 } // namespace managedtest

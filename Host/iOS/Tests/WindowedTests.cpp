@@ -144,7 +144,9 @@ TEST(WindowedTest, AWindowPresentsAndAMousePressIsADirectTouch)
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     ASSERT_GT(length, 0);
     self[length] = '\0';
-    std::string environment = std::string(kWindowedChildVariable) + "=1";
+    // The copy runs this one test: the shard variables of a sharded run would
+    // otherwise leave it nothing to run in every shard but the first.
+    std::string environment = std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ") + kWindowedChildVariable + "=1";
 #if defined(__SANITIZE_ADDRESS__)
     // SDL's X11 start-up opens the system message bus through libdbus, which
     // keeps its connection buffers for the life of the process (SDL 2.26 offers

@@ -12,27 +12,18 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/ScopedAllocation.h"
 #include "Runtime/Allocator/SharedObject.h"
-
-static int64_t Bytes(MemLabelId label)
-{
-    return GetMemoryManager().GetAllocatedBytes(label);
-}
-
-static int64_t Count(MemLabelId label)
-{
-    return GetMemoryManager().GetAllocationCount(label);
-}
+#include "Runtime/Allocator/Tests/LabelTotals.h"
 
 TEST(ScopedAllocation, FreesWhenTheScopeEnds)
 {
     const MemLabelId label = CreateMemLabel("Scoped");
     {
         ScopedAllocation scoped(AllocateMemory(128, 16, label, kAllocateOptionNone, __FILE__, __LINE__), label);
-        EXPECT_EQ(Count(label), 1);
+        EXPECT_EQ(AllocationCount(label), 1);
         ScopedAllocation empty;
         EXPECT_EQ(empty.pointer, nullptr);
     }
-    EXPECT_EQ(Count(label), 0);
+    EXPECT_EQ(AllocationCount(label), 0);
 }
 
 TEST(ScopedAllocation, FreesWhenTheScopeIsLeftByUnwinding)
@@ -46,7 +37,7 @@ TEST(ScopedAllocation, FreesWhenTheScopeIsLeftByUnwinding)
     catch (const std::runtime_error&)
     {
     }
-    EXPECT_EQ(Count(label), 0);
+    EXPECT_EQ(AllocationCount(label), 0);
 }
 
 TEST(BatchAllocator, CommitMakesOneBlockAndPointsEveryField)
@@ -70,13 +61,13 @@ TEST(BatchAllocator, CommitMakesOneBlockAndPointsEveryField)
     EXPECT_EQ(wide - base, 64);
     EXPECT_EQ(static_cast<char*>(raw) - base, 68);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
-    EXPECT_EQ(Count(label), 1);
-    EXPECT_EQ(Bytes(label), 80);
+    EXPECT_EQ(AllocationCount(label), 1);
+    EXPECT_EQ(AllocatedBytes(label), 80);
     memset(block, 0, 80);
 
     FreeMemory(ints, label);
-    EXPECT_EQ(Count(label), 0);
-    EXPECT_EQ(Bytes(label), 0);
+    EXPECT_EQ(AllocationCount(label), 0);
+    EXPECT_EQ(AllocatedBytes(label), 0);
 }
 
 TEST(BatchAllocator, EmptyFieldsStillPointIntoTheBlock)
@@ -90,9 +81,9 @@ TEST(BatchAllocator, EmptyFieldsStillPointIntoTheBlock)
     void* block = batch.Commit(label);
     EXPECT_EQ(static_cast<void*>(none), block);
     EXPECT_EQ(static_cast<void*>(some), block);
-    EXPECT_EQ(Bytes(label), 16);
+    EXPECT_EQ(AllocatedBytes(label), 16);
     FreeMemory(none, label);
-    EXPECT_EQ(Count(label), 0);
+    EXPECT_EQ(AllocationCount(label), 0);
 }
 
 TEST(BatchAllocator, CanBeUsedAgainAfterCommit)
@@ -105,10 +96,10 @@ TEST(BatchAllocator, CanBeUsedAgainAfterCommit)
     char* second = nullptr;
     batch.AllocateField(second, 10);
     batch.Commit(label);
-    EXPECT_EQ(Bytes(label), 110);
+    EXPECT_EQ(AllocatedBytes(label), 110);
     FreeMemory(first, label);
     FreeMemory(second, label);
-    EXPECT_EQ(Count(label), 0);
+    EXPECT_EQ(AllocationCount(label), 0);
 }
 
 TEST(BatchAllocator, FieldsPastTheLimitAreLeftNull)
@@ -120,7 +111,7 @@ TEST(BatchAllocator, FieldsPastTheLimitAreLeftNull)
         batch.AllocateField(field, 1);
     batch.Commit(label);
     EXPECT_EQ(fields[BatchAllocator::kMaxFields], nullptr);
-    EXPECT_EQ(Bytes(label), 4 * (BatchAllocator::kMaxFields - 1) + 4);
+    EXPECT_EQ(AllocatedBytes(label), 4 * (BatchAllocator::kMaxFields - 1) + 4);
     FreeMemory(fields[0], label);
 }
 
@@ -161,10 +152,10 @@ TEST(SharedObject, LastReleaseDestroysAndFreesUnderItsLabel)
     EXPECT_EQ(sheet->GetRefCount(), 2);
     sheet->Release();
     EXPECT_EQ(g_Destroyed, 0);
-    EXPECT_EQ(Count(label), 1);
+    EXPECT_EQ(AllocationCount(label), 1);
     sheet->Release();
     EXPECT_EQ(g_Destroyed, 1);
-    EXPECT_EQ(Count(label), 0);
+    EXPECT_EQ(AllocationCount(label), 0);
 }
 
 TEST(SharedObject, ThreadSharedObjectCountsAcrossThreadsAndDestroysTheWholeObject)
@@ -191,7 +182,7 @@ TEST(SharedObject, ThreadSharedObjectCountsAcrossThreadsAndDestroysTheWholeObjec
     EXPECT_EQ(g_Destroyed, 0);
     shared->Release();
     EXPECT_EQ(g_Destroyed, 11);
-    EXPECT_EQ(Count(label), 0);
+    EXPECT_EQ(AllocationCount(label), 0);
 }
 
 struct WeakData : public WeakPtrSharedData
@@ -218,7 +209,7 @@ TEST(WeakPtrSharedData, LayoutIsVtableLabelCount)
     EXPECT_EQ(g_Destroyed, 0);
     data->Release();
     EXPECT_EQ(g_Destroyed, 1);
-    EXPECT_EQ(Count(label), 0);
+    EXPECT_EQ(AllocationCount(label), 0);
 }
 
 TEST(WeakPtrSharedData, DeleteFreesUnderTheRecordedLabel)
@@ -226,8 +217,8 @@ TEST(WeakPtrSharedData, DeleteFreesUnderTheRecordedLabel)
     const MemLabelId label = CreateMemLabel("WeakDelete");
     g_Destroyed = 0;
     WeakPtrSharedData* data = MakeShared<WeakData>(label);
-    EXPECT_EQ(Count(label), 1);
+    EXPECT_EQ(AllocationCount(label), 1);
     delete data;
     EXPECT_EQ(g_Destroyed, 1);
-    EXPECT_EQ(Count(label), 0);
+    EXPECT_EQ(AllocationCount(label), 0);
 }

@@ -10,16 +10,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/MemoryManager.h"
-
-static int64_t Bytes(MemLabelId label)
-{
-    return GetMemoryManager().GetAllocatedBytes(label);
-}
-
-static int64_t Count(MemLabelId label)
-{
-    return GetMemoryManager().GetAllocationCount(label);
-}
+#include "Runtime/Allocator/Tests/LabelTotals.h"
 
 static void FillPattern(void* block, size_t size, unsigned seed)
 {
@@ -77,11 +68,11 @@ TEST(Memory, SizeZeroIsTakenAsOne)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
-    EXPECT_EQ(Bytes(label), 2);
-    EXPECT_EQ(Count(label), 2);
+    EXPECT_EQ(AllocatedBytes(label), 2);
+    EXPECT_EQ(AllocationCount(label), 2);
     FreeMemory(a, label);
     FreeMemory(b, label);
-    EXPECT_EQ(Bytes(label), 0);
+    EXPECT_EQ(AllocatedBytes(label), 0);
 }
 
 TEST(Memory, FailableRequestsThatCannotBeMetAnswerNull)
@@ -89,26 +80,26 @@ TEST(Memory, FailableRequestsThatCannotBeMetAnswerNull)
     const size_t impossible[] = {size_t(1) << 50, SIZE_MAX, SIZE_MAX - 15};
     for (MemLabelId label : LabelsOfEveryAllocator())
     {
-        const int64_t bytesBefore = Bytes(label);
-        const int64_t countBefore = Count(label);
+        const int64_t bytesBefore = AllocatedBytes(label);
+        const int64_t countBefore = AllocationCount(label);
         for (size_t size : impossible)
         {
             EXPECT_EQ(AllocateMemory(size, 16, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__), nullptr)
                 << GetMemLabelName(label) << " " << size;
         }
         EXPECT_EQ(AllocateMemory(16, size_t(1) << 40, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__), nullptr);
-        EXPECT_EQ(Bytes(label), bytesBefore);
-        EXPECT_EQ(Count(label), countBefore);
+        EXPECT_EQ(AllocatedBytes(label), bytesBefore);
+        EXPECT_EQ(AllocationCount(label), countBefore);
     }
     EXPECT_EQ(VELTO_MALLOC_NULL(kMemDefault, size_t(1) << 50), nullptr);
 }
 
 TEST(Memory, FreeingNullIsIgnored)
 {
-    const int64_t before = Count(kMemDefault);
+    const int64_t before = AllocationCount(kMemDefault);
     FreeMemory(nullptr, kMemDefault);
     FreeMemoryNoThrow(nullptr, kMemDefault);
-    EXPECT_EQ(Count(kMemDefault), before);
+    EXPECT_EQ(AllocationCount(kMemDefault), before);
 }
 
 TEST(Memory, AccountsGoUpAndBackDownPerLabel)
@@ -118,20 +109,20 @@ TEST(Memory, AccountsGoUpAndBackDownPerLabel)
     void* a = AllocateMemory(100, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
     void* b = AllocateMemory(200, 64, label, kAllocateOptionNone, __FILE__, __LINE__);
     void* c = AllocateMemory(300, 16, other, kAllocateOptionNone, __FILE__, __LINE__);
-    EXPECT_EQ(Bytes(label), 300);
-    EXPECT_EQ(Count(label), 2);
-    EXPECT_EQ(Bytes(other), 300);
-    EXPECT_EQ(Count(other), 1);
+    EXPECT_EQ(AllocatedBytes(label), 300);
+    EXPECT_EQ(AllocationCount(label), 2);
+    EXPECT_EQ(AllocatedBytes(other), 300);
+    EXPECT_EQ(AllocationCount(other), 1);
 
     FreeMemory(a, label);
-    EXPECT_EQ(Bytes(label), 200);
-    EXPECT_EQ(Count(label), 1);
+    EXPECT_EQ(AllocatedBytes(label), 200);
+    EXPECT_EQ(AllocationCount(label), 1);
     FreeMemory(b, label);
     FreeMemory(c, other);
-    EXPECT_EQ(Bytes(label), 0);
-    EXPECT_EQ(Count(label), 0);
-    EXPECT_EQ(Bytes(other), 0);
-    EXPECT_EQ(Count(other), 0);
+    EXPECT_EQ(AllocatedBytes(label), 0);
+    EXPECT_EQ(AllocationCount(label), 0);
+    EXPECT_EQ(AllocatedBytes(other), 0);
+    EXPECT_EQ(AllocationCount(other), 0);
 }
 
 TEST(Memory, EachLabelIsServedByItsAllocator)
@@ -153,8 +144,8 @@ TEST(Memory, ReallocateKeepsContentsAndAccounts)
     {
         for (size_t alignment : {size_t(16), size_t(64)})
         {
-            const int64_t bytesBefore = Bytes(label);
-            const int64_t countBefore = Count(label);
+            const int64_t bytesBefore = AllocatedBytes(label);
+            const int64_t countBefore = AllocationCount(label);
             void* block = ReallocateMemory(nullptr, 40, alignment, label, kAllocateOptionNone, __FILE__, __LINE__);
             ASSERT_NE(block, nullptr);
             FillPattern(block, 40, 3);
@@ -166,17 +157,17 @@ TEST(Memory, ReallocateKeepsContentsAndAccounts)
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u);
             EXPECT_TRUE(HasPattern(block, 40, 3)) << GetMemLabelName(label);
             FillPattern(block, 5000, 9);
-            EXPECT_EQ(Bytes(label), bytesBefore + 5000 + 8) << GetMemLabelName(label);
+            EXPECT_EQ(AllocatedBytes(label), bytesBefore + 5000 + 8) << GetMemLabelName(label);
 
             block = ReallocateMemory(block, 30, alignment, label, kAllocateOptionNone, __FILE__, __LINE__);
             EXPECT_TRUE(HasPattern(block, 30, 9)) << GetMemLabelName(label);
-            EXPECT_EQ(Bytes(label), bytesBefore + 30 + 8);
-            EXPECT_EQ(Count(label), countBefore + 2);
+            EXPECT_EQ(AllocatedBytes(label), bytesBefore + 30 + 8);
+            EXPECT_EQ(AllocationCount(label), countBefore + 2);
 
             FreeMemory(above, label);
             FreeMemory(block, label);
-            EXPECT_EQ(Bytes(label), bytesBefore);
-            EXPECT_EQ(Count(label), countBefore);
+            EXPECT_EQ(AllocatedBytes(label), bytesBefore);
+            EXPECT_EQ(AllocationCount(label), countBefore);
         }
     }
 }
@@ -196,14 +187,14 @@ static void* volatile g_Escape;
 
 TEST(Memory, GlobalNewAndDeleteAccountUnderNewDelete)
 {
-    const int64_t before = Bytes(kMemNewDelete);
-    const int64_t countBefore = Count(kMemNewDelete);
+    const int64_t before = AllocatedBytes(kMemNewDelete);
+    const int64_t countBefore = AllocationCount(kMemNewDelete);
     char* text = new char[1000];
     g_Escape = text;
-    EXPECT_EQ(Bytes(kMemNewDelete), before + 1000);
-    EXPECT_EQ(Count(kMemNewDelete), countBefore + 1);
+    EXPECT_EQ(AllocatedBytes(kMemNewDelete), before + 1000);
+    EXPECT_EQ(AllocationCount(kMemNewDelete), countBefore + 1);
     delete[] text;
-    EXPECT_EQ(Bytes(kMemNewDelete), before);
+    EXPECT_EQ(AllocatedBytes(kMemNewDelete), before);
 
     struct alignas(256) Wide
     {
@@ -212,15 +203,15 @@ TEST(Memory, GlobalNewAndDeleteAccountUnderNewDelete)
     Wide* wide = new Wide;
     g_Escape = wide;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 256, 0u);
-    EXPECT_EQ(Bytes(kMemNewDelete), before + static_cast<int64_t>(sizeof(Wide)));
+    EXPECT_EQ(AllocatedBytes(kMemNewDelete), before + static_cast<int64_t>(sizeof(Wide)));
     delete wide;
     Wide* wides = new (std::nothrow) Wide[3];
     g_Escape = wides;
     ASSERT_NE(wides, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wides) % 256, 0u);
     delete[] wides;
-    EXPECT_EQ(Bytes(kMemNewDelete), before);
-    EXPECT_EQ(Count(kMemNewDelete), countBefore);
+    EXPECT_EQ(AllocatedBytes(kMemNewDelete), before);
+    EXPECT_EQ(AllocationCount(kMemNewDelete), countBefore);
 
     volatile size_t huge = size_t(1) << 50;
     EXPECT_EQ(new (std::nothrow) char[huge], nullptr);
@@ -258,7 +249,7 @@ TEST(Memory, ManyThreadsAllocateAndFreeEveryKindOfBlock)
     const MemLabelId labels[] = {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemGfxDevice, CreateMemLabel("Threads")};
     int64_t before[5];
     for (int i = 0; i < 5; ++i)
-        before[i] = Count(labels[i]);
+        before[i] = AllocationCount(labels[i]);
 
     struct Live
     {
@@ -297,7 +288,7 @@ TEST(Memory, ManyThreadsAllocateAndFreeEveryKindOfBlock)
     for (std::thread& thread : threads)
         thread.join();
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(Count(labels[i]), before[i]) << GetMemLabelName(labels[i]);
+        EXPECT_EQ(AllocationCount(labels[i]), before[i]) << GetMemLabelName(labels[i]);
 }
 
 // Labels made at run time count per thread like the named ones: a block made
@@ -325,21 +316,21 @@ TEST(Memory, RuntimeLabelAccountsAddUpAcrossThreadsWhileTheyRunAndAfterTheyExit)
         });
     while (stage.load() != 1)
         std::this_thread::yield();
-    EXPECT_EQ(Bytes(near), 500);
-    EXPECT_EQ(Count(far), 50);
+    EXPECT_EQ(AllocatedBytes(near), 500);
+    EXPECT_EQ(AllocationCount(far), 50);
     for (size_t i = 0; i < 50; ++i)
         FreeMemory(blocks[i], i % 2 ? far : near);
-    EXPECT_EQ(Bytes(near), 250);
-    EXPECT_EQ(Count(far), 25);
+    EXPECT_EQ(AllocatedBytes(near), 250);
+    EXPECT_EQ(AllocationCount(far), 25);
 
     stage.store(2);
     maker.join();
-    EXPECT_EQ(Bytes(near), 250);
-    EXPECT_EQ(Count(far), 25);
+    EXPECT_EQ(AllocatedBytes(near), 250);
+    EXPECT_EQ(AllocationCount(far), 25);
     for (size_t i = 50; i < 100; ++i)
         FreeMemory(blocks[i], i % 2 ? far : near);
-    EXPECT_EQ(Bytes(near), 0);
-    EXPECT_EQ(Count(near), 0);
-    EXPECT_EQ(Bytes(far), 0);
-    EXPECT_EQ(Count(far), 0);
+    EXPECT_EQ(AllocatedBytes(near), 0);
+    EXPECT_EQ(AllocationCount(near), 0);
+    EXPECT_EQ(AllocatedBytes(far), 0);
+    EXPECT_EQ(AllocationCount(far), 0);
 }

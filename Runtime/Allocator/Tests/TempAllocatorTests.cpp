@@ -7,16 +7,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StackAllocator.h"
-
-static int64_t Bytes(MemLabelId label)
-{
-    return GetMemoryManager().GetAllocatedBytes(label);
-}
-
-static int64_t Count(MemLabelId label)
-{
-    return GetMemoryManager().GetAllocationCount(label);
-}
+#include "Runtime/Allocator/Tests/LabelTotals.h"
 
 // Runs body on a fresh thread and waits for it.
 template <class F> static void OnNewThread(F body)
@@ -119,9 +110,9 @@ TEST(StackAllocator, BufferIsAccountedUnderItsLabel)
     const MemLabelId label = CreateMemLabel("StackBuffer");
     {
         StackAllocator stack(8192, label, "Accounted");
-        EXPECT_EQ(Bytes(label), 8192);
+        EXPECT_EQ(AllocatedBytes(label), 8192);
     }
-    EXPECT_EQ(Bytes(label), 0);
+    EXPECT_EQ(AllocatedBytes(label), 0);
 }
 
 TEST(TempAlloc, ThreadSizesAreTheEngineDefaults)
@@ -176,18 +167,18 @@ TEST(TempAlloc, NestedBlocksOnTheThreadAllocator)
         {
             GetMemoryManager().ThreadInitialize(8192, "Nested");
             const StackAllocator* stack = GetMemoryManager().GetThreadTempAllocator();
-            const int64_t before = Bytes(kMemTempAlloc);
+            const int64_t before = AllocatedBytes(kMemTempAlloc);
             void* outer = AllocateMemory(1000, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
             void* inner = AllocateMemory(2000, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
             EXPECT_TRUE(stack->Contains(outer) && stack->Contains(inner));
-            EXPECT_EQ(Bytes(kMemTempAlloc), before + 3000);
+            EXPECT_EQ(AllocatedBytes(kMemTempAlloc), before + 3000);
             FreeMemory(inner, kMemTempAlloc);
             void* again = AllocateMemory(500, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
             EXPECT_EQ(again, inner);
             FreeMemory(again, kMemTempAlloc);
             FreeMemory(outer, kMemTempAlloc);
             EXPECT_TRUE(stack->IsEmpty());
-            EXPECT_EQ(Bytes(kMemTempAlloc), before);
+            EXPECT_EQ(AllocatedBytes(kMemTempAlloc), before);
         });
 }
 
@@ -198,25 +189,25 @@ TEST(TempAlloc, AFullAllocatorSendsTheRequestToTempOverflow)
         {
             GetMemoryManager().ThreadInitialize(4096, "Small");
             const StackAllocator* stack = GetMemoryManager().GetThreadTempAllocator();
-            const int64_t tempBefore = Bytes(kMemTempAlloc);
-            const int64_t overflowBefore = Bytes(kMemTempOverflow);
-            const int64_t overflowCountBefore = Count(kMemTempOverflow);
+            const int64_t tempBefore = AllocatedBytes(kMemTempAlloc);
+            const int64_t overflowBefore = AllocatedBytes(kMemTempOverflow);
+            const int64_t overflowCountBefore = AllocationCount(kMemTempOverflow);
 
             void* fits = AllocateMemory(3000, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
             void* overflows = AllocateMemory(3000, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
             EXPECT_TRUE(stack->Contains(fits));
             EXPECT_FALSE(stack->Contains(overflows));
             memset(overflows, 1, 3000);
-            EXPECT_EQ(Bytes(kMemTempAlloc), tempBefore + 3000);
-            EXPECT_EQ(Bytes(kMemTempOverflow), overflowBefore + 3000);
-            EXPECT_EQ(Count(kMemTempOverflow), overflowCountBefore + 1);
+            EXPECT_EQ(AllocatedBytes(kMemTempAlloc), tempBefore + 3000);
+            EXPECT_EQ(AllocatedBytes(kMemTempOverflow), overflowBefore + 3000);
+            EXPECT_EQ(AllocationCount(kMemTempOverflow), overflowCountBefore + 1);
 
             // Freed under the label it was asked for; it goes back to the heap.
             FreeMemory(overflows, kMemTempAlloc);
             FreeMemory(fits, kMemTempAlloc);
-            EXPECT_EQ(Bytes(kMemTempOverflow), overflowBefore);
-            EXPECT_EQ(Count(kMemTempOverflow), overflowCountBefore);
-            EXPECT_EQ(Bytes(kMemTempAlloc), tempBefore);
+            EXPECT_EQ(AllocatedBytes(kMemTempOverflow), overflowBefore);
+            EXPECT_EQ(AllocationCount(kMemTempOverflow), overflowCountBefore);
+            EXPECT_EQ(AllocatedBytes(kMemTempAlloc), tempBefore);
         });
 }
 
@@ -263,10 +254,10 @@ TEST(TempAlloc, ABlockFreedOnAnotherThreadIsReclaimedByItsOwner)
         {
             GetMemoryManager().ThreadInitialize(8192, "Owner");
             const StackAllocator* stack = GetMemoryManager().GetThreadTempAllocator();
-            const int64_t before = Count(kMemTempAlloc);
+            const int64_t before = AllocationCount(kMemTempAlloc);
             void* block = AllocateMemory(1000, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
             OnNewThread([block] { FreeMemory(block, kMemTempAlloc); });
-            EXPECT_EQ(Count(kMemTempAlloc), before);
+            EXPECT_EQ(AllocationCount(kMemTempAlloc), before);
             GetMemoryManager().ThreadCleanup();
             EXPECT_TRUE(stack->IsEmpty());
             EXPECT_EQ(stack->GetUsedBytes(), 0u);
@@ -275,7 +266,7 @@ TEST(TempAlloc, ABlockFreedOnAnotherThreadIsReclaimedByItsOwner)
 
 TEST(TempAlloc, ABlockOutlivingItsThreadCanStillBeFreed)
 {
-    const int64_t before = Count(kMemTempAlloc);
+    const int64_t before = AllocationCount(kMemTempAlloc);
     void* block = nullptr;
     OnNewThread(
         [&block]
@@ -284,21 +275,21 @@ TEST(TempAlloc, ABlockOutlivingItsThreadCanStillBeFreed)
             memset(block, 7, 100);
         });
     EXPECT_EQ(static_cast<unsigned char*>(block)[99], 7);
-    EXPECT_EQ(Count(kMemTempAlloc), before + 1);
+    EXPECT_EQ(AllocationCount(kMemTempAlloc), before + 1);
     FreeMemory(block, kMemTempAlloc);
-    EXPECT_EQ(Count(kMemTempAlloc), before);
+    EXPECT_EQ(AllocationCount(kMemTempAlloc), before);
 }
 
 TEST(TempAlloc, ThreadExitReleasesTheAllocatorBuffer)
 {
-    const int64_t before = Bytes(kMemAllocator);
+    const int64_t before = AllocatedBytes(kMemAllocator);
     OnNewThread(
         []
         {
             GetMemoryManager().ThreadInitialize(100000, "Exit");
             FreeMemory(AllocateMemory(100, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__), kMemTempAlloc);
         });
-    EXPECT_EQ(Bytes(kMemAllocator), before);
+    EXPECT_EQ(AllocatedBytes(kMemAllocator), before);
 }
 
 TEST(TempAlloc, InitializeGivesTheCallingThreadOneMegabyte)

@@ -11,14 +11,10 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Allocator/Tests/LabelTotals.h"
 
 static constexpr const char* kAgeMessage =
     "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak";
-
-static int64_t Count(MemLabelId label)
-{
-    return GetMemoryManager().GetAllocationCount(label);
-}
 
 static int Occurrences(const std::string& text, const std::string& what)
 {
@@ -30,7 +26,7 @@ static int Occurrences(const std::string& text, const std::string& what)
 
 TEST(TempJobAlloc, BlocksMayBeFreedOnAnotherThread)
 {
-    const int64_t before = Count(kMemTempJobAlloc);
+    const int64_t before = AllocationCount(kMemTempJobAlloc);
     std::vector<void*> blocks;
     for (int i = 0; i < 100; ++i)
     {
@@ -38,7 +34,7 @@ TEST(TempJobAlloc, BlocksMayBeFreedOnAnotherThread)
         memset(block, i, 100 + i);
         blocks.push_back(block);
     }
-    EXPECT_EQ(Count(kMemTempJobAlloc), before + 100);
+    EXPECT_EQ(AllocationCount(kMemTempJobAlloc), before + 100);
 
     std::thread other(
         [&blocks]
@@ -50,7 +46,7 @@ TEST(TempJobAlloc, BlocksMayBeFreedOnAnotherThread)
             }
         });
     other.join();
-    EXPECT_EQ(Count(kMemTempJobAlloc), before);
+    EXPECT_EQ(AllocationCount(kMemTempJobAlloc), before);
 
     // Once retired, the emptied chunk goes back.
     GetMemoryManager().FrameMaintenance(false);
@@ -113,18 +109,18 @@ TEST(TempJobAlloc, AgeMessageGoesToTheLogOnceTheManagerIsSetUp)
 
 TEST(TempJobAlloc, LargeAndWidelyAlignedBlocks)
 {
-    const int64_t before = Count(kMemTempJobAlloc);
+    const int64_t before = AllocationCount(kMemTempJobAlloc);
     void* large = AllocateMemory(3 * 1024 * 1024, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
     void* wide = AllocateMemory(100, 8192, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
     void* page = AllocateMemory(100, 4096, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
     memset(large, 1, 3 * 1024 * 1024);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 8192, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(page) % 4096, 0u);
-    EXPECT_EQ(Count(kMemTempJobAlloc), before + 3);
+    EXPECT_EQ(AllocationCount(kMemTempJobAlloc), before + 3);
     FreeMemory(large, kMemTempJobAlloc);
     FreeMemory(wide, kMemTempJobAlloc);
     FreeMemory(page, kMemTempJobAlloc);
-    EXPECT_EQ(Count(kMemTempJobAlloc), before);
+    EXPECT_EQ(AllocationCount(kMemTempJobAlloc), before);
 }
 
 TEST(TempJobAlloc, ManyThreadsShareChunksWithoutOverlap)
@@ -197,7 +193,7 @@ TEST(TempJobAlloc, FreesOnOtherThreadsWhileTheOwnerAllocates)
 {
     constexpr int kPairs = 4;
     constexpr int kBlocks = 20000;
-    const int64_t before = Count(kMemTempJobAlloc);
+    const int64_t before = AllocationCount(kMemTempJobAlloc);
     struct Queue
     {
         std::mutex mutex;
@@ -249,7 +245,7 @@ TEST(TempJobAlloc, FreesOnOtherThreadsWhileTheOwnerAllocates)
     }
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(Count(kMemTempJobAlloc), before);
+    EXPECT_EQ(AllocationCount(kMemTempJobAlloc), before);
     GetMemoryManager().FrameMaintenance(false);
     EXPECT_EQ(GetMemoryManager().GetTempJobAllocator().GetUsedChunkCount(), 0u);
 }

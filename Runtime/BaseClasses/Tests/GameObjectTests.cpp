@@ -116,6 +116,7 @@ TEST_F(GameObjectTest, ComponentInParentsWalksUpTheTransforms)
     EXPECT_EQ(&behaviour, GetComponentInParents(grandChild, TypeOf<Behaviour>()));
     EXPECT_EQ(grandChild.GetTransformPtr(), GetComponentInParents(grandChild, TypeOf<Transform>()));
     EXPECT_EQ(nullptr, GetComponentInParents(child, TypeOf<TestPlainComponent>()));
+    EXPECT_EQ(&behaviour, GetComponentWithScript(root, TypeOf<Behaviour>(), nullptr)) << "engine types ignore the script";
 }
 
 TEST_F(GameObjectTest, ChildComponentsRunDuringTheParentsChildrenPass)
@@ -333,6 +334,30 @@ TEST_F(GameObjectTest, DestroyRulesRefuseTransformsAndObjectsInActivation)
         EXPECT_FALSE(DestroyObjectChecked(&gameObject));
     }
     EXPECT_NE(nullptr, gameObject.GetTransformPtr());
+}
+
+TEST_F(GameObjectTest, DestroyingDuringActivationIsRefused)
+{
+    GameObject& parent = Root("Parent", false);
+    GameObject& first = MakeTestChild(parent, "First");
+    MakeTestChild(parent, "Second");
+    static GameObject* s_First;
+    static GameObject* s_Second;
+    s_First = &first;
+    s_Second = &parent.GetTransform().GetChild(1).GetGameObject();
+    TestBehaviour& destroyer = AddTestComponent<TestBehaviour>(first);
+    destroyer.onAwake = [](TestBehaviour&)
+    {
+        EXPECT_FALSE(DestroyObjectChecked(s_First));
+        EXPECT_FALSE(DestroyObjectChecked(s_Second));
+    };
+    LogCapture log;
+    parent.Activate();
+    destroyer.onAwake = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"Cannot destroy GameObject while it is being activated or deactivated.",
+                                        "Cannot destroy GameObject while it's parent is being activated or deactivated."}),
+              log.Messages(kLogTypeError));
+    EXPECT_EQ(2u, parent.GetTransform().GetChildrenCount());
 }
 
 TEST_F(GameObjectTest, CreateGameObjectAddsNamedComponentsAndReportsUnknownNames)

@@ -15,7 +15,7 @@ namespace
 const int kBoneCounts[3] = {1, 2, 4};
 const SkinVertexLayout kLayouts[3] = {kSkinPositionNormal, kSkinPositionNormalTangent, kSkinPosition};
 
-std::vector<const SkinVerticesKernels*> AllKernels()
+std::vector<const SkinVerticesKernels*> AllSkinKernels()
 {
     std::vector<const SkinVerticesKernels*> all{&GetPortableSkinVerticesKernels()};
     if (GetSIMDSkinVerticesKernels() != nullptr)
@@ -161,7 +161,7 @@ TEST(SkinVertices, OneBoneUsesItsMatrix)
         2, 3, 4, 0,  1, 0, 1, 0, 0, -1, //
         0, 1, 0, -1, 0, 0, 0, 1, 0, -1, //
     };
-    for (const SkinVerticesKernels* kernels : AllKernels())
+    for (const SkinVerticesKernels* kernels : AllSkinKernels())
         EXPECT_EQ(Words(Skin(kernels->Get(1, kSkinPositionNormalTangent), matrices, vertices, influences).data(), 20),
                   Words(expected.data(), 20));
 }
@@ -172,7 +172,7 @@ TEST(SkinVertices, WeightsSummingToOneBlendTheMatrices)
     const BoneWeights2 two[1] = {{{0.5f, 0.5f}, {0, 1}}};
     const BoneWeights4 four[1] = {{{0.25f, 0.25f, 0.25f, 0.25f}, {0, 1, 2, 3}}};
     const std::vector<float> vertex = {1, -1, 0.5f, 0, 0, 1};
-    for (const SkinVerticesKernels* kernels : AllKernels())
+    for (const SkinVerticesKernels* kernels : AllSkinKernels())
     {
         EXPECT_EQ(Skin(kernels->Get(2, kSkinPositionNormal), matrices, vertex, two), (std::vector<float>{3, 1, 0.5f, 0, 0, 1}));
         EXPECT_EQ(Skin(kernels->Get(4, kSkinPositionNormal), matrices, vertex, four), (std::vector<float>{3, 1, 2.5f, 0, 0, 1}));
@@ -190,7 +190,7 @@ TEST(SkinVertices, NormalsAndTangentsAreNotRenormalised)
     const BoneWeights2 two[1] = {{{0.75f, 0.25f}, {0, 1}}};
     const std::vector<float> vertex = {1, 2, 4, 1, 0, 0, 0, 0, 1, 0.5f};
     const std::vector<float> expected = {1.75f, 3.5f, 7, 1.75f, 0, 0, 0, 0, 1.75f, 0.5f};
-    for (const SkinVerticesKernels* kernels : AllKernels())
+    for (const SkinVerticesKernels* kernels : AllSkinKernels())
         EXPECT_EQ(Skin(kernels->Get(2, kSkinPositionNormalTangent), matrices, vertex, two), expected);
 }
 
@@ -199,7 +199,7 @@ TEST(SkinVertices, EmptyRangeWritesNothing)
     const Matrix4x4f matrices[1] = {Matrix4x4f::identity};
     const int32_t influence = 0;
     const float source[2] = {1, 2};
-    for (const SkinVerticesKernels* kernels : AllKernels())
+    for (const SkinVerticesKernels* kernels : AllSkinKernels())
     {
         float out[2] = {-1, -1};
         kernels->Get(1, kSkinPosition)(matrices, source, source, &influence, out);

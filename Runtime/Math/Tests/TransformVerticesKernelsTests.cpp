@@ -103,7 +103,7 @@ int ReadBytes(int channels)
     return channels == 0 ? 12 : (channels == 1 ? 24 : 40);
 }
 
-std::vector<const TransformVerticesKernels*> AllKernels()
+std::vector<const TransformVerticesKernels*> AllTransformKernels()
 {
     std::vector<const TransformVerticesKernels*> all{&GetPortableTransformVerticesKernels()};
     if (GetSIMDTransformVerticesKernels() != nullptr)
@@ -227,7 +227,7 @@ TEST(TransformVerticesKernels, IdentityCopiesPositionsAndExtraWords)
     // Two vertices: position, then two interleaved extra words (colour, packed uv).
     const uint32_t source[] = {FloatBits(1.5f), FloatBits(-2.0f),  FloatBits(0.25f), 0xFF8040C0u, 0x7FC00001u,
                                FloatBits(4.0f), FloatBits(1e-30f), FloatBits(3e30f), 0x00000000u, 0xFFFFFFFFu};
-    for (const TransformVerticesKernels* kernels : AllKernels())
+    for (const TransformVerticesKernels* kernels : AllTransformKernels())
     {
         uint32_t out[10] = {};
         kernels->m_Positions[2](source, source + 10, source + 3, Matrix4x4f::identity, out, 20, 0);
@@ -243,7 +243,7 @@ TEST(TransformVerticesKernels, TranslationMovesPositionsOnly)
     const float source[10] = {0.5f, -1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, -1.0f};
     const uint32_t extra = 0xDEADBEEFu;
     const float expected[10] = {1.5f, 1.0f, 5.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, -1.0f};
-    for (const TransformVerticesKernels* kernels : AllKernels())
+    for (const TransformVerticesKernels* kernels : AllTransformKernels())
     {
         uint8_t out[44] = {};
         kernels->m_PositionsNormalsTangents[1](source, source + 10, &extra, matrix, out, 40, 3);
@@ -260,7 +260,7 @@ TEST(TransformVerticesKernels, NormalsAndTangentsUseTheMatrixWithoutRenormalisin
     matrix.m_Data[12] = 10.0f;
     const float source[10] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.5f, 0.0f, 3.0f, 1.0f};
     const float expected[10] = {12.0f, 1.0f, 1.0f, 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, 3.0f, 1.0f};
-    for (const TransformVerticesKernels* kernels : AllKernels())
+    for (const TransformVerticesKernels* kernels : AllTransformKernels())
     {
         uint8_t out[40] = {};
         kernels->m_PositionsNormalsTangents[0](source, source + 10, nullptr, matrix, out, 40, 3);
@@ -286,7 +286,7 @@ TEST(TransformVerticesKernels, SpriteWritesConstantFrameColourAndUVs)
         {p[0], p[1], p[2], n[0], n[1], n[2], colour, 0x3F000000u, 0x3E800000u},
         {p[0], p[1], p[2], n[0], n[1], n[2], t[0], t[1], t[2], t[3], colour, 0x3F000000u, 0x3E800000u},
     };
-    for (const TransformVerticesKernels* kernels : AllKernels())
+    for (const TransformVerticesKernels* kernels : AllTransformKernels())
     {
         for (int routine = 0; routine < 3; ++routine)
         {
@@ -300,7 +300,7 @@ TEST(TransformVerticesKernels, SpriteWritesConstantFrameColourAndUVs)
 TEST(TransformVerticesKernels, BadInputLogsAndWritesNothing)
 {
     const float source[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    for (const TransformVerticesKernels* kernels : AllKernels())
+    for (const TransformVerticesKernels* kernels : AllTransformKernels())
     {
         uint8_t out[64];
         memset(out, 0xAB, sizeof(out));

@@ -9,7 +9,7 @@
 
 namespace
 {
-std::vector<uint8_t> Bytes(uint32_t count, uint8_t first)
+std::vector<uint8_t> RecordBytes(uint32_t count, uint8_t first)
 {
     std::vector<uint8_t> bytes(count);
     for (uint32_t i = 0; i < count; ++i)
@@ -46,7 +46,7 @@ TEST(AtomicCircularBufferTest, SizeIsRoundedUpToAPowerOfTwo)
 TEST(AtomicCircularBufferTest, RecordsComeOutInOrderWithTheirSizes)
 {
     AtomicCircularBuffer buffer(kMemThread, 64);
-    const std::vector<uint8_t> a = Bytes(5, 1), b = Bytes(0, 0), c = Bytes(12, 40);
+    const std::vector<uint8_t> a = RecordBytes(5, 1), b = RecordBytes(0, 0), c = RecordBytes(12, 40);
     ASSERT_TRUE(buffer.Push(a.data(), 5));
     ASSERT_TRUE(buffer.Push(nullptr, 0));
     ASSERT_TRUE(buffer.Push(c.data(), 12));
@@ -65,7 +65,7 @@ TEST(AtomicCircularBufferTest, RecordsComeOutInOrderWithTheirSizes)
 TEST(AtomicCircularBufferTest, FullRingAnswersNullUntilTheReaderFreesRoom)
 {
     AtomicCircularBuffer buffer(kMemThread, 32);
-    const std::vector<uint8_t> data = Bytes(28, 3);
+    const std::vector<uint8_t> data = RecordBytes(28, 3);
     // 4 + 5 rounded up to 8: 12 bytes each.
     ASSERT_TRUE(buffer.Push(data.data(), 5));
     ASSERT_TRUE(buffer.Push(data.data(), 5));
@@ -82,7 +82,7 @@ TEST(AtomicCircularBufferTest, FullRingAnswersNullUntilTheReaderFreesRoom)
 TEST(AtomicCircularBufferTest, RecordsLongerThanTheRingAreRefused)
 {
     AtomicCircularBuffer buffer(kMemThread, 32);
-    const std::vector<uint8_t> data = Bytes(64, 0);
+    const std::vector<uint8_t> data = RecordBytes(64, 0);
     EXPECT_EQ(nullptr, buffer.Reserve(29));
     EXPECT_EQ(nullptr, buffer.Reserve(0xFFFFFFFF));
     EXPECT_EQ(nullptr, buffer.Reserve(0xFFFFFFFD));
@@ -95,13 +95,13 @@ TEST(AtomicCircularBufferTest, DataRunsOnAcrossTheRingEnd)
     AtomicCircularBuffer buffer(kMemThread, 32);
     std::vector<uint8_t> out;
     // Move the offsets to 24, so the next record's data crosses the end.
-    const std::vector<uint8_t> filler = Bytes(20, 9);
+    const std::vector<uint8_t> filler = RecordBytes(20, 9);
     ASSERT_TRUE(buffer.Push(filler.data(), 20));
     ASSERT_TRUE(ReadRecord(buffer, out));
 
     for (uint32_t size : {13u, 20u, 1u, 27u})
     {
-        const std::vector<uint8_t> data = Bytes(size, static_cast<uint8_t>(size));
+        const std::vector<uint8_t> data = RecordBytes(size, static_cast<uint8_t>(size));
         ASSERT_TRUE(buffer.Push(data.data(), size)) << size;
         ASSERT_TRUE(ReadRecord(buffer, out)) << size;
         EXPECT_EQ(data, out) << size;
@@ -111,7 +111,7 @@ TEST(AtomicCircularBufferTest, DataRunsOnAcrossTheRingEnd)
 TEST(AtomicCircularBufferTest, RecordLargerThanTheReadersBufferStaysInPlace)
 {
     AtomicCircularBuffer buffer(kMemThread, 64);
-    const std::vector<uint8_t> data = Bytes(10, 1);
+    const std::vector<uint8_t> data = RecordBytes(10, 1);
     ASSERT_TRUE(buffer.Push(data.data(), 10));
     uint8_t small[4];
     uint32_t size = 0;

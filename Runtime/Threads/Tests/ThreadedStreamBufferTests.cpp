@@ -10,7 +10,7 @@
 
 namespace
 {
-std::vector<uint8_t> Bytes(uint32_t count, uint8_t first)
+std::vector<uint8_t> StreamBytes(uint32_t count, uint8_t first)
 {
     std::vector<uint8_t> bytes(count);
     for (uint32_t i = 0; i < count; ++i)
@@ -101,7 +101,7 @@ TEST(ThreadedStreamBufferTest, RingValuesWrapAtTheSamePlacesOnBothSides)
     stream.ReadReleaseData();
     EXPECT_EQ(44u, stream.GetPublishedReadPosition());
 
-    const std::vector<uint8_t> data = Bytes(32, 5);
+    const std::vector<uint8_t> data = StreamBytes(32, 5);
     void* wrapped = stream.GetWriteDataPointer(32, 8);
     ASSERT_EQ(stream.GetRingBase(), wrapped);
     std::memcpy(wrapped, data.data(), 32);
@@ -213,7 +213,7 @@ TEST(ThreadedStreamBufferTest, FixedBlockIsReadableFromTheStartAndNeverOverRead)
 // through a stream over the recorded bytes, as a replayed recording does.
 TEST(ThreadedStreamBufferTest, StreamedBlockReadsBackChunkByChunk)
 {
-    const std::vector<uint8_t> data = Bytes(10000, 1);
+    const std::vector<uint8_t> data = StreamBytes(10000, 1);
     ThreadedStreamBuffer recording(kMemGfxThread);
     ASSERT_TRUE(recording.Create(ThreadedStreamBuffer::kModeGrowable, 0));
     recording.WriteValueType<uint8_t>(0xAB, 1);
@@ -232,7 +232,7 @@ TEST(ThreadedStreamBufferTest, StreamedBlockReadsBackChunkByChunk)
 
 TEST(ThreadedStreamBufferTest, StreamedBlockOfAnotherLengthKeepsTheStreamInStep)
 {
-    const std::vector<uint8_t> data = Bytes(300, 9);
+    const std::vector<uint8_t> data = StreamBytes(300, 9);
     ThreadedStreamBuffer recording(kMemGfxThread);
     ASSERT_TRUE(recording.Create(ThreadedStreamBuffer::kModeGrowable, 0));
     recording.WriteStreamingData(data.data(), 300, 4, 128);

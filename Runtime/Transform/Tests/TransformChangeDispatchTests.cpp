@@ -254,3 +254,88 @@ TEST(TakeJobFences, AnswersDistinctFencesAndTakesThem)
     DestroyJobQueues();
 }
 } // namespace
+
+namespace
+{
+std::vector<std::string> s_StructureEvents;
+
+void RecordStructureEvent(const char* kind, const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i].hierarchy->mainThreadOnlyTransformPointers[transforms[i].index];
+        s_StructureEvents.push_back(std::string(kind) + ":" + (t != nullptr ? t->GetName() : "?"));
+    }
+}
+
+TEST_F(TransformChangeDispatchTest, RemovalDestructionAndReplacementAreReported)
+{
+    s_StructureEvents.clear();
+    TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
+    m_HierarchySystems.push_back(dispatch.RegisterSystem("gRemoved", kHierarchyChangeChildRemoved,
+                                                         [](const TransformAccess* t, size_t n) { RecordStructureEvent("removed", t, n); }));
+    m_HierarchySystems.push_back(dispatch.RegisterSystem("gDestroyed", kHierarchyChangeDestroyed,
+                                                         [](const TransformAccess* t, size_t n) { RecordStructureEvent("destroyed", t, n); }));
+    m_HierarchySystems.push_back(dispatch.RegisterSystem("gReplaced", kHierarchyChangeReplaced,
+                                                         [](const TransformAccess* t, size_t n) { RecordStructureEvent("replaced", t, n); }));
+    Transform& root = Root("Root");
+    GameObject& middle = MakeTestChild(root.GetGameObject(), "Middle");
+    GameObject& leaf = MakeTestChild(middle, "Leaf");
+    for (Transform* t : {&root, &middle.GetTransform(), &leaf.GetTransform()})
+        for (TransformHierarchyChangeSystemHandle system : m_HierarchySystems)
+            dispatch.SetSystemInterested(t->GetTransformAccess(), system, true);
+
+    ASSERT_TRUE(DestroyObjectChecked(&middle));
+    EXPECT_EQ((std::vector<std::string>{"destroyed:Leaf", "removed:Middle", "removed:Root", "destroyed:Middle", "removed:Root"}),
+              s_StructureEvents);
+
+    s_StructureEvents.clear();
+    root.GetGameObject().ReplaceTransform(CreateObjectFromCode<Transform>());
+    EXPECT_EQ((std::vector<std::string>{"replaced:Root"}), s_StructureEvents) << "the replacement keeps the interest bits";
+}
+
+Scene* const kSceneA = reinterpret_cast<Scene*>(0x1000);
+Scene* const kSceneB = reinterpret_cast<Scene*>(0x2000);
+std::vector<std::string> s_SceneEvents;
+
+TEST_F(TransformChangeDispatchTest, SceneHandlesComeFromTheRootsSceneThroughTheHooks)
+{
+    Transform& a = Root("InA");
+    Transform& b = Root("InB");
+    Transform& moved = MakeTestChild(a.GetGameObject(), "Moved").GetTransform();
+    EXPECT_EQ(kSceneHandleNone, moved.GetGameObject().GetSceneHandle()) << "nothing belongs to a scene without the hooks";
+
+    s_SceneEvents.clear();
+    SceneHooks hooks;
+    hooks.getSceneHandle = [](const Scene& scene) { return static_cast<SceneHandle>(reinterpret_cast<uintptr_t>(&scene)); };
+    hooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
+    hooks.addRootToScene = [](Scene&, Transform& root) { s_SceneEvents.push_back(std::string("add:") + root.GetName()); };
+    hooks.removeRootFromScene = [](Scene&, Transform& root) { s_SceneEvents.push_back(std::string("remove:") + root.GetName()); };
+    SetSceneHooks(&hooks);
+    a.SetSceneOfRoot(kSceneA);
+    b.SetSceneOfRoot(kSceneB);
+    static std::vector<SceneHandle> s_ChangedFrom;
+    s_ChangedFrom.clear();
+    void (*changed)(GameObject*, SceneHandle) = [](GameObject*, SceneHandle oldScene) { s_ChangedFrom.push_back(oldScene); };
+    GetGlobalCallbacks().gameObjectChangedScene.Register(changed);
+
+    EXPECT_EQ(0x1000, moved.GetGameObject().GetSceneHandle());
+    ASSERT_TRUE(moved.SetParent(&b));
+    EXPECT_EQ(0x2000, moved.GetGameObject().GetSceneHandle());
+    EXPECT_EQ((std::vector<SceneHandle>{0x1000}), s_ChangedFrom);
+    ASSERT_TRUE(moved.SetParent(nullptr));
+    m_Roots.push_back(&moved.GetGameObject());
+    EXPECT_EQ(0x2000, moved.GetSceneHandle()) << "a new root stays in the scene it was in";
+    EXPECT_EQ((std::vector<std::string>{"add:Moved"}), s_SceneEvents);
+
+    GameObject& sceneless = MakeTestGameObject("Sceneless");
+    m_Roots.push_back(&sceneless);
+    EXPECT_EQ(kDefaultCameraSceneHandle, sceneless.GetSceneHandle()) << "without a scene of its own: the active scene";
+
+    GetGlobalCallbacks().gameObjectChangedScene.Unregister(changed);
+    SetSceneHooks(nullptr);
+    a.SetSceneOfRoot(nullptr);
+    b.SetSceneOfRoot(nullptr);
+    moved.SetSceneOfRoot(nullptr);
+}
+} // namespace

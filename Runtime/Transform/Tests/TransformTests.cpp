@@ -370,6 +370,29 @@ TEST_F(TransformTest, RotateAroundAndLookAtTurnTheTransform)
     EXPECT_EQ(before, t.GetRotation()) << "a point at the position changes nothing";
 }
 
+TEST_F(TransformTest, LoadedLinksAndValuesBuildOneHierarchyOnFirstUse)
+{
+    GameObject& rootObject = *CreateObjectFromCode<GameObject>();
+    GameObject& childObject = *CreateObjectFromCode<GameObject>();
+    m_Roots.push_back(&rootObject);
+    Transform& root = *CreateObjectFromCode<Transform>();
+    Transform& child = *CreateObjectFromCode<Transform>();
+    root.SetLocalValuesForLoading(Vector3f(0, 1, 0), Quaternionf::identity(), Vector3f(2, 2, 2));
+    child.SetLocalValuesForLoading(Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 2), Vector3f::one);
+    child.SetParentLinkForLoading(&root);
+    root.GetChildrenForLoading().push_back(&child);
+    rootObject.AddComponentInternal(&root);
+    childObject.AddComponentInternal(&child);
+    EXPECT_FALSE(root.HasHierarchy());
+
+    root.BuildTransformHierarchy();
+    ASSERT_TRUE(child.HasHierarchy());
+    EXPECT_EQ(root.GetTransformAccessNoSync().hierarchy, child.GetTransformAccessNoSync().hierarchy);
+    EXPECT_EQ(2u, root.GetTransformAccessNoSync().hierarchy->transformCount);
+    ExpectNear(Vector3f(2, 1, 0), child.GetPosition());
+    EXPECT_EQ(Quaternionf::identity(), child.GetLocalRotation());
+}
+
 TEST_F(TransformTest, RectTransformReplacesTheTransformInPlace)
 {
     Transform& root = Root("Root");

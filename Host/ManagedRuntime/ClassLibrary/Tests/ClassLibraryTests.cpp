@@ -15,11 +15,7 @@ using managed::Ref;
 using managed::String;
 using managed::StringBuilder;
 using managedtest::CatchManaged;
-
-std::string Text(const Ref<String>& s)
-{
-    return String::ToUTF8(s.Get()).c_str();
-}
+using managedtest::Text;
 
 std::string Text(StringBuilder& builder)
 {

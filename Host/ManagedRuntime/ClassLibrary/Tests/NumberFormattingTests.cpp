@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <locale>
 #include <string>
 
 #include "Host/ManagedRuntime/ClassLibrary/Base64.h"
 #include "Host/ManagedRuntime/ClassLibrary/CompositeFormat.h"
 #include "Host/ManagedRuntime/ClassLibrary/NumberFormatting.h"
+#include "Host/ManagedRuntime/ClassLibrary/Tests/CommaDecimalLocale.h"
 
 namespace
 {
 using managed::FormatDouble;
+using managedtest::CommaDecimalLocale;
 using managed::FormatSignedInteger;
 using managed::FormatSingle;
 using managed::FormatUnsignedInteger;
@@ -51,35 +51,6 @@ std::string Int(int64_t value, int byteSize, const char* format)
     const std::u16string wide = Widen(format);
     return FormatSignedInteger(value, byteSize, wide, out) ? Narrow(out) : "<refused>";
 }
-
-// Sets a comma-decimal process locale for the test's lifetime: a real one when
-// installed, and in any case a global C++ locale whose decimal point is ','.
-class CommaDecimalLocale
-{
-public:
-    CommaDecimalLocale() : m_CLocale(std::setlocale(LC_ALL, nullptr)), m_CppLocale(std::locale())
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"})
-            if (std::setlocale(LC_ALL, name) != nullptr)
-                break;
-        std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
-    }
-    ~CommaDecimalLocale()
-    {
-        std::setlocale(LC_ALL, m_CLocale.c_str());
-        std::locale::global(m_CppLocale);
-    }
-
-private:
-    struct CommaPunct : std::numpunct<char>
-    {
-        char do_decimal_point() const override { return ','; }
-        char do_thousands_sep() const override { return '.'; }
-        std::string do_grouping() const override { return "\3"; }
-    };
-    std::string m_CLocale;
-    std::locale m_CppLocale;
-};
 
 TEST(NumberFormatting, SingleDefaultTextIsShortestRoundTrip)
 {

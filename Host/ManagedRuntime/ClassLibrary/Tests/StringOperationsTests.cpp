@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <locale>
 #include <string>
 
 #include "Host/ManagedRuntime/Cast.h"
@@ -10,6 +8,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Formattable.h"
 #include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
+#include "Host/ManagedRuntime/ClassLibrary/Tests/CommaDecimalLocale.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Host/ManagedRuntime/Tests/TestClasses.h"
 
@@ -19,47 +18,16 @@ using managed::Ref;
 using managed::String;
 using managed::Strings;
 using managedtest::CatchManaged;
+using managedtest::CommaDecimalLocale;
+using managedtest::Text;
 
 Ref<String> S(const char* text)
 {
     return String::Create(text);
 }
 
-std::string Text(const Ref<String>& s)
-{
-    return s ? std::string(String::ToUTF8(s.Get()).c_str()) : std::string("<null>");
-}
-
 class StringOperationsTest : public managedtest::ManagedTest
 {
-};
-
-// Switches the process to a comma-decimal locale for the test's lifetime: an
-// installed one when there is one, and a global C++ locale whose decimal point
-// is ',' in any case.
-class CommaDecimalLocale
-{
-public:
-    CommaDecimalLocale() : m_CLocale(std::setlocale(LC_ALL, nullptr)), m_CppLocale(std::locale())
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-            if (std::setlocale(LC_ALL, name) != nullptr)
-                break;
-        std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
-    }
-    ~CommaDecimalLocale()
-    {
-        std::setlocale(LC_ALL, m_CLocale.c_str());
-        std::locale::global(m_CppLocale);
-    }
-
-private:
-    struct CommaPunct : std::numpunct<char>
-    {
-        char do_decimal_point() const override { return ','; }
-    };
-    std::string m_CLocale;
-    std::locale m_CppLocale;
 };
 
 TEST_F(StringOperationsTest, FormatOfAFloatIsInvariantInAnyLocale)

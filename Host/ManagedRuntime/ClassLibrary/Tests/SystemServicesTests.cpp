@@ -23,11 +23,7 @@ namespace
 {
 using namespace managed;
 using managedtest::CatchManaged;
-
-std::string Text(const Ref<String>& s)
-{
-    return String::ToUTF8(s.Get()).c_str();
-}
+using managedtest::Text;
 
 // Makes the statics these tests use before the live-object count is taken,
 // so that they do not count as left behind.

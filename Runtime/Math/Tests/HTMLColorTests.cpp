@@ -3,7 +3,7 @@
 #include <array>
 
 #include "Runtime/Math/Color.h"
-#include "Runtime/Utilities/HTMLColor.h"
+#include "Runtime/Math/HTMLColor.h"
 
 typedef std::array<int, 4> RGBA;
 

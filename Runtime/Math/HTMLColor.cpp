@@ -1,4 +1,4 @@
-#include "Runtime/Utilities/HTMLColor.h"
+#include "Runtime/Math/HTMLColor.h"
 
 #include <cstring>
 
