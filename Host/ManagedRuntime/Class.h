@@ -265,6 +265,9 @@ public:
     int GetGenericArity() const { return m_GenericArity; }
     // The one-dimensional array class of this element class (made on first use).
     const Class* GetArrayClass() const;
+    // The class as a type reference (not by reference), for the type queries
+    // that take one.
+    const TypeRef& GetTypeRef() const { return m_TypeRef; }
 
     // This class, a class derived from `other`, or one implementing it.
     bool IsSubclassOf(const Class* other) const;
@@ -347,6 +350,7 @@ private:
     mutable dynamic_array<uint32_t> m_ReferenceOffsets;
     // The class's System.Type object (Type.h), holding one reference.
     mutable std::atomic<Object*> m_TypeObject{nullptr};
+    TypeRef m_TypeRef;
 };
 
 // The generic definition class ("List`1" with arity 1), made once per
