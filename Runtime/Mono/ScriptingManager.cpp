@@ -4,6 +4,8 @@
 
 #include "Host/ManagedRuntime/Class.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -156,4 +158,36 @@ CommonScriptingClasses& GetCommonScriptingClasses()
         return manager->GetCommonClasses();
     s_NoCommonScriptingClasses = CommonScriptingClasses();
     return s_NoCommonScriptingClasses;
+}
+
+namespace
+{
+struct ScriptingProfilerState
+{
+    Semaphore dispatchStarted;
+    Semaphore dispatchFinished;
+    dynamic_array<uint8_t> buffer{kMemProfiler};
+    bool deepProfiling = false;
+};
+
+ScriptingProfilerState* s_ScriptingProfilerState = nullptr;
+} // namespace
+
+void CreateScriptingProfilerState()
+{
+    if (s_ScriptingProfilerState != nullptr)
+        return;
+    s_ScriptingProfilerState = new ScriptingProfilerState();
+    s_ScriptingProfilerState->deepProfiling = HasCommandLineArgument("deepprofiling");
+}
+
+void DestroyScriptingProfilerState()
+{
+    delete s_ScriptingProfilerState;
+    s_ScriptingProfilerState = nullptr;
+}
+
+bool IsScriptingDeepProfilingEnabled()
+{
+    return s_ScriptingProfilerState != nullptr && s_ScriptingProfilerState->deepProfiling;
 }

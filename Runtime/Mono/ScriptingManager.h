@@ -71,3 +71,14 @@ protected:
 
 // The manager in slot 5, or null.
 ScriptingManager* GetScriptingManager();
+
+// The runtime start options of this manager that the script manager passes
+// when it starts the runtime: no managed debugger agent.
+constexpr const char* kScriptingDebuggerAgentOptions = "";
+
+// The scripting profiler's state: made when the runtime starts and released
+// when it stops. Deep profiling is on when the command line has
+// "-deepprofiling".
+void CreateScriptingProfilerState();
+void DestroyScriptingProfilerState();
+bool IsScriptingDeepProfilingEnabled();

@@ -1,4 +1,5 @@
 #include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -106,6 +107,17 @@ TEST_F(ScriptingRuntimeTest, TypeObjectsRoundTripToTheirClass)
     EXPECT_EQ(GetScriptingClassFromTypeObject(type.Get()), Walker::StaticClass());
     EXPECT_EQ(GetScriptingClassFromTypeObject(nullptr), nullptr);
     EXPECT_FALSE(GetScriptingTypeObject(nullptr));
+}
+
+TEST_F(ScriptingRuntimeTest, TheGenericListsItemsFieldIsItsFieldAt16)
+{
+    ScriptingClass list = managed::Collections::Generic::List<int32_t>::StaticClass();
+    EXPECT_TRUE(IsCorlibGenericList(list));
+    ScriptingField items = GetGenericListItemsField(list);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(GetScriptingFieldOffset(items), 16);
+    EXPECT_FALSE(IsCorlibGenericList(Walker::StaticClass()));
+    EXPECT_EQ(GetGenericListItemsField(Walker::StaticClass()), nullptr);
 }
 
 TEST_F(ScriptingRuntimeTest, ClassLookupByAssemblyFindsNothingWithoutTheManagersLookup)
