@@ -70,17 +70,25 @@ void ScriptingArguments::CopyFrom(const ScriptingArguments& other)
     count = other.count;
     for (int i = 0; i < kMaxScriptingArguments; ++i)
     {
-        m_MadeStrings[i] = other.m_MadeStrings[i];
+        if (((m_MadeStringMask | other.m_MadeStringMask) & (1u << i)) != 0)
+            m_MadeStrings[i] = other.m_MadeStrings[i];
         arguments[i] = i < count && IsInlineArgumentKind(kinds[i]) ? static_cast<void*>(&values[i]) : other.arguments[i];
     }
+    m_MadeStringMask = other.m_MadeStringMask;
 }
 
 void ScriptingArguments::ClearArguments()
 {
     std::memset(arguments, 0, sizeof(arguments));
     count = 0;
-    for (ScriptingStringRef& made : m_MadeStrings)
-        made = nullptr;
+    for (int i = 0; m_MadeStringMask != 0; ++i)
+    {
+        if ((m_MadeStringMask & (1u << i)) != 0)
+        {
+            m_MadeStrings[i] = nullptr;
+            m_MadeStringMask = static_cast<uint16_t>(m_MadeStringMask & ~(1u << i));
+        }
+    }
 }
 
 bool ScriptingArguments::ReserveSlot(ScriptingArgumentKind kind)
@@ -139,6 +147,7 @@ void ScriptingArguments::AddStringUTF8(const char* text)
         return;
     }
     m_MadeStrings[count] = NewScriptingStringFromUTF8(text);
+    m_MadeStringMask = static_cast<uint16_t>(m_MadeStringMask | (1u << count));
     AddPointer(kScriptingArgumentString, m_MadeStrings[count].Get());
 }
 

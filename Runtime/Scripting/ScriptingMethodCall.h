@@ -71,8 +71,10 @@ private:
     void AddPointer(ScriptingArgumentKind kind, void* pointer);
     void CopyFrom(const ScriptingArguments& other);
 
-    // A made string argument lives as long as the record.
+    // A made string argument lives as long as the record; the mask marks the
+    // slots that hold one, so that clearing a record without them is cheap.
     ScriptingStringRef m_MadeStrings[kMaxScriptingArguments];
+    uint16_t m_MadeStringMask = 0;
 };
 
 struct ScriptingMethodCall : ScriptingArguments

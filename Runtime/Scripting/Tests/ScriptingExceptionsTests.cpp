@@ -111,6 +111,22 @@ TEST_F(ScriptingExceptionsTest, TheProviderCleansTheManagedTraceOfTheLoggingThre
     std::thread unattached([&] { ProvideScriptingStackTrace("message", &processed, &raw, 0, &file, &line, 0, 0); });
     unattached.join();
     EXPECT_EQ(raw, "");
+
+    s_UtilityClass = FailingTraceUtility::StaticClass();
+    std::string console;
+    SetConsoleHook(
+        [](void* userData, const char* format, va_list args)
+        {
+            char text[256];
+            vsnprintf(text, sizeof(text), format, args);
+            *static_cast<std::string*>(userData) += text;
+            return true;
+        },
+        &console);
+    ProvideScriptingStackTrace("message", &processed, &raw, 0, &file, &line, 0, 0);
+    SetConsoleHook(nullptr, nullptr);
+    EXPECT_EQ(console, "Failed to extract kovrun stacktrace from Log message\n");
+    EXPECT_EQ(raw, "");
     EnsureScriptingTestEnvironment();
 }
 

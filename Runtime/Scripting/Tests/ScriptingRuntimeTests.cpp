@@ -82,6 +82,22 @@ TEST_F(ScriptingRuntimeTest, NewScriptingObjectSwallowsWhatTheAllocationRaises)
     EXPECT_EQ(GetScriptingObjectClass(walker.Get()), Walker::StaticClass());
 }
 
+TEST_F(ScriptingRuntimeTest, DefaultConstructorsRunAndWhatTheyThrowIsLoggedOrHandedBack)
+{
+    LogCapture log;
+    ScriptingObjectRef fragile = NewScriptingObject(Fragile::StaticClass());
+    RunScriptingDefaultConstructor(fragile.Get());
+    EXPECT_EQ(static_cast<Fragile*>(fragile.Get())->m_Constructed, 1);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].mode, 0x420100u);
+    EXPECT_EQ(log.entries[0].instanceID, 0);
+    EXPECT_EQ(log.entries[0].secondText, "InvalidOperationException");
+
+    RunScriptingDefaultConstructor(nullptr);
+    RunScriptingDefaultConstructor(NewScriptingObject(Walker::StaticClass()).Get());
+    EXPECT_EQ(log.entries.size(), 1u);
+}
+
 TEST_F(ScriptingRuntimeTest, TypeQueriesSeeArrayElementsAndInterfaces)
 {
     ScriptingClass single = managed::ClassOf<float>::Get();

@@ -52,6 +52,20 @@ void Unmakeable::Describe(managed::ClassBuilder<Unmakeable>& d)
 }
 MANAGED_CLASS_DEFINE(Unmakeable)
 
+void Fragile::Construct()
+{
+    ++m_Constructed;
+    managed::RaiseInvalidOperationException("fragile");
+}
+
+void Fragile::Describe(managed::ClassBuilder<Fragile>& d)
+{
+    d.Name("Game", "Fragile", kTestAssembly);
+    d.Field("m_Constructed", &Fragile::m_Constructed, managed::kFieldPublic);
+    d.Method<&Fragile::Construct>(".ctor");
+}
+MANAGED_CLASS_DEFINE(Fragile)
+
 void Calls::Fail()
 {
     managed::RaiseInvalidOperationException("boom");
@@ -93,11 +107,6 @@ managed::Ref<managed::String> Calls::ExtractStackTrace()
     return managed::String::Create(s_StackTrace.c_str());
 }
 
-managed::Ref<managed::String> Calls::ExtractStackTraceFails()
-{
-    managed::RaiseInvalidOperationException("no trace");
-}
-
 managed::Ref<managed::ArrayBase> Calls::NoRequiredComponents(Object*)
 {
     ++s_HelperCalls;
@@ -117,10 +126,21 @@ void Calls::Describe(managed::ClassBuilder<Calls>& d)
     d.Method<&Calls::Extract>("Extract").Params({"exception", "message", "trace"});
     d.Method<&Calls::ExtractFails>("ExtractFails").Params({"exception", "message", "trace"});
     d.Method<&Calls::ExtractStackTrace>("ExtractStackTrace");
-    d.Method<&Calls::ExtractStackTraceFails>("ExtractStackTraceFails");
     d.Method<&Calls::NoRequiredComponents>("NoRequiredComponents").Params({"type"});
 }
 MANAGED_CLASS_DEFINE(Calls)
+
+managed::Ref<managed::String> FailingTraceUtility::ExtractStackTrace()
+{
+    managed::RaiseInvalidOperationException("no trace");
+}
+
+void FailingTraceUtility::Describe(managed::ClassBuilder<FailingTraceUtility>& d)
+{
+    d.Name("Game", "FailingTraceUtility", kTestAssembly);
+    d.Method<&FailingTraceUtility::ExtractStackTrace>("ExtractStackTrace");
+}
+MANAGED_CLASS_DEFINE(FailingTraceUtility)
 
 void EngineObject::Describe(managed::ClassBuilder<EngineObject>& d)
 {
@@ -157,7 +177,9 @@ void RegisterTestAssembly(managed::Image& image)
     image.Register<Walker>();
     image.Register<Runner>();
     image.Register<Unmakeable>();
+    image.Register<Fragile>();
     image.Register<Calls>();
+    image.Register<FailingTraceUtility>();
 }
 
 void RegisterCoreModule(managed::Image& image)

@@ -20,7 +20,8 @@
 // The managed classes the bridge's tests call and wrap, and the assemblies
 // they sit in:
 //   "ScriptingTests.dll": Game.Outer (with Inner), Game.Walker, Game.Runner,
-//     Game.IJumper, Game.Unmakeable, Game.Calls
+//     Game.IJumper, Game.Unmakeable, Game.Fragile, Game.Calls,
+//     Game.FailingTraceUtility
 //   "VeltoEngine.CoreModule.dll": VeltoEngine.Object, VeltoEngine.Component,
 //     VeltoEngine.GameObject (and "Behaviour" answered with Component)
 //   "VeltoEngine.TestsModule.dll": VeltoEngine.TestAsset
@@ -70,6 +71,15 @@ public:
     Unmakeable();
 };
 
+// A class whose managed constructor throws.
+class Fragile : public managed::Object
+{
+    MANAGED_CLASS(Fragile, managed::Object)
+public:
+    void Construct();
+    int32_t m_Constructed = 0;
+};
+
 // Static methods the call tests invoke.
 class Calls : public managed::Object
 {
@@ -87,12 +97,19 @@ public:
     static void ExtractFails(managed::Exception* exception, managed::Ref<managed::String>& message, managed::Ref<managed::String>& trace);
     // A stand-in for StackTraceUtility.ExtractStackTrace.
     static managed::Ref<managed::String> ExtractStackTrace();
-    static managed::Ref<managed::String> ExtractStackTraceFails();
     // A stand-in for AttributeHelperEngine.GetRequiredComponents.
     static managed::Ref<managed::ArrayBase> NoRequiredComponents(managed::Object* type);
 
     static inline std::string s_StackTrace;
     static inline int s_HelperCalls = 0;
+};
+
+// A StackTraceUtility whose ExtractStackTrace throws.
+class FailingTraceUtility : public managed::Object
+{
+    MANAGED_CLASS(FailingTraceUtility, managed::Object)
+public:
+    static managed::Ref<managed::String> ExtractStackTrace();
 };
 
 class EngineObject : public managed::Object
