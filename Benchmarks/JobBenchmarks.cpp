@@ -410,3 +410,41 @@ static void BM_ParallelFor_TbbParallelForPeer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_ParallelFor_TbbParallelForPeer)->UseRealTime();
+
+// ---- starting and shutting down the job system ----
+
+// CreateJobQueues, one job, then ShutdownJobQueues and DestroyJobQueues: the
+// workers of both queues (the background ones at a lower priority) start and
+// leave. Against the same number of plain threads started and joined; the
+// shut-down should cost about as much, also while other threads keep the
+// processors busy.
+static void BM_StartAndShutDown_JobQueues(benchmark::State& state)
+{
+    const int workers = std::max(ThreadsAvailable() - 1, 1);
+    for (auto _ : state)
+    {
+        CreateJobQueues(workers);
+        JobFence fence;
+        ScheduleJob(fence, EmptyJob, nullptr);
+        SyncFence(fence);
+        ShutdownJobQueues();
+        DestroyJobQueues();
+    }
+}
+BENCHMARK(BM_StartAndShutDown_JobQueues)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+static void BM_StartAndShutDown_StdThreadBaseline(benchmark::State& state)
+{
+    constexpr int kBackgroundWorkers = 16;
+    const int threads = std::max(ThreadsAvailable() - 1, 1) + kBackgroundWorkers;
+    for (auto _ : state)
+    {
+        std::vector<std::thread> team;
+        team.reserve(threads);
+        for (int i = 0; i < threads; ++i)
+            team.emplace_back([] { EmptyJob(nullptr); });
+        for (std::thread& thread : team)
+            thread.join();
+    }
+}
+BENCHMARK(BM_StartAndShutDown_StdThreadBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 #include "Runtime/Allocator/MemoryManager.h"
@@ -29,17 +30,13 @@ JobQueue::JobQueue(int workerCount, size_t tempAllocatorBytesPerWorker, int prio
 JobQueue::~JobQueue()
 {
     StopJobQueueWorkers(m_State);
+    DestroyJobQueueLanes(m_State);
     delete m_State;
 }
 
 JobFence JobQueue::ScheduleJob(JobFunc function, void* userData, const JobFence& dependency)
 {
-    JobGroupWork work;
-    work.kind = kJobGroupSingle;
-    work.jobCount = 1;
-    work.single = function;
-    work.userData = userData;
-    return ScheduleJobGroup(m_State, work, &dependency, 1, false, false);
+    return ScheduleSingleJob(m_State, function, userData, dependency, false);
 }
 
 void JobQueue::ShutdownWorkers()
@@ -89,6 +86,11 @@ void ShutdownJobQueues()
 {
     if (JobBatch* batch = g_JobBatch.load())
         batch->KickJobs();
+    for (JobQueue* queue : {g_JobQueue.load(), static_cast<JobQueue*>(g_BackgroundJobQueue.load())})
+    {
+        if (queue != nullptr)
+            RequestJobQueueStop(queue->GetState());
+    }
     if (JobQueue* queue = g_JobQueue.load())
         queue->ShutdownWorkers();
     if (BackgroundJobQueue* queue = g_BackgroundJobQueue.load())
