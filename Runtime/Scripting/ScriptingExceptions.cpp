@@ -46,11 +46,13 @@ ScriptingExceptionRef CreateCorlibException(const char* nameSpace, const char* n
     return CreateManagedExceptionFromName(GetCorlibImage(), nameSpace, name, message);
 }
 
-#define VELTO_FORMAT_MESSAGE(format, message)                                                                                              \
-    va_list args;                                                                                                                          \
-    va_start(args, format);                                                                                                                \
-    const core::string message = FormatScriptingExceptionMessage(format, args);                                                            \
-    va_end(args)
+ScriptingExceptionRef CreateCorlibExceptionV(const char* nameSpace, const char* name, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
+ScriptingExceptionRef CreateCorlibExceptionV(const char* nameSpace, const char* name, const char* format, va_list args)
+{
+    const core::string message = FormatScriptingExceptionMessage(format, args);
+    return CreateCorlibException(nameSpace, name, message.c_str());
+}
 } // namespace
 
 core::string FormatScriptingExceptionMessage(const char* format, va_list args)
@@ -80,32 +82,47 @@ ScriptingExceptionRef CreateArgumentNullExceptionFromName(const char* parameterN
 
 ScriptingExceptionRef CreateManagedException(const char* nameSpace, const char* name, const char* format, ...)
 {
-    VELTO_FORMAT_MESSAGE(format, message);
-    return CreateCorlibException(nameSpace, name, message.c_str());
+    va_list args;
+    va_start(args, format);
+    ScriptingExceptionRef exception = CreateCorlibExceptionV(nameSpace, name, format, args);
+    va_end(args);
+    return exception;
 }
 
 ScriptingExceptionRef CreateArgumentException(const char* format, ...)
 {
-    VELTO_FORMAT_MESSAGE(format, message);
-    return CreateCorlibException("System", "ArgumentException", message.c_str());
+    va_list args;
+    va_start(args, format);
+    ScriptingExceptionRef exception = CreateCorlibExceptionV("System", "ArgumentException", format, args);
+    va_end(args);
+    return exception;
 }
 
 ScriptingExceptionRef CreateNullReferenceException(const char* format, ...)
 {
-    VELTO_FORMAT_MESSAGE(format, message);
-    return CreateCorlibException("System", "NullReferenceException", message.c_str());
+    va_list args;
+    va_start(args, format);
+    ScriptingExceptionRef exception = CreateCorlibExceptionV("System", "NullReferenceException", format, args);
+    va_end(args);
+    return exception;
 }
 
 ScriptingExceptionRef CreateInvalidOperationException(const char* format, ...)
 {
-    VELTO_FORMAT_MESSAGE(format, message);
-    return CreateCorlibException("System", "InvalidOperationException", message.c_str());
+    va_list args;
+    va_start(args, format);
+    ScriptingExceptionRef exception = CreateCorlibExceptionV("System", "InvalidOperationException", format, args);
+    va_end(args);
+    return exception;
 }
 
 ScriptingExceptionRef CreateIndexOutOfRangeException(const char* format, ...)
 {
-    VELTO_FORMAT_MESSAGE(format, message);
-    return CreateCorlibException("System", "IndexOutOfRangeException", message.c_str());
+    va_list args;
+    va_start(args, format);
+    ScriptingExceptionRef exception = CreateCorlibExceptionV("System", "IndexOutOfRangeException", format, args);
+    va_end(args);
+    return exception;
 }
 
 ScriptingExceptionRef CreateArgumentNullException(const char* parameterName)
@@ -115,7 +132,10 @@ ScriptingExceptionRef CreateArgumentNullException(const char* parameterName)
 
 ScriptingExceptionRef CreateEngineException(const char* format, ...)
 {
-    VELTO_FORMAT_MESSAGE(format, message);
+    va_list args;
+    va_start(args, format);
+    const core::string message = FormatScriptingExceptionMessage(format, args);
+    va_end(args);
     ScriptingClass klass = GetScriptingClassFromAssembly("VeltoEngine.CoreModule.dll", "VeltoEngine", "VeltoException");
     if (klass == nullptr)
         klass = managed::Exception::StaticClass();
@@ -136,31 +156,28 @@ void RaiseManagedException(ScriptingExceptionPtr exception)
 
 void RaiseSystemException(const char* name, const char* format, ...)
 {
-    ScriptingExceptionRef exception;
-    {
-        VELTO_FORMAT_MESSAGE(format, message);
-        exception = CreateCorlibException("System", name, message.c_str());
-    }
+    va_list args;
+    va_start(args, format);
+    ScriptingExceptionRef exception = CreateCorlibExceptionV("System", name, format, args);
+    va_end(args);
     RaiseManagedException(exception.Get());
 }
 
 void RaiseArgumentException(const char* format, ...)
 {
-    ScriptingExceptionRef exception;
-    {
-        VELTO_FORMAT_MESSAGE(format, message);
-        exception = CreateCorlibException("System", "ArgumentException", message.c_str());
-    }
+    va_list args;
+    va_start(args, format);
+    ScriptingExceptionRef exception = CreateCorlibExceptionV("System", "ArgumentException", format, args);
+    va_end(args);
     RaiseManagedException(exception.Get());
 }
 
 void RaiseNullReferenceException(const char* format, ...)
 {
-    ScriptingExceptionRef exception;
-    {
-        VELTO_FORMAT_MESSAGE(format, message);
-        exception = CreateCorlibException("System", "NullReferenceException", message.c_str());
-    }
+    va_list args;
+    va_start(args, format);
+    ScriptingExceptionRef exception = CreateCorlibExceptionV("System", "NullReferenceException", format, args);
+    va_end(args);
     RaiseManagedException(exception.Get());
 }
 
@@ -168,7 +185,10 @@ void RaiseEngineException(const char* format, ...)
 {
     ScriptingExceptionRef exception;
     {
-        VELTO_FORMAT_MESSAGE(format, message);
+        va_list args;
+        va_start(args, format);
+        const core::string message = FormatScriptingExceptionMessage(format, args);
+        va_end(args);
         exception = CreateEngineException("%s", message.c_str());
     }
     RaiseManagedException(exception.Get());
@@ -279,4 +299,3 @@ core::string FormatUnsupportedEnumMessage(ScriptingField field)
     FreeScriptingMemory(typeName);
     return text;
 }
-#undef VELTO_FORMAT_MESSAGE
