@@ -24,13 +24,6 @@ int ClampSolverIterations(int value)
     return std::clamp(value, kMinSolverIterations, kMaxSolverIterations);
 }
 
-// The stored persistent pointer to the default material, where pointers can be
-// transferred.
-template <class TransferFunction, class Pointer> void TransferDefaultMaterialField(TransferFunction& transfer, Pointer& material)
-{
-    if constexpr (requires { material.Transfer(transfer); })
-        transfer.Transfer(material, "m_DefaultMaterial");
-}
 } // namespace
 
 PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode, kPhysicsManagerSlot)
@@ -123,7 +116,7 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
 template <class TransferFunction> void PhysicsManager::TransferWriteSettings(TransferFunction& transfer)
 {
     TRANSFER(m_Gravity);
-    TransferDefaultMaterialField(transfer, m_DefaultMaterial);
+    TRANSFER(m_DefaultMaterial);
     TRANSFER(m_BounceThreshold);
     TRANSFER(m_SleepThreshold);
     TRANSFER(m_DefaultContactOffset);
@@ -167,7 +160,7 @@ template <class TransferFunction> void PhysicsManager::TransferReadSettings(Tran
 {
     const bool kitUp = GetKitPhysics() != nullptr;
     TRANSFER(m_Gravity);
-    TransferDefaultMaterialField(transfer, m_DefaultMaterial);
+    TRANSFER(m_DefaultMaterial);
     TRANSFER(m_BounceThreshold);
 
     float sleepThreshold = m_SleepThreshold;
