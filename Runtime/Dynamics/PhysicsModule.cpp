@@ -85,13 +85,8 @@ void CreateVisualDebuggerTransport(PhysicsSdk& sdk, PhysicsSceneData* defaultSce
 void ReleaseCachedCollisionObjects()
 {
     PhysicsSceneRegistry& registry = GetPhysicsSceneRegistry();
-    IScriptingObjectHandles* handles = GetScriptingObjectHandles();
-    for (ScriptingObjectHandle* cached : {&registry.cachedCollision, &registry.cachedContacts})
-    {
-        if (cached->HasTarget() && handles != nullptr)
-            handles->FreeHandle(cached->handle);
-        *cached = ScriptingObjectHandle();
-    }
+    registry.cachedCollision.Release();
+    registry.cachedContacts.Release();
 }
 } // namespace
 

@@ -288,9 +288,13 @@ TEST_F(PhysicsFixture, EveryFieldRoundTripsThroughBothReaders)
     EXPECT_EQ(loaded->GetFrictionType(), 2);
     EXPECT_FALSE(loaded->GetEnableUnifiedHeightmaps());
 
+    PhysicMaterial* material = Make<PhysicMaterial>();
+    loaded->SetDefaultMaterial(material);
     PhysicsManager* copy = MakeManager();
     BinaryCopy(*loaded, *copy);
     ExpectSameSettings(*loaded, *copy);
+    copy->ApplyDefaultMaterial();
+    EXPECT_EQ(copy->GetDefaultMaterial(), material);
 
     TypeTree tree;
     GenerateTypeTree(*loaded, tree, kNoTransferFlags);
