@@ -168,6 +168,8 @@ Object* Object::CreateInstanceOfType(const Type* requiredBase, const Type* type,
         return object;
     }
     object->m_InstanceID = instanceID;
+    if (mode == kCreateObjectUnregistered)
+        return object;
     if (!RegisterInstanceID(object))
     {
         Destruct(object);
