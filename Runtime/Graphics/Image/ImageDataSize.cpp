@@ -67,7 +67,6 @@ uint64_t CalculateImageDataSize(int width, int height, TextureFormat format)
 {
     if (width < 1 || height < 1)
         return 0;
-    const uint64_t blocks = BlocksOfEdge(width, height, 4);
     switch (static_cast<int>(format))
     {
         case 10:
@@ -77,7 +76,6 @@ uint64_t CalculateImageDataSize(int width, int height, TextureFormat format)
         case 42:
         case 45:
         case 46:
-            return blocks * 8;
         case 24:
         case 25:
         case 27:
@@ -88,7 +86,7 @@ uint64_t CalculateImageDataSize(int width, int height, TextureFormat format)
         case 47:
         case 48:
         case 54:
-            return blocks * 16;
+            return BlocksOfEdge(width, height, 4) * CompressedBlockBytes(format);
         case 30:
         case 31:
             return ((static_cast<uint64_t>(std::max(width, 16)) + 7) & ~uint64_t{7}) * CeilDivide(std::max(height, 8), 4);
