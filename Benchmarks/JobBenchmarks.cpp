@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <barrier>
 #include <cmath>
 #include <functional>
@@ -448,3 +449,48 @@ static void BM_StartAndShutDown_StdThreadBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StartAndShutDown_StdThreadBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---- a parallel-for after the workers have gone to sleep ----
+
+// The first parallel step of a frame finds the workers asleep: the parallel-for
+// above after 3 ms of idling, timed from the schedule to the end of the wait
+// (the idling is not timed).
+static void BM_ParallelForAfterIdle_ScheduleJobForEach(benchmark::State& state)
+{
+    ScopedJobSystem jobs;
+    const std::vector<float> input = MakeInput();
+    std::vector<float> output(kItems);
+    ParallelForData data{input.data(), output.data(), {}};
+    for (auto _ : state)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        const auto start = std::chrono::steady_clock::now();
+        SplitIntoJobRanges(data.ranges, kItems, 1024);
+        JobFence fence;
+        ScheduleJobForEach(fence, ParallelForJob, &data, data.ranges, nullptr);
+        SyncFence(fence);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_ParallelForAfterIdle_ScheduleJobForEach)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+static void BM_ParallelForAfterIdle_TbbParallelForPeer(benchmark::State& state)
+{
+    ScopedTbb tbb;
+    const std::vector<float> input = MakeInput();
+    std::vector<float> output(kItems);
+    for (auto _ : state)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        const auto start = std::chrono::steady_clock::now();
+        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, kItems, 1024),
+                                  [&](const oneapi::tbb::blocked_range<int>& range)
+                                  { ProcessItems(input.data(), output.data(), range.begin(), range.end() - range.begin()); });
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_ParallelForAfterIdle_TbbParallelForPeer)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -225,11 +225,12 @@ void WakeAllIdleWorkers(JobQueueState& queue)
 
 } // namespace
 
-// Idle workers first; when none sleeps, workers asleep inside a wait, which
-// may be all the workers there are.
-void WakeWorkersFor(JobQueueState* queuePointer, int count)
+namespace
 {
-    JobQueueState& queue = *queuePointer;
+// Takes up to `count` idle workers' sleep registrations and posts one wake-up
+// each; answers how many.
+int WakeIdleWorkers(JobQueueState& queue, int count)
+{
     int sleeping = queue.sleepingWorkers.load(std::memory_order_seq_cst);
     int woken = 0;
     while (woken < count && sleeping > 0)
@@ -239,6 +240,16 @@ void WakeWorkersFor(JobQueueState* queuePointer, int count)
     }
     if (woken > 0)
         queue.workSignal.Signal(woken);
+    return woken;
+}
+} // namespace
+
+// Idle workers first; when none sleeps, workers asleep inside a wait, which
+// may be all the workers there are.
+void WakeWorkersFor(JobQueueState* queuePointer, int count)
+{
+    JobQueueState& queue = *queuePointer;
+    int woken = WakeIdleWorkers(queue, count);
     if (woken == count || queue.blockedWorkers.load(std::memory_order_seq_cst) == 0)
         return;
     for (int i = 0; i < queue.workerCount && woken < count; ++i)
@@ -376,6 +387,19 @@ void SleepUntilWork(JobQueueState& queue)
     queue.workSignal.WaitForSignal();
 }
 
+// A thread handing work over wakes one sleeping worker, however many entries
+// it added (each wake-up is a system call on that thread, and a woken worker
+// may take its processor); a worker woken that finds work and sees more left
+// wakes up to this many others, so that a large group reaches every worker
+// in a few steps without the scheduling thread paying for them.
+constexpr int kWakesPassedOn = 2;
+
+void PassWakeOn(JobQueueState& queue)
+{
+    if (queue.sleepingWorkers.load(std::memory_order_relaxed) > 0 && QueueMayHaveWork(&queue))
+        WakeIdleWorkers(queue, kWakesPassedOn);
+}
+
 void* JobWorkerMain(void* userData)
 {
     JobWorkerSlot* slot = static_cast<JobWorkerSlot*>(userData);
@@ -383,11 +407,17 @@ void* JobWorkerMain(void* userData)
     t_WorkerSlot = slot;
     t_JobLastLane = JobThreadLane{&queue, queue.id, slot->lane, g_JobLanesEpoch.load(std::memory_order_relaxed)};
     JobGroup* next = nullptr;
+    bool woken = false;
     for (;;)
     {
         JobGroup* group = next != nullptr ? next : TakeEntry(queue, slot->lane, slot->index);
         if (group != nullptr)
         {
+            if (woken)
+            {
+                woken = false;
+                PassWakeOn(queue);
+            }
             next = RunEntry(queue, group);
             continue;
         }
@@ -400,6 +430,7 @@ void* JobWorkerMain(void* userData)
         if (TryLeave(queue))
             break;
         SleepUntilWork(queue);
+        woken = true;
     }
     t_WorkerSlot = nullptr;
     t_JobLastLane = JobThreadLane{};

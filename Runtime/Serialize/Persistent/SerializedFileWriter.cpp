@@ -164,10 +164,13 @@ uint32_t SerializedFileWriter::AddObject(int64_t pathID, Object& object, Transfe
     if (typeIndex == m_Types.size())
         AddType(classID, &tree, scriptTypeIndex);
 
+    MapInstanceID(object.GetInstanceID(), 0, pathID);
     BlockMemoryCacheWriter cache(kMemTempAlloc);
     StreamBinaryWriter writer(flags);
     writer.GetCachedWriter().InitWrite(cache);
+    SetThreadWriteIdentifierMapping(this);
     object.DispatchTransferWrite(writer);
+    SetThreadWriteIdentifierMapping(nullptr);
     const uint64_t size = writer.GetCachedWriter().GetPosition();
     writer.GetCachedWriter().CompleteWriting();
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -179,6 +182,17 @@ uint32_t SerializedFileWriter::AddObject(int64_t pathID, Object& object, Transfe
         SwapObjectBytesByTypeTree(tree, bytes.data(), bytes.size(), false);
     AddObject(pathID, typeIndex, bytes.data(), bytes.size());
     return typeIndex;
+}
+
+void SerializedFileWriter::MapInstanceID(InstanceID instanceID, int32_t fileID, int64_t pathID)
+{
+    m_Identifiers[instanceID] = LocalSerializedObjectIdentifier{fileID, pathID};
+}
+
+LocalSerializedObjectIdentifier SerializedFileWriter::InstanceIDToLocalIdentifier(InstanceID instanceID)
+{
+    const auto found = m_Identifiers.find(instanceID);
+    return found != m_Identifiers.end() ? found->second : LocalSerializedObjectIdentifier{};
 }
 
 int32_t SerializedFileWriter::AddScriptType(int32_t fileIndex, int64_t localID)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
+#include "Runtime/BaseClasses/PersistentObjectLoader.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -21,7 +23,12 @@ class Object;
 // byte order) or as live objects, which are written with StreamBinaryWriter
 // and, for a big-endian file, swapped field by field along their type tree.
 // The object table is written in ascending path-id order.
-class SerializedFileWriter
+//
+// References between objects are written as (file id, path id): a live
+// object added maps its own instance id to (0, its path id); references to
+// objects added later, or to objects of other files, are mapped beforehand
+// (MapInstanceID). Unmapped references are written as null.
+class SerializedFileWriter : public IWriteIdentifierMapping
 {
 public:
     explicit SerializedFileWriter(uint32_t formatVersion = kLatestSerializedFileVersion, bool bigEndian = false, bool typeTrees = true);
@@ -36,9 +43,13 @@ public:
     // An object of a record, as stored bytes.
     void AddObject(int64_t pathID, uint32_t typeIndex, const void* bytes, size_t size);
     // A live object: its class's tree (a record per class id and script type
-    // index) and its binary form, written with the transfer flags. Answers the
-    // object's record index.
-    uint32_t AddObject(int64_t pathID, Object& object, TransferFlags flags = kNoTransferFlags, int16_t scriptTypeIndex = -1);
+    // index) and its binary form, written with the transfer flags (0x1, the
+    // file's form of references, by default). Answers the object's record
+    // index.
+    uint32_t AddObject(int64_t pathID, Object& object, TransferFlags flags = kReadWriteFromSerializedFile, int16_t scriptTypeIndex = -1);
+    // The identifier references to an instance id are written as.
+    void MapInstanceID(InstanceID instanceID, int32_t fileID, int64_t pathID);
+    LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID instanceID) override;
     // Answers the index (file index 0 is the file itself, n its n-th external).
     int32_t AddScriptType(int32_t fileIndex, int64_t localID);
     // Answers the file id (1 for the first external).
@@ -81,6 +92,7 @@ private:
     dynamic_array<uint8_t> m_ObjectBytes;
     dynamic_array<SerializedScriptType> m_ScriptTypes;
     dynamic_array<ExternalFileReference> m_Externals;
+    std::map<InstanceID, LocalSerializedObjectIdentifier> m_Identifiers;
 };
 
 // Reverses the byte order of an object's binary form in place, field by field

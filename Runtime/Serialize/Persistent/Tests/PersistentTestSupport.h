@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 
 // A class with stored fields and a class id that old formats (16-bit class
@@ -16,6 +17,7 @@ class PersistentTestObject : public Object
 public:
     PersistentTestObject(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
 
+    void AwakeFromLoadThreaded() override { ++s_ThreadedAwakes; }
     void AwakeAfterLoad(AwakeFromLoadMode mode) override
     {
         s_Awakened.push_back(GetInstanceID());
@@ -26,9 +28,16 @@ public:
     bool m_Enabled = false;
     float m_Speed = 0;
     dynamic_array<int32_t> m_Values;
+    // Followed by the reference collector.
+    PPtr<Object> m_Other;
     AwakeFromLoadMode lastAwakeMode = kAwakeCreated;
 
     static inline std::vector<InstanceID> s_Awakened;
+    static inline int s_ThreadedAwakes = 0;
+    // When set, reading an object dereferences this id, as a managed
+    // constructor might; the result lands in s_DereferencedDuringRead.
+    static inline InstanceID s_DereferenceWhileReading = kInstanceIDNone;
+    static inline Object* s_DereferencedDuringRead = nullptr;
     static inline std::vector<uint32_t> s_GuardFlagsSeen;
 };
 
@@ -48,6 +57,12 @@ template <class TransferFunction> void PersistentTestObject::Transfer(TransferFu
     transfer.Align();
     TRANSFER(m_Speed);
     TRANSFER(m_Values);
+    transfer.Transfer(m_Other, "m_Other", kStrongPPtrFlag);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (s_DereferenceWhileReading != kInstanceIDNone)
+            s_DereferencedDuringRead = PPtr<Object>::FromInstanceID(s_DereferenceWhileReading).Get();
+    }
 }
 VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(PersistentTestObject)
 
