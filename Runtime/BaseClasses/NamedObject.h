@@ -19,13 +19,6 @@ public:
     // Stores the name only when it differs; null is the empty name.
     void SetName(const char* name) override;
 
-    // The name, first field of every derived class's stored form.
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.Transfer(m_Name, "m_Name");
-    }
-
 protected:
     core::string m_Name;
 };

@@ -23,7 +23,6 @@ int ClampSolverIterations(int value)
 {
     return std::clamp(value, kMinSolverIterations, kMaxSolverIterations);
 }
-
 } // namespace
 
 PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode, kPhysicsManagerSlot)
