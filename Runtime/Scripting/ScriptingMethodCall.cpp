@@ -43,10 +43,10 @@ std::atomic<ManagedTempMemScopeFunction> s_CloseTempMemScope{nullptr};
 
 // ---- Arguments ----
 
+// Values and kinds are written as arguments are added; only the argument
+// pointers start zeroed.
 ScriptingArguments::ScriptingArguments()
 {
-    std::memset(values, 0, sizeof(values));
-    std::memset(kinds, 0, sizeof(kinds));
     ClearArguments();
 }
 
@@ -79,7 +79,8 @@ void ScriptingArguments::CopyFrom(const ScriptingArguments& other)
 
 void ScriptingArguments::ClearArguments()
 {
-    std::memset(arguments, 0, sizeof(arguments));
+    for (void*& argument : arguments)
+        argument = nullptr;
     count = 0;
     for (int i = 0; m_MadeStringMask != 0; ++i)
     {
