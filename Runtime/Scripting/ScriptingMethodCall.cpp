@@ -307,15 +307,18 @@ void ScriptingMethodCall::TrimArgumentsToParameters()
 ScriptingThreadAttachScope::ScriptingThreadAttachScope(ScriptingDomain domain)
 {
     if (ManagedTempMemScopeFunction open = s_OpenTempMemScope.load(std::memory_order_acquire))
+    {
+        m_CloseTempMemScope = s_CloseTempMemScope.load(std::memory_order_acquire);
         open();
+    }
     if (!CurrentThreadIsMainThread() && !IsScriptingThreadAttached())
         AttachScriptingThread(domain);
 }
 
 ScriptingThreadAttachScope::~ScriptingThreadAttachScope()
 {
-    if (ManagedTempMemScopeFunction close = s_CloseTempMemScope.load(std::memory_order_acquire))
-        close();
+    if (m_CloseTempMemScope != nullptr)
+        m_CloseTempMemScope();
 }
 
 void SetManagedTempMemScopeFunctions(ManagedTempMemScopeFunction open, ManagedTempMemScopeFunction close)
