@@ -26,6 +26,8 @@ struct RowConversionJob
     uint64_t count = 0;
     uint32_t start = 0;
     uint32_t step = 0;
+    // Samplers only: pixels in a source row, so that no sample reads past it.
+    uint32_t sourceCount = 0;
     union
     {
         uint32_t weight; // 16-bit fraction

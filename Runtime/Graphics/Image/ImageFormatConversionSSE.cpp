@@ -18,18 +18,62 @@ __m128i MoveLaneByte(__m128i v)
     return To > 0 ? _mm_slli_epi32(byte, To * 8) : byte;
 }
 
-// Output byte j of every pixel is input byte Pj.
+// Output byte j of every pixel is input byte Pj. The permutations of the
+// table take a rotation, a byte reversal or a swap of two bytes; any other
+// one moves each byte on its own.
+template <int P0, int P1, int P2, int P3>
+__m128i SwizzleLaneBytes(__m128i v)
+{
+    if constexpr (P0 == 1 && P1 == 2 && P2 == 3 && P3 == 0)
+        return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24));
+    else if constexpr (P0 == 3 && P1 == 0 && P2 == 1 && P3 == 2)
+        return _mm_or_si128(_mm_slli_epi32(v, 8), _mm_srli_epi32(v, 24));
+    else if constexpr (P0 == 3 && P1 == 2 && P2 == 1 && P3 == 0)
+    {
+        const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+        return _mm_or_si128(_mm_slli_epi16(halves, 8), _mm_srli_epi16(halves, 8));
+    }
+    else if constexpr (P0 == 2 && P1 == 1 && P2 == 0 && P3 == 3)
+    {
+        const __m128i kept = _mm_and_si128(v, _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u)));
+        const __m128i swapped = _mm_and_si128(_mm_or_si128(_mm_srli_epi32(v, 16), _mm_slli_epi32(v, 16)), _mm_set1_epi32(0x00FF00FF));
+        return _mm_or_si128(kept, swapped);
+    }
+    else if constexpr (P0 == 0 && P1 == 3 && P2 == 2 && P3 == 1)
+    {
+        const __m128i kept = _mm_and_si128(v, _mm_set1_epi32(0x00FF00FF));
+        const __m128i swapped =
+            _mm_and_si128(_mm_or_si128(_mm_srli_epi32(v, 16), _mm_slli_epi32(v, 16)), _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u)));
+        return _mm_or_si128(kept, swapped);
+    }
+    else
+    {
+        return _mm_or_si128(_mm_or_si128(MoveLaneByte<P0, 0>(v), MoveLaneByte<P1, 1>(v)),
+                            _mm_or_si128(MoveLaneByte<P2, 2>(v), MoveLaneByte<P3, 3>(v)));
+    }
+}
+
 template <int P0, int P1, int P2, int P3>
 void SwizzleFourBytePixels(const RowConversionJob& job)
 {
     const uint8_t* src = static_cast<const uint8_t*>(job.source);
     uint8_t* dst = static_cast<uint8_t*>(job.destination);
-    for (uint64_t i = 0; i < job.count; i += 4, src += 16, dst += 16)
+    uint64_t i = 0;
+    for (; i + 16 <= job.count; i += 16, src += 64, dst += 64)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), SwizzleLaneBytes<P0, P1, P2, P3>(a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), SwizzleLaneBytes<P0, P1, P2, P3>(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), SwizzleLaneBytes<P0, P1, P2, P3>(c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 48), SwizzleLaneBytes<P0, P1, P2, P3>(d));
+    }
+    for (; i < job.count; i += 4, src += 16, dst += 16)
     {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        const __m128i out = _mm_or_si128(_mm_or_si128(MoveLaneByte<P0, 0>(v), MoveLaneByte<P1, 1>(v)),
-                                         _mm_or_si128(MoveLaneByte<P2, 2>(v), MoveLaneByte<P3, 3>(v)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), SwizzleLaneBytes<P0, P1, P2, P3>(v));
     }
 }
 
@@ -141,7 +185,15 @@ void ConvertRGB24ToARGB32Vector(const RowConversionJob& job)
     const uint8_t* src = static_cast<const uint8_t*>(job.source);
     uint8_t* dst = static_cast<uint8_t*>(job.destination);
     const __m128i alpha = _mm_set1_epi32(0xFF);
-    for (uint64_t i = 0; i < job.count; i += 4, src += 12, dst += 16)
+    uint64_t i = 0;
+    for (; i + 8 <= job.count; i += 8, src += 24, dst += 32)
+    {
+        const __m128i low = GatherThreeBytePixels(src);
+        const __m128i high = GatherThreeBytePixels(src + 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_slli_epi32(low, 8), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_or_si128(_mm_slli_epi32(high, 8), alpha));
+    }
+    for (; i < job.count; i += 4, src += 12, dst += 16)
     {
         const __m128i words = GatherThreeBytePixels(src);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_slli_epi32(words, 8), alpha));
