@@ -124,7 +124,7 @@ void VertexData::RecomputeStreams()
         const ChannelInfo& channel = m_Channels.channels[i];
         if (!IsChannelPresent(channel))
             continue;
-        DebugAssertMsg(channel.stream < kMaxVertexStreams, "vertex channel stream out of range");
+        // Only a damaged stored record has one; reading checks it afterwards.
         if (channel.stream >= kMaxVertexStreams)
             continue;
         const uint32_t size = static_cast<uint32_t>(GetChannelSize(channel));
@@ -424,4 +424,70 @@ int BuildVertexChannels(VertexChannelsInfo& channels, const VertexFormatAndDimen
 int BuildVertexChannelsDefault(VertexChannelsInfo& channels, uint32_t realMask, uint32_t aliasMask)
 {
     return BuildVertexChannelsMixed(channels, nullptr, 0, realMask, aliasMask);
+}
+
+bool VertexData::ValidateAfterRead(uint64_t storedSize)
+{
+    bool sound = storedSize == 0 || storedSize >= m_DataSize;
+    for (int i = 0; i < kVertexChannelCount && sound; ++i)
+    {
+        const ChannelInfo& channel = m_Channels.channels[i];
+        if (!IsChannelPresent(channel))
+            continue;
+        sound = channel.stream < kMaxVertexStreams && channel.format < kVertexFormatCount && GetChannelDimension(channel) <= 4 &&
+                uint32_t{channel.offset} + static_cast<uint32_t>(GetChannelSize(channel)) <= m_Streams.streams[channel.stream].stride;
+    }
+    for (const StreamInfo& stream : m_Streams.streams)
+        sound = sound && stream.stride <= 255;
+    if (sound)
+        return true;
+    ErrorString("Corrupt vertex data: the stored data does not match its channel layout");
+    Deallocate();
+    m_Channels = {};
+    m_VertexCount = 0;
+    RecomputeStreams();
+    return false;
+}
+
+void VertexData::RepackLegacyTangents()
+{
+    VertexData packed(m_Label);
+    packed.CopyWithFormats(*this, m_CurrentChannels, GetChannelOrder(), MakeVertexChannelFormats(m_Channels));
+    Swap(packed);
+}
+
+void ConvertLegacyChannelMask(uint32_t mask, ChannelInfo* legacyChannels)
+{
+    static constexpr int kLegacyChannels[6] = {kVertexChannelPosition,  kVertexChannelNormal,    kVertexChannelColor,
+                                               kVertexChannelTexCoord0, kVertexChannelTexCoord1, kVertexChannelTangent};
+    int offset = 0;
+    for (int bit = 0; bit < 6; ++bit)
+    {
+        legacyChannels[bit] = {};
+        if (!(mask >> bit & 1))
+            continue;
+        const VertexFormatAndDimension& f = kDefaultVertexChannelFormats[kLegacyChannels[bit]];
+        legacyChannels[bit] = {0, static_cast<uint8_t>(offset), f.format, f.dimension};
+        offset += GetChannelSize(legacyChannels[bit]);
+    }
+}
+
+void RemapLegacyChannels(const ChannelInfo* legacyChannels, size_t count, VertexChannelsInfo& channels)
+{
+    channels = {};
+    if (count < 2)
+        return;
+    channels.channels[kVertexChannelPosition] = legacyChannels[0];
+    channels.channels[kVertexChannelNormal] = legacyChannels[1];
+    channels.channels[kVertexChannelTangent] = legacyChannels[count - 1];
+    for (size_t i = 2; i + 1 < count; ++i)
+    {
+        const size_t target = kVertexChannelColor + (i - 2);
+        if (target >= kVertexChannelCount)
+            break;
+        channels.channels[target] = legacyChannels[i];
+    }
+    ChannelInfo& color = channels.channels[kVertexChannelColor];
+    if (color.format == kVertexFormatColor && IsChannelPresent(color))
+        color.dimension = static_cast<uint8_t>((color.dimension & 0xF0) | 4);
 }

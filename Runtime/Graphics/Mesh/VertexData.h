@@ -80,6 +80,17 @@ public:
     bool HasAscendingOffsets() const;
     VertexChannelOrder GetChannelOrder() const;
 
+    static const char* GetTypeString() { return "VertexData"; }
+    // Defined in VertexDataTransfer.h.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // After a read: a layout the stored block cannot back, or an entry out of
+    // range, empties the record with an error. Answers whether it was sound.
+    bool ValidateAfterRead(uint64_t storedSize);
+    // A stored version 1 record keeps Tangent after the other channels; packs
+    // it in the current order.
+    void RepackLegacyTangents();
+
     // Sets the channel table as a whole (readers, tests); streams follow.
     void SetChannels(const VertexChannelsInfo& channels, uint32_t vertexCount);
     void AllocateBlock();
@@ -108,3 +119,9 @@ int BuildVertexChannels(VertexChannelsInfo& channels, const VertexFormatAndDimen
 int BuildVertexChannelsDefault(VertexChannelsInfo& channels, uint32_t realMask, uint32_t aliasMask);
 int BuildVertexChannelsMixed(VertexChannelsInfo& channels, const VertexFormatAndDimension* formats, uint32_t givenMask,
                              uint32_t defaultMask, uint32_t aliasMask);
+
+// Old records: bits 0-5 of the mask are Position, Normal, Color, TexCoord0,
+// TexCoord1 and Tangent; the six entries come out in that old order, packed.
+void ConvertLegacyChannelMask(uint32_t mask, ChannelInfo* legacyChannels);
+// Moves a table in the old order (Tangent last) into the channel order.
+void RemapLegacyChannels(const ChannelInfo* legacyChannels, size_t count, VertexChannelsInfo& channels);
