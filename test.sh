@@ -2,11 +2,14 @@
 # Installs what is missing, builds, and runs every test through CTest.
 # Exits non-zero on any failure.
 #
-# Two builds, so that nothing is compiled twice for the same purpose:
+# Three builds, so that nothing is compiled twice for the same purpose:
 #   build/check  Debug with warnings as errors, AddressSanitizer (with its leak
 #                checker) and UndefinedBehaviorSanitizer: every target, every
 #                test, stress and death tests included. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
+#   build/fuzz   clang with libFuzzer, AddressSanitizer and
+#                UndefinedBehaviorSanitizer: only the serialization fuzz
+#                targets, run a few seconds each on the seeds they write.
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
 # Each test executable runs whole, in a few shards (VELTO_CTEST_PER_TEST=OFF).
@@ -30,6 +33,20 @@ configure "$check" -DVELTO_SANITIZE=address,undefined
 cmake --build "$check" --parallel "$jobs"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$check" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
+
+# A crash, a sanitizer report or an allocation past the memory limit fails the
+# run.
+fuzz=build/fuzz
+configure "$fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELTO_BUILD_FUZZERS=ON -DVELTO_WERROR=OFF \
+    -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF
+cmake --build "$fuzz" --parallel "$jobs" --target SerializeTypeTreeFuzzer SerializeSafeReaderFuzzer
+for fuzzer in SerializeTypeTreeFuzzer SerializeSafeReaderFuzzer; do
+    corpus="$fuzz/corpus/$fuzzer"
+    mkdir -p "$corpus"
+    VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/Runtime/Serialize/Fuzz/$fuzzer"
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        "$fuzz/Runtime/Serialize/Fuzz/$fuzzer" -max_total_time=5 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$fuzz/" "$corpus"
+done
 
 tsan=build/tsan
 configure "$tsan" -DVELTO_SANITIZE=thread -DVELTO_BUILD_BENCHMARKS=OFF

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <new>
 
+#include <sanitizer/asan_interface.h>
+
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/MemoryInternal.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -80,9 +82,37 @@ enum ThreadCountersState : uint8_t
     kThreadCountersExited,
 };
 
+// Small blocks of the default heap that a thread freed, kept for its next
+// requests of the same size class (16 bytes apart, up to 128): a pop or a
+// push in place of a trip through malloc and free. Blocks are linked through
+// their header bytes; a thread holds at most kSmallBlockCacheDepth per class
+// and frees them all when it exits. Under AddressSanitizer a cached block
+// stays poisoned but for its link, so a use after free is still reported.
+constexpr size_t kSmallBlockClassCount = 8;
+constexpr size_t kSmallBlockLargest = 16 * kSmallBlockClassCount;
+constexpr uint8_t kSmallBlockCacheDepth = 16;
+
+struct SmallBlockCache
+{
+    void* heads[kSmallBlockClassCount] = {};
+    uint8_t counts[kSmallBlockClassCount] = {};
+};
+
+inline size_t GetSmallBlockClass(size_t size)
+{
+    return (size - 1) >> 4;
+}
+
+// What every block of the class holds, header included.
+inline size_t GetSmallBlockHeapBytes(size_t sizeClass)
+{
+    return SystemHeapAllocator::GetAligned16BlockBytes(16 * (sizeClass + 1));
+}
+
 struct ThreadCounters
 {
     LabelCounters labels[kMemLabelCount];
+    SmallBlockCache smallBlocks;
     // Written by the owner under g_ThreadCountersMutex, read by queries under it.
     LabelCounters* customPages[kCustomPageCount] = {};
     ThreadCounters* next = nullptr;
@@ -100,8 +130,23 @@ void FoldCounters(LabelCounters& into, const LabelCounters& from)
     into.count.fetch_add(from.count.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
+void FreeCachedSmallBlocks(SmallBlockCache& cache)
+{
+    for (size_t c = 0; c < kSmallBlockClassCount; ++c)
+    {
+        while (void* raw = cache.heads[c])
+        {
+            ASAN_UNPOISON_MEMORY_REGION(raw, GetSmallBlockHeapBytes(c));
+            cache.heads[c] = *static_cast<void**>(raw);
+            free(raw);
+        }
+        cache.counts[c] = 0;
+    }
+}
+
 void FoldThreadCounters()
 {
+    FreeCachedSmallBlocks(t_Counters.smallBlocks);
     std::lock_guard<std::mutex> lock(g_ThreadCountersMutex);
     DebugAssert(t_Counters.state == kThreadCountersRegistered);
     for (uint32_t id = 0; id < kMemLabelCount; ++id)
@@ -311,6 +356,42 @@ inline bool HasKnownOwner(const AllocationHeader* header)
     return false;
 }
 
+// The block's heap bytes go to the thread's cache when its class has room.
+inline bool CacheSmallBlock(void* block, const AllocationHeader* header)
+{
+    const size_t size = header->GetSize();
+    if (size > kSmallBlockLargest || header->extra != sizeof(AllocationHeader) || t_Counters.state != kThreadCountersRegistered)
+        return false;
+    SmallBlockCache& cache = t_Counters.smallBlocks;
+    const size_t c = GetSmallBlockClass(size);
+    if (cache.counts[c] == kSmallBlockCacheDepth)
+        return false;
+    void* raw = static_cast<char*>(block) - sizeof(AllocationHeader);
+    *static_cast<void**>(raw) = cache.heads[c];
+    cache.heads[c] = raw;
+    ++cache.counts[c];
+    // The link stays readable: the leak checker skips poisoned words, and would
+    // take every cached block behind the first for a leak.
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(raw) + sizeof(void*), GetSmallBlockHeapBytes(c) - sizeof(void*));
+    return true;
+}
+
+inline void* TakeCachedSmallBlock(size_t size, uint32_t labelId)
+{
+    if (t_Counters.state != kThreadCountersRegistered)
+        return nullptr;
+    SmallBlockCache& cache = t_Counters.smallBlocks;
+    const size_t c = GetSmallBlockClass(size);
+    void* raw = cache.heads[c];
+    if (raw == nullptr)
+        return nullptr;
+    ASAN_UNPOISON_MEMORY_REGION(raw, GetSmallBlockHeapBytes(c));
+    cache.heads[c] = *static_cast<void**>(raw);
+    --cache.counts[c];
+    WriteAllocationHeader(raw, size, kAllocatorIndexDefault, labelId, sizeof(AllocationHeader));
+    return static_cast<char*>(raw) + sizeof(AllocationHeader);
+}
+
 inline void FreeBlock(void* block)
 {
     if (!block)
@@ -326,7 +407,8 @@ inline void FreeBlock(void* block)
         g_TempThreadAllocator.Deallocate(block);
         break;
     case kAllocatorIndexDefault:
-        SystemHeapAllocator::FreeBlock(block);
+        if (!CacheSmallBlock(block, header))
+            SystemHeapAllocator::FreeBlock(block);
         break;
     default:
         g_Allocators[header->GetAllocator()]->Deallocate(block);
@@ -403,10 +485,13 @@ inline bool IsServedByDefaultAllocator(uint32_t labelId)
 void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
     // The common request, a small block at the default alignment from the
-    // heap, without the general path's dispatch.
+    // thread's cache or the heap, without the general path's dispatch.
     if (size - 1 < kMaxAllocationSize && alignment <= kDefaultMemoryAlignment && IsServedByDefaultAllocator(label.identifier)) [[likely]]
     {
-        if (void* block = g_DefaultAllocator.AllocateAligned16(size, label.identifier)) [[likely]]
+        void* block = size <= kSmallBlockLargest ? TakeCachedSmallBlock(size, label.identifier) : nullptr;
+        if (block == nullptr)
+            block = g_DefaultAllocator.AllocateAligned16(size, label.identifier);
+        if (block != nullptr) [[likely]]
         {
             Account(label.identifier, static_cast<int64_t>(size), 1);
             return block;

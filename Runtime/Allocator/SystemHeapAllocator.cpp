@@ -33,7 +33,7 @@ void* SystemHeapAllocator::Reallocate(void* block, size_t size, size_t alignment
     {
         // realloc keeps the header bytes and, from malloc's alignment, the
         // 16-byte alignment of the user block.
-        char* raw = static_cast<char*>(realloc(static_cast<char*>(block) - header->extra, size + sizeof(AllocationHeader)));
+        char* raw = static_cast<char*>(realloc(static_cast<char*>(block) - header->extra, GetAligned16BlockBytes(size)));
         if (!raw)
             return nullptr;
         reinterpret_cast<AllocationHeader*>(raw)->SetSize(size);

@@ -19,13 +19,18 @@ public:
     // one malloc with the header in front.
     void* AllocateAligned16(size_t size, uint32_t labelId)
     {
-        char* raw = static_cast<char*>(malloc(size + sizeof(AllocationHeader)));
+        char* raw = static_cast<char*>(malloc(GetAligned16BlockBytes(size)));
         if (!raw)
             return nullptr;
         WriteAllocationHeader(raw, size, m_Index, labelId, sizeof(AllocationHeader));
         return raw + sizeof(AllocationHeader);
     }
     static void FreeBlock(void* block) { free(static_cast<char*>(block) - GetAllocationHeader(block)->extra); }
+
+    // The heap bytes behind a 16-byte-aligned block of `size` bytes: the header
+    // and the size rounded up to 16, so that any block of a size class can
+    // serve every request of that class.
+    static constexpr size_t GetAligned16BlockBytes(size_t size) { return ((size + 15) & ~size_t(15)) + sizeof(AllocationHeader); }
 
 protected:
     // Heap block of size + extraTail bytes after the user area, header filled.

@@ -124,6 +124,11 @@ public:
     // before the object's awake.
     virtual void AfterReload() {}
 
+    // The Object step of every class's transfer routine, which classes run
+    // first (Super::Transfer): it transfers nothing. ObjectTransfer.h declares
+    // a class's routine and its five entries.
+    template <class TransferFunction> void Transfer(TransferFunction&) {}
+
     static const Type* GetTypeStatic() { return TypeOf<Object>(); }
 
     InstanceID GetInstanceID() const { return m_InstanceID; }

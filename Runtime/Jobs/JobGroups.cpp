@@ -2,6 +2,7 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Jobs/JobPools.h"
 #include "Runtime/Jobs/JobsInternal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
@@ -15,131 +16,26 @@
 
 namespace
 {
-constexpr int kGroupsPerChunk = 64;
 constexpr int kLinksPerChunk = 128;
-// Free groups move between a thread and the shared pool in lists of this many.
-constexpr int kGroupBatch = 32;
 
-// Groups and links are pooled for the life of the process and never go back
-// to the heap: a fence names its group by address and may be tested at any
-// time, even during process exit. The shared pool holds lists of groups,
-// linked through their first one, so that moving a list is one step and
-// never walks groups whose memory another thread touched last.
-struct JobGroupPool
+// Links past a group's inline ones (CombineJobFences of many fences), pooled
+// for the life of the process like the groups.
+struct JobLinkPool
 {
     Mutex lock;
-    JobGroup* batches = nullptr;
     JobDependencyLink* freeLinks = nullptr;
 };
 
-JobGroupPool& GetGroupPool()
+JobLinkPool& GetLinkPool()
 {
-    alignas(JobGroupPool) static unsigned char storage[sizeof(JobGroupPool)];
-    static JobGroupPool* pool = new (storage) JobGroupPool();
+    alignas(JobLinkPool) static unsigned char storage[sizeof(JobLinkPool)];
+    static JobLinkPool* pool = new (storage) JobLinkPool();
     return *pool;
 }
 
-void PushBatch(JobGroup* first)
-{
-    JobGroupPool& pool = GetGroupPool();
-    Mutex::AutoUnlock guard(pool.lock);
-    first->nextBatch = pool.batches;
-    pool.batches = first;
-}
-
-// Most groups are made on one thread and freed on another: each thread takes
-// groups from one list and collects the ones it frees in another, and only
-// whole lists meet the shared pool.
-struct JobGroupCache
-{
-    JobGroup* available = nullptr;
-    JobGroup* freed = nullptr;
-    int freedCount = 0;
-
-    ~JobGroupCache()
-    {
-        if (available != nullptr)
-            PushBatch(available);
-        if (freed != nullptr)
-            PushBatch(freed);
-        available = nullptr;
-        freed = nullptr;
-    }
-};
-
-thread_local JobGroupCache t_GroupCache;
-
-JobGroup* TakeBatch()
-{
-    JobGroupPool& pool = GetGroupPool();
-    Mutex::AutoUnlock guard(pool.lock);
-    if (pool.batches == nullptr)
-    {
-        void* chunk = AllocateMemory(sizeof(JobGroup) * kGroupsPerChunk, alignof(JobGroup), kMemJobScheduler, kAllocateOptionNone,
-                                     __FILE__, __LINE__);
-        JobGroup* groups = static_cast<JobGroup*>(chunk);
-        for (int i = 0; i < kGroupsPerChunk; ++i)
-            new (&groups[i]) JobGroup();
-        for (int first = 0; first < kGroupsPerChunk; first += kGroupBatch)
-        {
-            for (int i = first; i + 1 < first + kGroupBatch; ++i)
-                groups[i].nextFree = &groups[i + 1];
-            groups[first].nextBatch = pool.batches;
-            pool.batches = &groups[first];
-        }
-    }
-    JobGroup* batch = pool.batches;
-    pool.batches = batch->nextBatch;
-    batch->nextBatch = nullptr;
-    return batch;
-}
-
-JobGroup* AllocateGroup()
-{
-    JobGroupCache& cache = t_GroupCache;
-    if (cache.available == nullptr)
-    {
-        if (cache.freed != nullptr)
-        {
-            cache.available = cache.freed;
-            cache.freed = nullptr;
-            cache.freedCount = 0;
-        }
-        else
-        {
-            cache.available = TakeBatch();
-        }
-    }
-    JobGroup* group = cache.available;
-    cache.available = group->nextFree;
-    group->nextFree = nullptr;
-    // The next group was last touched by the thread that freed it: fetch its
-    // lines while this one is set up.
-    if (JobGroup* next = cache.available)
-    {
-        __builtin_prefetch(next, 1);
-        __builtin_prefetch(reinterpret_cast<char*>(next) + 64, 1);
-    }
-    return group;
-}
-
-void FreeGroup(JobGroup* group)
-{
-    JobGroupCache& cache = t_GroupCache;
-    group->nextFree = cache.freed;
-    cache.freed = group;
-    if (++cache.freedCount < kGroupBatch)
-        return;
-    JobGroup* batch = cache.freed;
-    cache.freed = nullptr;
-    cache.freedCount = 0;
-    PushBatch(batch);
-}
-
-// Links past a group's inline ones (CombineJobFences of many fences).
 JobDependencyLink* AllocateExtraLink()
 {
-    JobGroupPool& pool = GetGroupPool();
+    JobLinkPool& pool = GetLinkPool();
     Mutex::AutoUnlock guard(pool.lock);
     if (pool.freeLinks == nullptr)
     {
@@ -166,7 +62,7 @@ void FreeExtraLinks(JobDependencyLink* first)
     JobDependencyLink* last = first;
     while (last->nextOwned != nullptr)
         last = last->nextOwned;
-    JobGroupPool& pool = GetGroupPool();
+    JobLinkPool& pool = GetLinkPool();
     Mutex::AutoUnlock guard(pool.lock);
     last->nextOwned = pool.freeLinks;
     pool.freeLinks = first;
@@ -181,9 +77,7 @@ bool HasLinkTo(const JobGroup* group, const JobGroup* dependency)
         if (group->links[i].dependency.m_Group == dependency)
             return true;
     }
-    if (group->linkCount <= kJobInlineLinks)
-        return false;
-    for (const JobDependencyLink* link = group->extraLinks; link != nullptr; link = link->nextOwned)
+    for (const JobDependencyLink* link = group->linkList; link != nullptr; link = link->nextOwned)
     {
         if (link->dependency.m_Group == dependency)
             return true;
@@ -197,7 +91,8 @@ void AddDependency(JobGroup* group, const JobFence& dependency)
     JobGroup* other = dependency.m_Group;
     if (other == nullptr || other == group || other->tag.load(std::memory_order_acquire) != dependency.m_Tag || HasLinkTo(group, other))
         return;
-    JobDependencyLink* link = group->linkCount < kJobInlineLinks ? &group->links[group->linkCount] : AllocateExtraLink();
+    const bool inlineLink = group->linkCount < kJobInlineLinks;
+    JobDependencyLink* link = inlineLink ? &group->links[group->linkCount] : AllocateExtraLink();
     link->dependent = group;
     link->dependency = dependency;
 
@@ -205,27 +100,23 @@ void AddDependency(JobGroup* group, const JobFence& dependency)
     if (other->tag.load(std::memory_order_relaxed) != dependency.m_Tag)
     {
         UnlockGroup(other);
-        if (group->linkCount >= kJobInlineLinks)
+        if (!inlineLink)
             FreeExtraLinks(link);
         return;
     }
-    link->nextDependent = other->dependents;
-    other->dependents = link;
+    link->nextDependent = other->dependents.load(std::memory_order_relaxed);
+    other->dependents.store(link, std::memory_order_relaxed);
     // Before the unlock: the completion that takes the lock next counts it down.
     group->pending.fetch_add(1, std::memory_order_relaxed);
     UnlockGroup(other);
 
-    if (group->linkCount >= kJobInlineLinks)
+    if (!inlineLink)
     {
-        link->nextOwned = group->extraLinks;
-        group->extraLinks = link;
+        link->nextOwned = group->linkList;
+        group->linkList = link;
+        group->extraLinks = true;
     }
     ++group->linkCount;
-}
-
-JobFence ReadQueueDependency(const JobQueueState* queue)
-{
-    return GetQueueDependency(queue);
 }
 
 // ---- becoming runnable ----
@@ -235,7 +126,7 @@ JobFence ReadQueueDependency(const JobQueueState* queue)
 // or no job system) are run by the thread that waits for them. Waiting
 // threads may claim the jobs once `runnable` is set, so every reference the
 // hand-over needs is taken before that.
-void OnReady(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, bool unseen)
+void OnReady(JobGroup* group, JobBypass* bypass, JobGroup*& toComplete, bool unseen)
 {
     if (group->claimCount == 0)
     {
@@ -249,7 +140,7 @@ void OnReady(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, bool uns
         return;
     }
     int entries = EntriesForGroup(group);
-    const bool takeBypass = bypass != nullptr && *bypass == nullptr && CurrentWorkerQueue() == group->queue;
+    const bool takeBypass = bypass != nullptr && bypass->next == nullptr && bypass->queue == group->queue;
     if (unseen)
         group->refs.store(1 + entries, std::memory_order_relaxed);
     else
@@ -257,25 +148,45 @@ void OnReady(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, bool uns
     group->runnable.store(true, std::memory_order_release);
     if (takeBypass)
     {
-        *bypass = group;
+        bypass->next = group;
         --entries;
     }
     if (entries > 0)
         PushRunnableGroup(group, entries);
 }
 
-void CompleteOne(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, int references)
+void FreeGroup(JobGroup* group)
+{
+    FreeGroupSlices(group);
+    FreeGroupBlock(group);
+}
+
+// A worker about to run a group fetches the dependents it will most likely
+// run next (the next link of a chain), whose lines the scheduling thread wrote.
+void PrefetchDependents(const JobGroup* group)
+{
+    const JobDependencyLink* link = group->dependents.load(std::memory_order_relaxed);
+    if (link != nullptr)
+        __builtin_prefetch(link);
+}
+
+void CompleteOne(JobGroup* group, JobBypass* bypass, JobGroup*& toComplete, int references)
 {
     LockGroup(group);
     // A held group may have been run by a thread waiting for it.
     DebugAssert(group->pending.load(std::memory_order_relaxed) == (group->held ? 1 : 0));
     DebugAssert(group->unfinished.load(std::memory_order_relaxed) == 0);
-    group->tag.fetch_add(1, std::memory_order_release);
-    JobDependencyLink* dependent = group->dependents;
-    group->dependents = nullptr;
+    // Only completions write the tag, and they hold the lock.
+    group->tag.store(group->tag.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    JobDependencyLink* dependent = group->dependents.load(std::memory_order_relaxed);
+    group->dependents.store(nullptr, std::memory_order_relaxed);
     const bool counted = group->counted;
     UnlockGroup(group);
 
+    // A thread going to sleep on the group sets the sleeper bit, passes a
+    // heavy fence, then looks at the tag; this one raised the tag, passes a
+    // light one, then looks at the bit.
+    JobLightFence();
     WakeGroupSleepers(group);
 
     while (dependent != nullptr)
@@ -293,17 +204,20 @@ void CompleteOne(JobGroup* group, JobGroup** bypass, JobGroup*& toComplete, int 
     if (counted)
         UncountActiveGroup(group->queue);
 
-    if (group->linkCount > kJobInlineLinks)
+    if (group->extraLinks)
     {
-        FreeExtraLinks(group->extraLinks);
-        group->extraLinks = nullptr;
+        FreeExtraLinks(group->linkList);
+        group->linkList = nullptr;
+        group->extraLinks = false;
     }
     group->linkCount = 0;
-    if (group->work.entries != nullptr)
+    if (group->kind == kJobGroupList)
     {
-        FreeMemory(group->work.entries, kMemJobScheduler, __FILE__, __LINE__);
-        group->work.entries = nullptr;
+        FreeMemory(group->entries, kMemJobScheduler, __FILE__, __LINE__);
+        group->entries = nullptr;
     }
+    // Nothing adds a reference to a completed group: every path that does
+    // holds the lock and checks the tag first.
     ReleaseGroupReferences(group, references);
 }
 
@@ -315,6 +229,183 @@ void MakeReady(JobGroup* group, bool unseen)
     OnReady(group, nullptr, toComplete, unseen);
     if (toComplete != nullptr)
         CompleteGroup(toComplete, nullptr, 1);
+}
+
+// ---- running ----
+
+// The work is read once: the calls could write anywhere, so the compiler
+// would otherwise load it again for every index.
+void RunJobRange(JobGroup* group, int begin, int end)
+{
+    void* const userData = group->userData;
+    switch (group->kind)
+    {
+    case kJobGroupSingle:
+        if (begin < end && group->single != nullptr)
+        {
+            PrefetchDependents(group);
+            group->single(userData);
+        }
+        break;
+    case kJobGroupForEach:
+        if (const JobForEachFunc function = group->forEach)
+        {
+            for (int index = begin; index < end; ++index)
+                function(userData, static_cast<unsigned>(index));
+        }
+        break;
+    case kJobGroupList:
+    {
+        const JobBatchEntry* const entries = group->entries;
+        for (int index = begin; index < end; ++index)
+        {
+            if (entries[index].function != nullptr)
+                entries[index].function(entries[index].argument);
+        }
+        break;
+    }
+    case kJobGroupElements:
+    {
+        const JobElementCall call = group->elementCall;
+        void (*const function)() = group->elementFunction;
+        const size_t size = group->elementSize;
+        for (int index = begin; index < end; ++index)
+            call(function, static_cast<char*>(userData) + static_cast<size_t>(index) * size);
+        break;
+    }
+    case kJobGroupEmpty:
+        break;
+    }
+}
+
+// The claim word: the low half of the use's tag, above a flag for a group
+// with one thing to run (the only kind a waiting thread claims with the
+// fence alone), above the next job to claim.
+constexpr uint32_t kClaimSingleJob = 1u << 31;
+
+uint64_t ClaimWordFor(uint64_t tag, uint32_t low)
+{
+    return (tag & 0xffffffffu) << 32 | low;
+}
+
+int NextToClaim(uint64_t word)
+{
+    return static_cast<int>(static_cast<uint32_t>(word) & ~kClaimSingleJob);
+}
+
+// Groups without slices: a single job, a combine step alone, or the jobs of
+// a queue without workers, which the waiting thread runs. `tag`: the use the
+// caller means (a caller holding the lock or a reference passes the one the
+// claim word holds).
+bool ClaimIndices(JobGroup* group, uint64_t tag, int most, int& begin, int& end)
+{
+    const int count = group->claimCount;
+    uint64_t word = group->claimWord.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const int next = NextToClaim(word);
+        if (word >> 32 != (tag & 0xffffffffu) || next >= count)
+            return false;
+        const int chunk = std::min(count - next, most);
+        const uint64_t claimed = word + static_cast<uint64_t>(chunk);
+        if (group->claimWord.compare_exchange_weak(word, claimed, std::memory_order_acquire, std::memory_order_acquire))
+        {
+            begin = next;
+            end = next + chunk;
+            return true;
+        }
+    }
+}
+
+bool RunCombineIfLast(JobGroup* group, int finished)
+{
+    if (finished == group->claimCount)
+    {
+        // The only claim there is (every single job): nobody else counts down.
+        group->unfinished.store(0, std::memory_order_relaxed);
+    }
+    else
+    {
+        const int before = group->unfinished.fetch_sub(finished, std::memory_order_acq_rel);
+        DebugAssert(before >= finished);
+        if (before != finished)
+            return false;
+    }
+    if (group->combine != nullptr)
+        group->combine(group->userData);
+    return true;
+}
+
+// ---- setting up ----
+
+// Takes a group from the pool and writes what every use reads; nothing is
+// read from it: its lines were last written by the thread that freed it,
+// and stores need not wait for them.
+JobGroup* BeginGroup(JobQueueState* queue, JobGroupKind kind, int jobCount, void* userData, JobFunc combine, bool held, uint64_t& tag)
+{
+    const JobPooledBlock block = AllocateGroupBlock();
+    JobGroup* group = static_cast<JobGroup*>(block.block);
+    DebugAssert(group->refs.load(std::memory_order_relaxed) == 0 && group->tag.load(std::memory_order_relaxed) == block.tag);
+    DebugAssert(group->dependents.load(std::memory_order_relaxed) == nullptr && !group->extraLinks && group->slices == nullptr);
+    tag = block.tag;
+    group->kind = kind;
+    group->jobCount = jobCount;
+    group->userData = userData;
+    group->combine = combine;
+    group->queue = queue;
+    const int claimCount = jobCount > 0 ? jobCount : (combine != nullptr ? 1 : 0);
+    group->claimCount = claimCount;
+    group->unfinished.store(claimCount, std::memory_order_relaxed);
+    group->held = held;
+    group->counted = false;
+    group->runnable.store(false, std::memory_order_relaxed);
+    group->pending.store(1, std::memory_order_relaxed);
+    group->refs.store(1, std::memory_order_relaxed);
+    group->linkCount = 0;
+    return group;
+}
+
+// Last of the set-up: a thread that sees this use in the claim word sees the rest.
+void PublishGroup(JobGroup* group, uint64_t tag)
+{
+    group->claimWord.store(ClaimWordFor(tag, group->claimCount == 1 ? kClaimSingleJob : 0), std::memory_order_release);
+}
+
+void AddQueueDependency(JobGroup* group, JobQueueState* queue)
+{
+    // Most queues have none: skip the consistent read then.
+    if (queue->dependencyGroup.load(std::memory_order_relaxed) != nullptr)
+        AddDependency(group, GetQueueDependency(queue));
+}
+
+JobFence FinishGroup(JobGroup* group, uint64_t tag, bool counted, bool held)
+{
+    const JobFence fence{group, tag};
+    // A held group keeps its set-up count until the batch hands it over.
+    if (held)
+        return fence;
+    // Nobody else knows the group yet: only a dependency's completion races for it.
+    group->counted = counted;
+    if (group->linkCount == 0)
+    {
+        group->pending.store(0, std::memory_order_relaxed);
+        if (counted && group->claimCount == 1)
+        {
+            // The usual case, made ready as OnReady would: one entry.
+            group->refs.store(2, std::memory_order_relaxed);
+            group->runnable.store(true, std::memory_order_release);
+            PushRunnableGroup(group, 1);
+            return fence;
+        }
+        MakeReady(group, true);
+    }
+    else if (group->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        MakeReady(group, false);
+    }
+    if (!counted)
+        WaitForJobGroup(fence);
+    return fence;
 }
 } // namespace
 
@@ -336,14 +427,24 @@ void UnlockGroup(JobGroup* group)
 
 void ReleaseGroupReferences(JobGroup* group, int count)
 {
+    // When the caller's references are all there are, the group is complete
+    // (its own reference is gone) and nothing can add one: no atomic step.
+    if (group->refs.load(std::memory_order_acquire) == count)
+    {
+        group->refs.store(0, std::memory_order_relaxed);
+        FreeGroup(group);
+        return;
+    }
     const int before = group->refs.fetch_sub(count, std::memory_order_acq_rel);
     DebugAssert(before >= count);
     if (before == count)
         FreeGroup(group);
 }
 
-void CompleteGroup(JobGroup* group, JobGroup** bypass, int references)
+void CompleteGroup(JobGroup* group, JobBypass* bypass, int references)
 {
+    if (bypass != nullptr && bypass->queue == nullptr)
+        bypass->queue = group->queue;
     // Empty dependents complete in turn; a list, not recursion, so that a long
     // line of them cannot run the stack out.
     JobGroup* toComplete = nullptr;
@@ -357,117 +458,125 @@ void CompleteGroup(JobGroup* group, JobGroup** bypass, int references)
     }
 }
 
-bool ClaimJobs(JobGroup* group, int divisor, JobClaim& claim)
+bool HasUnclaimedJobs(const JobGroup* group)
 {
-    const int count = group->claimCount;
-    int next = group->nextIndex.load(std::memory_order_relaxed);
-    for (;;)
-    {
-        if (next >= count)
-            return false;
-        const int chunk = std::max(1, (count - next) / std::max(divisor, 1));
-        if (group->nextIndex.compare_exchange_weak(next, next + chunk, std::memory_order_acquire, std::memory_order_relaxed))
-        {
-            claim = JobClaim{group, next, next + chunk};
-            return true;
-        }
-    }
+    if (group->sliceCount != 0)
+        return HasUnclaimedSliceJobs(group);
+    return NextToClaim(group->claimWord.load(std::memory_order_relaxed)) < group->claimCount;
 }
 
-bool RunClaimedJobs(const JobClaim& claim)
+bool IsClaimedSingleJob(const JobGroup* group)
 {
-    JobGroup* group = claim.group;
-    const JobGroupWork& work = group->work;
-    const int end = std::min(claim.end, work.jobCount);
-    switch (work.kind)
-    {
-    case kJobGroupSingle:
-        if (claim.begin < end && work.single != nullptr)
-            work.single(work.userData);
-        break;
-    case kJobGroupForEach:
-        if (work.forEach != nullptr)
-        {
-            for (int index = claim.begin; index < end; ++index)
-                work.forEach(work.userData, static_cast<unsigned>(index));
-        }
-        break;
-    case kJobGroupList:
-        for (int index = claim.begin; index < end; ++index)
-        {
-            if (work.entries[index].function != nullptr)
-                work.entries[index].function(work.entries[index].argument);
-        }
-        break;
-    case kJobGroupElements:
-        for (int index = claim.begin; index < end; ++index)
-            work.elementCall(work.elementFunction, static_cast<char*>(work.userData) + static_cast<size_t>(index) * work.elementSize);
-        break;
-    case kJobGroupEmpty:
-        break;
-    }
-    const int claimed = claim.end - claim.begin;
-    if (claimed == group->claimCount)
-    {
-        // The only claim there is (every single job): nobody else counts down.
-        group->unfinished.store(0, std::memory_order_relaxed);
-    }
-    else
-    {
-        const int before = group->unfinished.fetch_sub(claimed, std::memory_order_acq_rel);
-        DebugAssert(before >= claimed);
-        if (before != claimed)
-            return false;
-    }
-    if (work.combine != nullptr)
-        work.combine(work.userData);
+    const uint32_t low = static_cast<uint32_t>(group->claimWord.load(std::memory_order_relaxed));
+    return (low & kClaimSingleJob) != 0 && NextToClaim(low) != 0;
+}
+
+bool TryRunSingleJob(const JobFence& fence, JobBypass* bypass)
+{
+    JobGroup* group = fence.m_Group;
+    // Nothing but atomics is read before the claim: the group may be in
+    // another use by now. Once the claim word shows this use, `runnable`
+    // belongs to it too, and once that is set the work is written.
+    const uint64_t unclaimed = ClaimWordFor(fence.m_Tag, kClaimSingleJob);
+    uint64_t word = group->claimWord.load(std::memory_order_acquire);
+    if (word != unclaimed || !group->runnable.load(std::memory_order_acquire) ||
+        !group->claimWord.compare_exchange_strong(word, unclaimed + 1, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    // The claim keeps the group from completing, and so from being reused.
+    RunJobRange(group, 0, std::min(1, group->jobCount));
+    if (RunCombineIfLast(group, 1))
+        CompleteGroup(group, bypass, 1);
     return true;
+}
+
+JobRunOutcome RunGroupJobs(JobGroup* group, int claims)
+{
+    if (group->sliceCount == 0 && group->claimCount == 1)
+    {
+        // One thing to run: one claim, and nobody else counts down.
+        uint64_t word = group->claimWord.load(std::memory_order_acquire);
+        if (NextToClaim(word) != 0 || !group->claimWord.compare_exchange_strong(word, word + 1, std::memory_order_acquire))
+            return kJobRanNone;
+        RunJobRange(group, 0, std::min(1, group->jobCount));
+        return RunCombineIfLast(group, 1) ? kJobRanLast : kJobRanSome;
+    }
+    int finished = 0;
+    int begin = 0;
+    int end = 0;
+    for (int claim = 0; claim < claims; ++claim)
+    {
+        const bool claimed = group->sliceCount != 0
+                                 ? ClaimSliceJobs(group, begin, end)
+                                 : ClaimIndices(group, group->claimWord.load(std::memory_order_relaxed) >> 32,
+                                                claims == 1 ? 1 : group->claimCount, begin, end);
+        if (!claimed)
+            break;
+        RunJobRange(group, begin, std::min(end, group->jobCount));
+        finished += end - begin;
+    }
+    if (finished == 0)
+        return kJobRanNone;
+    return RunCombineIfLast(group, finished) ? kJobRanLast : kJobRanSome;
 }
 
 JobFence ScheduleJobGroup(JobQueueState* queue, const JobGroupWork& work, const JobFence* dependencies, int dependencyCount,
                           bool addQueueDependency, bool held)
 {
-    // Counted before the group is set up: the count's atomic step then waits
-    // for no stores to the group's lines, which the thread that freed it holds.
     const bool counted = !held && queue != nullptr && CountActiveGroup(queue);
-    JobGroup* group = AllocateGroup();
-    DebugAssert(group->refs.load(std::memory_order_relaxed) == 0);
-    DebugAssert(group->dependents == nullptr && group->linkCount == 0);
-    group->work = work;
-    group->work.jobCount = std::max(work.jobCount, 0);
-    group->queue = queue;
-    group->claimCount = group->work.jobCount > 0 ? group->work.jobCount : (work.combine != nullptr ? 1 : 0);
-    group->unfinished.store(group->claimCount, std::memory_order_relaxed);
-    group->nextIndex.store(0, std::memory_order_relaxed);
-    group->held = held;
-    group->counted = false;
-    group->runnable.store(false, std::memory_order_relaxed);
-    group->pending.store(1, std::memory_order_relaxed);
-    group->refs.store(1, std::memory_order_relaxed);
-    const JobFence fence{group, group->tag.load(std::memory_order_relaxed)};
+    uint64_t tag = 0;
+    const int jobCount = std::max(work.jobCount, 0);
+    JobGroup* group = BeginGroup(queue, work.kind, jobCount, work.userData, work.combine, held, tag);
+    switch (work.kind)
+    {
+    case kJobGroupSingle:
+        group->single = work.single;
+        break;
+    case kJobGroupForEach:
+        group->forEach = work.forEach;
+        break;
+    case kJobGroupList:
+        group->entries = work.entries;
+        break;
+    case kJobGroupElements:
+        group->elementCall = work.elementCall;
+        group->elementFunction = work.elementFunction;
+        group->elementSize = work.elementSize;
+        break;
+    case kJobGroupEmpty:
+        break;
+    }
+    if (group->claimCount >= 2 && queue != nullptr && queue->workerCount > 0)
+        SplitGroupJobs(group, group->claimCount, queue->workerCount + 1);
+    PublishGroup(group, tag);
 
     for (int i = 0; i < dependencyCount; ++i)
         AddDependency(group, dependencies[i]);
     if (addQueueDependency && queue != nullptr)
-        AddDependency(group, ReadQueueDependency(queue));
+        AddQueueDependency(group, queue);
+    return FinishGroup(group, tag, counted, held);
+}
 
-    // A held group keeps its set-up count until the batch hands it over.
-    if (held)
-        return fence;
-    // Nobody else knows the group yet: only a dependency's completion races for it.
-    group->counted = counted;
-    if (group->linkCount == 0)
+JobFence ScheduleSingleJob(JobQueueState* queue, JobFunc function, void* userData, const JobFence& dependency, bool addQueueDependency)
+{
+    if (queue == nullptr)
     {
-        group->pending.store(0, std::memory_order_relaxed);
-        MakeReady(group, true);
+        JobGroupWork work;
+        work.kind = kJobGroupSingle;
+        work.jobCount = 1;
+        work.single = function;
+        work.userData = userData;
+        return ScheduleJobGroup(nullptr, work, &dependency, 1, false, false);
     }
-    else if (group->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        MakeReady(group, false);
-    }
-    if (!counted)
-        WaitForJobGroup(fence);
-    return fence;
+    const bool counted = CountActiveGroup(queue);
+    uint64_t tag = 0;
+    JobGroup* group = BeginGroup(queue, kJobGroupSingle, 1, userData, nullptr, false, tag);
+    group->single = function;
+    PublishGroup(group, tag);
+    if (dependency.m_Group != nullptr)
+        AddDependency(group, dependency);
+    if (addQueueDependency)
+        AddQueueDependency(group, queue);
+    return FinishGroup(group, tag, counted, false);
 }
 
 void ReleaseHeldJobGroups(const JobFence* fences, int count)

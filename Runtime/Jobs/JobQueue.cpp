@@ -29,17 +29,13 @@ JobQueue::JobQueue(int workerCount, size_t tempAllocatorBytesPerWorker, int prio
 JobQueue::~JobQueue()
 {
     StopJobQueueWorkers(m_State);
+    DestroyJobQueueLanes(m_State);
     delete m_State;
 }
 
 JobFence JobQueue::ScheduleJob(JobFunc function, void* userData, const JobFence& dependency)
 {
-    JobGroupWork work;
-    work.kind = kJobGroupSingle;
-    work.jobCount = 1;
-    work.single = function;
-    work.userData = userData;
-    return ScheduleJobGroup(m_State, work, &dependency, 1, false, false);
+    return ScheduleSingleJob(m_State, function, userData, dependency, false);
 }
 
 void JobQueue::ShutdownWorkers()

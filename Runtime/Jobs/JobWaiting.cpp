@@ -33,7 +33,7 @@ long Futex(std::atomic<uint32_t>& word, int operation, uint32_t value, const tim
 
 enum WalkOutcome
 {
-    kWalkClaimed,     // result.claim holds jobs to run
+    kWalkClaimable,   // result.group has jobs to claim; a reference to it is taken
     kWalkSleepTarget, // nothing to run; every group on the way will be run by workers
     kWalkSleepFrontier, // nothing to run; sleep until result.sleepOn completes, then walk again
     kWalkRetry,       // a group is being handed on: look again at once
@@ -41,7 +41,7 @@ enum WalkOutcome
 
 struct WalkResult
 {
-    JobClaim claim{};
+    JobGroup* group = nullptr;
     JobQueueState* queue = nullptr;
     JobFence sleepOn;
     bool truncated = false;
@@ -60,7 +60,7 @@ void PushDependencies(const JobGroup* group, JobFence* stack, int& depth, bool& 
         push(group->links[i].dependency);
     if (group->linkCount <= kJobInlineLinks)
         return;
-    for (const JobDependencyLink* link = group->extraLinks; link != nullptr; link = link->nextOwned)
+    for (const JobDependencyLink* link = group->linkList; link != nullptr; link = link->nextOwned)
         push(link->dependency);
 }
 
@@ -105,11 +105,14 @@ WalkOutcome WalkDependencies(const JobFence& target, WalkResult& result)
         {
             if (held || group->runnable.load(std::memory_order_acquire))
             {
-                const int divisor = group->queue != nullptr ? group->queue->claimDivisor : 1;
-                if (ClaimJobs(group, divisor, result.claim))
+                if (HasUnclaimedJobs(group))
                 {
+                    // The reference keeps the group (and its slices) from
+                    // being reused while this thread claims from it.
+                    group->refs.fetch_add(1, std::memory_order_relaxed);
+                    result.group = group;
                     UnlockGroup(group);
-                    return kWalkClaimed;
+                    return kWalkClaimable;
                 }
                 if (running.IsEmpty())
                     running = fence;
@@ -141,7 +144,9 @@ void SleepAsBlockedWorker(JobQueueState* queue, JobWorkerSlot* slot, const JobFe
 {
     slot->blockedOn.store(sleepOn.m_Group, std::memory_order_seq_cst);
     queue->blockedWorkers.fetch_add(1, std::memory_order_seq_cst);
-    if (!queue->ready.MaybeHasEntries())
+    // Ordered against threads handing work over (see PushEntries).
+    JobHeavyFence();
+    if (!QueueMayHaveWork(queue))
         SleepOnGroup(sleepOn.m_Group, sleepOn.m_Tag, snapshot, timed);
     queue->blockedWorkers.fetch_sub(1, std::memory_order_seq_cst);
     slot->blockedOn.store(nullptr, std::memory_order_relaxed);
@@ -170,7 +175,9 @@ void SleepOnGroup(JobGroup* group, uint64_t tag, uint32_t snapshot, bool timed)
             break;
     }
     word |= 1u;
-    // After the sleeper bit: a completion that raises the tag from now on sees the bit.
+    // After the sleeper bit (whoever set it), ordered against a completion
+    // (see CompleteOne): one that raises the tag from now on sees the bit.
+    JobHeavyFence();
     if (group->tag.load(std::memory_order_seq_cst) != tag)
         return;
     const timespec timeout{0, kTimedSleepNanoseconds};
@@ -196,11 +203,11 @@ void KickGroupSleepers(JobGroup* group)
 }
 
 // Polls, without locks, until something the last walk depended on changed.
-bool SpinUntilChanged(const JobFence& fence, const JobFence& sleepOn, const JobQueueState* queue)
+static bool SpinUntilChanged(const JobFence& fence, const JobFence& sleepOn, const JobQueueState* queue)
 {
     for (int spin = 1; spin <= kWaitSpins; ++spin)
     {
-        if (fence.IsComplete() || sleepOn.IsComplete() || (queue != nullptr && queue->ready.MaybeHasEntries()))
+        if (fence.IsComplete() || sleepOn.IsComplete() || (queue != nullptr && QueueMayHaveWork(queue)))
             return true;
         if (spin % 1024 == 0)
             std::this_thread::yield();
@@ -210,8 +217,54 @@ bool SpinUntilChanged(const JobFence& fence, const JobFence& sleepOn, const JobQ
     return false;
 }
 
+// A group a completion here handed over runs here next (a chain the waiting
+// thread reached runs link after link on it, with no walk in between) until
+// the wait is over; the one in hand then goes to the queue.
+static void RunHandedOverGroups(const JobFence& fence, JobBypass& bypass)
+{
+    while (JobGroup* group = bypass.next)
+    {
+        bypass.next = nullptr;
+        if (fence.IsComplete())
+        {
+            PushRunnableGroup(group, 1); // the hand-over's reference goes with the entry
+            return;
+        }
+        if (RunGroupJobs(group, INT_MAX) == kJobRanLast)
+            CompleteGroup(group, &bypass, 2);
+        else
+            ReleaseGroupReference(group);
+    }
+}
+
 void WaitForJobGroup(const JobFence& fence)
 {
+    WaitForGroupHere(fence);
+    DropOwnStaleEntries();
+}
+
+void WaitForGroupHere(const JobFence& fence)
+{
+    if (fence.IsComplete())
+        return;
+    JobBypass bypass;
+    if (TryRunSingleJob(fence, &bypass))
+    {
+        RunHandedOverGroups(fence, bypass);
+    }
+    else if (TakeOwnEntryFor(fence.m_Group))
+    {
+        JobGroup* group = fence.m_Group;
+        const JobRunOutcome outcome = RunGroupJobs(group, INT_MAX);
+        // Every job is claimed now: the group's other entries behind this
+        // one (one per worker, for a group of several jobs) go too.
+        const int references = 1 + TakeOwnLeftoverEntries(group, INT_MAX);
+        if (outcome == kJobRanLast)
+            CompleteGroup(group, &bypass, references + 1);
+        else
+            ReleaseGroupReferences(group, references);
+        RunHandedOverGroups(fence, bypass);
+    }
     if (fence.IsComplete())
         return;
     JobQueueState* ownQueue = CurrentWorkerQueue();
@@ -219,10 +272,14 @@ void WaitForJobGroup(const JobFence& fence)
     {
         WalkResult walk;
         const WalkOutcome outcome = WalkDependencies(fence, walk);
-        if (outcome == kWalkClaimed)
+        if (outcome == kWalkClaimable)
         {
-            if (RunClaimedJobs(walk.claim))
-                CompleteGroup(walk.claim.group, nullptr);
+            JobBypass handedOver;
+            if (RunGroupJobs(walk.group, INT_MAX) == kJobRanLast)
+                CompleteGroup(walk.group, &handedOver, 2);
+            else
+                ReleaseGroupReference(walk.group);
+            RunHandedOverGroups(fence, handedOver);
             continue;
         }
         if ((walk.queue != nullptr && ExecuteOneQueuedJob(walk.queue)) ||

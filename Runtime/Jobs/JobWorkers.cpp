@@ -3,8 +3,10 @@
 #include <climits>
 #include <thread>
 
+#include "Runtime/Allocator/Memory.h"
 #include "Runtime/Jobs/JobsInternal.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BraceFormat.h"
 
@@ -17,20 +19,174 @@
 
 namespace
 {
-// A worker that runs out of work polls this many times before it sleeps:
-// waking a sleeping thread costs far more than a short job.
-constexpr int kIdleWorkerSpins = 4000;
-constexpr size_t kMaxReadyCells = 16384;
+// A worker that runs out of work polls for about this many pauses before it
+// sleeps: waking a sleeping thread costs far more than a short job. The polls
+// grow apart, up to the longest gap: every look at a lane takes its line from
+// the thread writing it, which then has to fetch it back for its next push.
+constexpr int kIdleWorkerPauses = 16000;
+constexpr int kLongestPollGap = 64;
+// Most entries one steal takes (half of those present, at most this many):
+// a thread handing over many groups meets each thief once per batch, not
+// once per group.
+constexpr int kMaxStolenEntries = 16;
+constexpr size_t kMaxSharedCells = 16384;
 
 thread_local JobWorkerSlot* t_WorkerSlot = nullptr;
-std::atomic<int> g_NextCountShard{0};
-thread_local int t_CountShard = -1;
+} // namespace
 
-JobCountShard& OwnCountShard(JobQueueState& queue)
+thread_local constinit JobThreadLane t_JobLastLane{};
+std::atomic<uint64_t> g_JobLanesEpoch{0};
+
+namespace
 {
-    if (t_CountShard < 0)
-        t_CountShard = g_NextCountShard.fetch_add(1, std::memory_order_relaxed) % kJobCountShards;
-    return queue.countShards[t_CountShard];
+
+
+// ---- which lane a thread hands its groups over through ----
+
+// Queues alive, so that a thread that exits gives back only lanes of queues
+// that still exist (a queue made later at the same address has another id).
+struct LiveQueues
+{
+    Mutex lock;
+    uint64_t nextId = 1;
+    JobQueueState** queues = nullptr;
+    int count = 0;
+    int capacity = 0;
+};
+
+LiveQueues& GetLiveQueues()
+{
+    alignas(LiveQueues) static unsigned char storage[sizeof(LiveQueues)];
+    static LiveQueues* live = new (storage) LiveQueues();
+    return *live;
+}
+
+bool IsLiveQueue(const LiveQueues& live, const JobQueueState* queue, uint64_t id)
+{
+    for (int i = 0; i < live.count; ++i)
+    {
+        if (live.queues[i] == queue && queue->id == id)
+            return true;
+    }
+    return false;
+}
+
+void AddLiveQueue(JobQueueState* queue)
+{
+    LiveQueues& live = GetLiveQueues();
+    Mutex::AutoUnlock guard(live.lock);
+    queue->id = live.nextId++;
+    if (live.count == live.capacity)
+    {
+        const int capacity = std::max(16, live.capacity * 2);
+        JobQueueState** queues = static_cast<JobQueueState**>(VELTO_MALLOC(kMemJobScheduler, sizeof(JobQueueState*) * capacity));
+        std::copy(live.queues, live.queues + live.count, queues);
+        if (live.queues != nullptr)
+            VELTO_FREE(kMemJobScheduler, live.queues);
+        live.queues = queues;
+        live.capacity = capacity;
+    }
+    live.queues[live.count++] = queue;
+}
+
+void RemoveLiveQueue(JobQueueState* queue)
+{
+    LiveQueues& live = GetLiveQueues();
+    Mutex::AutoUnlock guard(live.lock);
+    for (int i = 0; i < live.count; ++i)
+    {
+        if (live.queues[i] == queue)
+        {
+            live.queues[i] = live.queues[--live.count];
+            break;
+        }
+    }
+}
+
+// The lanes a thread other than a queue's workers has taken, the last used
+// first; when it needs a fifth, it gives the oldest back.
+struct ThreadLane
+{
+    JobQueueState* queue;
+    uint64_t queueId;
+    JobLane* lane;
+};
+constexpr int kThreadLanes = 4;
+thread_local ThreadLane t_ThreadLanes[kThreadLanes];
+
+void GiveLaneBack(ThreadLane& entry)
+{
+    if (entry.lane == nullptr)
+        return;
+    if (t_JobLastLane.lane == entry.lane)
+        t_JobLastLane = JobThreadLane{};
+    LiveQueues& live = GetLiveQueues();
+    Mutex::AutoUnlock guard(live.lock);
+    if (IsLiveQueue(live, entry.queue, entry.queueId))
+        entry.lane->owner.store(0, std::memory_order_release);
+    entry = ThreadLane{};
+}
+
+struct ThreadLanesOwner
+{
+    ~ThreadLanesOwner()
+    {
+        for (ThreadLane& entry : t_ThreadLanes)
+            GiveLaneBack(entry);
+    }
+};
+thread_local ThreadLanesOwner t_ThreadLanesOwner;
+
+uintptr_t ThreadLaneToken()
+{
+    return reinterpret_cast<uintptr_t>(&t_ThreadLanes[0]);
+}
+
+JobLane* FindThreadLane(const JobQueueState* queue)
+{
+    if (JobWorkerSlot* slot = t_WorkerSlot; slot != nullptr && slot->queue == queue)
+        return slot->lane;
+    for (int i = 0; i < kThreadLanes; ++i)
+    {
+        const ThreadLane& entry = t_ThreadLanes[i];
+        if (entry.queue == queue && entry.queueId == queue->id)
+        {
+            if (i != 0)
+                std::swap(t_ThreadLanes[0], t_ThreadLanes[i]);
+            return t_ThreadLanes[0].lane;
+        }
+    }
+    return nullptr;
+}
+
+JobLane* TakeFreeLane(JobQueueState* queue)
+{
+    (void)&t_ThreadLanesOwner;
+    const uintptr_t token = ThreadLaneToken();
+    for (int i = queue->workerCount; i < queue->laneCount; ++i)
+    {
+        JobLane& lane = queue->lanes[i];
+        uintptr_t expected = 0;
+        if (lane.owner.load(std::memory_order_relaxed) != 0 ||
+            !lane.owner.compare_exchange_strong(expected, token, std::memory_order_acq_rel))
+            continue;
+        int inUse = queue->lanesInUse.load(std::memory_order_relaxed);
+        while (inUse < i + 1 && !queue->lanesInUse.compare_exchange_weak(inUse, i + 1, std::memory_order_acq_rel))
+        {
+        }
+        GiveLaneBack(t_ThreadLanes[kThreadLanes - 1]);
+        std::move_backward(t_ThreadLanes, t_ThreadLanes + kThreadLanes - 1, t_ThreadLanes + kThreadLanes);
+        t_ThreadLanes[0] = ThreadLane{queue, queue->id, &lane};
+        return &lane;
+    }
+    return nullptr;
+}
+
+JobCountShard& OwnShard(JobQueueState* queue)
+{
+    static std::atomic<int> nextShard{0};
+    thread_local int shard = nextShard.fetch_add(1, std::memory_order_relaxed) % kJobCountShards;
+    return queue->countShards[shard];
 }
 
 // Completions are read first: a group whose completion is seen was counted
@@ -39,14 +195,20 @@ JobCountShard& OwnCountShard(JobQueueState& queue)
 uint64_t ActiveGroupCount(const JobQueueState& queue)
 {
     uint64_t uncounted = 0;
+    for (int i = 0; i < queue.laneCount; ++i)
+        uncounted += queue.lanes[i].uncounted.load(std::memory_order_acquire);
     for (const JobCountShard& shard : queue.countShards)
         uncounted += shard.uncounted.load(std::memory_order_seq_cst);
     uint64_t counted = 0;
+    for (int i = 0; i < queue.laneCount; ++i)
+        counted += queue.lanes[i].counted.load(std::memory_order_acquire);
     for (const JobCountShard& shard : queue.countShards)
         counted += shard.counted.load(std::memory_order_seq_cst);
     DebugAssert(counted >= uncounted);
     return counted - uncounted;
 }
+
+// ---- waking ----
 
 // Takes every idle worker's sleep registration and posts one wake-up each.
 void WakeAllIdleWorkers(JobQueueState& queue)
@@ -56,10 +218,13 @@ void WakeAllIdleWorkers(JobQueueState& queue)
         queue.workSignal.Signal(sleeping);
 }
 
-// After a push: idle workers first; when none sleeps, workers asleep inside
-// a wait, which may be all the workers there are.
-void WakeWorkersFor(JobQueueState& queue, int count)
+} // namespace
+
+// Idle workers first; when none sleeps, workers asleep inside a wait, which
+// may be all the workers there are.
+void WakeWorkersFor(JobQueueState* queuePointer, int count)
 {
+    JobQueueState& queue = *queuePointer;
     int sleeping = queue.sleepingWorkers.load(std::memory_order_seq_cst);
     int woken = 0;
     while (woken < count && sleeping > 0)
@@ -81,24 +246,66 @@ void WakeWorkersFor(JobQueueState& queue, int count)
     }
 }
 
-// Runs the jobs of a group taken from the ready queue (with the entry's
-// reference) until none is left to claim; answers the dependent that a
-// completion here handed over to run next.
+void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries)
+{
+    for (int i = 0; i < entries; ++i)
+        queue->shared.Push(group);
+}
+
+namespace
+{
+// ---- finding work ----
+
+void PrefetchGroup(const JobGroup* group)
+{
+    JobPrefetchForWrite(group);
+    __builtin_prefetch(reinterpret_cast<const char*>(group) + 64);
+}
+
+// Takes from the other lanes, starting after `self` so that thieves spread
+// out; a worker (`own` set) takes up to half of a lane and keeps the rest on
+// its own lane, where others may take it in turn.
+JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self)
+{
+    const int lanes = queue.lanesInUse.load(std::memory_order_acquire);
+    JobGroup* stolen[kMaxStolenEntries];
+    for (int step = 1; step <= lanes; ++step)
+    {
+        const int i = (self + step) % lanes;
+        JobLane& lane = queue.lanes[i];
+        if (&lane == own)
+            continue;
+        const int taken = own != nullptr ? lane.Take(stolen, kMaxStolenEntries, true) : lane.Take(stolen, 1, false);
+        if (taken == 0)
+            continue;
+        for (int j = 0; j < taken; ++j)
+            PrefetchGroup(stolen[j]);
+        for (int j = 1; j < taken; ++j)
+            own->Push(stolen[j]);
+        return stolen[0];
+    }
+    return queue.shared.Pop();
+}
+
+JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self)
+{
+    JobGroup* group = nullptr;
+    if (own != nullptr && own->Take(&group, 1, false) == 1)
+        return group;
+    return StealEntry(queue, own, self);
+}
+
+// Runs the jobs of a group taken from a lane (with the entry's reference)
+// until none is left to claim; answers the dependent that a completion here
+// handed over to run next.
 JobGroup* RunEntry(JobQueueState& queue, JobGroup* group)
 {
-    JobGroup* next = nullptr;
-    JobClaim claim;
-    while (ClaimJobs(group, queue.claimDivisor, claim))
-    {
-        if (RunClaimedJobs(claim))
-        {
-            // The entry's reference goes with the completion's.
-            CompleteGroup(group, &next, 2);
-            return next;
-        }
-    }
-    ReleaseGroupReference(group);
-    return next;
+    JobBypass bypass{&queue, nullptr};
+    if (RunGroupJobs(group, INT_MAX) == kJobRanLast)
+        CompleteGroup(group, &bypass, 2); // the entry's reference goes with the completion's
+    else
+        ReleaseGroupReference(group);
+    return bypass.next;
 }
 
 bool MayLeave(const JobQueueState& queue)
@@ -120,6 +327,7 @@ bool TryLeave(JobQueueState& queue)
     if (queue.closed.load(std::memory_order_seq_cst))
         return true;
     queue.closed.store(true, std::memory_order_seq_cst);
+    JobHeavyFence();
     if (ActiveGroupCount(queue) != 0)
     {
         queue.closed.store(false, std::memory_order_seq_cst);
@@ -132,14 +340,16 @@ bool TryLeave(JobQueueState& queue)
 
 bool SpinForWork(const JobQueueState& queue)
 {
-    for (int spin = 1; spin <= kIdleWorkerSpins; ++spin)
+    int gap = 1;
+    for (int paused = 0; paused < kIdleWorkerPauses; paused += gap)
     {
-        if (queue.ready.MaybeHasEntries() || MayLeave(queue))
+        if (QueueMayHaveWork(&queue) || MayLeave(queue))
             return true;
-        if (spin % 1024 == 0)
-            std::this_thread::yield();
-        else
+        for (int i = 0; i < gap; ++i)
             JOB_WORKER_RELAX();
+        gap = std::min(gap * 2, kLongestPollGap);
+        if (paused % 4096 + gap >= 4096)
+            std::this_thread::yield();
     }
     return false;
 }
@@ -147,7 +357,8 @@ bool SpinForWork(const JobQueueState& queue)
 void SleepUntilWork(JobQueueState& queue)
 {
     queue.sleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
-    if (queue.ready.MaybeHasEntries() || MayLeave(queue))
+    JobHeavyFence();
+    if (QueueMayHaveWork(&queue) || MayLeave(queue))
     {
         int sleeping = queue.sleepingWorkers.load(std::memory_order_seq_cst);
         while (sleeping > 0 && !queue.sleepingWorkers.compare_exchange_weak(sleeping, sleeping - 1, std::memory_order_seq_cst))
@@ -165,10 +376,11 @@ void* JobWorkerMain(void* userData)
     JobWorkerSlot* slot = static_cast<JobWorkerSlot*>(userData);
     JobQueueState& queue = *slot->queue;
     t_WorkerSlot = slot;
+    t_JobLastLane = JobThreadLane{&queue, queue.id, slot->lane, g_JobLanesEpoch.load(std::memory_order_relaxed)};
     JobGroup* next = nullptr;
     for (;;)
     {
-        JobGroup* group = next != nullptr ? next : queue.ready.Pop();
+        JobGroup* group = next != nullptr ? next : TakeEntry(queue, slot->lane, slot->index);
         if (group != nullptr)
         {
             next = RunEntry(queue, group);
@@ -185,9 +397,20 @@ void* JobWorkerMain(void* userData)
         SleepUntilWork(queue);
     }
     t_WorkerSlot = nullptr;
+    t_JobLastLane = JobThreadLane{};
     return nullptr;
 }
 } // namespace
+
+JobLane* FindOrTakeLane(JobQueueState* queue)
+{
+    JobLane* lane = FindThreadLane(queue);
+    if (lane == nullptr)
+        lane = TakeFreeLane(queue);
+    if (lane != nullptr)
+        t_JobLastLane = JobThreadLane{queue, queue->id, lane, g_JobLanesEpoch.load(std::memory_order_relaxed)};
+    return lane;
+}
 
 JobQueueState* CurrentWorkerQueue()
 {
@@ -199,22 +422,31 @@ JobWorkerSlot* CurrentWorkerSlot()
     return t_WorkerSlot;
 }
 
+int HomeSliceOf(const JobGroup* group)
+{
+    const JobWorkerSlot* slot = t_WorkerSlot;
+    return slot != nullptr && slot->queue == group->queue ? slot->index + 1 : 0;
+}
+
 int EntriesForGroup(const JobGroup* group)
 {
     return std::clamp(group->claimCount, 1, std::max(group->queue->workerCount, 1));
 }
 
-void PushRunnableGroup(JobGroup* group, int entries)
+bool QueueMayHaveWork(const JobQueueState* queue)
 {
-    JobQueueState& queue = *group->queue;
-    for (int i = 0; i < entries; ++i)
-        queue.ready.Push(group);
-    WakeWorkersFor(queue, entries);
+    const int lanes = queue->lanesInUse.load(std::memory_order_acquire);
+    for (int i = 0; i < lanes; ++i)
+    {
+        if (queue->lanes[i].MaybeHasEntries())
+            return true;
+    }
+    return queue->shared.MaybeHasEntries();
 }
 
-bool CountActiveGroup(JobQueueState* queue)
+bool CountActiveGroupInShard(JobQueueState* queue)
 {
-    JobCountShard& shard = OwnCountShard(*queue);
+    JobCountShard& shard = OwnShard(queue);
     shard.counted.fetch_add(1, std::memory_order_seq_cst);
     if (!queue->closed.load(std::memory_order_seq_cst))
         return true;
@@ -222,34 +454,87 @@ bool CountActiveGroup(JobQueueState* queue)
     return false;
 }
 
-void UncountActiveGroup(JobQueueState* queue)
+void UncountActiveGroupInShard(JobQueueState* queue)
 {
-    OwnCountShard(*queue).uncounted.fetch_add(1, std::memory_order_seq_cst);
-    if (queue->quitRequested.load(std::memory_order_seq_cst) && ActiveGroupCount(*queue) == 0)
+    OwnShard(queue).uncounted.fetch_add(1, std::memory_order_seq_cst);
+    if (queue->quitRequested.load(std::memory_order_seq_cst))
+        WakeWorkersToLeave(queue);
+}
+
+void WakeWorkersToLeave(JobQueueState* queue)
+{
+    if (ActiveGroupCount(*queue) == 0)
         WakeAllIdleWorkers(*queue);
+}
+
+namespace
+{
+// The lane cached by the calling thread, unless a queue was destroyed since
+// (these callers hold nothing that keeps the lane's queue alive; looking at a
+// group's queue instead would race with the group's reuse).
+JobLane* LastLaneIfAlive()
+{
+    const JobThreadLane& last = t_JobLastLane;
+    return last.lanesEpoch == g_JobLanesEpoch.load(std::memory_order_relaxed) ? last.lane : nullptr;
+}
+} // namespace
+
+bool TakeOwnEntryFor(const JobGroup* group)
+{
+    JobLane* lane = LastLaneIfAlive();
+    return lane != nullptr && lane->TakeFrontRun(group, 1) == 1;
+}
+
+void DropOwnStaleEntries()
+{
+    JobLane* lane = LastLaneIfAlive();
+    if (lane == nullptr)
+        return;
+    constexpr int kAtOnce = 32;
+    JobGroup* stale[kAtOnce];
+    for (;;)
+    {
+        const int taken = lane->TakeFrontWhile(IsClaimedSingleJob, stale, kAtOnce);
+        for (int i = 0; i < taken; ++i)
+            ReleaseGroupReference(stale[i]);
+        if (taken < kAtOnce)
+            return;
+    }
+}
+
+int TakeOwnLeftoverEntries(const JobGroup* group, int max)
+{
+    JobLane* lane = LastLaneIfAlive();
+    return lane != nullptr ? lane->TakeFrontRun(group, max) : 0;
 }
 
 bool ExecuteOneQueuedJob(JobQueueState* queue)
 {
+    JobLane* own = FindThreadLane(queue);
+    const int self = t_WorkerSlot != nullptr && t_WorkerSlot->queue == queue ? t_WorkerSlot->index : -1;
     for (;;)
     {
-        JobGroup* group = queue->ready.Pop();
+        JobGroup* group = nullptr;
+        if (own == nullptr || own->Take(&group, 1, false) == 0)
+        {
+            // One entry at a time: this thread runs one job and returns.
+            group = StealEntry(*queue, nullptr, self < 0 ? queue->lanesInUse.load(std::memory_order_relaxed) : self);
+        }
         if (group == nullptr)
             return false;
-        JobClaim claim;
-        if (!ClaimJobs(group, INT_MAX, claim))
+        const JobRunOutcome outcome = RunGroupJobs(group, 1);
+        if (outcome == kJobRanNone)
         {
             // Every job of it was claimed through another entry or by a waiting thread.
             ReleaseGroupReference(group);
             continue;
         }
-        // The claim keeps the group from completing; the entry goes back for the rest.
-        if (group->nextIndex.load(std::memory_order_relaxed) < group->claimCount)
-            queue->ready.Push(group);
+        if (outcome == kJobRanLast)
+            CompleteGroup(group, nullptr, 2);
+        else if (HasUnclaimedJobs(group))
+            PushRunnableGroup(group, 1); // the entry goes back, with its reference, for the rest
         else
             ReleaseGroupReference(group);
-        if (RunClaimedJobs(claim))
-            CompleteGroup(group, nullptr);
         return true;
     }
 }
@@ -257,13 +542,14 @@ bool ExecuteOneQueuedJob(JobQueueState* queue)
 void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllocatorBytes, int priority, const char* queueName,
                           const char* workerName)
 {
+    AddLiveQueue(queue);
     queue->workerCount = std::max(workerCount, 0);
-    // Chunks of an even share of what is left: a few claims per thread, and
-    // late claimers still find work.
-    queue->claimDivisor = queue->workerCount + 1;
+    queue->laneCount = queue->workerCount + kJobOtherThreadLanes;
+    queue->lanes = new JobLane[queue->laneCount];
+    queue->lanesInUse.store(queue->workerCount, std::memory_order_relaxed);
     queue->liveWorkerCount.store(queue->workerCount, std::memory_order_relaxed);
-    // Room for a few thousand runnable groups per worker before the overflow list.
-    queue->ready.SetCapacity(std::min<size_t>(kMaxReadyCells, std::bit_ceil(static_cast<size_t>(2048) * (queue->workerCount + 1))));
+    // For threads without a lane of their own.
+    queue->shared.SetCapacity(std::min<size_t>(kMaxSharedCells, std::bit_ceil(static_cast<size_t>(256) * (queue->workerCount + 1))));
     if (queue->workerCount == 0)
     {
         queue->closed.store(true, std::memory_order_relaxed);
@@ -273,7 +559,14 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
     queue->workers = new Thread[queue->workerCount];
     for (int i = 0; i < queue->workerCount; ++i)
     {
-        queue->workerSlots[i].queue = queue;
+        JobWorkerSlot& slot = queue->workerSlots[i];
+        slot.queue = queue;
+        slot.lane = &queue->lanes[i];
+        slot.index = i;
+        slot.lane->owner.store(reinterpret_cast<uintptr_t>(&slot), std::memory_order_relaxed);
+    }
+    for (int i = 0; i < queue->workerCount; ++i)
+    {
         Thread& worker = queue->workers[i];
         const core::string name = BraceFormat("{0}.{1} {2}", queueName, workerName, static_cast<int32_t>(i));
         worker.SetName(name.c_str());
@@ -293,16 +586,33 @@ void StopJobQueueWorkers(JobQueueState* queue)
     queue->closed.store(true, std::memory_order_seq_cst);
     queue->liveWorkerCount.store(0, std::memory_order_relaxed);
     // What is left are entries of groups whose jobs were all claimed elsewhere.
-    while (JobGroup* group = queue->ready.Pop())
+    const auto release = [](JobGroup* group)
     {
-        DebugAssert(group->nextIndex.load(std::memory_order_relaxed) >= group->claimCount);
+        DebugAssert(!HasUnclaimedJobs(group));
         ReleaseGroupReference(group);
+    };
+    for (int i = 0; i < queue->laneCount; ++i)
+    {
+        JobGroup* group = nullptr;
+        while (queue->lanes[i].Take(&group, 1, false) == 1)
+            release(group);
     }
+    while (JobGroup* group = queue->shared.Pop())
+        release(group);
     delete[] queue->workers;
     queue->workers = nullptr;
     delete[] queue->workerSlots;
     queue->workerSlots = nullptr;
     queue->workerCount = 0;
+}
+
+void DestroyJobQueueLanes(JobQueueState* queue)
+{
+    RemoveLiveQueue(queue);
+    g_JobLanesEpoch.fetch_add(1, std::memory_order_relaxed);
+    delete[] queue->lanes;
+    queue->lanes = nullptr;
+    queue->laneCount = 0;
 }
 
 int GetLiveWorkerCount(const JobQueueState* queue)

@@ -22,14 +22,13 @@ static JobFence Schedule(JobFence& fence, const JobGroupWork& work, const JobFen
     return scheduled;
 }
 
-static JobGroupWork SingleJob(JobFunc function, void* userData)
+static JobFence ScheduleSingle(JobFence& fence, JobFunc function, void* userData, const JobFence& dependency, int flags)
 {
-    JobGroupWork work;
-    work.kind = kJobGroupSingle;
-    work.jobCount = 1;
-    work.single = function;
-    work.userData = userData;
-    return work;
+    const JobFence explicitDependency = dependency;
+    const JobFence scheduled =
+        ScheduleSingleJob(WorkerQueueState(), function, userData, explicitDependency, (flags & kJobFlagNoQueueDependency) == 0);
+    fence = scheduled;
+    return scheduled;
 }
 
 static JobGroupWork ForEachJob(JobForEachFunc function, void* userData, int count, JobFunc combine)
@@ -45,7 +44,7 @@ static JobGroupWork ForEachJob(JobForEachFunc function, void* userData, int coun
 
 JobFence ScheduleJob(JobFence& fence, JobFunc function, void* userData, int flags)
 {
-    return Schedule(fence, SingleJob(function, userData), JobFence(), flags);
+    return ScheduleSingle(fence, function, userData, JobFence(), flags);
 }
 
 JobFence ScheduleJob(JobFunc function, void* userData, int flags)
@@ -56,7 +55,7 @@ JobFence ScheduleJob(JobFunc function, void* userData, int flags)
 
 JobFence ScheduleJobDepends(JobFence& fence, JobFunc function, void* userData, const JobFence& dependency, int flags)
 {
-    return Schedule(fence, SingleJob(function, userData), dependency, flags);
+    return ScheduleSingle(fence, function, userData, dependency, flags);
 }
 
 JobFence ScheduleJobForEach(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine, int flags)
@@ -114,15 +113,21 @@ void SyncFences(JobFence* fences, int count)
 {
     if (fences == nullptr)
         return;
-    // Each group was last written by the thread that completed it: ask for
-    // the tags a few fences ahead so that the misses overlap.
-    constexpr int kPrefetchAhead = 8;
-    for (int i = 0; i < count; ++i)
+    // Newest first: the groups this thread handed over last sit at the back
+    // of its lane, where thieves come last, so that this thread and the
+    // workers do not compete for the same groups. Each group was last
+    // written by the thread that ran it: ask for the tags well ahead.
+    constexpr int kPrefetchAhead = 16;
+    for (int i = count - 1; i >= 0; --i)
     {
-        if (i + kPrefetchAhead < count && fences[i + kPrefetchAhead].m_Group != nullptr)
-            __builtin_prefetch(fences[i + kPrefetchAhead].m_Group);
-        SyncFence(fences[i]);
+        if (i >= kPrefetchAhead && fences[i - kPrefetchAhead].m_Group != nullptr)
+            __builtin_prefetch(fences[i - kPrefetchAhead].m_Group);
+        if (fences[i].IsEmpty())
+            continue;
+        WaitForGroupHere(fences[i]);
+        fences[i].Clear();
     }
+    DropOwnStaleEntries();
 }
 
 JobFence CombineJobFences(const JobFence* fences, int count)

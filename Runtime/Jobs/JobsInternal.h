@@ -4,13 +4,14 @@
 // this folder include it. There is no lock over the whole: each group has a
 // small spin lock of its own that orders its completion against the threads
 // that add dependents to it or look into it, claims of its jobs are atomic,
-// and each queue hands runnable groups to its workers through a lock-free
-// ring. README.md tells the design.
+// and each thread hands runnable groups to a queue's workers through a lane
+// of its own, from which the workers steal. README.md tells the design.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Jobs/JobLane.h"
 #include "Runtime/Jobs/JobReadyQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -57,15 +58,43 @@ struct JobDependencyLink
 
 constexpr int kJobInlineLinks = 2;
 
-// The fields a schedule, a claim and a completion of a single job touch all
-// sit in the first line, the work in the next: a job handed to another
-// thread costs it two cache lines.
+// A share of a for-each group's indices: begin in the low half, end in the
+// high half, one per cache line so that the thread working on it claims
+// without meeting the others.
+struct alignas(64) JobSlice
+{
+    std::atomic<uint64_t> range{0};
+};
+
+// Most slices a group's indices are split into; threads beyond share them.
+constexpr int kJobMaxSlices = 64;
+
+// The fields a schedule, a claim and a completion of a single job touch sit
+// in the first line, the work in the second: a job handed to another thread
+// costs it two cache lines, fetched together. Only element jobs and
+// dependencies reach further.
 struct alignas(64) JobGroup
 {
     // Raised when the group completes; fences holding an older tag are complete.
     std::atomic<uint64_t> tag{1};
+    // Groups without slices: the low half of this use's tag above the next
+    // job to claim, so that a claim made through a fence alone (no lock, no
+    // reference) fails once the group has completed and been reused.
+    std::atomic<uint64_t> claimWord{0};
     // Completion count << 1, plus bit 0 while a thread sleeps on it.
     std::atomic<uint32_t> wakeWord{0};
+    // Dependencies not complete yet, plus one while the group is being set up
+    // or held; the thread that brings it to zero makes the group runnable.
+    std::atomic<int> pending{0};
+    // One while the group is not complete, plus one per lane entry, bypass
+    // hand-over or thread running its jobs from a wait; the group returns to
+    // the pool when it reaches zero.
+    std::atomic<int> refs{0};
+    // Jobs not finished (claimed or not); the thread that brings it to zero runs
+    // the combine step and completes the group.
+    std::atomic<int> unfinished{0};
+    // Claimable jobs: jobCount, or 1 for a group with no jobs but a combine step.
+    int claimCount = 0;
     // Guards the dependents list, held and counted, and orders them against
     // the completion (the tag is raised under it).
     std::atomic<uint8_t> lock{0};
@@ -74,64 +103,78 @@ struct alignas(64) JobGroup
     // Set once the thread that made the group ready has handed it on; from
     // then on a waiting thread may claim its jobs (before, a held group only).
     std::atomic<bool> runnable{false};
-    // Dependencies not complete yet, plus one while the group is being set up
-    // or held; the thread that brings it to zero makes the group runnable.
-    std::atomic<int> pending{0};
-    // One while the group is not complete, plus one per ready-queue entry or
-    // bypass hand-over; the group returns to the pool when it reaches zero.
-    std::atomic<int> refs{0};
-    std::atomic<int> nextIndex{0};
-    // Jobs not finished (claimed or not); the thread that brings it to zero runs
-    // the combine step and completes the group.
-    std::atomic<int> unfinished{0};
-    // Claimable jobs: jobCount, or 1 for a group with no jobs but a combine step.
-    int claimCount = 0;
-    int linkCount = 0;
+    JobGroupKind kind = kJobGroupEmpty;
+    bool extraLinks = false; // links past the inline ones, in linkList
+    int16_t sliceCount = 0;  // 0: jobs claimed through claimWord
     JobQueueState* queue = nullptr;
-    JobDependencyLink* dependents = nullptr; // guarded by lock
-    // In a pool list: the next one. Here because taking a group from a list
-    // reads it, and the group's first line is needed next anyway.
-    JobGroup* nextFree = nullptr;
+    // Guarded by lock; atomic so that a worker may peek at it to fetch the
+    // next link of a chain early.
+    std::atomic<JobDependencyLink*> dependents{nullptr};
 
-    JobGroupWork work;
+    JobFunc single = nullptr;
+    void* userData = nullptr;
+    JobFunc combine = nullptr;
+    JobForEachFunc forEach = nullptr;
+    JobBatchEntry* entries = nullptr; // kJobGroupList: owned, freed on completion
+    JobSlice* slices = nullptr;       // sliceCount of them, owned while the group is in use
+    int jobCount = 0;
+    int linkCount = 0;
+    size_t elementSize = 0;
+
+    JobElementCall elementCall = nullptr;
+    void (*elementFunction)() = nullptr;
     JobDependencyLink links[kJobInlineLinks];
-    JobDependencyLink* extraLinks = nullptr; // those past the inline ones, when linkCount says so
-    JobGroup* nextBatch = nullptr;           // first of a pool list: the next list
+    JobDependencyLink* linkList = nullptr; // the links past the inline ones
     JobGroup* nextToComplete = nullptr;
 };
+static_assert(offsetof(JobGroup, single) == 64 && offsetof(JobGroup, elementCall) == 128, "a single job's fields fill two lines");
 
-// A worker's slot: the group it sleeps on while a job of its own waits.
+// A worker's slot: its lane, and the group it sleeps on while a job of its
+// own waits.
 struct alignas(64) JobWorkerSlot
 {
     JobQueueState* queue = nullptr;
+    JobLane* lane = nullptr;
+    int index = 0;
     std::atomic<JobGroup*> blockedOn{nullptr};
 };
 
 // Groups handed over to a queue and groups completed, counted by whichever
-// thread does it in the shard it was given, so that no two threads share a
-// counter line; the difference of the sums is the number of active groups.
-constexpr int kJobCountShards = 16;
+// thread does it: in its own lane's counts (plain stores), or, for a thread
+// without a lane, in the shard it was given (atomic steps). The difference of
+// the sums is the number of active groups.
 struct alignas(64) JobCountShard
 {
     std::atomic<uint64_t> counted{0};
     std::atomic<uint64_t> uncounted{0};
 };
+constexpr int kJobCountShards = 16;
+
+// Lanes for threads that are not the queue's workers (the main thread, the
+// render and loading threads, other queues' workers); a thread finding none
+// free hands its groups over through the queue's shared ring.
+constexpr int kJobOtherThreadLanes = 32;
 
 struct JobQueueState
 {
     const char* allocatorName = nullptr;
+    // Tells a queue from one made later at the same address.
+    uint64_t id = 0;
     Thread* workers = nullptr;
     JobWorkerSlot* workerSlots = nullptr;
     int workerCount = 0;
-    // Chunks a for-each group's indices are claimed in: the remaining indices
-    // divided by this (at least one each).
-    int claimDivisor = 1;
-    std::atomic<int> liveWorkerCount{0};
+    // Lanes 0..workerCount-1 are the workers', the rest are taken by other
+    // threads as they first hand work over.
+    JobLane* lanes = nullptr;
+    int laneCount = 0;
     std::atomic<bool> quitRequested{false};
+    std::atomic<int> liveWorkerCount{0};
+    // Lanes ever taken: the ones a thread looking for work scans.
+    alignas(64) std::atomic<int> lanesInUse{0};
 
-    JobReadyQueue ready;
-
+    JobReadyQueue shared;
     JobCountShard countShards[kJobCountShards];
+
     // Set once the workers leave (for a moment while one looks whether it
     // may): groups are no longer counted, and whoever schedules or waits runs them.
     alignas(64) std::atomic<bool> closed{false};
@@ -146,6 +189,37 @@ struct JobQueueState
     std::atomic<uint64_t> dependencyTag{0};
 };
 
+// Asks for a cache line in a state this thread may write at once (a read
+// prefetch would bring it shared and the first store would ask again).
+// Compilers emit the instruction only for targets that name it; processors
+// that lack it treat it as a no-op.
+inline void JobPrefetchForWrite(const void* address)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
+
+// ---- ordering a store before a load (JobFences.cpp) ----
+
+extern bool g_JobMembarrierRegistered;
+void JobFullBarrier();
+// The frequent side of a pair of threads that each store, then load what the
+// other stored (a thread handing work over and a worker going to sleep, a
+// thread counting a group and a worker closing the queue): costs nothing
+// where the rare side can make every other thread of the process pass a full
+// barrier, else a full barrier.
+inline void JobLightFence()
+{
+    if (!g_JobMembarrierRegistered)
+        JobFullBarrier();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+// The rare side: a full barrier here and in every running thread of the process.
+void JobHeavyFence();
+
 // ---- groups (JobGroups.cpp) ----
 
 // Creates a group of `queue` (null: no job system) that waits for the given
@@ -154,28 +228,41 @@ struct JobQueueState
 // whose queue runs jobs on the caller has run when this returns.
 JobFence ScheduleJobGroup(JobQueueState* queue, const JobGroupWork& work, const JobFence* dependencies, int dependencyCount,
                           bool addQueueDependency, bool held);
+// The same for one job (the most frequent form), without describing it first.
+JobFence ScheduleSingleJob(JobQueueState* queue, JobFunc function, void* userData, const JobFence& dependency, bool addQueueDependency);
 // Hands held groups over, in order; completed ones are skipped.
 void ReleaseHeldJobGroups(const JobFence* fences, int count);
 
-struct JobClaim
+enum JobRunOutcome
 {
-    JobGroup* group;
-    int begin;
-    int end;
+    kJobRanNone, // nothing was left to claim
+    kJobRanSome,
+    kJobRanLast, // the group's last jobs, and its combine step: the caller completes it
 };
-
-// Takes the next chunk of the group's jobs: the remaining ones divided by
-// divisor, at least one. False once every job is claimed.
-bool ClaimJobs(JobGroup* group, int divisor, JobClaim& claim);
-// Runs the claimed jobs; true when they were the group's last, in which case
-// the combine step has run too and the caller must call CompleteGroup.
-bool RunClaimedJobs(const JobClaim& claim);
+// Runs jobs of a group the caller holds a reference to: at most `claims`
+// claims (chunks of indices) of them, from the calling thread's slice first.
+JobRunOutcome RunGroupJobs(JobGroup* group, int claims);
+// Whether a claim could find a job (the group's lock held or a reference taken).
+bool HasUnclaimedJobs(const JobGroup* group);
+// A group with one thing to run whose claim is taken; reads nothing but the
+// claim word, so it may look at a group that is being reused.
+bool IsClaimedSingleJob(const JobGroup* group);
+// A completing thread that will run one of the dependents it makes ready:
+// the first of `queue` (null: the completed group's queue) is handed to it in
+// `next`, with a reference, instead of being queued.
+struct JobBypass
+{
+    JobQueueState* queue = nullptr;
+    JobGroup* next = nullptr;
+};
+// A waiting thread's first try, with the fence alone: claims the job of a
+// runnable group of one job and runs it (and the completion). False when the
+// group is not such a group or the job is taken.
+bool TryRunSingleJob(const JobFence& fence, JobBypass* bypass);
 // Raises the tag, wakes the group's waiters and makes ready the dependents
-// that waited only for it. A worker of the dependent's queue passes
-// `bypass`: it gets one such dependent (with a reference) to run next instead
-// of queueing it.
+// that waited only for it, one of them into `bypass` when given.
 // `references`: the completion's own and any the caller holds and drops with it.
-void CompleteGroup(JobGroup* group, JobGroup** bypass, int references = 1);
+void CompleteGroup(JobGroup* group, JobBypass* bypass, int references = 1);
 // Drops references; the last returns the group to the pool.
 void ReleaseGroupReferences(JobGroup* group, int count);
 inline void ReleaseGroupReference(JobGroup* group)
@@ -187,33 +274,136 @@ inline void ReleaseGroupReference(JobGroup* group)
 void LockGroup(JobGroup* group);
 void UnlockGroup(JobGroup* group);
 
+// ---- for-each slices (JobSlices.cpp) ----
+
+// Gives a group of `jobCount` jobs its slices, one per thread that can help
+// (at most kJobMaxSlices), each an even share of the indices.
+void SplitGroupJobs(JobGroup* group, int jobCount, int threads);
+void FreeGroupSlices(JobGroup* group);
+// Claims a chunk from the calling thread's slice; once that is empty, takes
+// half of the fullest other slice into it. False when every slice is empty.
+bool ClaimSliceJobs(JobGroup* group, int& begin, int& end);
+bool HasUnclaimedSliceJobs(const JobGroup* group);
+
 // ---- queues and workers (JobWorkers.cpp) ----
 
-// Adds a counted, runnable group to its queue: `entries` ready-queue entries
-// (each holds a reference) and the workers to take them.
-void PushRunnableGroup(JobGroup* group, int entries);
-// How many ready-queue entries a runnable group gets: one per worker that can
-// help with it.
+// The lane the calling thread handed work over through last, and its queue.
+// `lanesEpoch` is g_JobLanesEpoch when it was cached: a thread that looks at
+// the lane without holding a group of its queue (a wait that has ended) first
+// checks that no queue's lanes were freed since.
+struct JobThreadLane
+{
+    JobQueueState* queue;
+    uint64_t queueId;
+    JobLane* lane;
+    uint64_t lanesEpoch;
+};
+extern thread_local constinit JobThreadLane t_JobLastLane;
+extern std::atomic<uint64_t> g_JobLanesEpoch;
+JobLane* FindOrTakeLane(JobQueueState* queue);
+// The calling thread's lane of the queue, taken on first use; null when
+// every lane is taken (the thread then uses the shared ring).
+inline JobLane* OwnLane(JobQueueState* queue)
+{
+    const JobThreadLane& last = t_JobLastLane;
+    if (last.queue == queue && last.queueId == queue->id)
+        return last.lane;
+    return FindOrTakeLane(queue);
+}
+
+void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries);
+// After a push: wakes idle workers, else kicks workers asleep in a wait.
+void WakeWorkersFor(JobQueueState* queue, int count);
+// Adds a counted, runnable group to its queue: `entries` entries on the
+// calling thread's lane (each holds a reference) and the workers to take
+// them. A worker going to sleep registers, passes a heavy fence, then looks
+// at the lanes; this thread stores the entries, passes a light one, then
+// looks at the registrations: one of the two sees the other.
+inline void PushRunnableGroup(JobGroup* group, int entries)
+{
+    JobQueueState* queue = group->queue;
+    if (JobLane* lane = OwnLane(queue))
+    {
+        for (int i = 0; i < entries; ++i)
+            lane->Push(group);
+    }
+    else
+    {
+        PushToSharedRing(queue, group, entries);
+    }
+    JobLightFence();
+    if (queue->sleepingWorkers.load(std::memory_order_relaxed) > 0 || queue->blockedWorkers.load(std::memory_order_relaxed) > 0)
+        WakeWorkersFor(queue, entries);
+}
+// How many lane entries a runnable group gets: one per worker that can help.
 int EntriesForGroup(const JobGroup* group);
 // Counts a group among the queue's active ones; false once the queue is
-// closed (its jobs then run on the threads that schedule or wait).
-bool CountActiveGroup(JobQueueState* queue);
-void UncountActiveGroup(JobQueueState* queue);
+// closed (its jobs then run on the threads that schedule or wait). The count
+// and the look at `closed` are ordered against a closing worker, which sets
+// the flag, passes a heavy fence and then sums the counts.
+bool CountActiveGroupInShard(JobQueueState* queue);
+inline bool CountActiveGroup(JobQueueState* queue)
+{
+    JobLane* lane = OwnLane(queue);
+    if (lane == nullptr)
+        return CountActiveGroupInShard(queue);
+    lane->counted.store(lane->counted.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    JobLightFence();
+    if (!queue->closed.load(std::memory_order_seq_cst))
+        return true;
+    lane->uncounted.store(lane->uncounted.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    return false;
+}
+void UncountActiveGroupInShard(JobQueueState* queue);
+// After the last completion, shut-down wakes the workers to leave.
+void WakeWorkersToLeave(JobQueueState* queue);
+inline void UncountActiveGroup(JobQueueState* queue)
+{
+    JobLane* lane = OwnLane(queue);
+    if (lane == nullptr)
+        return UncountActiveGroupInShard(queue);
+    lane->uncounted.store(lane->uncounted.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    JobLightFence();
+    if (queue->quitRequested.load(std::memory_order_seq_cst))
+        WakeWorkersToLeave(queue);
+}
 // The queue the calling thread works for, null on other threads.
 JobQueueState* CurrentWorkerQueue();
 JobWorkerSlot* CurrentWorkerSlot();
+// The slice of a group's indices the calling thread starts on.
+int HomeSliceOf(const JobGroup* group);
 
 // Claims and runs one queued job of the queue on the calling thread.
 bool ExecuteOneQueuedJob(JobQueueState* queue);
+// A waiting thread that handed the group over last (the usual case when it
+// waits for its own work in order) takes the entry back from the front of
+// its lane, rather than leaving it for a worker to find run already. True
+// when it did (it then holds the entry's reference).
+bool TakeOwnEntryFor(const JobGroup* group);
+// Once every job of a group is claimed, its entries left at the front of the
+// calling thread's lane are useless: takes them (at most `max`) and answers
+// how many, so that the caller drops their references.
+int TakeOwnLeftoverEntries(const JobGroup* group, int max);
+// A thread that ran its own single jobs through their fences leaves their
+// entries behind; this drops those at the front of its lane, so that they
+// hold no group while no worker comes by.
+void DropOwnStaleEntries();
+// Whether any lane or the shared ring of the queue may hold an entry.
+bool QueueMayHaveWork(const JobQueueState* queue);
 
 void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllocatorBytes, int priority, const char* queueName,
                           const char* workerName);
 void StopJobQueueWorkers(JobQueueState* queue);
+void DestroyJobQueueLanes(JobQueueState* queue);
 int GetLiveWorkerCount(const JobQueueState* queue);
 void SetQueueDependency(JobQueueState* queue, const JobFence& fence);
 JobFence GetQueueDependency(const JobQueueState* queue);
 
-// ---- sleeping (JobWaiting.cpp) ----
+// ---- waiting (JobWaiting.cpp) ----
+
+// WaitForJobGroup without dropping the entries left behind (SyncFences does
+// that once for all its fences).
+void WaitForGroupHere(const JobFence& fence);
 
 // A thread about to sleep on a group first reads its wake word, then checks
 // for the last time whatever it waits for, then sleeps: anything that

@@ -1,6 +1,7 @@
 #include "Runtime/Math/Half.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -150,10 +151,25 @@ constexpr HalfArrayConverters kSSE2HalfConverters = {FloatsToHalvesSSE2, HalvesT
 
 constexpr HalfArrayConverters kF16CHalfConverters = {FloatsToHalvesF16C, HalvesToFloatsF16C};
 
+// Asked through cpuid, which every compiler offers (clang's builtin does not
+// know "f16c"): AVX and F16C present, and the system saves the AVX registers.
 bool HasF16C()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    unsigned int eax = 0;
+    unsigned int ebx = 0;
+    unsigned int ecx = 0;
+    unsigned int edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+        return false;
+    const unsigned int osxsave = 1u << 27;
+    const unsigned int avx = 1u << 28;
+    const unsigned int f16c = 1u << 29;
+    if ((ecx & (osxsave | avx | f16c)) != (osxsave | avx | f16c))
+        return false;
+    unsigned int xcr0Low = 0;
+    unsigned int xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    return (xcr0Low & 0x6u) == 0x6u;
 }
 #endif
 } // namespace

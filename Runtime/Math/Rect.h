@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Math/Vector2.h"
 
 // Rectangle of float position and size ("x", "y", "width", "height").
@@ -30,4 +32,17 @@ struct Rectf
 
     bool operator==(const Rectf& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
     bool operator!=(const Rectf& r) const { return !(*this == r); }
+};
+
+// Rectangle of integer position and size ("x", "y", "width", "height"):
+// viewports, scissor rectangles and pixel regions.
+struct RectInt
+{
+    int32_t x, y, width, height;
+
+    RectInt() = default;
+    constexpr RectInt(int32_t x_, int32_t y_, int32_t width_, int32_t height_) : x(x_), y(y_), width(width_), height(height_) {}
+
+    bool operator==(const RectInt& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
+    bool operator!=(const RectInt& r) const { return !(*this == r); }
 };

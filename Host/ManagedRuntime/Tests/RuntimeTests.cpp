@@ -1,13 +1,18 @@
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Host/ManagedRuntime/Collector.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
+#include "Host/ManagedRuntime/Tests/TestClasses.h"
 #include "Host/ManagedRuntime/Thread.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 using namespace managed;
 
@@ -146,6 +151,39 @@ TEST_F(RuntimeTest, ThreadsAttachForTheirScope)
             EXPECT_FALSE(IsThreadAttached());
         });
     worker.join();
+}
+
+TEST_F(RuntimeTest, ACollectionGivesUpOnAThreadThatReachesNoSafePoint)
+{
+    // A worker blocks on a plain lock outside any native stretch: the
+    // collection waits for it, then gives up with an error and lets the world
+    // run; the worker goes on, and the next collection works.
+    std::mutex plain;
+    std::unique_lock<std::mutex> held(plain);
+    std::atomic<bool> blocked{false};
+    std::thread worker(
+        [&]
+        {
+            ThreadAttachScope attach;
+            blocked = true;
+            std::lock_guard<std::mutex> wait(plain);
+            Ref<String> text = String::Create("after the stop");
+            EXPECT_EQ(14, text->GetLength());
+        });
+    while (!blocked.load())
+        std::this_thread::yield();
+    {
+        Ref<TestPlayer> cycle = New<TestPlayer>();
+        cycle->m_Friend = cycle;
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(0u, CollectGarbage());
+        EXPECT_TRUE(log.Contains("reached no safe point within 5000 ms")) << "the error names the wait";
+    }
+    held.unlock();
+    worker.join();
+    EXPECT_EQ(1u, CollectGarbage());
 }
 
 TEST_F(RuntimeTest, AssembliesRegisterTheirClassesInOrder)

@@ -69,3 +69,18 @@ TEST_F(MemoryDeathTest, CustomLabelsRunOutWithAnError)
         },
         testing::ExitedWithCode(0), "Could not create the memory label \"Area\": all 3946 custom label ids are taken");
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A freed small block that the thread keeps for its next request stays
+// poisoned until then.
+TEST_F(MemoryDeathTest, UseOfAFreedSmallBlockIsReportedUnderAddressSanitizer)
+{
+    EXPECT_DEATH(
+        {
+            char* block = static_cast<char*>(AllocateMemory(48, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__));
+            FreeMemory(block, kMemDefault);
+            block[10] = 1;
+        },
+        "use-after-poison|use-after-free");
+}
+#endif

@@ -12,6 +12,10 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/Tests/LabelTotals.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 static void FillPattern(void* block, size_t size, unsigned seed)
 {
     unsigned char* bytes = static_cast<unsigned char*>(block);
@@ -171,6 +175,50 @@ TEST(Memory, ReallocateKeepsContentsAndAccounts)
         }
     }
 }
+
+// A freed small block may serve the next request of its size class on the
+// same thread, so every block must hold the top of its class, also after a
+// reallocation left it at an odd size; sanitizer builds catch a short block.
+TEST(Memory, SmallBlocksHoldTheWholeOfTheirSizeClassWhenMadeAgain)
+{
+    const MemLabelId custom = CreateMemLabel("SmallBlocks");
+    for (MemLabelId label : {kMemDefault, custom})
+    {
+        const int64_t bytesBefore = AllocatedBytes(label);
+        const int64_t countBefore = AllocationCount(label);
+        for (size_t size = 1; size <= 160; ++size)
+        {
+            void* block = AllocateMemory(size, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+            FillPattern(block, size, 1);
+            block = ReallocateMemory(block, size + 3, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+            ASSERT_TRUE(HasPattern(block, size, 1));
+            FreeMemory(block, label);
+
+            const size_t top = (size + 3 + 15) & ~size_t(15);
+            void* again = AllocateMemory(top, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+            FillPattern(again, top, 2);
+            ASSERT_TRUE(HasPattern(again, top, 2));
+            EXPECT_EQ(AllocatedBytes(label), bytesBefore + static_cast<int64_t>(top));
+            FreeMemory(again, label);
+        }
+        EXPECT_EQ(AllocatedBytes(label), bytesBefore);
+        EXPECT_EQ(AllocationCount(label), countBefore);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A leak check while a thread holds freed small blocks (as a fuzzer runs one
+// after each input) must find every one of them still held.
+TEST(Memory, CachedSmallBlocksAreNoLeaks)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i)
+        blocks.push_back(AllocateMemory(72, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__));
+    for (void* block : blocks)
+        FreeMemory(block, kMemDefault);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif
 
 TEST(Memory, FailedReallocateLeavesTheBlockAlone)
 {

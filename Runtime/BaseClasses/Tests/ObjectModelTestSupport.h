@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 
@@ -17,6 +18,7 @@
 //         TestAsset
 //           TestDerivedAsset
 //       TestComponentLike
+//     TestTransferObject
 //     GameManager ...
 class TestAsset : public NamedObject
 {
@@ -52,6 +54,33 @@ public:
     TestComponentLike(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 };
 
+// An object that states its fields.
+class TestTransferObject : public Object
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestTransferObject, Object)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+public:
+    TestTransferObject(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+
+    bool m_Enabled = false;
+    float m_Speed = 0;
+    dynamic_array<int32_t> m_Values;
+    const Type* m_Kind = nullptr;
+};
+
+template <class TransferFunction> void TestTransferObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    TRANSFER(m_Enabled);
+    transfer.Align();
+    TRANSFER(m_Speed);
+    TRANSFER(m_Values);
+    TRANSFER(m_Kind);
+}
+VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(TestTransferObject)
+
 // The attribute TestAsset declares (and TestDerivedAsset does not).
 struct TestInterfaceAttribute;
 inline void* GetTestAssetInterface(Object* object)
@@ -73,6 +102,7 @@ inline void EnsureObjectModelForTests()
         RegisterObjectClass<TestAsset>(900001, "TestAsset", "", "Tests", kTestAssetAttributes, 2);
         RegisterObjectClass<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");
         RegisterObjectClass<TestComponentLike>(900003, "TestComponentLike", "", "Tests");
+        RegisterObjectClass<TestTransferObject>(900004, "TestTransferObject", "", "Tests");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         return true;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+// What the device's base behaviour needs of other engine modules, as one table
+// of functions that those modules install at start-up. An entry that is not
+// installed is null and the device skips that part of its work (the defaults
+// say what it then does). Tests install their own entries and restore the
+// table afterwards.
+struct GfxDeviceServices
+{
+    // Shaders: the property id of a shader property name (-1 when none is
+    // installed).
+    int32_t (*registerShaderPropertyName)(const char* name) = nullptr;
+    // Shaders: a back-end GPU program for the renderer (null when none).
+    GpuProgram* (*createGpuProgramForRenderer)(int renderer, int programType, const uint8_t* source, uint32_t sourceSize,
+                                               GpuProgramParameters* outParameters) = nullptr;
+    // Shaders: releases a GPU program.
+    void (*releaseGpuProgram)(GpuProgram* program) = nullptr;
+
+    // Meshes: creates and destroys a device's dynamic vertex and index buffer.
+    DynamicVBO* (*createDynamicVBO)(GfxDevice& device, MemLabelId label) = nullptr;
+    void (*destroyDynamicVBO)(DynamicVBO* vbo, MemLabelId label) = nullptr;
+    // Meshes and textures: drop one reference of shared data; the last one
+    // destroys and frees it.
+    void (*releaseSharedMeshData)(SharedMeshData* data) = nullptr;
+    void (*releaseSharedTextureData)(SharedTextureData* data) = nullptr;
+
+    // Native plug-ins: calls every loaded plug-in's device-event handler
+    // with the event, each call between the device's plug-in event brackets.
+    void (*callNativePluginDeviceEventHandlers)(int eventType) = nullptr;
+    // VR device: receives the two values of ForwardToVRDevice.
+    void (*forwardToVRDevice)(IVRDevice* vrDevice, uint32_t valueA, uint32_t valueB) = nullptr;
+
+    // Textures: re-upload every loaded texture, re-create every render texture.
+    void (*reloadTextures)() = nullptr;
+    void (*reloadRenderTextures)() = nullptr;
+    // Textures: the asynchronous upload manager.
+    void (*configureAsyncUpload)(GfxDevice& device, int timeSliceMS, const AsyncUploadSettings& settings) = nullptr;
+    void (*asyncResourceUpload)(GfxDevice& device, AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings) = nullptr;
+    // Textures: the render-texture format that describes a graphics format (0
+    // when none is installed).
+    RenderTextureFormat (*renderTextureFormatOfGraphicsFormat)(GraphicsFormat format) = nullptr;
+    // Quality settings: the value of the current quality level that dynamic
+    // resolution records each frame (0 when none is installed).
+    int32_t (*currentQualityLevelValue)() = nullptr;
+    // Textures: lets the GPU fence manager, when it exists, poll its queue.
+    void (*pollGPUFences)() = nullptr;
+
+    // Platform: seconds since start-up; a monotonic clock of the device module
+    // when none is installed.
+    double (*timeSinceStartup)() = nullptr;
+};
+
+GfxDeviceServices& GetGfxDeviceServices();
+
+// The platform's time since start-up, or the device module's own clock.
+double GetGfxDeviceTimeSinceStartup();

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+class FixedBlockPool;
+
+// Blocks for the one-frame renderers of instanced and indirect mesh draws,
+// made by the engine's start-up callbacks and freed by its clean-up callbacks
+// (null outside that span). The renderer module's classes fit in a block.
+constexpr size_t kIntermediateRendererBlockSize = 256;
+
+FixedBlockPool* GetInstancedMeshIntermediateRendererPool();
+FixedBlockPool* GetIndirectMeshIntermediateRendererPool();

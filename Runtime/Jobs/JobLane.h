@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+struct JobGroup;
+
+// The runnable groups one thread has handed to a job queue, first in first
+// out. Only the owning thread pushes, with plain stores (no locked
+// instruction); any thread takes from the front with one compare-and-swap,
+// several entries at a time when it steals. The ring grows when full; rings
+// it outgrew stay allocated until the lane is destroyed, since a thread that
+// is taking may still read them.
+class JobLane
+{
+public:
+    JobLane() = default;
+    ~JobLane();
+    JobLane(const JobLane&) = delete;
+    JobLane& operator=(const JobLane&) = delete;
+
+    // Owner only.
+    void Push(JobGroup* group)
+    {
+        const size_t tail = m_Tail.load(std::memory_order_relaxed);
+        Ring* ring = m_Ring.load(std::memory_order_relaxed);
+        if (ring == nullptr || tail - m_OwnerHead > ring->mask)
+            ring = MakeRoom(ring, tail);
+        ring->cells[tail & ring->mask].store(group, std::memory_order_relaxed);
+        m_Tail.store(tail + 1, std::memory_order_release);
+    }
+    // Any thread: moves up to `max` entries from the front to `out`, in
+    // order, and answers how many. With `half`, at most half of those
+    // present (at least one), and a run of entries naming the same group
+    // ends at its first: the others are for other threads.
+    int Take(JobGroup** out, int max, bool half);
+    // Any thread: takes the entries at the front that name `group` (up to
+    // `max`); answers how many.
+    int TakeFrontRun(const JobGroup* group, int max);
+    // Any thread: takes the entries at the front for which `stale` holds (up
+    // to `max`) into `out`; answers how many. `stale` must be safe to call on
+    // an entry another thread takes meanwhile.
+    int TakeFrontWhile(bool (*stale)(const JobGroup*), JobGroup** out, int max);
+    // May answer false while a push is under way; never true after the lane
+    // was seen empty and nothing was pushed since.
+    bool MaybeHasEntries() const
+    {
+        return m_Head.load(std::memory_order_acquire) < m_Tail.load(std::memory_order_acquire);
+    }
+
+    // The thread that owns the lane (0: none); see the lane registry.
+    std::atomic<uintptr_t> owner{0};
+    // Groups the owner counted among its queue's active ones, and active
+    // groups it completed; one writer at a time, so plain stores.
+    std::atomic<uint64_t> counted{0};
+    std::atomic<uint64_t> uncounted{0};
+
+private:
+    struct Ring
+    {
+        size_t mask;
+        Ring* outgrown; // the ring this one replaced
+        std::atomic<JobGroup*> cells[1];
+    };
+    static Ring* AllocateRing(size_t cells);
+    // The ring to push to when this one seemed full: the same one when the
+    // takers have made room meanwhile, else a larger one.
+    Ring* MakeRoom(Ring* ring, size_t tail);
+    Ring* Grow(Ring* ring, size_t tail);
+
+    // Written by the owner, read by takers.
+    alignas(64) std::atomic<size_t> m_Tail{0};
+    std::atomic<Ring*> m_Ring{nullptr};
+    // The owner's last look at the head: it reads the takers' line only when
+    // the ring seems full.
+    size_t m_OwnerHead = 0;
+    alignas(64) std::atomic<size_t> m_Head{0};
+};

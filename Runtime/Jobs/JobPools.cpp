@@ -1,0 +1,233 @@
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/Jobs/JobPools.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Mutex.h"
+
+// Groups and slice arrays are pooled for the life of the process and never go
+// back to the heap: a fence names its group by address and may be tested at
+// any time, even during process exit. Most groups are made on one thread and
+// freed on another, so each thread takes blocks from an array of its own and
+// collects the ones it frees in another; only whole arrays meet the shared
+// pool, under its lock. Arrays rather than lists: taking a block reads
+// nothing inside it, and the thread can fetch the lines of the blocks it will
+// take next while it sets this one up.
+namespace
+{
+constexpr int kPoolBatch = 32;
+
+enum PoolKind
+{
+    kPoolGroups,
+    kPoolFirstSlices, // arrays of 2, 4, ... kJobMaxSlices slices
+    kPoolCount = kPoolFirstSlices + 6,
+};
+static_assert(kJobMaxSlices == 2 << (kPoolCount - kPoolFirstSlices - 1), "one pool per power of two up to the most slices");
+
+struct PoolBatch
+{
+    PoolBatch* next;
+    int count;
+    JobPooledBlock blocks[kPoolBatch];
+};
+
+struct SharedPool
+{
+    Mutex lock;
+    PoolBatch* full = nullptr;
+    PoolBatch* empty = nullptr;
+};
+
+SharedPool* GetSharedPools()
+{
+    alignas(SharedPool) static unsigned char storage[sizeof(SharedPool) * kPoolCount];
+    static SharedPool* pools = [] {
+        SharedPool* made = reinterpret_cast<SharedPool*>(storage);
+        for (int i = 0; i < kPoolCount; ++i)
+            new (&made[i]) SharedPool();
+        return made;
+    }();
+    return pools;
+}
+
+size_t BlockBytes(int kind)
+{
+    return kind == kPoolGroups ? sizeof(JobGroup) : sizeof(JobSlice) * (size_t{2} << (kind - kPoolFirstSlices));
+}
+
+// New blocks, made when the shared pool has none: two arrays' worth.
+void AddChunk(SharedPool& pool, int kind)
+{
+    const size_t bytes = BlockBytes(kind);
+    char* chunk = static_cast<char*>(
+        AllocateMemory(bytes * kPoolBatch * 2, 64, kMemJobScheduler, kAllocateOptionNone, __FILE__, __LINE__));
+    for (int b = 0; b < 2; ++b)
+    {
+        PoolBatch* batch = static_cast<PoolBatch*>(VELTO_MALLOC(kMemJobScheduler, sizeof(PoolBatch)));
+        for (int i = 0; i < kPoolBatch; ++i)
+        {
+            void* block = chunk + bytes * (b * kPoolBatch + i);
+            uint64_t tag = 0;
+            if (kind == kPoolGroups)
+                tag = (new (block) JobGroup())->tag.load(std::memory_order_relaxed);
+            else
+                new (block) JobSlice[size_t{2} << (kind - kPoolFirstSlices)];
+            batch->blocks[i] = JobPooledBlock{block, tag};
+        }
+        batch->count = kPoolBatch;
+        batch->next = pool.full;
+        pool.full = batch;
+    }
+}
+
+// Answers how many blocks it gave (a thread that exits gives back a partial array).
+int TakeBatch(int kind, JobPooledBlock* out)
+{
+    SharedPool& pool = GetSharedPools()[kind];
+    Mutex::AutoUnlock guard(pool.lock);
+    if (pool.full == nullptr)
+        AddChunk(pool, kind);
+    PoolBatch* batch = pool.full;
+    pool.full = batch->next;
+    const int count = batch->count;
+    std::memcpy(out, batch->blocks, sizeof(JobPooledBlock) * count);
+    batch->next = pool.empty;
+    pool.empty = batch;
+    return count;
+}
+
+void GiveBatch(int kind, const JobPooledBlock* blocks, int count)
+{
+    SharedPool& pool = GetSharedPools()[kind];
+    Mutex::AutoUnlock guard(pool.lock);
+    PoolBatch* batch = pool.empty;
+    if (batch != nullptr)
+        pool.empty = batch->next;
+    else
+        batch = static_cast<PoolBatch*>(VELTO_MALLOC(kMemJobScheduler, sizeof(PoolBatch)));
+    std::memcpy(batch->blocks, blocks, sizeof(JobPooledBlock) * count);
+    batch->count = count;
+    batch->next = pool.full;
+    pool.full = batch;
+}
+
+struct ThreadPoolCache
+{
+    JobPooledBlock available[kPoolBatch];
+    JobPooledBlock freed[kPoolBatch];
+    int availableCount = 0;
+    int freedCount = 0;
+};
+
+struct ThreadPoolCaches
+{
+    ThreadPoolCache caches[kPoolCount];
+};
+
+thread_local ThreadPoolCaches* t_PoolCaches = nullptr;
+
+// Gives a thread's blocks back when it exits.
+struct ThreadPoolCachesOwner
+{
+    ~ThreadPoolCachesOwner();
+};
+thread_local ThreadPoolCachesOwner t_PoolCachesOwner;
+
+ThreadPoolCaches& ThreadCaches()
+{
+    if (t_PoolCaches == nullptr)
+    {
+        (void)&t_PoolCachesOwner;
+        t_PoolCaches = new (VELTO_MALLOC_ALIGNED(kMemJobScheduler, sizeof(ThreadPoolCaches), 64)) ThreadPoolCaches();
+    }
+    return *t_PoolCaches;
+}
+
+JobPooledBlock TakeBlock(int kind)
+{
+    ThreadPoolCache& cache = ThreadCaches().caches[kind];
+    if (cache.availableCount == 0)
+    {
+        if (cache.freedCount > 0)
+        {
+            std::memcpy(cache.available, cache.freed, sizeof(JobPooledBlock) * cache.freedCount);
+            cache.availableCount = cache.freedCount;
+            cache.freedCount = 0;
+        }
+        else
+        {
+            cache.availableCount = TakeBatch(kind, cache.available);
+        }
+    }
+    const JobPooledBlock block = cache.available[--cache.availableCount];
+    // Last written by the thread that freed it: ask for the lines of the
+    // blocks taken next, to write, while this one is set up.
+    constexpr int kPrefetchAhead = 16;
+    if (cache.availableCount >= kPrefetchAhead)
+    {
+        char* next = static_cast<char*>(cache.available[cache.availableCount - kPrefetchAhead].block);
+        JobPrefetchForWrite(next);
+        JobPrefetchForWrite(next + 64);
+    }
+    return block;
+}
+
+void GiveBlock(int kind, JobPooledBlock block)
+{
+    ThreadPoolCache& cache = ThreadCaches().caches[kind];
+    cache.freed[cache.freedCount++] = block;
+    if (cache.freedCount < kPoolBatch)
+        return;
+    GiveBatch(kind, cache.freed, kPoolBatch);
+    cache.freedCount = 0;
+}
+
+ThreadPoolCachesOwner::~ThreadPoolCachesOwner()
+{
+    ThreadPoolCaches* caches = t_PoolCaches;
+    if (caches == nullptr)
+        return;
+    t_PoolCaches = nullptr;
+    for (int kind = 0; kind < kPoolCount; ++kind)
+    {
+        ThreadPoolCache& cache = caches->caches[kind];
+        if (cache.availableCount > 0)
+            GiveBatch(kind, cache.available, cache.availableCount);
+        if (cache.freedCount > 0)
+            GiveBatch(kind, cache.freed, cache.freedCount);
+    }
+    caches->~ThreadPoolCaches();
+    VELTO_FREE(kMemJobScheduler, caches);
+}
+
+int SliceKind(int count)
+{
+    const int rounded = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(count, 2))));
+    return kPoolFirstSlices + std::countr_zero(static_cast<unsigned>(rounded)) - 1;
+}
+} // namespace
+
+JobPooledBlock AllocateGroupBlock()
+{
+    return TakeBlock(kPoolGroups);
+}
+
+void FreeGroupBlock(JobGroup* group)
+{
+    GiveBlock(kPoolGroups, JobPooledBlock{group, group->tag.load(std::memory_order_relaxed)});
+}
+
+JobSlice* AllocateSlices(int count)
+{
+    DebugAssert(count >= 1 && count <= kJobMaxSlices);
+    return static_cast<JobSlice*>(TakeBlock(SliceKind(count)).block);
+}
+
+void FreeSlices(JobSlice* slices, int count)
+{
+    GiveBlock(SliceKind(count), JobPooledBlock{slices, 0});
+}
