@@ -44,7 +44,7 @@ endif()
 # loosened, which the warm runs of the second clone depend on.
 option(VELTO_UNITY_BUILD "Compile each target's sources in batches (unity builds)" ON)
 set(VELTO_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity builds")
-if(VELTO_UNITY_BUILD)
+if(VELTO_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-subobject-linkage)
 endif()
 
