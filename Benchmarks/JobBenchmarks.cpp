@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <barrier>
 #include <cmath>
 #include <functional>
@@ -410,3 +411,86 @@ static void BM_ParallelFor_TbbParallelForPeer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_ParallelFor_TbbParallelForPeer)->UseRealTime();
+
+// ---- starting and shutting down the job system ----
+
+// CreateJobQueues, one job, then ShutdownJobQueues and DestroyJobQueues: the
+// workers of both queues (the background ones at a lower priority) start and
+// leave. Against the same number of plain threads started and joined; the
+// shut-down should cost about as much, also while other threads keep the
+// processors busy.
+static void BM_StartAndShutDown_JobQueues(benchmark::State& state)
+{
+    const int workers = std::max(ThreadsAvailable() - 1, 1);
+    for (auto _ : state)
+    {
+        CreateJobQueues(workers);
+        JobFence fence;
+        ScheduleJob(fence, EmptyJob, nullptr);
+        SyncFence(fence);
+        ShutdownJobQueues();
+        DestroyJobQueues();
+    }
+}
+BENCHMARK(BM_StartAndShutDown_JobQueues)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+static void BM_StartAndShutDown_StdThreadBaseline(benchmark::State& state)
+{
+    constexpr int kBackgroundWorkers = 16;
+    const int threads = std::max(ThreadsAvailable() - 1, 1) + kBackgroundWorkers;
+    for (auto _ : state)
+    {
+        std::vector<std::thread> team;
+        team.reserve(threads);
+        for (int i = 0; i < threads; ++i)
+            team.emplace_back([] { EmptyJob(nullptr); });
+        for (std::thread& thread : team)
+            thread.join();
+    }
+}
+BENCHMARK(BM_StartAndShutDown_StdThreadBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---- a parallel-for after the workers have gone to sleep ----
+
+// The first parallel step of a frame finds the workers asleep: the parallel-for
+// above after 3 ms of idling, timed from the schedule to the end of the wait
+// (the idling is not timed).
+static void BM_ParallelForAfterIdle_ScheduleJobForEach(benchmark::State& state)
+{
+    ScopedJobSystem jobs;
+    const std::vector<float> input = MakeInput();
+    std::vector<float> output(kItems);
+    ParallelForData data{input.data(), output.data(), {}};
+    for (auto _ : state)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        const auto start = std::chrono::steady_clock::now();
+        SplitIntoJobRanges(data.ranges, kItems, 1024);
+        JobFence fence;
+        ScheduleJobForEach(fence, ParallelForJob, &data, data.ranges, nullptr);
+        SyncFence(fence);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_ParallelForAfterIdle_ScheduleJobForEach)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+static void BM_ParallelForAfterIdle_TbbParallelForPeer(benchmark::State& state)
+{
+    ScopedTbb tbb;
+    const std::vector<float> input = MakeInput();
+    std::vector<float> output(kItems);
+    for (auto _ : state)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        const auto start = std::chrono::steady_clock::now();
+        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, kItems, 1024),
+                                  [&](const oneapi::tbb::blocked_range<int>& range)
+                                  { ProcessItems(input.data(), output.data(), range.begin(), range.end() - range.begin()); });
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_ParallelForAfterIdle_TbbParallelForPeer)->UseManualTime()->Unit(benchmark::kMicrosecond);

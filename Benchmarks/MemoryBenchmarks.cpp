@@ -92,6 +92,53 @@ static void BM_Alloc64_RuntimeLabel(benchmark::State& state)
 }
 BENCHMARK(BM_Alloc64_RuntimeLabel)->Threads(1)->Threads(8);
 
+// The same 64-byte requests with 256 blocks live at once, freed oldest first:
+// more than either per-thread cache keeps (glibc's tcache 7 blocks a size, the
+// engine's 16), so the heap behind each is measured as well as its cache.
+static constexpr int kLiveBlocks = 256;
+
+static void BM_Alloc64Batch_Malloc(benchmark::State& state)
+{
+    void* blocks[kLiveBlocks];
+    for (auto _ : state)
+    {
+        for (void*& block : blocks)
+            block = malloc(64);
+        benchmark::DoNotOptimize(blocks);
+        for (void* block : blocks)
+            free(block);
+    }
+    state.SetItemsProcessed(state.iterations() * kLiveBlocks);
+}
+BENCHMARK(BM_Alloc64Batch_Malloc)->Threads(1)->Threads(8);
+
+static void Allocate64BatchUnder(benchmark::State& state, MemLabelId label)
+{
+    void* blocks[kLiveBlocks];
+    for (auto _ : state)
+    {
+        for (void*& block : blocks)
+            block = AllocateMemory(64, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+        benchmark::DoNotOptimize(blocks);
+        for (void* block : blocks)
+            FreeMemory(block, label);
+    }
+    state.SetItemsProcessed(state.iterations() * kLiveBlocks);
+}
+
+static void BM_Alloc64Batch_NamedLabel(benchmark::State& state)
+{
+    Allocate64BatchUnder(state, kMemDefault);
+}
+BENCHMARK(BM_Alloc64Batch_NamedLabel)->Threads(1)->Threads(8);
+
+static void BM_Alloc64Batch_RuntimeLabel(benchmark::State& state)
+{
+    static const MemLabelId label = CreateMemLabel("BenchmarkBatchArea");
+    Allocate64BatchUnder(state, label);
+}
+BENCHMARK(BM_Alloc64Batch_RuntimeLabel)->Threads(1)->Threads(8);
+
 static void BM_DefaultMixed_MallocBaseline(benchmark::State& state)
 {
     void* blocks[kNested];

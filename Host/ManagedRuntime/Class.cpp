@@ -64,6 +64,7 @@ Class::Class()
     : m_Name(kMemMono), m_Namespace(kMemMono), m_GenericArguments(kMemMono), m_Fields(kMemMono), m_Methods(kMemMono),
       m_NestedTypes(kMemMono), m_Interfaces(kMemMono), m_Attributes(kMemMono), m_ReferenceOffsets(kMemMono)
 {
+    m_TypeRef.klass = this;
 }
 
 core::string Class::GetFullName() const

@@ -265,6 +265,9 @@ public:
     int GetGenericArity() const { return m_GenericArity; }
     // The one-dimensional array class of this element class (made on first use).
     const Class* GetArrayClass() const;
+    // The class as a type reference (not by reference), for the type queries
+    // that take one.
+    const TypeRef& GetTypeRef() const { return m_TypeRef; }
 
     // This class, a class derived from `other`, or one implementing it.
     bool IsSubclassOf(const Class* other) const;
@@ -314,6 +317,8 @@ private:
     friend class ClassBuilderCore;
     friend const Class* GetArrayClass(const Class* elementClass);
     friend const Class* DefineGenericClass(const char* nameSpace, const char* name, const char* assemblyFileName, int arity);
+    friend class Type;
+    friend void ReleaseTypeObjects();
     Class();
 
     core::string m_Name;
@@ -343,6 +348,9 @@ private:
     mutable std::atomic<const Class*> m_ArrayClass{nullptr};
     mutable std::atomic<bool> m_ReferenceOffsetsReady{false};
     mutable dynamic_array<uint32_t> m_ReferenceOffsets;
+    // The class's System.Type object (Type.h), holding one reference.
+    mutable std::atomic<Object*> m_TypeObject{nullptr};
+    TypeRef m_TypeRef;
 };
 
 // The generic definition class ("List`1" with arity 1), made once per

@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Host/ManagedRuntime/Type.h"
 
 namespace managed
 {
@@ -48,6 +49,7 @@ void RegisterCorlibClasses(Image& corlib)
     corlib.Register<NotSupportedException>();
     corlib.Register<IEnumerator>();
     corlib.Register<IteratorEnumerator>();
+    corlib.Register<Type>();
     RegisterClassLibraryClasses(corlib);
 }
 

@@ -122,6 +122,18 @@ core::string ArgumentNullException::GetDefaultMessage()
     return core::string("Value cannot be null.");
 }
 
+Ref<Exception> CreateExceptionOfClass(const Class* klass, String* message)
+{
+    if (!klass || !klass->HasParent(Exception::StaticClass()))
+        return nullptr;
+    Ref<Object> made = klass->CreateInstance();
+    if (!made)
+        return nullptr;
+    Ref<Exception> exception = Ref<Exception>::FromObject(made.Get());
+    exception->m_Message = message;
+    return exception;
+}
+
 // ---- Raising ----
 
 void Raise(const Ref<Exception>& exception)

@@ -35,6 +35,8 @@ protected:
     virtual core::string GetDefaultMessage();
 
 private:
+    friend Ref<Exception> CreateExceptionOfClass(const Class* klass, String* message);
+
     Ref<String> m_Message;
     Ref<Exception> m_InnerException;
     Ref<String> m_StackTrace;
@@ -144,6 +146,12 @@ template <class E> Ref<E> CreateException(const char* message)
 {
     return New<E>(String::Create(message).Get());
 }
+
+// A new exception of a class known only by its metadata (System.Exception or
+// a class derived from it) with the given message (null: the class's default
+// text). Null for any other class, or one that cannot be made without a
+// constructor.
+Ref<Exception> CreateExceptionOfClass(const Class* klass, String* message);
 
 // Throws the exception as a ManagedException; a null exception raises
 // System.NullReferenceException instead.

@@ -53,6 +53,7 @@ void ShutdownRuntime()
     if (!s_Initialized.load(std::memory_order_acquire))
         return;
     ReleaseStatics();
+    ReleaseTypeObjects();
     CollectGarbage();
     RunPendingFinalizers();
     size_t alive = ObjectHeap::GetLiveObjectCount();

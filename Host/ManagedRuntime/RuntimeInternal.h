@@ -144,6 +144,8 @@ template <class F> void ForEachReference(Object* object, F&& visit)
 dynamic_array<Object*> GetStaticRoots();
 // Releases every statics object, the newest first.
 void ReleaseStatics();
+// Releases the type objects the classes keep (Type.cpp).
+void ReleaseTypeObjects();
 
 // Weak handles naming the object read null from now on (GCHandle.cpp); the
 // cost is in proportion to the object's own weak handles.

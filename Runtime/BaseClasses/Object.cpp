@@ -7,21 +7,6 @@
 #include "Runtime/BaseClasses/PersistentObjectLoader.h"
 #include "Runtime/Logging/LogAssert.h"
 
-namespace
-{
-std::atomic<IScriptingObjectHandles*> s_ScriptingObjectHandles{nullptr};
-} // namespace
-
-IScriptingObjectHandles* GetScriptingObjectHandles()
-{
-    return s_ScriptingObjectHandles.load(std::memory_order_acquire);
-}
-
-void SetScriptingObjectHandles(IScriptingObjectHandles* handles)
-{
-    s_ScriptingObjectHandles.store(handles, std::memory_order_release);
-}
-
 Object::Object(MemLabelId label, ObjectCreationMode mode)
 {
     (void)mode;
@@ -64,25 +49,17 @@ void Object::SetRuntimeTypeIndex(const Type* type)
 
 void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
 {
-    IScriptingObjectHandles* handles = GetScriptingObjectHandles();
-    if (handles == nullptr)
+    if (wrapper != nullptr)
     {
-        DebugAssertMsg(wrapper == nullptr, "a wrapper exists only while the scripting bridge is installed");
-        m_ScriptingObject = ScriptingObjectHandle();
+        m_ScriptingObject.AcquireStrong(wrapper);
         return;
     }
-    if (m_ScriptingObject.HasTarget())
+    if (ScriptingObjectPtr current = m_ScriptingObject.GetStrongObject())
     {
-        if (wrapper == nullptr && m_ScriptingObject.cachedObject != nullptr)
-            handles->ClearCachedPtr(m_ScriptingObject.cachedObject);
-        handles->FreeHandle(m_ScriptingObject.handle);
-        m_ScriptingObject = ScriptingObjectHandle();
+        if (IScriptingObjectHandles* handles = GetScriptingObjectHandles())
+            handles->ClearCachedPtr(current);
     }
-    if (wrapper == nullptr)
-        return;
-    m_ScriptingObject.handle = handles->NewStrongHandle(wrapper);
-    m_ScriptingObject.mode = kScriptingHandleStrongPinned;
-    m_ScriptingObject.cachedObject = wrapper;
+    m_ScriptingObject.Release();
 }
 
 void Object::AddEventCallback(ObjectEventCallback callback, void* userData)
@@ -143,6 +120,9 @@ void Object::CallDestroyingCallbacks()
 
 void Object::Destruct(Object* object)
 {
+    // The wrapper outlives the native object as a destroyed object that
+    // managed code reads as null.
+    object->SetCachedScriptingObject(nullptr);
     const MemLabelId label = object->GetMemoryLabel();
     object->~Object();
     FreeMemory(object, label);
@@ -168,6 +148,8 @@ Object* Object::CreateInstanceOfType(const Type* requiredBase, const Type* type,
         return object;
     }
     object->m_InstanceID = instanceID;
+    if (mode == kCreateObjectUnregistered)
+        return object;
     if (!RegisterInstanceID(object))
     {
         Destruct(object);

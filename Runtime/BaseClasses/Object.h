@@ -158,7 +158,8 @@ public:
 
     // Creation: the type's factory makes the object, which gets the type's index
     // and the given instance id (0: a new run-time id) and enters the
-    // registry. Null when the type has no factory or the factory gives null; an
+    // registry (not with kCreateObjectUnregistered and a given id). Null when
+    // the type has no factory or the factory gives null; an
     // object whose type does not derive from requiredBase is destroyed again
     // and null answered.
     static Object* CreateInstanceOfType(const Type* requiredBase, const Type* type, InstanceID instanceID = kInstanceIDNone,

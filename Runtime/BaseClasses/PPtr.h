@@ -2,6 +2,9 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/PersistentObjectLoader.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Utilities/CoreString.h"
 
 // A persistent pointer: a reference to an engine object by instance id, so it
 // survives the object being unloaded and loaded again and can be stored in a
@@ -52,6 +55,45 @@ public:
     T& operator*() const { return *Get(); }
 
     bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
+
+    // "PPtr<" + the class's registered name + ">".
+    static const char* GetTypeString()
+    {
+        static const core::string name = core::string("PPtr<") + TypeOf<T>()->GetName() + ">";
+        return name.c_str();
+    }
+    // Stored as "m_FileID" (int) and "m_PathID" (SInt64). Transfers of a file
+    // (flag 0x1) convert to and from file-local identifiers; others carry the
+    // instance id itself in "m_FileID" (cloning does). The pointer visitor
+    // hands the id to its functor.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::kIsRemappingPPtrs)
+        {
+            m_InstanceID = transfer.RemapInstanceID(m_InstanceID);
+            return;
+        }
+        const bool ofFile = (transfer.GetFlags() & kReadWriteFromSerializedFile) != 0;
+        LocalSerializedObjectIdentifier identifier;
+        if constexpr (TransferFunction::kIsWriting)
+        {
+            if (ofFile)
+                identifier = InstanceIDToLocalIdentifierForWriting(m_InstanceID);
+            else
+                identifier.localSerializedFileIndex = m_InstanceID;
+        }
+        else if constexpr (TransferFunction::kIsReading)
+            identifier.localSerializedFileIndex = m_InstanceID;
+        transfer.Transfer(identifier.localSerializedFileIndex, "m_FileID", kPPtrMemberFlags);
+        transfer.Transfer(identifier.localIdentifierInFile, "m_PathID", kPPtrMemberFlags);
+        if constexpr (TransferFunction::kIsReading)
+        {
+            if (ofFile)
+                PersistentIDToInstanceID(identifier, m_InstanceID);
+            else
+                m_InstanceID = identifier.localSerializedFileIndex;
+        }
+    }
 
 private:
     static T* AsT(Object* object)

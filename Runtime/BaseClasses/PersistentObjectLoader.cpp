@@ -5,7 +5,23 @@
 namespace
 {
 std::atomic<IPersistentObjectLoader*> s_PersistentObjectLoader{nullptr};
+thread_local IWriteIdentifierMapping* t_WriteIdentifierMapping = nullptr;
 } // namespace
+
+void SetThreadWriteIdentifierMapping(IWriteIdentifierMapping* mapping)
+{
+    t_WriteIdentifierMapping = mapping;
+}
+
+LocalSerializedObjectIdentifier InstanceIDToLocalIdentifierForWriting(InstanceID instanceID)
+{
+    if (instanceID == kInstanceIDNone)
+        return {};
+    if (t_WriteIdentifierMapping != nullptr)
+        return t_WriteIdentifierMapping->InstanceIDToLocalIdentifier(instanceID);
+    IPersistentObjectLoader* loader = GetPersistentObjectLoader();
+    return loader != nullptr ? loader->InstanceIDToLocalIdentifier(instanceID) : LocalSerializedObjectIdentifier{};
+}
 
 IPersistentObjectLoader* GetPersistentObjectLoader()
 {

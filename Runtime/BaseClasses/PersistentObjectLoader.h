@@ -45,3 +45,18 @@ void SetPersistentObjectLoader(IPersistentObjectLoader* loader);
 // A reference read from the file being read, as an instance id (0 for a null
 // reference or one that names nothing).
 void PersistentIDToInstanceID(const LocalSerializedObjectIdentifier& identifier, InstanceID& instanceID);
+
+// Who answers the identifiers of references written into a file: a
+// serialized-file writer installs its own mapping on its thread while it
+// writes objects; otherwise the persistent manager answers.
+class IWriteIdentifierMapping
+{
+public:
+    virtual LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID instanceID) = 0;
+
+protected:
+    ~IWriteIdentifierMapping() = default;
+};
+// Null removes this thread's mapping.
+void SetThreadWriteIdentifierMapping(IWriteIdentifierMapping* mapping);
+LocalSerializedObjectIdentifier InstanceIDToLocalIdentifierForWriting(InstanceID instanceID);

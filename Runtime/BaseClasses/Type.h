@@ -20,6 +20,9 @@ struct Type;
 enum ObjectCreationMode
 {
     kCreateObjectDefault = 0,
+    // The object gets the given instance id but does not enter the registry
+    // (the persistent manager registers what it read when it integrates).
+    kCreateObjectUnregistered = 1,
 };
 
 // Makes an object of the class under the label, or answers null (an abstract

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
+#include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LinkedList.h"
@@ -252,10 +253,7 @@ SparseTextureInfo GfxDevice::CreateSparseTexture(TextureID, int, int, GraphicsFo
 // The render-texture format of one of the caps' default graphics formats.
 static RenderTextureFormat RenderTextureFormatOfDefaultFormat(int index)
 {
-    const GfxDeviceServices& services = GetGfxDeviceServices();
-    const GraphicsFormat format = static_cast<GraphicsFormat>(GetGraphicsCaps().defaultFormats[index]);
-    return services.renderTextureFormatOfGraphicsFormat != nullptr ? services.renderTextureFormatOfGraphicsFormat(format)
-                                                                  : static_cast<RenderTextureFormat>(0);
+    return GetRenderTextureFormatOfGraphicsFormat(static_cast<GraphicsFormat>(GetGraphicsCaps().defaultFormats[index]));
 }
 
 RenderTextureFormat GfxDevice::GetDefaultRTFormat()

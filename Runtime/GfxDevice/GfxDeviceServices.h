@@ -41,9 +41,6 @@ struct GfxDeviceServices
     // Textures: the asynchronous upload manager.
     void (*configureAsyncUpload)(GfxDevice& device, int timeSliceMS, const AsyncUploadSettings& settings) = nullptr;
     void (*asyncResourceUpload)(GfxDevice& device, AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings) = nullptr;
-    // Textures: the render-texture format that describes a graphics format (0
-    // when none is installed).
-    RenderTextureFormat (*renderTextureFormatOfGraphicsFormat)(GraphicsFormat format) = nullptr;
     // Quality settings: the value of the current quality level that dynamic
     // resolution records each frame (0 when none is installed).
     int32_t (*currentQualityLevelValue)() = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/SharedObject.h"
+#include "Runtime/Graphics/TextureFormat/FormatTypes.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Rect.h"
 
@@ -39,10 +40,8 @@ struct GfxShaderStageEntry;
 struct StereoDrawArguments;
 struct BuiltinShaderValues;
 
-// Formats and dimensions are numbered by the texture formats' tables; the
-// texture module completes these enumerations.
-enum GraphicsFormat : int32_t;
-enum RenderTextureFormat : int32_t;
+// Texture dimensions are numbered by the texture module, which completes the
+// enumeration.
 enum TextureDimension : int32_t;
 
 // Renderer ids of the device record.

@@ -4,8 +4,6 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-constexpr int kGraphicsFormatCount = 147;
-
 // Usage bits of a graphics format (bit number = usage value).
 enum GraphicsFormatUsage : uint32_t
 {

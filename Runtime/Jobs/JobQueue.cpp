@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 #include "Runtime/Allocator/MemoryManager.h"
@@ -85,6 +86,11 @@ void ShutdownJobQueues()
 {
     if (JobBatch* batch = g_JobBatch.load())
         batch->KickJobs();
+    for (JobQueue* queue : {g_JobQueue.load(), static_cast<JobQueue*>(g_BackgroundJobQueue.load())})
+    {
+        if (queue != nullptr)
+            RequestJobQueueStop(queue->GetState());
+    }
     if (JobQueue* queue = g_JobQueue.load())
         queue->ShutdownWorkers();
     if (BackgroundJobQueue* queue = g_BackgroundJobQueue.load())

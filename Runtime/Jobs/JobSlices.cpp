@@ -121,7 +121,9 @@ void FreeGroupSlices(JobGroup* group)
 
 bool ClaimSliceJobs(JobGroup* group, int& begin, int& end)
 {
-    const int home = HomeSliceOf(group) % group->sliceCount;
+    int home = HomeSliceOf(group);
+    if (home >= group->sliceCount)
+        home %= group->sliceCount;
     JobSlice& own = group->slices[home];
     uint32_t first = 0;
     uint32_t last = 0;

@@ -25,6 +25,11 @@ namespace
 // the thread writing it, which then has to fetch it back for its next push.
 constexpr int kIdleWorkerPauses = 16000;
 constexpr int kLongestPollGap = 64;
+// Workers below the normal priority barely poll: their work waits anyway,
+// and a low-priority thread that spends its share of the processor polling
+// is the last to be scheduled again when a load of normal threads runs, so
+// that it would answer new work, and a shut-down, late.
+constexpr int kLowPriorityIdlePauses = 64;
 // Most entries one steal takes (half of those present, at most this many):
 // a thread handing over many groups meets each thief once per batch, not
 // once per group.
@@ -220,11 +225,12 @@ void WakeAllIdleWorkers(JobQueueState& queue)
 
 } // namespace
 
-// Idle workers first; when none sleeps, workers asleep inside a wait, which
-// may be all the workers there are.
-void WakeWorkersFor(JobQueueState* queuePointer, int count)
+namespace
 {
-    JobQueueState& queue = *queuePointer;
+// Takes up to `count` idle workers' sleep registrations and posts one wake-up
+// each; answers how many.
+int WakeIdleWorkers(JobQueueState& queue, int count)
+{
     int sleeping = queue.sleepingWorkers.load(std::memory_order_seq_cst);
     int woken = 0;
     while (woken < count && sleeping > 0)
@@ -234,6 +240,16 @@ void WakeWorkersFor(JobQueueState* queuePointer, int count)
     }
     if (woken > 0)
         queue.workSignal.Signal(woken);
+    return woken;
+}
+} // namespace
+
+// Idle workers first; when none sleeps, workers asleep inside a wait, which
+// may be all the workers there are.
+void WakeWorkersFor(JobQueueState* queuePointer, int count)
+{
+    JobQueueState& queue = *queuePointer;
+    int woken = WakeIdleWorkers(queue, count);
     if (woken == count || queue.blockedWorkers.load(std::memory_order_seq_cst) == 0)
         return;
     for (int i = 0; i < queue.workerCount && woken < count; ++i)
@@ -341,7 +357,7 @@ bool TryLeave(JobQueueState& queue)
 bool SpinForWork(const JobQueueState& queue)
 {
     int gap = 1;
-    for (int paused = 0; paused < kIdleWorkerPauses; paused += gap)
+    for (int paused = 0; paused < queue.idleWorkerPauses; paused += gap)
     {
         if (QueueMayHaveWork(&queue) || MayLeave(queue))
             return true;
@@ -371,6 +387,19 @@ void SleepUntilWork(JobQueueState& queue)
     queue.workSignal.WaitForSignal();
 }
 
+// A thread handing work over wakes one sleeping worker, however many entries
+// it added (each wake-up is a system call on that thread, and a woken worker
+// may take its processor); a worker woken that finds work and sees more left
+// wakes up to this many others, so that a large group reaches every worker
+// in a few steps without the scheduling thread paying for them.
+constexpr int kWakesPassedOn = 2;
+
+void PassWakeOn(JobQueueState& queue)
+{
+    if (queue.sleepingWorkers.load(std::memory_order_relaxed) > 0 && QueueMayHaveWork(&queue))
+        WakeIdleWorkers(queue, kWakesPassedOn);
+}
+
 void* JobWorkerMain(void* userData)
 {
     JobWorkerSlot* slot = static_cast<JobWorkerSlot*>(userData);
@@ -378,11 +407,17 @@ void* JobWorkerMain(void* userData)
     t_WorkerSlot = slot;
     t_JobLastLane = JobThreadLane{&queue, queue.id, slot->lane, g_JobLanesEpoch.load(std::memory_order_relaxed)};
     JobGroup* next = nullptr;
+    bool woken = false;
     for (;;)
     {
         JobGroup* group = next != nullptr ? next : TakeEntry(queue, slot->lane, slot->index);
         if (group != nullptr)
         {
+            if (woken)
+            {
+                woken = false;
+                PassWakeOn(queue);
+            }
             next = RunEntry(queue, group);
             continue;
         }
@@ -395,6 +430,7 @@ void* JobWorkerMain(void* userData)
         if (TryLeave(queue))
             break;
         SleepUntilWork(queue);
+        woken = true;
     }
     t_WorkerSlot = nullptr;
     t_JobLastLane = JobThreadLane{};
@@ -548,6 +584,7 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
     queue->lanes = new JobLane[queue->laneCount];
     queue->lanesInUse.store(queue->workerCount, std::memory_order_relaxed);
     queue->liveWorkerCount.store(queue->workerCount, std::memory_order_relaxed);
+    queue->idleWorkerPauses = priority < kNormalPriority ? kLowPriorityIdlePauses : kIdleWorkerPauses;
     // For threads without a lane of their own.
     queue->shared.SetCapacity(std::min<size_t>(kMaxSharedCells, std::bit_ceil(static_cast<size_t>(256) * (queue->workerCount + 1))));
     if (queue->workerCount == 0)
@@ -577,9 +614,24 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
     }
 }
 
+void RequestJobQueueStop(JobQueueState* queue)
+{
+    if (queue->quitRequested.exchange(true, std::memory_order_seq_cst))
+        return;
+    // Low-priority workers leave at the normal priority where the process
+    // may raise it: under a load of normal threads they would otherwise wait
+    // long for the processor time it takes to leave, and the shut-down with them.
+    for (int i = 0; i < queue->workerCount; ++i)
+    {
+        if (queue->workers[i].GetPriority() < kNormalPriority)
+            queue->workers[i].SetPriority(kNormalPriority);
+    }
+    WakeAllIdleWorkers(*queue);
+}
+
 void StopJobQueueWorkers(JobQueueState* queue)
 {
-    queue->quitRequested.store(true, std::memory_order_seq_cst);
+    RequestJobQueueStop(queue);
     WakeAllIdleWorkers(*queue);
     for (int i = 0; i < queue->workerCount; ++i)
         queue->workers[i].WaitForExit();

@@ -169,6 +169,8 @@ struct JobQueueState
     int laneCount = 0;
     std::atomic<bool> quitRequested{false};
     std::atomic<int> liveWorkerCount{0};
+    // How long an idle worker polls before it sleeps (in pauses).
+    int idleWorkerPauses = 0;
     // Lanes ever taken: the ones a thread looking for work scans.
     alignas(64) std::atomic<int> lanesInUse{0};
 
@@ -313,6 +315,8 @@ inline JobLane* OwnLane(JobQueueState* queue)
 
 void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries);
 // After a push: wakes idle workers, else kicks workers asleep in a wait.
+// One is enough for any number of entries: a worker woken passes the wake-up
+// on while work is left (see JobWorkerMain).
 void WakeWorkersFor(JobQueueState* queue, int count);
 // Adds a counted, runnable group to its queue: `entries` entries on the
 // calling thread's lane (each holds a reference) and the workers to take
@@ -333,7 +337,7 @@ inline void PushRunnableGroup(JobGroup* group, int entries)
     }
     JobLightFence();
     if (queue->sleepingWorkers.load(std::memory_order_relaxed) > 0 || queue->blockedWorkers.load(std::memory_order_relaxed) > 0)
-        WakeWorkersFor(queue, entries);
+        WakeWorkersFor(queue, 1);
 }
 // How many lane entries a runnable group gets: one per worker that can help.
 int EntriesForGroup(const JobGroup* group);
@@ -393,6 +397,9 @@ bool QueueMayHaveWork(const JobQueueState* queue);
 
 void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllocatorBytes, int priority, const char* queueName,
                           const char* workerName);
+// Asks the workers to leave once no handed-over group is left; the stop
+// waits for them. Asking every queue first lets their workers leave together.
+void RequestJobQueueStop(JobQueueState* queue);
 void StopJobQueueWorkers(JobQueueState* queue);
 void DestroyJobQueueLanes(JobQueueState* queue);
 int GetLiveWorkerCount(const JobQueueState* queue);

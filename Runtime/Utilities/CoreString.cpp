@@ -537,16 +537,30 @@ inline size_t FirstDifferenceTail(const char* a, const char* b, size_t i, size_t
     return ~static_cast<uint32_t>(_mm256_movemask_epi8(EqualBytes32(x, y)));
 }
 
-// 128 bytes a step; the 32-byte piece that differs is then found directly.
+[[gnu::target("avx2")]] inline uint64_t DifferingBytes64(__m256i equalLow, __m256i equalHigh)
+{
+    return ~(static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(equalLow))) |
+             static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(equalHigh))) << 32);
+}
+
+// 128 bytes a step; the block that differs is searched in the comparisons
+// already made, not loaded again.
 [[gnu::target("avx2")]] size_t FirstDifferenceWide(const char* a, const char* b, size_t n)
 {
     size_t i = 0;
     for (; i + 128 <= n; i += 128)
     {
-        const __m256i all = _mm256_and_si256(_mm256_and_si256(EqualBytes32(a + i, b + i), EqualBytes32(a + i + 32, b + i + 32)),
-                                             _mm256_and_si256(EqualBytes32(a + i + 64, b + i + 64), EqualBytes32(a + i + 96, b + i + 96)));
+        const __m256i e0 = EqualBytes32(a + i, b + i);
+        const __m256i e1 = EqualBytes32(a + i + 32, b + i + 32);
+        const __m256i e2 = EqualBytes32(a + i + 64, b + i + 64);
+        const __m256i e3 = EqualBytes32(a + i + 96, b + i + 96);
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
         if (static_cast<uint32_t>(_mm256_movemask_epi8(all)) != 0xFFFFFFFFu)
-            break;
+        {
+            if (const uint64_t low = DifferingBytes64(e0, e1))
+                return i + static_cast<size_t>(__builtin_ctzll(low));
+            return i + 64 + static_cast<size_t>(__builtin_ctzll(DifferingBytes64(e2, e3)));
+        }
     }
     for (; i + 32 <= n; i += 32)
     {
@@ -579,10 +593,18 @@ size_t string_detail::FirstDifferenceLong(const char* a, const char* b, size_t n
     {
         const auto equal = [](const char* x, const char* y)
         { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(y))); };
-        const __m128i all = _mm_and_si128(_mm_and_si128(equal(a + i, b + i), equal(a + i + 16, b + i + 16)),
-                                          _mm_and_si128(equal(a + i + 32, b + i + 32), equal(a + i + 48, b + i + 48)));
-        if (_mm_movemask_epi8(all) != 0xFFFF)
-            break;
+        const __m128i e0 = equal(a + i, b + i);
+        const __m128i e1 = equal(a + i + 16, b + i + 16);
+        const __m128i e2 = equal(a + i + 32, b + i + 32);
+        const __m128i e3 = equal(a + i + 48, b + i + 48);
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) != 0xFFFF)
+        {
+            // The differing block is searched in the comparisons already made.
+            const uint64_t equalBits = static_cast<uint64_t>(_mm_movemask_epi8(e0)) | static_cast<uint64_t>(_mm_movemask_epi8(e1)) << 16 |
+                                       static_cast<uint64_t>(_mm_movemask_epi8(e2)) << 32 |
+                                       static_cast<uint64_t>(_mm_movemask_epi8(e3)) << 48;
+            return i + static_cast<size_t>(__builtin_ctzll(~equalBits));
+        }
     }
     return FirstDifferenceTail(a, b, i, n);
 }

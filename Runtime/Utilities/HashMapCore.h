@@ -239,12 +239,14 @@ public:
         const uint32_t stored = hash & hash_detail::kStoredHashMask;
         const size_t first = (stored >> 3) & m_Mask;
         const hash_detail::GroupMasks group = hash_detail::MatchGroup(Control() + first, hash_detail::ControlFragment(stored));
-        const uint32_t empty = group.empty & hash_detail::kGroupProbeBits;
-        // Only probes before the first empty one belong to the search.
-        uint32_t candidates = group.match & hash_detail::kGroupProbeBits & (empty ? (empty & (0u - empty)) - 1 : ~0u);
+        // A key never lies past the first empty bucket of its search, so a
+        // fragment that matches there belongs to another key and fails the
+        // full comparison; not masking such probes out saves instructions on
+        // every search for the price of a rare bucket read.
+        uint32_t candidates = group.match & hash_detail::kGroupProbeBits;
         // Most present keys sit in their first bucket, whose address does not
         // wait for the control bytes: a predicted branch loads it early.
-        if (candidates & 1u)
+        if (candidates & 1u) [[likely]]
         {
             Bucket& home = m_Buckets[first];
             if (home.hash == stored && Equal{}(home.key, key))
@@ -257,7 +259,7 @@ public:
             if (bucket.hash == stored && Equal{}(bucket.key, key))
                 return &bucket;
         }
-        if (empty != 0)
+        if ((group.empty & hash_detail::kGroupProbeBits) != 0)
             return BucketsEnd();
         return FindBeyondGroup(key, stored, first);
     }

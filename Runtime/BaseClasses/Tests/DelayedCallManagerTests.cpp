@@ -85,6 +85,24 @@ TEST_F(DelayedCallManagerTest, CallsRunInDueOrderWhenTheirTimeAndMaskCome)
     EXPECT_EQ(0u, m_Calls->GetCallCount());
 }
 
+TEST_F(DelayedCallManagerTest, CallsOfBothRatesCountFromTheEarlierClock)
+{
+    InstanceID id = m_TargetID();
+    Frame();
+    const int32_t bothRates = DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate;
+    m_Calls->CallDelayed(&RecordCall, id, (void*)"both", nullptr, bothRates, 0.05f, 0.0f);
+    m_Calls->CallDelayed(&RecordCall, id, (void*)"dynamic", nullptr, DelayedCallManager::kRunDynamicFrameRate, 0.05f, 0.0f);
+    m_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_TRUE(s_Calls.empty()) << "frame time 0.1, fixed time 0: both calls are 0.05 ahead of their clocks";
+    while (m_Time->StepFixedTime() == 1)
+    {
+    }
+    m_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ((std::vector<std::string>{"both"}), s_Calls) << "the fixed clock caught up with the frame's";
+    Frame();
+    EXPECT_EQ("dynamic", s_Calls.back());
+}
+
 TEST_F(DelayedCallManagerTest, CleanupFollowsTheCallbacksAnswerAndRepeatsRequeue)
 {
     InstanceID id = m_TargetID();

@@ -89,16 +89,18 @@ TEST(ModuleInterfaces, SlotsAreNullUntilAModuleInstallsItself)
 class RecordingHandles : public IScriptingObjectHandles
 {
 public:
-    int32_t NewStrongHandle(ScriptingObjectPtr wrapper) override
+    uint32_t NewHandle(ScriptingObjectPtr object, bool weak) override
     {
-        created.push_back(wrapper);
-        return static_cast<int32_t>(created.size());
+        created.push_back(object);
+        weakFlags.push_back(weak);
+        return static_cast<uint32_t>(created.size());
     }
-    void FreeHandle(int32_t handle) override { freed.push_back(handle); }
+    void FreeHandle(uint32_t handle) override { freed.push_back(handle); }
     void ClearCachedPtr(ScriptingObjectPtr wrapper) override { cleared.push_back(wrapper); }
 
     std::vector<ScriptingObjectPtr> created, cleared;
-    std::vector<int32_t> freed;
+    std::vector<bool> weakFlags;
+    std::vector<uint32_t> freed;
 };
 
 TEST(ScriptingObjectHandle, ObjectHoldsItsWrapperStronglyAndReleasesIt)
@@ -114,14 +116,46 @@ TEST(ScriptingObjectHandle, ObjectHoldsItsWrapperStronglyAndReleasesIt)
     asset->SetCachedScriptingObject(wrapper);
     EXPECT_EQ(asset->GetScriptingObjectHandle().handle, 1);
     EXPECT_EQ(asset->GetScriptingObjectHandle().mode, kScriptingHandleStrongPinned);
-    EXPECT_EQ(asset->GetScriptingObjectHandle().cachedObject, wrapper);
+    EXPECT_EQ(asset->GetScriptingObjectHandle().GetStrongObject(), wrapper);
+    EXPECT_EQ(handles.weakFlags, std::vector<bool>{false});
 
     asset->SetCachedScriptingObject(nullptr);
     EXPECT_EQ(handles.cleared, std::vector<ScriptingObjectPtr>{wrapper});
-    EXPECT_EQ(handles.freed, std::vector<int32_t>{1});
+    EXPECT_EQ(handles.freed, std::vector<uint32_t>{1});
     EXPECT_FALSE(asset->GetScriptingObjectHandle().HasTarget());
     EXPECT_EQ(asset->GetScriptingObjectHandle().mode, kScriptingHandleNone);
+
+    // Destroying the object lets go of its wrapper.
+    asset->SetCachedScriptingObject(wrapper);
     Object::DeleteInstance(asset);
+    EXPECT_EQ(handles.cleared, (std::vector<ScriptingObjectPtr>{wrapper, wrapper}));
+    EXPECT_EQ(handles.freed, (std::vector<uint32_t>{1, 2}));
+    SetScriptingObjectHandles(nullptr);
+}
+
+TEST(ScriptingObjectHandle, WeakHoldersCacheNothingAndReleaseTwiceHarmlessly)
+{
+    RecordingHandles handles;
+    SetScriptingObjectHandles(&handles);
+    auto* object = reinterpret_cast<ScriptingObjectPtr>(uintptr_t(0x4000));
+    {
+        ScriptingObjectHandle holder;
+        holder.AcquireWeak(object);
+        EXPECT_EQ(holder.handle, 1);
+        EXPECT_EQ(holder.mode, kScriptingHandleWeak);
+        EXPECT_EQ(holder.cachedObject, nullptr);
+        EXPECT_EQ(holder.GetStrongObject(), nullptr);
+        holder.Release();
+        holder.Release();
+        EXPECT_EQ(handles.freed, std::vector<uint32_t>{1});
+        EXPECT_EQ(holder.handle, kScriptingHandleInvalid);
+
+        holder.AcquireStrong(nullptr);
+        EXPECT_FALSE(holder.HasTarget());
+        EXPECT_EQ(holder.mode, kScriptingHandleStrongPinned);
+        EXPECT_EQ(holder.GetStrongObject(), nullptr);
+    }
+    EXPECT_EQ(handles.weakFlags, std::vector<bool>{true});
     SetScriptingObjectHandles(nullptr);
 }
 } // namespace

@@ -79,7 +79,6 @@ TEST_F(TimeManagerTest, StepFixedTimeRunsEachDueStepThenReturnsToTheFrameClock)
     EXPECT_NEAR(0.05, times[3], 1e-9) << "the frame clock is active again";
     EXPECT_FALSE(m_Time->IsUsingFixedTimeStep());
     EXPECT_FALSE(m_Time->IsFixedStepDue());
-
 }
 
 TEST_F(TimeManagerTest, FrameStepIsClampedScaledAndCountsFrames)
@@ -89,8 +88,10 @@ TEST_F(TimeManagerTest, FrameStepIsClampedScaledAndCountsFrames)
     Frame(0.1);
     EXPECT_NEAR(0.1, m_Time->GetDeltaTime(), 1e-6);
     EXPECT_NEAR(0.1, m_Time->GetCurTime(), 1e-6);
+    EXPECT_NEAR(0.02, m_Time->GetSmoothDeltaTime(), 1e-6) << "a fifth of the way from the first frame's 0 to 0.1";
     Frame(5.0);
     EXPECT_NEAR(1.0 / 3.0, m_Time->GetDeltaTime(), 1e-6) << "clamped to the maximum timestep";
+    EXPECT_NEAR(0.02 + (1.0 / 3.0 - 0.02) / 5.0, m_Time->GetSmoothDeltaTime(), 1e-6);
     m_Time->SetTimeScale(2.0f);
     Frame(0.1);
     EXPECT_NEAR(0.2, m_Time->GetDeltaTime(), 1e-6);

@@ -362,3 +362,15 @@ TEST(GfxDeviceBase, ProcessWideDeviceAccessors)
     EXPECT_EQ(nullptr, GetBackendGfxDevice());
     EXPECT_FALSE(HasGfxDevice());
 }
+
+TEST(GfxDeviceBase, DefaultRenderTextureFormatsFollowTheCapsDefaults)
+{
+    ScopedGfxDeviceEnvironment environment;
+    NullGfxDevice device;
+    EXPECT_EQ(kRTFormatARGB32, device.GetDefaultRTFormat()); // RGBA8 UNorm
+    EXPECT_EQ(kRTFormatARGBHalf, device.GetDefaultHDRRTFormat()); // RGBA16 SFloat
+    GetGraphicsCaps().defaultFormats[1] = kFormatBGRA8_UNorm;
+    GetGraphicsCaps().defaultFormats[2] = kFormatRG11B10_UFloat;
+    EXPECT_EQ(kRTFormatBGRA32, device.GetDefaultRTFormat());
+    EXPECT_EQ(kRTFormatRGB111110Float, device.GetDefaultHDRRTFormat());
+}

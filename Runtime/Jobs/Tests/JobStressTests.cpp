@@ -415,3 +415,45 @@ TEST_F(JobStress, ThreadsWaitingOnLinksOfAChainAllReturnOnceTheirLinksComplete)
         delete state;
     }
 }
+
+namespace
+{
+// Each job holds its thread until `expected` jobs have started, so the group
+// completes only if that many threads run its jobs at the same time.
+struct Rendezvous
+{
+    int expected = 0;
+    std::atomic<int> arrived{0};
+    std::atomic<int> timedOut{0};
+
+    static void Meet(void* userData, unsigned)
+    {
+        Rendezvous& rendezvous = *static_cast<Rendezvous*>(userData);
+        rendezvous.arrived.fetch_add(1);
+        if (!Eventually([&] { return rendezvous.arrived.load() >= rendezvous.expected; }))
+            rendezvous.timedOut.fetch_add(1);
+    }
+};
+} // namespace
+
+// The thread handing a group over wakes one sleeping worker; the others are
+// woken by workers passing the wake-up on. A group gets one entry per worker
+// (the waiting thread may take one back and run it itself), so as many
+// threads as there are workers must come.
+TEST_F(JobStress, AGroupScheduledWhileTheWorkersSleepReachesAThreadPerWorker)
+{
+    constexpr int kWorkers = 4;
+    StartJobs(kWorkers);
+    for (int round = 0; round < 20; ++round)
+    {
+        // Long enough for idle workers to stop polling and sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Rendezvous rendezvous;
+        rendezvous.expected = kWorkers;
+        JobFence fence;
+        ScheduleJobForEach(fence, Rendezvous::Meet, &rendezvous, kWorkers + 1, nullptr);
+        SyncFence(fence);
+        ASSERT_EQ(0, rendezvous.timedOut.load()) << "round " << round;
+        EXPECT_EQ(kWorkers + 1, rendezvous.arrived.load());
+    }
+}

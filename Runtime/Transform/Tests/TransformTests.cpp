@@ -87,8 +87,14 @@ TEST_F(TransformTest, ChildIsComposedThroughTheParentsRotationAndScale)
     ExpectNear(Vector3f(1, 0, -2), child.GetPosition());
     ExpectNear(Vector3f(1, 0, -2), child.GetLocalToWorldMatrix().GetPosition());
     ExpectSameRotation(AxisAngle(Vector3f::yAxis, 90), child.GetRotation());
+    ExpectNear(Vector3f(0, 0, -2), child.GetWorldRotationScaleMatrix().MultiplyVector3(Vector3f(1, 0, 0)));
+    ExpectNear(Vector3f(1, 0, -3), child.GetLocalToWorldMatrixNoScale().MultiplyPoint3(Vector3f(1, 0, 0)));
     EXPECT_EQ(1, child.GetDepth());
+    EXPECT_EQ(0, parent.GetDepth());
     EXPECT_EQ(&parent, &child.GetRoot());
+    EXPECT_TRUE(child.IsChildOf(parent));
+    EXPECT_TRUE(Internal_IsChildOrSameTransform(child, child));
+    EXPECT_FALSE(parent.IsChildOf(child));
     EXPECT_EQ(kUniformScaleTransform, child.GetTransformType());
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// Objects that come into existence in one batch (read from files, a scene, a
+// clone, game objects whose activity changed) are awakened in a fixed order of
+// kinds, so that an object looking at another kind during its awake finds it
+// awake already: 21 ranked lists, awakened in ascending rank.
+//
+// Ranks: managers 0, game objects 1, transforms 2, textures 3, shaders 4,
+// materials 5, other non-components 7, canvases 8, rigid bodies 11, colliders
+// 13, particle systems 15, other components 16, animators 17, script
+// behaviours 20.
+
+constexpr int kAwakeQueueRankCount = 21;
+
+struct AwakeQueueItem
+{
+    // For registration only: the awake pass finds the object again by id, so
+    // an object destroyed after it was queued is skipped.
+    Object* object;
+    InstanceID instanceID;
+    const Type* type;
+};
+
+class AwakeQueue
+{
+public:
+    explicit AwakeQueue(MemLabelId label = kMemTempAlloc);
+    AwakeQueue(const AwakeQueue&) = delete;
+    AwakeQueue& operator=(const AwakeQueue&) = delete;
+
+    // Room for count items in each of lists 1 to 20.
+    void Reserve(size_t count);
+    void Add(Object& object);
+    // Under the registry lock: every object gets its type index and enters the
+    // registry (objects read without being registered).
+    void RegisterInstanceIDs();
+    // Each list sorted by instance id and awakened with mode 3; game objects
+    // with SendMessage refused meanwhile.
+    void AwakeAll();
+    void AwakeList(int rank, AwakeFromLoadMode mode);
+    // Each list in insertion order, the script behaviours sorted by their
+    // scripts' execution order (then by descending instance id).
+    void AwakeAllInScriptOrder(AwakeFromLoadMode mode);
+    // Builds the hierarchy of every queued transform that has none yet.
+    void BuildTransformHierarchies();
+    void Clear();
+
+    const dynamic_array<AwakeQueueItem>& GetList(int rank) const { return m_Lists[rank]; }
+    size_t GetItemCount() const;
+
+private:
+    void AwakeItems(dynamic_array<AwakeQueueItem>& items, AwakeFromLoadMode mode);
+
+    dynamic_array<AwakeQueueItem> m_Lists[kAwakeQueueRankCount];
+};
+
+void AwakeObject(Object& object, AwakeFromLoadMode mode);
+// The rank of a type, 0 to 20.
+int GetAwakeQueueIndex(const Type* type);
+// Writes the rank table of the engine's kinds; call after the type registry is
+// initialised. Ranks of other types (21 = none) stay.
+void RegisterAwakeQueueIndices();
+// A type's row of the rank table: its rank (21 = by the rules) and the
+// execution order of its objects that have no script.
+void SetTypeAwakeOrder(const Type* type, int rank, int executionOrder);
+
+// The execution order of an object's script; false when it has none. Filled
+// by the script references; until then every object takes its type's order.
+using ScriptExecutionOrderQuery = bool (*)(Object& object, int& order);
+void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query);

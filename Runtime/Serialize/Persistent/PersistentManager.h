@@ -1,0 +1,240 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/PersistentObjectLoader.h"
+#include "Runtime/Serialize/Persistent/AwakeQueue.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/HashMap.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// The one place that turns objects stored in serialized files into live
+// objects. An object of a file is known by (file index, path id): the file
+// index numbers the file's path in the path table, the path id names the
+// object inside its file. Each such pair gets a positive even instance id
+// (2, 4, 6, ... in order of first use), so a PPtr can hold the id whether or
+// not the object is in memory. A dereference that misses the object registry
+// asks the manager, which opens the file on first use, creates the object
+// through its registered type, reads its bytes and awakens everything read
+// on its account in awake-rank order.
+//
+// Locks: the loading lock (path table, files, remapper, the object being
+// read) and the integration lock (the activation queue), both recursive, taken
+// in that order and before the object-registry lock. Every internal operation
+// is told which of them its caller holds (LockFlags).
+
+struct SerializedObjectIdentifier
+{
+    int32_t fileIndex = -1;
+    int64_t pathID = 0;
+
+    friend bool operator<(const SerializedObjectIdentifier& a, const SerializedObjectIdentifier& b)
+    {
+        return a.fileIndex != b.fileIndex ? a.fileIndex < b.fileIndex : a.pathID < b.pathID;
+    }
+    friend bool operator==(const SerializedObjectIdentifier& a, const SerializedObjectIdentifier& b)
+    {
+        return a.fileIndex == b.fileIndex && a.pathID == b.pathID;
+    }
+};
+
+enum LockFlags : uint32_t
+{
+    kLockFlagNone = 0,
+    kHaveLoadingLock = 0x1,
+    kHaveIntegrationLock = 0x2,
+};
+
+// A batch load's progress, set up by its caller.
+struct LoadProgress
+{
+    using ObjectCallback = void (*)(Object& object, void* userData);
+    struct Callback
+    {
+        ObjectCallback function;
+        void* userData;
+    };
+
+    float* output = nullptr;
+    float weight = 1.0f;
+    float total = 0.0f;
+    float done = 0.0f;
+    dynamic_array<Callback> callbacks{kMemSerialization};
+
+    void Step();
+    void ObjectLoaded(Object& object);
+};
+
+// Options of LoadFileCompletelyThreaded.
+enum : uint32_t
+{
+    // A contiguous block of instance ids for the file; objects read as not
+    // persistent and unknown to the remapper afterwards.
+    kLoadFileReserveInstanceIDs = 0x1,
+    // Objects the loaded ones refer to are created (and read) too.
+    kLoadFileCreateReferencedObjects = 0x2,
+};
+
+class PersistentManager : public IPersistentObjectLoader
+{
+public:
+    PersistentManager();
+    virtual ~PersistentManager();
+    PersistentManager(const PersistentManager&) = delete;
+    PersistentManager& operator=(const PersistentManager&) = delete;
+
+    // ---- Paths ----
+    int32_t InsertPathName(const char* path, bool create) { return InsertPathNameInternal(path, create); }
+    virtual int32_t InsertPathNameInternal(const char* path, bool create) = 0;
+    virtual core::string GetPathName(int32_t fileIndex) const = 0;
+    core::string GetPathNameAsString(int32_t fileIndex) const { return GetPathName(fileIndex); }
+
+    InstanceID InstanceIDForPathAndLocalID(const char* path, int64_t pathID);
+    // An empty replacement removes the entry.
+    void SetPathRemap(const char* path, const char* replacement);
+    core::string RemapPath(const char* path) const;
+
+    // ---- Identifiers ----
+    InstanceID LocalIdentifierToInstanceID(int32_t fileIndex, const LocalSerializedObjectIdentifier& identifier, uint32_t lockFlags);
+    InstanceID LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier) override
+    {
+        return LocalIdentifierToInstanceID(-1, identifier, kLockFlagNone);
+    }
+    LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID instanceID) override;
+    InstanceID SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
+    bool InstanceIDToSerializedObjectIdentifier(InstanceID instanceID, SerializedObjectIdentifier& identifier);
+    const Type* GetSerializedType(InstanceID instanceID);
+    bool IsObjectAvailable(InstanceID instanceID);
+
+    // ---- Loading ----
+    Object* LoadObjectByInstanceID(InstanceID instanceID) override;
+    Object* LoadObjectLocked(InstanceID instanceID, uint32_t lockFlags);
+    Object* PreallocateObject(InstanceID instanceID, uint32_t lockFlags);
+    void LoadObjects(const InstanceID* instanceIDs, size_t count, LoadProgress& progress, bool sort, uint32_t lockFlags);
+    // True on failure.
+    bool LoadFileCompletelyThreaded(const char* path, const int64_t* pathIDs, InstanceID* instanceIDs, int32_t count, uint32_t options,
+                                    LoadProgress& progress, uint32_t lockFlags);
+    bool LoadFileCompletely(const char* path);
+    void GetLoadableObjectsInFile(const char* path, dynamic_array<int64_t>& pathIDs, dynamic_array<const Type*>* types);
+    bool ReloadFromDisk(Object& object);
+
+    // ---- Activation queue ----
+    void IntegrateAllQueuedObjects();
+    void ExtractQueuedObjects(const InstanceID* instanceIDs, size_t count, AwakeQueue& queue, uint32_t lockFlags);
+    bool TryLockIntegration() { return m_IntegrationLock.TryLock(); }
+    void IntegrateQueuedObject(InstanceID instanceID);
+    Object* FindQueuedObject(InstanceID instanceID);
+    void FilterLoadedInstanceIDs(InstanceID* instanceIDs, size_t count, uint32_t lockFlags);
+    size_t GetQueuedObjectCount();
+
+    // ---- Files ----
+    SerializedFile* GetSerializedFile(const char* path, uint32_t lockFlags);
+    void UnloadStream(const char* path, bool freeDestroyedList);
+    void UnloadUnusedStreams();
+    int32_t GetOpenResult(int32_t fileIndex);
+
+    void MakeObjectUnpersistent(InstanceID instanceID, int mode) override;
+
+protected:
+    // Called by the derived class when it adds a path.
+    void AddStreamEntry();
+    Mutex& LoadingLock() const { return m_LoadingLock; }
+
+private:
+    struct StreamEntry
+    {
+        SerializedFile* file = nullptr;
+        dynamic_array<int64_t>* destroyed = nullptr;
+        int32_t openResult = 0;
+    };
+    struct QueuedObject
+    {
+        InstanceID instanceID = kInstanceIDNone;
+        const TypeTree* storedTree = nullptr;
+        Object* object = nullptr;
+        bool layoutChanged = false;
+        bool readDone = false;
+        bool readRequested = false;
+    };
+    struct IdentifierPair
+    {
+        InstanceID instanceID;
+        SerializedObjectIdentifier identifier;
+    };
+
+    class LockScope;
+
+    // Remapper.
+    InstanceID RemapperIdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
+    bool RemapperInstanceIDToIdentifier(InstanceID instanceID, SerializedObjectIdentifier& identifier) const;
+    void RemapperRemove(InstanceID instanceID);
+    void RaiseHighestInstanceID(int64_t amount);
+
+    SerializedFile* GetStream(int32_t fileIndex);
+    SerializedFile* GetLoadableFile(const SerializedObjectIdentifier& identifier);
+    bool IsDestroyed(int32_t fileIndex, int64_t pathID) const;
+    void CloseStream(int32_t fileIndex, bool freeDestroyedList);
+
+    Object* ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent);
+    Object* FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID, bool readRequested);
+    Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID instanceID);
+    const TypeTree* ReadObjectFromFile(SerializedFile& file, int64_t pathID, bool persistent, Object& object, bool& layoutChanged);
+    bool LoadFileObjects(const char* path, const int64_t* pathIDs, InstanceID* instanceIDs, int32_t count, uint32_t options, LoadProgress& progress,
+                         uint32_t held);
+    void LoadRemainingPreallocated(uint32_t lockFlags);
+    void LoadRemainingAndIntegrate(uint32_t lockFlags);
+    void PairAndSort(dynamic_array<IdentifierPair>& pairs, bool sort);
+
+    dynamic_array<StreamEntry> m_Streams;
+    std::vector<std::map<int32_t, int32_t>> m_GlobalToLocal;
+    std::vector<std::map<int32_t, int32_t>> m_LocalToGlobal;
+
+    std::map<SerializedObjectIdentifier, InstanceID> m_IdentifierToInstanceID;
+    std::map<InstanceID, SerializedObjectIdentifier> m_InstanceIDToIdentifier;
+    InstanceID m_HighestInstanceID = 0;
+    InstanceID m_ReservedFirst = 0;
+    InstanceID m_ReservedLast = 0;
+    int32_t m_ReservedFileIndex = -1;
+
+    std::map<core::string, core::string> m_PathRemaps;
+    int32_t m_ActiveReadFileIndex = -1;
+    std::thread::id m_ActiveReadThread;
+    int32_t m_ActiveWriteFileIndex = -1;
+    HashMap32<QueuedObject> m_ActivationQueue{kMemSerialization};
+    mutable Mutex m_LoadingLock;
+    Mutex m_IntegrationLock;
+    bool m_CreateReferencedObjects = false;
+};
+
+// The manager of paths as given: file indices by path, letter case ignored.
+class PathNamePersistentManager : public PersistentManager
+{
+public:
+    PathNamePersistentManager() = default;
+    int32_t InsertPathNameInternal(const char* path, bool create) override;
+    core::string GetPathName(int32_t fileIndex) const override;
+
+private:
+    std::map<core::string, int32_t> m_PathIndex;
+    dynamic_array<core::string> m_Paths;
+};
+
+// Called when an object whose record names a script is produced, with the
+// script's instance id. The script references fill it; until then no script
+// is attached.
+using ScriptReferenceHook = void (*)(Object& object, InstanceID scriptInstanceID);
+void SetScriptReferenceHook(ScriptReferenceHook hook);
+
+// The engine's manager: made at start-up (which also installs it as the object
+// model's loader and registers the type-converting reader's conversions),
+// destroyed at shut-down.
+void InitPersistentManager();
+void CleanupPersistentManager();
+PersistentManager* GetPersistentManagerPtr();
+PersistentManager& GetPersistentManager();

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/FileObjects.h"
+#include "Runtime/File/Tests/FileTestSupport.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+class PersistentManagerTest : public FileTestFolder
+{
+protected:
+    void SetUp() override
+    {
+        FileTestFolder::SetUp();
+        EnsurePersistentTestClasses();
+        RegisterAwakeQueueIndices();
+        InitializeAsyncReadManager();
+        m_Manager = new PathNamePersistentManager();
+        SetPersistentObjectLoader(m_Manager);
+        PersistentTestObject::s_Awakened.clear();
+        PersistentTestObject::s_ThreadedAwakes = 0;
+    }
+    void TearDown() override
+    {
+        dynamic_array<Object*> objects;
+        Object::FindAllObjectsOfType(TypeOf<PersistentTestObject>(), objects);
+        for (Object* object : objects)
+            Object::UnloadInstance(object);
+        m_Manager->IntegrateAllQueuedObjects();
+        objects.clear();
+        Object::FindAllObjectsOfType(TypeOf<PersistentTestObject>(), objects);
+        for (Object* object : objects)
+            Object::UnloadInstance(object);
+        SetPersistentObjectLoader(nullptr);
+        delete m_Manager;
+        CleanupAsyncReadManager();
+        FileTestFolder::TearDown();
+    }
+
+    // Objects at the path ids, each with m_Speed = its path id and m_Other
+    // naming the object at otherOf[i] of the same file (0: none).
+    std::string WriteFile(const std::string& name, const std::vector<int64_t>& pathIDs, const std::vector<int64_t>& otherOf = {})
+    {
+        SerializedFileWriter writer;
+        std::vector<PersistentTestObject*> objects;
+        for (int64_t pathID : pathIDs)
+        {
+            objects.push_back(CreateObjectFromCode<PersistentTestObject>());
+            writer.MapInstanceID(objects.back()->GetInstanceID(), 0, pathID);
+        }
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+        {
+            objects[i]->m_Speed = static_cast<float>(pathIDs[i]);
+            objects[i]->m_Values.push_back(static_cast<int32_t>(pathIDs[i]) * 10);
+            for (size_t j = 0; j < pathIDs.size(); ++j)
+            {
+                if (i < otherOf.size() && otherOf[i] == pathIDs[j])
+                    objects[i]->m_Other = objects[j];
+            }
+        }
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            writer.AddObject(pathIDs[i], *objects[i]);
+        for (PersistentTestObject* object : objects)
+            Object::DeleteInstance(object);
+        const std::string path = Path(name);
+        EXPECT_TRUE(writer.WriteToFile(path.c_str()));
+        return path;
+    }
+
+    PersistentTestObject* Load(InstanceID id) { return PPtr<PersistentTestObject>::FromInstanceID(id).Get(); }
+
+    PathNamePersistentManager* m_Manager = nullptr;
+};
+
+bool CaptureConsole(void* userData, const char* format, va_list args)
+{
+    static_cast<std::string*>(userData)->append(VFormat(format, args).c_str());
+    return true;
+}
+} // namespace
+
+TEST_F(PersistentManagerTest, InstanceIDsArePositiveEvenAndStablePerIdentifier)
+{
+    EXPECT_EQ(m_Manager->InstanceIDForPathAndLocalID("Data/level0", 7), 2);
+    EXPECT_EQ(m_Manager->InstanceIDForPathAndLocalID("Data/level0", 8), 4);
+    EXPECT_EQ(m_Manager->InstanceIDForPathAndLocalID("data/LEVEL0", 7), 2);
+    EXPECT_EQ(m_Manager->InsertPathName("DATA/Level0", false), 0);
+    EXPECT_EQ(m_Manager->InsertPathName("other", false), -1);
+    EXPECT_EQ(m_Manager->InsertPathName("other", false), -1);
+    EXPECT_EQ(m_Manager->GetPathName(0), "Data/level0");
+    SerializedObjectIdentifier identifier;
+    ASSERT_TRUE(m_Manager->InstanceIDToSerializedObjectIdentifier(4, identifier));
+    EXPECT_EQ(identifier.pathID, 8);
+    EXPECT_FALSE(m_Manager->InstanceIDToSerializedObjectIdentifier(6, identifier));
+    EXPECT_EQ(PPtrBase::Resolve(0), nullptr);
+    EXPECT_EQ(PPtrBase::Resolve(-2), nullptr);
+}
+
+TEST_F(PersistentManagerTest, DereferenceLoadsOnDemandAndAwakensWhatItRead)
+{
+    const std::string path = WriteFile("a.assets", {1, 2}, {2, 0});
+    const InstanceID first = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
+    PersistentTestObject* object = Load(first);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->m_Speed, 1.0f);
+    ASSERT_EQ(object->m_Values.size(), 1u);
+    EXPECT_EQ(object->m_Values[0], 10);
+    EXPECT_TRUE(object->IsPersistent());
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(first), object);
+    EXPECT_EQ(object->lastAwakeMode, kAwakeLoadedByPersistentManager);
+    EXPECT_EQ(PersistentTestObject::s_ThreadedAwakes, 1);
+    // The reference names the other object of the file, not yet loaded.
+    const InstanceID second = object->m_Other.GetInstanceID();
+    EXPECT_EQ(second, m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 2));
+    EXPECT_FALSE(object->m_Other.IsLoaded());
+    EXPECT_EQ(PPtr<PersistentTestObject>::FromInstanceID(second)->m_Speed, 2.0f);
+    EXPECT_EQ(PPtr<PersistentTestObject>::FromInstanceID(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 3)).Get(), nullptr);
+}
+
+TEST_F(PersistentManagerTest, WholeFileLoadWithCreatedReferencesAwakensInOrder)
+{
+    const std::string path = WriteFile("b.assets", {1, 2, 3}, {3, 0, 0});
+    LoadProgress progress;
+    progress.total = 1;
+    const int64_t pathIDs[] = {1};
+    InstanceID ids[] = {0};
+    EXPECT_FALSE(m_Manager->LoadFileCompletelyThreaded(path.c_str(), pathIDs, ids, 1, kLoadFileCreateReferencedObjects, progress, kLockFlagNone));
+    // Object 3 was created because object 1 refers to it, and read too.
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 2u);
+    EXPECT_EQ(progress.done, 1.0f);
+    m_Manager->IntegrateAllQueuedObjects();
+    const InstanceID third = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 3);
+    const std::vector<InstanceID> expected = {ids[0], third};
+    EXPECT_EQ(PersistentTestObject::s_Awakened, expected);
+    EXPECT_EQ(Load(third)->m_Speed, 3.0f);
+
+    EXPECT_TRUE(m_Manager->LoadFileCompletely(Path("missing.assets").c_str()));
+    EXPECT_FALSE(m_Manager->LoadFileCompletely(path.c_str()));
+    EXPECT_NE(InstanceIDToObjectIfLoaded(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 2)), nullptr);
+}
+
+TEST_F(PersistentManagerTest, ReservedRangeGivesContiguousIdsWithoutRemapperEntries)
+{
+    for (int64_t pathID = 1; pathID <= 5; ++pathID)
+        m_Manager->InstanceIDForPathAndLocalID("elsewhere", pathID);
+    const std::string path = WriteFile("c.assets", {1, 2, 5}, {5, 0, 0});
+    LoadProgress progress;
+    EXPECT_FALSE(m_Manager->LoadFileCompletelyThreaded(path.c_str(), nullptr, nullptr, -1, kLoadFileReserveInstanceIDs, progress, kLockFlagNone));
+    EXPECT_EQ(progress.total, 3.0f);
+    m_Manager->IntegrateAllQueuedObjects();
+    PersistentTestObject* first = static_cast<PersistentTestObject*>(InstanceIDToObjectIfLoaded(14));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_Speed, 1.0f);
+    EXPECT_FALSE(first->IsPersistent());
+    EXPECT_EQ(first->m_Other.GetInstanceID(), 22);
+    ASSERT_NE(InstanceIDToObjectIfLoaded(16), nullptr);
+    ASSERT_NE(InstanceIDToObjectIfLoaded(22), nullptr);
+    SerializedObjectIdentifier identifier;
+    EXPECT_FALSE(m_Manager->InstanceIDToSerializedObjectIdentifier(14, identifier));
+    // The next id continues after the block.
+    EXPECT_EQ(m_Manager->InstanceIDForPathAndLocalID("elsewhere", 6), 24);
+}
+
+TEST_F(PersistentManagerTest, ReservedRangeThatDoesNotFitFailsTheLoadOnly)
+{
+    const std::string path = WriteFile("huge.assets", {1, int64_t(1) << 40});
+    LogCapture capture;
+    LoadProgress progress;
+    EXPECT_TRUE(m_Manager->LoadFileCompletelyThreaded(path.c_str(), nullptr, nullptr, -1, kLoadFileReserveInstanceIDs, progress, kLockFlagNone));
+    EXPECT_TRUE(capture.Contains("its path ids do not fit in the instance-id range"));
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 0u);
+    EXPECT_EQ(m_Manager->InstanceIDForPathAndLocalID("next", 1), 2);
+}
+
+TEST_F(PersistentManagerTest, DereferenceWhileReadingIsRefused)
+{
+    const std::string path = WriteFile("d.assets", {1, 2});
+    const InstanceID first = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
+    PersistentTestObject::s_DereferenceWhileReading = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 2);
+    PersistentTestObject::s_DereferencedDuringRead = reinterpret_cast<Object*>(1);
+    LogCapture capture;
+    PersistentTestObject* object = Load(first);
+    PersistentTestObject::s_DereferenceWhileReading = kInstanceIDNone;
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(PersistentTestObject::s_DereferencedDuringRead, nullptr);
+    EXPECT_TRUE(capture.Contains("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# "
+                                 "classes may not load objects either. See stacktrace.)"));
+}
+
+TEST_F(PersistentManagerTest, UnproducibleClassesAreReported)
+{
+    SerializedFileWriter writer;
+    const uint8_t data[4] = {};
+    writer.AddObject(1, writer.AddType(777777, nullptr), data, 4);
+    const std::string path = Path("e.assets");
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    LogCapture capture;
+    EXPECT_EQ(PPtrBase::Resolve(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1)), nullptr);
+    EXPECT_TRUE(capture.Contains("Could not produce class with ID 777777.\nThis could be caused by a class being stripped from the build even "
+                                 "though it is needed. Try disabling 'Strip Engine Code' in Player Settings."));
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 0u);
+}
+
+TEST_F(PersistentManagerTest, UnloadUnusedStreamsKeepsFilesWithDestroyedObjects)
+{
+    const std::string kept = WriteFile("f.assets", {1, 2});
+    const std::string closed = WriteFile("g.assets", {1});
+    PersistentTestObject* destroyed = Load(m_Manager->InstanceIDForPathAndLocalID(kept.c_str(), 1));
+    ASSERT_NE(destroyed, nullptr);
+    const InstanceID destroyedID = destroyed->GetInstanceID();
+    const InstanceID other = m_Manager->InstanceIDForPathAndLocalID(closed.c_str(), 1);
+    ASSERT_NE(Load(other), nullptr);
+    Object::DeleteInstance(destroyed);
+    std::string console;
+    SetConsoleHook(&CaptureConsole, &console);
+    m_Manager->UnloadUnusedStreams();
+    SetConsoleHook(nullptr, nullptr);
+    EXPECT_EQ(console, "Unloading 1 Unused Serialized files (Serialized files now loaded: 1)\n");
+    EXPECT_EQ(PPtrBase::Resolve(destroyedID), nullptr);
+    // A closed file opens again on the next request.
+    Object::UnloadInstance(InstanceIDToObjectIfLoaded(other));
+    EXPECT_NE(Load(other), nullptr);
+}
+
+TEST_F(PersistentManagerTest, ReloadFromDiskRestoresTheStoredFields)
+{
+    const std::string path = WriteFile("h.assets", {4});
+    PersistentTestObject* object = Load(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 4));
+    ASSERT_NE(object, nullptr);
+    object->m_Speed = 99.0f;
+    EXPECT_TRUE(m_Manager->ReloadFromDisk(*object));
+    EXPECT_EQ(object->m_Speed, 4.0f);
+    PersistentTestObject* fresh = CreateObjectFromCode<PersistentTestObject>();
+    LogCapture capture;
+    EXPECT_FALSE(m_Manager->ReloadFromDisk(*fresh));
+    EXPECT_TRUE(capture.Contains("Trying to reload asset from disk that is not stored on disk"));
+    Object::DeleteInstance(fresh);
+}
+
+TEST_F(PersistentManagerTest, ChangedLayoutsReadThroughTheConvertingReader)
+{
+    PersistentTestObject* source = CreateObjectFromCode<PersistentTestObject>();
+    source->m_Speed = 6.5f;
+    TypeTree tree;
+    GenerateTypeTree(*source, tree, kNoTransferFlags);
+    tree.GetNode(0).m_Version = 2;
+    SerializedFileWriter writer;
+    const uint32_t record = writer.AddType(kPersistentTestObjectClassID, &tree);
+    SerializedFileWriter bytesOnly;
+    bytesOnly.AddObject(1, *source);
+    Object::DeleteInstance(source);
+    dynamic_array<uint8_t> file;
+    bytesOnly.Write(file);
+    int32_t result = 0;
+    SerializedFile* parsed = NewFileObject<SerializedFile>(kMemSerialization);
+    result = parsed->OpenFromMemory(file.data(), file.size());
+    ASSERT_EQ(result, kSerializedFileOpenSucceeded);
+    const SerializedObjectEntry& entry = parsed->GetObjects()[0];
+    writer.AddObject(1, record, file.data() + entry.byteStart, entry.byteSize);
+    writer.AddObject(2, record, file.data() + entry.byteStart, entry.byteSize);
+    parsed->Release();
+    const std::string path = Path("i.assets");
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+
+    PersistentTestObject* object = Load(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->m_Speed, 6.5f);
+    SerializedFile* opened = m_Manager->GetSerializedFile(path.c_str(), kLockFlagNone);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetTypes()[0].layoutState, 1);
+    EXPECT_EQ(Load(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 2))->m_Speed, 6.5f);
+}
+
+TEST_F(PersistentManagerTest, DefaultResourcesHideTheirObjects)
+{
+    SerializedFileWriter writer(17, false, false);
+    writer.SetEngineVersion("another engine");
+    PersistentTestObject* source = CreateObjectFromCode<PersistentTestObject>();
+    writer.AddObject(3, *source);
+    Object::DeleteInstance(source);
+    const std::string path = Path("default resources");
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    m_Manager->SetPathRemap("library/velto default resources", path.c_str());
+    PersistentTestObject* object = Load(m_Manager->InstanceIDForPathAndLocalID("library/velto default resources", 3));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetHideFlags(), 0x3Fu);
+}
+
+TEST_F(PersistentManagerTest, MissingFileOpensOnceItExists)
+{
+    const std::string path = Path("later.assets");
+    const InstanceID id = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
+    EXPECT_EQ(Load(id), nullptr);
+    WriteFile("later.assets", {1});
+    EXPECT_NE(Load(id), nullptr);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <vector>
+
+#include "Runtime/BaseClasses/ExecutionRestrictions.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+
+// A class with stored fields and a class id that old formats (16-bit class
+// ids in the object table) can hold; it records every awake.
+class PersistentTestObject : public Object
+{
+    VELTO_DECLARE_OBJECT_CLASS(PersistentTestObject, Object)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+public:
+    PersistentTestObject(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+
+    void AwakeFromLoadThreaded() override { ++s_ThreadedAwakes; }
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override
+    {
+        s_Awakened.push_back(GetInstanceID());
+        s_GuardFlagsSeen.push_back(GetMessageGuardFlags());
+        lastAwakeMode = mode;
+    }
+
+    bool m_Enabled = false;
+    float m_Speed = 0;
+    dynamic_array<int32_t> m_Values;
+    // Followed by the reference collector.
+    PPtr<Object> m_Other;
+    AwakeFromLoadMode lastAwakeMode = kAwakeCreated;
+
+    static inline std::vector<InstanceID> s_Awakened;
+    static inline int s_ThreadedAwakes = 0;
+    // When set, reading an object dereferences this id, as a managed
+    // constructor might; the result lands in s_DereferencedDuringRead.
+    static inline InstanceID s_DereferenceWhileReading = kInstanceIDNone;
+    static inline Object* s_DereferencedDuringRead = nullptr;
+    static inline std::vector<uint32_t> s_GuardFlagsSeen;
+};
+
+// The same fields; tests give it awake ranks of their choosing.
+class PersistentTestRankedObject : public PersistentTestObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(PersistentTestRankedObject, PersistentTestObject)
+
+public:
+    PersistentTestRankedObject(MemLabelId label, ObjectCreationMode mode) : PersistentTestObject(label, mode) {}
+};
+
+template <class TransferFunction> void PersistentTestObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Enabled);
+    transfer.Align();
+    TRANSFER(m_Speed);
+    TRANSFER(m_Values);
+    transfer.Transfer(m_Other, "m_Other", kStrongPPtrFlag);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (s_DereferenceWhileReading != kInstanceIDNone)
+            s_DereferencedDuringRead = PPtr<Object>::FromInstanceID(s_DereferenceWhileReading).Get();
+    }
+}
+VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(PersistentTestObject)
+
+constexpr int32_t kPersistentTestObjectClassID = 31001;
+
+inline void EnsurePersistentTestClasses()
+{
+    static const bool registered = []
+    {
+        RegisterObjectClass<PersistentTestObject>(kPersistentTestObjectClassID, "PersistentTestObject", "", "Tests");
+        RegisterObjectClass<PersistentTestRankedObject>(kPersistentTestObjectClassID + 1, "PersistentTestRankedObject", "", "Tests");
+        EnsureObjectModelForTests();
+        return true;
+    }();
+    (void)registered;
+    InitializeObjectSerialization();
+}
