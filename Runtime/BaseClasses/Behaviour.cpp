@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 
+VELTO_IMPLEMENT_OBJECT_TRANSFER(Behaviour)
+
 void Behaviour::UpdateRegistration()
 {
     bool registered = m_Enabled != 0 && IsActive();

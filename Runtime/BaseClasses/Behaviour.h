@@ -10,6 +10,7 @@
 class Behaviour : public Component
 {
     VELTO_DECLARE_OBJECT_CLASS(Behaviour, Component)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     Behaviour(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
@@ -39,3 +40,11 @@ private:
     uint8_t m_Enabled = 1;
     uint8_t m_IsAdded = 0;
 };
+
+// "m_Enabled": one byte, then alignment.
+template <class TransferFunction> void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Enabled);
+    transfer.Align();
+}

@@ -4,6 +4,14 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
+VELTO_IMPLEMENT_OBJECT_TRANSFER(Component)
+
+void Component::SetGameObjectFromInstanceID(InstanceID instanceID)
+{
+    Object* object = InstanceIDToObjectIfLoaded(instanceID);
+    m_GameObject = object != nullptr && object->IsDerivedFrom<GameObject>() ? static_cast<GameObject*>(object) : nullptr;
+}
+
 void Component::PrepareForDestruction()
 {
     // A component deleted while still attached leaves its game object's list.

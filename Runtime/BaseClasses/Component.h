@@ -4,6 +4,8 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/PPtr.h"
 
 class GameObject;
 class MessageIdentifier;
@@ -23,6 +25,7 @@ enum DeactivateOperation : int32_t
 class Component : public EditorExtension
 {
     VELTO_DECLARE_OBJECT_CLASS(Component, EditorExtension)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     Component(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
@@ -71,5 +74,32 @@ public:
 
 private:
     friend class GameObject;
+    // "m_GameObject" as a PPtr<GameObject>; the address is found again by id
+    // when it is read or remapped (null while the game object is not in the
+    // registry).
+    template <class TransferFunction> void TransferGameObject(TransferFunction& transfer);
+    void SetGameObjectFromInstanceID(InstanceID instanceID);
+
     GameObject* m_GameObject = nullptr;
 };
+
+template <class TransferFunction> void Component::TransferGameObject(TransferFunction& transfer)
+{
+    PPtr<Object> pointer = PPtr<Object>::FromInstanceID(GetGameObjectInstanceID());
+    transfer.TransferWithTypeString(pointer, "m_GameObject", "PPtr<GameObject>");
+    if constexpr (TransferFunction::kIsReading)
+        SetGameObjectFromInstanceID(pointer.GetInstanceID());
+    else if constexpr (TransferFunction::kIsRemappingPPtrs)
+    {
+        if (transfer.IsWritingBack())
+            SetGameObjectFromInstanceID(pointer.GetInstanceID());
+    }
+}
+
+template <class TransferFunction> void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Copies that rebuild the game object themselves leave the field out.
+    if ((transfer.GetFlags() & kIgnoreGameObjectField) == 0)
+        TransferGameObject(transfer);
+}

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+VELTO_IMPLEMENT_OBJECT_TRANSFER(NamedObject)
+
 NamedObject::NamedObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode), m_Name(label) {}
 
 void NamedObject::SetName(const char* name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Utilities/CoreString.h"
 
 // An object with a name ("m_Name"), kept under the object's own label: the
@@ -8,6 +9,7 @@
 class NamedObject : public EditorExtension
 {
     VELTO_DECLARE_OBJECT_CLASS(NamedObject, EditorExtension)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     // Starts with an empty name.
@@ -20,3 +22,9 @@ public:
 protected:
     core::string m_Name;
 };
+
+template <class TransferFunction> void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Name);
+}

@@ -147,6 +147,17 @@ ThreadPoolCaches& ThreadCaches()
     return *t_PoolCaches;
 }
 
+// Blocks were last written by the thread that freed them: the lines of the
+// blocks taken next are asked for, to write, this many blocks ahead.
+constexpr int kPrefetchAhead = 16;
+
+void PrefetchBlock(const JobPooledBlock& block)
+{
+    const char* lines = static_cast<const char*>(block.block);
+    JobPrefetchForWrite(lines);
+    JobPrefetchForWrite(lines + 64);
+}
+
 JobPooledBlock TakeBlock(int kind)
 {
     ThreadPoolCache& cache = ThreadCaches().caches[kind];
@@ -162,17 +173,13 @@ JobPooledBlock TakeBlock(int kind)
         {
             cache.availableCount = TakeBatch(kind, cache.available);
         }
+        // The first blocks of a new array: the rest are asked for as these go.
+        for (int i = cache.availableCount - 1; i >= std::max(cache.availableCount - kPrefetchAhead, 0); --i)
+            PrefetchBlock(cache.available[i]);
     }
     const JobPooledBlock block = cache.available[--cache.availableCount];
-    // Last written by the thread that freed it: ask for the lines of the
-    // blocks taken next, to write, while this one is set up.
-    constexpr int kPrefetchAhead = 16;
     if (cache.availableCount >= kPrefetchAhead)
-    {
-        char* next = static_cast<char*>(cache.available[cache.availableCount - kPrefetchAhead].block);
-        JobPrefetchForWrite(next);
-        JobPrefetchForWrite(next + 64);
-    }
+        PrefetchBlock(cache.available[cache.availableCount - kPrefetchAhead]);
     return block;
 }
 

@@ -139,3 +139,40 @@ TEST_F(ObjectTransferTest, StoredClassIdsBecomeTypes)
     }
     EXPECT_STREQ(LookupOrPlaceholderTypeByID(12345)->GetName(), "[UNREGISTERED]");
 }
+
+TEST_F(ObjectTransferTest, NamedObjectComponentAndBehaviourStateTheirFields)
+{
+    TestAsset* asset = CreateObjectFromCode<TestAsset>();
+    TypeTree tree;
+    GenerateTypeTree(*asset, tree, kNoTransferFlags);
+    EXPECT_STREQ(tree.Root().FirstChild().Name(), "m_Name");
+    EXPECT_STREQ(tree.Root().FirstChild().Type(), "string");
+
+    TestBehaviour* behaviour = CreateObjectFromCode<TestBehaviour>();
+    GenerateTypeTree(*behaviour, tree, kNoTransferFlags);
+    const TypeTreeIterator gameObject = tree.Root().FirstChild();
+    EXPECT_STREQ(gameObject.Name(), "m_GameObject");
+    EXPECT_STREQ(gameObject.Type(), "PPtr<GameObject>");
+    EXPECT_STREQ(gameObject.FirstChild().Name(), "m_FileID");
+    EXPECT_STREQ(gameObject.FirstChild().Type(), "int");
+    EXPECT_EQ(gameObject.FirstChild().MetaFlags(), kPPtrMemberFlags);
+    EXPECT_STREQ(gameObject.FirstChild().Next().Type(), "SInt64");
+    const TypeTreeIterator enabled = gameObject.Next();
+    EXPECT_STREQ(enabled.Name(), "m_Enabled");
+    EXPECT_EQ(enabled.ByteSize(), 1);
+    EXPECT_EQ(enabled.MetaFlags() & kAlignBytesFlag, kAlignBytesFlag);
+    GenerateTypeTree(*behaviour, tree, kIgnoreGameObjectField);
+    EXPECT_STREQ(tree.Root().FirstChild().Name(), "m_Enabled");
+
+    asset->SetName("rock");
+    const std::vector<uint8_t> bytes = WriteBinaryWith([&](StreamBinaryWriter& writer) { asset->DispatchTransferWrite(writer); });
+    TestAsset* copy = CreateObjectFromCode<TestAsset>();
+    BytesCache cache(bytes);
+    StreamBinaryReader reader;
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    copy->DispatchTransferRead(reader);
+    EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
+    EXPECT_STREQ(copy->GetName(), "rock");
+    for (Object* object : {static_cast<Object*>(asset), static_cast<Object*>(behaviour), static_cast<Object*>(copy)})
+        Object::DeleteInstance(object);
+}

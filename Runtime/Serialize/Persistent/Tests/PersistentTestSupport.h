@@ -66,6 +66,31 @@ template <class TransferFunction> void PersistentTestObject::Transfer(TransferFu
 }
 VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(PersistentTestObject)
 
+// A behaviour holding a reference.
+class PersistentTestLink : public Behaviour
+{
+    VELTO_DECLARE_OBJECT_CLASS(PersistentTestLink, Behaviour)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+public:
+    PersistentTestLink(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override
+    {
+        Behaviour::AwakeAfterLoad(mode);
+        awakeModes.push_back(mode);
+    }
+
+    PPtr<Object> m_Target;
+    std::vector<AwakeFromLoadMode> awakeModes;
+};
+
+template <class TransferFunction> void PersistentTestLink::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Target);
+}
+VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(PersistentTestLink)
+
 constexpr int32_t kPersistentTestObjectClassID = 31001;
 
 inline void EnsurePersistentTestClasses()
@@ -74,6 +99,7 @@ inline void EnsurePersistentTestClasses()
     {
         RegisterObjectClass<PersistentTestObject>(kPersistentTestObjectClassID, "PersistentTestObject", "", "Tests");
         RegisterObjectClass<PersistentTestRankedObject>(kPersistentTestObjectClassID + 1, "PersistentTestRankedObject", "", "Tests");
+        RegisterObjectClass<PersistentTestLink>(kPersistentTestObjectClassID + 2, "PersistentTestLink", "", "Tests");
         EnsureObjectModelForTests();
         return true;
     }();

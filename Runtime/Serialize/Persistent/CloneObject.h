@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+class Object;
+
+// Copies an object and everything it owns (a game object's components and
+// child game objects; for a component, its whole game object) under new
+// run-time ids. Fields are copied through the binary transfers, references
+// between the copied objects are remapped into the copy, the copy's root is
+// named after the source with "(Clone)" appended, every new object gets hide
+// flags 0, and the new objects are awakened (mode 4, script order). Answers
+// the copy of the given object, or null when it did not survive its awake.
+Object* CloneObject(Object& original);
+// The same; before the awake the copy's transform (its own for a game
+// object, its game object's for a component) takes the position and rotation
+// given (null: left as copied).
+Object* InstantiateObject(Object& original, const Vector3f* position, const Quaternionf* rotation);
