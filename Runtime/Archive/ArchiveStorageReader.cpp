@@ -45,7 +45,27 @@ private:
 };
 
 constexpr double kBusyPollSeconds = 0.010;
+
+// The most a block of each coder can grow by when decoded: LZ4 cannot pass
+// 255 to 1; LZMA reaches about 7,000 to 1 on runs of one byte. A block that
+// claims more is corrupt, and is refused before its buffer is allocated.
+constexpr uint64_t kMaxLz4Expansion = 256;
+constexpr uint64_t kMaxLzmaExpansion = 8192;
+constexpr uint64_t kExpansionSlack = 1u << 16;
+
+bool IsPlausibleExpansion(const ArchiveBlock& block)
+{
+    const uint64_t factor = block.CompressionType() == kArchiveCompressionLzma ? kMaxLzmaExpansion : kMaxLz4Expansion;
+    return block.uncompressedSize <= static_cast<uint64_t>(block.compressedSize) * factor + kExpansionSlack;
+}
 } // namespace
+
+bool ArchiveStorageReader::StoredBytesFit(const ArchiveBlock& block, uint64_t storedOffset) const
+{
+    // Stored bytes the file cannot hold are missing data, found before any
+    // buffer is sized from the table.
+    return static_cast<uint64_t>(m_Description.dataStart) + storedOffset + block.compressedSize + (m_Description.skipLzmaSize ? 8 : 0) <= m_FileSize;
+}
 
 ArchiveStorageReader::ArchiveStorageReader(MemLabelId label) : ThreadSharedObject<ArchiveStorageReader>(label)
 {
@@ -447,10 +467,10 @@ int ArchiveStorageReader::DecodeWholeBlock(ArchiveCachedBlock& entry, uint8_t* o
     IDecompressor* decompressor = GetDecompressor(info.CompressionType());
     if (decompressor == nullptr)
         return kDecodeFailed;
-    // Stored bytes the file cannot hold are missing data, found before any
-    // buffer is sized from the table.
-    if (static_cast<uint64_t>(m_Description.dataStart) + stored + info.compressedSize + (m_Description.skipLzmaSize ? 8 : 0) > m_FileSize)
+    if (!StoredBytesFit(info, stored))
         return kDecodeNoMoreData;
+    if (info.compressedSize != info.uncompressedSize && !IsPlausibleExpansion(info))
+        return kDecodeFailed;
     if (output == nullptr)
     {
         entry.output.resize_uninitialized(info.uncompressedSize);
@@ -491,6 +511,8 @@ int ArchiveStorageReader::DecodeStreamedWindow(ArchiveCachedBlock& entry, uint32
     IDecompressor* decompressor = GetDecompressor(info.CompressionType());
     if (decompressor == nullptr)
         return kDecodeFailed;
+    if (!StoredBytesFit(info, stored))
+        return kDecodeNoMoreData;
     const uint32_t start = entry.windowStart + entry.windowLength;
     entry.windowStart = start;
     entry.windowLength = 0;

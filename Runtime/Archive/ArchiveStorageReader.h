@@ -94,6 +94,7 @@ private:
     };
 
     bool ReadRaw(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
+    bool StoredBytesFit(const ArchiveBlock& block, uint64_t storedOffset) const;
     IDecompressor* GetDecompressor(uint32_t type);
     bool ReadWholeBlock(uint32_t block, void* destination, uint64_t* bytesRead);
     bool ReadPartial(uint32_t block, uint32_t offsetInBlock, uint32_t size, void* destination, uint64_t* bytesRead);

@@ -2,7 +2,9 @@
 
 #include "Runtime/Archive/ArchiveFileSystem.h"
 #include "Runtime/Archive/Tests/ArchiveTestSupport.h"
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -214,6 +216,40 @@ TEST_F(ArchiveFileSystemTest, InstalledArchiveWinsOverDeviceFiles)
     ASSERT_TRUE(loose.Read(5, text, &read));
     EXPECT_EQ(std::string(text, 5), "loose");
     loose.Close();
+    SetArchiveHandlerFactory(nullptr);
+}
+
+// Serialized files are read through the read manager; after the install its
+// reads of the data folder come from the archive.
+TEST_F(ArchiveFileSystemTest, ReadManagerReadsFilesOfTheInstalledArchive)
+{
+    InstallArchiveFileSystemFactory();
+    ASSERT_EQ(mkdir(m_Mount.c_str(), 0755), 0);
+    const std::string archivePath = Write("Data/data.velto3d", kArchiveCompressionLzma);
+    ConsoleCapture console;
+    ASSERT_TRUE(GetFileSystem().InstallPlayerDataArchive(m_Mount.c_str(), archivePath.c_str()));
+    InitializeAsyncReadManager();
+    std::vector<uint8_t> bytes(1000);
+    AsyncReadCommand command;
+    command.path = (m_Mount + "/globalgamemanagers").c_str();
+    command.buffer = bytes.data();
+    command.size = bytes.size();
+    command.offset = 4000;
+    GetAsyncReadManagerPtr()->SyncRequest(command);
+    EXPECT_EQ(command.status.load(), kAsyncReadDone);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), m_Managers.begin() + 4000));
+
+    std::vector<uint8_t> level(m_Level.size());
+    AsyncReadCommand background;
+    background.path = (m_Mount + "/level0").c_str();
+    background.buffer = level.data();
+    background.size = level.size();
+    GetAsyncReadManagerPtr()->Request(background);
+    while (background.status.load() == kAsyncReadQueued)
+        Thread::Sleep(0.001);
+    EXPECT_EQ(background.status.load(), kAsyncReadDone);
+    EXPECT_EQ(level, m_Level);
+    CleanupAsyncReadManager();
     SetArchiveHandlerFactory(nullptr);
 }
 } // namespace

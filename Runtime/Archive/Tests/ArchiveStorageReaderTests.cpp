@@ -232,6 +232,25 @@ TEST_F(ArchiveStorageReaderTest, UndecodableBlocksFailTheirReads)
     EXPECT_FALSE(ok);
     type5->Release();
     broken->Release();
+
+    // A block that claims to grow past what its coder can produce, or whose
+    // stored bytes pass the end of the file, is refused before a buffer of its
+    // size is allocated.
+    const size_t sizesAt = flagsAt + 4 + kArchiveBlockInfoPrefixSize + 4;
+    std::vector<uint8_t> growing = WriteArchive(writer, options);
+    PutBigEndian32(growing, sizesAt, 0xFFFFFF00u);
+    ArchiveStorageReader* hostile = OpenReader(WriteArchiveFile("growing.velto3d", growing));
+    ASSERT_NE(hostile, nullptr);
+    EXPECT_TRUE(ReadStream(*hostile, 10, 100, &ok).empty());
+    EXPECT_FALSE(ok);
+    hostile->Release();
+    std::vector<uint8_t> pastEnd = WriteArchive(writer, options);
+    PutBigEndian32(pastEnd, sizesAt + 4, 0xFFFFFF00u);
+    ArchiveStorageReader* truncated = OpenReader(WriteArchiveFile("past-end.velto3d", pastEnd));
+    ASSERT_NE(truncated, nullptr);
+    EXPECT_TRUE(ReadStream(*truncated, 10, 100, &ok).empty());
+    EXPECT_TRUE(ok);
+    truncated->Release();
 }
 
 TEST_F(ArchiveStorageReaderTest, OpenReportsFilesThatAreNotArchives)
