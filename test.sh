@@ -39,13 +39,16 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 fuzz=build/fuzz
 configure "$fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELTO_BUILD_FUZZERS=ON -DVELTO_WERROR=OFF \
     -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF
-cmake --build "$fuzz" --parallel "$jobs" --target SerializeTypeTreeFuzzer SerializeSafeReaderFuzzer
-for fuzzer in SerializeTypeTreeFuzzer SerializeSafeReaderFuzzer; do
-    corpus="$fuzz/corpus/$fuzzer"
+# The serialized-file reader may allocate no more than its input could justify.
+cmake --build "$fuzz" --parallel "$jobs" --target SerializeTypeTreeFuzzer SerializeSafeReaderFuzzer SerializedFileFuzzer
+for fuzzer in Serialize/Fuzz/SerializeTypeTreeFuzzer Serialize/Fuzz/SerializeSafeReaderFuzzer Serialize/Persistent/Fuzz/SerializedFileFuzzer; do
+    corpus="$fuzz/corpus/$(basename "$fuzzer")"
+    limits=(-rss_limit_mb=2048)
+    [[ "$fuzzer" == */SerializedFileFuzzer ]] && limits+=(-malloc_limit_mb=64)
     mkdir -p "$corpus"
-    VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/Runtime/Serialize/Fuzz/$fuzzer"
+    VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/Runtime/$fuzzer"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        "$fuzz/Runtime/Serialize/Fuzz/$fuzzer" -max_total_time=5 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$fuzz/" "$corpus"
+        "$fuzz/Runtime/$fuzzer" -max_total_time=5 "${limits[@]}" -timeout=10 -artifact_prefix="$fuzz/" "$corpus"
 done
 
 tsan=build/tsan
