@@ -8,7 +8,7 @@
 #                test, stress and death tests included. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
 #   build/fuzz   clang with libFuzzer, AddressSanitizer and
-#                UndefinedBehaviorSanitizer: only the serialization fuzz
+#                UndefinedBehaviorSanitizer: only the serialization and archive fuzz
 #                targets, run a few seconds each on the seeds they write.
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
@@ -40,9 +40,11 @@ fuzz=build/fuzz
 configure "$fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELTO_BUILD_FUZZERS=ON -DVELTO_WERROR=OFF \
     -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF
 # The serialized-file reader may allocate no more than its input could justify.
-cmake --build "$fuzz" --parallel "$jobs" --target SerializeTypeTreeFuzzer SerializeSafeReaderFuzzer SerializedFileFuzzer
-for fuzzer in Serialize/Fuzz/SerializeTypeTreeFuzzer Serialize/Fuzz/SerializeSafeReaderFuzzer Serialize/Persistent/Fuzz/SerializedFileFuzzer; do
-    corpus="$fuzz/corpus/$(basename "$fuzzer")"
+fuzzers=(Serialize/Fuzz/SerializeTypeTreeFuzzer Serialize/Fuzz/SerializeSafeReaderFuzzer Serialize/Persistent/Fuzz/SerializedFileFuzzer
+    Archive/Fuzz/ArchiveHeaderFuzzer Archive/Fuzz/ArchiveBlockFuzzer)
+cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
+for fuzzer in "${fuzzers[@]}"; do
+    corpus="$fuzz/corpus/${fuzzer##*/}"
     limits=(-rss_limit_mb=2048)
     [[ "$fuzzer" == */SerializedFileFuzzer ]] && limits+=(-malloc_limit_mb=64)
     mkdir -p "$corpus"

@@ -37,8 +37,9 @@ FileSystem::FileSystem() : m_Mounted(kMemFile)
 FileSystem::~FileSystem()
 {
     DeleteFileObject(m_Memory, kMemFile);
-    DeleteFileObject(m_RootChain, kMemFile);
+    // The archive's own entry may be handled by the chain, so the archive goes first.
     DeleteFileObject(m_PlayerDataArchive, kMemFile);
+    DeleteFileObject(m_RootChain, kMemFile);
     DeleteFileObject(m_Local, kMemFile);
 }
 

@@ -244,20 +244,19 @@ int WakeIdleWorkers(JobQueueState& queue, int count)
 }
 } // namespace
 
-// Idle workers first; when none sleeps, workers asleep inside a wait, which
-// may be all the workers there are.
-void WakeWorkersFor(JobQueueState* queuePointer, int count)
+// An idle worker first; when none sleeps, a worker asleep inside a wait,
+// which may be all the workers there are.
+void WakeWorkerFor(JobQueueState* queuePointer)
 {
     JobQueueState& queue = *queuePointer;
-    int woken = WakeIdleWorkers(queue, count);
-    if (woken == count || queue.blockedWorkers.load(std::memory_order_seq_cst) == 0)
+    if (WakeIdleWorkers(queue, 1) == 1 || queue.blockedWorkers.load(std::memory_order_seq_cst) == 0)
         return;
-    for (int i = 0; i < queue.workerCount && woken < count; ++i)
+    for (int i = 0; i < queue.workerCount; ++i)
     {
         if (JobGroup* group = queue.workerSlots[i].blockedOn.load(std::memory_order_seq_cst))
         {
             KickGroupSleepers(group);
-            ++woken;
+            return;
         }
     }
 }

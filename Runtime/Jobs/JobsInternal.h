@@ -314,10 +314,10 @@ inline JobLane* OwnLane(JobQueueState* queue)
 }
 
 void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries);
-// After a push: wakes idle workers, else kicks workers asleep in a wait.
-// One is enough for any number of entries: a worker woken passes the wake-up
-// on while work is left (see JobWorkerMain).
-void WakeWorkersFor(JobQueueState* queue, int count);
+// After a push: wakes an idle worker, else kicks one asleep in a wait. One
+// is enough for any number of entries: a worker woken passes the wake-up on
+// while work is left (see JobWorkerMain).
+void WakeWorkerFor(JobQueueState* queue);
 // Adds a counted, runnable group to its queue: `entries` entries on the
 // calling thread's lane (each holds a reference) and the workers to take
 // them. A worker going to sleep registers, passes a heavy fence, then looks
@@ -337,7 +337,7 @@ inline void PushRunnableGroup(JobGroup* group, int entries)
     }
     JobLightFence();
     if (queue->sleepingWorkers.load(std::memory_order_relaxed) > 0 || queue->blockedWorkers.load(std::memory_order_relaxed) > 0)
-        WakeWorkersFor(queue, 1);
+        WakeWorkerFor(queue);
 }
 // How many lane entries a runnable group gets: one per worker that can help.
 int EntriesForGroup(const JobGroup* group);

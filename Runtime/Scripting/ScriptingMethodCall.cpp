@@ -43,10 +43,10 @@ std::atomic<ManagedTempMemScopeFunction> s_CloseTempMemScope{nullptr};
 
 // ---- Arguments ----
 
+// Values and kinds are written as arguments are added; only the argument
+// pointers start zeroed.
 ScriptingArguments::ScriptingArguments()
 {
-    std::memset(values, 0, sizeof(values));
-    std::memset(kinds, 0, sizeof(kinds));
     ClearArguments();
 }
 
@@ -79,7 +79,8 @@ void ScriptingArguments::CopyFrom(const ScriptingArguments& other)
 
 void ScriptingArguments::ClearArguments()
 {
-    std::memset(arguments, 0, sizeof(arguments));
+    for (void*& argument : arguments)
+        argument = nullptr;
     count = 0;
     for (int i = 0; m_MadeStringMask != 0; ++i)
     {
@@ -306,15 +307,18 @@ void ScriptingMethodCall::TrimArgumentsToParameters()
 ScriptingThreadAttachScope::ScriptingThreadAttachScope(ScriptingDomain domain)
 {
     if (ManagedTempMemScopeFunction open = s_OpenTempMemScope.load(std::memory_order_acquire))
+    {
+        m_CloseTempMemScope = s_CloseTempMemScope.load(std::memory_order_acquire);
         open();
+    }
     if (!CurrentThreadIsMainThread() && !IsScriptingThreadAttached())
         AttachScriptingThread(domain);
 }
 
 ScriptingThreadAttachScope::~ScriptingThreadAttachScope()
 {
-    if (ManagedTempMemScopeFunction close = s_CloseTempMemScope.load(std::memory_order_acquire))
-        close();
+    if (m_CloseTempMemScope != nullptr)
+        m_CloseTempMemScope();
 }
 
 void SetManagedTempMemScopeFunctions(ManagedTempMemScopeFunction open, ManagedTempMemScopeFunction close)

@@ -131,6 +131,10 @@ public:
     ~ScriptingThreadAttachScope();
     ScriptingThreadAttachScope(const ScriptingThreadAttachScope&) = delete;
     ScriptingThreadAttachScope& operator=(const ScriptingThreadAttachScope&) = delete;
+
+private:
+    // The close that matches the open this scope made (null when it made none).
+    void (*m_CloseTempMemScope)() = nullptr;
 };
 
 // The temporary-memory scope of managed calls on a thread; its owner

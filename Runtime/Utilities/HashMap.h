@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Utilities/HashMapCore.h"
 
 // Hash maps of the engine: the open-addressing table of HashMapCore.h with the
@@ -13,11 +17,25 @@ struct JenkinsHasher32
     uint32_t operator()(int32_t key) const { return JenkinsHash32(static_cast<uint32_t>(key)); }
 };
 
+// The Jenkins hashes of both halves, xored. With SSE2 both halves go through
+// the rounds side by side in one register: the same bits in about half the
+// instructions, which is what a lookup's time is mostly spent on.
 struct UInt64Hasher
 {
     uint32_t operator()(uint64_t key) const
     {
+#if defined(__SSE2__) && defined(__x86_64__)
+        __m128i a = _mm_cvtsi64_si128(static_cast<long long>(key));
+        a = _mm_add_epi32(_mm_add_epi32(a, _mm_set1_epi32(0x7ED55D16)), _mm_slli_epi32(a, 12));
+        a = _mm_xor_si128(_mm_xor_si128(a, _mm_set1_epi32(static_cast<int>(0xC761C23Cu))), _mm_srli_epi32(a, 19));
+        a = _mm_add_epi32(_mm_add_epi32(a, _mm_set1_epi32(0x165667B1)), _mm_slli_epi32(a, 5));
+        a = _mm_xor_si128(_mm_add_epi32(a, _mm_set1_epi32(static_cast<int>(0xD3A2646Cu))), _mm_slli_epi32(a, 9));
+        a = _mm_add_epi32(_mm_add_epi32(a, _mm_set1_epi32(static_cast<int>(0xFD7046C5u))), _mm_slli_epi32(a, 3));
+        a = _mm_xor_si128(_mm_xor_si128(a, _mm_set1_epi32(static_cast<int>(0xB55A4F09u))), _mm_srli_epi32(a, 16));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_xor_si128(a, _mm_srli_epi64(a, 32))));
+#else
         return JenkinsHash32(static_cast<uint32_t>(key)) ^ JenkinsHash32(static_cast<uint32_t>(key >> 32));
+#endif
     }
 };
 

@@ -200,6 +200,13 @@ TEST_F(ScriptingExceptionsTest, LongMessagesAreCutAtAWholeCharacterWithinTheBuff
     EXPECT_EQ(MessageOf(CreateArgumentException("%s", fits.c_str())), std::string(5115, 'a') + "\xf0\x9f\x98\x80");
 }
 
+TEST_F(ScriptingExceptionsTest, UnsupportedEnumMessagesNameTypeFieldAndClass)
+{
+    ScriptingField field = GetScriptingFieldByName(Fragile::StaticClass(), "m_Constructed");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(FormatUnsupportedEnumMessage(field), "Unsupported enum type 'System.Int32' used for field 'm_Constructed' in class 'Fragile'");
+}
+
 TEST_F(ScriptingExceptionsTest, RaiseFormsThrowManagedExceptions)
 {
     try
@@ -229,6 +236,14 @@ TEST_F(ScriptingExceptionsTest, PlayableHandlesPassWhenAliveOrNullAndFailWithThe
     EXPECT_EQ(MessageOf(exception), "The Playable is invalid. It has either been Disposed or was never created.");
     EXPECT_STREQ(GetScriptingClassName(exception->GetClass()), "ArgumentException");
     EXPECT_FALSE(ValidatePlayableHandle(PlayableHandle{nullptr, 2}, nullptr));
+
+    struct WalkerPlayable : Playable
+    {
+        const managed::Class* GetPlayableScriptingClass() const override { return Walker::StaticClass(); }
+    } walkerNode;
+    walkerNode.m_Version = 2;
+    ScriptingObjectRef type = GetPlayableTypeObject(PlayableHandle{&walkerNode, 3}, &exception);
+    EXPECT_EQ(GetScriptingClassFromTypeObject(type.Get()), Walker::StaticClass());
 
     exception = nullptr;
     EXPECT_FALSE(ValidateNonNullPlayableHandle(PlayableHandle::Null(), &exception));

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include "Host/ManagedRuntime/Box.h"
@@ -121,12 +122,19 @@ TEST_F(ScriptingMethodCallTest, AThirteenthArgumentIsRefusedAndTheCountStaysAtTw
 #endif
 }
 
+std::atomic<int> s_TempScopesOpened{0};
+std::atomic<int> s_TempScopesClosed{0};
+
 TEST_F(ScriptingMethodCallTest, AForeignThreadIsAttachedOnceAndStaysAttached)
 {
+    SetManagedTempMemScopeFunctions([] { ++s_TempScopesOpened; }, [] { ++s_TempScopesClosed; });
     {
         ScriptingThreadAttachScope scope(GetScriptingDomain());
         EXPECT_TRUE(IsScriptingThreadAttached());
+        EXPECT_EQ(s_TempScopesOpened.load(), 1);
+        EXPECT_EQ(s_TempScopesClosed.load(), 0);
     }
+    EXPECT_EQ(s_TempScopesClosed.load(), 1);
     bool attachedInside = false;
     bool attachedAfterSecond = false;
     std::thread foreign(
@@ -143,8 +151,11 @@ TEST_F(ScriptingMethodCallTest, AForeignThreadIsAttachedOnceAndStaysAttached)
             managed::DetachThread();
         });
     foreign.join();
+    SetManagedTempMemScopeFunctions(nullptr, nullptr);
     EXPECT_TRUE(attachedInside);
     EXPECT_TRUE(attachedAfterSecond);
+    EXPECT_EQ(s_TempScopesOpened.load(), 3);
+    EXPECT_EQ(s_TempScopesClosed.load(), 3);
 }
 } // namespace
 } // namespace scriptingtest

@@ -71,6 +71,12 @@ TEST(HashFunctions, UInt64HashXorsTheHashesOfBothHalves)
     EXPECT_EQ(UInt64Hasher{}(0x123456789ABCDEF0ull), 0x3B8B2109u);
     EXPECT_EQ(UInt64Hasher{}(1ull << 32), 0x6B4ED927u ^ 0xB48681B6u);
     EXPECT_EQ(UInt64Hasher{}(0), 0u);
+    std::mt19937_64 random(64);
+    for (int i = 0; i < 100000; ++i)
+    {
+        const uint64_t key = random() >> (i % 64);
+        ASSERT_EQ(UInt64Hasher{}(key), JenkinsHash32(static_cast<uint32_t>(key)) ^ JenkinsHash32(static_cast<uint32_t>(key >> 32))) << key;
+    }
 }
 
 TEST(HashFunctions, PointerHashMultipliesTheLowWord)
