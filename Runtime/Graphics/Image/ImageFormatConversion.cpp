@@ -432,16 +432,19 @@ void EnsureFormatConversions()
 
 int GetFormatConversionIndex(TextureFormat format)
 {
+    EnsureFormatConversions();
     return LookUpFormatIndex(static_cast<int>(format)) - 1;
 }
 
 FormatConversionEntry& GetFormatConversionEntry(int sourceIndex, int destinationIndex)
 {
+    EnsureFormatConversions();
     return g_FormatConversionTable[sourceIndex][destinationIndex];
 }
 
 int CountDirectFormatConversions()
 {
+    EnsureFormatConversions();
     int count = 0;
     for (const auto& row : g_FormatConversionTable)
         for (const FormatConversionEntry& entry : row)

@@ -66,10 +66,11 @@ bool IsFloatImageFormat(TextureFormat format);
 // Builds the table the first time; any thread may call it, concurrent first
 // callers wait for the one build.
 void EnsureFormatConversions();
-// 0..23, or -1 for a format outside the 24. Needs the built table.
+// 0..23, or -1 for a format outside the 24. The lookups below build the
+// table first when no one has.
 int GetFormatConversionIndex(TextureFormat format);
 // The entry of a pair of table indices, for tests that put a double in it
-// (and restore it). Needs the built table.
+// (and restore it).
 FormatConversionEntry& GetFormatConversionEntry(int sourceIndex, int destinationIndex);
 // Number of pairs with a direct conversion.
 int CountDirectFormatConversions();

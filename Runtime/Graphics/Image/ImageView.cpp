@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Image/ImageBlit.h"
 #include "Runtime/Graphics/Image/ImageOperations.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -206,6 +207,7 @@ uint8_t* ImageBuffer::AllocatePixels(int64_t rowBytes_, int height_) const
 
 void ImageBuffer::Allocate(int width_, int height_, int minRowBytes, TextureFormat format_)
 {
+    DebugAssertMsg(pixels == nullptr, "ImageBuffer::Allocate on a buffer that holds pixels");
     width = width_;
     height = height_;
     format = format_;

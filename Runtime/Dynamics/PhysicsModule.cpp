@@ -1,0 +1,177 @@
+#include <strings.h>
+
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Serialize/FieldRenamingTable.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+
+// The physics kit's start-up and shut-down with the PhysicsManager class.
+
+namespace
+{
+PhysicsTransformSystems s_TransformSystems;
+
+constexpr const char kVisualDebuggerHost[] = "127.0.0.1";
+constexpr int kVisualDebuggerPort = 5425;
+constexpr uint32_t kVisualDebuggerTimeoutMilliseconds = 10;
+
+// Colliders re-attach to the rigid body that owns them after a parent change.
+void OnColliderHierarchyChanged(const TransformAccess* transforms, size_t count)
+{
+    (void)transforms;
+    (void)count;
+}
+
+// Rigid bodies find their parent body again after a parent change.
+void OnRigidbodyHierarchyChanged(const TransformAccess* transforms, size_t count)
+{
+    (void)transforms;
+    (void)count;
+}
+
+void StopWithFatalError(const char* message)
+{
+    EmitLog(message, kLogModeError | kLogModeFatal, __FILE__, __LINE__);
+}
+
+void RegisterPhysicsTransformSystems()
+{
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    s_TransformSystems.colliderScale = changes.RegisterSystem("gColliderChangeHandle_S", kTransformChangeScale);
+    s_TransformSystems.colliderTR =
+        changes.RegisterSystem("gColliderChangeHandle_TR", kTransformChangePosition | kTransformChangeRotation);
+    s_TransformSystems.bodyT = changes.RegisterSystem("gBodyChangeHandleT", kTransformChangePosition);
+    s_TransformSystems.bodyR = changes.RegisterSystem("gBodyChangeHandleR", kTransformChangeRotation);
+    s_TransformSystems.bodyAnimation = changes.RegisterSystem("gBodyPhysisAnimationHandle", kTransformChangeByAnimation);
+    TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
+    s_TransformSystems.colliderHierarchy =
+        hierarchy.RegisterSystem("gColliderHierarchyChangeHandle", kHierarchyChangeParent, &OnColliderHierarchyChanged);
+    s_TransformSystems.rigidbodyHierarchy =
+        hierarchy.RegisterSystem("gRigidbodyHierarchyChangeHandle", kHierarchyChangeParent, &OnRigidbodyHierarchyChanged);
+}
+
+void UnregisterPhysicsTransformSystems()
+{
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    changes.UnregisterSystem(&s_TransformSystems.colliderScale);
+    changes.UnregisterSystem(&s_TransformSystems.colliderTR);
+    changes.UnregisterSystem(&s_TransformSystems.bodyT);
+    changes.UnregisterSystem(&s_TransformSystems.bodyR);
+    changes.UnregisterSystem(&s_TransformSystems.bodyAnimation);
+    TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
+    hierarchy.UnregisterSystem(&s_TransformSystems.colliderHierarchy);
+    hierarchy.UnregisterSystem(&s_TransformSystems.rigidbodyHierarchy);
+}
+
+// A transport only when the default scene has a visual-debugger client, which
+// no kit scene has: nothing is ever connected.
+void CreateVisualDebuggerTransport(PhysicsSdk& sdk, PhysicsSceneData* defaultScene)
+{
+    if (defaultScene == nullptr || defaultScene->GetKitScene() == nullptr ||
+        defaultScene->GetKitScene()->GetVisualDebuggerClient() == nullptr || sdk.visualDebuggerTransport != nullptr ||
+        !IsInteractiveSession())
+        return;
+    if (strncasecmp(kVisualDebuggerHost, "file:", 5) == 0)
+        sdk.visualDebuggerTransport = physkit::CreateFileTransport(kVisualDebuggerHost);
+    else
+        sdk.visualDebuggerTransport = physkit::CreateSocketTransport(kVisualDebuggerHost, kVisualDebuggerPort, kVisualDebuggerTimeoutMilliseconds);
+}
+
+void ReleaseCachedCollisionObjects()
+{
+    PhysicsSceneRegistry& registry = GetPhysicsSceneRegistry();
+    registry.cachedCollision.Release();
+    registry.cachedContacts.Release();
+}
+} // namespace
+
+const PhysicsTransformSystems& GetPhysicsTransformSystems()
+{
+    return s_TransformSystems;
+}
+
+void PhysicsManager::InitializeClass()
+{
+    RegisterFieldRenaming("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    RegisterFieldRenaming("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
+    RegisterFieldRenaming("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
+    RegisterFieldRenaming("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+
+    PhysicsSdk& sdk = GetPhysicsSdk();
+    sdk.foundation = physkit::CreateFoundation(sdk.allocator, sdk.errorStream);
+    if (sdk.foundation == nullptr)
+        return StopWithFatalError("Couldn't load physics");
+    sdk.foundation->SetErrorLevel(physkit::kErrorMaskAll & ~uint32_t(physkit::kErrorDebugWarning | physkit::kErrorPerfWarning));
+    physkit::ToleranceScale scale;
+    scale.length = 1.0f;
+    scale.mass = 1000.0f;
+    scale.speed = 10.0f;
+    sdk.physics = physkit::CreatePhysics(*sdk.foundation, scale, false, sdk.visualDebugger);
+    if (sdk.physics == nullptr)
+        return StopWithFatalError("Couldn't load physics");
+    if (!physkit::InitExtensions(*sdk.physics, sdk.visualDebugger))
+        return StopWithFatalError("PxInitExtensions failed!");
+
+    PhysicsSceneRegistry& registry = GetPhysicsSceneRegistry();
+    registry.defaultHandle = AddPhysicsSceneToRegistry();
+    CreateVisualDebuggerTransport(sdk, GetPhysicsSceneData(registry.defaultHandle));
+
+    RegisterPhysicsTransformSystems();
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.sceneReset.IsRegistered(&RecreateEmptyPhysicsScenes))
+        callbacks.sceneReset.Register(&RecreateEmptyPhysicsScenes);
+    if (!callbacks.beforeDomainUnload.IsRegistered(&ReleaseCachedCollisionObjects))
+        callbacks.beforeDomainUnload.Register(&ReleaseCachedCollisionObjects);
+    registry.initialized = true;
+}
+
+void PhysicsManager::CleanupClass()
+{
+    PhysicsSceneRegistry& registry = GetPhysicsSceneRegistry();
+    registry.initialized = false;
+    ReleaseCachedCollisionObjects();
+
+    PhysicsSdk& sdk = GetPhysicsSdk();
+    if (sdk.physics == nullptr)
+        return;
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindAllObjectsOfType(TypeOf<PhysicMaterial>(), materials);
+    for (Object* material : materials)
+        static_cast<PhysicMaterial*>(material)->ReleaseKitMaterial();
+    UnregisterPhysicsTransformSystems();
+    if (sdk.visualDebuggerTransport != nullptr)
+    {
+        sdk.visualDebuggerTransport->Disconnect();
+        sdk.visualDebuggerTransport->Release();
+        sdk.visualDebuggerTransport = nullptr;
+    }
+    RemovePhysicsSceneFromRegistry(registry.defaultHandle);
+    registry.defaultHandle = kInvalidPhysicsSceneHandle;
+    // Scenes their owners did not release would keep their records forever.
+    dynamic_array<PhysicsSceneHandle> leftOver(kMemTempAlloc);
+    for (auto& entry : registry.scenes)
+        leftOver.push_back(entry.key);
+    for (PhysicsSceneHandle handle : leftOver)
+        RemovePhysicsSceneFromRegistry(handle);
+    registry.scenes.ClearDealloc();
+    physkit::CloseExtensions();
+    sdk.physics->Release();
+    sdk.physics = nullptr;
+    sdk.foundation->Release();
+    sdk.foundation = nullptr;
+    DestroyPhysicsSceneRegistry();
+}
+
+VELTO_IMPLEMENT_OBJECT_CLASS(PhysicsManager, 55, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(PhysicMaterial, 134, "")
+
+void RegisterPhysicsClasses()
+{
+    RegisterClass_PhysicsManager("Physics");
+    RegisterClass_PhysicMaterial("Physics");
+}

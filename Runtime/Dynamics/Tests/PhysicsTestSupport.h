@@ -1,0 +1,182 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+
+namespace physicstests
+{
+// Every log record while it lives.
+class LogCapture
+{
+public:
+    struct Entry
+    {
+        std::string message;
+        std::string file;
+        int line;
+        LogType type;
+    };
+
+    LogCapture() { RegisterLogCallback(&Record, this); }
+    ~LogCapture() { UnregisterLogCallback(&Record, this); }
+
+    std::vector<Entry> Entries()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Entries;
+    }
+    size_t Count(LogType type, const std::string& text)
+    {
+        size_t n = 0;
+        for (const Entry& entry : Entries())
+            n += entry.type == type && entry.message == text;
+        return n;
+    }
+
+private:
+    static void Record(void* userData, const LogRecord& record, LogType type, bool)
+    {
+        LogCapture& capture = *static_cast<LogCapture*>(userData);
+        std::lock_guard<std::mutex> lock(capture.m_Mutex);
+        capture.m_Entries.push_back({record.message, record.file != nullptr ? record.file : "", record.line, type});
+    }
+
+    std::mutex m_Mutex;
+    std::vector<Entry> m_Entries;
+};
+
+inline void EnsurePhysicsClassesForTests()
+{
+    static const bool registered = []
+    {
+        EnsureObjectModelForTests();
+        RegisterPhysicsClasses();
+        InitializeTypeRegistry();
+        InitializeObjectSerialization();
+        return true;
+    }();
+    (void)registered;
+}
+
+// The physics classes started as the engine starts them (kit, default scene,
+// change systems), an empty manager table, and everything shut down again at
+// the end.
+class PhysicsFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsurePhysicsClassesForTests();
+        InitializeManagerContext();
+        PhysicMaterial::InitializeClass();
+        PhysicsManager::InitializeClass();
+    }
+
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            Object::DeleteInstance(object);
+        PhysicsManager::CleanupClass();
+    }
+
+    template <class T> T* Make()
+    {
+        T* object = CreateObjectFromCode<T>();
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    PhysicsManager* MakeManager() { return Make<PhysicsManager>(); }
+
+    std::vector<Object*> m_Objects;
+};
+
+// Settings as an older version (or hostile data) stored them: the fields that
+// `Fields` states, under a root of the manager's type at the given version.
+template <class Fields> struct StoredObject
+{
+    static const char* GetTypeString() { return Fields::kTypeName; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        fields.Transfer(transfer);
+    }
+    int version = 1;
+    Fields fields;
+};
+
+// Reads the stored object into the engine object with the type-converting
+// reader, as a serialized file does.
+template <class Stored> void SafeReadInto(Stored& stored, Object& object)
+{
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    const std::vector<uint8_t> bytes = WriteBinary(stored);
+    BytesCache blocks(bytes);
+    SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
+    reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
+    object.DispatchTransferSafeRead(reader);
+}
+
+// Writes the object with the binary writer and reads it into another.
+inline void BinaryCopy(Object& source, Object& destination)
+{
+    const std::vector<uint8_t> bytes = WriteBinaryWith([&source](StreamBinaryWriter& writer) { source.DispatchTransferWrite(writer); });
+    BytesCache blocks(bytes);
+    StreamBinaryReader reader;
+    reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
+    destination.DispatchTransferRead(reader);
+    EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
+}
+
+using Matrix = dynamic_array<uint32_t>;
+
+inline Matrix AllOnes(size_t words)
+{
+    Matrix matrix(kMemDefault);
+    matrix.resize_initialized(words, 0xFFFFFFFFu);
+    return matrix;
+}
+
+// A stored layer matrix alone.
+struct MatrixField
+{
+    static constexpr const char* kTypeName = "PhysicsManager";
+    Matrix matrix{kMemDefault};
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(matrix, "m_LayerCollisionMatrix");
+        transfer.Align();
+    }
+};
+
+// Loads a matrix in which only layer a's bit for layer b is clear.
+inline void LoadMatrixIgnoring(PhysicsManager& manager, int a, int b)
+{
+    StoredObject<MatrixField> stored;
+    stored.version = 10;
+    stored.fields.matrix = AllOnes(32);
+    stored.fields.matrix[a] &= ~(1u << b);
+    SafeReadInto(stored, manager);
+}
+
+inline physkit::Material* FirstKitMaterial()
+{
+    physkit::Material* first = nullptr;
+    GetKitPhysics()->GetMaterials(&first, 1);
+    return first;
+}
+} // namespace physicstests
