@@ -240,8 +240,12 @@ namespace
 {
 void CopyOrConvertVertexData(VertexData& target, const VertexData& source, bool byteCopy)
 {
+    // A source without a block (a layout whose data streams in) copies as a
+    // layout alone.
+    if (source.GetData() == nullptr)
+        return;
     target.AllocateBlock();
-    if (target.GetData() == nullptr || source.GetData() == nullptr)
+    if (target.GetData() == nullptr)
         return;
     if (byteCopy)
     {

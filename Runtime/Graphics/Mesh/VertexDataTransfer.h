@@ -74,7 +74,7 @@ template <class TransferFunction> void VertexData::Transfer(TransferFunction& tr
         transfer.TransferTypelessData(m_Data != nullptr ? byteSize : 0, m_Data);
         if (!ValidateAfterRead(m_Data != nullptr ? byteSize : 0))
             return;
-        if (legacy && HasChannel(kVertexChannelTangent))
+        if (legacy && m_Data != nullptr && HasChannel(kVertexChannelTangent))
             RepackLegacyTangents();
     }
     else

@@ -272,3 +272,15 @@ TEST(VertexData, BuildVertexChannels)
     EXPECT_EQ(mixed.channels[kVertexChannelPosition].format, kVertexFormatFloat16);
     EXPECT_EQ(mixed.channels[kVertexChannelNormal].offset, 8);
 }
+
+TEST(VertexData, CopyOfALayoutWithoutABlockAllocatesNothing)
+{
+    VertexChannelsInfo channels{};
+    channels.channels[kVertexChannelPosition] = Channel(0, 0, kVertexFormatFloat, 3);
+    VertexData streamed;
+    streamed.SetChannels(channels, 1u << 30);
+    VertexData copy;
+    copy.CopyWithChannels(streamed, kVertexChannelMaskAll);
+    EXPECT_TRUE(VertexLayoutsEqual(copy, streamed));
+    EXPECT_EQ(copy.GetData(), nullptr);
+}
