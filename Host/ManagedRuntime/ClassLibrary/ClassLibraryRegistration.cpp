@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Host/ManagedRuntime/ClassLibrary/AppDomain.h"
+#include "Host/ManagedRuntime/ClassLibrary/BinaryStreams.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/ClassLibrary/Comparers.h"
 #include "Host/ManagedRuntime/ClassLibrary/Console.h"
@@ -94,5 +95,16 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<UnhandledExceptionEventArgs>();
     corlib.Register<UnhandledExceptionEventHandler>();
     corlib.Register<AppDomain>();
+    // Streams.
+    corlib.Register<IOException>();
+    corlib.Register<EndOfStreamException>();
+    corlib.Register<SeekOrigin>();
+    corlib.Register<FileMode>();
+    corlib.Register<Stream>();
+    corlib.Register<MemoryStream>();
+    corlib.Register<FileStream>();
+    corlib.Register<Encoding>();
+    corlib.Register<BinaryReader>();
+    corlib.Register<BinaryWriter>();
 }
 } // namespace managed

@@ -33,18 +33,13 @@ __m128i SwizzleLaneBytes(__m128i v)
         const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
         return _mm_or_si128(_mm_slli_epi16(halves, 8), _mm_srli_epi16(halves, 8));
     }
-    else if constexpr (P0 == 2 && P1 == 1 && P2 == 0 && P3 == 3)
+    else if constexpr ((P0 == 2 && P1 == 1 && P2 == 0 && P3 == 3) || (P0 == 0 && P1 == 3 && P2 == 2 && P3 == 1))
     {
-        const __m128i kept = _mm_and_si128(v, _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u)));
-        const __m128i swapped = _mm_and_si128(_mm_or_si128(_mm_srli_epi32(v, 16), _mm_slli_epi32(v, 16)), _mm_set1_epi32(0x00FF00FF));
-        return _mm_or_si128(kept, swapped);
-    }
-    else if constexpr (P0 == 0 && P1 == 3 && P2 == 2 && P3 == 1)
-    {
-        const __m128i kept = _mm_and_si128(v, _mm_set1_epi32(0x00FF00FF));
-        const __m128i swapped =
-            _mm_and_si128(_mm_or_si128(_mm_srli_epi32(v, 16), _mm_slli_epi32(v, 16)), _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u)));
-        return _mm_or_si128(kept, swapped);
+        // Two bytes trade places across the 16-bit halves: the lane rotated
+        // by 16 bits gives them, the mask keeps the other two.
+        const __m128i rotated = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128i kept = _mm_set1_epi32(static_cast<int32_t>(P0 == 0 ? 0x00FF00FFu : 0xFF00FF00u));
+        return _mm_or_si128(_mm_and_si128(v, kept), _mm_andnot_si128(kept, rotated));
     }
     else
     {

@@ -1,0 +1,24 @@
+#include "App/Media/Movies/MovieKitRegistration.h"
+
+#include "App/Media/Movies/AviLayout.h"
+#include "Host/ManagedRuntime/Image.h"
+
+namespace MovieKit
+{
+void RegisterMovieKitClasses(managed::Image& image)
+{
+    image.Register<MovieFormatError>();
+    image.Register<RiffFormatError>();
+    image.Register<RiffSizeError>();
+    image.Register<FourCC>();
+    image.Register<LockedBinaryReader>();
+    image.Register<RiffFormHandler>();
+    image.Register<RiffListHandler>();
+    image.Register<RiffChunkHandler>();
+    image.Register<RiffChunkParser>();
+    image.Register<RiffChunkWriter>();
+    RegisterAviLayoutClasses(image);
+}
+
+const managed::AssemblyRegistration kMovieKitAssembly = {kAppAssemblyFileName, &RegisterMovieKitClasses};
+} // namespace MovieKit
