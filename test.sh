@@ -8,7 +8,7 @@
 #                test, stress and death tests included. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
 #   build/fuzz   clang with libFuzzer, AddressSanitizer and
-#                UndefinedBehaviorSanitizer: only the serialization and archive fuzz
+#                UndefinedBehaviorSanitizer: only the serialization, archive and movie fuzz
 #                targets, run a few seconds each on the seeds they write.
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
@@ -39,14 +39,15 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 fuzz=build/fuzz
 configure "$fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELTO_BUILD_FUZZERS=ON -DVELTO_WERROR=OFF \
     -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF
-fuzzers=(Serialize/Fuzz/SerializeTypeTreeFuzzer Serialize/Fuzz/SerializeSafeReaderFuzzer Archive/Fuzz/ArchiveHeaderFuzzer Archive/Fuzz/ArchiveBlockFuzzer)
+fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/SerializeSafeReaderFuzzer Runtime/Archive/Fuzz/ArchiveHeaderFuzzer
+    Runtime/Archive/Fuzz/ArchiveBlockFuzzer App/Media/Movies/Fuzz/MovieRiffWalkFuzzer App/Media/Movies/Fuzz/MovieAviReaderFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
     mkdir -p "$corpus"
-    VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/Runtime/$fuzzer"
+    VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        "$fuzz/Runtime/$fuzzer" -max_total_time=5 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$fuzz/" "$corpus"
+        "$fuzz/$fuzzer" -max_total_time=5 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$fuzz/" "$corpus"
 done
 
 tsan=build/tsan

@@ -187,6 +187,26 @@ void Object::UnloadInstance(Object* object)
     Destruct(object);
 }
 
+void Object::BeginDeferredUnload(Object* object)
+{
+    if (object == nullptr)
+        return;
+    object->CallDestroyingCallbacks();
+    object->PrepareForDestruction();
+    {
+        ObjectRegistryLock lock;
+        ObjectRegistryAccess::UnregisterLocked(object);
+    }
+    object->SetInstanceIDUnregistered(kInstanceIDNone);
+    object->SetCachedScriptingObject(nullptr);
+}
+
+void Object::FinishDeferredUnload(Object* object)
+{
+    if (object != nullptr)
+        Destruct(object);
+}
+
 void UnloadObjectLocked(Object* object)
 {
     if (object == nullptr)

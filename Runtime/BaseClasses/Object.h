@@ -184,6 +184,12 @@ public:
     // The same without touching persistence: the object can be loaded again
     // from its file.
     static void UnloadInstance(Object* object);
+    // UnloadInstance in two halves, for deletion on another thread: the first
+    // (callbacks, preparation, leaving the registry, the id and the managed
+    // wrapper let go) on the calling thread, the second (destructor, memory
+    // under the object's label) later, anywhere.
+    static void BeginDeferredUnload(Object* object);
+    static void FinishDeferredUnload(Object* object);
 
     // Every registered object whose type lies in the type's range; sorted by
     // instance id when asked, else in no particular order.

@@ -13,7 +13,7 @@ struct StaticPluginTable
 };
 
 RuntimeStatic<StaticPluginTable> s_StaticPlugins(kMemManager, 16);
-constinit int32_t s_RecordedRenderer = 0;
+constinit int32_t s_RecordedRenderer = kRendererBeforeFirstDevice;
 } // namespace
 
 void SendGraphicsDeviceEvent(void* context, int32_t renderer, int32_t eventType)
@@ -21,12 +21,18 @@ void SendGraphicsDeviceEvent(void* context, int32_t renderer, int32_t eventType)
     if (eventType == kGfxDeviceEventInitialize)
         s_RecordedRenderer = renderer;
     GetGlobalCallbacks().deviceEvent.Invoke(eventType);
+    GfxDevice* device = HasGfxDevice() ? GetBackendGfxDevice() : nullptr;
+    if (device == nullptr)
+        return;
     // Indexed: a handler may register further plug-ins.
     for (size_t i = 0; i < s_StaticPlugins->entries.size(); ++i)
     {
         const StaticPluginEntry entry = s_StaticPlugins->entries[i];
-        if (entry.deviceEventHandler != nullptr)
-            entry.deviceEventHandler(context, renderer, eventType);
+        if (entry.deviceEventHandler == nullptr)
+            continue;
+        device->BeginPluginEvent();
+        entry.deviceEventHandler(context, renderer, eventType);
+        device->EndPluginEvent();
     }
 }
 

@@ -31,7 +31,9 @@ struct StaticPluginEntry
 };
 
 // Records the renderer on event 0, raises the device-event list with the
-// event type, then calls every plug-in's device-event handler in table order.
+// event type, then, when a back end exists, calls every plug-in's
+// device-event handler in table order, each between the back end's plug-in
+// begin and end operations.
 void SendGraphicsDeviceEvent(void* context, int32_t renderer, int32_t eventType);
 // The same, under the name the graphics back ends call it by.
 inline void NotifyGfxDeviceEventListeners(void* context, int32_t renderer, int32_t eventType)
@@ -40,7 +42,8 @@ inline void NotifyGfxDeviceEventListeners(void* context, int32_t renderer, int32
 }
 
 // The renderer number of the last initialise event (the plug-in interface's
-// renderer query); 0, which names no renderer, before the first.
+// renderer query); kRendererBeforeFirstDevice before the first.
+constexpr int32_t kRendererBeforeFirstDevice = 4;
 int32_t GetRecordedGraphicsRenderer();
 
 // With a graphics device: each plug-in's render-event handler, bracketed by the

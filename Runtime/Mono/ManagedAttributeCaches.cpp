@@ -32,6 +32,14 @@ void ClearManagedAttributeCaches()
 
 // The helper's answer for the class's type object; null when the helper is
 // not loaded (`called` false) or it threw.
+// The helper's method of the core record; null while the record is absent
+// (the runtime may be down: never filled from here).
+ScriptingMethod CoreAttributeHelper(ScriptingMethod CoreScriptingClasses::*method)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    return core ? core->*method : nullptr;
+}
+
 ScriptingObjectRef CallAttributeHelper(ScriptingMethod helper, ScriptingClass klass, bool* called)
 {
     *called = helper != nullptr && klass != nullptr;
@@ -69,7 +77,7 @@ int32_t GetDefaultExecutionOrder(ScriptingClass klass)
     if (found != s_AttributeCaches->executionOrder.end())
         return found->second;
     bool called = false;
-    ScriptingObjectRef result = CallAttributeHelper(GetCoreScriptingClasses().getDefaultExecutionOrderFor, klass, &called);
+    ScriptingObjectRef result = CallAttributeHelper(CoreAttributeHelper(&CoreScriptingClasses::getDefaultExecutionOrderFor), klass, &called);
     if (!called)
         return 0;
     const int32_t order = result && result->GetClass() == managed::ClassOf<int32_t>::Get() ? managed::Unbox<int32_t>(result.Get()) : 0;
@@ -85,7 +93,7 @@ ScriptingClass GetParentTypeDisallowingMultipleInclusion(ScriptingClass klass)
     if (found != s_AttributeCaches->disallowMultipleParent.end())
         return found->second;
     bool called = false;
-    ScriptingObjectRef result = CallAttributeHelper(GetCoreScriptingClasses().getParentTypeDisallowingMultipleInclusion, klass, &called);
+    ScriptingObjectRef result = CallAttributeHelper(CoreAttributeHelper(&CoreScriptingClasses::getParentTypeDisallowingMultipleInclusion), klass, &called);
     if (!called)
         return nullptr;
     ScriptingClass parent = GetScriptingClassFromTypeObject(result.Get());
@@ -105,7 +113,7 @@ void GetRequiredComponents(ScriptingClass klass, dynamic_array<ScriptingClass>& 
         return;
     }
     bool called = false;
-    ScriptingObjectRef result = CallAttributeHelper(GetCoreScriptingClasses().getRequiredComponents, klass, &called);
+    ScriptingObjectRef result = CallAttributeHelper(CoreAttributeHelper(&CoreScriptingClasses::getRequiredComponents), klass, &called);
     if (!called)
         return;
     dynamic_array<ScriptingClass> classes(kMemDynamicArray);

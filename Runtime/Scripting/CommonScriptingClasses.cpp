@@ -71,7 +71,8 @@ const CommonMethodEntry kCommonMethodEntries[] = {
 void FillCommonScriptingClasses(CommonScriptingClasses& table)
 {
     s_DomainFillCallbacks.Invoke();
-    ScriptingClass engineObject = GetCoreScriptingClasses().object;
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    ScriptingClass engineObject = core ? core->object : nullptr;
     table.engineImage = engineObject ? GetScriptingClassImage(engineObject) : nullptr;
     for (const CommonClassEntry& entry : kCommonClassEntries)
         table.*entry.slot = FindCorlibClass(entry.nameSpace, entry.name);

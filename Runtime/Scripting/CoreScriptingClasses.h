@@ -1,23 +1,372 @@
 #pragma once
 
+#include "Runtime/Scripting/ScriptingClassRecord.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
-// The core class cache: the managed classes and methods of the engine's own
-// assemblies that native code calls by name. An entry is null while its class
-// or method is absent (before the assemblies load, or when an assembly lacks
-// it), and every caller tests for that.
+// The core record: the classes and methods of "VeltoEngine.CoreModule.dll"
+// that native code reads by position (the serialization of managed objects,
+// the script manager, coroutines, exception logging, the player loop's
+// marker classes, the engine's callbacks into managed code). Entries stand
+// grouped by namespace, each class before its own methods. An entry is null
+// while absent; callers that can do without one test it.
+//
+// X(member, kind, namespace, class, method)
+// clang-format off
+#define VELTO_CORE_SCRIPTING_CLASSES(X) \
+    X(allocator, OptionalClass, "Velto.Collections", "Allocator", nullptr) \
+    X(deallocateOnJobCompletionAttribute, Class, "Velto.Collections", "DeallocateOnJobCompletionAttribute", nullptr) \
+    X(nativeDisableParallelForRestrictionAttribute, Class, "Velto.Collections", "NativeDisableParallelForRestrictionAttribute", nullptr) \
+    X(nativeFixedLengthAttribute, Class, "Velto.Collections", "NativeFixedLengthAttribute", nullptr) \
+    X(nativeMatchesParallelForLengthAttribute, Class, "Velto.Collections", "NativeMatchesParallelForLengthAttribute", nullptr) \
+    X(readOnlyAttribute, Class, "Velto.Collections", "ReadOnlyAttribute", nullptr) \
+    X(writeOnlyAttribute, Class, "Velto.Collections", "WriteOnlyAttribute", nullptr) \
+    X(nativeContainerAttribute, Class, "Velto.Collections.LowLevel.Unsafe", "NativeContainerAttribute", nullptr) \
+    X(nativeContainerIsAtomicWriteOnlyAttribute, Class, "Velto.Collections.LowLevel.Unsafe", "NativeContainerIsAtomicWriteOnlyAttribute", nullptr) \
+    X(nativeContainerIsReadOnlyAttribute, Class, "Velto.Collections.LowLevel.Unsafe", "NativeContainerIsReadOnlyAttribute", nullptr) \
+    X(nativeContainerNeedsThreadIndexAttribute, Class, "Velto.Collections.LowLevel.Unsafe", "NativeContainerNeedsThreadIndexAttribute", nullptr) \
+    X(nativeContainerSupportsDeallocateOnJobCompletionAttribute, Class, "Velto.Collections.LowLevel.Unsafe", "NativeContainerSupportsDeallocateOnJobCompletionAttribute", nullptr) \
+    X(nativeContainerSupportsDeferredConvertListToArray, Class, "Velto.Collections.LowLevel.Unsafe", "NativeContainerSupportsDeferredConvertListToArray", nullptr) \
+    X(nativeContainerSupportsMinMaxWriteRestrictionAttribute, Class, "Velto.Collections.LowLevel.Unsafe", "NativeContainerSupportsMinMaxWriteRestrictionAttribute", nullptr) \
+    X(nativeDisableContainerSafetyRestrictionAttribute, Class, "Velto.Collections.LowLevel.Unsafe", "NativeDisableContainerSafetyRestrictionAttribute", nullptr) \
+    X(nativeDisableUnsafePtrRestrictionAttribute, Class, "Velto.Collections.LowLevel.Unsafe", "NativeDisableUnsafePtrRestrictionAttribute", nullptr) \
+    X(nativeSetClassTypeToNullOnScheduleAttribute, Class, "Velto.Collections.LowLevel.Unsafe", "NativeSetClassTypeToNullOnScheduleAttribute", nullptr) \
+    X(nativeSetThreadIndexAttribute, Class, "Velto.Collections.LowLevel.Unsafe", "NativeSetThreadIndexAttribute", nullptr) \
+    X(profilerMarker, OptionalClass, "Velto.Profiling", "ProfilerMarker", nullptr) \
+    X(profilerMarkerAutoScope, OptionalClass, "Velto.Profiling", "ProfilerMarker/AutoScope", nullptr) \
+    X(permission, OptionalClass, "VeltoEngine.Android", "Permission", nullptr) \
+    X(animationCurve, Class, "VeltoEngine", "AnimationCurve", nullptr) \
+    X(applicationInternalApplicationWantsToQuit, Method, "VeltoEngine", "Application", "Internal_ApplicationWantsToQuit") \
+    X(applicationCallLogCallback, Method, "VeltoEngine", "Application", "CallLogCallback") \
+    X(applicationCallLowMemory, Method, "VeltoEngine", "Application", "CallLowMemory") \
+    X(applicationInternalApplicationQuit, Method, "VeltoEngine", "Application", "Internal_ApplicationQuit") \
+    X(applicationInvokeFocusChanged, Method, "VeltoEngine", "Application", "InvokeFocusChanged") \
+    X(applicationInvokeOnBeforeRender, Method, "VeltoEngine", "Application", "InvokeOnBeforeRender") \
+    X(assemblyIsEditorAssembly, Class, "VeltoEngine", "AssemblyIsEditorAssembly", nullptr) \
+    X(asyncOperation, Class, "VeltoEngine", "AsyncOperation", nullptr) \
+    X(asyncOperationInvokeCompletionEvent, Method, "VeltoEngine", "AsyncOperation", "InvokeCompletionEvent") \
+    X(attributeHelperEngineCheckIsEditorScript, Method, "VeltoEngine", "AttributeHelperEngine", "CheckIsEditorScript") \
+    X(getDefaultExecutionOrderFor, Method, "VeltoEngine", "AttributeHelperEngine", "GetDefaultExecutionOrderFor") \
+    X(getParentTypeDisallowingMultipleInclusion, Method, "VeltoEngine", "AttributeHelperEngine", "GetParentTypeDisallowingMultipleInclusion") \
+    X(getRequiredComponents, Method, "VeltoEngine", "AttributeHelperEngine", "GetRequiredComponents") \
+    X(behaviour, OptionalClass, "VeltoEngine", "Behaviour", nullptr) \
+    X(boneWeight, OptionalClass, "VeltoEngine", "BoneWeight", nullptr) \
+    X(bootConfigDataWrapBootConfigData, Method, "VeltoEngine", "BootConfigData", "WrapBootConfigData") \
+    X(bounds, OptionalClass, "VeltoEngine", "Bounds", nullptr) \
+    X(boundsInt, OptionalClass, "VeltoEngine", "BoundsInt", nullptr) \
+    X(cachedAssetBundle, OptionalClass, "VeltoEngine", "CachedAssetBundle", nullptr) \
+    X(cacheIndex, OptionalClass, "VeltoEngine", "CacheIndex", nullptr) \
+    X(camera, OptionalClass, "VeltoEngine", "Camera", nullptr) \
+    X(cameraFireOnPostRender, Method, "VeltoEngine", "Camera", "FireOnPostRender") \
+    X(cameraFireOnPreCull, Method, "VeltoEngine", "Camera", "FireOnPreCull") \
+    X(cameraFireOnPreRender, Method, "VeltoEngine", "Camera", "FireOnPreRender") \
+    X(classLibraryInitializerInit, Method, "VeltoEngine", "ClassLibraryInitializer", "Init") \
+    X(color, OptionalClass, "VeltoEngine", "Color", nullptr) \
+    X(color32, OptionalClass, "VeltoEngine", "Color32", nullptr) \
+    X(colorGamut, OptionalClass, "VeltoEngine", "ColorGamut", nullptr) \
+    X(component, Class, "VeltoEngine", "Component", nullptr) \
+    X(computeBuffer, OptionalClass, "VeltoEngine", "ComputeBuffer", nullptr) \
+    X(computeShader, OptionalClass, "VeltoEngine", "ComputeShader", nullptr) \
+    X(computeShaderFindKernel, Method, "VeltoEngine", "ComputeShader", "FindKernel") \
+    X(contextMenu, Class, "VeltoEngine", "ContextMenu", nullptr) \
+    X(coroutine, Class, "VeltoEngine", "Coroutine", nullptr) \
+    X(cullingGroupSendEvents, Method, "VeltoEngine", "CullingGroup", "SendEvents") \
+    X(customRenderTexture, OptionalClass, "VeltoEngine", "CustomRenderTexture", nullptr) \
+    X(customRenderTextureUpdateZone, OptionalClass, "VeltoEngine", "CustomRenderTextureUpdateZone", nullptr) \
+    X(defaultExecutionOrder, OptionalClass, "VeltoEngine", "DefaultExecutionOrder", nullptr) \
+    X(diagnosticSwitch, OptionalClass, "VeltoEngine", "DiagnosticSwitch", nullptr) \
+    X(diagnosticSwitchAppendDiagnosticSwitchToList, OptionalMethod, "VeltoEngine", "DiagnosticSwitch", "AppendDiagnosticSwitchToList") \
+    X(display, OptionalClass, "VeltoEngine", "Display", nullptr) \
+    X(displayFireDisplaysUpdated, Method, "VeltoEngine", "Display", "FireDisplaysUpdated") \
+    X(displayRecreateDisplayList, Method, "VeltoEngine", "Display", "RecreateDisplayList") \
+    X(enumInfoCreateEnumInfoFromNativeEnum, OptionalMethod, "VeltoEngine", "EnumInfo", "CreateEnumInfoFromNativeEnum") \
+    X(excludeFromObjectFactoryAttribute, OptionalClass, "VeltoEngine", "ExcludeFromObjectFactoryAttribute", nullptr) \
+    X(excludeFromPresetAttribute, OptionalClass, "VeltoEngine", "ExcludeFromPresetAttribute", nullptr) \
+    X(executeAlways, OptionalClass, "VeltoEngine", "ExecuteAlways", nullptr) \
+    X(executeInEditMode, OptionalClass, "VeltoEngine", "ExecuteInEditMode", nullptr) \
+    X(exposedReference1, OptionalClass, "VeltoEngine", "ExposedReference`1", nullptr) \
+    X(extensionOfNativeClassAttribute, Class, "VeltoEngine", "ExtensionOfNativeClassAttribute", nullptr) \
+    X(failedToLoadScriptObject, Class, "VeltoEngine", "FailedToLoadScriptObject", nullptr) \
+    X(gameObject, OptionalClass, "VeltoEngine", "GameObject", nullptr) \
+    X(gradient, Class, "VeltoEngine", "Gradient", nullptr) \
+    X(gradientAlphaKey, OptionalClass, "VeltoEngine", "GradientAlphaKey", nullptr) \
+    X(gradientColorKey, OptionalClass, "VeltoEngine", "GradientColorKey", nullptr) \
+    X(hash128, OptionalClass, "VeltoEngine", "Hash128", nullptr) \
+    X(helpURLAttribute, OptionalClass, "VeltoEngine", "HelpURLAttribute", nullptr) \
+    X(hideInInspector, OptionalClass, "VeltoEngine", "HideInInspector", nullptr) \
+    X(imageEffectAfterScale, OptionalClass, "VeltoEngine", "ImageEffectAfterScale", nullptr) \
+    X(imageEffectOpaque, OptionalClass, "VeltoEngine", "ImageEffectOpaque", nullptr) \
+    X(imageEffectTransformsToLDR, OptionalClass, "VeltoEngine", "ImageEffectTransformsToLDR", nullptr) \
+    X(iSerializationCallbackReceiver, Class, "VeltoEngine", "ISerializationCallbackReceiver", nullptr) \
+    X(iSerializationCallbackReceiverOnAfterDeserialize, Method, "VeltoEngine", "ISerializationCallbackReceiver", "OnAfterDeserialize") \
+    X(iSerializationCallbackReceiverOnBeforeSerialize, Method, "VeltoEngine", "ISerializationCallbackReceiver", "OnBeforeSerialize") \
+    X(keyframe, Class, "VeltoEngine", "Keyframe", nullptr) \
+    X(layerMask, OptionalClass, "VeltoEngine", "LayerMask", nullptr) \
+    X(lightmapData, OptionalClass, "VeltoEngine", "LightmapData", nullptr) \
+    X(lod, OptionalClass, "VeltoEngine", "LOD", nullptr) \
+    X(lowerResBlitTextureLowerResBlitTextureDontStripMe, Method, "VeltoEngine", "LowerResBlitTexture", "LowerResBlitTextureDontStripMe") \
+    X(managedStreamHelpersManagedStreamLength, Method, "VeltoEngine", "ManagedStreamHelpers", "ManagedStreamLength") \
+    X(managedStreamHelpersManagedStreamRead, Method, "VeltoEngine", "ManagedStreamHelpers", "ManagedStreamRead") \
+    X(managedStreamHelpersManagedStreamSeek, Method, "VeltoEngine", "ManagedStreamHelpers", "ManagedStreamSeek") \
+    X(matrix4x4, OptionalClass, "VeltoEngine", "Matrix4x4", nullptr) \
+    X(mesh, Class, "VeltoEngine", "Mesh", nullptr) \
+    X(meshFilterDontStripMeshFilter, Method, "VeltoEngine", "MeshFilter", "DontStripMeshFilter") \
+    X(meshRendererDontStripMeshRenderer, Method, "VeltoEngine", "MeshRenderer", "DontStripMeshRenderer") \
+    X(monoBehaviour, Class, "VeltoEngine", "MonoBehaviour", nullptr) \
+    X(object, Class, "VeltoEngine", "Object", nullptr) \
+    X(plane, OptionalClass, "VeltoEngine", "Plane", nullptr) \
+    X(preferBinarySerialization, Class, "VeltoEngine", "PreferBinarySerialization", nullptr) \
+    X(preloadDataPreloadDataDontStripMe, Method, "VeltoEngine", "PreloadData", "PreloadDataDontStripMe") \
+    X(propertyName, OptionalClass, "VeltoEngine", "PropertyName", nullptr) \
+    X(quaternion, OptionalClass, "VeltoEngine", "Quaternion", nullptr) \
+    X(rect, OptionalClass, "VeltoEngine", "Rect", nullptr) \
+    X(rectInt, OptionalClass, "VeltoEngine", "RectInt", nullptr) \
+    X(rectOffset, OptionalClass, "VeltoEngine", "RectOffset", nullptr) \
+    X(rectTransformSendReapplyDrivenProperties, Method, "VeltoEngine", "RectTransform", "SendReapplyDrivenProperties") \
+    X(reflectionProbeCallReflectionProbeEvent, Method, "VeltoEngine", "ReflectionProbe", "CallReflectionProbeEvent") \
+    X(reflectionProbeCallSetDefaultReflection, Method, "VeltoEngine", "ReflectionProbe", "CallSetDefaultReflection") \
+    X(renderer, OptionalClass, "VeltoEngine", "Renderer", nullptr) \
+    X(renderTexture, OptionalClass, "VeltoEngine", "RenderTexture", nullptr) \
+    X(resolution, Class, "VeltoEngine", "Resolution", nullptr) \
+    X(resourceRequest, Class, "VeltoEngine", "ResourceRequest", nullptr) \
+    X(scriptableObject, Class, "VeltoEngine", "ScriptableObject", nullptr) \
+    X(sendMouseEventsDoSendMouseEvents, Method, "VeltoEngine", "SendMouseEvents", "DoSendMouseEvents") \
+    X(sendMouseEventsSetMouseMoved, Method, "VeltoEngine", "SendMouseEvents", "SetMouseMoved") \
+    X(serializeField, Class, "VeltoEngine", "SerializeField", nullptr) \
+    X(serializePrivateVariables, Class, "VeltoEngine", "SerializePrivateVariables", nullptr) \
+    X(setupCoroutine, Class, "VeltoEngine", "SetupCoroutine", nullptr) \
+    X(setupCoroutineInvokeMember, Method, "VeltoEngine", "SetupCoroutine", "InvokeMember") \
+    X(setupCoroutineInvokeMoveNext, Method, "VeltoEngine", "SetupCoroutine", "InvokeMoveNext") \
+    X(extractStackTrace, Method, "VeltoEngine", "StackTraceUtility", "ExtractStackTrace") \
+    X(extractStringFromExceptionInternal, Method, "VeltoEngine", "StackTraceUtility", "ExtractStringFromExceptionInternal") \
+    X(stackTraceUtilitySetProjectFolder, Method, "VeltoEngine", "StackTraceUtility", "SetProjectFolder") \
+    X(texture, OptionalClass, "VeltoEngine", "Texture", nullptr) \
+    X(texture2D, OptionalClass, "VeltoEngine", "Texture2D", nullptr) \
+    X(trackedReference, OptionalClass, "VeltoEngine", "TrackedReference", nullptr) \
+    X(transform, Class, "VeltoEngine", "Transform", nullptr) \
+    X(unhandledExceptionHandlerRegisterUECatcher, Method, "VeltoEngine", "UnhandledExceptionHandler", "RegisterUECatcher") \
+    X(veltoException, Class, "VeltoEngine", "VeltoException", nullptr) \
+    X(veltoSynchronizationContextExecutePendingTasks, Method, "VeltoEngine", "VeltoSynchronizationContext", "ExecutePendingTasks") \
+    X(veltoSynchronizationContextExecuteTasks, Method, "VeltoEngine", "VeltoSynchronizationContext", "ExecuteTasks") \
+    X(veltoSynchronizationContextInitializeSynchronizationContext, Method, "VeltoEngine", "VeltoSynchronizationContext", "InitializeSynchronizationContext") \
+    X(vector2, OptionalClass, "VeltoEngine", "Vector2", nullptr) \
+    X(vector2Int, OptionalClass, "VeltoEngine", "Vector2Int", nullptr) \
+    X(vector3, OptionalClass, "VeltoEngine", "Vector3", nullptr) \
+    X(vector3Int, OptionalClass, "VeltoEngine", "Vector3Int", nullptr) \
+    X(vector4, OptionalClass, "VeltoEngine", "Vector4", nullptr) \
+    X(waitForEndOfFrame, Class, "VeltoEngine", "WaitForEndOfFrame", nullptr) \
+    X(waitForFixedUpdate, Class, "VeltoEngine", "WaitForFixedUpdate", nullptr) \
+    X(waitForSeconds, Class, "VeltoEngine", "WaitForSeconds", nullptr) \
+    X(yieldInstruction, OptionalClass, "VeltoEngine", "YieldInstruction", nullptr) \
+    X(veltoEventBase, OptionalClass, "VeltoEngine.Events", "VeltoEventBase", nullptr) \
+    X(lightDataGI, OptionalClass, "VeltoEngine.Experimental.GlobalIllumination", "LightDataGI", nullptr) \
+    X(lightmappingRequestLights, OptionalMethod, "VeltoEngine.Experimental.GlobalIllumination", "Lightmapping", "RequestLights") \
+    X(playerLoopSystemInternal, Class, "VeltoEngine.Experimental.LowLevel", "PlayerLoopSystemInternal", nullptr) \
+    X(cameraPlayable, Class, "VeltoEngine.Experimental.Playables", "CameraPlayable", nullptr) \
+    X(materialEffectPlayable, Class, "VeltoEngine.Experimental.Playables", "MaterialEffectPlayable", nullptr) \
+    X(textureMixerPlayable, Class, "VeltoEngine.Experimental.Playables", "TextureMixerPlayable", nullptr) \
+    X(texturePlayableOutput, Class, "VeltoEngine.Experimental.Playables", "TexturePlayableOutput", nullptr) \
+    X(earlyUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate", nullptr) \
+    X(earlyUpdateAnalyticsCoreStatsUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/AnalyticsCoreStatsUpdate", nullptr) \
+    X(earlyUpdateClearIntermediateRenderers, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/ClearIntermediateRenderers", nullptr) \
+    X(earlyUpdateClearLines, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/ClearLines", nullptr) \
+    X(earlyUpdateDeliverIosPlatformEvents, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/DeliverIosPlatformEvents", nullptr) \
+    X(earlyUpdateDirectorSampleTime, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/DirectorSampleTime", nullptr) \
+    X(earlyUpdateDispatchEventQueueEvents, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/DispatchEventQueueEvents", nullptr) \
+    X(earlyUpdateExecuteMainThreadJobs, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/ExecuteMainThreadJobs", nullptr) \
+    X(earlyUpdateGpuTimestamp, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/GpuTimestamp", nullptr) \
+    X(earlyUpdatePerformanceAnalyticsUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/PerformanceAnalyticsUpdate", nullptr) \
+    X(earlyUpdatePhysicsResetInterpolatedTransformPosition, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/PhysicsResetInterpolatedTransformPosition", nullptr) \
+    X(earlyUpdatePlayerCleanupCachedData, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/PlayerCleanupCachedData", nullptr) \
+    X(earlyUpdatePollHtcsPlayerConnection, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/PollHtcsPlayerConnection", nullptr) \
+    X(earlyUpdatePollPlayerConnection, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/PollPlayerConnection", nullptr) \
+    X(earlyUpdatePresentBeforeUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/PresentBeforeUpdate", nullptr) \
+    X(earlyUpdateProcessMouseInWindow, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/ProcessMouseInWindow", nullptr) \
+    X(earlyUpdateProcessRemoteInput, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/ProcessRemoteInput", nullptr) \
+    X(earlyUpdateProfilerStartFrame, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/ProfilerStartFrame", nullptr) \
+    X(earlyUpdateRendererNotifyInvisible, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/RendererNotifyInvisible", nullptr) \
+    X(earlyUpdateResetFrameStatsAfterPresent, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/ResetFrameStatsAfterPresent", nullptr) \
+    X(earlyUpdateScriptRunDelayedStartupFrame, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/ScriptRunDelayedStartupFrame", nullptr) \
+    X(earlyUpdateSpriteAtlasManagerUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/SpriteAtlasManagerUpdate", nullptr) \
+    X(earlyUpdateTangoUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/TangoUpdate", nullptr) \
+    X(earlyUpdateVeltoWebRequestUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/VeltoWebRequestUpdate", nullptr) \
+    X(earlyUpdateUpdateAllVeltoWebStreams, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/UpdateAllVeltoWebStreams", nullptr) \
+    X(earlyUpdateUpdateAsyncReadbackManager, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/UpdateAsyncReadbackManager", nullptr) \
+    X(earlyUpdateUpdateCanvasRectTransform, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/UpdateCanvasRectTransform", nullptr) \
+    X(earlyUpdateUpdateInputManager, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/UpdateInputManager", nullptr) \
+    X(earlyUpdateUpdateKinect, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/UpdateKinect", nullptr) \
+    X(earlyUpdateUpdateMainGameViewRect, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/UpdateMainGameViewRect", nullptr) \
+    X(earlyUpdateUpdatePreloading, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/UpdatePreloading", nullptr) \
+    X(earlyUpdateUpdateStreamingManager, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/UpdateStreamingManager", nullptr) \
+    X(earlyUpdateUpdateTextureStreamingManager, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/UpdateTextureStreamingManager", nullptr) \
+    X(earlyUpdateXRUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "EarlyUpdate/XRUpdate", nullptr) \
+    X(fixedUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate", nullptr) \
+    X(fixedUpdateAudioFixedUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/AudioFixedUpdate", nullptr) \
+    X(fixedUpdateClearLines, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/ClearLines", nullptr) \
+    X(fixedUpdateDirectorFixedSampleTime, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/DirectorFixedSampleTime", nullptr) \
+    X(fixedUpdateDirectorFixedUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/DirectorFixedUpdate", nullptr) \
+    X(fixedUpdateDirectorFixedUpdatePostPhysics, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/DirectorFixedUpdatePostPhysics", nullptr) \
+    X(fixedUpdateLegacyFixedAnimationUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/LegacyFixedAnimationUpdate", nullptr) \
+    X(fixedUpdateNewInputFixedUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/NewInputFixedUpdate", nullptr) \
+    X(fixedUpdatePhysics2DFixedUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/Physics2DFixedUpdate", nullptr) \
+    X(fixedUpdatePhysicsFixedUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/PhysicsFixedUpdate", nullptr) \
+    X(fixedUpdateScriptRunBehaviourFixedUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/ScriptRunBehaviourFixedUpdate", nullptr) \
+    X(fixedUpdateScriptRunDelayedFixedFrameRate, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/ScriptRunDelayedFixedFrameRate", nullptr) \
+    X(fixedUpdateXRFixedUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "FixedUpdate/XRFixedUpdate", nullptr) \
+    X(initialization, Class, "VeltoEngine.Experimental.PlayerLoop", "Initialization", nullptr) \
+    X(initializationAsyncUploadTimeSlicedUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "Initialization/AsyncUploadTimeSlicedUpdate", nullptr) \
+    X(initializationPlayerUpdateTime, Class, "VeltoEngine.Experimental.PlayerLoop", "Initialization/PlayerUpdateTime", nullptr) \
+    X(initializationSynchronizeInputs, Class, "VeltoEngine.Experimental.PlayerLoop", "Initialization/SynchronizeInputs", nullptr) \
+    X(initializationSynchronizeState, Class, "VeltoEngine.Experimental.PlayerLoop", "Initialization/SynchronizeState", nullptr) \
+    X(initializationXREarlyUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "Initialization/XREarlyUpdate", nullptr) \
+    X(postLateUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate", nullptr) \
+    X(postLateUpdateBatchModeUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/BatchModeUpdate", nullptr) \
+    X(postLateUpdateClearImmediateRenderers, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/ClearImmediateRenderers", nullptr) \
+    X(postLateUpdateDirectorLateUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/DirectorLateUpdate", nullptr) \
+    X(postLateUpdateDirectorRenderImage, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/DirectorRenderImage", nullptr) \
+    X(postLateUpdateEndGraphicsJobsAfterScriptLateUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate", nullptr) \
+    X(postLateUpdateEnlightenRuntimeUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/EnlightenRuntimeUpdate", nullptr) \
+    X(postLateUpdateExecuteGameCenterCallbacks, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/ExecuteGameCenterCallbacks", nullptr) \
+    X(postLateUpdateFinishFrameRendering, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/FinishFrameRendering", nullptr) \
+    X(postLateUpdateGUIClearEvents, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/GUIClearEvents", nullptr) \
+    X(postLateUpdateInputEndFrame, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/InputEndFrame", nullptr) \
+    X(postLateUpdateMemoryFrameMaintenance, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/MemoryFrameMaintenance", nullptr) \
+    X(postLateUpdateParticleSystemEndUpdateAll, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/ParticleSystemEndUpdateAll", nullptr) \
+    X(postLateUpdatePhysicsSkinnedClothBeginUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/PhysicsSkinnedClothBeginUpdate", nullptr) \
+    X(postLateUpdatePhysicsSkinnedClothFinishUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/PhysicsSkinnedClothFinishUpdate", nullptr) \
+    X(postLateUpdatePlayerEmitCanvasGeometry, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/PlayerEmitCanvasGeometry", nullptr) \
+    X(postLateUpdatePlayerSendFrameComplete, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/PlayerSendFrameComplete", nullptr) \
+    X(postLateUpdatePlayerSendFramePostPresent, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/PlayerSendFramePostPresent", nullptr) \
+    X(postLateUpdatePlayerSendFrameStarted, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/PlayerSendFrameStarted", nullptr) \
+    X(postLateUpdatePlayerUpdateCanvases, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/PlayerUpdateCanvases", nullptr) \
+    X(postLateUpdatePresentAfterDraw, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/PresentAfterDraw", nullptr) \
+    X(postLateUpdateProcessWebSendMessages, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/ProcessWebSendMessages", nullptr) \
+    X(postLateUpdateProfilerEndFrame, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/ProfilerEndFrame", nullptr) \
+    X(postLateUpdateProfilerSynchronizeStats, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/ProfilerSynchronizeStats", nullptr) \
+    X(postLateUpdateResetInputAxis, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/ResetInputAxis", nullptr) \
+    X(postLateUpdateScriptRunDelayedDynamicFrameRate, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/ScriptRunDelayedDynamicFrameRate", nullptr) \
+    X(postLateUpdateShaderHandleErrors, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/ShaderHandleErrors", nullptr) \
+    X(postLateUpdateSortingGroupsUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/SortingGroupsUpdate", nullptr) \
+    X(postLateUpdateThreadedLoadingDebug, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/ThreadedLoadingDebug", nullptr) \
+    X(postLateUpdateTriggerEndOfFrameCallbacks, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/TriggerEndOfFrameCallbacks", nullptr) \
+    X(postLateUpdateUpdateAllRenderers, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateAllRenderers", nullptr) \
+    X(postLateUpdateUpdateAllSkinnedMeshes, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateAllSkinnedMeshes", nullptr) \
+    X(postLateUpdateUpdateAudio, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateAudio", nullptr) \
+    X(postLateUpdateUpdateCanvasRectTransform, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateCanvasRectTransform", nullptr) \
+    X(postLateUpdateUpdateCaptureScreenshot, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateCaptureScreenshot", nullptr) \
+    X(postLateUpdateUpdateCustomRenderTextures, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateCustomRenderTextures", nullptr) \
+    X(postLateUpdateUpdateRectTransform, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateRectTransform", nullptr) \
+    X(postLateUpdateUpdateResolution, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateResolution", nullptr) \
+    X(postLateUpdateUpdateSubstance, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateSubstance", nullptr) \
+    X(postLateUpdateUpdateVideo, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateVideo", nullptr) \
+    X(postLateUpdateUpdateVideoTextures, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/UpdateVideoTextures", nullptr) \
+    X(postLateUpdateVFXUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/VFXUpdate", nullptr) \
+    X(postLateUpdateXRPostPresent, Class, "VeltoEngine.Experimental.PlayerLoop", "PostLateUpdate/XRPostPresent", nullptr) \
+    X(preLateUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate", nullptr) \
+    X(preLateUpdateAIUpdatePostScript, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/AIUpdatePostScript", nullptr) \
+    X(preLateUpdateConstraintManagerUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/ConstraintManagerUpdate", nullptr) \
+    X(preLateUpdateDirectorDeferredEvaluate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/DirectorDeferredEvaluate", nullptr) \
+    X(preLateUpdateDirectorUpdateAnimationBegin, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/DirectorUpdateAnimationBegin", nullptr) \
+    X(preLateUpdateDirectorUpdateAnimationEnd, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/DirectorUpdateAnimationEnd", nullptr) \
+    X(preLateUpdateEndGraphicsJobsAfterScriptUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", nullptr) \
+    X(preLateUpdateLegacyAnimationUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/LegacyAnimationUpdate", nullptr) \
+    X(preLateUpdateParticleSystemBeginUpdateAll, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/ParticleSystemBeginUpdateAll", nullptr) \
+    X(preLateUpdateScriptRunBehaviourLateUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/ScriptRunBehaviourLateUpdate", nullptr) \
+    X(preLateUpdateUpdateHighLevelNetworking, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/UpdateHighLevelNetworking", nullptr) \
+    X(preLateUpdateUpdateMasterServerInterface, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/UpdateMasterServerInterface", nullptr) \
+    X(preLateUpdateUpdateNetworkManager, Class, "VeltoEngine.Experimental.PlayerLoop", "PreLateUpdate/UpdateNetworkManager", nullptr) \
+    X(preUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreUpdate", nullptr) \
+    X(preUpdateAIUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreUpdate/AIUpdate", nullptr) \
+    X(preUpdateCheckTexFieldInput, Class, "VeltoEngine.Experimental.PlayerLoop", "PreUpdate/CheckTexFieldInput", nullptr) \
+    X(preUpdateIMGUISendQueuedEvents, Class, "VeltoEngine.Experimental.PlayerLoop", "PreUpdate/IMGUISendQueuedEvents", nullptr) \
+    X(preUpdateNewInputUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreUpdate/NewInputUpdate", nullptr) \
+    X(preUpdatePhysics2DUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreUpdate/Physics2DUpdate", nullptr) \
+    X(preUpdatePhysicsUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreUpdate/PhysicsUpdate", nullptr) \
+    X(preUpdateSendMouseEvents, Class, "VeltoEngine.Experimental.PlayerLoop", "PreUpdate/SendMouseEvents", nullptr) \
+    X(preUpdateUpdateVideo, Class, "VeltoEngine.Experimental.PlayerLoop", "PreUpdate/UpdateVideo", nullptr) \
+    X(preUpdateWindUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "PreUpdate/WindUpdate", nullptr) \
+    X(update, Class, "VeltoEngine.Experimental.PlayerLoop", "Update", nullptr) \
+    X(updateDirectorUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "Update/DirectorUpdate", nullptr) \
+    X(updateScriptRunBehaviourUpdate, Class, "VeltoEngine.Experimental.PlayerLoop", "Update/ScriptRunBehaviourUpdate", nullptr) \
+    X(updateScriptRunDelayedDynamicFrameRate, Class, "VeltoEngine.Experimental.PlayerLoop", "Update/ScriptRunDelayedDynamicFrameRate", nullptr) \
+    X(updateScriptRunDelayedTasks, Class, "VeltoEngine.Experimental.PlayerLoop", "Update/ScriptRunDelayedTasks", nullptr) \
+    X(builtinRuntimeReflectionSystemInternalBuiltinRuntimeReflectionSystemNew, Method, "VeltoEngine.Experimental.Rendering", "BuiltinRuntimeReflectionSystem", "Internal_BuiltinRuntimeReflectionSystem_New") \
+    X(cameraProperties, OptionalClass, "VeltoEngine.Experimental.Rendering", "CameraProperties", nullptr) \
+    X(coreCameraValues, OptionalClass, "VeltoEngine.Experimental.Rendering", "CoreCameraValues", nullptr) \
+    X(cullResults, OptionalClass, "VeltoEngine.Experimental.Rendering", "CullResults", nullptr) \
+    X(drawShadowsSettings, OptionalClass, "VeltoEngine.Experimental.Rendering", "DrawShadowsSettings", nullptr) \
+    X(renderPipelineManagerCleanupRenderPipeline, Method, "VeltoEngine.Experimental.Rendering", "RenderPipelineManager", "CleanupRenderPipeline") \
+    X(renderPipelineManagerDoRenderLoopInternal, Method, "VeltoEngine.Experimental.Rendering", "RenderPipelineManager", "DoRenderLoop_Internal") \
+    X(scriptableCullingParameters, OptionalClass, "VeltoEngine.Experimental.Rendering", "ScriptableCullingParameters", nullptr) \
+    X(scriptableRuntimeReflectionSystemSettings, Class, "VeltoEngine.Experimental.Rendering", "ScriptableRuntimeReflectionSystemSettings", nullptr) \
+    X(scriptableRuntimeReflectionSystemSettingsSetInternalScriptableRuntimeReflectionSystemSettingssystem, Method, "VeltoEngine.Experimental.Rendering", "ScriptableRuntimeReflectionSystemSettings", "set_Internal_ScriptableRuntimeReflectionSystemSettings_system") \
+    X(scriptableRuntimeReflectionSystemSettingsGetInternalScriptableRuntimeReflectionSystemSettingsinstance, Method, "VeltoEngine.Experimental.Rendering", "ScriptableRuntimeReflectionSystemSettings", "get_Internal_ScriptableRuntimeReflectionSystemSettings_instance") \
+    X(scriptableRuntimeReflectionSystemWrapper, Class, "VeltoEngine.Experimental.Rendering", "ScriptableRuntimeReflectionSystemWrapper", nullptr) \
+    X(scriptableRuntimeReflectionSystemWrapperInternalScriptableRuntimeReflectionSystemWrapperTickRealtimeProbes, Method, "VeltoEngine.Experimental.Rendering", "ScriptableRuntimeReflectionSystemWrapper", "Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes") \
+    X(shadowSplitData, OptionalClass, "VeltoEngine.Experimental.Rendering", "ShadowSplitData", nullptr) \
+    X(supportedRenderingFeaturesFallbackMixedLightingModeByRef, Method, "VeltoEngine.Experimental.Rendering", "SupportedRenderingFeatures", "FallbackMixedLightingModeByRef") \
+    X(supportedRenderingFeaturesIsLightmapBakeTypeSupportedByRef, Method, "VeltoEngine.Experimental.Rendering", "SupportedRenderingFeatures", "IsLightmapBakeTypeSupportedByRef") \
+    X(supportedRenderingFeaturesIsLightmapsModeSupportedByRef, Method, "VeltoEngine.Experimental.Rendering", "SupportedRenderingFeatures", "IsLightmapsModeSupportedByRef") \
+    X(supportedRenderingFeaturesIsMixedLightingModeSupportedByRef, Method, "VeltoEngine.Experimental.Rendering", "SupportedRenderingFeatures", "IsMixedLightingModeSupportedByRef") \
+    X(visibleLight, OptionalClass, "VeltoEngine.Experimental.Rendering", "VisibleLight", nullptr) \
+    X(visibleReflectionProbe, OptionalClass, "VeltoEngine.Experimental.Rendering", "VisibleReflectionProbe", nullptr) \
+    X(spriteBone, Class, "VeltoEngine.Experimental.U2D", "SpriteBone", nullptr) \
+    X(localNotification, Class, "VeltoEngine.iOS", "LocalNotification", nullptr) \
+    X(onDemandResourcesRequest, OptionalClass, "VeltoEngine.iOS", "OnDemandResourcesRequest", nullptr) \
+    X(remoteNotification, Class, "VeltoEngine.iOS", "RemoteNotification", nullptr) \
+    X(playerConnectionConnectedCallbackInternal, Method, "VeltoEngine.Networking.PlayerConnection", "PlayerConnection", "ConnectedCallbackInternal") \
+    X(playerConnectionDisconnectedCallback, Method, "VeltoEngine.Networking.PlayerConnection", "PlayerConnection", "DisconnectedCallback") \
+    X(playerConnectionMessageCallbackInternal, Method, "VeltoEngine.Networking.PlayerConnection", "PlayerConnection", "MessageCallbackInternal") \
+    X(iNotificationReceiver, Class, "VeltoEngine.Playables", "INotificationReceiver", nullptr) \
+    X(iPlayableBehaviourOnBehaviourPause, Method, "VeltoEngine.Playables", "IPlayableBehaviour", "OnBehaviourPause") \
+    X(iPlayableBehaviourOnBehaviourPlay, Method, "VeltoEngine.Playables", "IPlayableBehaviour", "OnBehaviourPlay") \
+    X(iPlayableBehaviourOnGraphStart, Method, "VeltoEngine.Playables", "IPlayableBehaviour", "OnGraphStart") \
+    X(iPlayableBehaviourOnGraphStop, Method, "VeltoEngine.Playables", "IPlayableBehaviour", "OnGraphStop") \
+    X(iPlayableBehaviourOnPlayableCreate, Method, "VeltoEngine.Playables", "IPlayableBehaviour", "OnPlayableCreate") \
+    X(iPlayableBehaviourOnPlayableDestroy, Method, "VeltoEngine.Playables", "IPlayableBehaviour", "OnPlayableDestroy") \
+    X(iPlayableBehaviourPrepareFrame, Method, "VeltoEngine.Playables", "IPlayableBehaviour", "PrepareFrame") \
+    X(iPlayableBehaviourProcessFrame, Method, "VeltoEngine.Playables", "IPlayableBehaviour", "ProcessFrame") \
+    X(playable, Class, "VeltoEngine.Playables", "Playable", nullptr) \
+    X(playableAsset, Class, "VeltoEngine.Playables", "PlayableAsset", nullptr) \
+    X(playableAssetInternalCreatePlayable, Method, "VeltoEngine.Playables", "PlayableAsset", "Internal_CreatePlayable") \
+    X(playableAssetInternalGetPlayableAssetDuration, Method, "VeltoEngine.Playables", "PlayableAsset", "Internal_GetPlayableAssetDuration") \
+    X(playableBehaviour, Class, "VeltoEngine.Playables", "PlayableBehaviour", nullptr) \
+    X(playableGraph, OptionalClass, "VeltoEngine.Playables", "PlayableGraph", nullptr) \
+    X(playableHandle, OptionalClass, "VeltoEngine.Playables", "PlayableHandle", nullptr) \
+    X(playableOutput, Class, "VeltoEngine.Playables", "PlayableOutput", nullptr) \
+    X(playableOutputHandle, OptionalClass, "VeltoEngine.Playables", "PlayableOutputHandle", nullptr) \
+    X(scriptPlayableOutput, Class, "VeltoEngine.Playables", "ScriptPlayableOutput", nullptr) \
+    X(customSampler, OptionalClass, "VeltoEngine.Profiling", "CustomSampler", nullptr) \
+    X(profiler, OptionalClass, "VeltoEngine.Profiling", "Profiler", nullptr) \
+    X(recorder, OptionalClass, "VeltoEngine.Profiling", "Recorder", nullptr) \
+    X(sampler, OptionalClass, "VeltoEngine.Profiling", "Sampler", nullptr) \
+    X(memoryProfilerPrepareMetadata, Method, "VeltoEngine.Profiling.Memory.Experimental", "MemoryProfiler", "PrepareMetadata") \
+    X(memoryProfilerFinalizeSnapshot, Method, "VeltoEngine.Profiling.Memory.Experimental", "MemoryProfiler", "FinalizeSnapshot") \
+    X(asyncGPUReadbackRequest, OptionalClass, "VeltoEngine.Rendering", "AsyncGPUReadbackRequest", nullptr) \
+    X(commandBuffer, OptionalClass, "VeltoEngine.Rendering", "CommandBuffer", nullptr) \
+    X(gpuFence, OptionalClass, "VeltoEngine.Rendering", "GPUFence", nullptr) \
+    X(graphicsDeviceType, OptionalClass, "VeltoEngine.Rendering", "GraphicsDeviceType", nullptr) \
+    X(platformKeywordSet, OptionalClass, "VeltoEngine.Rendering", "PlatformKeywordSet", nullptr) \
+    X(reflectionProbeBlendInfo, OptionalClass, "VeltoEngine.Rendering", "ReflectionProbeBlendInfo", nullptr) \
+    X(shaderKeyword, OptionalClass, "VeltoEngine.Rendering", "ShaderKeyword", nullptr) \
+    X(shaderKeywordSet, OptionalClass, "VeltoEngine.Rendering", "ShaderKeywordSet", nullptr) \
+    X(shaderKeywordType, OptionalClass, "VeltoEngine.Rendering", "ShaderKeywordType", nullptr) \
+    X(sphericalHarmonicsL2, OptionalClass, "VeltoEngine.Rendering", "SphericalHarmonicsL2", nullptr) \
+    X(sceneManager, Class, "VeltoEngine.SceneManagement", "SceneManager", nullptr) \
+    X(sceneManagerInternalActiveSceneChanged, Method, "VeltoEngine.SceneManagement", "SceneManager", "Internal_ActiveSceneChanged") \
+    X(sceneManagerInternalSceneLoaded, Method, "VeltoEngine.SceneManagement", "SceneManager", "Internal_SceneLoaded") \
+    X(sceneManagerInternalSceneUnloaded, Method, "VeltoEngine.SceneManagement", "SceneManager", "Internal_SceneUnloaded") \
+    X(formerlySerializedAsAttribute, Class, "VeltoEngine.Serialization", "FormerlySerializedAsAttribute", nullptr) \
+    X(spriteAtlasManagerRequestAtlas, Method, "VeltoEngine.U2D", "SpriteAtlasManager", "RequestAtlas") \
+    X(spriteAtlasManagerPostRegisteredAtlas, Method, "VeltoEngine.U2D", "SpriteAtlasManager", "PostRegisteredAtlas")
+
+// clang-format on
+
+#define VELTO_CORE_SCRIPTING_CLASS_MEMBER(member, kind, nameSpace, className, methodName) VELTO_SCRIPTING_RECORD_HANDLE_##kind member;
+
 struct CoreScriptingClasses
 {
-    // VeltoEngine.Object of "VeltoEngine.CoreModule.dll".
-    ScriptingClass object = nullptr;
-    // StackTraceUtility.ExtractStringFromExceptionInternal (static; the
-    // exception, an out message, an out stack trace).
-    ScriptingMethod extractStringFromExceptionInternal = nullptr;
-    // AttributeHelperEngine's queries (static; one reflection type argument;
-    // results: int, a type object, an array of type objects).
-    ScriptingMethod getDefaultExecutionOrderFor = nullptr;
-    ScriptingMethod getParentTypeDisallowingMultipleInclusion = nullptr;
-    ScriptingMethod getRequiredComponents = nullptr;
+    VELTO_CORE_SCRIPTING_CLASSES(VELTO_CORE_SCRIPTING_CLASS_MEMBER)
 };
+#undef VELTO_CORE_SCRIPTING_CLASS_MEMBER
 
-CoreScriptingClasses& GetCoreScriptingClasses();
+DECLARE_SCRIPTING_CLASS_RECORD(CoreScriptingClasses)

@@ -238,7 +238,8 @@ ScriptingExceptionInfo ExtractScriptingExceptionInfo(ScriptingExceptionPtr excep
     ScriptingExceptionInfo info;
     ScriptingStringRef message;
     ScriptingStringRef rawTrace;
-    if (ScriptingMethod extract = GetCoreScriptingClasses().extractStringFromExceptionInternal)
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    if (ScriptingMethod extract = core ? core->extractStringFromExceptionInternal : nullptr)
     {
         ScriptingMethodCall call(extract);
         call.logExceptions = 0;

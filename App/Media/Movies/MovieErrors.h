@@ -69,6 +69,8 @@ inline constexpr const char* kChunkTooFarFromBase = "A media chunk lies %lld byt
 inline constexpr const char* kWriteChunkSize = "Size %d is larger than the data's %d bytes.";
 inline constexpr const char* kBadFrameRate = "Frame rate %g is not a positive finite number.";
 inline constexpr const char* kBadAudioTrack = "An audio track needs channels and bytes per sample frame above 0 (channels %d, bytes per sample frame %d).";
+inline constexpr const char* kNoAudioTrack = "The movie has no audio track.";
+inline constexpr const char* kWriterNotStarted = "The writer has not been started (Init).";
 inline constexpr const char* kNoClipFactory = "No audio clip factory is installed: script-fed clips cannot be made.";
 } // namespace Messages
 

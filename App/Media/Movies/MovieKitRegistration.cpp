@@ -1,6 +1,8 @@
 #include "App/Media/Movies/MovieKitRegistration.h"
 
-#include "App/Media/Movies/AviLayout.h"
+#include "App/Media/Movies/AudioTrackDecoder.h"
+#include "App/Media/Movies/AviContainerReader.h"
+#include "App/Media/Movies/AviContainerWriter.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace MovieKit
@@ -18,6 +20,11 @@ void RegisterMovieKitClasses(managed::Image& image)
     image.Register<RiffChunkParser>();
     image.Register<RiffChunkWriter>();
     RegisterAviLayoutClasses(image);
+    RegisterMovieTrackClasses(image);
+    RegisterAudioDecoderClasses(image);
+    image.Register<AviFileHeaders>();
+    image.Register<AviContainerReader>();
+    RegisterWriterClasses(image);
 }
 
 const managed::AssemblyRegistration kMovieKitAssembly = {kAppAssemblyFileName, &RegisterMovieKitClasses};

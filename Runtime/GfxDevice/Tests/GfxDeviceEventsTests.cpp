@@ -42,13 +42,21 @@ TEST(GfxDeviceEvents, EventsReachTheListThenThePluginsAndRenderEventsAreBrackete
     ASSERT_EQ(GetStaticPluginCount(), first + 2);
     ASSERT_TRUE(GetGlobalCallbacks().deviceEvent.Register(&RecordDeviceEventListener));
 
+    // Plug-in handlers run only while a back end exists.
     char context[] = "ctx";
     SendGraphicsDeviceEvent(context, 16, kGfxDeviceEventInitialize);
     EXPECT_EQ(GetRecordedGraphicsRenderer(), 16);
+    RecordingGfxDevice eventDevice;
+    SetGfxDevice(&eventDevice);
+    SetBackendGfxDevice(&eventDevice);
     NotifyGfxDeviceEventListeners(context, 11, kGfxDeviceEventShutdown);
+    SetBackendGfxDevice(nullptr);
+    SetGfxDevice(nullptr);
     EXPECT_EQ(GetRecordedGraphicsRenderer(), 16); // only initialise events record it
     GetGlobalCallbacks().deviceEvent.Unregister(&RecordDeviceEventListener);
-    EXPECT_EQ(s_DeviceEventLog, (std::vector<std::string>{"list 0", "plugin ctx 16 0", "list 1", "plugin ctx 11 1"}));
+    EXPECT_EQ(s_DeviceEventLog, (std::vector<std::string>{"list 0", "list 1", "plugin ctx 11 1"}));
+    EXPECT_GE(eventDevice.CountCalls(kGfxOpBeginPluginEvent), 1);
+    EXPECT_EQ(eventDevice.CountCalls(kGfxOpBeginPluginEvent), eventDevice.CountCalls(kGfxOpEndPluginEvent));
 
     // Without a device nothing runs; with one each handler sits between the
     // back end's plug-in brackets.

@@ -74,7 +74,7 @@ TEST_F(ScriptingManagerTablesTest, RequiredComponentsAreAskedOnceAndCachedEvenWh
     EXPECT_TRUE(required.empty());
     EXPECT_EQ(GetDefaultExecutionOrder(Walker::StaticClass()), 0);
 
-    GetCoreScriptingClasses().getRequiredComponents = FindScriptingMethodByArgCount(Calls::StaticClass(), "NoRequiredComponents", 1);
+    CoreRecordForTests().getRequiredComponents = FindScriptingMethodByArgCount(Calls::StaticClass(), "NoRequiredComponents", 1);
     Calls::s_HelperCalls = 0;
     required.push_back(Runner::StaticClass());
     GetRequiredComponents(Walker::StaticClass(), required);
@@ -86,7 +86,7 @@ TEST_F(ScriptingManagerTablesTest, RequiredComponentsAreAskedOnceAndCachedEvenWh
     GetRequiredComponents(Walker::StaticClass(), required);
     EXPECT_EQ(Calls::s_HelperCalls, 2);
 
-    GetCoreScriptingClasses() = CoreScriptingClasses();
+    ClearCoreScriptingClasses();
     DestroyManagedAttributeCaches();
 }
 } // namespace

@@ -24,7 +24,7 @@ protected:
     void TearDown() override
     {
         GetFileSystem().SetCurrentDirectory(m_PreviousDirectory.c_str());
-        GetCoreScriptingClasses() = CoreScriptingClasses();
+        ClearCoreScriptingClasses();
     }
 
     std::string Process(const char* text)
@@ -132,13 +132,14 @@ TEST_F(ScriptingExceptionsTest, TheProviderCleansTheManagedTraceOfTheLoggingThre
 
 TEST_F(ScriptingExceptionsTest, LoggedExceptionsUseTheManagedExtractionWhenThereIsOne)
 {
+    CoreScriptingClasses& core = CoreRecordForTests();
     LogCapture log;
     ScriptingExceptionRef exception = CreateInvalidOperationException("went %s", "wrong");
     LogScriptingException(exception.Get(), 5, "Prefix: ", true);
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].message, "Prefix: System.InvalidOperationException: went wrong");
 
-    GetCoreScriptingClasses().extractStringFromExceptionInternal = FindScriptingMethodByArgCount(Calls::StaticClass(), "Extract", 3);
+    core.extractStringFromExceptionInternal = FindScriptingMethodByArgCount(Calls::StaticClass(), "Extract", 3);
     LogScriptingException(exception.Get(), 5, nullptr, true);
     ASSERT_EQ(log.entries.size(), 2u);
     EXPECT_EQ(log.entries[1].message, "extracted: went wrong");
@@ -146,7 +147,7 @@ TEST_F(ScriptingExceptionsTest, LoggedExceptionsUseTheManagedExtractionWhenThere
     EXPECT_EQ(log.entries[1].processedStackTrace, "Game.Player:Jump () (at Assets/Player.cs:3)\n");
     EXPECT_EQ(log.entries[1].instanceID, 5);
 
-    GetCoreScriptingClasses().extractStringFromExceptionInternal = FindScriptingMethodByArgCount(Calls::StaticClass(), "ExtractFails", 3);
+    core.extractStringFromExceptionInternal = FindScriptingMethodByArgCount(Calls::StaticClass(), "ExtractFails", 3);
     ScriptingExceptionInfo info = ExtractScriptingExceptionInfo(exception.Get());
     EXPECT_EQ(info.message, "");
     EXPECT_EQ(info.file, "");

@@ -14,6 +14,7 @@
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
@@ -170,6 +171,14 @@ private:
                                                                 record.instanceID});
     }
 };
+
+// The core record, filled from the test assemblies so that a test can set
+// the entries it needs. The many entries they lack are logged: call it
+// before capturing the log.
+inline CoreScriptingClasses& CoreRecordForTests()
+{
+    return GetCoreScriptingClasses();
+}
 
 class ScriptingTest : public ::testing::Test
 {

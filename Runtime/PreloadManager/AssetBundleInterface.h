@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Object;
+class Type;
+
+// What core code asks of the optional asset-bundle module, through the
+// interface the module installs (GetAssetBundleInterface; null while the
+// module is absent, and callers then skip bundles).
+class IAssetBundle
+{
+public:
+    // "archive:/": callers compare it with the start of a path.
+    virtual const char* GetArchivePrefix() = 0;
+    virtual bool GetScenePaths(const char* scene, core::string& scenePath, core::string& sceneFile, core::string& sharedAssetsFile) = 0;
+    virtual void CollectPreloadDependencies(dynamic_array<InstanceID>& instanceIDs, bool sort) = 0;
+    virtual void CollectLoadedBundleObjects(dynamic_array<InstanceID>& instanceIDs) = 0;
+    virtual bool IsAssetBundleType(const Type* type) = 0;
+    virtual bool FindObjectsByName(Object* bundle, const char* name, dynamic_array<InstanceID>& instanceIDs) = 0;
+
+protected:
+    ~IAssetBundle() = default;
+};
+
+inline constexpr const char kArchivePrefix[] = "archive:/";

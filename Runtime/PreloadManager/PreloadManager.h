@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// Runs load operations: the "VeltoPreload" thread performs them one at a time,
+// the highest priority first (the first queued among equals); the main thread
+// integrates the first started one within a per-frame budget and completes
+// them in the order they were started. Each list holds one reference on each
+// operation in it; the queue lock guards both and is never held while an
+// operation runs.
+class PreloadManager
+{
+public:
+    enum StepFlags : uint32_t
+    {
+        kStepStopping = 0x1,  // start no thread; complete regardless of activation
+        kStepFinishAll = 0x2, // complete regardless of activation
+    };
+
+    static constexpr size_t kThreadTempAllocatorSize = 0x40000;
+
+    PreloadManager();
+    ~PreloadManager();
+    PreloadManager(const PreloadManager&) = delete;
+    PreloadManager& operator=(const PreloadManager&) = delete;
+
+    void AddToQueue(PreloadManagerOperation* operation);
+    // Once per frame on the main thread.
+    void UpdatePreloading();
+    // True when an operation completed.
+    bool UpdatePreloadingSingleStep(uint32_t flags, int budgetMs);
+    void WaitForAllAsyncOperationsToComplete();
+    bool IsLoadingOrQueued();
+    // Completes started operations and releases never-started ones (their
+    // cancellation callback only); the thread ends.
+    void Stop();
+
+    Thread& GetThread() { return m_Thread; }
+    // The per-frame budget for the thread's priority.
+    static int GetIntegrationBudgetMs(int threadPriority);
+
+private:
+    static void* ThreadEntry(void* manager);
+    void ThreadLoop();
+    void PerformNextOperation();
+    void StartThreadIfNeeded();
+
+    Thread m_Thread;
+    Semaphore m_WorkSemaphore;
+    Semaphore m_IntegrationSemaphore;
+    Mutex m_QueueLock;
+    dynamic_array<PreloadManagerOperation*> m_Queued{kMemDynamicArray};
+    dynamic_array<PreloadManagerOperation*> m_Started{kMemDynamicArray};
+    bool m_Stopping = false;
+    // From Run until the thread's loop has ended.
+    std::atomic<bool> m_ThreadActive{false};
+};
+
+// Created on first use.
+PreloadManager& GetPreloadManager();
+// At shut-down: stops and destroys the manager when it exists.
+void CleanupPreloadManager();
+
+// Creates, queues and answers an unload-unused-assets operation; the caller
+// holds one reference.
+UnloadUnusedAssetsOperation* CreateUnloadUnusedAssetsOperation(bool scanManagedHeap, bool keepRuntimeObjects);

@@ -1,0 +1,158 @@
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/PreloadManager/UnusedAssetCollector.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Threads/Time.h"
+
+namespace
+{
+std::atomic<QueuedInstanceIDCollector> s_QueuedInstanceIDCollector{nullptr};
+std::atomic<PendingAsyncUploadQuery> s_PendingAsyncUploadQuery{nullptr};
+
+bool IsIntegratedEarlyType(const Type* type)
+{
+    static const char* const kEarlyTypeNames[] = {"AnimationClip", "Texture", "AudioClip", "Mesh"};
+    for (const char* name : kEarlyTypeNames)
+    {
+        const Type* early = FindTypeByName(name);
+        if (early != nullptr && type->IsDerivedFrom(early))
+            return true;
+    }
+    return false;
+}
+
+double LoadOperationElapsedMs(uint64_t start)
+{
+    return TicksToSeconds(static_cast<int64_t>(GetTimeStampTicks() - start)) * 1000.0;
+}
+} // namespace
+
+void SetQueuedInstanceIDCollector(QueuedInstanceIDCollector collector)
+{
+    s_QueuedInstanceIDCollector.store(collector, std::memory_order_release);
+}
+
+QueuedInstanceIDCollector GetQueuedInstanceIDCollector()
+{
+    return s_QueuedInstanceIDCollector.load(std::memory_order_acquire);
+}
+
+void SetPendingAsyncUploadQuery(PendingAsyncUploadQuery query)
+{
+    s_PendingAsyncUploadQuery.store(query, std::memory_order_release);
+}
+
+LoadOperation::LoadOperation(MemLabelId label) : PreloadManagerOperation(label), m_InstanceIDs(label)
+{
+    m_AwakeQueue = new (VELTO_MALLOC_ALIGNED(kMemSerialization, sizeof(SpscChunkedQueue<InstanceID>), 64)) SpscChunkedQueue<InstanceID>();
+    m_UploadWaitQueue =
+        new (VELTO_MALLOC_ALIGNED(kMemSerialization, sizeof(SpscChunkedQueue<UploadWaitEntry>), 64)) SpscChunkedQueue<UploadWaitEntry>();
+}
+
+LoadOperation::~LoadOperation()
+{
+    FreeIntegrationQueues();
+}
+
+void LoadOperation::FreeIntegrationQueues()
+{
+    if (m_AwakeQueue != nullptr)
+    {
+        m_AwakeQueue->~SpscChunkedQueue();
+        VELTO_FREE(kMemSerialization, m_AwakeQueue);
+        m_AwakeQueue = nullptr;
+    }
+    if (m_UploadWaitQueue != nullptr)
+    {
+        m_UploadWaitQueue->~SpscChunkedQueue();
+        VELTO_FREE(kMemSerialization, m_UploadWaitQueue);
+        m_UploadWaitQueue = nullptr;
+    }
+}
+
+void LoadOperation::ClassifyLoadedObject(Object& object, void* userData)
+{
+    LoadOperation& operation = *static_cast<LoadOperation*>(userData);
+    if (PendingAsyncUploadQuery query = s_PendingAsyncUploadQuery.load(std::memory_order_acquire))
+    {
+        uint32_t fence = 0;
+        if (const volatile uint32_t* word = query(object, fence))
+        {
+            if (fence != 0)
+            {
+                operation.m_UploadWaitQueue->Push(UploadWaitEntry{word, fence, object.GetInstanceID()});
+                return;
+            }
+        }
+    }
+    if (IsIntegratedEarlyType(object.GetType()))
+        operation.m_AwakeQueue->Push(object.GetInstanceID());
+}
+
+void LoadOperation::CollectQueuedIntoAwakeQueue(const InstanceID* fallback, size_t fallbackCount)
+{
+    dynamic_array<InstanceID> queued(kMemTempAlloc);
+    if (QueuedInstanceIDCollector collector = GetQueuedInstanceIDCollector())
+        collector(queued);
+    else
+        queued.assign(fallback, fallback + fallbackCount);
+    for (InstanceID id : queued)
+        m_AwakeQueue->Push(id);
+}
+
+void LoadOperation::Perform()
+{
+    LoadProgress progress;
+    float progressValue = 0.0f;
+    progress.output = &progressValue;
+    progress.weight = 0.9f;
+    progress.total = static_cast<float>(m_InstanceIDs.size());
+    progress.callbacks.push_back(LoadProgress::Callback{&LoadOperation::ClassifyLoadedObject, this});
+    GetPersistentManager().LoadObjects(m_InstanceIDs.data(), m_InstanceIDs.size(), progress, !m_KeepOrder, kLockFlagNone);
+    SetProgress(progressValue);
+    CollectQueuedIntoAwakeQueue(m_InstanceIDs.data(), m_InstanceIDs.size());
+    m_InstanceIDs.clear_dealloc();
+    SetProgress(1.0f);
+}
+
+bool LoadOperation::IntegrateTimeSliced(int budgetMs)
+{
+    if (m_AwakeQueue == nullptr)
+        return true;
+    const uint64_t start = GetTimeStampTicks();
+    PersistentManager& manager = GetPersistentManager();
+    while (LoadOperationElapsedMs(start) < budgetMs)
+    {
+        const UploadWaitEntry* entry = m_UploadWaitQueue->Front();
+        if (entry == nullptr)
+            break;
+        if (*entry->uploadFence == entry->fence || !manager.TryLockIntegration())
+            return false;
+        manager.IntegrateQueuedObject(entry->instanceID);
+        m_UploadWaitQueue->Pop();
+    }
+    while (LoadOperationElapsedMs(start) < budgetMs)
+    {
+        const InstanceID* id = m_AwakeQueue->Front();
+        if (id == nullptr)
+            break;
+        if (!manager.TryLockIntegration())
+            return false;
+        manager.IntegrateQueuedObject(*id);
+        m_AwakeQueue->Pop();
+    }
+    return m_UploadWaitQueue->IsEmpty() && m_AwakeQueue->IsEmpty();
+}
+
+void UnloadUnusedAssetsOperation::Perform()
+{
+    GetPersistentManager().UnloadUnusedStreams();
+}
+
+void UnloadUnusedAssetsOperation::IntegrateMainThread()
+{
+    CollectUnusedObjects(m_ScanManagedHeap, m_KeepRuntimeObjects);
+    SetProgress(1.0f);
+}

@@ -1,0 +1,249 @@
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/PreloadManager/PreloadManager.h"
+
+namespace
+{
+// An operation whose steps the test drives and records.
+class ScriptedOperation : public PreloadManagerOperation
+{
+public:
+    ScriptedOperation(MemLabelId label, std::vector<std::string>* log, const char* name)
+        : PreloadManagerOperation(label), m_Log(log), m_Name(name)
+    {
+    }
+    ~ScriptedOperation() override { s_Destroyed.fetch_add(1); }
+
+    void Perform() override
+    {
+        entered.store(true);
+        while (holdPerform.load())
+            Thread::Sleep(0.001);
+        performed.store(true);
+        std::lock_guard<std::mutex> lock(s_LogMutex);
+        m_Log->push_back(std::string("perform ") + m_Name);
+    }
+    bool IntegrateTimeSliced(int) override
+    {
+        ++integrateCalls;
+        // A Perform that ends while this step integrates.
+        if (waitForPerformWhileIntegrating)
+        {
+            holdPerform.store(false);
+            while (GetState() != kPerformed)
+                Thread::Sleep(0.001);
+        }
+        return integrated;
+    }
+    void IntegrateMainThread() override
+    {
+        std::lock_guard<std::mutex> lock(s_LogMutex);
+        m_Log->push_back(std::string("complete ") + m_Name);
+    }
+    bool MustCompleteNextFrame() override { return mustComplete; }
+    bool GetAllowSceneActivation() const override { return allowActivation; }
+
+    std::atomic<bool> entered{false};
+    std::atomic<bool> holdPerform{false};
+    std::atomic<bool> performed{false};
+    bool waitForPerformWhileIntegrating = false;
+    bool integrated = true;
+    bool mustComplete = false;
+    bool allowActivation = true;
+    int integrateCalls = 0;
+
+    static inline std::atomic<int> s_Destroyed{0};
+    static inline std::mutex s_LogMutex;
+
+private:
+    std::vector<std::string>* m_Log;
+    const char* m_Name;
+};
+
+ScriptedOperation* NewScripted(std::vector<std::string>& log, const char* name)
+{
+    return NewAsyncOperation<ScriptedOperation>(kMemDefault, &log, name);
+}
+
+void WaitUntilPerformed(ScriptedOperation& operation)
+{
+    while (operation.GetState() != PreloadManagerOperation::kPerformed)
+        Thread::Sleep(0.001);
+}
+
+TEST(PreloadManager, ThreadSettingsAndBudgets)
+{
+    PreloadManager manager;
+    EXPECT_STREQ(manager.GetThread().GetName(), "VeltoPreload");
+    EXPECT_EQ(manager.GetThread().GetPriority(), kBelowNormalPriority);
+    EXPECT_EQ(manager.GetThread().GetTempAllocatorSize(), 0x40000u);
+    const int expected[] = {2, 4, 10, 4, 50, 4, 4, 4};
+    for (int priority = 0; priority < 8; ++priority)
+        EXPECT_EQ(PreloadManager::GetIntegrationBudgetMs(priority), expected[priority]) << priority;
+}
+
+TEST(PreloadManager, HigherPriorityStartsFirstAndEqualsKeepQueueOrder)
+{
+    std::vector<std::string> log;
+    PreloadManager manager;
+    ScriptedOperation* low = NewScripted(log, "low");
+    ScriptedOperation* high = NewScripted(log, "high");
+    ScriptedOperation* alsoHigh = NewScripted(log, "alsoHigh");
+    high->SetPriority(5);
+    alsoHigh->SetPriority(5);
+    for (ScriptedOperation* operation : {low, high, alsoHigh})
+        manager.AddToQueue(operation);
+    EXPECT_TRUE(manager.IsLoadingOrQueued());
+    manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_FALSE(manager.IsLoadingOrQueued());
+    ASSERT_GE(log.size(), 3u);
+    std::vector<std::string> performs;
+    for (const std::string& line : log)
+        if (line.rfind("perform", 0) == 0)
+            performs.push_back(line);
+    EXPECT_EQ(performs, (std::vector<std::string>{"perform high", "perform alsoHigh", "perform low"}));
+    for (ScriptedOperation* operation : {low, high, alsoHigh})
+    {
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(operation->GetRefCount(), 1);
+        operation->Release();
+    }
+}
+
+TEST(PreloadManager, CompletesAtTheEarliestInTheStepAfterPerformFinished)
+{
+    std::vector<std::string> log;
+    PreloadManager manager;
+    ScriptedOperation* operation = NewScripted(log, "a");
+    operation->holdPerform = true;
+    manager.AddToQueue(operation);
+    EXPECT_FALSE(manager.UpdatePreloadingSingleStep(0, 4)); // starts the thread
+    while (!operation->entered.load())
+        Thread::Sleep(0.001);
+    // This step reads the state before Perform ends, inside its integration.
+    operation->waitForPerformWhileIntegrating = true;
+    EXPECT_FALSE(manager.UpdatePreloadingSingleStep(0, 4));
+    EXPECT_EQ(operation->GetState(), PreloadManagerOperation::kPerformed);
+    EXPECT_TRUE(manager.IsLoadingOrQueued());
+    operation->waitForPerformWhileIntegrating = false;
+    EXPECT_TRUE(manager.UpdatePreloadingSingleStep(0, 4));
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(manager.IsLoadingOrQueued());
+    operation->Release();
+}
+
+TEST(PreloadManager, HeldActivationWaitsUntilFinishingEverything)
+{
+    std::vector<std::string> log;
+    PreloadManager manager;
+    ScriptedOperation* operation = NewScripted(log, "scene");
+    operation->allowActivation = false;
+    manager.AddToQueue(operation);
+    manager.UpdatePreloadingSingleStep(0, 4);
+    WaitUntilPerformed(*operation);
+    for (int frame = 0; frame < 3; ++frame)
+        manager.UpdatePreloading();
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_TRUE(manager.IsLoadingOrQueued());
+    operation->allowActivation = true;
+    manager.UpdatePreloading();
+    EXPECT_TRUE(operation->IsDone());
+
+    ScriptedOperation* held = NewScripted(log, "held");
+    held->allowActivation = false;
+    manager.AddToQueue(held);
+    manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(held->IsDone());
+    operation->Release();
+    held->Release();
+}
+
+TEST(PreloadManager, MustCompleteNextFrameFinishesEveryOperation)
+{
+    std::vector<std::string> log;
+    PreloadManager manager;
+    ScriptedOperation* first = NewScripted(log, "first");
+    ScriptedOperation* urgent = NewScripted(log, "urgent");
+    urgent->mustComplete = true;
+    manager.AddToQueue(first);
+    manager.AddToQueue(urgent);
+    manager.UpdatePreloading();
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_TRUE(urgent->IsDone());
+    EXPECT_FALSE(manager.IsLoadingOrQueued());
+    first->Release();
+    urgent->Release();
+}
+
+TEST(PreloadManager, StopReleasesNeverStartedOperationsWithoutCompletion)
+{
+    std::vector<std::string> log;
+    const int destroyedBefore = ScriptedOperation::s_Destroyed.load();
+    int completions = 0;
+    int cancellations = 0;
+    {
+        PreloadManager manager;
+        ScriptedOperation* operation = NewScripted(log, "never");
+        operation->SetCompletionCallback([](AsyncOperation&, void* count) { ++*static_cast<int*>(count); }, &completions);
+        static int* s_Cancellations;
+        s_Cancellations = &cancellations;
+        operation->SetCancellationCallback([](AsyncOperation&, void*) { ++*s_Cancellations; });
+        manager.AddToQueue(operation);
+        operation->Release(); // the queue's reference is the last
+        manager.Stop();
+        EXPECT_FALSE(manager.IsLoadingOrQueued());
+    }
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(cancellations, 1);
+    EXPECT_EQ(ScriptedOperation::s_Destroyed.load(), destroyedBefore + 1);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(PreloadManager, StopCompletesStartedOperationsRegardlessOfActivation)
+{
+    std::vector<std::string> log;
+    PreloadManager manager;
+    ScriptedOperation* operation = NewScripted(log, "started");
+    operation->allowActivation = false;
+    manager.AddToQueue(operation);
+    manager.UpdatePreloadingSingleStep(0, 4);
+    WaitUntilPerformed(*operation);
+    manager.Stop();
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+}
+
+// An operation that must not overlap integration: the thread waits after its
+// Perform until the main thread ran its final step.
+class NonOverlappingOperation : public ScriptedOperation
+{
+public:
+    using ScriptedOperation::ScriptedOperation;
+    bool CanPerformWhileIntegrating() override { return false; }
+};
+
+TEST(PreloadManager, NonOverlappingOperationHoldsTheThreadUntilItsFinalStep)
+{
+    std::vector<std::string> log;
+    PreloadManager manager;
+    ScriptedOperation* blocker = NewAsyncOperation<NonOverlappingOperation>(kMemDefault, &log, "unload");
+    ScriptedOperation* next = NewScripted(log, "next");
+    manager.AddToQueue(blocker);
+    manager.AddToQueue(next);
+    manager.UpdatePreloadingSingleStep(0, 4);
+    WaitUntilPerformed(*blocker);
+    Thread::Sleep(0.02);
+    EXPECT_FALSE(next->performed.load());
+    EXPECT_TRUE(manager.UpdatePreloadingSingleStep(0, 4));
+    manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(next->IsDone());
+    EXPECT_EQ(log.back(), "complete next");
+    blocker->Release();
+    next->Release();
+}
+} // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+
+class Object;
+class Type;
+class UnusedAssetCollectorContext;
+
+// Frees every loaded object nothing keeps alive. Roots: objects with hide flag
+// 32, components made at run time (and, when asked, every object made at run
+// time), and what the roots callbacks mark; everything reached from them
+// through persistent pointers stays. The rest is unregistered on the calling
+// thread and destroyed on the "BatchDeleteObjects" thread. One collection at a
+// time; prints a summary and a timing line.
+void CollectUnusedObjects(bool scanManagedHeap, bool keepRuntimeObjects);
+
+// Marks an object reached; for the roots callbacks of other code
+// (GlobalCallbacks::unusedAssetCollectionRoots). Never loads anything.
+void GarbageCollectorMarkReachable(InstanceID instanceID, UnusedAssetCollectorContext& context);
+
+// The delete thread: started at engine initialisation, stopped at shut-down.
+// Without it batches are destroyed on the committing thread.
+void StartBatchDeleteThread();
+void StopBatchDeleteThread();
+bool IsBatchDeleteThreadRunning();
+
+constexpr uint32_t kMaxBatchDeleteSlots = 256;
+
+struct BatchDelete
+{
+    uint32_t capacity;
+    uint32_t filled;
+    Object** slots;
+};
+// Reserves min(count, 256) slots; the caller fills them and sets filled.
+BatchDelete ReserveBatchDelete(size_t count);
+// Unregisters the filled slots' objects and hands them to the thread.
+void CommitBatchDelete(BatchDelete& batch);
+void DeleteObjectsInBatches(const InstanceID* instanceIDs, size_t count);
+
+// The managed side, filled by the scripting layer; null until then.
+struct UnusedAssetManagedHooks
+{
+    // The type gives its objects a managed reference to tear down first.
+    bool (*isManagedReferenceType)(const Type* type) = nullptr;
+    // Runs the managed object's teardown messages while it still exists.
+    void (*preDestroy)(Object& object) = nullptr;
+    // Walks a scripted object's managed objects, marking the engine objects
+    // they reach; then a script's own references are not visited natively.
+    void (*walkManagedObjects)(Object& object, UnusedAssetCollectorContext& context) = nullptr;
+};
+// Null restores the empty hooks.
+void SetUnusedAssetManagedHooks(const UnusedAssetManagedHooks* hooks);
