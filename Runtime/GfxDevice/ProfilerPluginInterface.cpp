@@ -102,24 +102,44 @@ bool ProfilerPluginReady()
     return s_ProfilerPluginListeners != nullptr && GetProfilerCorePtr() != nullptr;
 }
 
+// Stores the pair in the first free slot; null when all four are taken.
+template <class Slot, class Callback> Slot* TakeProfilerPluginSlot(ReadWriteSpinLock& lock, Slot (&slots)[kMaxProfilerPluginCallbacks],
+                                                                    Callback callback, void* userData)
+{
+    ReadWriteSpinLock::AutoWriteLock scope(lock);
+    for (Slot& slot : slots)
+    {
+        if (slot.callback == nullptr)
+        {
+            slot = {callback, userData};
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+// Frees the slot holding the pair; null when none does.
+template <class Slot, class Callback> Slot* ReleaseProfilerPluginSlot(ReadWriteSpinLock& lock, Slot (&slots)[kMaxProfilerPluginCallbacks],
+                                                                       Callback callback, void* userData)
+{
+    ReadWriteSpinLock::AutoWriteLock scope(lock);
+    for (Slot& slot : slots)
+    {
+        if (slot.callback != nullptr && slot.callback == callback && slot.userData == userData)
+        {
+            slot = {nullptr, nullptr};
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
 int AddProfilerCategoryListener(VeltoProfilerCategoryCallback callback, void* userData)
 {
     if (!ProfilerPluginReady() || callback == nullptr)
         return -1;
     ProfilerPluginListeners& listeners = *s_ProfilerPluginListeners;
-    ProfilerCategorySlot* slot = nullptr;
-    {
-        ReadWriteSpinLock::AutoWriteLock lock(listeners.categoryLock);
-        for (ProfilerCategorySlot& candidate : listeners.categorySlots)
-        {
-            if (candidate.callback == nullptr)
-            {
-                slot = &candidate;
-                *slot = {callback, userData};
-                break;
-            }
-        }
-    }
+    ProfilerCategorySlot* slot = TakeProfilerPluginSlot(listeners.categoryLock, listeners.categorySlots, callback, userData);
     if (slot == nullptr)
         return -1;
     GetProfilerCorePtr()->AddCategoryCreatedCallback(&ProfilerPluginCategoryAdapter, slot);
@@ -131,19 +151,7 @@ int RemoveProfilerCategoryListener(VeltoProfilerCategoryCallback callback, void*
     if (!ProfilerPluginReady())
         return -1;
     ProfilerPluginListeners& listeners = *s_ProfilerPluginListeners;
-    ProfilerCategorySlot* slot = nullptr;
-    {
-        ReadWriteSpinLock::AutoWriteLock lock(listeners.categoryLock);
-        for (ProfilerCategorySlot& candidate : listeners.categorySlots)
-        {
-            if (candidate.callback != nullptr && candidate.callback == callback && candidate.userData == userData)
-            {
-                slot = &candidate;
-                *slot = {nullptr, nullptr};
-                break;
-            }
-        }
-    }
+    ProfilerCategorySlot* slot = ReleaseProfilerPluginSlot(listeners.categoryLock, listeners.categorySlots, callback, userData);
     if (slot == nullptr)
         return -1;
     GetProfilerCorePtr()->RemoveCategoryCreatedCallback(&ProfilerPluginCategoryAdapter, slot);
@@ -155,44 +163,20 @@ int AddProfilerMarkerListener(VeltoProfilerMarkerCallback callback, void* userDa
     if (!ProfilerPluginReady() || callback == nullptr)
         return -1;
     ProfilerPluginListeners& listeners = *s_ProfilerPluginListeners;
-    ProfilerMarkerSlot* slot = nullptr;
-    {
-        ReadWriteSpinLock::AutoWriteLock lock(listeners.markerLock);
-        for (ProfilerMarkerSlot& candidate : listeners.markerSlots)
-        {
-            if (candidate.callback == nullptr)
-            {
-                slot = &candidate;
-                *slot = {callback, userData};
-                break;
-            }
-        }
-    }
+    ProfilerMarkerSlot* slot = TakeProfilerPluginSlot(listeners.markerLock, listeners.markerSlots, callback, userData);
     if (slot == nullptr)
         return -1;
     GetProfilerCorePtr()->AddMarkerCreatedCallback(&ProfilerPluginMarkerAdapter, slot);
     return 0;
 }
 
+// Success also when nothing matched.
 int RemoveProfilerMarkerListener(VeltoProfilerMarkerCallback callback, void* userData)
 {
     if (!ProfilerPluginReady())
         return -1;
     ProfilerPluginListeners& listeners = *s_ProfilerPluginListeners;
-    ProfilerMarkerSlot* slot = nullptr;
-    {
-        ReadWriteSpinLock::AutoWriteLock lock(listeners.markerLock);
-        for (ProfilerMarkerSlot& candidate : listeners.markerSlots)
-        {
-            if (candidate.callback != nullptr && candidate.callback == callback && candidate.userData == userData)
-            {
-                slot = &candidate;
-                *slot = {nullptr, nullptr};
-                break;
-            }
-        }
-    }
-    if (slot != nullptr)
+    if (ProfilerMarkerSlot* slot = ReleaseProfilerPluginSlot(listeners.markerLock, listeners.markerSlots, callback, userData))
         GetProfilerCorePtr()->RemoveMarkerCreatedCallback(&ProfilerPluginMarkerAdapter, slot);
     return 0;
 }

@@ -26,3 +26,11 @@ protected:
 };
 
 inline constexpr const char kArchivePrefix[] = "archive:/";
+
+// The files of a scene inside a bundle whose archive is mounted under
+// "archive:/" + readerPrefix: the bundle's recorded file name for the scene
+// when it has one, else "BuildPlayer-" and the scene's last path component
+// (without a ".velto" extension, other extensions kept); the shared assets
+// are that path + ".sharedAssets".
+void MakeBundleScenePaths(const char* readerPrefix, const char* sceneText, const char* recordedFileName, core::string& sceneFile,
+                          core::string& sharedAssetsFile);

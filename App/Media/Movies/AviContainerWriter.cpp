@@ -227,18 +227,24 @@ void AviContainerWriter::StartNewSegment()
     m_InExtendedSegment = true;
 }
 
-void AviContainerWriter::WriteVideoFrame(const Array<uint8_t>* data, int32_t size)
+int32_t AviContainerWriter::AppendMediaChunk(ChunkIndex* index, const Array<uint8_t>* data, int32_t size)
 {
     if (data == nullptr)
         managed::RaiseArgumentNullException("data");
-    if (!m_Riff)
-        managed::RaiseInvalidOperationException(Messages::kWriterNotStarted);
     StartNewSegmentIfFull();
     if (size < 0)
         size = data->GetLength();
     int64_t dataOffset = m_Stream->GetPosition() + 8;
-    m_Riff->WriteChunk(kFourCC_00dc, data, size);
-    m_VideoIndex->entries->Add(ChunkIndexEntry{dataOffset, static_cast<uint32_t>(size), false});
+    m_Riff->WriteChunk(index->chunkId, data, size);
+    index->entries->Add(ChunkIndexEntry{dataOffset, static_cast<uint32_t>(size), false});
+    return size;
+}
+
+void AviContainerWriter::WriteVideoFrame(const Array<uint8_t>* data, int32_t size)
+{
+    if (!m_Riff)
+        managed::RaiseInvalidOperationException(Messages::kWriterNotStarted);
+    AppendMediaChunk(m_VideoIndex.Get(), data, size);
     ++m_TotalVideoFrames;
     if (!m_InExtendedSegment)
         ++m_FramesInFirstSegment;
@@ -246,17 +252,9 @@ void AviContainerWriter::WriteVideoFrame(const Array<uint8_t>* data, int32_t siz
 
 void AviContainerWriter::WriteAudioSamples(const Array<uint8_t>* data, int32_t size)
 {
-    if (data == nullptr)
-        managed::RaiseArgumentNullException("data");
     if (!m_AudioIndex)
         managed::RaiseInvalidOperationException(Messages::kNoAudioTrack);
-    StartNewSegmentIfFull();
-    if (size < 0)
-        size = data->GetLength();
-    int64_t dataOffset = m_Stream->GetPosition() + 8;
-    m_Riff->WriteChunk(kFourCC_01wb, data, size);
-    m_AudioIndex->entries->Add(ChunkIndexEntry{dataOffset, static_cast<uint32_t>(size), false});
-    m_TotalAudioSampleFrames += size / m_AudioTrack->bytesPerSampleFrame;
+    m_TotalAudioSampleFrames += AppendMediaChunk(m_AudioIndex.Get(), data, size) / m_AudioTrack->bytesPerSampleFrame;
 }
 
 bool AviContainerWriter::DuplicateVideoFrame(int32_t frame)

@@ -53,6 +53,8 @@ public:
 
 private:
     void StartNewSegmentIfFull();
+    // Appends one media chunk and indexes it; the size written.
+    int32_t AppendMediaChunk(ChunkIndex* index, const Array<uint8_t>* data, int32_t size);
     void StartNewSegment();
     void WriteStandardIndex(ChunkIndex* index, int32_t indxOffset, int32_t& entriesUsed);
     void WriteStreamHeaderStart(uint32_t type, uint32_t handler);

@@ -7,12 +7,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        moviefuzz::WriteSeeds(folder);
-        std::exit(0);
-    }
-    moviefuzz::StartRuntime();
+    moviefuzz::InitializeFuzzer();
     return 0;
 }
 

@@ -39,6 +39,20 @@ template <class F> void RunExpectingOnlyDataErrors(F&& body)
     }
 }
 
+inline void WriteSeeds(const char* folder);
+
+// A target's start: writes the seed corpus and exits when
+// VELTO_FUZZ_WRITE_SEEDS names a folder, else starts the runtime.
+inline void InitializeFuzzer()
+{
+    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
+    {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
+    StartRuntime();
+}
+
 inline managed::Ref<managed::MemoryStream> StreamOver(const uint8_t* data, size_t size)
 {
     managed::Ref<managed::Array<uint8_t>> bytes = managed::NewArray<uint8_t>(static_cast<int32_t>(size));

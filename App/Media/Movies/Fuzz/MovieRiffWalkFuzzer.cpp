@@ -25,12 +25,7 @@ void ReadChunk(MovieKit::RiffChunkParser* parser, uint32_t, int32_t size, int32_
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        moviefuzz::WriteSeeds(folder);
-        std::exit(0);
-    }
-    moviefuzz::StartRuntime();
+    moviefuzz::InitializeFuzzer();
     return 0;
 }
 

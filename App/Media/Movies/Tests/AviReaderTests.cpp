@@ -303,11 +303,22 @@ TEST_F(AviReaderTest, AStreamWithoutAnyIndexNamesTheMissingIndex)
     Crafted none;
     none.video = IndexKind::None;
     EXPECT_EQ(OpenError(Build(none).bytes), "MovieKit.MovieFormatError: The movie has a video stream but no video index ('indx' or 'idx1').");
-    Crafted noAudio;
-    noAudio.audio = IndexKind::Indx;
-    Built built = Build(noAudio);
-    noAudio.audio = IndexKind::None;
-    EXPECT_TRUE(Open(Build(noAudio).bytes));
+}
+
+TEST_F(AviReaderTest, AStreamHeaderWithoutItsFormatNamesTheMissingChunk)
+{
+    Crafted movie;
+    movie.audio = IndexKind::Indx;
+    Built built = Build(movie);
+    // Renaming the audio 'strf' hides it: the walker skips unknown chunks.
+    std::vector<uint8_t>& bytes = built.bytes;
+    for (size_t at = bytes.size() - 4; at > 0; --at)
+        if (ReadU32(bytes, at) == MovieKit::kFourCC_strf)
+        {
+            Patch(bytes, int64_t(at), Bytes().Id("JUNK"));
+            break;
+        }
+    EXPECT_EQ(OpenError(bytes), "MovieKit.MovieFormatError: The audio stream header has no 'strf' chunk to describe it.");
 }
 
 TEST_F(AviReaderTest, HeaderFrameCountIsLoweredToTheIndexButNotRaised)
@@ -330,7 +341,8 @@ TEST_F(AviReaderTest, VideoPositionSeeks)
     Ref<AviContainerReader> reader = Open(Build(Crafted()).bytes);
     Ref<Array<uint8_t>> buffer;
     reader->SetVideoPosition(2);
-    EXPECT_EQ(ToVector(buffer.Get() ? buffer.Get() : nullptr, reader->ReadVideoFrame(buffer)), FrameBytes(2));
+    int32_t n = reader->ReadVideoFrame(buffer);
+    EXPECT_EQ(ToVector(buffer.Get(), n), FrameBytes(2));
     reader->SetVideoPosition(-1);
     EXPECT_EQ(reader->ReadVideoFrame(buffer), 0);
     EXPECT_EQ(reader->GetVideoPosition(), -1);

@@ -1,0 +1,463 @@
+#include "Runtime/SceneManager/SceneManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+RuntimeSceneManager* s_SceneManager = nullptr;
+std::atomic<const BuildSceneList*> s_BuildSceneList{nullptr};
+
+core::string SceneNameFromPath(const core::string& path)
+{
+    const char* text = path.c_str();
+    const char* slash = std::strrchr(text, '/');
+    const char* last = slash != nullptr ? slash + 1 : text;
+    const char* dot = std::strrchr(last, '.');
+    core::string name;
+    name.append(last, dot != nullptr ? static_cast<size_t>(dot - last) : std::strlen(last));
+    return name;
+}
+
+void SceneHookAddRoot(Scene& scene, Transform& root)
+{
+    GetSceneManager().AddRootToScene(scene, root);
+}
+
+void SceneHookRemoveRoot(Scene&, Transform& root)
+{
+    GetSceneManager().RemoveRootFromScene(root);
+}
+
+void SceneHookChangedScene(GameObject& gameObject, Scene* newScene, Scene* oldScene)
+{
+    GetSceneManager().OnGameObjectChangedScene(gameObject, newScene, oldScene);
+}
+
+SceneHandle SceneHookHandle(const Scene& scene)
+{
+    return scene.GetHandle();
+}
+
+SceneHandle SceneHookActiveHandle()
+{
+    Scene* active = GetSceneManager().GetActiveScene();
+    return active != nullptr ? active->GetHandle() : 0;
+}
+
+SceneHooks MakeSceneManagerHooks()
+{
+    SceneHooks hooks;
+    hooks.addRootToScene = &SceneHookAddRoot;
+    hooks.removeRootFromScene = &SceneHookRemoveRoot;
+    hooks.onGameObjectChangedScene = &SceneHookChangedScene;
+    hooks.getSceneHandle = &SceneHookHandle;
+    hooks.getActiveSceneHandle = &SceneHookActiveHandle;
+    return hooks;
+}
+const SceneHooks s_SceneManagerHooks = MakeSceneManagerHooks();
+} // namespace
+
+// ---- Scene records ---------------------------------------------------------------
+
+Scene::Scene(MemLabelId label, const char* path, const char* sharedAssetsFile, int32_t buildIndex)
+    : m_Label(label), m_Handle(NextLowestInstanceID()), m_Path(path), m_Name(SceneNameFromPath(m_Path)), m_SharedAssetsFile(sharedAssetsFile),
+      m_BuildIndex(buildIndex)
+{
+}
+
+void Scene::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    const MemLabelId label = m_Label;
+    this->~Scene();
+    VELTO_FREE(label, this);
+}
+
+namespace
+{
+Scene* NewScene(MemLabelId label, const char* path, const char* sharedAssetsFile, int32_t buildIndex)
+{
+    void* memory = VELTO_MALLOC_ALIGNED(label, sizeof(Scene), alignof(Scene));
+    return new (memory) Scene(label, path, sharedAssetsFile, buildIndex);
+}
+} // namespace
+
+// ---- Build scenes ----------------------------------------------------------------
+
+void SetBuildSceneList(const BuildSceneList* list)
+{
+    s_BuildSceneList.store(list, std::memory_order_release);
+}
+
+bool GetSceneFileNames(const char* name, int32_t buildIndex, BuildSceneFiles& files)
+{
+    files = BuildSceneFiles();
+    const BuildSceneList* list = s_BuildSceneList.load(std::memory_order_acquire);
+    const int32_t count = list != nullptr && list->getSceneCount != nullptr ? list->getSceneCount() : 0;
+    if (buildIndex < 0)
+        buildIndex = list != nullptr && list->getSceneIndex != nullptr && name != nullptr ? list->getSceneIndex(name) : -1;
+    if (buildIndex < 0 || buildIndex >= count)
+        return false;
+    const char* path = list->getScenePath != nullptr ? list->getScenePath(buildIndex) : nullptr;
+    files.path = path != nullptr ? path : "";
+    files.sceneFile = Format("level%d", buildIndex);
+    files.sharedAssetsFile = Format("sharedassets%d.assets", buildIndex);
+    files.buildIndex = buildIndex;
+    return true;
+}
+
+bool ResolveSceneToLoad(const char* name, int32_t buildIndex, BuildSceneFiles& files)
+{
+    if (GetSceneFileNames(name, buildIndex, files))
+        return true;
+    if (buildIndex >= 0)
+        ErrorString(Format("Scene with build index: %d couldn't be loaded because it has not been added to the build settings.\nTo add a "
+                           "scene to the build settings use the menu File->Build Settings...",
+                           buildIndex)
+                        .c_str());
+    else if (name != nullptr && name[0] != '\0')
+        ErrorString(Format("Scene '%s' couldn't be loaded because it has not been added to the build settings or the AssetBundle has not "
+                           "been loaded.\nTo add a scene to the build settings use the menu File->Build Settings...",
+                           name)
+                        .c_str());
+    else
+        ErrorString(Format("Cannot load scene: Invalid scene name (empty string) and invalid build index %d", buildIndex).c_str());
+    return false;
+}
+
+// ---- The manager -------------------------------------------------------------------
+
+RuntimeSceneManager::RuntimeSceneManager() : m_DontDestroyOnLoad(NewScene(kMemSceneManager, "DontDestroyOnLoad", "", -1))
+{
+    m_DontDestroyOnLoad->SetLoadState(Scene::kLoaded);
+    m_DontDestroyOnLoad->m_Name = "DontDestroyOnLoad";
+}
+
+RuntimeSceneManager::~RuntimeSceneManager()
+{
+    for (Scene* scene : m_Loading)
+        scene->Release();
+    for (Scene* scene : m_Loaded)
+    {
+        ClearSceneRoots(*scene);
+        scene->Release();
+    }
+    ClearSceneRoots(*m_DontDestroyOnLoad);
+    m_DontDestroyOnLoad->Release();
+}
+
+Scene* RuntimeSceneManager::GetSceneByHandle(SceneHandle handle)
+{
+    for (Scene* scene : m_Loaded)
+        if (scene->GetHandle() == handle)
+            return scene;
+    return handle == m_DontDestroyOnLoad->GetHandle() ? m_DontDestroyOnLoad : nullptr;
+}
+
+Scene* RuntimeSceneManager::GetActiveScene()
+{
+    if (m_ExplicitActive != nullptr)
+        return m_ExplicitActive;
+    return m_Integrating.empty() ? nullptr : m_Integrating.back();
+}
+
+void RuntimeSceneManager::GetLoadedScenes(dynamic_array<Scene*>& out)
+{
+    for (Scene* scene : m_Loaded)
+        if (scene->GetLoadState() != Scene::kNotLoaded)
+            out.push_back(scene);
+}
+
+Scene* RuntimeSceneManager::CreateScene(uint32_t)
+{
+    Scene* scene = NewScene(kMemSceneManager, "", "", -1);
+    m_Loaded.push_back(scene);
+    scene->SetLoadState(Scene::kLoaded);
+    return scene;
+}
+
+Scene* RuntimeSceneManager::CreateEmptyActiveScene()
+{
+    Scene* scene = CreateScene(0);
+    SetActiveScene(scene);
+    return scene;
+}
+
+bool RuntimeSceneManager::SetActiveScene(Scene* scene)
+{
+    if (scene == nullptr || scene->GetLoadState() != Scene::kLoaded || scene == m_ExplicitActive)
+        return false;
+    Scene* previous = m_ExplicitActive;
+    m_ExplicitActive = scene;
+    GetGlobalCallbacks().activeSceneChanged.Invoke(previous != nullptr ? previous->GetHandle() : 0, scene->GetHandle());
+    return true;
+}
+
+void RuntimeSceneManager::RemoveFromLoaded(Scene& scene)
+{
+    for (size_t i = 0; i < m_Loaded.size(); ++i)
+    {
+        if (m_Loaded[i] != &scene)
+            continue;
+        m_Loaded.erase(m_Loaded.begin() + i);
+        if (m_ExplicitActive == &scene)
+            m_ExplicitActive = nullptr;
+        scene.Release();
+        return;
+    }
+}
+
+bool RuntimeSceneManager::UnloadScene(Scene& scene, bool destroyOwnedObjects)
+{
+    if (std::find(m_Loaded.begin(), m_Loaded.end(), &scene) == m_Loaded.end())
+        return false;
+    if (scene.GetLoadState() == Scene::kLoading || scene.GetLoadState() == Scene::kUnloading)
+        return false;
+    if (scene.GetLoadState() == Scene::kLoaded)
+    {
+        size_t loaded = 0;
+        for (Scene* other : m_Loaded)
+            loaded += other->GetLoadState() == Scene::kLoaded ? 1 : 0;
+        if (loaded == 1)
+        {
+            EmitLog(Format("Unloading the last loaded scene %s(build index: %d), is not supported. Please use "
+                           "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.",
+                           scene.GetPath().c_str(), scene.GetBuildIndex())
+                        .c_str(),
+                    kLogModeAssert, __FILE__, __LINE__);
+            return false;
+        }
+    }
+    scene.SetLoadState(Scene::kUnloading);
+    UnloadSceneInternal(scene, destroyOwnedObjects);
+    RemoveFromLoaded(scene);
+    return true;
+}
+
+void RuntimeSceneManager::UnloadSceneInternal(Scene& scene, bool destroyOwnedObjects)
+{
+    if (m_ExplicitActive == &scene)
+    {
+        for (Scene* other : m_Loaded)
+        {
+            if (other != &scene && other->GetLoadState() == Scene::kLoaded)
+            {
+                SetActiveScene(other);
+                break;
+            }
+        }
+    }
+    while (!scene.m_Roots.empty())
+    {
+        Transform* root = scene.m_Roots.front();
+        GameObject* gameObject = root->GetGameObjectPtr();
+        const size_t before = scene.m_Roots.size();
+        if (gameObject != nullptr)
+            DestroyObjectImmediate(gameObject);
+        if (scene.m_Roots.size() == before && !scene.m_Roots.empty() && scene.m_Roots.front() == root)
+            RemoveRootFromScene(*root); // refused destruction: the root leaves the scene all the same
+    }
+    if (destroyOwnedObjects)
+        for (InstanceID id : scene.m_OwnedObjects)
+            if (Object* object = InstanceIDToObjectIfLoaded(id))
+                Object::DeleteInstance(object);
+    GetGlobalCallbacks().sceneUnloaded.Invoke(scene.GetHandle());
+    for (InstanceID& manager : scene.levelManagers)
+    {
+        if (Object* object = InstanceIDToObjectIfLoaded(manager))
+            DestroyObjectImmediate(object);
+        manager = kInstanceIDNone;
+    }
+    scene.SetLoadState(Scene::kNotLoaded);
+}
+
+void RuntimeSceneManager::RemoveUnloadedScenes()
+{
+    for (Scene* scene : m_Loaded)
+    {
+        if (scene->GetLoadState() == Scene::kLoaded || scene->GetLoadState() == Scene::kUnloading)
+        {
+            scene->SetLoadState(Scene::kUnloading);
+            GetGlobalCallbacks().sceneUnloaded.Invoke(scene->GetHandle());
+        }
+    }
+    dynamic_array<Scene*> keep(kMemDynamicArray);
+    for (Scene* scene : m_Loaded)
+    {
+        if (scene->GetLoadState() == Scene::kLoading)
+        {
+            keep.push_back(scene);
+            continue;
+        }
+        if (scene->GetLoadState() == Scene::kUnloading)
+        {
+            for (InstanceID& manager : scene->levelManagers)
+            {
+                if (Object* object = InstanceIDToObjectIfLoaded(manager))
+                    DestroyObjectImmediate(object);
+                manager = kInstanceIDNone;
+            }
+            ClearSceneRoots(*scene);
+        }
+        scene->Release();
+    }
+    m_Loaded.assign(keep.begin(), keep.end());
+    m_ExplicitActive = nullptr;
+}
+
+void RuntimeSceneManager::ClearSceneRoots(Scene& scene)
+{
+    for (Transform* root : scene.m_Roots)
+        root->SetSceneOfRoot(nullptr);
+    scene.m_Roots.clear();
+}
+
+void RuntimeSceneManager::MergeScenes(Scene& source, Scene& destination)
+{
+    if (source.GetHandle() == destination.GetHandle())
+        return;
+    std::vector<Transform*> moved;
+    moved.swap(source.m_Roots);
+    for (Transform* root : moved)
+    {
+        root->SetSceneOfRoot(&destination);
+        destination.m_Roots.push_back(root);
+        if (GameObject* gameObject = root->GetGameObjectPtr())
+            OnGameObjectChangedScene(*gameObject, &destination, &source);
+    }
+    GetGlobalCallbacks().scenesMerged.Invoke(source.GetHandle(), destination.GetHandle());
+    UnloadScene(source, false);
+}
+
+bool RuntimeSceneManager::DontDestroyOnLoad(Object& object)
+{
+    GameObject* gameObject = nullptr;
+    if (object.IsDerivedFrom(TypeOf<GameObject>()))
+        gameObject = static_cast<GameObject*>(&object);
+    else if (object.IsDerivedFrom(TypeOf<Component>()))
+        gameObject = static_cast<Component&>(object).GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    Transform* transform = gameObject->GetTransformPtr();
+    if (transform == nullptr || transform->GetParent() != nullptr)
+    {
+        EmitLog("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects.", kLogModeAssert, __FILE__, __LINE__);
+        return false;
+    }
+    Scene* oldScene = transform->GetScene();
+    if (oldScene == m_DontDestroyOnLoad)
+        return true;
+    RemoveRootFromScene(*transform);
+    AddRootToScene(*m_DontDestroyOnLoad, *transform);
+    OnGameObjectChangedScene(*gameObject, m_DontDestroyOnLoad, oldScene);
+    return true;
+}
+
+void RuntimeSceneManager::AddRootToScene(Scene& scene, Transform& root)
+{
+    if (root.GetScene() != nullptr && std::find(root.GetScene()->m_Roots.begin(), root.GetScene()->m_Roots.end(), &root) != root.GetScene()->m_Roots.end())
+        return;
+    scene.m_Roots.push_back(&root);
+    root.SetSceneOfRoot(&scene);
+}
+
+void RuntimeSceneManager::RemoveRootFromScene(Transform& root)
+{
+    if (Scene* scene = root.GetScene())
+    {
+        auto found = std::find(scene->m_Roots.begin(), scene->m_Roots.end(), &root);
+        if (found != scene->m_Roots.end())
+            scene->m_Roots.erase(found);
+    }
+    root.SetSceneOfRoot(nullptr);
+}
+
+void RuntimeSceneManager::OnGameObjectChangedScene(GameObject& gameObject, Scene* newScene, Scene* oldScene)
+{
+    if (newScene == oldScene)
+        return;
+    GetGlobalCallbacks().gameObjectChangedScene.Invoke(&gameObject, oldScene != nullptr ? oldScene->GetHandle() : 0);
+    if (!gameObject.IsActive())
+        return;
+    const bool movePhysics = newScene == nullptr ||
+                             (oldScene != nullptr && (newScene->GetPhysicsSceneHandle() != oldScene->GetPhysicsSceneHandle() ||
+                                                      newScene->GetPhysics2DSceneHandle() != oldScene->GetPhysics2DSceneHandle()));
+    if (movePhysics)
+    {
+        gameObject.Deactivate();
+        gameObject.Activate();
+    }
+}
+
+Scene* RuntimeSceneManager::CreateSceneRecordForLoad(const BuildSceneFiles& files)
+{
+    Scene* scene = NewScene(kMemSceneLoad, files.path.c_str(), files.sharedAssetsFile.c_str(), files.buildIndex);
+    m_Loaded.push_back(scene);
+    scene->Retain();
+    m_Loading.push_back(scene);
+    scene->SetLoadState(Scene::kLoading);
+    return scene;
+}
+
+void RuntimeSceneManager::BeginSceneIntegration(Scene& scene)
+{
+    m_Integrating.push_back(&scene);
+}
+
+void RuntimeSceneManager::SceneLoaded(Scene& scene, int)
+{
+    if (!m_Integrating.empty())
+        m_Integrating.back()->SetLoadState(Scene::kLoaded);
+    auto found = std::find(m_Loading.begin(), m_Loading.end(), &scene);
+    if (found != m_Loading.end())
+    {
+        m_Loading.erase(found);
+        scene.Release();
+    }
+    if (!m_Integrating.empty())
+        m_Integrating.pop_back();
+    if (m_ExplicitActive == nullptr)
+        SetActiveScene(&scene);
+}
+
+// ---- The engine's manager -------------------------------------------------------
+
+RuntimeSceneManager* GetSceneManagerPtr()
+{
+    return s_SceneManager;
+}
+
+RuntimeSceneManager& GetSceneManager()
+{
+    DebugAssertMsg(s_SceneManager != nullptr, "the scene manager is made at start-up");
+    return *s_SceneManager;
+}
+
+void InitSceneManager()
+{
+    if (s_SceneManager != nullptr)
+        return;
+    s_SceneManager = new (VELTO_MALLOC_ALIGNED(kMemSceneManager, sizeof(RuntimeSceneManager), alignof(RuntimeSceneManager))) RuntimeSceneManager();
+    SetSceneHooks(&s_SceneManagerHooks);
+}
+
+void CleanupSceneManager()
+{
+    if (s_SceneManager == nullptr)
+        return;
+    SetSceneHooks(nullptr);
+    s_SceneManager->~RuntimeSceneManager();
+    VELTO_FREE(kMemSceneManager, s_SceneManager);
+    s_SceneManager = nullptr;
+}

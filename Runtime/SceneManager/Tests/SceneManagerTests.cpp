@@ -1,0 +1,186 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+const char* const kTestBuildScenes[] = {"Assets/Boot.velto", "Assets/Menu.velto", "Assets/Town.velto", "Assets/Levels/Forest.velto"};
+
+BuildSceneList MakeTestBuildSceneList()
+{
+    BuildSceneList list;
+    list.getSceneCount = [] { return 4; };
+    list.getScenePath = [](int32_t index) { return kTestBuildScenes[index]; };
+    list.getSceneIndex = [](const char* name) {
+        for (int32_t i = 0; i < 4; ++i)
+            if (std::string(kTestBuildScenes[i]).find(std::string("/") + name + ".") != std::string::npos)
+                return i;
+        return -1;
+    };
+    return list;
+}
+const BuildSceneList s_TestBuildScenes = MakeTestBuildSceneList();
+
+int s_ChangedSceneCalls = 0;
+void CountChangedScene(GameObject*, SceneHandle)
+{
+    ++s_ChangedSceneCalls;
+}
+
+class SceneManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureObjectModelForTests();
+        InitSceneManager();
+        SetBuildSceneList(&s_TestBuildScenes);
+        s_ChangedSceneCalls = 0;
+        GetGlobalCallbacks().gameObjectChangedScene.Register(&CountChangedScene);
+    }
+    void TearDown() override
+    {
+        GetGlobalCallbacks().gameObjectChangedScene.Unregister(&CountChangedScene);
+        for (size_t i = 0; i < m_Made.size(); ++i)
+            if (InstanceIDToObjectIfLoaded(m_MadeIDs[i]) != nullptr)
+                DestroyObjectImmediate(m_Made[i]);
+        SetBuildSceneList(nullptr);
+        CleanupSceneManager();
+    }
+    GameObject& MakeRoot(Scene& scene, const char* name)
+    {
+        GameObject& gameObject = MakeTestGameObject(name);
+        GetSceneManager().AddRootToScene(scene, gameObject.GetTransform());
+        m_Made.push_back(&gameObject);
+        m_MadeIDs.push_back(gameObject.GetInstanceID());
+        return gameObject;
+    }
+
+    std::vector<GameObject*> m_Made;
+    std::vector<InstanceID> m_MadeIDs;
+};
+
+TEST_F(SceneManagerTest, BuildScenesResolveToTheirFiles)
+{
+    BuildSceneFiles files;
+    ASSERT_TRUE(GetSceneFileNames(nullptr, 3, files));
+    EXPECT_EQ(files.sceneFile, "level3");
+    EXPECT_EQ(files.sharedAssetsFile, "sharedassets3.assets");
+    EXPECT_EQ(files.path, "Assets/Levels/Forest.velto");
+    ASSERT_TRUE(GetSceneFileNames("Town", -1, files));
+    EXPECT_EQ(files.buildIndex, 2);
+    Scene* scene = GetSceneManager().CreateSceneRecordForLoad(files);
+    EXPECT_EQ(scene->GetName(), "Town");
+    EXPECT_EQ(scene->GetLoadState(), Scene::kLoading);
+    EXPECT_EQ(GetSceneManager().GetSceneCount(), 1u); // listed from the request on
+}
+
+TEST_F(SceneManagerTest, UnknownScenesAreRefusedWithTheirMessages)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t index;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", 7,
+         "Scene with build index: 7 couldn't be loaded because it has not been added to the build settings.\nTo add a scene to the build "
+         "settings use the menu File->Build Settings..."},
+        {"Nowhere", -1,
+         "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or the AssetBundle has not been "
+         "loaded.\nTo add a scene to the build settings use the menu File->Build Settings..."},
+        {"", -1, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        BuildSceneFiles files;
+        EXPECT_FALSE(ResolveSceneToLoad(c.name, c.index, files));
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+    }
+}
+
+TEST_F(SceneManagerTest, HandlesAreNegativeEvenAndTheDontDestroyOnLoadSceneIsFoundByHandle)
+{
+    RuntimeSceneManager& manager = GetSceneManager();
+    Scene* first = manager.CreateScene(0);
+    Scene* second = manager.CreateScene(0);
+    for (Scene* scene : {first, second, &manager.GetDontDestroyOnLoadScene()})
+    {
+        EXPECT_LT(scene->GetHandle(), 0);
+        EXPECT_EQ(scene->GetHandle() % 2, 0);
+        EXPECT_EQ(manager.GetSceneByHandle(scene->GetHandle()), scene);
+    }
+    EXPECT_NE(first->GetHandle(), second->GetHandle());
+    EXPECT_EQ(manager.GetDontDestroyOnLoadScene().GetPath(), "DontDestroyOnLoad");
+    EXPECT_EQ(manager.GetSceneCount(), 2u);
+    EXPECT_EQ(first->GetSceneMask(), 0x8000000000000000ull);
+}
+
+TEST_F(SceneManagerTest, TheLastLoadedSceneIsNotUnloadedAndTheActiveOneHandsOver)
+{
+    RuntimeSceneManager& manager = GetSceneManager();
+    Scene* first = manager.CreateEmptyActiveScene();
+    Scene* second = manager.CreateScene(0);
+    const InstanceID rootID = MakeRoot(*first, "inFirst").GetInstanceID();
+    EXPECT_FALSE(manager.SetActiveScene(first)); // already active
+    EXPECT_TRUE(manager.UnloadScene(*first, true));
+    EXPECT_EQ(manager.GetActiveScene(), second);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(rootID), nullptr);
+    LogCapture log;
+    EXPECT_FALSE(manager.UnloadScene(*second, true));
+    EXPECT_TRUE(log.Contains("Unloading the last loaded scene (build index: -1), is not supported. Please use "
+                             "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene."));
+    EXPECT_EQ(manager.GetSceneCount(), 1u);
+}
+
+TEST_F(SceneManagerTest, SceneStillLoadingCannotBecomeActive)
+{
+    BuildSceneFiles files;
+    ASSERT_TRUE(GetSceneFileNames(nullptr, 1, files));
+    Scene* loading = GetSceneManager().CreateSceneRecordForLoad(files);
+    EXPECT_FALSE(GetSceneManager().SetActiveScene(loading));
+    EXPECT_FALSE(GetSceneManager().UnloadScene(*loading, false));
+}
+
+TEST_F(SceneManagerTest, DontDestroyOnLoadMovesRootsAndRefusesChildren)
+{
+    RuntimeSceneManager& manager = GetSceneManager();
+    Scene* scene = manager.CreateEmptyActiveScene();
+    GameObject& root = MakeRoot(*scene, "root");
+    GameObject& child = MakeTestChild(root, "child");
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager.DontDestroyOnLoad(child));
+        EXPECT_TRUE(log.Contains("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."));
+    }
+    s_ChangedSceneCalls = 0;
+    EXPECT_TRUE(manager.DontDestroyOnLoad(root.GetTransform())); // a component of a root
+    EXPECT_EQ(root.GetTransform().GetScene(), &manager.GetDontDestroyOnLoadScene());
+    EXPECT_TRUE(scene->GetRoots().empty());
+    EXPECT_EQ(manager.GetDontDestroyOnLoadScene().GetRoots().size(), 1u);
+    EXPECT_EQ(s_ChangedSceneCalls, 1);
+    EXPECT_TRUE(manager.DontDestroyOnLoad(root));
+    EXPECT_EQ(s_ChangedSceneCalls, 1);
+}
+
+TEST_F(SceneManagerTest, MergeMovesRootsAndUnloadsTheSource)
+{
+    RuntimeSceneManager& manager = GetSceneManager();
+    Scene* destination = manager.CreateEmptyActiveScene();
+    Scene* source = manager.CreateScene(0);
+    GameObject& moved = MakeRoot(*source, "moved");
+    manager.MergeScenes(*source, *destination);
+    EXPECT_EQ(moved.GetTransform().GetScene(), destination);
+    EXPECT_EQ(manager.GetSceneCount(), 1u);
+    EXPECT_TRUE(moved.IsActive()); // same physics scenes: not reactivated away
+}
+} // namespace
