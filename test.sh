@@ -39,15 +39,19 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 fuzz=build/fuzz
 configure "$fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELTO_BUILD_FUZZERS=ON -DVELTO_WERROR=OFF \
     -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF
-fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/SerializeSafeReaderFuzzer Runtime/Archive/Fuzz/ArchiveHeaderFuzzer
+# The serialized-file reader may allocate no more than its input could justify.
+fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/SerializeSafeReaderFuzzer
+    Runtime/Serialize/Persistent/Fuzz/SerializedFileFuzzer Runtime/Archive/Fuzz/ArchiveHeaderFuzzer
     Runtime/Archive/Fuzz/ArchiveBlockFuzzer App/Media/Movies/Fuzz/MovieRiffWalkFuzzer App/Media/Movies/Fuzz/MovieAviReaderFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
+    limits=(-rss_limit_mb=2048)
+    [[ "$fuzzer" == */SerializedFileFuzzer ]] && limits+=(-malloc_limit_mb=64)
     mkdir -p "$corpus"
     VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        "$fuzz/$fuzzer" -max_total_time=5 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$fuzz/" "$corpus"
+        "$fuzz/$fuzzer" -max_total_time=5 "${limits[@]}" -timeout=10 -artifact_prefix="$fuzz/" "$corpus"
 done
 
 tsan=build/tsan

@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "Benchmarks/BenchmarkObjectModel.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -61,15 +62,7 @@ uint32_t BareFilter(const uint32_t* matrix, uint32_t attributes0, const physkit:
 // The physics classes up, with a manager of the default settings in its slot.
 PhysicsManager* StartPhysicsForBenchmark()
 {
-    static const bool registered = []
-    {
-        RegisterObjectModelClasses();
-        RegisterPhysicsClasses();
-        InitializeTypeRegistry();
-        GetMessageHandler().Initialize();
-        return true;
-    }();
-    (void)registered;
+    EnsureObjectModelForBenchmarks();
     InitializeManagerContext();
     PhysicsManager::InitializeClass();
     return CreateObjectFromCode<PhysicsManager>();

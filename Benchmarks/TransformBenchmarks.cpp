@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Benchmarks/BenchmarkObjectModel.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -19,14 +20,7 @@ constexpr int kTransformCount = 10000;
 
 void EnsureTransformClasses()
 {
-    static const bool registered = []
-    {
-        RegisterObjectModelClasses();
-        InitializeTypeRegistry();
-        GetMessageHandler().Initialize();
-        return true;
-    }();
-    (void)registered;
+    EnsureObjectModelForBenchmarks();
 }
 
 // A bushy tree: every transform gets up to four children, breadth first.

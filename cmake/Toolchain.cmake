@@ -35,9 +35,16 @@ endif()
 # name each source by its absolute path, so every batch would differ between
 # two clones and the shared ccache would never hit across them; these include
 # each source by its path below the checkout.
+#
+# No precompiled headers: after batching, GoogleTest's headers (about 5 s of
+# compile time under the sanitizers) are parsed once per test batch, some two
+# dozen times a full build, and a precompiled header shared by the test
+# targets would save well under a minute of it on two cores while making
+# every test compile uncacheable for ccache unless its sloppiness settings are
+# loosened, which the warm runs of the second clone depend on.
 option(VELTO_UNITY_BUILD "Compile each target's sources in batches (unity builds)" ON)
 set(VELTO_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity builds")
-if(VELTO_UNITY_BUILD)
+if(VELTO_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-subobject-linkage)
 endif()
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Logging/LogAssert.h"
 
 // Blocks are chained newest first; the data follows the header.
 struct ChunkedLinearAllocator::Block
@@ -48,5 +49,6 @@ void* ChunkedLinearAllocator::Allocate(size_t size)
     }
     char* result = reinterpret_cast<char*>(m_Current) + kHeaderSize + m_Current->used;
     m_Current->used += size;
+    DebugAssert(m_Current->used <= m_Current->capacity);
     return result;
 }

@@ -15,13 +15,8 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment, MemLabelId label)
 
 void* DebugAllocator::Reallocate(void* block, size_t size, size_t alignment)
 {
-    const AllocationHeader* header = GetAllocationHeader(block);
-    void* moved = Allocate(size, alignment, MemLabelId{static_cast<MemLabelIdentifier>(header->label)});
-    if (!moved)
-        return nullptr;
-    memcpy(moved, block, header->GetSize() < size ? header->GetSize() : size);
-    Deallocate(block);
-    return moved;
+    // Always moved: realloc in place would leave the guard bytes behind.
+    return ReallocateByMoving(block, size, alignment);
 }
 
 void DebugAllocator::Deallocate(void* block)

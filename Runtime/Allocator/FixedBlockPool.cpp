@@ -135,6 +135,20 @@ bool FixedBlockPool::AddChunk()
     return true;
 }
 
+bool FixedBlockPool::OwnsBlock(const void* block) const
+{
+    const char* address = static_cast<const char*>(block);
+    const void* chunk = m_Chunks;
+    while (chunk)
+    {
+        const char* first = static_cast<const char*>(chunk) + m_ChunkHeaderSize;
+        if (address >= first && address < static_cast<const char*>(chunk) + m_ChunkSize)
+            return static_cast<size_t>(address - first) % m_BlockStride == 0;
+        chunk = *static_cast<void* const*>(chunk);
+    }
+    return false;
+}
+
 void* FixedBlockPool::Allocate(size_t size)
 {
     if (size > m_BlockSize)
@@ -156,6 +170,7 @@ void FixedBlockPool::Deallocate(void* block)
 {
     if (!block)
         return;
+    DebugAssertMsg(OwnsBlock(block), "FixedBlockPool: freeing a block this pool did not hand out");
     FreeBlock* freed = static_cast<FreeBlock*>(block);
     freed->next = m_FreeList;
     m_FreeList = freed;

@@ -60,6 +60,9 @@ public:
 
 private:
     bool AddChunk();
+    // Whether the address is the start of a block of one of this pool's chunks
+    // (checked by assertions: it walks every chunk).
+    bool OwnsBlock(const void* block) const;
 
     struct FreeBlock
     {

@@ -1,6 +1,7 @@
 #include "Runtime/Allocator/RingBufferAllocator.h"
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Logging/LogAssert.h"
 
 static constexpr size_t kGranularity = 4;
 static constexpr uint32_t kAllocationFreed = 1;
@@ -70,6 +71,7 @@ void* RingBufferAllocator::Allocate(size_t size)
     header->flags = 0;
     m_Tail = offset + needed;
     ++m_Count;
+    DebugAssertMsg(m_Tail <= m_Capacity && (!m_Wrapped || m_Tail <= m_Head), "ring buffer tail past the free space");
     return header + 1;
 }
 
@@ -98,4 +100,5 @@ void RingBufferAllocator::Free(void* ptr)
         m_Head = m_Tail = 0;
         m_Wrapped = false;
     }
+    DebugAssertMsg(m_Wrapped ? m_Head <= m_WrapEnd : m_Head <= m_Tail, "ring buffer head past the live blocks");
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Logging/LogAssert.h"
 
 // Stack-ordered allocator over one buffer: a block is carved at the top, and
 // freeing the top block gives its space back together with every block below
@@ -35,6 +36,7 @@ public:
     // does not own the allocator; the owner reclaims the space later.
     void MarkFreed(void* block)
     {
+        DebugAssertMsg(Contains(block), "StackAllocator: freeing a block of another allocator");
         std::atomic_ref<uint32_t>(GetAllocationHeader(block)->label).store(kFreedLabel, std::memory_order_release);
     }
 
@@ -106,5 +108,6 @@ inline void* StackAllocator::Allocate(size_t size, size_t alignment, MemLabelId 
     WriteAllocationHeader(reinterpret_cast<void*>(header), size, m_Index, label.identifier, m_Last);
     m_Last = static_cast<uint32_t>(header - base);
     m_Top = end - base;
+    DebugAssert(m_Top <= m_BufferSize);
     return reinterpret_cast<void*>(user);
 }

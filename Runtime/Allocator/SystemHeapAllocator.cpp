@@ -40,6 +40,12 @@ void* SystemHeapAllocator::Reallocate(void* block, size_t size, size_t alignment
         return raw + sizeof(AllocationHeader);
     }
 
+    return ReallocateByMoving(block, size, alignment);
+}
+
+void* SystemHeapAllocator::ReallocateByMoving(void* block, size_t size, size_t alignment)
+{
+    const AllocationHeader* header = GetAllocationHeader(block);
     void* moved = Allocate(size, alignment, MemLabelId{static_cast<MemLabelIdentifier>(header->label)});
     if (!moved)
         return nullptr;

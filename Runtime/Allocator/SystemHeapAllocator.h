@@ -33,6 +33,10 @@ public:
     static constexpr size_t GetAligned16BlockBytes(size_t size) { return ((size + 15) & ~size_t(15)) + sizeof(AllocationHeader); }
 
 protected:
+    // Reallocation by a fresh block, a copy of what both sizes hold and the old
+    // block's release, through this allocator's own Allocate and Deallocate.
+    void* ReallocateByMoving(void* block, size_t size, size_t alignment);
+
     // Heap block of size + extraTail bytes after the user area, header filled.
     void* AllocateWithTail(size_t size, size_t alignment, MemLabelId label, size_t extraTail);
 };

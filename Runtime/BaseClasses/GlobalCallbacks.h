@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Utilities/CallbackArray.h"
 
 // The engine-wide callback lists: one CallbackArray (128 entries) per engine

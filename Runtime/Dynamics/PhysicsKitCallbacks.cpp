@@ -4,7 +4,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 void* NovodexAllocator::Allocate(size_t size, const char* typeName, const char* file, int line)

@@ -1,4 +1,4 @@
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
-#include <string>
 
-// The engine log: the single entry for errors, asserts, warnings, log messages
-// and exceptions, its listeners and stack-trace policies, and the console that
-// log records and plain console messages are written to. Every function here may
-// be called from any thread and never fails towards the caller.
+// The engine log, as every module uses it: errors, asserts, warnings and log
+// messages, the assertion and check vocabulary, and plain console output. The
+// log's listeners, stack-trace policies and console hook are in LogHooks.h.
+// Every function here may be called from any thread and never fails towards
+// the caller.
 
 enum LogType
 {
@@ -46,30 +45,12 @@ enum LogMode : uint32_t
 // Masks that choose the class, tested in this order: exception, error, assert,
 // warning; anything else is a plain log message.
 constexpr uint32_t kLogModeExceptionMask = kLogModeScriptingException;
-constexpr uint32_t kLogModeErrorMask = 0x2951;
+constexpr uint32_t kLogModeErrorMask = kLogModeError | kLogModeFatal | kLogModeImportError | kLogModeScriptingError |
+                                       kLogModeCompileError | kLogModeStickyError;
 constexpr uint32_t kLogModeAssertMask = kLogModeAssert | kLogModeScriptingAssertion;
-constexpr uint32_t kLogModeWarningMask = 0x1280;
-
-struct LogRecord
-{
-    const char* message = "";
-    const char* secondText = ""; // exception class name, else empty
-    const char* processedStackTrace = "";
-    const char* rawStackTrace = "";
-    int32_t errorNumber = 0;
-    const char* file = "";
-    int32_t line = 0;
-    uint32_t mode = 0;
-    int32_t instanceID = 0;
-    bool forwardToListeners = true;
-};
+constexpr uint32_t kLogModeWarningMask = kLogModeImportWarning | kLogModeScriptingWarning | kLogModeCompileWarning;
 
 LogType LogTypeForMode(uint32_t mode);
-
-// Writes the record to the console and, when forwardToListeners is set, passes it
-// to every log callback. A record with kLogModeFatal stops the process after that.
-// Only two nested log calls per thread produce output; deeper ones are dropped.
-void EmitLogRecord(const LogRecord& record);
 
 // Convenience form: message, file and line taken from the call site.
 void EmitLog(const char* message, uint32_t mode, const char* file, int line, int32_t instanceID = 0);
@@ -105,54 +86,6 @@ void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID);
     do { if (!(condition)) { ErrorString(msg); return; } } while (0)
 #define CheckOrReturnValue(condition, value, msg) \
     do { if (!(condition)) { ErrorString(msg); return (value); } } while (0)
-
-// Log listeners. A callback receives the record (stack-trace texts filled in), its
-// class and whether the logging thread is the main thread; it runs on the thread
-// that logs. Registration does not skip duplicates; unregistering removes the
-// first entry with this function and user data.
-typedef void (*LogCallback)(void* userData, const LogRecord& record, LogType type, bool isMainThread);
-void RegisterLogCallback(LogCallback callback, void* userData);
-void UnregisterLogCallback(LogCallback callback, void* userData);
-
-// The thread the log reports as the main thread is the engine's main thread
-// (CurrentThreadIsMainThread): the one that loaded the engine, until this, or
-// SetCurrentThreadAsMainThread, is called from another.
-void SetLogMainThread();
-
-// Stack-trace policy of a log type.
-enum StackTraceLogType
-{
-    kStackTraceLogNone = 0,
-    kStackTraceLogScriptOnly = 1,
-    kStackTraceLogFull = 2,
-};
-
-// Sets the effective policy of a log type (0 to 5), unless the command line
-// overrides that type, in which case the override stays effective. Out-of-range
-// arguments are ignored.
-void SetStackTraceLogType(int logType, int stackTraceLogType);
-StackTraceLogType GetStackTraceLogType(int logType);
-
-// Replaces the command-line overrides with those of the options
-// "stackTraceLogType" (its value, or null when absent) and "forceFullStacktrace"
-// (the texts given after it; each names one or more log types separated by
-// commas or blanks, or is null). Overridden types take effect at once.
-void ApplyStackTraceCommandLine(const char* stackTraceLogType, const char* const* forceFullStacktrace, int forceFullStacktraceCount);
-
-// Called for records whose policy is "ScriptOnly". It fills the processed and raw
-// stack traces and may change the file and line; with kLogModeNoFileLine in the
-// mode it must not append file and line to the traces.
-typedef void (*ScriptingStackTraceProvider)(const char* message, std::string* processedStackTrace, std::string* rawStackTrace,
-                                            int32_t errorNumber, std::string* file, int32_t* line, uint32_t mode, int32_t instanceID);
-// Null removes the provider; the last call wins.
-void SetScriptingStackTraceProvider(ScriptingStackTraceProvider provider);
-
-// Receives every console message (format and arguments) in place of standard
-// output; returns true when it wrote the message, false to let standard output
-// have it.
-typedef bool (*ConsoleHook)(void* userData, const char* format, va_list args);
-// A null hook restores standard output.
-void SetConsoleHook(ConsoleHook hook, void* userData);
 
 // Console output that is not a log record: offered to the console hook, else
 // written to standard output and flushed.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 
 // Shared by the log's own source files; not for other modules.
 

@@ -39,6 +39,14 @@ public:
     bool operator!=(const AABB& b) const { return !(*this == b); }
 
     static const AABB zero;
+
+    // Stored as "AABB" with the fields "m_Center", "m_Extent".
+    static const char* GetTypeString() { return "AABB"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center");
+        transfer.Transfer(m_Extent, "m_Extent");
+    }
 };
 
 constexpr AABB AABB::zero(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));

@@ -69,6 +69,19 @@ template <class T> struct KeyframeTpl
     }
 
     bool operator==(const KeyframeTpl& other) const;
+
+    // Stored as "Keyframe" with the seven fields by their names.
+    static const char* GetTypeString() { return "Keyframe"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+        transfer.Transfer(weightedMode, "weightedMode");
+        transfer.Transfer(inWeight, "inWeight");
+        transfer.Transfer(outWeight, "outWeight");
+    }
 };
 
 using Keyframe = KeyframeTpl<float>;
@@ -177,6 +190,20 @@ public:
     void SetRotationOrder(int order) { m_RotationOrder = order; }
 
     MemLabelId GetMemoryLabel() const { return m_Curve.get_memory_label(); }
+
+    // Stored as "AnimationCurve", version 2: "m_Curve" (the keys), the wrap
+    // modes "m_PreInfinity" and "m_PostInfinity", "m_RotationOrder".
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Curve, "m_Curve");
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder");
+        if constexpr (TransferFunction::kIsReading)
+            InvalidateCache();
+    }
 
 private:
     int FindSegment(float time) const;

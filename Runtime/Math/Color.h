@@ -50,6 +50,16 @@ struct ColorRGBAf
 
     bool operator==(const ColorRGBAf& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const ColorRGBAf& c) const { return !(*this == c); }
+
+    // Stored as "ColorRGBA" with the fields "r", "g", "b", "a".
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(r, "r");
+        transfer.Transfer(g, "g");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+    }
 };
 
 inline ColorRGBAf operator+(const ColorRGBAf& x, const ColorRGBAf& y)
@@ -119,6 +129,22 @@ struct ColorRGBA32
 
     bool operator==(const ColorRGBA32& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const ColorRGBA32& c) const { return !(*this == c); }
+
+    // Stored as "ColorRGBA" with one field "rgba": the four bytes read as a
+    // little-endian 32-bit value.
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        uint32_t rgba = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+        transfer.Transfer(rgba, "rgba");
+        if constexpr (TransferFunction::kIsReading)
+        {
+            r = static_cast<uint8_t>(rgba);
+            g = static_cast<uint8_t>(rgba >> 8);
+            b = static_cast<uint8_t>(rgba >> 16);
+            a = static_cast<uint8_t>(rgba >> 24);
+        }
+    }
 };
 
 using ColorRGBA = ColorRGBA32;

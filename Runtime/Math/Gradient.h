@@ -90,6 +90,39 @@ public:
 
     void BuildLookupTable(GradientLookupTable& out) const;
 
+    // Stored as "Gradient", version 2: "key0" to "key7" (colours), "ctime0" to
+    // "ctime7" and "atime0" to "atime7" (UInt16 times), "m_Mode" (int),
+    // "m_NumColorKeys" and "m_NumAlphaKeys" (UInt8), then alignment. Version 1
+    // data held the keys as 8-bit colours.
+    static const char* GetTypeString() { return "Gradient"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7"};
+        transfer.SetVersion(2);
+        for (int i = 0; i < kMaxKeys; ++i)
+        {
+            if (transfer.IsStoredVersionAtMost(1))
+            {
+                ColorRGBA32 bytes(m_Keys[i]);
+                transfer.Transfer(bytes, kKeyNames[i]);
+                if (transfer.DidReadLastField())
+                    m_Keys[i] = ColorRGBAf(bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, bytes.a / 255.0f);
+            }
+            else
+                transfer.Transfer(m_Keys[i], kKeyNames[i]);
+        }
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i]);
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i]);
+        transfer.Transfer(m_Mode, "m_Mode");
+        transfer.Transfer(m_NumColorKeys, "m_NumColorKeys");
+        transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys");
+        transfer.Align();
+    }
+
     ColorRGBAf m_Keys[kMaxKeys];
     uint16_t m_ColorTimes[kMaxKeys];
     uint16_t m_AlphaTimes[kMaxKeys];

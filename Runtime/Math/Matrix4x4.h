@@ -108,6 +108,18 @@ public:
 
     static const Matrix4x4f identity;
     static const Matrix4x4f zero;
+
+    // Stored as "Matrix4x4f" with sixteen fields "e00" to "e33", "eRC" the
+    // element of row R and column C, row by row.
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(m_Data[row + column * 4], kNames[row * 4 + column]);
+    }
 };
 
 constexpr Matrix4x4f Matrix4x4f::identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);

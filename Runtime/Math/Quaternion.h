@@ -33,6 +33,16 @@ struct Quaternionf
     bool operator!=(const Quaternionf& q) const { return !(*this == q); }
 
     static constexpr Quaternionf identity() { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
+
+    // Stored as "Quaternionf" with the fields "x", "y", "z", "w".
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
 };
 
 inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)

@@ -48,6 +48,14 @@ struct Vector2f
     static const Vector2f one;
     static const Vector2f xAxis;
     static const Vector2f yAxis;
+
+    // Stored as "Vector2f" with the fields "x", "y".
+    static const char* GetTypeString() { return "Vector2f"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
 };
 
 constexpr Vector2f Vector2f::zero(0.0f, 0.0f);

@@ -62,6 +62,15 @@ struct Vector3f
     static const Vector3f xAxis;
     static const Vector3f yAxis;
     static const Vector3f zAxis;
+
+    // Stored as "Vector3f" with the fields "x", "y", "z".
+    static const char* GetTypeString() { return "Vector3f"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
 };
 
 constexpr Vector3f Vector3f::zero(0.0f, 0.0f, 0.0f);

@@ -58,6 +58,16 @@ struct Vector4f
 
     static const Vector4f zero;
     static const Vector4f one;
+
+    // Stored as "Vector4f" with the fields "x", "y", "z", "w".
+    static const char* GetTypeString() { return "Vector4f"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
 };
 
 constexpr Vector4f Vector4f::zero(0.0f, 0.0f, 0.0f, 0.0f);

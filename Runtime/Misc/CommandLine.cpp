@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Utilities/Word.h"
 
 static int s_Argc = 0;

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Host/ManagedRuntime/Runtime.h"
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/NativeCallRegistration.h"
 #include "Runtime/Scripting/ScriptingLookup.h"

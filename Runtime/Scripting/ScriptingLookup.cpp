@@ -4,7 +4,7 @@
 
 #include "Host/ManagedRuntime/Class.h"
 #include "Runtime/Allocator/ScopedAllocation.h"
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/StringFormat.h"
 

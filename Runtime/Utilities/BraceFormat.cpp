@@ -111,17 +111,17 @@ void FormatTextArgument(core::string& out, std::string_view, const BraceFormatVa
     out.append(value.text);
 }
 
-void FormatInt32Argument(core::string& out, std::string_view spec, const BraceFormatValue& value)
+void FormatInt32Argument(core::string& out, std::string_view specifier, const BraceFormatValue& value)
 {
     int32_t number = value.int32;
     uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
     if (number < 0)
         out.push_back('-');
 
-    char form = spec.empty() ? '\0' : spec[0];
+    char form = specifier.empty() ? '\0' : specifier[0];
     uint32_t precision = 0;
     size_t used = 0;
-    bool hasPrecision = !spec.empty() && ParseLeadingNumber(spec.substr(1), kMaxPrecision, precision, used);
+    bool hasPrecision = !specifier.empty() && ParseLeadingNumber(specifier.substr(1), kMaxPrecision, precision, used);
 
     switch (form)
     {
@@ -213,15 +213,15 @@ static bool FormatPlaceholder(core::string& out, std::string_view placeholder, c
         size_t end = colon != std::string_view::npos ? colon : placeholder.size();
         alignment = ParseAlignment(placeholder.substr(comma + 1, end - comma - 1));
     }
-    std::string_view spec = colon != std::string_view::npos ? placeholder.substr(colon + 1) : std::string_view();
+    std::string_view specifier = colon != std::string_view::npos ? placeholder.substr(colon + 1) : std::string_view();
 
     if (alignment == 0)
     {
-        argument->formatter(out, spec, argument->value);
+        argument->formatter(out, specifier, argument->value);
         return true;
     }
     core::string text(kMemTempAlloc);
-    argument->formatter(text, spec, argument->value);
+    argument->formatter(text, specifier, argument->value);
     size_t width = static_cast<size_t>(alignment < 0 ? -alignment : alignment);
     size_t padding = text.size() < width ? width - text.size() : 0;
     if (alignment > 0)

@@ -7,7 +7,7 @@
 #include "Runtime/Utilities/CoreString.h"
 
 // Formatting from a pattern with placeholders in braces: "{index}" or
-// "{name}", each optionally followed by ",alignment" and ":spec", as in
+// "{name}", each optionally followed by ",alignment" and ":specifier", as in
 // "{0}.{1} {2}" or "{0,-5:X8}". "{{" and "}}" stand for single braces; a
 // placeholder that names no argument is copied as it is.
 
@@ -17,8 +17,8 @@ union BraceFormatValue
     int32_t int32;
 };
 
-// Appends the value's text under the format spec (which may be empty).
-typedef void (*BraceFormatter)(core::string& out, std::string_view spec, const BraceFormatValue& value);
+// Appends the value's text under the format specifier (which may be empty).
+typedef void (*BraceFormatter)(core::string& out, std::string_view specifier, const BraceFormatValue& value);
 
 struct BraceFormatArgument
 {
@@ -34,11 +34,11 @@ struct BraceFormatArgumentList
 };
 
 // C text: appended as it is; the format specifier is ignored.
-void FormatTextArgument(core::string& out, std::string_view spec, const BraceFormatValue& value);
-// int32 under a spec letter: D (zero-padded digits), F (fixed), X (hex bytes),
+void FormatTextArgument(core::string& out, std::string_view specifier, const BraceFormatValue& value);
+// int32 under a specifier letter: D (zero-padded digits), F (fixed), X (hex bytes),
 // E (scientific), anything else general; the digits after the letter give the
 // precision and the letter's case the output's.
-void FormatInt32Argument(core::string& out, std::string_view spec, const BraceFormatValue& value);
+void FormatInt32Argument(core::string& out, std::string_view specifier, const BraceFormatValue& value);
 
 inline BraceFormatArgument MakeBraceFormatArgument(const char* text)
 {

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/Logging/LogAssert.h"
+
 // Intrusive doubly linked lists. An element carries its own two links and is in
 // at most one list; a list is a sentinel element linked to itself when empty.
 // An element that is in no list has both links null.
@@ -26,6 +28,7 @@ public:
     {
         if (!IsInList())
             return;
+        DebugAssertMsg(m_Prev->m_Next == this && m_Next->m_Prev == this, "list links corrupted");
         m_Prev->m_Next = m_Next;
         m_Next->m_Prev = m_Prev;
         m_Prev = nullptr;
@@ -39,6 +42,7 @@ public:
     {
         if (element == this)
             return;
+        DebugAssertMsg(IsInList(), "inserting before an element that is in no list");
         element->RemoveFromList();
         element->m_Next = this;
         element->m_Prev = m_Prev;
@@ -127,8 +131,16 @@ public:
     const_iterator end() const { return const_iterator(&m_Root); }
 
     // Undefined on an empty list.
-    T& front() { return static_cast<T&>(*m_Root.m_Next); }
-    T& back() { return static_cast<T&>(*m_Root.m_Prev); }
+    T& front()
+    {
+        DebugAssertMsg(!empty(), "front of an empty list");
+        return static_cast<T&>(*m_Root.m_Next);
+    }
+    T& back()
+    {
+        DebugAssertMsg(!empty(), "back of an empty list");
+        return static_cast<T&>(*m_Root.m_Prev);
+    }
 
     // Each first unlinks the element from any list it is in.
     void push_back(T& element) { m_Root.InsertBefore(&element); }
@@ -137,6 +149,7 @@ public:
     // Unlinks the element at `position`; returns the one after it.
     iterator erase(iterator position)
     {
+        DebugAssertMsg(position.m_Link != &m_Root, "erasing a list's end");
         ListElement* next = position.m_Link->m_Next;
         position.m_Link->RemoveFromList();
         return iterator(next);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Logging/LogAssert.h"
 
 // The engine's growable array. It carries the memory label its storage is
 // allocated and freed under (kMemDynamicArray unless given). The low bit of the
@@ -105,12 +106,20 @@ public:
     iterator end() { return data() + size(); }
     const_iterator begin() const { return data(); }
     const_iterator end() const { return data() + size(); }
-    T& operator[](size_t index) { return data()[index]; }
-    const T& operator[](size_t index) const { return data()[index]; }
-    T& front() { return data()[0]; }
-    const T& front() const { return data()[0]; }
-    T& back() { return data()[size() - 1]; }
-    const T& back() const { return data()[size() - 1]; }
+    T& operator[](size_t index)
+    {
+        DebugAssertMsg(index < size(), "dynamic_array index out of range");
+        return data()[index];
+    }
+    const T& operator[](size_t index) const
+    {
+        DebugAssertMsg(index < size(), "dynamic_array index out of range");
+        return data()[index];
+    }
+    T& front() { return (*this)[0]; }
+    const T& front() const { return (*this)[0]; }
+    T& back() { return (*this)[size() - 1]; }
+    const T& back() const { return (*this)[size() - 1]; }
 
     void push_back(const T& value)
     {
@@ -151,6 +160,7 @@ public:
     }
     void pop_back()
     {
+        DebugAssertMsg(!empty(), "pop_back on an empty dynamic_array");
         --m_Storage.size;
         end()->~T();
     }
@@ -210,6 +220,8 @@ public:
     // The range may lie in this array.
     iterator insert(const_iterator position, const T* first, const T* last)
     {
+        DebugAssertMsg(position >= begin() && position <= end(), "insert position outside the dynamic_array");
+        DebugAssertMsg(first <= last, "insert of a reversed range");
         const size_t index = static_cast<size_t>(position - begin());
         const size_t count = static_cast<size_t>(last - first);
         if (count == 0)
@@ -252,6 +264,7 @@ public:
     iterator erase(const_iterator position) { return erase(position, position + 1); }
     iterator erase(const_iterator first, const_iterator last)
     {
+        DebugAssertMsg(first >= begin() && first <= last && last <= end(), "erase range outside the dynamic_array");
         const size_t index = static_cast<size_t>(first - begin());
         const size_t count = static_cast<size_t>(last - first);
         // An empty range touches nothing: the array may never have allocated.

@@ -6,7 +6,7 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Host/ManagedRuntime/Thread.h"
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 
 // The thread rule is asserted at safe points: a thread that touches a managed
 // object while detached, or inside a native stretch, stops the process in

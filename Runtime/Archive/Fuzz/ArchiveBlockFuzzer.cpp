@@ -12,6 +12,7 @@
 
 #include "Runtime/Archive/Decompressor.h"
 #include "Runtime/Archive/Fuzz/ArchiveFuzzSeeds.h"
+#include "Runtime/Logging/LogHooks.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 
 #include "Runtime/Archive/ArchiveFormat.h"
 #include "Runtime/Archive/Fuzz/ArchiveFuzzSeeds.h"
+#include "Runtime/Logging/LogHooks.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/PlatformFolders.h"
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 
 // A temporary folder for one test, removed with everything in it afterwards.
 // HOME and the application's home folder point into it while it lives, and

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 
 // Test helper: while alive, keeps the console quiet and collects every record the
 // log forwards to its listeners, from any thread. Captures may nest; the console

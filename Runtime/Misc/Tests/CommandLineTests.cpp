@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/CommandLine.h"
 
 namespace

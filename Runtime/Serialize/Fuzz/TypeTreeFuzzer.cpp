@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Fuzz/FuzzRecord.h"
 
 namespace

@@ -17,7 +17,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/SynchronizationContext.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Host/ManagedRuntime/Thread.h"
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
 
 namespace
 {

@@ -5,6 +5,15 @@
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 
 // A class with stored fields and a class id that old formats (16-bit class
@@ -91,6 +100,45 @@ template <class TransferFunction> void PersistentTestLink::Transfer(TransferFunc
 }
 VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(PersistentTestLink)
 
+// One field of every value type with a transfer of its own.
+class PersistentTestValues : public Object
+{
+    VELTO_DECLARE_OBJECT_CLASS(PersistentTestValues, Object)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+public:
+    PersistentTestValues(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+
+    Vector2f m_Vector2 = Vector2f(0, 0);
+    Vector3f m_Vector3 = Vector3f(0, 0, 0);
+    Vector4f m_Vector4 = Vector4f(0, 0, 0, 0);
+    Quaternionf m_Rotation = Quaternionf(0, 0, 0, 1);
+    Matrix4x4f m_Matrix = Matrix4x4f::identity;
+    AABB m_Bounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    Rectf m_Rect = Rectf(0, 0, 0, 0);
+    ColorRGBAf m_Color = ColorRGBAf(0, 0, 0, 0);
+    ColorRGBA32 m_Color32 = ColorRGBA32(0, 0, 0, 0);
+    AnimationCurve m_Curve;
+    Gradient m_Gradient;
+};
+
+template <class TransferFunction> void PersistentTestValues::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Vector2);
+    TRANSFER(m_Vector3);
+    TRANSFER(m_Vector4);
+    TRANSFER(m_Rotation);
+    TRANSFER(m_Matrix);
+    TRANSFER(m_Bounds);
+    TRANSFER(m_Rect);
+    TRANSFER(m_Color);
+    TRANSFER(m_Color32);
+    TRANSFER(m_Curve);
+    TRANSFER(m_Gradient);
+}
+VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(PersistentTestValues)
+
 constexpr int32_t kPersistentTestObjectClassID = 31001;
 
 inline void EnsurePersistentTestClasses()
@@ -100,6 +148,7 @@ inline void EnsurePersistentTestClasses()
         RegisterObjectClass<PersistentTestObject>(kPersistentTestObjectClassID, "PersistentTestObject", "", "Tests");
         RegisterObjectClass<PersistentTestRankedObject>(kPersistentTestObjectClassID + 1, "PersistentTestRankedObject", "", "Tests");
         RegisterObjectClass<PersistentTestLink>(kPersistentTestObjectClassID + 2, "PersistentTestLink", "", "Tests");
+        RegisterObjectClass<PersistentTestValues>(kPersistentTestObjectClassID + 3, "PersistentTestValues", "", "Tests");
         EnsureObjectModelForTests();
         return true;
     }();

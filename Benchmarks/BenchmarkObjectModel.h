@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
+
+// The engine classes the benchmarks use (the object model's and the physics
+// module's), registered once for the whole benchmark program: a class
+// registered twice stops the process, and none can join after the registry
+// is initialised.
+inline void EnsureObjectModelForBenchmarks()
+{
+    static const bool registered = []
+    {
+        RegisterObjectModelClasses();
+        RegisterPhysicsClasses();
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        return true;
+    }();
+    (void)registered;
+}

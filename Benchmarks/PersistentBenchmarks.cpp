@@ -1,0 +1,106 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Benchmarks/BenchmarkObjectModel.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+// Loading 10,000 small named objects from one serialized file through the
+// persistent manager (open, metadata, create, read, register, awake), against
+// reading the same file's bytes into memory in the same run.
+
+namespace
+{
+constexpr int kObjectCount = 10000;
+
+struct PersistentBenchmarkFile
+{
+    std::string folder;
+    std::string path;
+    PathNamePersistentManager* manager = nullptr;
+
+    PersistentBenchmarkFile()
+    {
+        EnsureObjectModelForBenchmarks();
+        InitializeObjectSerialization();
+        InitializeAsyncReadManager();
+        char pattern[] = "/tmp/velto-persistent-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        path = folder + "/objects.assets";
+        SerializedFileWriter writer;
+        for (int i = 0; i < kObjectCount; ++i)
+        {
+            NamedObject* object = CreateObjectFromCode<NamedObject>();
+            object->SetName(Format("object %d", i).c_str());
+            writer.AddObject(i + 1, *object);
+            Object::DeleteInstance(object);
+        }
+        writer.WriteToFile(path.c_str());
+        manager = new PathNamePersistentManager();
+        SetPersistentObjectLoader(manager);
+    }
+    ~PersistentBenchmarkFile()
+    {
+        std::remove(path.c_str());
+        std::remove(folder.c_str());
+    }
+};
+
+PersistentBenchmarkFile& GetPersistentBenchmarkFile()
+{
+    static PersistentBenchmarkFile file;
+    return file;
+}
+
+void UnloadLoadedObjects(PersistentBenchmarkFile& file)
+{
+    dynamic_array<Object*> objects;
+    Object::FindAllObjectsOfType(TypeOf<NamedObject>(), objects);
+    for (Object* object : objects)
+        Object::UnloadInstance(object);
+    file.manager->UnloadStream(file.path.c_str(), true);
+}
+} // namespace
+
+static void BM_PersistentManager_LoadFileOf10000Objects(benchmark::State& state)
+{
+    PersistentBenchmarkFile& file = GetPersistentBenchmarkFile();
+    for (auto _ : state)
+    {
+        LoadProgress progress;
+        const bool failed = file.manager->LoadFileCompletelyThreaded(file.path.c_str(), nullptr, nullptr, -1, 0, progress, kLockFlagNone);
+        file.manager->IntegrateAllQueuedObjects();
+        benchmark::DoNotOptimize(failed);
+        state.PauseTiming();
+        UnloadLoadedObjects(file);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
+}
+BENCHMARK(BM_PersistentManager_LoadFileOf10000Objects)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same file's bytes read into memory.
+static void BM_PersistentManager_ReadFileBytes(benchmark::State& state)
+{
+    PersistentBenchmarkFile& file = GetPersistentBenchmarkFile();
+    std::vector<uint8_t> bytes;
+    for (auto _ : state)
+    {
+        FILE* handle = std::fopen(file.path.c_str(), "rb");
+        std::fseek(handle, 0, SEEK_END);
+        bytes.resize(static_cast<size_t>(std::ftell(handle)));
+        std::fseek(handle, 0, SEEK_SET);
+        benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), handle));
+        std::fclose(handle);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
+}
+BENCHMARK(BM_PersistentManager_ReadFileBytes)->Unit(benchmark::kMillisecond);

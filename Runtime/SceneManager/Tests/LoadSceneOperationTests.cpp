@@ -1,0 +1,131 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/Tests/FileTestSupport.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
+
+namespace
+{
+const char* const kLoadTestScenes[] = {"Assets/First.velto", "Assets/Second.velto"};
+
+BuildSceneList MakeLoadTestScenes()
+{
+    BuildSceneList list;
+    list.getSceneCount = [] { return 2; };
+    list.getScenePath = [](int32_t index) { return kLoadTestScenes[index]; };
+    list.getSceneIndex = [](const char*) { return -1; };
+    return list;
+}
+const BuildSceneList s_LoadTestScenes = MakeLoadTestScenes();
+
+class LoadSceneOperationTest : public FileTestFolder
+{
+protected:
+    void SetUp() override
+    {
+        FileTestFolder::SetUp();
+        EnsurePersistentTestClasses();
+        RegisterAwakeQueueIndices();
+        InitializeAsyncReadManager();
+        InitPersistentManager();
+        InitSceneManager();
+        SetBuildSceneList(&s_LoadTestScenes);
+        PersistentTestObject::s_Awakened.clear();
+        ObjectRegistryLock lock;
+        for (const auto& item : GetInstanceIDMapLocked())
+            m_Kept.push_back({item.value, item.value->GetHideFlags()});
+    }
+    void TearDown() override
+    {
+        CleanupPreloadManager();
+        for (auto& entry : m_Kept)
+            entry.first->SetHideFlags(entry.second);
+        dynamic_array<Object*> objects;
+        Object::FindAllObjectsOfType(TypeOf<PersistentTestObject>(), objects);
+        for (Object* object : objects)
+            Object::UnloadInstance(object);
+        SetBuildSceneList(nullptr);
+        CleanupSceneManager();
+        CleanupPersistentManager();
+        CleanupAsyncReadManager();
+        FileTestFolder::TearDown();
+    }
+    // A scene file of ranked and plain objects, mapped from its build name.
+    void WriteScene(const char* buildName, int count)
+    {
+        SerializedFileWriter writer;
+        std::vector<PersistentTestObject*> objects;
+        for (int i = 0; i < count; ++i)
+        {
+            objects.push_back(i % 2 == 0 ? CreateObjectFromCode<PersistentTestObject>() : CreateObjectFromCode<PersistentTestRankedObject>());
+            writer.MapInstanceID(objects.back()->GetInstanceID(), 0, i + 1);
+        }
+        for (int i = 0; i < count; ++i)
+            writer.AddObject(i + 1, *objects[i]);
+        for (PersistentTestObject* object : objects)
+            Object::DeleteInstance(object);
+        const std::string path = Path(buildName);
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        GetPersistentManager().SetPathRemap(buildName, path.c_str());
+    }
+    void ProtectEarlierObjects()
+    {
+        for (auto& entry : m_Kept)
+            entry.first->SetHideFlags(entry.second | kHideFlagsValue32);
+    }
+
+    std::vector<std::pair<Object*, HideFlags>> m_Kept;
+};
+
+TEST_F(LoadSceneOperationTest, AdditiveThenSingleLoadsThroughTheSceneManager)
+{
+    WriteScene("level0", 4);
+    WriteScene("level1", 3);
+    ProtectEarlierObjects();
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+
+    LoadSceneOperation* additive = LoadSceneAsyncByNameOrIndex(nullptr, 0, LoadSceneOperation::kAdditive, false);
+    ASSERT_NE(additive, nullptr);
+    EXPECT_EQ(scenes.GetSceneCount(), 2u);
+    EXPECT_EQ(additive->GetScene().GetLoadState(), Scene::kLoading);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(additive->IsDone());
+    Scene& first = additive->GetScene();
+    EXPECT_EQ(first.GetLoadState(), Scene::kLoaded);
+    EXPECT_EQ(first.GetName(), "First");
+    // Owned objects: one contiguous block of even ids, all awakened.
+    ASSERT_EQ(first.GetOwnedObjects().size(), 4u);
+    std::vector<InstanceID> ids(first.GetOwnedObjects().begin(), first.GetOwnedObjects().end());
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 2);
+    for (InstanceID id : ids)
+    {
+        EXPECT_NE(InstanceIDToObjectIfLoaded(id), nullptr);
+        EXPECT_NE(std::find(PersistentTestObject::s_Awakened.begin(), PersistentTestObject::s_Awakened.end(), id),
+                  PersistentTestObject::s_Awakened.end());
+    }
+    EXPECT_EQ(scenes.GetSceneCount(), 2u);
+
+    LoadSceneOperation* single = LoadSceneAsyncByNameOrIndex(nullptr, 1, LoadSceneOperation::kSingle, false);
+    ASSERT_NE(single, nullptr);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(single->IsDone());
+    EXPECT_EQ(scenes.GetSceneCount(), 1u);
+    EXPECT_EQ(scenes.GetActiveScene(), &single->GetScene());
+    ASSERT_EQ(single->GetScene().GetOwnedObjects().size(), 3u);
+    EXPECT_GT(single->GetScene().GetOwnedObjects()[0], ids.back()); // another block
+    additive->Release();
+    single->Release();
+}
+} // namespace
