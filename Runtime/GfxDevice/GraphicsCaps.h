@@ -31,6 +31,12 @@ struct GraphicsCaps
     uint32_t formatCaps[kGraphicsFormatCount];
     int32_t defaultFormats[6] = {4, 8, 48, 92, 90, 141};
     uint32_t bufferCaps = 0; // bit 0: the back end keeps its own dynamic buffers
+    // Per vertex format (Float .. SInt32): bit k-1 set when k components are
+    // supported. Every count until the back end says otherwise.
+    uint8_t vertexFormatDimensions[13] = {0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF};
+    // 0x1 GPU skinning, 0x4 packed vertex channels can be skinned, 0x10
+    // compute skinning, 0x40 GPU blend shapes.
+    uint8_t skinningCaps = 0;
 
     // Whether the format has the usage bit. A format outside the table has none.
     bool IsFormatSupported(GraphicsFormat format, uint32_t usage) const;

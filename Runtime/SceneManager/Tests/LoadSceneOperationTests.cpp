@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -127,5 +129,33 @@ TEST_F(LoadSceneOperationTest, AdditiveThenSingleLoadsThroughTheSceneManager)
     EXPECT_GT(single->GetScene().GetOwnedObjects()[0], ids.back()); // another block
     additive->Release();
     single->Release();
+}
+
+TEST_F(LoadSceneOperationTest, SingleLoadEndsTheWorldButKeepsDontDestroyOnLoadRoots)
+{
+    WriteScene("level0", 1);
+    ProtectEarlierObjects();
+    RuntimeSceneManager& scenes = GetSceneManager();
+    Scene* old = scenes.CreateEmptyActiveScene();
+    GameObject& doomed = MakeTestGameObject("doomed");
+    scenes.AddRootToScene(*old, doomed.GetTransform());
+    GameObject& survivor = MakeTestGameObject("survivor");
+    scenes.AddRootToScene(*old, survivor.GetTransform());
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(survivor));
+    const InstanceID doomedID = doomed.GetInstanceID();
+    const InstanceID survivorID = survivor.GetInstanceID();
+    const HideFlags survivorFlags = survivor.GetHideFlags();
+
+    LoadSceneOperation* single = LoadSceneAsyncByNameOrIndex(nullptr, 0, LoadSceneOperation::kSingle, false);
+    ASSERT_NE(single, nullptr);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(doomedID), nullptr);
+    ASSERT_NE(InstanceIDToObjectIfLoaded(survivorID), nullptr);
+    EXPECT_EQ(survivor.GetHideFlags(), survivorFlags);
+    EXPECT_EQ(survivor.GetTransform().GetScene(), &scenes.GetDontDestroyOnLoadScene());
+    EXPECT_EQ(scenes.GetSceneCount(), 1u);
+    EXPECT_EQ(scenes.GetActiveScene(), &single->GetScene());
+    single->Release();
+    DestroyObjectImmediate(&survivor);
 }
 } // namespace
