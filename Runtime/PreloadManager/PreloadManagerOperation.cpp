@@ -102,14 +102,19 @@ void LoadOperation::CollectQueuedIntoAwakeQueue(const InstanceID* fallback, size
         m_AwakeQueue->Push(id);
 }
 
+void LoadOperation::InitLoadProgress(LoadProgress& progress, float& progressValue, size_t total)
+{
+    progress.output = &progressValue;
+    progress.weight = 0.9f;
+    progress.total = static_cast<float>(total);
+    progress.callbacks.push_back(LoadProgress::Callback{&LoadOperation::ClassifyLoadedObject, this});
+}
+
 void LoadOperation::Perform()
 {
     LoadProgress progress;
     float progressValue = 0.0f;
-    progress.output = &progressValue;
-    progress.weight = 0.9f;
-    progress.total = static_cast<float>(m_InstanceIDs.size());
-    progress.callbacks.push_back(LoadProgress::Callback{&LoadOperation::ClassifyLoadedObject, this});
+    InitLoadProgress(progress, progressValue, m_InstanceIDs.size());
     GetPersistentManager().LoadObjects(m_InstanceIDs.data(), m_InstanceIDs.size(), progress, !m_KeepOrder, kLockFlagNone);
     SetProgress(progressValue);
     CollectQueuedIntoAwakeQueue(m_InstanceIDs.data(), m_InstanceIDs.size());

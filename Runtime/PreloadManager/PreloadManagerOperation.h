@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
+struct LoadProgress;
 
 // An operation of the preload manager: Perform runs on the preload thread,
 // the integration steps and completion on the main thread. State 0 queued or
@@ -87,6 +88,9 @@ public:
     static void ClassifyLoadedObject(Object& object, void* operation);
 
 protected:
+    // Progress of a batch load (weight 0.9 into progressValue), each object
+    // classified as it is read.
+    void InitLoadProgress(LoadProgress& progress, float& progressValue, size_t total);
     void CollectQueuedIntoAwakeQueue(const InstanceID* fallback, size_t fallbackCount);
     void FreeIntegrationQueues();
 

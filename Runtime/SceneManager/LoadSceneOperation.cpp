@@ -46,10 +46,7 @@ void LoadSceneOperation::Perform()
     }
     LoadProgress progress;
     float progressValue = 0.0f;
-    progress.output = &progressValue;
-    progress.weight = 0.9f;
-    progress.total = static_cast<float>(sceneList.size());
-    progress.callbacks.push_back(LoadProgress::Callback{&LoadOperation::ClassifyLoadedObject, this});
+    InitLoadProgress(progress, progressValue, sceneList.size());
     const core::string sharedAssets = m_Scene->GetSharedAssetsFile();
     if (!sharedAssets.empty() && manager.GetSerializedFile(sharedAssets.c_str(), kLockFlagNone) != nullptr)
         manager.LoadFileCompletelyThreaded(sharedAssets.c_str(), nullptr, nullptr, -1, 0, progress, kLockFlagNone);

@@ -293,6 +293,19 @@ const Type* PersistentManager::GetSerializedType(InstanceID instanceID)
     return entry != nullptr ? file->GetTypes()[entry->typeIndex].type : nullptr;
 }
 
+void PersistentManager::GetSerializedTypes(const InstanceID* instanceIDs, size_t count, dynamic_array<const Type*>& types,
+                                           dynamic_array<SerializedObjectIdentifier>& identifiers)
+{
+    Mutex::AutoUnlock lock(m_LoadingLock);
+    for (size_t i = 0; i < count; ++i)
+    {
+        SerializedObjectIdentifier identifier;
+        RemapperInstanceIDToIdentifier(instanceIDs[i], identifier);
+        identifiers.push_back(identifier);
+        types.push_back(GetSerializedType(instanceIDs[i]));
+    }
+}
+
 bool PersistentManager::IsObjectAvailable(InstanceID instanceID)
 {
     Mutex::AutoUnlock lock(m_LoadingLock);
@@ -948,6 +961,22 @@ Object* PersistentManager::FindQueuedObject(InstanceID instanceID)
     Mutex::AutoUnlock integration(m_IntegrationLock);
     auto found = m_ActivationQueue.Find(instanceID);
     return found != m_ActivationQueue.end() && found->value.readDone ? found->value.object : nullptr;
+}
+
+void PersistentManager::CollectQueuedInstanceIDs(dynamic_array<InstanceID>& sink, uint32_t lockFlags)
+{
+    LockScope integration(*this, lockFlags, kHaveIntegrationLock);
+    AwakeQueue ranked(kMemTempAlloc);
+    for (auto& entry : m_ActivationQueue)
+    {
+        if (entry.value.object != nullptr)
+            ranked.Add(*entry.value.object);
+    }
+    for (int rank = 0; rank < kAwakeQueueRankCount; ++rank)
+    {
+        for (const AwakeQueueItem& item : ranked.GetList(rank))
+            sink.push_back(item.instanceID);
+    }
 }
 
 void PersistentManager::FilterLoadedInstanceIDs(InstanceID* instanceIDs, size_t count, uint32_t lockFlags)

@@ -110,6 +110,9 @@ public:
     InstanceID SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
     bool InstanceIDToSerializedObjectIdentifier(InstanceID instanceID, SerializedObjectIdentifier& identifier);
     const Type* GetSerializedType(InstanceID instanceID);
+    // The same for a list, with each id's identifier ({-1, 0} when unknown).
+    void GetSerializedTypes(const InstanceID* instanceIDs, size_t count, dynamic_array<const Type*>& types,
+                            dynamic_array<SerializedObjectIdentifier>& identifiers);
     bool IsObjectAvailable(InstanceID instanceID);
 
     // ---- Loading ----
@@ -131,6 +134,9 @@ public:
     void IntegrateQueuedObject(InstanceID instanceID);
     Object* FindQueuedObject(InstanceID instanceID);
     void FilterLoadedInstanceIDs(InstanceID* instanceIDs, size_t count, uint32_t lockFlags);
+    // Every queued id, rank by rank (within a rank in queue order); the queue
+    // is left as it is.
+    void CollectQueuedInstanceIDs(dynamic_array<InstanceID>& sink, uint32_t lockFlags);
     size_t GetQueuedObjectCount();
 
     // ---- Files ----

@@ -14,7 +14,6 @@
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/File/FileObjects.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"

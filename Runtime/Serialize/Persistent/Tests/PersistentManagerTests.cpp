@@ -137,6 +137,14 @@ TEST_F(PersistentManagerTest, WholeFileLoadWithCreatedReferencesAwakensInOrder)
     // Object 3 was created because object 1 refers to it, and read too.
     EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 2u);
     EXPECT_EQ(progress.done, 1.0f);
+    dynamic_array<InstanceID> queued;
+    m_Manager->CollectQueuedInstanceIDs(queued, kLockFlagNone);
+    EXPECT_EQ(queued.size(), 2u);
+    dynamic_array<const Type*> types;
+    dynamic_array<SerializedObjectIdentifier> identifiers;
+    m_Manager->GetSerializedTypes(ids, 1, types, identifiers);
+    EXPECT_EQ(types[0], TypeOf<PersistentTestObject>());
+    EXPECT_EQ(identifiers[0].pathID, 1);
     m_Manager->IntegrateAllQueuedObjects();
     const InstanceID third = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 3);
     const std::vector<InstanceID> expected = {ids[0], third};
