@@ -67,12 +67,20 @@ void CompletionTask::Prepare(physkit::Scene& scene)
 {
     m_Scene = &scene;
     SetContinuation(*scene.GetTaskManager(), nullptr);
+    m_Ran = false;
     m_Done.store(false, std::memory_order_release);
 }
 
 void CompletionTask::Run()
 {
-    m_Done.store(true, std::memory_order_release);
+    m_Ran = true;
+}
+
+void CompletionTask::Release()
+{
+    LightCpuTask::Release();
+    // Raised last: the releasing thread touches the task no more.
+    m_Done.store(m_Ran, std::memory_order_release);
 }
 
 namespace

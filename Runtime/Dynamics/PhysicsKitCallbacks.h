@@ -42,7 +42,9 @@ public:
 };
 
 // The task a step's simulate runs last: it only raises its done flag, which the
-// waiting main thread polls while it runs queued jobs itself.
+// waiting main thread polls while it runs queued jobs itself. The flag goes up
+// once the dispatcher has released the task as well, so that the waiting
+// thread may prepare it for the next step at once.
 class CompletionTask : public physkit::LightCpuTask
 {
 public:
@@ -50,6 +52,7 @@ public:
     // and clears the done flag.
     void Prepare(physkit::Scene& scene);
     void Run() override;
+    void Release() override;
     const char* GetName() const override { return "Completion Task"; }
 
     bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
@@ -57,6 +60,7 @@ public:
 
 private:
     physkit::Scene* m_Scene = nullptr;
+    bool m_Ran = false;
     std::atomic<bool> m_Done{false};
 };
 

@@ -163,13 +163,16 @@ struct MatrixField
     }
 };
 
-// Loads a matrix in which only layer a's bit for layer b is clear.
-inline void LoadMatrixIgnoring(PhysicsManager& manager, int a, int b)
+// Loads a matrix in which only layer a's bit for layer b is clear (and b's
+// for a when both ways).
+inline void LoadMatrixIgnoring(PhysicsManager& manager, int a, int b, bool bothWays = false)
 {
     StoredObject<MatrixField> stored;
     stored.version = 10;
     stored.fields.matrix = AllOnes(32);
     stored.fields.matrix[a] &= ~(1u << b);
+    if (bothWays)
+        stored.fields.matrix[b] &= ~(1u << a);
     SafeReadInto(stored, manager);
 }
 
