@@ -70,6 +70,16 @@ Object* InstanceIDToObjectIfLoaded(InstanceID instanceID)
     return FindRegisteredObject(instanceID);
 }
 
+Object* InstanceIDToObjectNoLoad(InstanceID instanceID)
+{
+    if (Object* object = InstanceIDToObjectIfLoaded(instanceID))
+        return object;
+    if (instanceID <= 0)
+        return nullptr;
+    IPersistentObjectLoader* loader = GetPersistentObjectLoader();
+    return loader != nullptr ? loader->FindQueuedObject(instanceID) : nullptr;
+}
+
 Object* InstanceIDToObjectUnchecked(InstanceID instanceID)
 {
     if (Object* object = FindRegisteredObject(instanceID))

@@ -32,6 +32,10 @@ InstanceID NextLowestInstanceID();
 
 // The registered object, or null; never loads.
 Object* InstanceIDToObjectIfLoaded(InstanceID instanceID);
+// The registered object; else an object the persistent manager has already
+// read but not yet integrated; else null. Never loads, so it is safe while a
+// file is being read.
+Object* InstanceIDToObjectNoLoad(InstanceID instanceID);
 // The registered object; else, for a positive id, the object the persistent
 // manager loads; else null. No shortcut for 0 (which nothing holds).
 Object* InstanceIDToObjectUnchecked(InstanceID instanceID);

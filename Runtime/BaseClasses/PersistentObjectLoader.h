@@ -33,6 +33,9 @@ public:
     // Mode 1 when the object is destroyed, 0 when it is released at shut-down;
     // clears the object's persistent flag when it is registered.
     virtual void MakeObjectUnpersistent(InstanceID instanceID, int mode) = 0;
+    // An object already read but not yet integrated (so not yet in the object
+    // registry), or null; never loads.
+    virtual Object* FindQueuedObject(InstanceID) { return nullptr; }
 
 protected:
     ~IPersistentObjectLoader() = default;

@@ -408,11 +408,21 @@ void PersistentManager::CloseStream(int32_t fileIndex, bool freeDestroyedList)
 
 void PersistentManager::UnloadStream(const char* path, bool freeDestroyedList)
 {
+    {
+        Mutex::AutoUnlock resident(m_MemoryResidentLock);
+        m_MemoryResidentPaths.erase(core::string(path));
+    }
     Mutex::AutoUnlock lock(m_LoadingLock);
     const int32_t fileIndex = InsertPathName(path, false);
     if (fileIndex == -1 || m_Streams[fileIndex].file == nullptr)
         return;
     CloseStream(fileIndex, freeDestroyedList);
+}
+
+bool PersistentManager::IsMemoryResident(const char* path) const
+{
+    Mutex::AutoUnlock resident(m_MemoryResidentLock);
+    return m_MemoryResidentPaths.count(core::string(path)) != 0;
 }
 
 void PersistentManager::UnloadUnusedStreams()

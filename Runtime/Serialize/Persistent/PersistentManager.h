@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -132,7 +133,7 @@ public:
     void ExtractQueuedObjects(const InstanceID* instanceIDs, size_t count, AwakeQueue& queue, uint32_t lockFlags);
     bool TryLockIntegration() { return m_IntegrationLock.TryLock(); }
     void IntegrateQueuedObject(InstanceID instanceID);
-    Object* FindQueuedObject(InstanceID instanceID);
+    Object* FindQueuedObject(InstanceID instanceID) override;
     void FilterLoadedInstanceIDs(InstanceID* instanceIDs, size_t count, uint32_t lockFlags);
     // Every queued id, rank by rank (within a rank in queue order); the queue
     // is left as it is.
@@ -144,6 +145,9 @@ public:
     void UnloadStream(const char* path, bool freeDestroyedList);
     void UnloadUnusedStreams();
     int32_t GetOpenResult(int32_t fileIndex);
+    // Whether a path is held in memory rather than read from disk. Nothing
+    // marks a path resident yet, so callers fall back to the file on disk.
+    bool IsMemoryResident(const char* path) const;
 
     void MakeObjectUnpersistent(InstanceID instanceID, int mode) override;
 
@@ -215,6 +219,8 @@ private:
     HashMap32<QueuedObject> m_ActivationQueue{kMemSerialization};
     mutable Mutex m_LoadingLock;
     Mutex m_IntegrationLock;
+    std::set<core::string> m_MemoryResidentPaths;
+    mutable Mutex m_MemoryResidentLock;
     bool m_CreateReferencedObjects = false;
 };
 

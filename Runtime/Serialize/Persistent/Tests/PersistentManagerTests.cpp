@@ -311,3 +311,47 @@ TEST_F(PersistentManagerTest, MissingFileOpensOnceItExists)
     WriteFile("later.assets", {1});
     EXPECT_NE(Load(id), nullptr);
 }
+
+TEST_F(PersistentManagerTest, NoLoadLookupFindsReadButNotIntegratedObjects)
+{
+    const std::string path = WriteFile("q.assets", {1, 2});
+    const InstanceID id = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
+    const InstanceID unread = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 2);
+    // Created by reference but not read yet: nobody may see it.
+    Object* preallocated = m_Manager->PreallocateObject(id, kLockFlagNone);
+    ASSERT_NE(preallocated, nullptr);
+    EXPECT_EQ(m_Manager->FindQueuedObject(id), nullptr);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
+
+    Object* read = m_Manager->LoadObjectLocked(id, kLockFlagNone);
+    ASSERT_EQ(read, preallocated);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(id), nullptr);
+    EXPECT_EQ(m_Manager->FindQueuedObject(id), read);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(id), read);
+    // Ids of objects not read stay unread, whatever their sign.
+    const size_t queued = m_Manager->GetQueuedObjectCount();
+    EXPECT_EQ(InstanceIDToObjectNoLoad(unread), nullptr);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(-2), nullptr);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(0), nullptr);
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), queued);
+
+    m_Manager->IntegrateAllQueuedObjects();
+    EXPECT_EQ(m_Manager->FindQueuedObject(id), nullptr);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(id), read);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(id), read);
+
+    SetPersistentObjectLoader(nullptr);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(unread), nullptr);
+    SetPersistentObjectLoader(m_Manager);
+}
+
+TEST_F(PersistentManagerTest, NoPathIsMemoryResident)
+{
+    const std::string path = WriteFile("r.assets", {1});
+    EXPECT_FALSE(m_Manager->IsMemoryResident(path.c_str()));
+    ASSERT_NE(Load(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1)), nullptr);
+    EXPECT_FALSE(m_Manager->IsMemoryResident(path.c_str()));
+    m_Manager->UnloadStream(path.c_str(), false);
+    EXPECT_FALSE(m_Manager->IsMemoryResident(path.c_str()));
+    EXPECT_FALSE(m_Manager->IsMemoryResident("never/seen"));
+}
