@@ -34,7 +34,8 @@ InstanceID NextLowestInstanceID();
 Object* InstanceIDToObjectIfLoaded(InstanceID instanceID);
 // The registered object; else an object the persistent manager has already
 // read but not yet integrated; else null. Never loads, so it is safe while a
-// file is being read.
+// file is being read. It takes the persistent manager's integration lock,
+// which comes before the registry lock: never call it with the registry locked.
 Object* InstanceIDToObjectNoLoad(InstanceID instanceID);
 // The registered object; else, for a positive id, the object the persistent
 // manager loads; else null. No shortcut for 0 (which nothing holds).
