@@ -5,7 +5,7 @@
 #include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class Type;
+struct Type;
 
 // The set through which every statically linked module registers itself once
 // at start-up and is initialised and cleaned up with the engine. A module's

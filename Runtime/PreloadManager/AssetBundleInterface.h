@@ -5,7 +5,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
-class Type;
+struct Type;
 
 // What core code asks of the optional asset-bundle module, through the
 // interface the module installs (GetAssetBundleInterface; null while the

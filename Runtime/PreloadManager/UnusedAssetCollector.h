@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 
 class Object;
-class Type;
+struct Type;
 class UnusedAssetCollectorContext;
 
 // Frees every loaded object nothing keeps alive. Roots: objects with hide flag
