@@ -36,5 +36,6 @@ template <class TransferFunction> void PreloadData::Transfer(TransferFunction& t
     TRANSFER(m_ExplicitDataLayout);
 }
 
-// Registers the loading module's classes (PreloadData) with the engine's.
+// Registers the loading module's classes (PreloadData) with the engine's;
+// later calls do nothing.
 void RegisterLoadingClasses();
