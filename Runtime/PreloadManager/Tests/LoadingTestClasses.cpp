@@ -8,6 +8,7 @@ namespace
 const bool s_LoadingTestClassesRegistered = []
 {
     RegisterObjectClass<LoadingTestScript>(kPersistentTestObjectClassID + 40, "MonoScript", "", "Tests");
+    RegisterObjectClass<LoadingTestBundle>(kPersistentTestObjectClassID + 41, "AssetBundle", "", "Tests");
     RegisterLoadingClasses();
     return true;
 }();
