@@ -204,6 +204,7 @@ RuntimeSceneManager::~RuntimeSceneManager()
         scene->Release();
     for (Scene* scene : m_Loaded)
     {
+        DestroyLevelManagers(*scene);
         ClearSceneRoots(*scene);
         scene->Release();
     }
