@@ -3,9 +3,9 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
 
-// Stand for the script, bundle and render-settings classes in the loading
-// tests, registered under their names ("MonoScript", "AssetBundle",
-// "RenderSettings") before the type registry
+// Stand for the script, bundle, mesh and render-settings classes in the
+// loading tests, registered under their names ("MonoScript", "AssetBundle",
+// "Mesh", "RenderSettings") before the type registry
 // initialises, so that derivation tests see them; the loading module's own
 // classes are registered then too.
 class LoadingTestScript : public PersistentTestObject
@@ -22,6 +22,14 @@ class LoadingTestBundle : public PersistentTestObject
 
 public:
     LoadingTestBundle(MemLabelId label, ObjectCreationMode mode) : PersistentTestObject(label, mode) {}
+};
+
+class LoadingTestMesh : public PersistentTestObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(LoadingTestMesh, PersistentTestObject)
+
+public:
+    LoadingTestMesh(MemLabelId label, ObjectCreationMode mode) : PersistentTestObject(label, mode) {}
 };
 
 class LoadingTestRenderSettings : public LevelGameManager
