@@ -9,7 +9,6 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Serialize/MathTransfers.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LinkedList.h"

@@ -1,17 +1,15 @@
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
 
 void RegisterBundleMakerClasses()
 {
-    RegisterObjectModelClasses();
-    RegisterLoadingClasses();
+    RegisterAllClasses();
 }
 
 void InitializeBundleMaker(void (*extraClasses)())

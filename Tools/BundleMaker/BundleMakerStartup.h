@@ -8,5 +8,5 @@
 // only.
 void InitializeBundleMaker(void (*extraClasses)() = nullptr);
 
-// The engine's class list as this build has it.
+// The engine's class list (RegisterAllClasses), as engine start-up registers it.
 void RegisterBundleMakerClasses();

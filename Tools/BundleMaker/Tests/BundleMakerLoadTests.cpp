@@ -47,6 +47,18 @@ std::vector<std::string> LoadWholeFolder(PersistentManager& manager)
     return problems;
 }
 
+// How many manager slots of the range this build can fill.
+size_t MadeManagerCount(int first, int end)
+{
+    size_t count = 0;
+    for (int slot = first; slot < end; ++slot)
+    {
+        const Type* type = GetManagerSlotType(slot);
+        count += type != nullptr && type->factory != nullptr && !type->IsAbstract();
+    }
+    return count;
+}
+
 TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
 {
     Make(MakeDefaultDataFolderDescription());
@@ -57,9 +69,11 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
         std::vector<std::string> externals;
     };
     const Expected expected[] = {
-        {"globalgamemanagers", 3, {"globalgamemanagers.assets", "library/velto default resources"}},
+        {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
         {"globalgamemanagers.assets", 1, {"library/velto default resources"}},
-        {"level0", 6, {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
+        {"level0",
+         MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 6,
+         {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         {"sharedassets0.assets", 1, {"globalgamemanagers.assets", "library/velto default resources"}},
         {"velto default resources", 0, {}},
     };
@@ -95,12 +109,21 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     }
     EXPECT_EQ(LoadWholeFolder(*m_Manager), std::vector<std::string>());
 
-    for (int slot : {kTagManagerSlot, kTimeManagerSlot, kDelayedCallManagerSlot})
+    // Every manager the build can make loads as its class, empty records
+    // included; the six start-up loads first are among them.
+    EXPECT_GE(MadeManagerCount(0, kGlobalManagerCount), 6u);
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
     {
+        const Type* type = GetManagerSlotType(slot);
+        if (type == nullptr || type->factory == nullptr)
+            continue;
         Object* manager = LoadAt<Object>("globalgamemanagers", slot + 1);
         ASSERT_NE(manager, nullptr) << slot;
-        EXPECT_EQ(manager->GetType(), GetManagerSlotType(slot));
+        EXPECT_EQ(manager->GetType(), type);
     }
+    for (int slot : {kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot, kGraphicsSettingsSlot, kQualitySettingsSlot,
+                     kRuntimeInitializeOnLoadManagerSlot})
+        EXPECT_NE(GetManagerFromSlot(slot), nullptr) << slot;
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
     EXPECT_TRUE(preload->m_Assets.empty());
