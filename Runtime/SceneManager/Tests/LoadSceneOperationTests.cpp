@@ -372,6 +372,32 @@ TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSi
         scene->Release();
     SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 21, 0);
 }
+TEST_F(LoadSceneOperationTest, AGlobalManagerStoredInASceneFileIsNotLoaded)
+{
+    SerializedFileWriter writer;
+    Object* manager = CreateObjectFromCode<LoadingTestGlobalManager>();
+    Object* plain = CreateObjectFromCode<PersistentTestObject>();
+    writer.MapInstanceID(manager->GetInstanceID(), 0, 1);
+    writer.MapInstanceID(plain->GetInstanceID(), 0, 2);
+    writer.AddObject(1, *manager);
+    writer.AddObject(2, *plain);
+    Object::DeleteInstance(manager);
+    Object::DeleteInstance(plain);
+    ASSERT_TRUE(writer.WriteToFile(Path("level0").c_str()));
+    GetPersistentManager().SetPathRemap("level0", Path("level0").c_str());
+    ProtectEarlierObjects();
+    GetSceneManager().CreateEmptyActiveScene();
+    LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 0, LoadSceneOperation::kAdditive, false);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ(operation->GetScene().GetOwnedObjects().size(), 1u);
+    dynamic_array<Object*> managers;
+    Object::FindAllObjectsOfType(TypeOf<LoadingTestGlobalManager>(), managers);
+    EXPECT_TRUE(managers.empty());
+    EXPECT_EQ(PersistentTestObject::s_Awakened.size(), 1u);
+    operation->Release();
+}
+
 TEST_F(LoadSceneOperationTest, AssetsOfTheSceneFileAreIntegratedInTimeSlicesBeforeTheSceneBatch)
 {
     WriteScene("level0", 3, true);
