@@ -19,7 +19,6 @@
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
-#include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 
@@ -85,7 +84,6 @@ bool InitializeEngine()
     GetEngineLifecycleCallbacks().initialize.Invoke();
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();
-    InstallPlayerLoopSystemFunctions();
     return true;
 }
 

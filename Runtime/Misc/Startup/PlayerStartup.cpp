@@ -15,7 +15,6 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
-#include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerUtilities.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
@@ -84,7 +83,6 @@ void PlayerRuntimeTeardown()
     s_RuntimeInitialized = false;
     RunCleanupCallbacks();
     DestroyFileSystem();
-    CleanupPlayerLoop();
     GetMemoryManager().FrameMaintenance(true);
     GetMemoryManager().ReleaseAllocators();
 }
