@@ -18,6 +18,7 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
+#include "Runtime/Misc/Startup/PlayerManagedCalls.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
@@ -84,6 +85,8 @@ bool InitializeEngine()
     GetEngineLifecycleCallbacks().initialize.Invoke();
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();
+    // The last frame-start hook is the player's own.
+    GetPlayerHooks().frameStarted[3] = &CallApplicationBeforeRender;
     return true;
 }
 

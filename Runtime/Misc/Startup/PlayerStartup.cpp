@@ -30,6 +30,23 @@ namespace
 {
 bool s_RuntimeInitialized = false;
 
+// The data folder the player started with; freed by the runtime's clean-up
+// pass.
+core::string* s_PlayerDataFolder = nullptr;
+
+void InitPlayerDataFolder(void*)
+{
+}
+
+void CleanupPlayerDataFolder(void*)
+{
+    delete s_PlayerDataFolder;
+    s_PlayerDataFolder = nullptr;
+}
+
+InitCleanupRegistration s_PlayerDataFolderRecord;
+InitCleanupAutoRegistration s_PlayerDataFolderRegistration(s_PlayerDataFolderRecord, InitPlayerDataFolder, CleanupPlayerDataFolder, 0);
+
 constexpr int kFirstGlobalManagerSlots[] = {kPlayerSettingsSlot,   kInputManagerSlot,     kBuildSettingsSlot,
                                             kGraphicsSettingsSlot, kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
 
@@ -91,6 +108,9 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationC
 {
     WaitForNativeDebugger();
 
+    if (s_PlayerDataFolder == nullptr)
+        s_PlayerDataFolder = new core::string(kMemString);
+    s_PlayerDataFolder->assign(dataFolder);
     GetFileSystem().SetCurrentDirectory(dataFolder);
     InitPersistentManager();
     RegisterBuiltinResourceRemaps(applicationContentPath);
@@ -126,11 +146,22 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationC
     return true;
 }
 
+const char* GetPlayerDataFolder()
+{
+    return s_PlayerDataFolder != nullptr ? s_PlayerDataFolder->c_str() : "";
+}
+
 bool PlayerInitEngineGraphics()
 {
     if (!InitializeEngineGraphics())
     {
         PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const char* unsupportedGpu = GetPlayerGfxDevice().GetUnsupportedGpuReason();
+    if (unsupportedGpu[0] != '\0')
+    {
+        PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupportedGpu);
         return false;
     }
     WaitForManagedDebugger();

@@ -22,6 +22,8 @@ void PlayerRuntimeTeardown();
 // the first global managers from "globalgamemanagers". The failure messages
 // are printed; false stops the player.
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationContentPath);
+// The data folder PlayerInitEngineNoGraphics was given ("" before it).
+const char* GetPlayerDataFolder();
 // The graphics stage, the GPU check, the managed-debugger wait and the rest
 // of the global managers.
 bool PlayerInitEngineGraphics();

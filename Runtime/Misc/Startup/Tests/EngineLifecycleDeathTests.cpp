@@ -21,25 +21,14 @@
 #include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
+#include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/Threads/ThreadRegistry.h"
 #include "Runtime/Transform/Transform.h"
 
-// Engine initialisation runs once per process, so every scenario here runs in
-// a process of its own (the death-test machinery forks one per statement) and
-// reports through its exit code: 0 when none of its expectations failed.
 namespace
 {
 using namespace startup_tests;
-
-template <class Scenario> void RunScenario(Scenario scenario)
-{
-    scenario();
-    fflush(stdout);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-}
-
-#define EXPECT_SCENARIO_PASSES(scenario) EXPECT_EXIT(RunScenario(scenario), ::testing::ExitedWithCode(0), "")
 
 std::set<std::string> EngineThreadNames()
 {

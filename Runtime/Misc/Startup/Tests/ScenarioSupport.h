@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdio>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+// Engine initialisation runs once per process, so a scenario that initialises
+// the engine runs in a process of its own (the death-test machinery forks one
+// per statement) and reports through its exit code: 0 when none of its
+// expectations failed.
+namespace startup_tests
+{
+template <class Scenario> void RunScenario(Scenario scenario)
+{
+    scenario();
+    fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+} // namespace startup_tests
+
+#define EXPECT_SCENARIO_PASSES(scenario) EXPECT_EXIT(::startup_tests::RunScenario(scenario), ::testing::ExitedWithCode(0), "")
