@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
@@ -102,7 +103,7 @@ TEST(ClassListTest, ModulesAndNamespacesAsListed)
 
 // The state of the build: an owner that lands a class, or internal calls,
 // raises these figures in the same change.
-TEST(ClassListTest, FactoriesOfThisBuild)
+TEST(ClassListTest, FiguresOfThisBuild)
 {
     EnsureEngineClassesForTests();
     size_t count = 0;
@@ -116,6 +117,14 @@ TEST(ClassListTest, FactoriesOfThisBuild)
     }
     EXPECT_EQ(built, 16);
     EXPECT_EQ(withFactory, 30);
+
+    size_t internalCallCount = 0;
+    const InternalCallManifestEntry* internalCalls = GetInternalCallManifest(internalCallCount);
+    int realInternalCalls = 0;
+    for (size_t i = 0; i < internalCallCount; ++i)
+        realInternalCalls += internalCalls[i].registerCall != nullptr ? 1 : 0;
+    EXPECT_EQ(internalCallCount, 722u);
+    EXPECT_EQ(realInternalCalls, 0);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
