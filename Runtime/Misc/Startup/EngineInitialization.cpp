@@ -22,6 +22,7 @@
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
+#include "Runtime/SceneManager/SceneManager.h"
 
 namespace
 {
@@ -80,6 +81,7 @@ bool InitializeEngine()
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();
     InitializeManagerContext();
+    InitSceneManager();
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
     GetEngineLifecycleCallbacks().initialize.Invoke();
@@ -148,6 +150,7 @@ void CleanupEngine()
     if (GetPlayerGfxDevice().Exists())
         GetPlayerGfxDevice().FinishCommands();
     CleanupAllObjects();
+    CleanupSceneManager();
     DestroyClassScriptingKindTable();
     GetMessageHandler().Clear();
     GetTypeRegistry().CallCleanupClassHooks();

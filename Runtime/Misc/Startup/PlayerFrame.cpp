@@ -19,6 +19,7 @@
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -245,6 +246,8 @@ bool PlayerQuitRequest(bool forced)
         screenManager->SetBlockingFlag(kScreenBlockedByPause, false);
     }
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    if (RuntimeSceneManager* sceneManager = GetSceneManagerPtr())
+        sceneManager->UnloadAllLoadingScenes();
     return true;
 }
 

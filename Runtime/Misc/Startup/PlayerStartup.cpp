@@ -17,7 +17,6 @@
 #include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/Startup/PlayerUtilities.h"
 #include "Runtime/Misc/VRDevice.h"
-#include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -212,21 +211,17 @@ LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous)
     if (TimeManager* timeManager = GetTimeManager())
         timeManager->ResetTime();
 
+    // The build settings name the first scene's path; its files are always
+    // the first level's.
     BuildSceneFiles files;
     if (!GetSceneFileNames(nullptr, 0, files))
         files.path = "level0";
-    files.sceneFile = "level0";
-    files.sharedAssetsFile = "sharedassets0.assets";
-    files.buildIndex = 0;
-
-    Scene* scene = GetSceneManager().CreateSceneRecordForLoad(files);
-    LoadSceneOperation* operation =
-        NewAsyncOperation<LoadSceneOperation>(kMemFile, *scene, files.sceneFile.c_str(), LoadSceneOperation::kFirstScene, !asynchronous);
-    GetPreloadManager().AddToQueue(operation);
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    RuntimeSceneManager& sceneManager = GetSceneManager();
     if (asynchronous)
-        return operation;
-    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-    operation->Release();
+        return sceneManager.LoadSceneAsync(files.path.c_str(), "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    sceneManager.LoadScene(files.path.c_str(), "level0", "sharedassets0.assets", nullptr, 0, parameters);
     return nullptr;
 }
 
