@@ -43,8 +43,6 @@ struct PlayerHooks
     void (*unloadBuiltinResources)() = nullptr;
     void (*resetParticlesForNewScene)() = nullptr;
 
-    // The player settings' active colour space (0 gamma, 1 linear).
-    int (*activeColorSpace)() = nullptr;
     // The input manager's quit-request flags.
     void (*setQuitRequested)(bool requested) = nullptr;
     // The platform layer: touches, the preference store, its services.
@@ -55,8 +53,6 @@ struct PlayerHooks
 
 PlayerHooks& GetPlayerHooks();
 
-// The active colour space; -1 while no player settings answer.
-int GetActiveColorSpace();
 
 // What the player asks of the shell.
 struct PlayerShellFunctions

@@ -52,11 +52,6 @@ PlayerShellFunctions& GetPlayerShellFunctions()
     return s_PlayerShellFunctions;
 }
 
-int GetActiveColorSpace()
-{
-    return s_PlayerHooks.activeColorSpace != nullptr ? s_PlayerHooks.activeColorSpace() : -1;
-}
-
 void CallRenderDisplayHook(int displayIndex)
 {
     if (s_PlayerHooks.renderDisplay != nullptr)

@@ -10,6 +10,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EngineVersion.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
@@ -87,6 +89,7 @@ bool InitializeEngine()
     GetEngineLifecycleCallbacks().initialize.Invoke();
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();
+    InstallPlayerLoopSystemFunctions();
     // The last frame-start hook is the player's own.
     GetPlayerHooks().frameStarted[3] = &CallApplicationBeforeRender;
     return true;
@@ -119,7 +122,7 @@ bool InitializeEngineGraphics()
         callbacks.exitPlayMode.Register(&ClearOneFrameRenderersOnExitPlayMode);
 
     s_EngineGraphicsInitialized = true;
-    device.SetSRGBWrite(GetActiveColorSpace() == 1);
+    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
     callbacks.graphicsInitialized.Invoke();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
@@ -95,7 +96,7 @@ void PlayerRenderFrame(bool endAndPresent)
         }
     }
 
-    device.SetSRGBWrite(GetActiveColorSpace() == 1);
+    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
     GetPlayerCameraServices().RenderOffscreenCameras();
     GetPlayerTextureServices().SetBackBufferActive();
     if (!device.IsInsideFrame())

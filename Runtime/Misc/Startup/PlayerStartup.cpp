@@ -10,11 +10,13 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerUtilities.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -99,6 +101,7 @@ void PlayerRuntimeTeardown()
     s_RuntimeInitialized = false;
     RunCleanupCallbacks();
     DestroyFileSystem();
+    CleanupPlayerLoop();
     GetMemoryManager().FrameMaintenance(true);
     GetMemoryManager().ReleaseAllocators();
 }
@@ -135,7 +138,8 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationC
         PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
         return false;
     }
-    const core::string error = LoadGlobalManagers(managersPath.c_str());
+    // By name, as every later load of the file asks for it.
+    const core::string error = LoadGlobalManagers("globalgamemanagers");
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
@@ -173,7 +177,7 @@ bool PlayerInitEngineGraphics()
     }
 
     GetPlayerShaderServices().SetShaderTimeValues(-1.0f);
-    GetPlayerGfxDevice().SetSRGBWrite(GetActiveColorSpace() == 1);
+    GetPlayerGfxDevice().SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
     GetGlobalCallbacks().playerGraphicsInitialized.Invoke();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
@@ -29,14 +30,6 @@
 namespace
 {
 using namespace startup_tests;
-
-std::set<std::string> EngineThreadNames()
-{
-    std::set<std::string> names;
-    GetThreadRegistry()->ForEachThread([](void* userData, const ThreadDescription& thread) { static_cast<std::set<std::string>*>(userData)->insert(thread.name); },
-                                       &names);
-    return names;
-}
 
 // Two classes with hooks, registered with the engine's list, in the order
 // that their ids do not give.
@@ -117,6 +110,9 @@ TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
         EXPECT_EQ(GetClassScriptingKind(FindTypeByName("Shader")), 4);
         EXPECT_EQ(GetClassScriptingKind(FindTypeByName("Animator")), 17);
         EXPECT_EQ(GetClassScriptingKind(FindTypeByName("TagManager")), kDefaultClassScriptingKind);
+        // The player's loop systems are installed last.
+        EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopUpdateScriptRunBehaviourUpdate), nullptr);
+        EXPECT_NE(GetPlayerHooks().frameStarted[3], nullptr);
 
         Journal().clear();
         CleanupEngine();

@@ -10,6 +10,7 @@
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
+#include "Runtime/Misc/Startup/Tests/DataFolderSupport.h"
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
@@ -19,59 +20,6 @@
 namespace
 {
 using namespace startup_tests;
-
-struct StoredManager
-{
-    int slot;
-    int32_t classID;
-};
-
-// The managers this build keeps without fields, so a file without type
-// trees holds each as an empty object.
-const StoredManager kPlayerSettings{kPlayerSettingsSlot, 129};
-const StoredManager kInputManager{kInputManagerSlot, 13};
-const StoredManager kBuildSettings{kBuildSettingsSlot, 141};
-const StoredManager kGraphicsSettings{kGraphicsSettingsSlot, 30};
-const StoredManager kQualitySettings{kQualitySettingsSlot, 47};
-const StoredManager kRuntimeInitializeOnLoad{kRuntimeInitializeOnLoadManagerSlot, 300};
-const StoredManager kAudioManager{kAudioManagerSlot, 11};
-
-// A fresh folder, removed with what the test wrote into it.
-class DataFolder
-{
-public:
-    DataFolder()
-    {
-        char pattern[] = "/tmp/velto-startup-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        m_Path = folder != nullptr ? folder : "";
-    }
-    ~DataFolder()
-    {
-        for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
-            unlink((m_Path + "/" + name).c_str());
-        rmdir(m_Path.c_str());
-    }
-    DataFolder(const DataFolder&) = delete;
-    DataFolder& operator=(const DataFolder&) = delete;
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
-
-// Each manager as the object with local id slot + 1.
-void WriteGlobalManagers(const std::string& folder, const std::vector<StoredManager>& managers)
-{
-    SerializedFileWriter writer(kLatestSerializedFileVersion, false, false);
-    writer.SetEngineVersion(kEngineVersionString);
-    for (const StoredManager& manager : managers)
-        writer.AddObject(manager.slot + 1, writer.AddType(manager.classID, nullptr), nullptr, 0);
-    ASSERT_TRUE(writer.WriteToFile((folder + "/globalgamemanagers").c_str()));
-}
-
-const std::vector<StoredManager> kFirstManagers = {kPlayerSettings,   kInputManager,        kBuildSettings,
-                                                   kGraphicsSettings, kQualitySettings, kRuntimeInitializeOnLoad};
 
 TEST(PlayerStartupDeathTest, LoadsTheGlobalManagersInSlotOrderAndTheRestWithGraphics)
 {
