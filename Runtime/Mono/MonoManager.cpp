@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -68,11 +69,20 @@ bool StartScriptingRuntime(const char* configurationFolder, const char* dataFold
     options.rootDomainName = "KOVRUN Root Domain";
     options.frameworkVersion = "v4.0.30319";
     managed::InitializeRuntime();
+    bool assembliesLoaded = true;
     for (size_t i = 0; i < s_ScriptingAssemblyCount; ++i)
-        managed::LoadAssembly(s_ScriptingAssemblies[i]);
+    {
+        if (managed::LoadAssembly(s_ScriptingAssemblies[i]))
+            continue;
+        // A class missing from its assembly would surface later as lookups
+        // that fail for no visible reason; the start fails here instead.
+        const char* name = s_ScriptingAssemblies[i].fileName;
+        ErrorString(Format("The managed assembly '%s' could not be loaded.", name != nullptr ? name : "").c_str());
+        assembliesLoaded = false;
+    }
     options.applicationConfigurationFile = "unused_application_configuration";
     CreateScriptingProfilerState();
-    return true;
+    return assembliesLoaded;
 }
 
 void ShutdownScriptingRuntime()

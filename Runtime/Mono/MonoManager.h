@@ -128,7 +128,9 @@ const ScriptingRuntimeStartOptions& GetScriptingRuntimeStartOptions();
 
 // Registers every internal call (once per process), starts the runtime and
 // loads the assembly list, then makes the scripting profiler state. False
-// when the runtime cannot start: it was shut down in this process already.
+// when the runtime cannot start: it was shut down in this process already,
+// or an assembly of the list did not load (a registration without a name or
+// a list, or a class its image refused); the others still load.
 bool StartScriptingRuntime(const char* configurationFolder, const char* dataFolder, int argumentCount, const char* const* arguments);
 // Removes the stack-trace provider from the log, stops the runtime, frees
 // the profiler state.
