@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,8 +10,13 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Archive/ArchiveFileSystem.h"
+#include "Runtime/Archive/ArchiveWriter.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/PreloadManager/AssetBundleInterface.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -52,18 +60,38 @@ protected:
         CleanupPreloadManager();
         for (auto& entry : m_Kept)
             entry.first->SetHideFlags(entry.second);
-        dynamic_array<Object*> objects;
-        Object::FindAllObjectsOfType(TypeOf<PersistentTestObject>(), objects);
-        for (Object* object : objects)
-            Object::UnloadInstance(object);
+        // Loaded objects go: the next test's persistent manager hands out
+        // their ids again.
+        for (const Type* type : {TypeOf<PersistentTestObject>(), TypeOf<PreloadData>()})
+        {
+            dynamic_array<Object*> objects;
+            Object::FindAllObjectsOfType(type, objects);
+            for (Object* object : objects)
+                Object::UnloadInstance(object);
+        }
         SetBuildSceneList(nullptr);
         CleanupSceneManager();
         CleanupPersistentManager();
         CleanupAsyncReadManager();
+        // Its files are closed only now.
+        if (m_Archive != nullptr)
+        {
+            GetFileSystem().Unmount(m_Archive.get());
+            m_Archive.reset();
+        }
         FileTestFolder::TearDown();
     }
     // A scene file of ranked and plain objects, mapped from its build name.
     void WriteScene(const char* buildName, int count)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MakeScene(count, bytes);
+        const std::string path = Path(buildName);
+        WriteText(path, std::string(bytes.begin(), bytes.end()));
+        GetPersistentManager().SetPathRemap(buildName, path.c_str());
+    }
+    // A scene's bytes: ranked and plain objects.
+    static void MakeScene(int count, dynamic_array<uint8_t>& bytes)
     {
         SerializedFileWriter writer;
         std::vector<PersistentTestObject*> objects;
@@ -76,9 +104,54 @@ protected:
             writer.AddObject(i + 1, *objects[i]);
         for (PersistentTestObject* object : objects)
             Object::DeleteInstance(object);
-        const std::string path = Path(buildName);
+        writer.Write(bytes);
+    }
+    // Plain objects at path ids 1..count of a file known by its name.
+    std::vector<InstanceID> WriteAssets(const char* name, int count)
+    {
+        SerializedFileWriter writer;
+        std::vector<PersistentTestObject*> objects;
+        for (int i = 0; i < count; ++i)
+        {
+            objects.push_back(CreateObjectFromCode<PersistentTestObject>());
+            writer.MapInstanceID(objects.back()->GetInstanceID(), 0, i + 1);
+            writer.AddObject(i + 1, *objects.back());
+        }
+        for (PersistentTestObject* object : objects)
+            Object::DeleteInstance(object);
+        const std::string path = Path(name);
+        EXPECT_TRUE(writer.WriteToFile(path.c_str()));
+        GetPersistentManager().SetPathRemap(name, path.c_str());
+        std::vector<InstanceID> ids;
+        for (int i = 0; i < count; ++i)
+            ids.push_back(GetPersistentManager().InstanceIDForPathAndLocalID(name, i + 1));
+        return ids;
+    }
+    // A shared-assets file whose object at path id 1 is a PreloadData listing
+    // the given ids of the named file, or a plain object.
+    void WriteSharedAssets(const char* name, const char* listedFile, const std::vector<InstanceID>& listed, bool withPreloadData)
+    {
+        SerializedFileWriter writer;
+        Object* first = nullptr;
+        if (withPreloadData)
+        {
+            PreloadData* data = CreateObjectFromCode<PreloadData>();
+            const int32_t external = writer.AddExternal(listedFile);
+            for (size_t i = 0; i < listed.size(); ++i)
+            {
+                writer.MapInstanceID(listed[i], external, static_cast<int64_t>(i + 1));
+                data->m_Assets.push_back(PPtr<Object>::FromInstanceID(listed[i]));
+            }
+            first = data;
+        }
+        else
+            first = CreateObjectFromCode<PersistentTestObject>();
+        writer.MapInstanceID(first->GetInstanceID(), 0, 1);
+        writer.AddObject(1, *first);
+        Object::DeleteInstance(first);
+        const std::string path = Path(name);
         ASSERT_TRUE(writer.WriteToFile(path.c_str()));
-        GetPersistentManager().SetPathRemap(buildName, path.c_str());
+        GetPersistentManager().SetPathRemap(name, path.c_str());
     }
     void ProtectEarlierObjects()
     {
@@ -87,6 +160,7 @@ protected:
     }
 
     std::vector<std::pair<Object*, HideFlags>> m_Kept;
+    std::unique_ptr<ArchiveFileSystem> m_Archive;
 };
 
 TEST_F(LoadSceneOperationTest, AdditiveThenSingleLoadsThroughTheSceneManager)
@@ -157,5 +231,120 @@ TEST_F(LoadSceneOperationTest, SingleLoadEndsTheWorldButKeepsDontDestroyOnLoadRo
     EXPECT_EQ(scenes.GetActiveScene(), &single->GetScene());
     single->Release();
     DestroyObjectImmediate(&survivor);
+}
+TEST_F(LoadSceneOperationTest, TheSharedAssetsPreloadListIsLoadedBeforeTheScene)
+{
+    for (bool withPreloadData : {true, false})
+    {
+        SCOPED_TRACE(withPreloadData);
+        PersistentTestObject::s_Awakened.clear();
+        const std::vector<InstanceID> assets = WriteAssets(withPreloadData ? "preloaded.assets" : "other.assets", 3);
+        WriteSharedAssets("sharedassets0.assets", withPreloadData ? "preloaded.assets" : "other.assets", {assets[0], assets[1]},
+                          withPreloadData);
+        WriteScene("level0", 2);
+        ProtectEarlierObjects();
+        GetSceneManager().CreateEmptyActiveScene();
+        LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 0, LoadSceneOperation::kAdditive, false);
+        ASSERT_NE(operation, nullptr);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        ASSERT_TRUE(operation->IsDone());
+        const std::vector<InstanceID>& awakened = PersistentTestObject::s_Awakened;
+        const auto position = [&](InstanceID id) { return std::find(awakened.begin(), awakened.end(), id) - awakened.begin(); };
+        const dynamic_array<InstanceID>& owned = operation->GetScene().GetOwnedObjects();
+        ASSERT_EQ(owned.size(), 2u);
+        for (InstanceID sceneObject : owned)
+            EXPECT_LT(position(sceneObject), static_cast<std::ptrdiff_t>(awakened.size()));
+        for (size_t i = 0; i < assets.size(); ++i)
+        {
+            const bool listed = withPreloadData && i < 2;
+            EXPECT_EQ(InstanceIDToObjectIfLoaded(assets[i]) != nullptr, listed) << i;
+            if (listed)
+            {
+                EXPECT_LT(position(assets[i]), position(owned[0])) << i;
+            }
+        }
+        operation->Release();
+    }
+}
+TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSinglyInRankOrder)
+{
+    SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 1, 0);
+    ArchiveWriter packer;
+    const char* const kScenes[] = {"Assets/Levels/Forest.velto", "Assets/Levels/Cave.velto"};
+    for (const char* scene : kScenes)
+    {
+        core::string sceneFile;
+        core::string sharedAssets;
+        MakeBundleScenePaths("", scene, nullptr, sceneFile, sharedAssets);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MakeScene(6, bytes);
+        packer.AddFile(sceneFile.c_str() + std::strlen("archive:/"), bytes.data(), bytes.size());
+    }
+    // In a folder of its own: the handler also answers for the archive's folder.
+    std::filesystem::create_directories(Path("bundles"));
+    const std::string archivePath = Path("bundles/scenes.bundle");
+    ArchiveWriter::Options options;
+    options.blockCompression = kArchiveCompressionLz4;
+    options.blockSize = 512;
+    ASSERT_TRUE(packer.WriteToFile(options, archivePath.c_str()));
+    m_Archive = std::make_unique<ArchiveFileSystem>(kArchivePrefix);
+    ASSERT_TRUE(m_Archive->MountArchive(archivePath.c_str(), "scenes/"));
+    ASSERT_TRUE(GetFileSystem().Mount(m_Archive.get()));
+    ProtectEarlierObjects();
+
+    RuntimeSceneManager& scenes = GetSceneManager();
+    Scene* empty = scenes.CreateEmptyActiveScene();
+    std::vector<Scene*> loaded;
+    for (int i = 0; i < 2; ++i)
+    {
+        core::string sceneFile;
+        core::string sharedAssets;
+        MakeBundleScenePaths("scenes", kScenes[i], nullptr, sceneFile, sharedAssets);
+        EXPECT_EQ(sceneFile, i == 0 ? "archive:/scenes/BuildPlayer-Forest" : "archive:/scenes/BuildPlayer-Cave");
+        PersistentTestObject::s_Awakened.clear();
+        LoadSceneParameters parameters;
+        parameters.mode = i == 0 ? LoadSceneOperation::kAdditive : LoadSceneOperation::kSingle;
+        LoadSceneOperation* operation =
+            scenes.LoadSceneAsync(kScenes[i], sceneFile.c_str(), sharedAssets.c_str(), nullptr, -1, parameters);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        ASSERT_TRUE(operation->IsDone());
+        Scene& scene = operation->GetScene();
+        loaded.push_back(&scene);
+        scene.Retain();
+        operation->Release();
+        EXPECT_EQ(scene.GetLoadState(), Scene::kLoaded);
+        EXPECT_EQ(scene.GetName(), i == 0 ? "Forest" : "Cave");
+        EXPECT_EQ(scene.GetOwnedObjects().size(), 6u);
+        if (i == 0)
+        {
+            EXPECT_EQ(scenes.GetActiveScene(), empty); // an additive load leaves it
+        }
+        // Every object awakened once, rank by rank: the ranked objects (every
+        // other one in the file) before the plain ones. The single load's
+        // objects are unused assets by the time it completes, so the type of
+        // each is taken from its place in the scene.
+        const std::vector<InstanceID>& awakened = PersistentTestObject::s_Awakened;
+        ASSERT_EQ(awakened.size(), 6u);
+        const dynamic_array<InstanceID>& owned = scene.GetOwnedObjects();
+        int lastRank = -1;
+        for (InstanceID id : awakened)
+        {
+            const auto at = std::find(owned.begin(), owned.end(), id);
+            ASSERT_NE(at, owned.end());
+            const bool ranked = (at - owned.begin()) % 2 == 1;
+            const int rank = GetAwakeQueueIndex(ranked ? TypeOf<PersistentTestRankedObject>() : TypeOf<PersistentTestObject>());
+            EXPECT_GE(rank, lastRank);
+            lastRank = rank;
+        }
+        EXPECT_NE(GetAwakeQueueIndex(TypeOf<PersistentTestObject>()), 1);
+    }
+    // The additive load kept the empty scene; the single one ended both.
+    EXPECT_EQ(scenes.GetSceneCount(), 1u);
+    EXPECT_EQ(scenes.GetSceneAt(0), loaded[1]);
+    EXPECT_EQ(loaded[0]->GetLoadState(), Scene::kUnloading);
+    EXPECT_EQ(scenes.GetActiveScene(), loaded[1]);
+    for (Scene* scene : loaded)
+        scene->Release();
+    SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 21, 0);
 }
 } // namespace

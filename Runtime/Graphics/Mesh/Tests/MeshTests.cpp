@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
 
 namespace
@@ -217,9 +218,8 @@ TEST_F(MeshTest, LoadingANonReadableMeshDropsItsCpuDataUnlessItIsSkinned)
 
 TEST_F(MeshTest, LoadingAdaptsChannelFormatsTheDeviceLacks)
 {
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const uint8_t saved = caps.vertexFormatDimensions[kVertexFormatFloat16];
-    caps.vertexFormatDimensions[kVertexFormatFloat16] = 0;
+    ScopedGfxDeviceEnvironment environment;
+    GetGraphicsCaps().vertexFormatDimensions[kVertexFormatFloat16] = 0;
 
     Mesh& mesh = NewMesh();
     mesh.SetVertices(kTrianglePositions, 3);
@@ -227,7 +227,6 @@ TEST_F(MeshTest, LoadingAdaptsChannelFormatsTheDeviceLacks)
     mesh.SetUVs(0, uvs, 3, 2);
     mesh.SetChannelFormat(kVertexChannelTexCoord0, kVertexFormatFloat16, 2);
     mesh.AwakeAfterLoad(kAwakeLoadedFromDisk);
-    caps.vertexFormatDimensions[kVertexFormatFloat16] = saved;
 
     EXPECT_EQ(kVertexFormatFloat, mesh.GetVertexData().GetChannel(kVertexChannelTexCoord0).format);
     float read[6];
