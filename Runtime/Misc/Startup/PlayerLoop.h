@@ -202,6 +202,10 @@ void PlayerLoop();
 PlayerLoopUpdateFunction GetPlayerLoopFunction(PlayerLoopSlot slot);
 void SetPlayerLoopFunction(PlayerLoopSlot slot, PlayerLoopUpdateFunction function);
 
+// Engine initialisation's last step: stores the player's own system
+// functions in their slots (the rest are the modules').
+void InstallPlayerLoopSystemFunctions();
+
 // The default tree, built first when it does not exist (the scripting API
 // hands it to scripts).
 const dynamic_array<PlayerLoopSystemRecord>& GetDefaultPlayerLoop();

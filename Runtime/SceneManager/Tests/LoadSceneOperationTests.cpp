@@ -18,6 +18,8 @@
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/Tests/LoadingTestClasses.h"
+#include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
@@ -82,22 +84,25 @@ protected:
         FileTestFolder::TearDown();
     }
     // A scene file of ranked and plain objects, mapped from its build name.
-    void WriteScene(const char* buildName, int count)
+    void WriteScene(const char* buildName, int count, bool withMesh = false)
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        MakeScene(count, bytes);
+        MakeScene(count, bytes, withMesh);
         const std::string path = Path(buildName);
         WriteText(path, std::string(bytes.begin(), bytes.end()));
         GetPersistentManager().SetPathRemap(buildName, path.c_str());
     }
-    // A scene's bytes: ranked and plain objects.
-    static void MakeScene(int count, dynamic_array<uint8_t>& bytes)
+    // A scene's bytes: ranked and plain objects, and a mesh first when asked.
+    static void MakeScene(int count, dynamic_array<uint8_t>& bytes, bool withMesh = false)
     {
         SerializedFileWriter writer;
         std::vector<PersistentTestObject*> objects;
         for (int i = 0; i < count; ++i)
         {
-            objects.push_back(i % 2 == 0 ? CreateObjectFromCode<PersistentTestObject>() : CreateObjectFromCode<PersistentTestRankedObject>());
+            if (withMesh && i == 0)
+                objects.push_back(CreateObjectFromCode<LoadingTestMesh>());
+            else
+                objects.push_back(i % 2 == 0 ? CreateObjectFromCode<PersistentTestObject>() : CreateObjectFromCode<PersistentTestRankedObject>());
             writer.MapInstanceID(objects.back()->GetInstanceID(), 0, i + 1);
         }
         for (int i = 0; i < count; ++i)
@@ -346,5 +351,55 @@ TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSi
     for (Scene* scene : loaded)
         scene->Release();
     SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 21, 0);
+}
+TEST_F(LoadSceneOperationTest, AssetsOfTheSceneFileAreIntegratedInTimeSlicesBeforeTheSceneBatch)
+{
+    WriteScene("level0", 3, true);
+    ProtectEarlierObjects();
+    GetSceneManager().CreateEmptyActiveScene();
+    LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 0, LoadSceneOperation::kAdditive, false);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    const dynamic_array<InstanceID>& owned = operation->GetScene().GetOwnedObjects();
+    ASSERT_EQ(owned.size(), 3u);
+    // The mesh (path id 1) is owned by the scene but awakened on its own,
+    // before the batch of the scene's other objects.
+    const std::vector<InstanceID>& awakened = PersistentTestObject::s_Awakened;
+    ASSERT_EQ(awakened.size(), 3u);
+    EXPECT_EQ(awakened[0], owned[0]);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(owned[0])->GetType(), TypeOf<LoadingTestMesh>());
+    EXPECT_NE(std::find(awakened.begin() + 1, awakened.end(), owned[1]), awakened.end());
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
+{
+    WriteScene("level0", 2);
+    ProtectEarlierObjects();
+    static std::vector<std::string> events;
+    events.clear();
+    SceneLoadHooks hooks;
+    hooks.beforeSceneLoad = [] { events.push_back("before load"); };
+    hooks.textInputLostFocus = [] { events.push_back("text input"); };
+    hooks.audioSceneChanging = [] { events.push_back("audio"); };
+    hooks.resetInputTouches = [] { events.push_back("touches"); };
+    hooks.postLoadSceneReset = [] { events.push_back("post-load reset"); };
+    hooks.managedSceneLoaded = [](SceneHandle, int mode) { events.push_back("managed loaded " + std::to_string(mode)); };
+    hooks.afterFirstSceneLoaded = [] { events.push_back("after first scene"); };
+    SetSceneLoadHooks(&hooks);
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    Scene* scene = scenes.LoadScene("Assets/First.velto", "level0", "", nullptr, 0, parameters);
+    SetSceneLoadHooks(nullptr);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
+    EXPECT_EQ(scenes.GetActiveScene(), scene);
+    EXPECT_EQ(scenes.GetSceneCount(), 1u);
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    EXPECT_EQ(PersistentTestObject::s_Awakened.size(), 2u);
+    EXPECT_EQ(events, (std::vector<std::string>{"before load", "text input", "audio", "touches", "post-load reset", "managed loaded 2",
+                                                "after first scene"}));
 }
 } // namespace
