@@ -239,6 +239,10 @@ void MonoManager::SetAssemblies(const dynamic_array<core::string>& names, const 
 void MonoManager::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
+    // Read without a running runtime (by the data tools), the manager only
+    // keeps its data: there is no managed code to resolve.
+    if (!managed::IsRuntimeInitialized())
+        return;
     LoadAssemblies();
     InitializeCommonClasses();
     BuildScriptingTypeTables();
@@ -267,6 +271,10 @@ void MonoManager::LoadAssemblies()
         StringHashMapInsert(m_AssemblyNameMap, core::string(shortName.c_str(), kMemScriptManager), static_cast<int>(i));
     }
 
+    // With no assembly loaded there is no managed code to start, and the
+    // core record's fill would only report every engine class missing.
+    if (std::none_of(m_AssemblyImages.begin(), m_AssemblyImages.end(), [](ScriptingImage image) { return image != nullptr; }))
+        return;
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     if (ScriptingMethod initialize = core.veltoSynchronizationContextInitializeSynchronizationContext)
     {
