@@ -68,7 +68,7 @@ class AssetBundleInterfaceImpl : public IAssetBundle
 public:
     const char* GetArchivePrefix() override { return kArchivePrefix; }
     bool GetScenePaths(const char* scene, core::string& scenePath, core::string& sceneFile, core::string& sharedAssetsFile) override;
-    void CollectPreloadDependencies(const std::vector<core::string>& dependencies, dynamic_array<InstanceID>& instanceIDs, bool sort) override;
+    void CollectPreloadDependencies(const std::vector<SharedString>& dependencies, dynamic_array<InstanceID>& instanceIDs, bool sort) override;
     void CollectLoadedBundleObjects(dynamic_array<InstanceID>& instanceIDs) override;
     bool IsAssetBundleType(const Type* type) override;
     bool FindObjectsByName(Object* bundle, const char* name, dynamic_array<InstanceID>& instanceIDs) override;
@@ -109,7 +109,7 @@ bool AssetBundleInterfaceImpl::GetScenePaths(const char* scene, core::string& sc
     return true;
 }
 
-void AssetBundleInterfaceImpl::CollectPreloadDependencies(const std::vector<core::string>& dependencies,
+void AssetBundleInterfaceImpl::CollectPreloadDependencies(const std::vector<SharedString>& dependencies,
                                                           dynamic_array<InstanceID>& instanceIDs, bool sort)
 {
     if (instanceIDs.empty())
@@ -143,8 +143,9 @@ void AssetBundleInterfaceImpl::CollectPreloadDependencies(const std::vector<core
             }
         };
         lookIn(item.hint);
-        for (const core::string& name : dependencies)
-            lookIn(manager.FindByName(name.c_str()));
+        for (const SharedString& name : dependencies)
+            if (!name.IsNull())
+                lookIn(manager.FindByName(name.c_str()));
         if (range == nullptr)
             continue;
         for (int32_t i = 0; i < range->count; ++i)

@@ -19,6 +19,15 @@ void Fill(dynamic_array<InstanceID>& ids, std::initializer_list<InstanceID> valu
     ids.assign(values.begin(), values.end());
 }
 
+std::vector<SharedString> Names(std::initializer_list<const char*> texts)
+{
+    std::vector<SharedString> names(texts.size());
+    size_t i = 0;
+    for (const char* text : texts)
+        names[i++].Assign(text, kMemString);
+    return names;
+}
+
 class AssetBundleRegistryTest : public FileTestFolder
 {
 protected:
@@ -129,14 +138,14 @@ TEST_F(AssetBundleRegistryTest, PreloadClosureFollowsRangesThroughHintsAndNamedB
 
     dynamic_array<InstanceID> ids;
     Fill(ids, {50, 10});
-    bundles.CollectPreloadDependencies({"first", "second"}, ids, false);
+    bundles.CollectPreloadDependencies(Names({"first", "second"}), ids, false);
     EXPECT_EQ(std::vector<InstanceID>(ids.begin(), ids.end()), (std::vector<InstanceID>{10, 20, 30, 40, 50, 60}));
     // Only the named bundles are asked for ids without a hint.
     Fill(ids, {50});
-    bundles.CollectPreloadDependencies({"first"}, ids, false);
+    bundles.CollectPreloadDependencies(Names({"first"}), ids, false);
     EXPECT_EQ(std::vector<InstanceID>(ids.begin(), ids.end()), (std::vector<InstanceID>{50}));
     ids.clear();
-    bundles.CollectPreloadDependencies({"first"}, ids, true);
+    bundles.CollectPreloadDependencies(Names({"first"}), ids, true);
     EXPECT_TRUE(ids.empty());
 }
 

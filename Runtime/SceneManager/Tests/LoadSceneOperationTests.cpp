@@ -18,6 +18,8 @@
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/Tests/LoadingTestClasses.h"
+#include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
@@ -82,28 +84,41 @@ protected:
         FileTestFolder::TearDown();
     }
     // A scene file of ranked and plain objects, mapped from its build name.
-    void WriteScene(const char* buildName, int count)
+    void WriteScene(const char* buildName, int count, bool withMesh = false)
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        MakeScene(count, bytes);
+        MakeScene(count, bytes, withMesh);
         const std::string path = Path(buildName);
         WriteText(path, std::string(bytes.begin(), bytes.end()));
         GetPersistentManager().SetPathRemap(buildName, path.c_str());
     }
-    // A scene's bytes: ranked and plain objects.
-    static void MakeScene(int count, dynamic_array<uint8_t>& bytes)
+    // A scene's bytes: ranked and plain objects (a mesh first when asked),
+    // after a root game object with its transform when asked.
+    static void MakeScene(int count, dynamic_array<uint8_t>& bytes, bool withMesh = false, const char* rootName = nullptr)
     {
         SerializedFileWriter writer;
-        std::vector<PersistentTestObject*> objects;
-        for (int i = 0; i < count; ++i)
+        std::vector<Object*> objects;
+        GameObject* root = rootName != nullptr ? &MakeTestGameObject(rootName) : nullptr;
+        if (root != nullptr)
         {
-            objects.push_back(i % 2 == 0 ? CreateObjectFromCode<PersistentTestObject>() : CreateObjectFromCode<PersistentTestRankedObject>());
-            writer.MapInstanceID(objects.back()->GetInstanceID(), 0, i + 1);
+            objects.push_back(root);
+            objects.push_back(&root->GetTransform());
         }
         for (int i = 0; i < count; ++i)
-            writer.AddObject(i + 1, *objects[i]);
-        for (PersistentTestObject* object : objects)
-            Object::DeleteInstance(object);
+        {
+            if (withMesh && i == 0)
+                objects.push_back(CreateObjectFromCode<LoadingTestMesh>());
+            else
+                objects.push_back(i % 2 == 0 ? CreateObjectFromCode<PersistentTestObject>() : CreateObjectFromCode<PersistentTestRankedObject>());
+        }
+        for (size_t i = 0; i < objects.size(); ++i)
+            writer.MapInstanceID(objects[i]->GetInstanceID(), 0, static_cast<int64_t>(i + 1));
+        for (size_t i = 0; i < objects.size(); ++i)
+            writer.AddObject(static_cast<int64_t>(i + 1), *objects[i]);
+        for (size_t i = root != nullptr ? 2 : 0; i < objects.size(); ++i)
+            Object::DeleteInstance(objects[i]);
+        if (root != nullptr)
+            DestroyObjectImmediate(root);
         writer.Write(bytes);
     }
     // Plain objects at path ids 1..count of a file known by its name.
@@ -277,7 +292,7 @@ TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSi
         core::string sharedAssets;
         MakeBundleScenePaths("", scene, nullptr, sceneFile, sharedAssets);
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        MakeScene(6, bytes);
+        MakeScene(6, bytes, false, "root");
         packer.AddFile(sceneFile.c_str() + std::strlen("archive:/"), bytes.data(), bytes.size());
     }
     // In a folder of its own: the handler also answers for the archive's folder.
@@ -295,6 +310,7 @@ TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSi
     RuntimeSceneManager& scenes = GetSceneManager();
     Scene* empty = scenes.CreateEmptyActiveScene();
     std::vector<Scene*> loaded;
+    std::vector<InstanceID> rootIDs;
     for (int i = 0; i < 2; ++i)
     {
         core::string sceneFile;
@@ -315,6 +331,9 @@ TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSi
         EXPECT_EQ(scene.GetLoadState(), Scene::kLoaded);
         EXPECT_EQ(scene.GetName(), i == 0 ? "Forest" : "Cave");
         EXPECT_EQ(scene.GetOwnedObjects().size(), 6u);
+        ASSERT_EQ(scene.GetRoots().size(), 1u);
+        EXPECT_STREQ(scene.GetRoots()[0]->GetGameObjectPtr()->GetName(), "root");
+        rootIDs.push_back(scene.GetRoots()[0]->GetGameObjectPtr()->GetInstanceID());
         if (i == 0)
         {
             EXPECT_EQ(scenes.GetActiveScene(), empty); // an additive load leaves it
@@ -342,9 +361,91 @@ TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSi
     EXPECT_EQ(scenes.GetSceneCount(), 1u);
     EXPECT_EQ(scenes.GetSceneAt(0), loaded[1]);
     EXPECT_EQ(loaded[0]->GetLoadState(), Scene::kUnloading);
+    EXPECT_TRUE(loaded[0]->GetRoots().empty());
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(rootIDs[0]), nullptr); // the single load destroyed it
+    if (Object* root = InstanceIDToObjectIfLoaded(rootIDs[1]))
+        DestroyObjectImmediate(root);
+    else
+        ADD_FAILURE() << "the single load's root is gone";
     EXPECT_EQ(scenes.GetActiveScene(), loaded[1]);
     for (Scene* scene : loaded)
         scene->Release();
     SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 21, 0);
+}
+TEST_F(LoadSceneOperationTest, AGlobalManagerStoredInASceneFileIsNotLoaded)
+{
+    SerializedFileWriter writer;
+    Object* manager = CreateObjectFromCode<LoadingTestGlobalManager>();
+    Object* plain = CreateObjectFromCode<PersistentTestObject>();
+    writer.MapInstanceID(manager->GetInstanceID(), 0, 1);
+    writer.MapInstanceID(plain->GetInstanceID(), 0, 2);
+    writer.AddObject(1, *manager);
+    writer.AddObject(2, *plain);
+    Object::DeleteInstance(manager);
+    Object::DeleteInstance(plain);
+    ASSERT_TRUE(writer.WriteToFile(Path("level0").c_str()));
+    GetPersistentManager().SetPathRemap("level0", Path("level0").c_str());
+    ProtectEarlierObjects();
+    GetSceneManager().CreateEmptyActiveScene();
+    LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 0, LoadSceneOperation::kAdditive, false);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ(operation->GetScene().GetOwnedObjects().size(), 1u);
+    dynamic_array<Object*> managers;
+    Object::FindAllObjectsOfType(TypeOf<LoadingTestGlobalManager>(), managers);
+    EXPECT_TRUE(managers.empty());
+    EXPECT_EQ(PersistentTestObject::s_Awakened.size(), 1u);
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, AssetsOfTheSceneFileAreIntegratedInTimeSlicesBeforeTheSceneBatch)
+{
+    WriteScene("level0", 3, true);
+    ProtectEarlierObjects();
+    GetSceneManager().CreateEmptyActiveScene();
+    LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 0, LoadSceneOperation::kAdditive, false);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    const dynamic_array<InstanceID>& owned = operation->GetScene().GetOwnedObjects();
+    ASSERT_EQ(owned.size(), 3u);
+    // The mesh (path id 1) is owned by the scene but awakened on its own,
+    // before the batch of the scene's other objects.
+    const std::vector<InstanceID>& awakened = PersistentTestObject::s_Awakened;
+    ASSERT_EQ(awakened.size(), 3u);
+    EXPECT_EQ(awakened[0], owned[0]);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(owned[0])->GetType(), TypeOf<LoadingTestMesh>());
+    EXPECT_NE(std::find(awakened.begin() + 1, awakened.end(), owned[1]), awakened.end());
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
+{
+    WriteScene("level0", 2);
+    ProtectEarlierObjects();
+    static std::vector<std::string> events;
+    events.clear();
+    SceneLoadHooks hooks;
+    hooks.beforeSceneLoad = [] { events.push_back("before load"); };
+    hooks.textInputLostFocus = [] { events.push_back("text input"); };
+    hooks.audioSceneChanging = [] { events.push_back("audio"); };
+    hooks.resetInputTouches = [] { events.push_back("touches"); };
+    hooks.postLoadSceneReset = [] { events.push_back("post-load reset"); };
+    hooks.managedSceneLoaded = [](SceneHandle, int mode) { events.push_back("managed loaded " + std::to_string(mode)); };
+    hooks.afterFirstSceneLoaded = [] { events.push_back("after first scene"); };
+    SetSceneLoadHooks(&hooks);
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    Scene* scene = scenes.LoadScene("Assets/First.velto", "level0", "", nullptr, 0, parameters);
+    SetSceneLoadHooks(nullptr);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
+    EXPECT_EQ(scenes.GetActiveScene(), scene);
+    EXPECT_EQ(scenes.GetSceneCount(), 1u);
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    EXPECT_EQ(PersistentTestObject::s_Awakened.size(), 2u);
+    EXPECT_EQ(events, (std::vector<std::string>{"before load", "text input", "audio", "touches", "post-load reset", "managed loaded 2",
+                                                "after first scene"}));
 }
 } // namespace

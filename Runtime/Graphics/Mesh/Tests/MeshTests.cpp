@@ -109,6 +109,8 @@ TEST_F(MeshTest, DestructionTellsUsersFirstThenListenersAndReturnsTheId)
     mesh.AwakeAfterLoad(kAwakeCreatedFromCode);
     const uint32_t id = mesh.GetMeshId();
     ASSERT_NE(0u, id);
+    MeshTestUser& leaving = NewUser(mesh);
+    leaving.leaveOnMessage = true;
     MeshTestUser& user = NewUser(mesh);
     JournalListener listener(&user);
     mesh.GetIntermediateUsers().push_back(listener);
@@ -118,6 +120,7 @@ TEST_F(MeshTest, DestructionTellsUsersFirstThenListenersAndReturnsTheId)
     Object::DeleteInstance(&mesh);
     ASSERT_EQ(1u, user.journal.size());
     EXPECT_EQ("OnDidModifyMeshDelete@Doomed", user.journal[0]);
+    EXPECT_EQ(user.journal, leaving.journal);
     EXPECT_EQ(1, listener.destroyed);
     EXPECT_TRUE(listener.usersToldFirst);
     EXPECT_FALSE(user.node.IsInList());
