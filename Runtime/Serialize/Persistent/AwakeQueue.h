@@ -39,7 +39,10 @@ public:
     void Reserve(size_t count);
     void Add(Object& object);
     // Under the registry lock: every object gets its type index and enters the
-    // registry (objects read without being registered).
+    // registry (objects read without being registered). Then game objects and
+    // transforms read from files link to their components, parents and
+    // children, so that the batch's hierarchy stands before anything looks at
+    // it (scene roots) or awakes.
     void RegisterInstanceIDs();
     // Each list sorted by instance id and awakened with mode 3; game objects
     // with SendMessage refused meanwhile.
