@@ -26,6 +26,7 @@
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/Threads/ThreadRegistry.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/InitCleanup.h"
 
 namespace
 {
@@ -223,6 +224,24 @@ TEST(EngineLifecycleDeathTest, CleanupAllObjectsLeavesNoObjectAndNoManager)
 
         CleanupEngine();
         FinishShutdown();
+    });
+}
+
+TEST(EngineLifecycleDeathTest, RuntimeSetUpAndTearDownRunOnce)
+{
+    EXPECT_SCENARIO_PASSES([] {
+        static int initialized = 0;
+        static int cleanedUp = 0;
+        static InitCleanupRegistration record;
+        RegisterInitCleanupCallbacks(record, [](void*) { ++initialized; }, [](void*) { ++cleanedUp; }, 0, nullptr);
+        PlayerRuntimeTeardown();
+        EXPECT_EQ(cleanedUp, 0);
+        PlayerRuntimeSetup();
+        PlayerRuntimeSetup();
+        EXPECT_EQ(initialized, 1);
+        PlayerRuntimeTeardown();
+        PlayerRuntimeTeardown();
+        EXPECT_EQ(cleanedUp, 1);
     });
 }
 

@@ -137,3 +137,17 @@ TEST(ResetEngineForNewSceneTest, RunsTheSceneResetListThenTheModulesResets)
                                                    "camera.ReapplyQualityLevel"}));
 }
 } // namespace
+
+namespace
+{
+TEST(PlayerLowMemoryTest, RunsTheLowMemoryList)
+{
+    static int heard = 0;
+    heard = 0;
+    void (*listener)() = [] { ++heard; };
+    GetGlobalCallbacks().lowMemory.Register(listener);
+    PlayerLowMemory();
+    GetGlobalCallbacks().lowMemory.Unregister(listener);
+    EXPECT_EQ(heard, 1);
+}
+} // namespace
