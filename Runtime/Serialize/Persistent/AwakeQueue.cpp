@@ -69,6 +69,18 @@ void SetTypeAwakeOrder(const Type* type, int rank, int executionOrder)
     entry.executionOrder = executionOrder;
 }
 
+int GetTypeAwakeRank(const Type* type)
+{
+    const TypeAwakeOrder* row = FindTypeAwakeOrder(type);
+    return row != nullptr ? row->rank : kNoAwakeRank;
+}
+
+int GetTypeAwakeExecutionOrder(const Type* type)
+{
+    const TypeAwakeOrder* row = FindTypeAwakeOrder(type);
+    return row != nullptr ? row->executionOrder : 0;
+}
+
 void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query)
 {
     g_ScriptExecutionOrderQuery = query;

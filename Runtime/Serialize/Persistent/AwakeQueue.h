@@ -73,6 +73,10 @@ void RegisterAwakeQueueIndices();
 // A type's row of the rank table: its rank (21 = by the rules) and the
 // execution order of its objects that have no script.
 void SetTypeAwakeOrder(const Type* type, int rank, int executionOrder);
+// The row's rank (21 when unset or for a type without an index) and
+// execution order (0 likewise).
+int GetTypeAwakeRank(const Type* type);
+int GetTypeAwakeExecutionOrder(const Type* type);
 
 // The execution order of an object's script; false when it has none. Filled
 // by the script references; until then every object takes its type's order.
