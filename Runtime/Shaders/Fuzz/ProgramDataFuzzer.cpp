@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/BinarySubProgramWriter.h"
 #include "Runtime/Shaders/SerializedShaderProgram.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
 
 namespace
 {
