@@ -53,15 +53,13 @@ public:
     void PrepareForDestruction() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void Reset() override;
-    // Fits the collider to its game object's renderer when it is added at
-    // run time; the collider itself has nothing to fit.
-    virtual void ResetForGameObject() {}
     void SupportedMessagesDidChange(uint32_t mask) override { SupportedMessagesChanged(mask); }
     void Deactivate(DeactivateOperation operation) override;
     bool HasEnabledFlag() const override { return true; }
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;
 
+    // The collider's own operations, in slot order.
     virtual bool SupportsMaterial() const { return true; }
     virtual bool SupportsIsTrigger() const { return true; }
     virtual void SetIsTrigger(bool trigger);
@@ -83,6 +81,10 @@ public:
     // The shape's world pose: no scale.
     virtual Matrix4x4f GetShapeWorldMatrix(Transform& transform);
     virtual void UpdateStaticPose();
+    // Fits the collider to its game object's renderer when it is added at
+    // run time; the collider itself has nothing to fit. (After the collider's
+    // own operations: the object model has no slot for it.)
+    virtual void ResetForGameObject() {}
 
     void CreateWithGeometry(const physkit::Geometry& geometry, Rigidbody* excluded);
     void CreateShapeOnActor(const physkit::Geometry& geometry, physkit::Actor& actor, int collisionDetectionMode, bool collisionsOff);
