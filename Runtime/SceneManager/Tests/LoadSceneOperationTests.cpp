@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Archive/ArchiveFileSystem.h"
@@ -447,5 +450,51 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
     EXPECT_EQ(PersistentTestObject::s_Awakened.size(), 2u);
     EXPECT_EQ(events, (std::vector<std::string>{"before load", "text input", "audio", "touches", "post-load reset", "managed loaded 2",
                                                 "after first scene"}));
+}
+std::vector<int> s_LevelLoadedMessages;
+void RecordLevelLoaded(void*, Object&, int32_t, MessageData& data)
+{
+    s_LevelLoadedMessages.push_back(data.intValue);
+}
+
+TEST_F(LoadSceneOperationTest, OnlyASingleModeLoadSendsOnLevelWasLoaded)
+{
+    static const bool registered = []
+    {
+        GetMessageHandler().RegisterMessageCallback(TypeOf<TestPlainComponent>(), kOnLevelWasLoaded, &RecordLevelLoaded, TypeOf<int>());
+        GetMessageHandler().BuildSupportTable();
+        return true;
+    }();
+    (void)registered;
+    WriteScene("level1", 1);
+    ProtectEarlierObjects();
+    RuntimeSceneManager& scenes = GetSceneManager();
+    Scene* first = scenes.CreateEmptyActiveScene();
+    // A listener that survives every load.
+    GameObject& listener = MakeTestGameObject("listener");
+    listener.AddComponentInternal(CreateObjectFromCode<TestPlainComponent>());
+    scenes.AddRootToScene(*first, listener.GetTransform());
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(listener));
+    struct Case
+    {
+        LoadSceneOperation::Mode mode;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {LoadSceneOperation::kAdditive, {}},
+        {LoadSceneOperation::kSingle, {1}},
+        {LoadSceneOperation::kFirstScene, {}},
+    };
+    for (const Case& test : cases)
+    {
+        s_LevelLoadedMessages.clear();
+        LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 1, test.mode, false);
+        ASSERT_NE(operation, nullptr);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(s_LevelLoadedMessages, test.expected) << test.mode;
+        operation->Release();
+    }
+    DestroyObjectImmediate(&listener);
 }
 } // namespace

@@ -105,6 +105,12 @@ TEST_F(BundleMakerTest, JsonFormRefusesWhatItDoesNotHave)
     deep += "]}]}";
     DataFolderDescription description;
     std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson("{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"boot\": {\"a=b\": \"c\"}}", "f.json",
+                                               description, error));
+    std::vector<MadeFile> files;
+    EXPECT_FALSE(MakeDataFolderFiles(description, "f.json", ArchiveMode::kNone, files, error));
+    EXPECT_EQ(error, "f.json: boot.a=b: a boot option is one \"key=value\" line with a non-empty key");
+
     EXPECT_FALSE(ParseDataFolderDescriptionJson(deep, "f.json", description, error));
     EXPECT_NE(error.find("deeper than 1000 levels"), std::string::npos) << error.substr(0, 200);
 }

@@ -26,6 +26,7 @@
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/Threads/ThreadRegistry.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/InitCleanup.h"
 
 namespace
 {
@@ -190,12 +191,30 @@ TEST(EngineLifecycleDeathTest, CleanupAllObjectsLeavesNoObjectAndNoManager)
         child->GetTransform().SetParent(root->GetTransformPtr());
         grandChild->GetTransform().SetParent(child->GetTransformPtr());
         CreateGameObject("Bare", nullptr);
+        // The orphan's parent lets it go as it is destroyed in the first pass;
+        // the orphan, newer and so visited before its parent, was no root
+        // then.
+        GameObject* parent = CreateGameObject("Parent", "Transform", nullptr);
+        GameObject* orphan = CreateGameObject("Orphan", "Transform", nullptr);
+        orphan->GetTransform().SetParent(parent->GetTransformPtr());
+        static std::vector<std::string> destroyedByRules;
+        SetGameObjectDestructionHook([](GameObject& gameObject) {
+            destroyedByRules.push_back(gameObject.GetName());
+            if (std::string(gameObject.GetName()) == "Parent")
+                gameObject.GetTransform().GetChild(0).SetParent(nullptr);
+        });
         // Managers in a few slots, slot 0 included.
         for (int slot : {0, 7, 8, 23})
             SetManagerInSlot(slot, Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), GetManagerSlotType(slot)));
         EXPECT_GT(GetRegisteredObjectCount(), 8u);
 
         CleanupAllObjects();
+        SetGameObjectDestructionHook(nullptr);
+        // Every game object went through the destroy rules: the roots with
+        // their children in the first pass, the orphan in the second.
+        EXPECT_EQ(std::set<std::string>(destroyedByRules.begin(), destroyedByRules.end()),
+                  (std::set<std::string>{"Root", "Child", "GrandChild", "Bare", "Parent", "Orphan"}));
+        EXPECT_EQ(destroyedByRules.back(), "Orphan");
         EXPECT_EQ(GetRegisteredObjectCount(), 0u);
         for (int slot = 0; slot < kManagerCount; ++slot)
             EXPECT_EQ(GetManagerFromSlot(slot), nullptr) << slot;
@@ -205,6 +224,24 @@ TEST(EngineLifecycleDeathTest, CleanupAllObjectsLeavesNoObjectAndNoManager)
 
         CleanupEngine();
         FinishShutdown();
+    });
+}
+
+TEST(EngineLifecycleDeathTest, RuntimeSetUpAndTearDownRunOnce)
+{
+    EXPECT_SCENARIO_PASSES([] {
+        static int initialized = 0;
+        static int cleanedUp = 0;
+        static InitCleanupRegistration record;
+        RegisterInitCleanupCallbacks(record, [](void*) { ++initialized; }, [](void*) { ++cleanedUp; }, 0, nullptr);
+        PlayerRuntimeTeardown();
+        EXPECT_EQ(cleanedUp, 0);
+        PlayerRuntimeSetup();
+        PlayerRuntimeSetup();
+        EXPECT_EQ(initialized, 1);
+        PlayerRuntimeTeardown();
+        PlayerRuntimeTeardown();
+        EXPECT_EQ(cleanedUp, 1);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
@@ -110,5 +111,43 @@ TEST_F(PlayerPauseTest, FocusChangesOnceUnlessForced)
     EXPECT_EQ(touchResets, 2);
     SetPlayerFocus(true, false);
     EXPECT_EQ(RecordingPlayerServices::Screen()->GetBlockingFlags(), 0);
+}
+} // namespace
+
+namespace
+{
+using namespace startup_tests;
+
+TEST(ResetEngineForNewSceneTest, RunsTheSceneResetListThenTheModulesResets)
+{
+    EnsureEngineClassesForTests();
+    RecordingPlayerServices services;
+    static bool sceneResetFirst = false;
+    sceneResetFirst = false;
+    void (*recordReset)() = [] { sceneResetFirst = Journal().empty(); };
+    GetGlobalCallbacks().sceneReset.Register(recordReset);
+    GetPlayerHooks().resetParticlesForNewScene = [] { Note("particles.Reset"); };
+
+    ResetEngineForNewScene();
+    GetGlobalCallbacks().sceneReset.Unregister(recordReset);
+
+    EXPECT_TRUE(sceneResetFirst);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"image.ReleaseRenderBuffers 0", "device.NewScene", "particles.Reset",
+                                                   "camera.RunRendererTypeUpdates", "camera.ResetLightProbeProxyVolumes",
+                                                   "camera.ReapplyQualityLevel"}));
+}
+} // namespace
+
+namespace
+{
+TEST(PlayerLowMemoryTest, RunsTheLowMemoryList)
+{
+    static int heard = 0;
+    heard = 0;
+    void (*listener)() = [] { ++heard; };
+    GetGlobalCallbacks().lowMemory.Register(listener);
+    PlayerLowMemory();
+    GetGlobalCallbacks().lowMemory.Unregister(listener);
+    EXPECT_EQ(heard, 1);
 }
 } // namespace

@@ -15,10 +15,17 @@
 // expectations failed.
 namespace startup_tests
 {
+// The failed expectations go to standard error, which the test shows.
 template <class Scenario> void RunScenario(Scenario scenario)
 {
     scenario();
     fflush(stdout);
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i)
+        if (result->GetTestPartResult(i).failed())
+            fprintf(stderr, "%s:%d: %s\n", result->GetTestPartResult(i).file_name(), result->GetTestPartResult(i).line_number(),
+                    result->GetTestPartResult(i).message());
+    fflush(stderr);
     _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
