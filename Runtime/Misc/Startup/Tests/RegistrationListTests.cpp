@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
@@ -180,9 +181,12 @@ TEST(ModuleListTest, RegistersTwentyTwoRecordsWithTheirPairCountsAndCallbacks)
     callbacks.initialize.Invoke();
     for (size_t i = 0; i < count; ++i)
         EXPECT_TRUE(IsEngineModuleLoaded(i)) << i;
+    // A built module does its own work inside the mark: the asset-bundle module installs its interface.
+    EXPECT_NE(GetAssetBundleInterface(), nullptr);
     callbacks.cleanup.Invoke();
     for (size_t i = 0; i < count; ++i)
         EXPECT_FALSE(IsEngineModuleLoaded(i)) << i;
+    EXPECT_EQ(GetAssetBundleInterface(), nullptr);
     DestroyEngineLifecycleCallbacks();
 }
 
