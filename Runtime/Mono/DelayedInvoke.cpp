@@ -5,12 +5,11 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Mono/ScriptMethodCallByName.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace
 {
-ScriptMethodByNameCaller s_ScriptMethodByNameCaller = nullptr;
-
 char* CopyInvokeName(const char* methodName)
 {
     if (methodName == nullptr)
@@ -39,8 +38,8 @@ bool InvokeNameMatches(void* entryName, void* givenName)
 int ForwardDelayedInvoke(Object* component, void* userData)
 {
     ScriptingObjectRef instance = GetScriptingObjectFromHandle(component->GetScriptingObjectHandle());
-    if (instance && s_ScriptMethodByNameCaller != nullptr)
-        s_ScriptMethodByNameCaller(*component, instance.Get(), static_cast<const char*>(userData));
+    if (instance)
+        CallMethodByName(*component, instance.Get(), static_cast<const char*>(userData));
     return 1;
 }
 
@@ -79,9 +78,4 @@ bool IsInvokingAny(const Object& component)
 {
     const DelayedCallManager* manager = GetDelayedCallManager();
     return manager != nullptr && manager->HasDelayedCall(component.GetInstanceID(), &ForwardDelayedInvoke, nullptr, nullptr);
-}
-
-void SetScriptMethodByNameCaller(ScriptMethodByNameCaller caller)
-{
-    s_ScriptMethodByNameCaller = caller;
 }

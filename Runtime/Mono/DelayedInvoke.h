@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Scripting/ScriptingTypes.h"
-
 class Object;
 
 // Script methods called by name after a delay, once or repeatedly, through
@@ -9,7 +7,8 @@ class Object;
 // the component's instance id with one shared callback, the component's
 // phases 1 and 2 (mode 3), and a private copy of the method name that its
 // clean-up frees; that callback is how invocations are told apart from the
-// component's other delayed calls.
+// component's other delayed calls. A due invocation calls the method by name
+// (CallMethodByName) while the component's managed instance lives.
 //
 // Threads: main thread only.
 
@@ -22,9 +21,3 @@ void CancelInvoke(Object& component, const char* methodName);
 void CancelAllInvokes(Object& component);
 bool IsInvoking(const Object& component, const char* methodName);
 bool IsInvokingAny(const Object& component);
-
-// Calls the named method, without arguments, on the component's live managed
-// instance. The script component installs it with its call-by-name; until
-// then a due invocation calls nothing.
-using ScriptMethodByNameCaller = void (*)(Object& component, ScriptingObjectPtr instance, const char* methodName);
-void SetScriptMethodByNameCaller(ScriptMethodByNameCaller caller);

@@ -7,8 +7,10 @@
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -100,6 +102,27 @@ void LogScriptParameterMismatch(ScriptingObjectPtr instance, ScriptingMethod met
                         .c_str());
 }
 } // namespace
+
+bool CallMessage(const Object& behaviour, ScriptingObjectPtr instance, ScriptingMethod method)
+{
+    if (instance == nullptr || method == nullptr)
+        return false;
+    ScriptingMethodCall call(instance, method);
+    call.instanceID = behaviour.GetInstanceID();
+    ScriptingExceptionRef exception;
+    call.Invoke(&exception);
+    return exception == nullptr;
+}
+
+bool CallMethodByName(const Object& behaviour, ScriptingObjectPtr instance, const char* name)
+{
+    if (instance == nullptr || name == nullptr)
+        return false;
+    ScriptingMethod method = FindScriptingMethodWithFlags(instance->GetClass(), name, -1, kScriptingMethodNoParameters);
+    if (method == nullptr)
+        return false;
+    return CallMessage(behaviour, instance, method);
+}
 
 int32_t ConvertScriptArgumentToInt(double value)
 {

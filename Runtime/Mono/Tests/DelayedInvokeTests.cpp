@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Host/ManagedRuntime/Describe.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -14,10 +15,38 @@ namespace
 {
 std::vector<std::string> s_InvokedMethods;
 
-void RecordInvokedMethod(Object& component, ScriptingObjectPtr instance, const char* methodName)
+// The managed instance of a test component: records which instance got
+// which message.
+class InvokeReceiver : public scriptingtest::EngineObject
 {
-    EXPECT_NE(instance, nullptr);
-    s_InvokedMethods.push_back(std::to_string(component.GetInstanceID()) + ":" + (methodName != nullptr ? methodName : "<null>"));
+    MANAGED_CLASS(InvokeReceiver, scriptingtest::EngineObject)
+public:
+    void Foo() { Record("Foo"); }
+    void Bar() { Record("Bar"); }
+    void Tick() { Record("Tick"); }
+    void Fixed() { Record("Fixed"); }
+    void WithArgument(int32_t) { Record("WithArgument"); }
+
+    static inline const InvokeReceiver* s_First = nullptr;
+
+private:
+    void Record(const char* name) const { s_InvokedMethods.push_back(std::string(this == s_First ? "first:" : "second:") + name); }
+};
+
+void InvokeReceiver::Describe(managed::ClassBuilder<InvokeReceiver>& d)
+{
+    d.Name("Game", "InvokeReceiver", "DelayedInvokeTests.dll");
+    d.Method<&InvokeReceiver::Foo>("Foo");
+    d.Method<&InvokeReceiver::Bar>("Bar");
+    d.Method<&InvokeReceiver::Tick>("Tick");
+    d.Method<&InvokeReceiver::Fixed>("Fixed");
+    d.Method<&InvokeReceiver::WithArgument>("WithArgument").Params({"value"});
+}
+MANAGED_CLASS_DEFINE(InvokeReceiver)
+
+void RegisterInvokeReceiverAssembly(managed::Image& image)
+{
+    image.Register<InvokeReceiver>();
 }
 
 class DelayedInvokeTest : public scriptingtest::ScriptingManagerTest
@@ -33,14 +62,15 @@ protected:
         m_Calls = CreateObjectFromCode<DelayedCallManager>();
         m_First = CreateObjectFromCode<TestAsset>();
         m_Second = CreateObjectFromCode<TestAsset>();
-        m_FirstInstance = GetOrCreateScriptingWrapper(m_First);
-        m_SecondInstance = GetOrCreateScriptingWrapper(m_Second);
+        static const bool loaded = managed::LoadAssembly({"DelayedInvokeTests.dll", &RegisterInvokeReceiverAssembly});
+        ASSERT_TRUE(loaded);
+        m_FirstInstance = BindScriptingWrapper(managed::New<InvokeReceiver>().Get(), m_First);
+        m_SecondInstance = BindScriptingWrapper(managed::New<InvokeReceiver>().Get(), m_Second);
+        InvokeReceiver::s_First = static_cast<const InvokeReceiver*>(m_FirstInstance.Get());
         s_InvokedMethods.clear();
-        SetScriptMethodByNameCaller(&RecordInvokedMethod);
     }
     void TearDown() override
     {
-        SetScriptMethodByNameCaller(nullptr);
         Object::DeleteInstance(m_First);
         Object::DeleteInstance(m_Second);
         Object::DeleteInstance(m_Calls);
@@ -56,7 +86,7 @@ protected:
             m_Calls->Update(DelayedCallManager::kRunFixedFrameRate);
         m_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
     }
-    std::string Call(Object* component, const char* name) const { return std::to_string(component->GetInstanceID()) + ":" + name; }
+    std::string Call(Object* component, const char* name) const { return std::string(component == m_First ? "first:" : "second:") + name; }
 
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
@@ -121,11 +151,15 @@ TEST_F(DelayedInvokeTest, ARepeatingInvocationKeepsItsNameUntilCancelled)
     CancelInvoke(*m_First, "Tick");
     EXPECT_FALSE(IsInvokingAny(*m_First));
 
-    // A null name is kept as null and matched only by null.
+    // A null name is kept as null and matched only by null; it calls nothing,
+    // and neither does a method that needs an argument.
+    s_InvokedMethods.clear();
     InvokeDelayed(*m_First, nullptr, 0.05f, 0.0f);
+    InvokeDelayed(*m_First, "WithArgument", 0.05f, 0.0f);
     EXPECT_TRUE(IsInvoking(*m_First, nullptr));
     EXPECT_FALSE(IsInvoking(*m_First, ""));
     Frame();
-    EXPECT_EQ(s_InvokedMethods.back(), Call(m_First, "<null>"));
+    EXPECT_TRUE(s_InvokedMethods.empty());
+    EXPECT_FALSE(IsInvokingAny(*m_First));
 }
 } // namespace

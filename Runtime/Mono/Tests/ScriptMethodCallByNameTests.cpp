@@ -147,3 +147,24 @@ TEST_F(ScriptMethodCallByNameTest, TheExceptionIsHandedBackUnlogged)
     EXPECT_TRUE(log.entries.empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScriptMethodCallByNameTest, MessagesByNameTakeParameterlessMethodsAndLogWithTheBehavioursId)
+{
+    TestAsset* behaviour = CreateObjectFromCode<TestAsset>();
+    scriptingtest::LogCapture log;
+    s_ByNameCalls.clear();
+    EXPECT_TRUE(CallMethodByName(*behaviour, m_Receiver.Get(), "NoArguments"));
+    EXPECT_FALSE(CallMethodByName(*behaviour, m_Receiver.Get(), "TakeInt")) << "a method with parameters is not a message";
+    EXPECT_FALSE(CallMethodByName(*behaviour, m_Receiver.Get(), "noarguments"));
+    EXPECT_EQ(s_ByNameCalls, (std::vector<std::string>{"none"}));
+    EXPECT_TRUE(log.entries.empty());
+
+    EXPECT_FALSE(CallMethodByName(*behaviour, m_Receiver.Get(), "Throws"));
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_NE(log.entries[0].message.find("by name failed"), std::string::npos);
+    EXPECT_EQ(log.entries[0].instanceID, behaviour->GetInstanceID());
+    Object::DeleteInstance(behaviour);
+}
+} // namespace
