@@ -124,7 +124,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
     int realInternalCalls = 0;
     for (size_t i = 0; i < internalCallCount; ++i)
         realInternalCalls += internalCalls[i].registerCall != nullptr ? 1 : 0;
-    EXPECT_EQ(internalCallCount, 722u);
+    EXPECT_EQ(internalCallCount, 761u);
     EXPECT_EQ(realInternalCalls, 0);
 }
 
