@@ -114,3 +114,21 @@ function(velto_write_stress_targets)
     list(JOIN targets "\n" text)
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/stress-targets.txt CONTENT "${text}\n")
 endfunction()
+
+# velto_generate_internal_calls(<target> <manifest> <output.cpp> [<namespace>])
+# Generates the internal-call registration list of the manifest into the
+# build folder (cmake/GenerateInternalCalls.cmake) and compiles it into the
+# target; with a namespace, its definitions go there (tests' own lists).
+function(velto_generate_internal_calls target manifest output)
+    set(namespace_option "")
+    if(ARGC GREATER 3)
+        set(namespace_option -DNAMESPACE=${ARGV3})
+    endif()
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DOUTPUT=${output} ${namespace_option}
+            -P ${VELTO_ROOT}/cmake/GenerateInternalCalls.cmake
+        DEPENDS ${manifest} ${VELTO_ROOT}/cmake/GenerateInternalCalls.cmake
+        COMMENT "Generating the internal-call list of ${manifest}"
+        VERBATIM)
+    target_sources(${target} PRIVATE ${output})
+endfunction()

@@ -22,12 +22,12 @@ VELTO_IMPLEMENT_OBJECT_CLASS(GlobalGameManager, 6, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(LevelGameManager, 3, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(TagManager, 78, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(GameObject, 1, "")
-VELTO_IMPLEMENT_OBJECT_CLASS(Component, 2, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(Component, 2, "Velto")
 VELTO_IMPLEMENT_OBJECT_CLASS(Transform, 4, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(Behaviour, 8, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(RectTransform, 224, "UI")
 VELTO_IMPLEMENT_OBJECT_CLASS(TimeManager, 5, "")
-VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager, 1001, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager, 98, "")
 
 void RegisterObjectModelClasses()
 {
@@ -42,7 +42,7 @@ void RegisterObjectModelClasses()
     RegisterClass_Component("Core");
     RegisterClass_Behaviour("Core");
     RegisterClass_Transform("Core");
-    RegisterClass_RectTransform("UI");
+    RegisterClass_RectTransform("Core");
     RegisterClass_TimeManager("Core");
     RegisterClass_DelayedCallManager("Core");
 }

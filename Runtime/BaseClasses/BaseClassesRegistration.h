@@ -17,7 +17,7 @@ void RegisterClass_RectTransform(const char* moduleName);
 void RegisterClass_TimeManager(const char* moduleName);
 void RegisterClass_DelayedCallManager(const char* moduleName);
 
-// Every class above, in module "Core" (RectTransform in "UI"), with the
+// Every class above, in module "Core", with the
 // message parameter types: what a program that uses the object model without
 // the engine's full class list (tests, benchmarks) registers before
 // InitializeTypeRegistry.

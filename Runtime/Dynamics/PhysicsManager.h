@@ -10,7 +10,7 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Serialize/MathTransfers.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"

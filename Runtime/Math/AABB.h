@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "Runtime/Math/Vector3.h"
 
 // Axis-aligned box as centre and half-size ("m_Center", "m_Extent").
@@ -41,6 +43,8 @@ public:
     static const AABB zero;
 
     // Stored as "AABB" with the fields "m_Center", "m_Extent".
+    static constexpr size_t kSerializedMinimumSize = 24;
+    static constexpr bool kSerializedMightContainPPtr = false;
     static const char* GetTypeString() { return "AABB"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -52,6 +53,9 @@ struct ColorRGBAf
     bool operator!=(const ColorRGBAf& c) const { return !(*this == c); }
 
     // Stored as "ColorRGBA" with the fields "r", "g", "b", "a".
+    static constexpr bool kTransferAsFlowMapping = true;
+    static constexpr size_t kSerializedMinimumSize = 16;
+    static constexpr bool kSerializedMightContainPPtr = false;
     static const char* GetTypeString() { return "ColorRGBA"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -132,6 +136,9 @@ struct ColorRGBA32
 
     // Stored as "ColorRGBA" with one field "rgba": the four bytes read as a
     // little-endian 32-bit value.
+    static constexpr bool kTransferAsFlowMapping = true;
+    static constexpr size_t kSerializedMinimumSize = 4;
+    static constexpr bool kSerializedMightContainPPtr = false;
     static const char* GetTypeString() { return "ColorRGBA"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "Runtime/Math/Vector3.h"
 
@@ -35,6 +36,9 @@ struct Quaternionf
     static constexpr Quaternionf identity() { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
 
     // Stored as "Quaternionf" with the fields "x", "y", "z", "w".
+    static constexpr bool kTransferAsFlowMapping = true;
+    static constexpr size_t kSerializedMinimumSize = 16;
+    static constexpr bool kSerializedMightContainPPtr = false;
     static const char* GetTypeString() { return "Quaternionf"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

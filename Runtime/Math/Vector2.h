@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 // Two-component float vector: UV coordinates, screen positions, 2D physics.
 struct Vector2f
@@ -50,6 +51,9 @@ struct Vector2f
     static const Vector2f yAxis;
 
     // Stored as "Vector2f" with the fields "x", "y".
+    static constexpr bool kTransferAsFlowMapping = true;
+    static constexpr size_t kSerializedMinimumSize = 8;
+    static constexpr bool kSerializedMightContainPPtr = false;
     static const char* GetTypeString() { return "Vector2f"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 // Three-component float vector: positions, directions, scales, Euler angles.
@@ -64,6 +65,9 @@ struct Vector3f
     static const Vector3f zAxis;
 
     // Stored as "Vector3f" with the fields "x", "y", "z".
+    static constexpr bool kTransferAsFlowMapping = true;
+    static constexpr size_t kSerializedMinimumSize = 12;
+    static constexpr bool kSerializedMightContainPPtr = false;
     static const char* GetTypeString() { return "Vector3f"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

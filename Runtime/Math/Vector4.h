@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "Runtime/Math/Vector3.h"
 
@@ -60,6 +61,9 @@ struct Vector4f
     static const Vector4f one;
 
     // Stored as "Vector4f" with the fields "x", "y", "z", "w".
+    static constexpr bool kTransferAsFlowMapping = true;
+    static constexpr size_t kSerializedMinimumSize = 16;
+    static constexpr bool kSerializedMightContainPPtr = false;
     static const char* GetTypeString() { return "Vector4f"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -16,7 +18,11 @@ public:
     // "archive:/": callers compare it with the start of a path.
     virtual const char* GetArchivePrefix() = 0;
     virtual bool GetScenePaths(const char* scene, core::string& scenePath, core::string& sceneFile, core::string& sharedAssetsFile) = 0;
-    virtual void CollectPreloadDependencies(dynamic_array<InstanceID>& instanceIDs, bool sort) = 0;
+    // Extends a preload list by what the listed objects need from the loaded
+    // bundles (the dependencies name the bundles to look in), then orders it
+    // for loading.
+    virtual void CollectPreloadDependencies(const std::vector<core::string>& dependencies, dynamic_array<InstanceID>& instanceIDs,
+                                            bool sort) = 0;
     virtual void CollectLoadedBundleObjects(dynamic_array<InstanceID>& instanceIDs) = 0;
     virtual bool IsAssetBundleType(const Type* type) = 0;
     virtual bool FindObjectsByName(Object* bundle, const char* name, dynamic_array<InstanceID>& instanceIDs) = 0;

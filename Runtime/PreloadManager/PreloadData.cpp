@@ -8,5 +8,6 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(PreloadData)
 
 void RegisterLoadingClasses()
 {
-    RegisterClass_PreloadData("Core");
+    static const bool registered = (RegisterClass_PreloadData("Core"), true);
+    (void)registered;
 }

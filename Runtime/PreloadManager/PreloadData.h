@@ -36,5 +36,9 @@ template <class TransferFunction> void PreloadData::Transfer(TransferFunction& t
     TRANSFER(m_ExplicitDataLayout);
 }
 
-// Registers the loading module's classes (PreloadData) with the engine's.
+// The class's registration entry, which the engine's class list calls with
+// its module name.
+void RegisterClass_PreloadData(const char* moduleName);
+// Registers the loading module's classes (PreloadData) where the engine's
+// class list does not run (tools, tests); later calls do nothing.
 void RegisterLoadingClasses();

@@ -9,12 +9,25 @@
 namespace
 {
 PreloadManager* s_PreloadManager = nullptr;
+std::atomic<const PreloadManagerHooks*> s_PreloadManagerHooks{nullptr};
+const PreloadManagerHooks s_NoPreloadManagerHooks;
+
+const PreloadManagerHooks& PreloadHooks()
+{
+    const PreloadManagerHooks* hooks = s_PreloadManagerHooks.load(std::memory_order_acquire);
+    return hooks != nullptr ? *hooks : s_NoPreloadManagerHooks;
+}
 
 float PreloadTicksToMs(uint64_t ticks)
 {
     return static_cast<float>(TicksToSeconds(static_cast<int64_t>(ticks)) * 1000.0);
 }
 } // namespace
+
+void SetPreloadManagerHooks(const PreloadManagerHooks* hooks)
+{
+    s_PreloadManagerHooks.store(hooks, std::memory_order_release);
+}
 
 PreloadManager& GetPreloadManager()
 {
@@ -87,6 +100,8 @@ void PreloadManager::StartThreadIfNeeded()
     }
     BootIntOption stackSize(GetBootConfigData(), BootConfigKeys::kPreloadManagerThreadStackSize, 0);
     const int32_t stack = stackSize.Get();
+    const PreloadManagerHooks& hooks = PreloadHooks();
+    m_ManagedDomain = hooks.captureManagedDomain != nullptr ? hooks.captureManagedDomain() : nullptr;
     m_ThreadActive.store(true, std::memory_order_release);
     m_Thread.Run(&PreloadManager::ThreadEntry, this, stack > 0 ? static_cast<uint32_t>(stack) : 0, 1);
 }
@@ -101,14 +116,25 @@ void* PreloadManager::ThreadEntry(void* manager)
 
 void PreloadManager::ThreadLoop()
 {
+    const PreloadManagerHooks& hooks = PreloadHooks();
+    const bool attached = m_ManagedDomain != nullptr && hooks.attachThreadToManagedDomain != nullptr;
+    if (attached)
+        hooks.attachThreadToManagedDomain(m_ManagedDomain);
     for (;;)
     {
         m_WorkSemaphore.WaitForSignal();
+        void* scope = hooks.beginTemporaryMemoryScope != nullptr ? hooks.beginTemporaryMemoryScope() : nullptr;
         GetGlobalCallbacks().preloadThreadBackgroundWork.Invoke();
-        if (m_Thread.IsQuitSignaled())
-            return;
-        PerformNextOperation();
+        const bool quit = m_Thread.IsQuitSignaled();
+        if (!quit)
+            PerformNextOperation();
+        if (hooks.endTemporaryMemoryScope != nullptr)
+            hooks.endTemporaryMemoryScope(scope);
+        if (quit)
+            break;
     }
+    if (attached && hooks.detachThreadFromManagedDomain != nullptr)
+        hooks.detachThreadFromManagedDomain();
 }
 
 void PreloadManager::PerformNextOperation()
@@ -139,6 +165,8 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int budgetMs)
 {
     if ((flags & kStepStopping) == 0)
         StartThreadIfNeeded();
+    if (const auto apply = PreloadHooks().applyAsyncUploadSettings)
+        apply();
     PreloadManagerOperation* operation = nullptr;
     {
         Mutex::AutoUnlock lock(m_QueueLock);
@@ -235,6 +263,7 @@ void PreloadManager::Stop()
         Mutex::AutoUnlock lock(m_QueueLock);
         never.assign(m_Queued.begin(), m_Queued.end());
         m_Queued.clear_dealloc();
+        m_ManagedDomain = nullptr;
     }
     for (PreloadManagerOperation* operation : never)
     {

@@ -61,7 +61,27 @@ private:
     bool m_Stopping = false;
     // From Run until the thread's loop has ended.
     std::atomic<bool> m_ThreadActive{false};
+    void* m_ManagedDomain = nullptr;
 };
+
+// What the preload thread and the integration step ask of modules above this
+// layer; every member may be null and is then skipped.
+struct PreloadManagerHooks
+{
+    // The managed domain the thread attaches to for its whole life, captured
+    // on the main thread when the thread starts.
+    void* (*captureManagedDomain)() = nullptr;
+    void (*attachThreadToManagedDomain)(void* domain) = nullptr;
+    void (*detachThreadFromManagedDomain)() = nullptr;
+    // A managed temporary-memory scope around each round of the thread's loop.
+    void* (*beginTemporaryMemoryScope)() = nullptr;
+    void (*endTemporaryMemoryScope)(void* scope) = nullptr;
+    // The quality settings' asynchronous-upload time slice and buffer size,
+    // handed to the graphics device before each integration step.
+    void (*applyAsyncUploadSettings)() = nullptr;
+};
+// Installed by start-up; the table must outlive its installation.
+void SetPreloadManagerHooks(const PreloadManagerHooks* hooks);
 
 // Created on first use.
 PreloadManager& GetPreloadManager();

@@ -1,5 +1,7 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
@@ -8,7 +10,6 @@
 
 namespace
 {
-std::atomic<QueuedInstanceIDCollector> s_QueuedInstanceIDCollector{nullptr};
 std::atomic<PendingAsyncUploadQuery> s_PendingAsyncUploadQuery{nullptr};
 
 bool IsIntegratedEarlyType(const Type* type)
@@ -28,16 +29,6 @@ double LoadOperationElapsedMs(uint64_t start)
     return TicksToSeconds(static_cast<int64_t>(GetTimeStampTicks() - start)) * 1000.0;
 }
 } // namespace
-
-void SetQueuedInstanceIDCollector(QueuedInstanceIDCollector collector)
-{
-    s_QueuedInstanceIDCollector.store(collector, std::memory_order_release);
-}
-
-QueuedInstanceIDCollector GetQueuedInstanceIDCollector()
-{
-    return s_QueuedInstanceIDCollector.load(std::memory_order_acquire);
-}
 
 void SetPendingAsyncUploadQuery(PendingAsyncUploadQuery query)
 {
@@ -91,13 +82,10 @@ void LoadOperation::ClassifyLoadedObject(Object& object, void* userData)
         operation.m_AwakeQueue->Push(object.GetInstanceID());
 }
 
-void LoadOperation::CollectQueuedIntoAwakeQueue(const InstanceID* fallback, size_t fallbackCount)
+void LoadOperation::CollectQueuedIntoAwakeQueue(uint32_t lockFlags)
 {
     dynamic_array<InstanceID> queued(kMemTempAlloc);
-    if (QueuedInstanceIDCollector collector = GetQueuedInstanceIDCollector())
-        collector(queued);
-    else
-        queued.assign(fallback, fallback + fallbackCount);
+    GetPersistentManager().CollectQueuedInstanceIDs(queued, lockFlags);
     for (InstanceID id : queued)
         m_AwakeQueue->Push(id);
 }
@@ -117,7 +105,7 @@ void LoadOperation::Perform()
     InitLoadProgress(progress, progressValue, m_InstanceIDs.size());
     GetPersistentManager().LoadObjects(m_InstanceIDs.data(), m_InstanceIDs.size(), progress, !m_KeepOrder, kLockFlagNone);
     SetProgress(progressValue);
-    CollectQueuedIntoAwakeQueue(m_InstanceIDs.data(), m_InstanceIDs.size());
+    CollectQueuedIntoAwakeQueue();
     m_InstanceIDs.clear_dealloc();
     SetProgress(1.0f);
 }
@@ -149,6 +137,36 @@ bool LoadOperation::IntegrateTimeSliced(int budgetMs)
         m_AwakeQueue->Pop();
     }
     return m_UploadWaitQueue->IsEmpty() && m_AwakeQueue->IsEmpty();
+}
+
+void SortInstanceIDsForLoading(dynamic_array<InstanceID>& instanceIDs, bool scriptsOnly)
+{
+    dynamic_array<const Type*> types(kMemTempAlloc);
+    dynamic_array<SerializedObjectIdentifier> identifiers(kMemTempAlloc);
+    GetPersistentManager().GetSerializedTypes(instanceIDs.data(), instanceIDs.size(), types, identifiers);
+    const Type* script = FindTypeByName("MonoScript");
+    struct Entry
+    {
+        bool isScript;
+        SerializedObjectIdentifier identifier;
+        InstanceID instanceID;
+    };
+    dynamic_array<Entry> entries(kMemTempAlloc);
+    entries.reserve(instanceIDs.size());
+    for (size_t i = 0; i < instanceIDs.size(); ++i)
+    {
+        const bool isScript = script != nullptr && types[i] != nullptr && types[i]->IsDerivedFrom(script);
+        if (isScript || !scriptsOnly)
+            entries.push_back(Entry{isScript, identifiers[i], instanceIDs[i]});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.isScript != b.isScript)
+            return a.isScript;
+        return a.identifier < b.identifier;
+    });
+    instanceIDs.clear();
+    for (const Entry& entry : entries)
+        instanceIDs.push_back(entry.instanceID);
 }
 
 void UnloadUnusedAssetsOperation::Perform()

@@ -91,7 +91,8 @@ protected:
     // Progress of a batch load (weight 0.9 into progressValue), each object
     // classified as it is read.
     void InitLoadProgress(LoadProgress& progress, float& progressValue, size_t total);
-    void CollectQueuedIntoAwakeQueue(const InstanceID* fallback, size_t fallbackCount);
+    // Every object now waiting in the activation queue, in awake-rank order.
+    void CollectQueuedIntoAwakeQueue(uint32_t lockFlags = 0);
     void FreeIntegrationQueues();
 
     dynamic_array<InstanceID> m_InstanceIDs;
@@ -123,14 +124,14 @@ private:
     bool m_KeepRuntimeObjects;
 };
 
-// Seams filled by the neighbouring code; null until then.
+// Rewrites a list of ids for loading: MonoScript objects first, then the
+// rest, each group by file index and then path id, ascending (types and
+// identifiers are read from the files, nothing is loaded). With scriptsOnly
+// every id that is not a MonoScript is dropped.
+void SortInstanceIDsForLoading(dynamic_array<InstanceID>& instanceIDs, bool scriptsOnly);
+
+// Seam filled by the graphics device's upload code; null until then.
 //
-// Every instance id now waiting in the persistent manager's activation queue,
-// in awake-rank order. Without it a load operation hands over the ids it was
-// asked for.
-using QueuedInstanceIDCollector = void (*)(dynamic_array<InstanceID>& instanceIDs);
-void SetQueuedInstanceIDCollector(QueuedInstanceIDCollector collector);
-QueuedInstanceIDCollector GetQueuedInstanceIDCollector();
 // The fence word an object's pending upload to the graphics device will
 // change, and the value it holds now; null when nothing is pending (only
 // textures and meshes upload asynchronously).

@@ -5,10 +5,19 @@
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/UnusedAssetCollector.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneLoadHooks.h"
+#include "Runtime/Serialize/Persistent/AwakeQueue.h"
+#include "Runtime/Serialize/Persistent/RemapFunctors.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -16,6 +25,32 @@ namespace
 {
 RuntimeSceneManager* s_SceneManager = nullptr;
 std::atomic<const BuildSceneList*> s_BuildSceneList{nullptr};
+std::atomic<const SceneLoadHooks*> s_SceneLoadHooks{nullptr};
+const SceneLoadHooks s_NoSceneLoadHooks;
+
+// The manager's own entries in the engine callback lists.
+void SceneManagerMarkLevelManagers(UnusedAssetCollectorContext& context)
+{
+    RuntimeSceneManager* manager = GetSceneManagerPtr();
+    if (manager == nullptr)
+        return;
+    for (size_t i = 0; i < manager->GetSceneCount(); ++i)
+        for (InstanceID id : manager->GetSceneAt(i)->levelManagers)
+            if (id != kInstanceIDNone)
+                GarbageCollectorMarkReachable(id, context);
+}
+
+void SceneManagerTellManagedUnloaded(SceneHandle scene)
+{
+    if (const auto hook = GetSceneLoadHooks().managedSceneUnloaded)
+        hook(scene);
+}
+
+void SceneManagerTellManagedActiveChanged(SceneHandle previous, SceneHandle active)
+{
+    if (const auto hook = GetSceneLoadHooks().managedActiveSceneChanged)
+        hook(previous, active);
+}
 
 core::string SceneNameFromPath(const core::string& path)
 {
@@ -66,6 +101,17 @@ SceneHooks MakeSceneManagerHooks()
 }
 const SceneHooks s_SceneManagerHooks = MakeSceneManagerHooks();
 } // namespace
+
+void SetSceneLoadHooks(const SceneLoadHooks* hooks)
+{
+    s_SceneLoadHooks.store(hooks, std::memory_order_release);
+}
+
+const SceneLoadHooks& GetSceneLoadHooks()
+{
+    const SceneLoadHooks* hooks = s_SceneLoadHooks.load(std::memory_order_acquire);
+    return hooks != nullptr ? *hooks : s_NoSceneLoadHooks;
+}
 
 // ---- Scene records ---------------------------------------------------------------
 
@@ -142,10 +188,18 @@ RuntimeSceneManager::RuntimeSceneManager() : m_DontDestroyOnLoad(NewScene(kMemSc
 {
     m_DontDestroyOnLoad->SetLoadState(Scene::kLoaded);
     m_DontDestroyOnLoad->m_Name = "DontDestroyOnLoad";
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.unusedAssetCollectionRoots.Register(&SceneManagerMarkLevelManagers);
+    callbacks.sceneUnloaded.Register(&SceneManagerTellManagedUnloaded);
+    callbacks.activeSceneChanged.Register(&SceneManagerTellManagedActiveChanged);
 }
 
 RuntimeSceneManager::~RuntimeSceneManager()
 {
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.unusedAssetCollectionRoots.Unregister(&SceneManagerMarkLevelManagers);
+    callbacks.sceneUnloaded.Unregister(&SceneManagerTellManagedUnloaded);
+    callbacks.activeSceneChanged.Unregister(&SceneManagerTellManagedActiveChanged);
     for (Scene* scene : m_Loading)
         scene->Release();
     for (Scene* scene : m_Loaded)
@@ -179,12 +233,88 @@ void RuntimeSceneManager::GetLoadedScenes(dynamic_array<Scene*>& out)
             out.push_back(scene);
 }
 
-Scene* RuntimeSceneManager::CreateScene(uint32_t)
+Object* RuntimeSceneManager::GetLevelManager(Scene& scene, int slot)
+{
+    CheckOrReturnValue(slot >= kFirstLevelManagerSlot && slot < kManagerCount, nullptr, "GetLevelManager: not a level-manager slot");
+    const InstanceID id = scene.levelManagers[slot - kFirstLevelManagerSlot];
+    return id != kInstanceIDNone ? InstanceIDToObjectUnchecked(id) : nullptr;
+}
+
+void RuntimeSceneManager::CreateLocalPhysicsScenes(Scene& scene, uint32_t localPhysicsFlags)
+{
+    const SceneLoadHooks& hooks = GetSceneLoadHooks();
+    int32_t physics = scene.GetPhysicsSceneHandle();
+    int32_t physics2D = scene.GetPhysics2DSceneHandle();
+    if ((localPhysicsFlags & 0x1) != 0 && hooks.createLocalPhysics2DScene != nullptr)
+        physics2D = hooks.createLocalPhysics2DScene();
+    if ((localPhysicsFlags & 0x2) != 0 && hooks.createLocalPhysicsScene != nullptr)
+        physics = hooks.createLocalPhysicsScene();
+    scene.SetPhysicsSceneHandles(physics, physics2D);
+}
+
+Scene* RuntimeSceneManager::CreateScene(uint32_t localPhysicsFlags)
 {
     Scene* scene = NewScene(kMemSceneManager, "", "", -1);
     m_Loaded.push_back(scene);
+    CreateLocalPhysicsScenes(*scene, localPhysicsFlags);
+    AwakeQueue empty(kMemTempAlloc);
+    AddLevelManagers(*scene, empty);
     scene->SetLoadState(Scene::kLoaded);
     return scene;
+}
+
+void RuntimeSceneManager::AddLevelManagers(Scene& scene, AwakeQueue& queue)
+{
+    for (InstanceID& id : scene.levelManagers)
+        id = kInstanceIDNone;
+    for (int i = 0; i < Scene::kLevelManagerCount; ++i)
+    {
+        const Type* type = GetManagerSlotType(kFirstLevelManagerSlot + i);
+        if (type == nullptr)
+            continue;
+        for (const AwakeQueueItem& item : queue.GetList(0))
+        {
+            if (item.type != type)
+                continue;
+            if (scene.levelManagers[i] != kInstanceIDNone && InstanceIDToObjectNoLoad(scene.levelManagers[i]) != nullptr)
+            {
+                ErrorString(Format("Multiple managers are loaded of type: %s", type->className).c_str());
+                continue;
+            }
+            const bool isLevelManager = item.object != nullptr && item.object->IsDerivedFrom(TypeOf<LevelGameManager>());
+            scene.levelManagers[i] = isLevelManager ? item.instanceID : kInstanceIDNone;
+        }
+    }
+    for (int i = 0; i < Scene::kLevelManagerCount; ++i)
+    {
+        const Type* type = GetManagerSlotType(kFirstLevelManagerSlot + i);
+        if (type == nullptr || scene.levelManagers[i] != kInstanceIDNone)
+            continue;
+        Object* manager = Object::CreateInstanceOfType(TypeOf<Object>(), type, kInstanceIDNone, kMemBaseObject);
+        if (manager == nullptr)
+            continue;
+        manager->Reset();
+        manager->AwakeAfterLoad(kAwakeCreated);
+        manager->SetName(type->className);
+        scene.levelManagers[i] = manager->GetInstanceID();
+    }
+}
+
+void RuntimeSceneManager::InstallLevelManagers(Scene& scene)
+{
+    for (int i = 0; i < Scene::kLevelManagerCount; ++i)
+        if (Object* manager = InstanceIDToObjectIfLoaded(scene.levelManagers[i]))
+            SetManagerInSlot(kFirstLevelManagerSlot + i, manager);
+}
+
+void RuntimeSceneManager::DestroyLevelManagers(Scene& scene)
+{
+    for (InstanceID& manager : scene.levelManagers)
+    {
+        if (Object* object = InstanceIDToObjectIfLoaded(manager))
+            DestroyObjectImmediate(object);
+        manager = kInstanceIDNone;
+    }
 }
 
 Scene* RuntimeSceneManager::CreateEmptyActiveScene()
@@ -200,6 +330,7 @@ bool RuntimeSceneManager::SetActiveScene(Scene* scene)
         return false;
     Scene* previous = m_ExplicitActive;
     m_ExplicitActive = scene;
+    InstallLevelManagers(*scene);
     GetGlobalCallbacks().activeSceneChanged.Invoke(previous != nullptr ? previous->GetHandle() : 0, scene->GetHandle());
     return true;
 }
@@ -273,12 +404,7 @@ void RuntimeSceneManager::UnloadSceneInternal(Scene& scene, bool destroyOwnedObj
             if (Object* object = InstanceIDToObjectIfLoaded(id))
                 Object::DeleteInstance(object);
     GetGlobalCallbacks().sceneUnloaded.Invoke(scene.GetHandle());
-    for (InstanceID& manager : scene.levelManagers)
-    {
-        if (Object* object = InstanceIDToObjectIfLoaded(manager))
-            DestroyObjectImmediate(object);
-        manager = kInstanceIDNone;
-    }
+    DestroyLevelManagers(scene);
     scene.SetLoadState(Scene::kNotLoaded);
 }
 
@@ -302,12 +428,7 @@ void RuntimeSceneManager::RemoveUnloadedScenes()
         }
         if (scene->GetLoadState() == Scene::kUnloading)
         {
-            for (InstanceID& manager : scene->levelManagers)
-            {
-                if (Object* object = InstanceIDToObjectIfLoaded(manager))
-                    DestroyObjectImmediate(object);
-                manager = kInstanceIDNone;
-            }
+            DestroyLevelManagers(*scene);
             ClearSceneRoots(*scene);
         }
         scene->Release();
@@ -364,6 +485,14 @@ bool RuntimeSceneManager::DontDestroyOnLoad(Object& object)
     return true;
 }
 
+void RuntimeSceneManager::CollectDontDestroyOnLoadReferences(std::set<InstanceID>& instanceIDs)
+{
+    instanceIDs.clear();
+    for (Transform* root : m_DontDestroyOnLoad->m_Roots)
+        if (GameObject* gameObject = root->GetGameObjectPtr())
+            CollectReferencedInstanceIDs(*gameObject, instanceIDs);
+}
+
 void RuntimeSceneManager::AddRootToScene(Scene& scene, Transform& root)
 {
     if (root.GetScene() != nullptr && std::find(root.GetScene()->m_Roots.begin(), root.GetScene()->m_Roots.end(), &root) != root.GetScene()->m_Roots.end())
@@ -400,22 +529,12 @@ void RuntimeSceneManager::OnGameObjectChangedScene(GameObject& gameObject, Scene
     }
 }
 
-Scene* RuntimeSceneManager::CreateSceneRecordForLoad(const BuildSceneFiles& files)
-{
-    Scene* scene = NewScene(kMemSceneLoad, files.path.c_str(), files.sharedAssetsFile.c_str(), files.buildIndex);
-    m_Loaded.push_back(scene);
-    scene->Retain();
-    m_Loading.push_back(scene);
-    scene->SetLoadState(Scene::kLoading);
-    return scene;
-}
-
 void RuntimeSceneManager::BeginSceneIntegration(Scene& scene)
 {
     m_Integrating.push_back(&scene);
 }
 
-void RuntimeSceneManager::SceneLoaded(Scene& scene, int)
+void RuntimeSceneManager::SceneLoaded(Scene& scene, int mode)
 {
     if (!m_Integrating.empty())
         m_Integrating.back()->SetLoadState(Scene::kLoaded);
@@ -429,6 +548,58 @@ void RuntimeSceneManager::SceneLoaded(Scene& scene, int)
         m_Integrating.pop_back();
     if (m_ExplicitActive == nullptr)
         SetActiveScene(&scene);
+    if (const auto hook = GetSceneLoadHooks().managedSceneLoaded)
+        hook(scene.GetHandle(), mode);
+}
+
+LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(const char* path, const char* sceneFile, const char* sharedAssetsFile, const uint8_t* guid,
+                                                        int32_t buildIndex, const LoadSceneParameters& parameters)
+{
+    Scene* scene = NewScene(kMemSceneLoad, path != nullptr ? path : "", sharedAssetsFile != nullptr ? sharedAssetsFile : "", buildIndex);
+    if (guid != nullptr)
+        std::memcpy(scene->m_Guid, guid, sizeof(scene->m_Guid));
+    m_Loaded.push_back(scene);
+    CreateLocalPhysicsScenes(*scene, parameters.localPhysicsFlags);
+    return CreateLoadSceneOperation(*scene, sceneFile, parameters);
+}
+
+Scene* RuntimeSceneManager::LoadScene(const char* path, const char* sceneFile, const char* sharedAssetsFile, const uint8_t* guid, int32_t buildIndex,
+                                      const LoadSceneParameters& parameters)
+{
+    LoadSceneParameters mustComplete = parameters;
+    mustComplete.mustCompleteNextFrame = true;
+    LoadSceneOperation* operation = LoadSceneAsync(path, sceneFile, sharedAssetsFile, guid, buildIndex, mustComplete);
+    Scene* scene = &operation->GetScene();
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    operation->Release();
+    return scene;
+}
+
+LoadSceneOperation* RuntimeSceneManager::CreateLoadSceneOperation(Scene& scene, const char* sceneFile, const LoadSceneParameters& parameters)
+{
+    LoadSceneOperation* operation = NewAsyncOperation<LoadSceneOperation>(
+        kMemFile, scene, sceneFile, static_cast<LoadSceneOperation::Mode>(parameters.mode), parameters.mustCompleteNextFrame);
+    scene.Retain();
+    m_Loading.push_back(&scene);
+    scene.SetLoadState(Scene::kLoading);
+    GetPreloadManager().AddToQueue(operation);
+    if (parameters.mode == LoadSceneOperation::kSingle)
+        CreateUnloadUnusedAssetsOperation(true, false)->Release();
+    return operation;
+}
+
+void RuntimeSceneManager::UnloadAllLoadingScenes()
+{
+    dynamic_array<Scene*> loading(kMemTempAlloc);
+    loading.assign(m_Loading.begin(), m_Loading.end());
+    m_Loading.clear_dealloc();
+    for (Scene* scene : loading)
+    {
+        scene->SetLoadState(Scene::kUnloading);
+        UnloadSceneInternal(*scene, false);
+        RemoveFromLoaded(*scene);
+        scene->Release();
+    }
 }
 
 // ---- The engine's manager -------------------------------------------------------

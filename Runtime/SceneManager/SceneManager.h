@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -9,7 +10,9 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class AwakeQueue;
 class GameObject;
+class LoadSceneOperation;
 class Object;
 class Transform;
 
@@ -53,6 +56,7 @@ public:
         m_Physics2DScene = physics2D;
     }
 
+    const uint8_t* GetGuid() const { return m_Guid; }
     const std::vector<Transform*>& GetRoots() const { return m_Roots; }
     dynamic_array<InstanceID>& GetOwnedObjects() { return m_OwnedObjects; }
     InstanceID levelManagers[kLevelManagerCount] = {};
@@ -101,6 +105,18 @@ bool GetSceneFileNames(const char* name, int32_t buildIndex, BuildSceneFiles& fi
 // The same, logging why a scene cannot be loaded.
 bool ResolveSceneToLoad(const char* name, int32_t buildIndex, BuildSceneFiles& files);
 
+// How a scene is loaded: the load mode (0 single, 1 additive, 2 the
+// application's first scene), bit 0 of the local physics flags asks for the
+// scene's own 2D physics scene and bit 1 for its own 3D physics scene, and a
+// load that must complete makes the next preload update finish every
+// operation.
+struct LoadSceneParameters
+{
+    int32_t mode = 0;
+    uint32_t localPhysicsFlags = 0;
+    bool mustCompleteNextFrame = false;
+};
+
 // The scenes of the running application: the loaded ones in request order,
 // the active one, and the "DontDestroyOnLoad" scene whose roots survive a
 // single-mode load. Main thread only. Installs the object model's scene
@@ -122,6 +138,10 @@ public:
     Scene* GetSceneAt(size_t index) const { return index < m_Loaded.size() ? m_Loaded[index] : nullptr; }
     Scene& GetDontDestroyOnLoadScene() { return *m_DontDestroyOnLoad; }
 
+    // The object of a scene's level manager for manager slot 20 to 23,
+    // loaded if need be; null when it has none.
+    Object* GetLevelManager(Scene& scene, int slot);
+
     Scene* CreateScene(uint32_t localPhysicsFlags);
     Scene* CreateEmptyActiveScene();
     bool SetActiveScene(Scene* scene);
@@ -133,15 +153,36 @@ public:
     void AddRootToScene(Scene& scene, Transform& root);
     void RemoveRootFromScene(Transform& root);
     void OnGameObjectChangedScene(GameObject& gameObject, Scene* newScene, Scene* oldScene);
+    // The DontDestroyOnLoad roots' game objects and everything they reach
+    // through persistent pointers (the set is emptied first).
+    void CollectDontDestroyOnLoadReferences(std::set<InstanceID>& instanceIDs);
+
+    // Loading. LoadSceneAsync makes the scene record (listed as loading at
+    // once) and queues its operation; the caller holds one reference on the
+    // operation. LoadScene loads to the end before it returns.
+    LoadSceneOperation* LoadSceneAsync(const char* path, const char* sceneFile, const char* sharedAssetsFile, const uint8_t* guid,
+                                       int32_t buildIndex, const LoadSceneParameters& parameters);
+    Scene* LoadScene(const char* path, const char* sceneFile, const char* sharedAssetsFile, const uint8_t* guid, int32_t buildIndex,
+                     const LoadSceneParameters& parameters);
+    LoadSceneOperation* CreateLoadSceneOperation(Scene& scene, const char* sceneFile, const LoadSceneParameters& parameters);
+    // At shut-down: scenes still loading are unloaded (their owned objects
+    // kept) and dropped.
+    void UnloadAllLoadingScenes();
 
     // The loading side (scene load operations).
-    Scene* CreateSceneRecordForLoad(const BuildSceneFiles& files);
     void BeginSceneIntegration(Scene& scene);
     void SceneLoaded(Scene& scene, int mode);
+    // Fills the scene's level-manager slots from the rank-0 objects of the
+    // queue, creating the managers it lacks; the scene's managers become the
+    // engine's current ones.
+    void AddLevelManagers(Scene& scene, AwakeQueue& queue);
+    void InstallLevelManagers(Scene& scene);
 
 private:
     void UnloadSceneInternal(Scene& scene, bool destroyOwnedObjects);
     void RemoveFromLoaded(Scene& scene);
+    void DestroyLevelManagers(Scene& scene);
+    void CreateLocalPhysicsScenes(Scene& scene, uint32_t localPhysicsFlags);
 
     dynamic_array<Scene*> m_Loaded{kMemDynamicArray};
     dynamic_array<Scene*> m_Loading{kMemDynamicArray};

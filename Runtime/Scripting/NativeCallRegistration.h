@@ -22,7 +22,8 @@ template <class F> void RegisterNativeCall(const char* name, F* function)
 // Observers see only the registrations made after they were added.
 void AddNativeCallObserver(NativeCallObserver observer);
 
-// Runs the registration function of every binding unit
-// (Runtime/Export/<Class>.bindings.cpp), each registering its own internal
-// calls. The script manager calls it once, before the runtime starts.
+// Registers every internal call of the manifest that has a native function
+// (the list generated from Runtime/Export/InternalCallManifest.txt,
+// Runtime/Export/RegisterInternalCalls.h). The script manager calls it once,
+// before the runtime starts.
 void RegisterAllNativeCalls();

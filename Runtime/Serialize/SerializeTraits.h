@@ -43,14 +43,47 @@
 
 #define TRANSFER(field) transfer.Transfer(field, #field)
 
+// What a class may state about its stored form beside its Transfer routine
+// (the value types of the math library do):
+// - `static constexpr bool kTransferAsFlowMapping = true;` marks its own node
+//   with kTransferUsingFlowMappingStyle (vectors, quaternions, colours);
+// - `static constexpr size_t kSerializedMinimumSize = n;` the fewest bytes its
+//   binary form takes;
+// - `static constexpr bool kSerializedMightContainPPtr = false;` it holds no
+//   persistent pointer.
+template <class T> constexpr FieldMetaFlags SerializedOwnMetaFlags()
+{
+    if constexpr (requires { T::kTransferAsFlowMapping; })
+        return T::kTransferAsFlowMapping ? static_cast<FieldMetaFlags>(kTransferUsingFlowMappingStyle) : kNoFieldMetaFlags;
+    else
+        return kNoFieldMetaFlags;
+}
+
+template <class T> constexpr size_t SerializedMinimumSize()
+{
+    if constexpr (requires { T::kSerializedMinimumSize; })
+        return T::kSerializedMinimumSize;
+    else
+        return 0;
+}
+
+template <class T> constexpr bool SerializedMightContainPPtr()
+{
+    if constexpr (requires { T::kSerializedMightContainPPtr; })
+        return T::kSerializedMightContainPPtr;
+    else
+        return true;
+}
+
 // A class with GetTypeString() and a Transfer member template.
 template <class T> struct SerializeTraits
 {
     static const char* GetTypeString(const T*) { return T::GetTypeString(); }
     template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer) { data.Transfer(transfer); }
     static constexpr bool kIsBasicType = false;
-    static constexpr bool kMightContainPPtr = true;
-    static constexpr size_t kMinimumBinarySize = 0;
+    static constexpr bool kMightContainPPtr = SerializedMightContainPPtr<T>();
+    static constexpr size_t kMinimumBinarySize = SerializedMinimumSize<T>();
+    static constexpr FieldMetaFlags kOwnMetaFlags = SerializedOwnMetaFlags<T>();
 };
 
 // A basic value: one leaf node of its byte size; its binary form is its bytes.

@@ -39,10 +39,19 @@ public:
     }
     template <class T> void TransferWithTypeString(T& data, const char* name, const char* typeName, FieldMetaFlags metaFlags = kNoFieldMetaFlags)
     {
-        EnterField(name, typeName, &data, metaFlags);
+        EnterField(name, typeName, &data, metaFlags | OwnMetaFlagsOf<T>());
         SerializeTraits<T>::Transfer(data, *this);
         LeaveField();
     }
+    // The flags a type gives its own node (basic types and containers give none).
+    template <class T> static constexpr FieldMetaFlags OwnMetaFlagsOf()
+    {
+        if constexpr (requires { SerializeTraits<T>::kOwnMetaFlags; })
+            return SerializeTraits<T>::kOwnMetaFlags;
+        else
+            return kNoFieldMetaFlags;
+    }
+
     template <class T> void TransferBasicData(T&) { SetCurrentByteSize(static_cast<int32_t>(sizeof(T))); }
 
     template <class Container> void TransferSTLStyleArray(Container& data, FieldMetaFlags metaFlags)

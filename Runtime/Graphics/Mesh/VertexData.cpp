@@ -286,6 +286,25 @@ void VertexData::CopyWithChannels(const VertexData& source, uint32_t channelMask
     CopyOrConvertVertexData(*this, source, m_DataSize == source.m_DataSize);
 }
 
+void VertexData::CopyFrom(const VertexData& source)
+{
+    if (this == &source)
+        return;
+    Deallocate();
+    m_Channels = source.m_Channels;
+    m_Streams = source.m_Streams;
+    m_VertexSize = source.m_VertexSize;
+    m_CurrentChannels = source.m_CurrentChannels;
+    m_VertexCount = source.m_VertexCount;
+    m_DataSize = source.m_DataSize;
+    m_FastLayout = source.m_FastLayout;
+    if (source.m_Data == nullptr)
+        return;
+    AllocateBlock();
+    if (m_Data != nullptr)
+        std::memcpy(m_Data, source.m_Data, static_cast<size_t>(m_DataSize));
+}
+
 void VertexData::FillChannelDefaults(uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask)
 {
     if (m_Data == nullptr || firstVertex >= m_VertexCount)

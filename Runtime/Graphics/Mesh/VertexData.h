@@ -73,6 +73,8 @@ public:
     void CopyWithFormats(const VertexData& source, uint32_t channelMask, const VertexChannelOrder& order,
                          const VertexChannelFormats& formats);
     void CopyWithChannels(const VertexData& source, uint32_t channelMask);
+    // The source's layout and bytes as they are (a block only when it has one).
+    void CopyFrom(const VertexData& source);
 
     void FillChannelDefaults(uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask);
     void SwapEndianness();

@@ -8,6 +8,7 @@
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/Tests/LoadingTestClasses.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
@@ -37,13 +38,15 @@ protected:
         FileTestFolder::TearDown();
     }
 
-    std::string WriteAssets(const std::string& name, const std::vector<int64_t>& pathIDs)
+    // Negative path ids are written as scripts, at the positive path id.
+    std::string WriteAssets(const std::string& name, std::vector<int64_t> pathIDs)
     {
         SerializedFileWriter writer;
         std::vector<PersistentTestObject*> objects;
-        for (int64_t pathID : pathIDs)
+        for (int64_t& pathID : pathIDs)
         {
-            objects.push_back(CreateObjectFromCode<PersistentTestObject>());
+            objects.push_back(pathID < 0 ? CreateObjectFromCode<LoadingTestScript>() : CreateObjectFromCode<PersistentTestObject>());
+            pathID = pathID < 0 ? -pathID : pathID;
             objects.back()->m_Speed = static_cast<float>(pathID);
             writer.MapInstanceID(objects.back()->GetInstanceID(), 0, pathID);
         }
@@ -115,5 +118,38 @@ TEST_F(LoadOperationTest, UnloadUnusedAssetsOperationCollectsOnTheMainThread)
     for (auto& entry : kept)
         entry.first->SetHideFlags(entry.second);
     CleanupPreloadManager();
+}
+} // namespace
+
+namespace
+{
+TEST_F(LoadOperationTest, SortingForLoadingPutsScriptsFirstThenFileAndPathOrder)
+{
+    const std::string first = WriteAssets("first", {5, 2, -9});
+    const std::string second = WriteAssets("second", {-1, 3});
+    PersistentManager& manager = GetPersistentManager();
+    manager.InsertPathName(first.c_str(), true); // the lower file index
+    manager.InsertPathName(second.c_str(), true);
+    auto id = [&](const std::string& path, int64_t pathID) { return manager.InstanceIDForPathAndLocalID(path.c_str(), pathID); };
+    const std::vector<InstanceID> given = {id(second, 3), id(first, 5), id(first, 9), id(first, 2), id(second, 1)};
+    struct Case
+    {
+        bool scriptsOnly;
+        std::vector<InstanceID> expected;
+    };
+    const Case cases[] = {
+        {false, {id(first, 9), id(second, 1), id(first, 2), id(first, 5), id(second, 3)}},
+        {true, {id(first, 9), id(second, 1)}},
+    };
+    for (const Case& test : cases)
+    {
+        dynamic_array<InstanceID> ids;
+        ids.assign(given.data(), given.data() + given.size());
+        SortInstanceIDsForLoading(ids, test.scriptsOnly);
+        EXPECT_EQ(std::vector<InstanceID>(ids.begin(), ids.end()), test.expected) << test.scriptsOnly;
+    }
+    // Nothing was loaded to find the types.
+    for (InstanceID each : given)
+        EXPECT_EQ(InstanceIDToObjectIfLoaded(each), nullptr);
 }
 } // namespace

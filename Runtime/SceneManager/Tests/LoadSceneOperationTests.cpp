@@ -9,6 +9,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -79,6 +80,53 @@ protected:
         const std::string path = Path(buildName);
         ASSERT_TRUE(writer.WriteToFile(path.c_str()));
         GetPersistentManager().SetPathRemap(buildName, path.c_str());
+    }
+    // Plain objects at path ids 1..count of a file known by its name.
+    std::vector<InstanceID> WriteAssets(const char* name, int count)
+    {
+        SerializedFileWriter writer;
+        std::vector<PersistentTestObject*> objects;
+        for (int i = 0; i < count; ++i)
+        {
+            objects.push_back(CreateObjectFromCode<PersistentTestObject>());
+            writer.MapInstanceID(objects.back()->GetInstanceID(), 0, i + 1);
+            writer.AddObject(i + 1, *objects.back());
+        }
+        for (PersistentTestObject* object : objects)
+            Object::DeleteInstance(object);
+        const std::string path = Path(name);
+        EXPECT_TRUE(writer.WriteToFile(path.c_str()));
+        GetPersistentManager().SetPathRemap(name, path.c_str());
+        std::vector<InstanceID> ids;
+        for (int i = 0; i < count; ++i)
+            ids.push_back(GetPersistentManager().InstanceIDForPathAndLocalID(name, i + 1));
+        return ids;
+    }
+    // A shared-assets file whose object at path id 1 is a PreloadData listing
+    // the given ids of the named file, or a plain object.
+    void WriteSharedAssets(const char* name, const char* listedFile, const std::vector<InstanceID>& listed, bool withPreloadData)
+    {
+        SerializedFileWriter writer;
+        Object* first = nullptr;
+        if (withPreloadData)
+        {
+            PreloadData* data = CreateObjectFromCode<PreloadData>();
+            const int32_t external = writer.AddExternal(listedFile);
+            for (size_t i = 0; i < listed.size(); ++i)
+            {
+                writer.MapInstanceID(listed[i], external, static_cast<int64_t>(i + 1));
+                data->m_Assets.push_back(PPtr<Object>::FromInstanceID(listed[i]));
+            }
+            first = data;
+        }
+        else
+            first = CreateObjectFromCode<PersistentTestObject>();
+        writer.MapInstanceID(first->GetInstanceID(), 0, 1);
+        writer.AddObject(1, *first);
+        Object::DeleteInstance(first);
+        const std::string path = Path(name);
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        GetPersistentManager().SetPathRemap(name, path.c_str());
     }
     void ProtectEarlierObjects()
     {
@@ -157,5 +205,39 @@ TEST_F(LoadSceneOperationTest, SingleLoadEndsTheWorldButKeepsDontDestroyOnLoadRo
     EXPECT_EQ(scenes.GetActiveScene(), &single->GetScene());
     single->Release();
     DestroyObjectImmediate(&survivor);
+}
+TEST_F(LoadSceneOperationTest, TheSharedAssetsPreloadListIsLoadedBeforeTheScene)
+{
+    for (bool withPreloadData : {true, false})
+    {
+        SCOPED_TRACE(withPreloadData);
+        PersistentTestObject::s_Awakened.clear();
+        const std::vector<InstanceID> assets = WriteAssets(withPreloadData ? "preloaded.assets" : "other.assets", 3);
+        WriteSharedAssets("sharedassets0.assets", withPreloadData ? "preloaded.assets" : "other.assets", {assets[0], assets[1]},
+                          withPreloadData);
+        WriteScene("level0", 2);
+        ProtectEarlierObjects();
+        GetSceneManager().CreateEmptyActiveScene();
+        LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 0, LoadSceneOperation::kAdditive, false);
+        ASSERT_NE(operation, nullptr);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        ASSERT_TRUE(operation->IsDone());
+        const std::vector<InstanceID>& awakened = PersistentTestObject::s_Awakened;
+        const auto position = [&](InstanceID id) { return std::find(awakened.begin(), awakened.end(), id) - awakened.begin(); };
+        const dynamic_array<InstanceID>& owned = operation->GetScene().GetOwnedObjects();
+        ASSERT_EQ(owned.size(), 2u);
+        for (InstanceID sceneObject : owned)
+            EXPECT_LT(position(sceneObject), static_cast<std::ptrdiff_t>(awakened.size()));
+        for (size_t i = 0; i < assets.size(); ++i)
+        {
+            const bool listed = withPreloadData && i < 2;
+            EXPECT_EQ(InstanceIDToObjectIfLoaded(assets[i]) != nullptr, listed) << i;
+            if (listed)
+            {
+                EXPECT_LT(position(assets[i]), position(owned[0])) << i;
+            }
+        }
+        operation->Release();
+    }
 }
 } // namespace

@@ -6,6 +6,9 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -52,7 +55,20 @@ protected:
             if (InstanceIDToObjectIfLoaded(m_MadeIDs[i]) != nullptr)
                 DestroyObjectImmediate(m_Made[i]);
         SetBuildSceneList(nullptr);
+        // Queued loads never started: they are released unperformed.
+        CleanupPreloadManager();
         CleanupSceneManager();
+    }
+    // An additive load queued and left waiting (nothing updates preloading).
+    Scene* LoadSceneForTest(const BuildSceneFiles& files)
+    {
+        LoadSceneParameters parameters;
+        parameters.mode = LoadSceneOperation::kAdditive;
+        LoadSceneOperation* operation = GetSceneManager().LoadSceneAsync(files.path.c_str(), files.sceneFile.c_str(),
+                                                                         files.sharedAssetsFile.c_str(), nullptr, files.buildIndex, parameters);
+        Scene* scene = &operation->GetScene();
+        operation->Release();
+        return scene;
     }
     GameObject& MakeRoot(Scene& scene, const char* name)
     {
@@ -76,7 +92,7 @@ TEST_F(SceneManagerTest, BuildScenesResolveToTheirFiles)
     EXPECT_EQ(files.path, "Assets/Levels/Forest.velto");
     ASSERT_TRUE(GetSceneFileNames("Town", -1, files));
     EXPECT_EQ(files.buildIndex, 2);
-    Scene* scene = GetSceneManager().CreateSceneRecordForLoad(files);
+    Scene* scene = LoadSceneForTest(files);
     EXPECT_EQ(scene->GetName(), "Town");
     EXPECT_EQ(scene->GetLoadState(), Scene::kLoading);
     EXPECT_EQ(GetSceneManager().GetSceneCount(), 1u); // listed from the request on
@@ -146,7 +162,7 @@ TEST_F(SceneManagerTest, SceneStillLoadingCannotBecomeActive)
 {
     BuildSceneFiles files;
     ASSERT_TRUE(GetSceneFileNames(nullptr, 1, files));
-    Scene* loading = GetSceneManager().CreateSceneRecordForLoad(files);
+    Scene* loading = LoadSceneForTest(files);
     EXPECT_FALSE(GetSceneManager().SetActiveScene(loading));
     EXPECT_FALSE(GetSceneManager().UnloadScene(*loading, false));
 }
@@ -182,5 +198,48 @@ TEST_F(SceneManagerTest, MergeMovesRootsAndUnloadsTheSource)
     EXPECT_EQ(moved.GetTransform().GetScene(), destination);
     EXPECT_EQ(manager.GetSceneCount(), 1u);
     EXPECT_TRUE(moved.IsActive()); // same physics scenes: not reactivated away
+}
+TEST_F(SceneManagerTest, ShutDownUnloadsTheScenesStillLoading)
+{
+    RuntimeSceneManager& manager = GetSceneManager();
+    Scene* kept = manager.CreateEmptyActiveScene();
+    BuildSceneFiles files;
+    ASSERT_TRUE(GetSceneFileNames(nullptr, 2, files));
+    Scene* loading = LoadSceneForTest(files);
+    const InstanceID rootID = MakeRoot(*loading, "early").GetInstanceID();
+    loading->Retain(); // looked at after the manager lets it go
+    manager.UnloadAllLoadingScenes();
+    EXPECT_EQ(loading->GetLoadState(), Scene::kNotLoaded);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(rootID), nullptr);
+    ASSERT_EQ(manager.GetSceneCount(), 1u);
+    EXPECT_EQ(manager.GetSceneAt(0), kept);
+    EXPECT_EQ(manager.GetActiveScene(), kept);
+    loading->Release();
+}
+
+TEST_F(SceneManagerTest, ModulesAboveHearThroughTheSceneLoadHooks)
+{
+    static std::vector<std::string> events;
+    events.clear();
+    SceneLoadHooks hooks;
+    hooks.managedSceneUnloaded = [](SceneHandle) { events.push_back("unloaded"); };
+    hooks.managedActiveSceneChanged = [](SceneHandle previous, SceneHandle) { events.push_back(previous == 0 ? "first active" : "active"); };
+    hooks.createLocalPhysicsScene = [] { return 7; };
+    hooks.createLocalPhysics2DScene = [] { return 9; };
+    SetSceneLoadHooks(&hooks);
+    RuntimeSceneManager& manager = GetSceneManager();
+    Scene* shared = manager.CreateEmptyActiveScene();
+    Scene* own = manager.CreateScene(0x3);
+    Scene* own2D = manager.CreateScene(0x1);
+    EXPECT_EQ(shared->GetPhysicsSceneHandle(), 0);
+    EXPECT_EQ(own->GetPhysicsSceneHandle(), 7);
+    EXPECT_EQ(own->GetPhysics2DSceneHandle(), 9);
+    EXPECT_EQ(own2D->GetPhysicsSceneHandle(), 0);
+    EXPECT_EQ(own2D->GetPhysics2DSceneHandle(), 9);
+    EXPECT_TRUE(manager.SetActiveScene(own));
+    EXPECT_TRUE(manager.UnloadScene(*shared, true));
+    SetSceneLoadHooks(nullptr);
+    EXPECT_TRUE(manager.UnloadScene(*own2D, true)); // heard by nobody
+    EXPECT_EQ(events, (std::vector<std::string>{"first active", "active", "unloaded"}));
 }
 } // namespace

@@ -151,10 +151,14 @@ public:
 
     void MakeObjectUnpersistent(InstanceID instanceID, int mode) override;
 
+    // Held by a caller that runs several loading steps as one (a scene's
+    // objects read and moved out of the activation queue with no dereference
+    // in between); it then passes kHaveLoadingLock.
+    Mutex& LoadingLock() const { return m_LoadingLock; }
+
 protected:
     // Called by the derived class when it adds a path.
     void AddStreamEntry();
-    Mutex& LoadingLock() const { return m_LoadingLock; }
 
 private:
     struct StreamEntry

@@ -91,6 +91,28 @@ TEST_F(ValueTransferTest, ValueTypesStateTheirFieldNames)
     Object::DeleteInstance(values);
 }
 
+TEST_F(ValueTransferTest, VectorQuaternionAndColourNodesCarryTheFlowMappingFlag)
+{
+    PersistentTestValues* values = CreateObjectFromCode<PersistentTestValues>();
+    TypeTree tree;
+    GenerateTypeTree(*values, tree, kNoTransferFlags);
+    const TypeTreeIterator root = tree.Root();
+    // The flag is the type's own and, like every flag but one, reaches the nested fields.
+    for (const char* path : {"m_Vector2", "m_Vector3", "m_Vector4", "m_Rotation", "m_Color", "m_Color32", "m_Vector3.z",
+                             "m_Bounds.m_Center", "m_Bounds.m_Extent.y", "m_Gradient.key7"})
+    {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(root.FindByPath(path).MetaFlags() & kTransferUsingFlowMappingStyle, kTransferUsingFlowMappingStyle);
+    }
+    for (const char* path : {"m_Bounds", "m_Rect", "m_Matrix", "m_Curve", "m_Gradient", "m_Gradient.atime0"})
+    {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(root.FindByPath(path).MetaFlags() & kTransferUsingFlowMappingStyle, 0u);
+    }
+    EXPECT_EQ(root.MetaFlags() & kTransferUsingFlowMappingStyle, 0u);
+    Object::DeleteInstance(values);
+}
+
 TEST_F(ValueTransferTest, ValueTypesRoundTripThroughWriterAndReaderInBothByteOrders)
 {
     PersistentTestValues* source = CreateObjectFromCode<PersistentTestValues>();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+
+// The internal-call registration list, generated from the checked-in manifest
+// (Runtime/Export/InternalCallManifest.txt) by cmake/GenerateInternalCalls.cmake.
+// RegisterAllNativeCalls (Runtime/Scripting/NativeCallRegistration.h) runs it:
+// one thunk per name that has a native function, in the manifest's order
+// (classes ignoring case, then binding order). A name without a function is
+// not registered, so a managed call to it raises System.MissingMethodException
+// with its name, as for any name that is not listed.
+
+struct InternalCallManifestEntry
+{
+    const char* name;
+    // Hands the name and its native function to RegisterNativeCall; null
+    // while the function is not built.
+    void (*registerCall)();
+};
+
+// Every name of the manifest, in order.
+const InternalCallManifestEntry* GetInternalCallManifest(size_t& count);

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Graphics/Mesh/MeshHooks.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+class Mesh;
+class MessageIdentifier;
+
+// A user of a mesh that is not an engine object. Notified, in this order of
+// the mesh's operations, when the mesh is destroyed and when its bounds change.
+class MeshIntermediateUser : public ListElement
+{
+public:
+    virtual ~MeshIntermediateUser() = default;
+    virtual void OnMeshDestroyed(Mesh& mesh) = 0;
+    virtual void OnMeshBoundsChanged(Mesh& mesh) = 0;
+};
+
+// The engine's geometry asset. Its geometry lives in a SharedMeshData that
+// draw records, uploads and the render thread may hold too; every write first
+// makes it private (Unshare). Everything else (flags, bounds, blend shapes,
+// bone data, GPU buffers, users) lives here. Main thread only.
+class Mesh : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
+
+public:
+    static constexpr int32_t kPersistentTypeID = 43;
+
+    enum DirtyFlags : uint8_t
+    {
+        kDirtyVertexData = 1 << 0,
+        kDirtyIndexData = 1 << 1,
+    };
+
+    enum UsageFlags : int32_t
+    {
+        kUsageBuildConvexCollision = 1 << 3,
+        kUsageBuildTriangleCollision = 1 << 4,
+    };
+
+    Mesh(MemLabelId label, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    void PrepareForDestruction() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    bool BoolClassQuery() const override { return true; }
+
+    // A mesh made for a script (the body of "Internal_Create"): allocated under
+    // "BaseObject", given a new id, reset and awoken as created from code.
+    static Mesh* InternalCreate();
+
+    // Sharing.
+    SharedMeshData* AcquireSharedMeshData();
+    SharedMeshData& GetSharedMeshData() { return *m_SharedMeshData; }
+    const SharedMeshData& GetSharedMeshData() const { return *m_SharedMeshData; }
+    MeshBuffers& GetMeshBuffers() { return *m_MeshBuffers; }
+    void Unshare();
+
+    // Users and messages.
+    List<ListNode<Object>>& GetObjectUsers() { return m_ObjectUsers; }
+    List<MeshIntermediateUser>& GetIntermediateUsers() { return m_IntermediateUsers; }
+    void NotifyObjectUsers(const MessageIdentifier& message);
+
+    // Reads of the data model.
+    const VertexData& GetVertexData() const { return m_SharedMeshData->m_VertexData; }
+    uint32_t GetVertexCount() const { return m_SharedMeshData->m_VertexData.GetVertexCount(); }
+    uint32_t GetSubMeshCount() const { return static_cast<uint32_t>(m_SharedMeshData->m_SubMeshes.size()); }
+    const SubMesh& GetSubMesh(uint32_t index) const { return m_SharedMeshData->m_SubMeshes[index]; }
+    int GetIndexFormat() const { return m_SharedMeshData->m_IndexFormat; }
+    const dynamic_array<uint8_t>& GetIndexBuffer() const { return m_SharedMeshData->m_IndexBuffer; }
+    const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_SharedMeshData->m_BindPose; }
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
+    void ClearDirtyFlags(uint8_t flags) { m_DirtyFlags = static_cast<uint8_t>(m_DirtyFlags & ~flags); }
+    const AABB& GetLocalAABB() const { return m_LocalAABB; }
+    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    int32_t GetMaxBoneIndex() const { return m_MaxBoneIndex; }
+    uint32_t GetMeshId() const { return m_MeshId; }
+    int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+    StreamingInfo& GetStreamData() { return m_StreamData; }
+    void* GetAsyncUploadRequest() const { return m_AsyncUploadRequest; }
+    MeshCollisionData& GetCollisionData() { return m_CollisionMesh; }
+    GfxBuffer*& GetBlendShapeBufferSlot() { return m_BlendShapeBuffer; }
+    GfxBuffer** GetSkinBufferSlots() { return m_SkinBuffers; }
+    void SetMeshMetric(int uvSetIndex, float value) { m_MeshMetrics[uvSetIndex & 1] = value; }
+
+    // Triangles, strip triangles, two per quad, lines, strip lines, points.
+    uint32_t GetPrimitiveCount() const;
+    float GetMeshMetric(int uvSetIndex) const;
+    bool HasBoneIndices() const;
+    bool HasBlendShapes() const { return !m_Shapes.channels.empty(); }
+
+    void* GetCollisionTriangleMesh();
+    void* GetCollisionConvexMesh();
+
+    // Loading: the CPU copy adapted to the device, uploaded, and dropped for a
+    // mesh that is neither readable nor skinned.
+    void PrepareLoadedData();
+    void AdaptFormatsToDevice();
+    void ReleaseGpuResources();
+    void ReleaseSkinBuffers();
+
+    // Vertex channels. Each setter copies count elements; a count other than
+    // the vertex count is refused, a null array or zero count removes the
+    // channel (positions resize the mesh instead).
+    void SetVertices(const Vector3f* positions, uint32_t count);
+    void SetNormals(const Vector3f* normals, uint32_t count);
+    void SetTangents(const Vector4f* tangents, uint32_t count);
+    void SetUVs(int uvSet, const float* uvs, uint32_t count, int dimension);
+    void SetColors(const ColorRGBAf* colors, uint32_t count);
+    void SetColors32(const ColorRGBA32* colors, uint32_t count);
+
+    void ResizeVertices(uint32_t count, uint32_t channelMask, const VertexChannelFormats* formats = nullptr, uint32_t reformatMask = 0);
+    void AddChannels(uint32_t channelMask);
+    void SetChannelFormat(int channel, int format, int dimension);
+    void RemoveChannels(uint32_t channelMask);
+    VertexChannelOrder GetStreamLayout(uint32_t channelMask) const;
+
+    // Reads converting from the stored formats; each writes vertex-count elements.
+    void ExtractVertexArray(Vector3f* out) const;
+    void ExtractColorArray32(ColorRGBA32* out) const;
+    void ExtractColorArray(ColorRGBAf* out) const;
+    void ExtractUvArray(int uvSet, int dimension, float* out) const;
+
+    // Indices and sub-meshes.
+    bool SetIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, int topology, bool calculateBounds, uint32_t baseVertex);
+    void GetTriangles(dynamic_array<int32_t>& out, uint32_t subMesh, bool applyBaseVertex) const;
+    void GetTriangles(dynamic_array<int32_t>& out) const;
+    void GetIndices(dynamic_array<int32_t>& out, uint32_t subMesh, bool applyBaseVertex) const;
+    void SetSubMeshCount(uint32_t count, bool recalculateBounds);
+    void ResizeIndexBuffer(uint32_t indexCount);
+    const void* GetSubMeshIndexData(uint32_t subMesh) const;
+    void RecalculateSubMeshVertexRange(uint32_t subMesh);
+    bool CheckIndicesBelow(uint32_t limit) const;
+
+    // Bounds, bones, clearing.
+    void RecalculateBounds();
+    void RecalculateSubMeshBounds(uint32_t subMesh);
+    void SetBoneWeights(const BoneWeights4* weights, uint32_t count);
+    bool VerifyBoneIndices(int32_t boneCount);
+    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+    void Clear(bool keepVertexLayout);
+
+private:
+    // The common tail of a change: dirty bits, collision data and bone bounds
+    // when positions or indices changed, then "OnDidModifyMesh".
+    void NotifyChanged(uint8_t dirtyFlags, bool geometryChanged);
+    void NotifyBoundsChanged();
+    void MarkCollisionStale();
+    void ReleaseCollisionMeshes();
+    void ClearBoneCaches();
+    void SetVertexChannel(int channel, const void* data, uint32_t count, uint16_t formatAndDimension, uint32_t elementSize);
+    bool SetChannelData(int channel, const void* data, uint32_t count, uint16_t formatAndDimension, uint32_t elementSize);
+    AABB ComputeSubMeshBounds(const SubMesh& subMesh) const;
+
+    SharedMeshData* m_SharedMeshData;
+    MeshBuffers* m_MeshBuffers;
+    GfxBuffer* m_BlendShapeBuffer = nullptr;
+    GfxBuffer* m_SkinBuffers[3] = {};
+    uint8_t m_MeshCompression = 0;
+    bool m_IsReadable = true;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    uint8_t m_DirtyFlags = kDirtyVertexData | kDirtyIndexData;
+    AABB m_LocalAABB = AABB::zero;
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes{kMemMesh};
+    dynamic_array<MinMaxAABB> m_CachedBonesAABB{kMemMesh};
+    uint32_t m_RootBoneNameHash = 0;
+    int32_t m_MaxBoneIndex = -1;
+    MeshCollisionData m_CollisionMesh;
+    int32_t m_MeshUsageFlags = 0;
+    uint32_t m_MeshId = 0;
+    List<ListNode<Object>> m_ObjectUsers;
+    List<MeshIntermediateUser> m_IntermediateUsers;
+    void* m_AsyncUploadRequest = nullptr;
+    StreamingInfo m_StreamData;
+    float m_MeshMetrics[2] = {1.0f, 1.0f};
+};
+
+// The channel names of the setters' messages, by channel.
+extern const char* const kMeshChannelNames[kVertexChannelCount];
+
+// Defines RegisterClass_Mesh(module name), the engine class list's entry.
+void RegisterClass_Mesh(const char* moduleName);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class Mesh;
+
+// What a mesh needs of modules that build on it. Each set is null until its
+// module installs it; a mesh then does without (no collision meshes, no GPU
+// buffers, no streamed upload), which is what a program without that module
+// gets.
+
+enum MeshCollisionKind
+{
+    kMeshCollisionTriangle = 0,
+    kMeshCollisionConvex = 1,
+};
+
+// A mesh's collision data, kept by the physics module inside each mesh.
+struct MeshCollisionData
+{
+    void* convexMesh = nullptr;
+    void* triangleMesh = nullptr;
+    // Positions or indices changed after a collision mesh was built.
+    bool stale = false;
+};
+
+// The physics module's side of collision data.
+struct MeshCollisionHooks
+{
+    // Builds the collision mesh of the kind from the mesh's geometry; null
+    // when it cannot.
+    void* (*build)(Mesh& mesh, int kind);
+    // Makes the collision mesh of the kind from baked bytes; null when it cannot.
+    void* (*createFromBytes)(Mesh& mesh, int kind, const void* bytes, size_t size);
+    // Frees both collision meshes (either may be null).
+    void (*release)(Mesh& mesh, void* convexMesh, void* triangleMesh);
+};
+
+// The mesh upload's side: the GPU buffers of a mesh.
+struct MeshGpuHooks
+{
+    // Uploads the dirty parts of the mesh's geometry.
+    void (*upload)(Mesh& mesh);
+    // Releases the mesh's GPU buffers (vertex, index, blend-shape and skin).
+    void (*releaseGpuResources)(Mesh& mesh);
+    // Releases the three skin buffers only.
+    void (*releaseSkinBuffers)(Mesh& mesh);
+};
+
+// The streamed upload's side: vertex data read straight from a resource file.
+struct MeshStreamedUploadHooks
+{
+    // Creates the upload request for a streamed mesh, fills it from the mesh
+    // and starts it; the answer is kept as the mesh's pending request.
+    void* (*start)(Mesh& mesh);
+    // Completes a pending request on the main thread.
+    void (*finish)(Mesh& mesh, void* request);
+};
+
+// Null uninstalls.
+void SetMeshCollisionHooks(const MeshCollisionHooks* hooks);
+void SetMeshGpuHooks(const MeshGpuHooks* hooks);
+void SetMeshStreamedUploadHooks(const MeshStreamedUploadHooks* hooks);
+const MeshCollisionHooks* GetMeshCollisionHooks();
+const MeshGpuHooks* GetMeshGpuHooks();
+const MeshStreamedUploadHooks* GetMeshStreamedUploadHooks();

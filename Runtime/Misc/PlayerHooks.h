@@ -1,0 +1,66 @@
+#pragma once
+
+// Function slots through which modules and the shell take part in the
+// player's frame without the player knowing them. Each slot is null until its
+// owner installs a function; the player skips a null slot (the shell's slots
+// have the stated fallbacks).
+//
+// Threads: main thread only; plain pointers written at start-up.
+
+struct PlayerHooks
+{
+    // Frame rendering, for each display the engine renders: after the
+    // display's cameras, then its overlay (both get the display index).
+    void (*renderDisplay)(int displayIndex) = nullptr;
+    void (*drawOverlay)(int displayIndex) = nullptr;
+    // The canvas pairs: first, then second.
+    void (*updateCanvasesFirst)() = nullptr;
+    void (*updateCanvasesSecond)() = nullptr;
+    void (*emitCanvasGeometryFirst)() = nullptr;
+    void (*emitCanvasGeometrySecond)() = nullptr;
+    // Called in order when the frame's rendering starts; the player installs
+    // the fourth itself.
+    void (*frameStarted[4])() = {};
+    void (*frameComplete)() = nullptr;
+    void (*framePostPresent)() = nullptr;
+    // (0, how many render buffers the per-frame release freed).
+    void (*textRenderingReleased)(int value, int releasedCount) = nullptr;
+    // Lets the text-rendering module drop its objects before the object
+    // registry is locked at clean-up.
+    void (*textRenderingCleanup)() = nullptr;
+    // 1 right before presenting, 0 right after.
+    void (*present)(int phase) = nullptr;
+
+    // Start-up and scene steps of modules that are not in the engine yet:
+    // the built-in resources (loaded with graphics, unloaded at graphics
+    // clean-up) and the particle module's reset for a new scene.
+    void (*loadBuiltinResources)() = nullptr;
+    void (*unloadBuiltinResources)() = nullptr;
+    void (*resetParticlesForNewScene)() = nullptr;
+};
+
+PlayerHooks& GetPlayerHooks();
+
+// What the player asks of the shell.
+struct PlayerShellFunctions
+{
+    // Null: one display.
+    int (*displayCount)() = nullptr;
+    // Null: only display 0 is rendered by the engine.
+    bool (*isEngineRenderedDisplay)(int displayIndex) = nullptr;
+    // Told every new target frame rate.
+    void (*framerateChanged)(int frameRate) = nullptr;
+    // Shows the debugger-wait dialog ("Debug", the message, one "Ok") and
+    // returns once it is dismissed. Null (no display): the player prints
+    // the message and goes on.
+    void (*showDebuggerWaitDialog)(const char* message) = nullptr;
+};
+
+PlayerShellFunctions& GetPlayerShellFunctions();
+
+// The hook wrappers for screen capture and camera rendering: each calls its
+// slot when installed.
+void CallRenderDisplayHook(int displayIndex);
+void CallDrawOverlayHook(int displayIndex);
+void CallUpdateCanvasesHooks();
+void CallEmitCanvasGeometryHooks();

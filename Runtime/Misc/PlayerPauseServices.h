@@ -1,0 +1,28 @@
+#pragma once
+
+// The modules the player tells when it pauses or quits: audio and the
+// playable graphs. Each installs its implementation when it lands; the null
+// defaults do nothing.
+//
+// Threads: main thread only.
+
+class IPlayerAudio
+{
+public:
+    virtual ~IPlayerAudio() = default;
+    virtual void SetPaused(bool paused) { (void)paused; }
+    virtual void OnPlayerQuit() {}
+};
+
+class IPlayerPlayables
+{
+public:
+    virtual ~IPlayerPlayables() = default;
+    // Sets the pause of every playable graph.
+    virtual void SetAllGraphsPaused(bool paused) { (void)paused; }
+};
+
+IPlayerAudio& GetPlayerAudio();
+void SetPlayerAudio(IPlayerAudio* audio);
+IPlayerPlayables& GetPlayerPlayables();
+void SetPlayerPlayables(IPlayerPlayables* playables);

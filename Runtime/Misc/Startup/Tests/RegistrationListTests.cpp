@@ -1,0 +1,213 @@
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Misc/Startup/RegisterClasses.h"
+#include "Runtime/Misc/Startup/RegisterModules.h"
+#include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
+
+namespace
+{
+TEST(ClassListTest, FindsClassesAndPseudoTypesByIDAndName)
+{
+    EnsureEngineClassesForTests();
+    struct Case
+    {
+        int32_t id;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1480428607, "LowerResBlitTexture"}, {129, "PlayerSettings"}, {300, "RuntimeInitializeOnLoadManager"},
+        {98, "DelayedCallManager"},          {687078895, "SpriteAtlas"}, {100005, "Vector3f"},
+        {100011, "void"},                    {100000, "int"},            {100006, "RootMotionData"},
+    };
+    for (const Case& c : cases)
+    {
+        const Type* byID = FindTypeByPersistentTypeID(c.id);
+        ASSERT_NE(byID, nullptr) << c.id;
+        EXPECT_STREQ(byID->GetName(), c.name);
+        EXPECT_EQ(FindTypeByName(c.name), byID) << c.name;
+    }
+    EXPECT_TRUE(FindTypeByName("Vector3f")->isPseudoType);
+    EXPECT_STREQ(FindTypeByName("void")->GetNamespace(), "");
+}
+
+// Built classes register through their own entries; the list must agree with
+// what they register, and every class must sit in its base's range.
+TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
+{
+    EnsureEngineClassesForTests();
+    size_t count = 0;
+    const EngineClassListEntry* list = GetEngineClassList(count);
+    ASSERT_EQ(count, 94u);
+    std::set<const Type*> seen;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const EngineClassListEntry& entry = list[i];
+        const Type* type = FindTypeByPersistentTypeID(entry.persistentTypeID);
+        ASSERT_NE(type, nullptr) << entry.name;
+        EXPECT_EQ(type, entry.record) << entry.name;
+        EXPECT_STREQ(type->GetName(), entry.name);
+        EXPECT_STREQ(type->GetModule(), entry.moduleName) << entry.name;
+        EXPECT_STREQ(type->GetNamespace(), entry.classNamespace) << entry.name;
+        EXPECT_EQ(type->GetBaseClass(), entry.base) << entry.name;
+        EXPECT_FALSE(type->isPseudoType) << entry.name;
+        ASSERT_TRUE(type->HasValidRuntimeTypeIndex()) << entry.name;
+        EXPECT_TRUE(type->IsDerivedFrom(type->GetBaseClass())) << entry.name;
+        EXPECT_TRUE(seen.insert(type).second) << entry.name;
+    }
+    // The root, the 94 classes; the pseudo types take no index.
+    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 95u);
+
+    EXPECT_TRUE(FindTypeByName("Cubemap")->IsDerivedFrom(FindTypeByName("Texture")));
+    EXPECT_TRUE(FindTypeByName("FixedJoint")->IsDerivedFrom(FindTypeByName("Component")));
+    EXPECT_TRUE(FindTypeByName("PlayerSettings")->IsDerivedFrom(TypeOf<GlobalGameManager>()));
+    EXPECT_FALSE(FindTypeByName("RenderSettings")->IsDerivedFrom(TypeOf<GlobalGameManager>()));
+    EXPECT_FALSE(FindTypeByName("Texture")->IsDerivedFrom(FindTypeByName("Cubemap")));
+}
+
+TEST(ClassListTest, ModulesAndNamespacesAsListed)
+{
+    EnsureEngineClassesForTests();
+    size_t count = 0;
+    const EngineClassListEntry* list = GetEngineClassList(count);
+    std::map<std::string, int> perModule;
+    std::map<std::string, std::set<std::string>> perNamespace;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Type* type = list[i].record;
+        ++perModule[type->GetModule()];
+        if (type->GetNamespace()[0] != '\0')
+            perNamespace[type->GetNamespace()].insert(type->GetName());
+    }
+    const std::map<std::string, int> expectedModules = {
+        {"Core", 56}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
+        {"UI", 3},    {"ParticleSystem", 2}, {"VeltoConnect", 1},  {"Physics2D", 3},
+    };
+    EXPECT_EQ(perModule, expectedModules);
+    const std::map<std::string, std::set<std::string>> expectedNamespaces = {
+        {"Velto", {"Component", "Joint", "FixedJoint"}},
+        {"UI", {"RectTransform", "Canvas", "CanvasGroup", "CanvasRenderer"}},
+        {"TextRenderingPrivate", {"GUIText", "TextMesh"}},
+        {"TextRendering", {"Font"}},
+    };
+    EXPECT_EQ(perNamespace, expectedNamespaces);
+}
+
+// The state of the build: an owner that lands a class, or internal calls,
+// raises these figures in the same change.
+TEST(ClassListTest, FiguresOfThisBuild)
+{
+    EnsureEngineClassesForTests();
+    size_t count = 0;
+    const EngineClassListEntry* list = GetEngineClassList(count);
+    int withFactory = 0;
+    int built = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        withFactory += list[i].record->factory != nullptr ? 1 : 0;
+        built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
+    }
+    EXPECT_EQ(built, 16);
+    EXPECT_EQ(withFactory, 30);
+
+    size_t internalCallCount = 0;
+    const InternalCallManifestEntry* internalCalls = GetInternalCallManifest(internalCallCount);
+    int realInternalCalls = 0;
+    for (size_t i = 0; i < internalCallCount; ++i)
+        realInternalCalls += internalCalls[i].registerCall != nullptr ? 1 : 0;
+    EXPECT_EQ(internalCallCount, 722u);
+    EXPECT_EQ(realInternalCalls, 0);
+}
+
+TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
+{
+    EnsureEngineClassesForTests();
+    const Type* playerSettings = FindTypeByPersistentTypeID(129);
+    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), playerSettings);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetType(), playerSettings);
+    EXPECT_TRUE(manager->IsDerivedFrom(playerSettings));
+    EXPECT_EQ(GetManagerFromSlot(kPlayerSettingsSlot), manager);
+    Object::DeleteInstance(manager);
+    EXPECT_EQ(GetManagerFromSlot(kPlayerSettingsSlot), nullptr);
+
+    Object* renderSettings = Object::CreateInstanceOfType(TypeOf<LevelGameManager>(), FindTypeByName("RenderSettings"));
+    ASSERT_NE(renderSettings, nullptr);
+    EXPECT_STREQ(renderSettings->GetType()->GetName(), "RenderSettings");
+    Object::DeleteInstance(renderSettings);
+
+    // A class whose owner has not landed has its record and no factory.
+    EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("Camera")), nullptr);
+    EXPECT_TRUE(FindTypeByName("Camera")->IsAbstract());
+}
+
+TEST(ModuleListTest, RegistersTwentyTwoRecordsWithTheirPairCountsAndCallbacks)
+{
+    size_t count = 0;
+    const EngineModuleRecord* modules = GetEngineModuleList(count);
+    ASSERT_EQ(count, 22u);
+    const size_t expectedPairs[22] = {18, 6, 9, 6, 14, 32, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const char* const expectedFirstNames[8] = {"Core", "Animation", "Audio", "ParticleSystem", "Physics", "Physics2D", "TextRendering", "UI"};
+    for (size_t i = 0; i < count; ++i)
+    {
+        EXPECT_EQ(modules[i].requiredComponents.count, expectedPairs[i]) << i;
+        if (i < 8)
+        {
+            EXPECT_STREQ(modules[i].name, expectedFirstNames[i]);
+        }
+    }
+
+    DestroyEngineLifecycleCallbacks();
+    RegisterAllModules();
+    EngineLifecycleCallbacks& callbacks = GetEngineLifecycleCallbacks();
+    ASSERT_EQ(callbacks.typeTables.size(), 22u);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(callbacks.typeTables[i], &modules[i].requiredComponents);
+    EXPECT_EQ(callbacks.initialize.GetCount(), 22u);
+    EXPECT_EQ(callbacks.cleanup.GetCount(), 22u);
+    EXPECT_EQ(callbacks.afterRegistration.GetCount(), 0u);
+
+    EXPECT_FALSE(IsEngineModuleLoaded(0));
+    callbacks.initialize.Invoke();
+    callbacks.initialize.Invoke();
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_TRUE(IsEngineModuleLoaded(i)) << i;
+    callbacks.cleanup.Invoke();
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_FALSE(IsEngineModuleLoaded(i)) << i;
+    DestroyEngineLifecycleCallbacks();
+}
+
+TEST(ModuleListTest, RequiredComponentPairsNameListedClassesOrNone)
+{
+    EnsureEngineClassesForTests();
+    size_t count = 0;
+    const EngineModuleRecord* modules = GetEngineModuleList(count);
+    int named = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const EngineModuleTypeTable& table = modules[i].requiredComponents;
+        for (size_t p = 0; p < table.count; ++p)
+        {
+            const EngineModuleTypePair& pair = table.pairs[p];
+            EXPECT_EQ(pair.first == nullptr, pair.second == nullptr);
+            if (pair.first == nullptr)
+                continue;
+            ++named;
+            EXPECT_TRUE(pair.first->HasValidRuntimeTypeIndex()) << modules[i].name << " " << p;
+            EXPECT_TRUE(pair.second->HasValidRuntimeTypeIndex()) << modules[i].name << " " << p;
+        }
+    }
+    EXPECT_EQ(named, 13 + 8 + 2 + 2 + 2 + 3 + 1);
+    EXPECT_EQ(modules[7].requiredComponents.pairs[0].first, FindTypeByName("Canvas"));
+    EXPECT_EQ(modules[7].requiredComponents.pairs[0].second, FindTypeByName("RectTransform"));
+}
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/Startup/RegisterClasses.h"
+
+// The engine's class list registered and numbered once per test program, as
+// engine initialisation does it.
+inline void EnsureEngineClassesForTests()
+{
+    static const bool registered = []
+    {
+        RegisterAllClasses();
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        InitializeManagerContext();
+        return true;
+    }();
+    (void)registered;
+}
