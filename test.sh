@@ -43,12 +43,13 @@ configure "$fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELTO_
 fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/SerializeSafeReaderFuzzer
     Runtime/Serialize/Persistent/Fuzz/SerializedFileFuzzer Runtime/Archive/Fuzz/ArchiveHeaderFuzzer
     Runtime/Archive/Fuzz/ArchiveBlockFuzzer App/Media/Movies/Fuzz/MovieRiffWalkFuzzer App/Media/Movies/Fuzz/MovieAviReaderFuzzer
-    Runtime/Graphics/Mesh/Fuzz/MeshVertexDataFuzzer)
+    Runtime/Graphics/Mesh/Fuzz/MeshVertexDataFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
     limits=(-rss_limit_mb=2048)
-    [[ "$fuzzer" == */SerializedFileFuzzer || "$fuzzer" == */MeshVertexDataFuzzer ]] && limits+=(-malloc_limit_mb=64)
+    [[ "$fuzzer" == */SerializedFileFuzzer || "$fuzzer" == */MeshVertexDataFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer ]] &&
+        limits+=(-malloc_limit_mb=64)
     mkdir -p "$corpus"
     VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

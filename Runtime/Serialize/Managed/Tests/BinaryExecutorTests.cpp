@@ -372,5 +372,15 @@ TEST_F(BinaryExecutorTest, CachedListsRunLikeTemporaryOnes)
     EXPECT_EQ(copy->value, 3);
     ReleaseTestScriptCache(cache);
 }
+TEST_F(BinaryExecutorTest, LockedLookupFindsRegisteredObjects)
+{
+    TestAsset* native = CreateObjectFromCode<TestAsset>();
+    ScriptingObjectRef wrapper = GetOrCreateScriptingWrapper(native);
+    EXPECT_EQ(ScriptingObjectFromInstanceID(native->GetInstanceID(), kLoadThroughPersistentManagerLock).Get(), wrapper.Get());
+    EXPECT_EQ(ScriptingObjectFromInstanceID(native->GetInstanceID(), kNoTransferFlags).Get(), wrapper.Get());
+    EXPECT_FALSE(ScriptingObjectFromInstanceID(0, kLoadThroughPersistentManagerLock));
+    Object::DeleteInstance(native);
+}
+
 } // namespace
 } // namespace mstest

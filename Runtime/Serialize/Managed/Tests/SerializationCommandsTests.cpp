@@ -148,5 +148,30 @@ TEST_F(SerializationCommandsTest, FieldPathNamesNamespaceAndClass)
     EXPECT_EQ(FormatFieldPath(FilterSubject::StaticClass()->FindField("kept")), "Game::FilterSubject.kept");
     EXPECT_EQ(FormatFieldPath(Vector3::StaticClass()->FindField("x")), "VeltoEngine::Vector3.x");
 }
+TEST_F(SerializationCommandsTest, BuiltinExecutorsRegisterEveryRow)
+{
+    for (uint8_t kind : {kExecutorBinaryRead, kExecutorBinaryWrite, kExecutorSafeRead, kExecutorTypeTree, kExecutorRemap})
+        ASSERT_NE(GetSerializationExecutor({kind, 0}), nullptr) << int(kind);
+    EXPECT_EQ(GetSerializationExecutor({2, 0}), nullptr);
+    EXPECT_EQ(GetSerializationExecutor({40, 0}), nullptr);
+    for (ExecutorKey key : {kBinaryReadKey, kBinaryWriteKey, kTypeTreeKey})
+    {
+        const SerializationExecutor& executor = *GetSerializationExecutor(key);
+        ASSERT_EQ(executor.typeEntries.size(), static_cast<size_t>(kBuiltinTypeRowCount));
+        EXPECT_EQ(executor.typeEntries[kRowBoolean].metaFlags, static_cast<uint32_t>(kTreatIntegerValueAsBoolean));
+        EXPECT_EQ(executor.typeEntries[kRowChar].metaFlags, 0x2000000u);
+        EXPECT_EQ(executor.typeEntries[kRowInt32].klass, managed::ClassOf<int32_t>::Get());
+        EXPECT_EQ(executor.typeEntries[kRowVector3].klass, Vector3::StaticClass());
+        EXPECT_EQ(executor.typeEntries[kRowRectOffset].klass, RectOffsetWrapper::StaticClass());
+        EXPECT_EQ(executor.typeEntries[kRowString].fixedBuffer, nullptr);
+        EXPECT_NE(executor.typeEntries[kRowDouble].fixedBuffer, nullptr);
+        EXPECT_EQ(executor.objectReference.holdsReferences, 1);
+    }
+    const SerializationExecutor& read = *GetSerializationExecutor(kBinaryReadKey);
+    EXPECT_EQ(read.typeEntries[kRowBoolean].scalar, read.typeEntries[kRowByte].scalar);
+    EXPECT_EQ(read.typeEntries[kRowChar].array, read.typeEntries[kRowUInt16].array);
+    EXPECT_TRUE(GetSerializationExecutor(kSafeReadKey)->typeEntries.empty());
+}
+
 } // namespace
 } // namespace mstest

@@ -671,15 +671,18 @@ bool IsTestScriptImage(ScriptingImage image)
 const ManagedSerializationScriptQueries kTestScriptQueries = {&TestCommandCacheSlot, &IsTestScriptImage, nullptr};
 } // namespace
 
-void EnsureManagedSerializeEnvironment()
+void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
 {
-    static const bool ready = []
+    static const bool ready = [registerObjectModel]
     {
         managed::InitializeRuntime();
         managed::LoadAssembly({kCoreModule, &RegisterCoreModule});
         managed::LoadAssembly({kTestsModule, &RegisterTestsModule});
         managed::LoadAssembly({kScriptAssembly, &RegisterScriptAssembly});
-        EnsureObjectModelForTests();
+        if (registerObjectModel != nullptr)
+            registerObjectModel();
+        else
+            EnsureObjectModelForTests();
         InstallScriptingObjectHandles();
         SetScriptingClassFromAssemblyLookup(&FindEnvironmentClass);
         FillCoreScriptingClasses();

@@ -567,8 +567,9 @@ public:
 // fills the core record and a scripting manager's common classes, registers
 // the built-in executors and installs the script-manager queries (script
 // image: "Assembly-CSharp.dll"; command caches beside each test script
-// cache).
-void EnsureManagedSerializeEnvironment();
+// cache). The object model's classes are registered by `registerObjectModel`
+// (the tests' own set by default), once per process.
+void EnsureManagedSerializeEnvironment(void (*registerObjectModel)() = nullptr);
 
 // A script cache whose command cache the installed queries keep.
 MonoScriptCache* NewTestScriptCache(const managed::Class* klass);
