@@ -62,11 +62,11 @@ void WriteSeeds(const char* folder)
     managed::Ref<FuzzSubject> full = managed::New<FuzzSubject>();
     full->name = managed::String::Create("fuzz");
     full->numbers = managed::NewArray<int32_t>(3);
-    full->weights = managed::New<List<float>>();
+    full->weights = managed::New<mstest::List<float>>();
     full->weights->Add(1.5f);
     full->labels = managed::NewArray<Ref<String>>(2);
     full->children = managed::NewArray<Ref<NestedClass>>(2);
-    full->entries = managed::New<List<NestedStruct>>();
+    full->entries = managed::New<mstest::List<NestedStruct>>();
     full->entries->Add(NestedStruct{});
     full->fixed.buffer.elements[1] = 2.0f;
     full->asset = managed::Cast<EngineTestAsset>(GetOrCreateScriptingWrapper(s_Asset).Get());
@@ -84,6 +84,7 @@ bool SilenceFuzzConsole(void*, const char*, va_list)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     EnsureManagedSerializeEnvironment();
     s_Asset = CreateObjectFromCode<TestAsset>();
     if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
@@ -91,7 +92,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         WriteSeeds(folder);
         std::exit(0);
     }
-    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     return 0;
 }
 
