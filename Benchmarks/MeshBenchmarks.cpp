@@ -6,12 +6,14 @@
 #include <random>
 #include <vector>
 
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
 #include "Runtime/Math/Half.h"
 
 // ConvertVertexData over 100,000 vertices of one channel, against a plain
 // per-component loop doing the same conversion and a memcpy of the source
-// bytes, in the same run.
+// bytes; Mesh::RecalculateBounds over 100,000 positions against a plain
+// min/max loop; all in the same run.
 
 namespace
 {
@@ -109,6 +111,41 @@ void BM_Baseline_MemcpyFloat4(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t{state.iterations()} * kMeshBenchmarkVertices);
 }
+
+void BM_Mesh_RecalculateBounds(benchmark::State& state)
+{
+    const float* in = MeshBenchmarkFloats().data();
+    std::vector<Vector3f> positions(kMeshBenchmarkVertices);
+    std::memcpy(static_cast<void*>(positions.data()), in, positions.size() * sizeof(Vector3f));
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    mesh->SetVertices(positions.data(), kMeshBenchmarkVertices);
+    for (auto _ : state)
+    {
+        mesh->RecalculateBounds();
+        benchmark::DoNotOptimize(mesh->GetLocalAABB());
+    }
+    Object::DeleteInstance(mesh);
+    state.SetItemsProcessed(int64_t{state.iterations()} * kMeshBenchmarkVertices);
+}
+
+void BM_Baseline_LoopMinMax3(benchmark::State& state)
+{
+    const float* in = MeshBenchmarkFloats().data();
+    for (auto _ : state)
+    {
+        float lo[3] = {in[0], in[1], in[2]};
+        float hi[3] = {in[0], in[1], in[2]};
+        for (uint32_t v = 1; v < kMeshBenchmarkVertices; ++v)
+            for (int k = 0; k < 3; ++k)
+            {
+                lo[k] = std::min(lo[k], in[v * 3 + k]);
+                hi[k] = std::max(hi[k], in[v * 3 + k]);
+            }
+        benchmark::DoNotOptimize(lo);
+        benchmark::DoNotOptimize(hi);
+    }
+    state.SetItemsProcessed(int64_t{state.iterations()} * kMeshBenchmarkVertices);
+}
 } // namespace
 
 BENCHMARK(BM_ConvertVertexData_Float3ToHalf4);
@@ -116,3 +153,5 @@ BENCHMARK(BM_Baseline_LoopFloat3ToHalf4);
 BENCHMARK(BM_ConvertVertexData_Float4ToUNorm8x4);
 BENCHMARK(BM_Baseline_LoopFloat4ToUNorm8x4);
 BENCHMARK(BM_Baseline_MemcpyFloat4);
+BENCHMARK(BM_Mesh_RecalculateBounds);
+BENCHMARK(BM_Baseline_LoopMinMax3);

@@ -12,6 +12,25 @@ void Component::SetGameObjectFromInstanceID(InstanceID instanceID)
     m_GameObject = object != nullptr && object->IsDerivedFrom<GameObject>() ? static_cast<GameObject*>(object) : nullptr;
 }
 
+void Component::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    ResolveLoadedGameObject();
+    Super::AwakeAfterLoad(mode);
+}
+
+void Component::ResolveLoadedGameObject()
+{
+    const InstanceID loaded = m_LoadedGameObjectID;
+    m_LoadedGameObjectID = kInstanceIDNone;
+    if (m_GameObject != nullptr)
+        m_GameObject->ResolveLoadedLinks();
+    else if (loaded != kInstanceIDNone)
+    {
+        if (GameObject* gameObject = PPtr<GameObject>::FromInstanceID(loaded).Get())
+            gameObject->ResolveLoadedLinks();
+    }
+}
+
 void Component::PrepareForDestruction()
 {
     // A component deleted while still attached leaves its game object's list.

@@ -32,6 +32,8 @@ public:
 
     // Object operations.
     void PrepareForDestruction() override;
+    // A component read from a file first joins its game object.
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     const char* GetName() const override;
     void SetName(const char* name) override;
 
@@ -72,6 +74,10 @@ public:
     // The first component of the game object whose type lies in T's range.
     template <class T> T* QueryComponent() const;
 
+    // Loading: attaches a component read from a file to its game object (the
+    // game object's GameObject::ResolveLoadedLinks); nothing otherwise.
+    void ResolveLoadedGameObject();
+
 private:
     friend class GameObject;
     // "m_GameObject" as a PPtr<GameObject>; the address is found again by id
@@ -81,6 +87,8 @@ private:
     void SetGameObjectFromInstanceID(InstanceID instanceID);
 
     GameObject* m_GameObject = nullptr;
+    // The game object's id as read from a file while it was not in memory.
+    InstanceID m_LoadedGameObjectID = kInstanceIDNone;
 };
 
 template <class TransferFunction> void Component::TransferGameObject(TransferFunction& transfer)
@@ -88,7 +96,11 @@ template <class TransferFunction> void Component::TransferGameObject(TransferFun
     PPtr<Object> pointer = PPtr<Object>::FromInstanceID(GetGameObjectInstanceID());
     transfer.TransferWithTypeString(pointer, "m_GameObject", "PPtr<GameObject>");
     if constexpr (TransferFunction::kIsReading)
+    {
         SetGameObjectFromInstanceID(pointer.GetInstanceID());
+        if ((transfer.GetFlags() & kReadWriteFromSerializedFile) != 0)
+            m_LoadedGameObjectID = pointer.GetInstanceID();
+    }
     else if constexpr (TransferFunction::kIsRemappingPPtrs)
     {
         if (transfer.IsWritingBack())

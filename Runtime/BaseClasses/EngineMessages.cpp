@@ -23,6 +23,10 @@ MessageIdentifier kOnMeshFilterChanged("OnMeshFilterChanged");
 
 MessageIdentifier kForceRecreateCollider("ForceRecreateCollider");
 
+MessageIdentifier kOnSpriteTilingPropertyChange("OnSpriteTilingPropertyChange", MessageIdentifier::kNoOptions,
+                                                TypeOf<SpriteTilingProperty>());
+MessageIdentifier kOnSetPolygon2D("OnSetPolygon2D", MessageIdentifier::kNoOptions, TypeOf<Polygon2D>());
+
 MessageIdentifier kOnDidModifyMotion("OnDidModifyMotion");
 MessageIdentifier kOnDidDeleteMotion("OnDidDeleteMotion");
 MessageIdentifier kOnDidModifyAnimatorController("OnDidModifyAnimatorController");

@@ -8,6 +8,8 @@
 // module that owns another message adds the options its scripts need.
 class Component;
 class Mesh;
+struct Polygon2D;
+struct SpriteTilingProperty;
 
 // Scenes and the application (sent to every active game object).
 extern MessageIdentifier kOnLevelWasLoaded;   // int: the scene's build index
@@ -33,6 +35,12 @@ extern MessageIdentifier kOnMeshFilterChanged;
 
 // Physics.
 extern MessageIdentifier kForceRecreateCollider;
+
+// Sprites and 2D physics. The tiling record has no message parameter type id
+// of its own: it is named by its type record, which its senders and handlers
+// share.
+extern MessageIdentifier kOnSpriteTilingPropertyChange; // the sprite renderer's tiling, or none
+extern MessageIdentifier kOnSetPolygon2D;               // the polygon
 
 // Animation.
 extern MessageIdentifier kOnDidModifyMotion;

@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
+VELTO_IMPLEMENT_OBJECT_TRANSFER(GameManager)
+
 void GameManager::PrepareForDestruction()
 {
     RemoveManagerFromSlots(this);

@@ -2,18 +2,27 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 
 // The base of the engine's managers, the objects kept in the manager table. A
-// manager that goes leaves the table: the slots holding it become empty.
+// manager that goes leaves the table: the slots holding it become empty. A
+// manager class without stored fields of its own is stored as an empty record
+// of its class (its "Base" node alone), which files can hold and read back.
 class GameManager : public Object
 {
     VELTO_DECLARE_OBJECT_CLASS(GameManager, Object)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     GameManager(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
 
     void PrepareForDestruction() override;
 };
+
+template <class TransferFunction> void GameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
 
 // A project-wide manager, loaded from the global managers file into one of the
 // slots 0 to 19. A derived class names its slot; construction stores the

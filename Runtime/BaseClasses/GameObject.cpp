@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include <utility>
+
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -70,8 +72,40 @@ void GameObject::SetHideFlags(HideFlags flags)
         pair.component->SetHideFlags(flags);
 }
 
+VELTO_IMPLEMENT_OBJECT_TRANSFER(GameObject)
+
+void GameObject::ResolveLoadedLinks()
+{
+    if (m_LoadedComponents.empty())
+        return;
+    const dynamic_array<InstanceID> loaded(std::move(m_LoadedComponents));
+    for (InstanceID instanceID : loaded)
+    {
+        Component* component = PPtr<Component>::FromInstanceID(instanceID).Get();
+        if (component == nullptr || (component->m_GameObject != nullptr && component->m_GameObject != this) ||
+            GetComponentIndex(component) >= 0)
+            continue;
+        component->m_GameObject = this;
+        const ComponentPair pair{component->GetRuntimeTypeIndex(), component};
+        if (m_Transform == nullptr && component->IsDerivedFrom<Transform>())
+        {
+            m_Transform = static_cast<Transform*>(component);
+            m_Components.insert(m_Components.begin(), pair);
+        }
+        else
+            m_Components.push_back(pair);
+    }
+    if (m_Transform == nullptr)
+        return;
+    m_Transform->ResolveLoadedLinks();
+    // Whether this game object is active depends on the game objects above it.
+    if (Transform* parent = m_Transform->GetParent())
+        parent->ResolveLoadedGameObject();
+}
+
 void GameObject::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
+    ResolveLoadedLinks();
     EditorExtension::AwakeAfterLoad(mode);
     m_IsActiveCached = kActiveNotComputed;
     UpdateSupportedMessages();
@@ -247,7 +281,8 @@ void GameObject::DeactivateRecursively(DeactivateOperation operation)
             GameObject* child = m_Transform->GetChild(c).GetGameObjectPtr();
             if (child == nullptr)
                 continue;
-            if (child->m_IsActiveCached == 1 || (child->m_IsActiveCached == kActiveNotComputed && child->m_IsActive && !child->IsPersistent()))
+            if (child->m_IsActiveCached == 1 ||
+                (child->m_IsActiveCached == kActiveNotComputed && child->m_IsActive && !child->IsPersistent()))
                 child->DeactivateRecursively(operation);
             else
                 child->m_IsActiveCached = kActiveNotComputed;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -30,6 +31,7 @@ constexpr SceneHandle kDefaultCameraSceneHandle = static_cast<SceneHandle>(0x800
 class GameObject : public EditorExtension
 {
     VELTO_DECLARE_OBJECT_CLASS(GameObject, EditorExtension)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     struct ComponentPair
@@ -146,7 +148,24 @@ public:
 
     ListNode<GameObject>& GetActiveListNode() { return m_ActiveNode; }
 
+    // Loading: a game object read from a file holds its components' ids until
+    // this attaches them (the Transform first) and links its transform, and
+    // the game objects above it, to their parents and children. Awakening
+    // does it; later calls do nothing.
+    void ResolveLoadedLinks();
+
 private:
+    // One entry of the stored component list.
+    struct ComponentReference
+    {
+        PPtr<Component> component;
+        static const char* GetTypeString() { return "ComponentPair"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(component, "component", kStrongPPtrFlag);
+        }
+    };
+
     void SetActivationState(ActivationState state) { m_ActivationState = state; }
     void ActivateRecursively();
     void DeactivateRecursively(DeactivateOperation operation);
@@ -163,7 +182,46 @@ private:
     uint32_t m_SupportedMessages = 0;
     core::string m_Name;
     ListNode<GameObject> m_ActiveNode;
+    // Component ids read from a file, until ResolveLoadedLinks.
+    dynamic_array<InstanceID> m_LoadedComponents;
 };
+
+// Stored: "m_Component" (the components in order, the Transform first),
+// "m_Layer", "m_Name", "m_Tag" and "m_IsActive". The component list and the
+// transform links are read only from files (flag 0x1); copies made in memory
+// rebuild them themselves.
+template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    dynamic_array<ComponentReference> components(kMemTempAlloc);
+    if constexpr (!TransferFunction::kIsReading)
+    {
+        components.reserve(m_Components.size());
+        for (const ComponentPair& pair : m_Components)
+            components.push_back(ComponentReference{PPtr<Component>(pair.component)});
+    }
+    transfer.Transfer(components, "m_Component");
+    uint32_t layer = static_cast<uint32_t>(m_Layer);
+    transfer.Transfer(layer, "m_Layer");
+    transfer.Transfer(m_Name, "m_Name");
+    uint16_t tag = m_Tag;
+    transfer.Transfer(tag, "m_Tag");
+    bool active = m_IsActive != 0;
+    transfer.Transfer(active, "m_IsActive");
+    transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+    {
+        m_Layer = static_cast<int32_t>(layer < kLayerCount ? layer : 0);
+        m_Tag = tag;
+        m_IsActive = active ? 1 : 0;
+        if ((transfer.GetFlags() & kReadWriteFromSerializedFile) != 0)
+        {
+            m_LoadedComponents.clear();
+            for (const ComponentReference& reference : components)
+                m_LoadedComponents.push_back(reference.component.GetInstanceID());
+        }
+    }
+}
 
 template <class T> T* Component::QueryComponent() const
 {

@@ -6,6 +6,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
+VELTO_IMPLEMENT_OBJECT_TRANSFER(TagManager)
+
 TagManager::TagManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode, kTagManagerSlot), m_Tags(label), m_SortingLayers(label)
 {

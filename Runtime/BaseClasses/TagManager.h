@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -16,6 +17,7 @@
 class TagManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     static constexpr int kMainCameraTag = 5;
@@ -25,6 +27,13 @@ public:
     {
         core::string name;
         uint32_t uniqueID = 0;
+
+        static const char* GetTypeString() { return "SortingLayerEntry"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(name, "name");
+            transfer.Transfer(uniqueID, "uniqueID");
+        }
     };
 
     TagManager(MemLabelId label, ObjectCreationMode mode);
@@ -59,8 +68,15 @@ public:
 private:
     struct TagEntry
     {
-        int tag;
+        int tag = 0;
         core::string name;
+
+        static const char* GetTypeString() { return "TagEntry"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(tag, "tag");
+            transfer.Transfer(name, "name");
+        }
     };
 
     int FindSortingLayerIndex(uint32_t uniqueID) const;
@@ -70,6 +86,33 @@ private:
     core::string m_LayerNames[kLayerCount];
     dynamic_array<SortingLayerEntry> m_SortingLayers;
 };
+
+// Stored: "tags" (number and name, ascending), "layers" (the 32 names) and
+// "m_SortingLayers" in order. Reading replaces them all: tags go through
+// SetTag (numbers outside 0..65535 are refused), names past the 32nd layer
+// are ignored.
+template <class TransferFunction> void TagManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    dynamic_array<TagEntry> tags(kMemTempAlloc);
+    dynamic_array<core::string> layers(kMemTempAlloc);
+    if constexpr (!TransferFunction::kIsReading)
+    {
+        tags = m_Tags;
+        layers.assign(m_LayerNames, m_LayerNames + kLayerCount);
+    }
+    transfer.Transfer(tags, "tags");
+    transfer.Transfer(layers, "layers");
+    transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        m_Tags.clear();
+        for (const TagEntry& entry : tags)
+            SetTag(entry.tag, entry.name.c_str());
+        for (int layer = 0; layer < kLayerCount; ++layer)
+            m_LayerNames[layer] = static_cast<size_t>(layer) < layers.size() ? layers[layer] : core::string();
+    }
+}
 
 // The tag manager of manager slot 2; null while the slot is empty.
 TagManager* GetTagManager();

@@ -22,6 +22,8 @@ TimeManager* GetTimeManager()
     return GetManagerFromSlotAs<TimeManager>(kTimeManagerSlot);
 }
 
+VELTO_IMPLEMENT_OBJECT_TRANSFER(TimeManager)
+
 TimeManager::TimeManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode, kTimeManagerSlot)
 {
     m_StartupRealtime = Now();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 
 // Game time (manager slot 7): the frame's clock, the fixed-step clock and the
 // active copy that time queries read ("VeltoEngine.Time::get_time" reads its
@@ -17,6 +18,7 @@
 class TimeManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     struct TimeRecord
@@ -85,7 +87,10 @@ public:
     float GetMaximumTimestep() const { return m_MaximumTimestep; }
     void SetMaximumTimestep(float step) { m_MaximumTimestep = step > 0.0f ? step : kDefaultMaximumTimestep; }
     // "Maximum Particle Timestep", never below the fixed timestep.
-    float GetMaximumParticleTimestep() const { return m_MaximumParticleTimestep < m_FixedTimestep ? m_FixedTimestep : m_MaximumParticleTimestep; }
+    float GetMaximumParticleTimestep() const
+    {
+        return m_MaximumParticleTimestep < m_FixedTimestep ? m_FixedTimestep : m_MaximumParticleTimestep;
+    }
     void SetMaximumParticleTimestep(float step) { m_MaximumParticleTimestep = step; }
 
     // The clock Update reads (seconds); tests replace it.
@@ -119,3 +124,25 @@ private:
 
 // The TimeManager of manager slot 7; null while the slot is empty.
 TimeManager* GetTimeManager();
+
+// Stored: "Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale" and
+// "Maximum Particle Timestep"; values read go through the setters' checks.
+template <class TransferFunction> void TimeManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    float fixedTimestep = m_FixedTimestep;
+    float maximumTimestep = m_MaximumTimestep;
+    float timeScale = m_TimeScale;
+    float maximumParticleTimestep = m_MaximumParticleTimestep;
+    transfer.Transfer(fixedTimestep, "Fixed Timestep");
+    transfer.Transfer(maximumTimestep, "Maximum Allowed Timestep");
+    transfer.Transfer(timeScale, "m_TimeScale");
+    transfer.Transfer(maximumParticleTimestep, "Maximum Particle Timestep");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        SetFixedTimestep(fixedTimestep);
+        SetMaximumTimestep(maximumTimestep);
+        SetTimeScale(timeScale);
+        SetMaximumParticleTimestep(maximumParticleTimestep);
+    }
+}

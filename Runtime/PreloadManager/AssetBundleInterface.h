@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Serialize/SharedString.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -21,7 +22,7 @@ public:
     // Extends a preload list by what the listed objects need from the loaded
     // bundles (the dependencies name the bundles to look in), then orders it
     // for loading.
-    virtual void CollectPreloadDependencies(const std::vector<core::string>& dependencies, dynamic_array<InstanceID>& instanceIDs,
+    virtual void CollectPreloadDependencies(const std::vector<SharedString>& dependencies, dynamic_array<InstanceID>& instanceIDs,
                                             bool sort) = 0;
     virtual void CollectLoadedBundleObjects(dynamic_array<InstanceID>& instanceIDs) = 0;
     virtual bool IsAssetBundleType(const Type* type) = 0;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SharedStringTraits.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -22,7 +23,7 @@ public:
     bool BoolClassQuery() const override { return true; }
 
     dynamic_array<PPtr<Object>> m_Assets{kMemDynamicArray};
-    std::vector<core::string> m_Dependencies;
+    std::vector<SharedString> m_Dependencies;
     bool m_ExplicitDataLayout = false;
 };
 

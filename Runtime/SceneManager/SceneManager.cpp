@@ -8,15 +8,18 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PreloadManager/AssetBundleInterface.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/RemapFunctors.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -149,6 +152,19 @@ void SetBuildSceneList(const BuildSceneList* list)
 bool GetSceneFileNames(const char* name, int32_t buildIndex, BuildSceneFiles& files)
 {
     files = BuildSceneFiles();
+    // A scene of a loaded bundle, when the bundle's files are held in memory.
+    if (buildIndex < 0 && name != nullptr && name[0] != '\0')
+        if (IAssetBundle* bundles = GetAssetBundleInterface())
+        {
+            BuildSceneFiles inBundle;
+            PersistentManager& manager = GetPersistentManager();
+            if (bundles->GetScenePaths(name, inBundle.path, inBundle.sceneFile, inBundle.sharedAssetsFile) &&
+                manager.IsMemoryResident(inBundle.sceneFile.c_str()) && manager.IsMemoryResident(inBundle.sharedAssetsFile.c_str()))
+            {
+                files = inBundle;
+                return true;
+            }
+        }
     const BuildSceneList* list = s_BuildSceneList.load(std::memory_order_acquire);
     const int32_t count = list != nullptr && list->getSceneCount != nullptr ? list->getSceneCount() : 0;
     if (buildIndex < 0)
@@ -204,6 +220,7 @@ RuntimeSceneManager::~RuntimeSceneManager()
         scene->Release();
     for (Scene* scene : m_Loaded)
     {
+        DestroyLevelManagers(*scene);
         ClearSceneRoots(*scene);
         scene->Release();
     }

@@ -1,6 +1,8 @@
 #include "Runtime/Transform/Transform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -198,7 +200,89 @@ void SendToGameObjectOf(Transform* transform, const MessageIdentifier& message)
 }
 } // namespace
 
-Transform::Transform(MemLabelId label, ObjectCreationMode mode) : Component(label, mode), m_Children(kMemTransform), m_SceneRootNode(this) {}
+Transform::Transform(MemLabelId label, ObjectCreationMode mode) : Component(label, mode), m_Children(kMemTransform), m_SceneRootNode(this)
+{
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFER(Transform)
+
+void Transform::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Component::AwakeAfterLoad(mode);
+    ResolveLoadedLinks();
+}
+
+namespace
+{
+// A link read from a file holds only when both ends name each other: the
+// parent lists the child and the child names the parent (as read when the
+// other end is not linked yet, as linked otherwise).
+bool NamesAsFather(const Transform& child, const Transform& father, InstanceID childLoadedFather, bool childPending)
+{
+    return childPending ? childLoadedFather == father.GetInstanceID() : child.GetParent() == &father;
+}
+} // namespace
+
+struct TransformLoading
+{
+    static bool ListsChild(const Transform& father, const Transform& child)
+    {
+        if (father.m_HasLoadedLinks)
+        {
+            for (InstanceID id : father.m_LoadedChildren)
+                if (id == child.GetInstanceID())
+                    return true;
+            return false;
+        }
+        for (const Transform* listed : father.m_Children)
+            if (listed == &child)
+                return true;
+        return false;
+    }
+    // Whether walking up from the transform reaches it again.
+    static bool ReachesItself(const Transform& transform)
+    {
+        for (const Transform* above = transform.m_Father; above != nullptr; above = above->m_Father)
+            if (above == &transform)
+                return true;
+        return false;
+    }
+};
+
+void Transform::ResolveLoadedLinks()
+{
+    if (!m_HasLoadedLinks)
+        return;
+    const dynamic_array<InstanceID> children(std::move(m_LoadedChildren));
+    const InstanceID loadedFather = m_LoadedFather;
+    m_LoadedFather = kInstanceIDNone;
+    // The answers below read the other ends' state, so this end stops being
+    // pending only once they are taken.
+    Transform* father = PPtr<Transform>::FromInstanceID(loadedFather).Get();
+    if (father == this || (father != nullptr && !TransformLoading::ListsChild(*father, *this)))
+        father = nullptr;
+    dynamic_array<Transform*> linked(kMemTransform);
+    for (InstanceID instanceID : children)
+    {
+        Transform* child = PPtr<Transform>::FromInstanceID(instanceID).Get();
+        if (child == nullptr || child == this || std::find(linked.begin(), linked.end(), child) != linked.end())
+            continue;
+        if (NamesAsFather(*child, *this, child->m_LoadedFather, child->m_HasLoadedLinks))
+            linked.push_back(child);
+    }
+    m_HasLoadedLinks = false;
+    if (m_TransformData.hierarchy != nullptr)
+        return;
+    m_Father = father;
+    m_Children = std::move(linked);
+    // A loop of parents would never reach a root: the link that closes it goes.
+    if (m_Father != nullptr && TransformLoading::ReachesItself(*this))
+    {
+        auto& siblings = m_Father->m_Children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        m_Father = nullptr;
+    }
+}
 
 Transform::~Transform()
 {
@@ -420,8 +504,9 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject != nullptr && gameObject->IsDestroying())
     {
-        ErrorStringObject(Format("Cannot set the parent of the GameObject '%s' while it is being destroyed.", gameObject->GetName()).c_str(),
-                          gameObject->GetInstanceID());
+        ErrorStringObject(
+            Format("Cannot set the parent of the GameObject '%s' while it is being destroyed.", gameObject->GetName()).c_str(),
+            gameObject->GetInstanceID());
         return false;
     }
     if (newParent != nullptr && newParent->GetGameObjectPtr() != nullptr && newParent->GetGameObject().IsDestroying())
@@ -432,15 +517,16 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
                           GetGameObjectInstanceID());
         return false;
     }
-    Transform* activating = IsGameObjectOfTransformActivating(m_Father) ? m_Father
+    Transform* activating = IsGameObjectOfTransformActivating(m_Father)    ? m_Father
                             : IsGameObjectOfTransformActivating(newParent) ? newParent
                                                                            : nullptr;
     if (activating != nullptr)
     {
-        ErrorStringObject(Format("Cannot set the parent of the GameObject '%s' while activating or deactivating the parent GameObject '%s'.",
-                                 GameObjectNameOf(this), GameObjectNameOf(activating))
-                              .c_str(),
-                          GetGameObjectInstanceID());
+        ErrorStringObject(
+            Format("Cannot set the parent of the GameObject '%s' while activating or deactivating the parent GameObject '%s'.",
+                   GameObjectNameOf(this), GameObjectNameOf(activating))
+                .c_str(),
+            GetGameObjectInstanceID());
         return false;
     }
     if (newParent != nullptr && newParent->IsChildOf(*this))
@@ -515,7 +601,7 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
         {
             localPosition = InverseTransformPointInHierarchy(h, parentIndex, worldPosition);
             local = MirrorRotationBySigns(Inverse(CalculateGlobalRotation(h, parentIndex)) * worldRotation,
-                                  CalculateGlobalScaleSigns(h, parentIndex, true));
+                                          CalculateGlobalScaleSigns(h, parentIndex, true));
             Matrix4x4f parentInverse;
             Matrix4x4f::InvertFull(CalculateGlobalMatrix(h, parentIndex), parentInverse);
             MultiplyMatrices4x4(&parentInverse, &worldMatrix, &localMatrix);
@@ -559,8 +645,8 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
         GetTransformHierarchyChangeDispatch().DispatchSelfAndAllChildren(m_TransformData, kHierarchyChangeScene);
         if (GetSceneHooks().onGameObjectChangedScene != nullptr)
             GetSceneHooks().onGameObjectChangedScene(*gameObject, newScene, oldScene);
-        SceneHandle oldHandle = oldScene != nullptr && GetSceneHooks().getSceneHandle != nullptr ? GetSceneHooks().getSceneHandle(*oldScene)
-                                                                                                 : kSceneHandleNone;
+        SceneHandle oldHandle =
+            oldScene != nullptr && GetSceneHooks().getSceneHandle != nullptr ? GetSceneHooks().getSceneHandle(*oldScene) : kSceneHandleNone;
         GetGlobalCallbacks().gameObjectChangedScene.Invoke(gameObject, oldHandle);
     }
     return true;

@@ -43,6 +43,7 @@ struct TransformScriptException
 class Transform : public Component
 {
     VELTO_DECLARE_OBJECT_CLASS(Transform, Component)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     Transform(MemLabelId label, ObjectCreationMode mode);
@@ -50,6 +51,7 @@ public:
 
     // Object and component operations.
     void Reset() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void PrepareForDestruction() override;
     // After a Transform-derived component took this one's place.
     virtual void OnReplacedTransform() {}
@@ -134,10 +136,15 @@ public:
     dynamic_array<Transform*>& GetChildrenForLoading() { return m_Children; }
     // Builds the hierarchy of this transform's tree when it has none yet.
     void BuildTransformHierarchy() { EnsureHierarchy(); }
+    // A transform read from a file holds its parent's and children's ids
+    // until this links them (children that are not transforms are left out).
+    // Its game object's awakening does it, or its own; later calls do nothing.
+    void ResolveLoadedLinks();
 
 private:
     friend class GameObject;
     friend struct TransformInternal;
+    friend struct TransformLoading;
 
     void EnsureHierarchy();
     void SetLocalPositionInternal(const Vector3f& position, uint64_t selfMask, uint64_t descendantMask);
@@ -154,7 +161,55 @@ private:
     Quaternionf m_LocalRotation = Quaternionf::identity();
     Vector3f m_LocalPosition = Vector3f::zero;
     Vector3f m_LocalScale = Vector3f::one;
+    // The parent and children ids read from a file, until ResolveLoadedLinks.
+    InstanceID m_LoadedFather = kInstanceIDNone;
+    dynamic_array<InstanceID> m_LoadedChildren;
+    bool m_HasLoadedLinks = false;
 };
+
+// Stored: "m_LocalRotation", "m_LocalPosition", "m_LocalScale", then
+// "m_Children" in order and "m_Father". The links are read only from files
+// (flag 0x1); copies made in memory are linked by their maker.
+template <class TransferFunction> void Transform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    Quaternionf rotation = Quaternionf::identity();
+    Vector3f position = Vector3f::zero;
+    Vector3f scale = Vector3f::one;
+    dynamic_array<PPtr<Transform>> children(kMemTempAlloc);
+    PPtr<Transform> father;
+    if constexpr (!TransferFunction::kIsReading)
+    {
+        // Writing never builds a hierarchy: without one the values are here.
+        if constexpr (TransferFunction::kIsWriting)
+        {
+            rotation = HasHierarchy() ? GetLocalRotation() : m_LocalRotation;
+            position = HasHierarchy() ? GetLocalPosition() : m_LocalPosition;
+            scale = HasHierarchy() ? GetLocalScale() : m_LocalScale;
+        }
+        children.reserve(m_Children.size());
+        for (Transform* child : m_Children)
+            children.push_back(PPtr<Transform>(child));
+        father = PPtr<Transform>(m_Father);
+    }
+    transfer.Transfer(rotation, "m_LocalRotation");
+    transfer.Transfer(position, "m_LocalPosition");
+    transfer.Transfer(scale, "m_LocalScale");
+    transfer.Transfer(children, "m_Children");
+    transfer.Transfer(father, "m_Father");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        SetLocalValuesForLoading(position, rotation, scale);
+        if ((transfer.GetFlags() & kReadWriteFromSerializedFile) != 0)
+        {
+            m_LoadedFather = father.GetInstanceID();
+            m_LoadedChildren.clear();
+            for (const PPtr<Transform>& child : children)
+                m_LoadedChildren.push_back(child.GetInstanceID());
+            m_HasLoadedLinks = true;
+        }
+    }
+}
 
 // Turns the transform so that its forward axis (+z) points at the world point
 // and its up axis towards worldUp; when that fails the from-to rotation of +z

@@ -222,6 +222,9 @@ TEST(EngineMessages, EveryEngineMessageIsNumberedWithItsParameterType)
         {&kOnAnimatorMoveBuiltin, "OnAnimatorMoveBuiltin", "RootMotionData", false},
         {&kOnAnimatorIK, "OnAnimatorIK", "int", false},
         {&kForceRecreateCollider, "ForceRecreateCollider", nullptr, false},
+        {&kOnSetPolygon2D, "OnSetPolygon2D", "Polygon2D", false},
+        // The tiling record is never registered: its record has no name.
+        {&kOnSpriteTilingPropertyChange, "OnSpriteTilingPropertyChange", "", false},
     };
     const MessageRegistry& registry = GetMessageHandler().GetMessageRegistry();
     for (const Expected& e : expected)

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
@@ -14,49 +10,12 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace physicstests
 {
-// Every log record while it lives.
-class LogCapture
-{
-public:
-    struct Entry
-    {
-        std::string message;
-        std::string file;
-        int line;
-        LogType type;
-    };
-
-    LogCapture() { RegisterLogCallback(&Record, this); }
-    ~LogCapture() { UnregisterLogCallback(&Record, this); }
-
-    std::vector<Entry> Entries()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Entries;
-    }
-    size_t Count(LogType type, const std::string& text)
-    {
-        size_t n = 0;
-        for (const Entry& entry : Entries())
-            n += entry.type == type && entry.message == text;
-        return n;
-    }
-
-private:
-    static void Record(void* userData, const LogRecord& record, LogType type, bool)
-    {
-        LogCapture& capture = *static_cast<LogCapture*>(userData);
-        std::lock_guard<std::mutex> lock(capture.m_Mutex);
-        capture.m_Entries.push_back({record.message, record.file != nullptr ? record.file : "", record.line, type});
-    }
-
-    std::mutex m_Mutex;
-    std::vector<Entry> m_Entries;
-};
+using ::LogCapture;
 
 inline void EnsurePhysicsClassesForTests()
 {

@@ -111,10 +111,12 @@ void Mesh::Unshare()
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
-    for (ListNode<Object>& node : m_ObjectUsers)
+    // A user may leave the list while it handles the message.
+    SafeIterator<ListNode<Object>> it(m_ObjectUsers);
+    while (it.Next())
     {
         MessageData data = MessageData::Pointer(TypeOf<Mesh>(), this);
-        if (Object* user = node.GetData())
+        if (Object* user = it->GetData())
             DeliverMessageToObject(*user, message, data);
     }
 }
@@ -124,13 +126,10 @@ void Mesh::PrepareForDestruction()
     NotifyObjectUsers(kOnDidModifyMeshDelete);
     m_ObjectUsers.clear();
 
-    // A listener may leave the list while it hears of the destruction.
-    ListElement& root = m_IntermediateUsers.GetRoot();
-    for (ListElement* element = root.GetNext(); element != &root;)
     {
-        ListElement* next = element->GetNext();
-        static_cast<MeshIntermediateUser*>(element)->OnMeshDestroyed(*this);
-        element = next;
+        SafeIterator<MeshIntermediateUser> it(m_IntermediateUsers);
+        while (it.Next())
+            it->OnMeshDestroyed(*this);
     }
     m_IntermediateUsers.clear();
 
@@ -206,6 +205,10 @@ void Mesh::PrepareLoadedData()
 void Mesh::AdaptFormatsToDevice()
 {
     const VertexData& vertexData = m_SharedMeshData->m_VertexData;
+    // A layout without a block has nothing to convert, and its bytes, when
+    // they come, are in the stored formats.
+    if (vertexData.GetData() == nullptr)
+        return;
     VertexChannelFormats formats{};
     uint32_t changed = 0;
     AdaptVertexFormatsToDevice(GetGraphicsCaps(), vertexData, formats, changed);

@@ -187,13 +187,9 @@ void Mesh::NotifyChanged(uint8_t dirtyFlags, bool geometryChanged)
 void Mesh::NotifyBoundsChanged()
 {
     NotifyObjectUsers(kOnDidModifyMeshBounds);
-    ListElement& root = m_IntermediateUsers.GetRoot();
-    for (ListElement* element = root.GetNext(); element != &root;)
-    {
-        ListElement* next = element->GetNext();
-        static_cast<MeshIntermediateUser*>(element)->OnMeshBoundsChanged(*this);
-        element = next;
-    }
+    SafeIterator<MeshIntermediateUser> it(m_IntermediateUsers);
+    while (it.Next())
+        it->OnMeshBoundsChanged(*this);
 }
 
 void Mesh::ClearBoneCaches()

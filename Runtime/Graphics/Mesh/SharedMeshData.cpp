@@ -6,6 +6,22 @@
 
 #include "Runtime/Allocator/Memory.h"
 
+namespace
+{
+// The last holder's full fence before it frees a record. ThreadSanitizer does
+// not model fences; there a sequentially consistent read-modify-write of the
+// count stands in for it.
+void SharedRecordFullBarrier(std::atomic<int32_t>& count)
+{
+#if defined(__SANITIZE_THREAD__)
+    count.fetch_add(0, std::memory_order_seq_cst);
+#else
+    (void)count;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+} // namespace
+
 void MinMaxAABB::Init()
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -57,7 +73,7 @@ void SharedMeshData::Release()
     if (m_RefCount.fetch_sub(1, std::memory_order_seq_cst) != 1)
         return;
     // Everything the other holders did with the record happens before it goes.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    SharedRecordFullBarrier(m_RefCount);
     const MemLabelId label = m_Label;
     this->~SharedMeshData();
     FreeMemory(this, label, __FILE__, __LINE__);
@@ -79,7 +95,7 @@ void MeshBuffers::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_seq_cst) != 1)
         return;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    SharedRecordFullBarrier(m_RefCount);
     const MemLabelId label = m_Label;
     this->~MeshBuffers();
     FreeMemory(this, label, __FILE__, __LINE__);

@@ -23,6 +23,8 @@ public:
         uint32_t mode;
         LogType type;
         bool isMainThread;
+        std::string file;
+        int line;
     };
 
     LogCapture()
@@ -45,6 +47,7 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         return m_Records;
     }
+    std::vector<Entry> Entries() const { return Records(); }
 
     std::vector<std::string> Messages() const
     {
@@ -80,6 +83,16 @@ public:
         return count;
     }
 
+    // Records of the type whose message is exactly the text.
+    size_t Count(LogType type, const std::string& text) const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        size_t count = 0;
+        for (const Entry& entry : m_Records)
+            count += entry.type == type && entry.message == text;
+        return count;
+    }
+
     // True when some record's message holds the text.
     bool Contains(const std::string& text) const
     {
@@ -97,7 +110,8 @@ private:
     {
         LogCapture& self = *static_cast<LogCapture*>(userData);
         std::lock_guard<std::mutex> lock(self.m_Mutex);
-        self.m_Records.push_back(Entry{record.message, record.mode, type, isMainThread});
+        self.m_Records.push_back(
+            Entry{record.message, record.mode, type, isMainThread, record.file != nullptr ? record.file : "", record.line});
     }
 
     static inline std::atomic<int> s_Depth{0};

@@ -17,6 +17,7 @@
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
@@ -35,7 +36,6 @@ class Shader;
 class Material;
 class MeshFilter;
 class MeshRenderer;
-class Mesh;
 class MonoBehaviour;
 class ReflectionProbe;
 class ComputeShader;
@@ -185,7 +185,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(Material, 21, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(MeshFilter, 33, "Core", Component, ""),
     VELTO_CLASS_NO_FACTORY(MeshRenderer, 23, "Core", Renderer, ""),
-    VELTO_CLASS_NO_FACTORY(Mesh, 43, "Core", NamedObject, ""),
+    VELTO_CLASS_BUILT(Mesh, 43, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(MonoBehaviour, 114, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ReflectionProbe, 215, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),

@@ -8,6 +8,9 @@ namespace
 const bool s_LoadingTestClassesRegistered = []
 {
     RegisterObjectClass<LoadingTestScript>(kPersistentTestObjectClassID + 40, "MonoScript", "", "Tests");
+    RegisterObjectClass<LoadingTestBundle>(kPersistentTestObjectClassID + 41, "AssetBundle", "", "Tests");
+    RegisterObjectClass<LoadingTestMesh>(kPersistentTestObjectClassID + 43, "Mesh", "", "Tests");
+    RegisterObjectClass<LoadingTestRenderSettings>(kPersistentTestObjectClassID + 42, "RenderSettings", "", "Tests");
     RegisterLoadingClasses();
     return true;
 }();

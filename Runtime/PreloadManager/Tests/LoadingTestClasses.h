@@ -1,14 +1,41 @@
 #pragma once
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
 
-// Stands for the script class in the loading tests, registered under its name
-// ("MonoScript") before the type registry initialises, so that derivation
-// tests see it; the loading module's own classes are registered then too.
+// Stand for the script, bundle, mesh and render-settings classes in the
+// loading tests, registered under their names ("MonoScript", "AssetBundle",
+// "Mesh", "RenderSettings") before the type registry
+// initialises, so that derivation tests see them; the loading module's own
+// classes are registered then too.
 class LoadingTestScript : public PersistentTestObject
 {
     VELTO_DECLARE_OBJECT_CLASS(LoadingTestScript, PersistentTestObject)
 
 public:
     LoadingTestScript(MemLabelId label, ObjectCreationMode mode) : PersistentTestObject(label, mode) {}
+};
+
+class LoadingTestBundle : public PersistentTestObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(LoadingTestBundle, PersistentTestObject)
+
+public:
+    LoadingTestBundle(MemLabelId label, ObjectCreationMode mode) : PersistentTestObject(label, mode) {}
+};
+
+class LoadingTestMesh : public PersistentTestObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(LoadingTestMesh, PersistentTestObject)
+
+public:
+    LoadingTestMesh(MemLabelId label, ObjectCreationMode mode) : PersistentTestObject(label, mode) {}
+};
+
+class LoadingTestRenderSettings : public LevelGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(LoadingTestRenderSettings, LevelGameManager)
+
+public:
+    LoadingTestRenderSettings(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
 };

@@ -23,8 +23,9 @@ TEST(PreloadData, BinaryFormAfterTheName)
     PreloadData* data = CreateObjectFromCode<PreloadData>();
     EXPECT_TRUE(data->BoolClassQuery());
     EXPECT_EQ(data->GetType()->persistentTypeID, 150);
-    data->m_Dependencies.push_back("abc");
-    data->m_Dependencies.push_back("de");
+    data->m_Dependencies.resize(2);
+    data->m_Dependencies[0].Assign("abc", kMemString);
+    data->m_Dependencies[1].Assign("de", kMemString);
     data->m_ExplicitDataLayout = true;
     const std::vector<uint8_t> bytes = WriteBinaryWith([data](StreamBinaryWriter& writer) { data->DispatchTransferWrite(writer); });
     // Name "" (length 0), no assets, two dependencies, then the flag byte

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,10 +10,16 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Archive/ArchiveFileSystem.h"
+#include "Runtime/Archive/ArchiveWriter.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/PreloadManager/AssetBundleInterface.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/Tests/LoadingTestClasses.h"
+#include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
@@ -53,33 +62,54 @@ protected:
         CleanupPreloadManager();
         for (auto& entry : m_Kept)
             entry.first->SetHideFlags(entry.second);
-        dynamic_array<Object*> objects;
-        Object::FindAllObjectsOfType(TypeOf<PersistentTestObject>(), objects);
-        for (Object* object : objects)
-            Object::UnloadInstance(object);
+        // Loaded objects go: the next test's persistent manager hands out
+        // their ids again.
+        for (const Type* type : {TypeOf<PersistentTestObject>(), TypeOf<PreloadData>()})
+        {
+            dynamic_array<Object*> objects;
+            Object::FindAllObjectsOfType(type, objects);
+            for (Object* object : objects)
+                Object::UnloadInstance(object);
+        }
         SetBuildSceneList(nullptr);
         CleanupSceneManager();
         CleanupPersistentManager();
         CleanupAsyncReadManager();
+        // Its files are closed only now.
+        if (m_Archive != nullptr)
+        {
+            GetFileSystem().Unmount(m_Archive.get());
+            m_Archive.reset();
+        }
         FileTestFolder::TearDown();
     }
     // A scene file of ranked and plain objects, mapped from its build name.
-    void WriteScene(const char* buildName, int count)
+    void WriteScene(const char* buildName, int count, bool withMesh = false)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MakeScene(count, bytes, withMesh);
+        const std::string path = Path(buildName);
+        WriteText(path, std::string(bytes.begin(), bytes.end()));
+        GetPersistentManager().SetPathRemap(buildName, path.c_str());
+    }
+    // A scene's bytes: ranked and plain objects, and a mesh first when asked.
+    static void MakeScene(int count, dynamic_array<uint8_t>& bytes, bool withMesh = false)
     {
         SerializedFileWriter writer;
         std::vector<PersistentTestObject*> objects;
         for (int i = 0; i < count; ++i)
         {
-            objects.push_back(i % 2 == 0 ? CreateObjectFromCode<PersistentTestObject>() : CreateObjectFromCode<PersistentTestRankedObject>());
+            if (withMesh && i == 0)
+                objects.push_back(CreateObjectFromCode<LoadingTestMesh>());
+            else
+                objects.push_back(i % 2 == 0 ? CreateObjectFromCode<PersistentTestObject>() : CreateObjectFromCode<PersistentTestRankedObject>());
             writer.MapInstanceID(objects.back()->GetInstanceID(), 0, i + 1);
         }
         for (int i = 0; i < count; ++i)
             writer.AddObject(i + 1, *objects[i]);
         for (PersistentTestObject* object : objects)
             Object::DeleteInstance(object);
-        const std::string path = Path(buildName);
-        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
-        GetPersistentManager().SetPathRemap(buildName, path.c_str());
+        writer.Write(bytes);
     }
     // Plain objects at path ids 1..count of a file known by its name.
     std::vector<InstanceID> WriteAssets(const char* name, int count)
@@ -135,6 +165,7 @@ protected:
     }
 
     std::vector<std::pair<Object*, HideFlags>> m_Kept;
+    std::unique_ptr<ArchiveFileSystem> m_Archive;
 };
 
 TEST_F(LoadSceneOperationTest, AdditiveThenSingleLoadsThroughTheSceneManager)
@@ -239,5 +270,136 @@ TEST_F(LoadSceneOperationTest, TheSharedAssetsPreloadListIsLoadedBeforeTheScene)
         }
         operation->Release();
     }
+}
+TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSinglyInRankOrder)
+{
+    SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 1, 0);
+    ArchiveWriter packer;
+    const char* const kScenes[] = {"Assets/Levels/Forest.velto", "Assets/Levels/Cave.velto"};
+    for (const char* scene : kScenes)
+    {
+        core::string sceneFile;
+        core::string sharedAssets;
+        MakeBundleScenePaths("", scene, nullptr, sceneFile, sharedAssets);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MakeScene(6, bytes);
+        packer.AddFile(sceneFile.c_str() + std::strlen("archive:/"), bytes.data(), bytes.size());
+    }
+    // In a folder of its own: the handler also answers for the archive's folder.
+    std::filesystem::create_directories(Path("bundles"));
+    const std::string archivePath = Path("bundles/scenes.bundle");
+    ArchiveWriter::Options options;
+    options.blockCompression = kArchiveCompressionLz4;
+    options.blockSize = 512;
+    ASSERT_TRUE(packer.WriteToFile(options, archivePath.c_str()));
+    m_Archive = std::make_unique<ArchiveFileSystem>(kArchivePrefix);
+    ASSERT_TRUE(m_Archive->MountArchive(archivePath.c_str(), "scenes/"));
+    ASSERT_TRUE(GetFileSystem().Mount(m_Archive.get()));
+    ProtectEarlierObjects();
+
+    RuntimeSceneManager& scenes = GetSceneManager();
+    Scene* empty = scenes.CreateEmptyActiveScene();
+    std::vector<Scene*> loaded;
+    for (int i = 0; i < 2; ++i)
+    {
+        core::string sceneFile;
+        core::string sharedAssets;
+        MakeBundleScenePaths("scenes", kScenes[i], nullptr, sceneFile, sharedAssets);
+        EXPECT_EQ(sceneFile, i == 0 ? "archive:/scenes/BuildPlayer-Forest" : "archive:/scenes/BuildPlayer-Cave");
+        PersistentTestObject::s_Awakened.clear();
+        LoadSceneParameters parameters;
+        parameters.mode = i == 0 ? LoadSceneOperation::kAdditive : LoadSceneOperation::kSingle;
+        LoadSceneOperation* operation =
+            scenes.LoadSceneAsync(kScenes[i], sceneFile.c_str(), sharedAssets.c_str(), nullptr, -1, parameters);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        ASSERT_TRUE(operation->IsDone());
+        Scene& scene = operation->GetScene();
+        loaded.push_back(&scene);
+        scene.Retain();
+        operation->Release();
+        EXPECT_EQ(scene.GetLoadState(), Scene::kLoaded);
+        EXPECT_EQ(scene.GetName(), i == 0 ? "Forest" : "Cave");
+        EXPECT_EQ(scene.GetOwnedObjects().size(), 6u);
+        if (i == 0)
+        {
+            EXPECT_EQ(scenes.GetActiveScene(), empty); // an additive load leaves it
+        }
+        // Every object awakened once, rank by rank: the ranked objects (every
+        // other one in the file) before the plain ones. The single load's
+        // objects are unused assets by the time it completes, so the type of
+        // each is taken from its place in the scene.
+        const std::vector<InstanceID>& awakened = PersistentTestObject::s_Awakened;
+        ASSERT_EQ(awakened.size(), 6u);
+        const dynamic_array<InstanceID>& owned = scene.GetOwnedObjects();
+        int lastRank = -1;
+        for (InstanceID id : awakened)
+        {
+            const auto at = std::find(owned.begin(), owned.end(), id);
+            ASSERT_NE(at, owned.end());
+            const bool ranked = (at - owned.begin()) % 2 == 1;
+            const int rank = GetAwakeQueueIndex(ranked ? TypeOf<PersistentTestRankedObject>() : TypeOf<PersistentTestObject>());
+            EXPECT_GE(rank, lastRank);
+            lastRank = rank;
+        }
+        EXPECT_NE(GetAwakeQueueIndex(TypeOf<PersistentTestObject>()), 1);
+    }
+    // The additive load kept the empty scene; the single one ended both.
+    EXPECT_EQ(scenes.GetSceneCount(), 1u);
+    EXPECT_EQ(scenes.GetSceneAt(0), loaded[1]);
+    EXPECT_EQ(loaded[0]->GetLoadState(), Scene::kUnloading);
+    EXPECT_EQ(scenes.GetActiveScene(), loaded[1]);
+    for (Scene* scene : loaded)
+        scene->Release();
+    SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 21, 0);
+}
+TEST_F(LoadSceneOperationTest, AssetsOfTheSceneFileAreIntegratedInTimeSlicesBeforeTheSceneBatch)
+{
+    WriteScene("level0", 3, true);
+    ProtectEarlierObjects();
+    GetSceneManager().CreateEmptyActiveScene();
+    LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 0, LoadSceneOperation::kAdditive, false);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    const dynamic_array<InstanceID>& owned = operation->GetScene().GetOwnedObjects();
+    ASSERT_EQ(owned.size(), 3u);
+    // The mesh (path id 1) is owned by the scene but awakened on its own,
+    // before the batch of the scene's other objects.
+    const std::vector<InstanceID>& awakened = PersistentTestObject::s_Awakened;
+    ASSERT_EQ(awakened.size(), 3u);
+    EXPECT_EQ(awakened[0], owned[0]);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(owned[0])->GetType(), TypeOf<LoadingTestMesh>());
+    EXPECT_NE(std::find(awakened.begin() + 1, awakened.end(), owned[1]), awakened.end());
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
+{
+    WriteScene("level0", 2);
+    ProtectEarlierObjects();
+    static std::vector<std::string> events;
+    events.clear();
+    SceneLoadHooks hooks;
+    hooks.beforeSceneLoad = [] { events.push_back("before load"); };
+    hooks.textInputLostFocus = [] { events.push_back("text input"); };
+    hooks.audioSceneChanging = [] { events.push_back("audio"); };
+    hooks.resetInputTouches = [] { events.push_back("touches"); };
+    hooks.postLoadSceneReset = [] { events.push_back("post-load reset"); };
+    hooks.managedSceneLoaded = [](SceneHandle, int mode) { events.push_back("managed loaded " + std::to_string(mode)); };
+    hooks.afterFirstSceneLoaded = [] { events.push_back("after first scene"); };
+    SetSceneLoadHooks(&hooks);
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    Scene* scene = scenes.LoadScene("Assets/First.velto", "level0", "", nullptr, 0, parameters);
+    SetSceneLoadHooks(nullptr);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
+    EXPECT_EQ(scenes.GetActiveScene(), scene);
+    EXPECT_EQ(scenes.GetSceneCount(), 1u);
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    EXPECT_EQ(PersistentTestObject::s_Awakened.size(), 2u);
+    EXPECT_EQ(events, (std::vector<std::string>{"before load", "text input", "audio", "touches", "post-load reset", "managed loaded 2",
+                                                "after first scene"}));
 }
 } // namespace

@@ -24,6 +24,7 @@ public:
 
     ListNode<Object> node;
     std::vector<std::string> journal;
+    bool leaveOnMessage = false; // stops using the mesh while it handles a message
 };
 
 inline void JournalMeshMessage(void*, Object& receiver, int32_t messageID, MessageData& data)
@@ -34,6 +35,8 @@ inline void JournalMeshMessage(void*, Object& receiver, int32_t messageID, Messa
     if (data.type == TypeOf<Mesh>())
         entry += std::string("@") + data.GetPointer<Mesh>()->GetName();
     user.journal.push_back(entry);
+    if (user.leaveOnMessage)
+        user.node.RemoveFromList();
 }
 
 // The object model, Mesh and the test user, registered once per process.

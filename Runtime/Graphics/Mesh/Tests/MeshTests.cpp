@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
 
 namespace
@@ -108,6 +109,8 @@ TEST_F(MeshTest, DestructionTellsUsersFirstThenListenersAndReturnsTheId)
     mesh.AwakeAfterLoad(kAwakeCreatedFromCode);
     const uint32_t id = mesh.GetMeshId();
     ASSERT_NE(0u, id);
+    MeshTestUser& leaving = NewUser(mesh);
+    leaving.leaveOnMessage = true;
     MeshTestUser& user = NewUser(mesh);
     JournalListener listener(&user);
     mesh.GetIntermediateUsers().push_back(listener);
@@ -117,6 +120,7 @@ TEST_F(MeshTest, DestructionTellsUsersFirstThenListenersAndReturnsTheId)
     Object::DeleteInstance(&mesh);
     ASSERT_EQ(1u, user.journal.size());
     EXPECT_EQ("OnDidModifyMeshDelete@Doomed", user.journal[0]);
+    EXPECT_EQ(user.journal, leaving.journal);
     EXPECT_EQ(1, listener.destroyed);
     EXPECT_TRUE(listener.usersToldFirst);
     EXPECT_FALSE(user.node.IsInList());
@@ -217,9 +221,8 @@ TEST_F(MeshTest, LoadingANonReadableMeshDropsItsCpuDataUnlessItIsSkinned)
 
 TEST_F(MeshTest, LoadingAdaptsChannelFormatsTheDeviceLacks)
 {
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const uint8_t saved = caps.vertexFormatDimensions[kVertexFormatFloat16];
-    caps.vertexFormatDimensions[kVertexFormatFloat16] = 0;
+    ScopedGfxDeviceEnvironment environment;
+    GetGraphicsCaps().vertexFormatDimensions[kVertexFormatFloat16] = 0;
 
     Mesh& mesh = NewMesh();
     mesh.SetVertices(kTrianglePositions, 3);
@@ -227,7 +230,6 @@ TEST_F(MeshTest, LoadingAdaptsChannelFormatsTheDeviceLacks)
     mesh.SetUVs(0, uvs, 3, 2);
     mesh.SetChannelFormat(kVertexChannelTexCoord0, kVertexFormatFloat16, 2);
     mesh.AwakeAfterLoad(kAwakeLoadedFromDisk);
-    caps.vertexFormatDimensions[kVertexFormatFloat16] = saved;
 
     EXPECT_EQ(kVertexFormatFloat, mesh.GetVertexData().GetChannel(kVertexChannelTexCoord0).format);
     float read[6];

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxRecordedCall.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 
@@ -200,6 +201,35 @@ TEST(MeshVertexFormat, DefaultStreamNeeds)
         EXPECT_EQ(c.needs, NeedsDefaultVertexStream(c.requested, c.provided)) << c.name;
         EXPECT_EQ(c.missingDefaults, GetMissingDefaultChannels(c.requested, c.provided)) << c.name;
     }
+}
+
+TEST(MeshVertexFormat, DefaultStreamsAreAppendedOncePerKind)
+{
+    ScopedGfxDeviceEnvironment environment;
+    RecordingGfxDevice device;
+    TestBufferStore buffers(device);
+    const uint32_t p = ChannelBit(kVertexChannelPosition);
+    const uint32_t frame = ChannelBit(kVertexChannelNormal) | ChannelBit(kVertexChannelTangent);
+
+    VertexStreamSource streams[4] = {};
+    uint32_t count = 1;
+    AddDefaultVertexStream(device, streams, count, 8, p, p);
+    EXPECT_EQ(1u, count);
+    AddDefaultVertexStream(device, streams, count, 8, p | ChannelBit(kVertexChannelColor), p);
+    ASSERT_EQ(2u, count);
+    EXPECT_EQ(16u, streams[1].stride);
+    EXPECT_NE(nullptr, streams[1].buffer);
+
+    count = 1;
+    AddDefaultVertexStreams(device, streams, count, 8, p | frame | ChannelBit(kVertexChannelColor), p, true);
+    ASSERT_EQ(3u, count);
+    EXPECT_EQ(28u, streams[1].stride); // Normal first: the float frame stream
+    EXPECT_EQ(16u, streams[2].stride);
+
+    count = 1;
+    AddDefaultVertexStreams(device, streams, count, 8, p | frame | ChannelBit(kVertexChannelColor), p, false);
+    ASSERT_EQ(2u, count);
+    EXPECT_EQ(16u, streams[1].stride);
 }
 
 TEST(MeshVertexFormat, StaticHandlesResolveAfterGraphicsStartAndClearAtShutdown)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+
+// Names shared by the content the data maker writes and the code that looks
+// that content up (scene paths, object names, tags, layers, preference keys).
+// One table, header only and free of engine headers, so that the data maker
+// and the app include the same spelling.
+namespace ContentNames
+{
+// Scenes, in build order: scene i is written as "level%d" with i.
+constexpr const char* kMainScenePath = "Assets/Scenes/Main.velto";
+
+// Objects of the main scene, found by their paths.
+constexpr const char* kRootObjectName = "Velto";
+constexpr const char* kSceneObjectName = "Scene";
+constexpr const char* kInterfaceObjectName = "Interface";
+
+struct NumberedName
+{
+    int number;
+    const char* name;
+};
+
+// Tags: 0 is the untagged value, 5 the tag cameras look for.
+constexpr NumberedName kTags[] = {
+    {0, "Untagged"},
+    {5, "MainCamera"},
+};
+constexpr size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
+
+// Named layers (0 to 31); the others stay unnamed.
+constexpr NumberedName kLayers[] = {
+    {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"},
+};
+constexpr size_t kLayerCount = sizeof(kLayers) / sizeof(kLayers[0]);
+
+constexpr const char* kUntaggedTag = "Untagged";
+constexpr const char* kDefaultLayer = "Default";
+constexpr const char* kUILayer = "UI";
+} // namespace ContentNames

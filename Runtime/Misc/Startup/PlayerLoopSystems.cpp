@@ -1,0 +1,281 @@
+#include "Runtime/Misc/Startup/PlayerLoop.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GUIEventManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
+#include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
+#include "Runtime/Threads/EndOfFrameCallbacks.h"
+
+// The systems that belong to the player itself. Engine modules install the
+// others when they initialise; "EarlyUpdate/GpuTimestamp" and both
+// "ClearLines" systems do nothing and keep their slots empty.
+
+namespace
+{
+// Delayed-call kinds run by the player's systems.
+constexpr int32_t kDelayedCallFixedFrameRate = 1;
+constexpr int32_t kDelayedCallDynamicFrameRate = 2;
+constexpr int32_t kDelayedCallStartupFrame = 4;
+constexpr int32_t kDelayedCallEndOfFrame = 32;
+
+// The release step of the temporary render buffers frees entries idle for
+// this many frames.
+constexpr int kRenderBufferIdleFrames = 15;
+
+void RunDelayedCalls(int32_t kind)
+{
+    if (DelayedCallManager* delayedCalls = GetDelayedCallManager())
+        delayedCalls->Update(kind);
+}
+
+void PlayerUpdateTimeSystem()
+{
+    IPlayerCameraServices& cameras = GetPlayerCameraServices();
+    if (cameras.AnyCameraCountsFrame())
+        cameras.RunCameraFrameSteps();
+    if (TimeManager* time = GetTimeManager())
+        time->Update();
+}
+
+void AsyncUploadTimeSlicedUpdateSystem()
+{
+    GetPlayerTextureServices().RunTimeSlicedAsyncUpload();
+}
+
+void ExecuteMainThreadJobsSystem()
+{
+    if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+        queue->ExecuteMainThreadJobs();
+}
+
+void ProcessMouseInWindowSystem()
+{
+    if (IsBatchMode())
+        return;
+    if (IPlayerScreenManager* screen = GetPlayerScreenManager())
+        screen->ProcessPointer();
+}
+
+void ResetFrameStatsAfterPresentSystem()
+{
+    IPlayerGfxDevice& device = GetPlayerGfxDevice();
+    if (device.GetPresentAnswer() == 0)
+        device.ResetFrameStats();
+}
+
+void ProfilerEndFrameSystem()
+{
+    IPlayerGfxDevice& device = GetPlayerGfxDevice();
+    if (device.GetPresentAnswer() == 1)
+        device.ResetFrameStats();
+}
+
+void UpdateTextureStreamingManagerSystem()
+{
+    GetPlayerTextureServices().UpdateTextureStreaming();
+}
+
+void UpdatePreloadingSystem()
+{
+    GetPreloadManager().UpdatePreloading();
+}
+
+void RendererNotifyInvisibleSystem()
+{
+    if (IsFrameRenderingEnabled())
+        GetPlayerCameraServices().NotifyInvisibleRenderers();
+}
+
+void PlayerCleanupCachedDataSystem()
+{
+    const int released = GetPlayerImageServices().ReleaseRenderBuffers(kRenderBufferIdleFrames);
+    if (PlayerHooks& hooks = GetPlayerHooks(); hooks.textRenderingReleased != nullptr)
+        hooks.textRenderingReleased(0, released);
+}
+
+void ScriptRunDelayedStartupFrameSystem()
+{
+    RunDelayedCalls(kDelayedCallStartupFrame);
+}
+
+void ScriptRunBehaviourFixedUpdateSystem()
+{
+    if (GetCachedWorldPlayingFlag())
+        GetFixedBehaviourManager().Update();
+}
+
+void ScriptRunDelayedFixedFrameRateSystem()
+{
+    if (GetCachedWorldPlayingFlag())
+        RunDelayedCalls(kDelayedCallFixedFrameRate);
+}
+
+void ScriptRunBehaviourUpdateSystem()
+{
+    GetBehaviourManager().Update();
+}
+
+void ScriptRunDelayedDynamicFrameRateSystem()
+{
+    RunDelayedCalls(kDelayedCallDynamicFrameRate);
+}
+
+void ScriptRunDelayedTasksSystem()
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    if (core == nullptr || core->veltoSynchronizationContextExecuteTasks == nullptr)
+        return;
+    ScriptingMethodCall call(core->veltoSynchronizationContextExecuteTasks);
+    call.Invoke();
+}
+
+void ScriptRunBehaviourLateUpdateSystem()
+{
+    GetLateBehaviourManager().Update();
+}
+
+void PlayerSendFrameStartedSystem()
+{
+    for (void (*hook)() : GetPlayerHooks().frameStarted)
+        if (hook != nullptr)
+            hook();
+}
+
+void PlayerUpdateCanvasesSystem()
+{
+    CallUpdateCanvasesHooks();
+}
+
+void PlayerEmitCanvasGeometrySystem()
+{
+    CallEmitCanvasGeometryHooks();
+}
+
+void UpdateCustomRenderTexturesSystem()
+{
+    if (IsFrameRenderingEnabled() && GetPlayerGfxDevice().IsValidState())
+        GetPlayerTextureServices().UpdateCustomRenderTextures();
+}
+
+void UpdateAllRenderersSystem()
+{
+    IPlayerCameraServices& cameras = GetPlayerCameraServices();
+    cameras.RunRendererTypeUpdates();
+    cameras.UpdateRendererBounds();
+    cameras.ResetLightProbeProxyVolumes();
+}
+
+void BatchModeUpdateSystem()
+{
+    if (!IsFrameRenderingEnabled() || !IsBatchMode())
+        return;
+    GetPlayerCameraServices().RunCameraCallbackLists();
+    GetPlayerGfxDevice().SyncAtWaitPoint(0);
+}
+
+void PlayerSendFrameCompleteSystem()
+{
+    if (!IsFrameRenderingEnabled())
+        return;
+    RunDelayedCalls(kDelayedCallEndOfFrame);
+    if (void (*hook)() = GetPlayerHooks().frameComplete)
+        hook();
+}
+
+void ClearImmediateRenderersSystem()
+{
+    GetPlayerCameraServices().ClearOneFrameRenderers();
+}
+
+void PlayerSendFramePostPresentSystem()
+{
+    if (!IsFrameRenderingEnabled())
+        return;
+    if (void (*hook)() = GetPlayerHooks().framePostPresent)
+        hook();
+}
+
+void UpdateResolutionSystem()
+{
+    if (IPlayerScreenManager* screen = GetPlayerScreenManager())
+        screen->ApplyPendingResolution();
+}
+
+void TriggerEndOfFrameCallbacksSystem()
+{
+    RunEndOfFrameCallbacks();
+}
+
+void GUIClearEventsSystem()
+{
+    GetGUIEventManager().Clear();
+}
+
+void ShaderHandleErrorsSystem()
+{
+    GetPlayerShaderServices().ReportShaderErrors();
+}
+
+void MemoryFrameMaintenanceSystem()
+{
+    GetMemoryManager().FrameMaintenance(false);
+}
+
+struct PlayerSystemFunction
+{
+    PlayerLoopSlot slot;
+    PlayerLoopUpdateFunction function;
+};
+
+const PlayerSystemFunction kPlayerSystemFunctions[] = {
+    {kPlayerLoopInitializationPlayerUpdateTime, &PlayerUpdateTimeSystem},
+    {kPlayerLoopInitializationAsyncUploadTimeSlicedUpdate, &AsyncUploadTimeSlicedUpdateSystem},
+    {kPlayerLoopEarlyUpdateExecuteMainThreadJobs, &ExecuteMainThreadJobsSystem},
+    {kPlayerLoopEarlyUpdateProcessMouseInWindow, &ProcessMouseInWindowSystem},
+    {kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresentSystem},
+    {kPlayerLoopEarlyUpdateUpdateTextureStreamingManager, &UpdateTextureStreamingManagerSystem},
+    {kPlayerLoopEarlyUpdateUpdatePreloading, &UpdatePreloadingSystem},
+    {kPlayerLoopEarlyUpdateRendererNotifyInvisible, &RendererNotifyInvisibleSystem},
+    {kPlayerLoopEarlyUpdatePlayerCleanupCachedData, &PlayerCleanupCachedDataSystem},
+    {kPlayerLoopEarlyUpdateScriptRunDelayedStartupFrame, &ScriptRunDelayedStartupFrameSystem},
+    {kPlayerLoopFixedUpdateScriptRunBehaviourFixedUpdate, &ScriptRunBehaviourFixedUpdateSystem},
+    {kPlayerLoopFixedUpdateScriptRunDelayedFixedFrameRate, &ScriptRunDelayedFixedFrameRateSystem},
+    {kPlayerLoopUpdateScriptRunBehaviourUpdate, &ScriptRunBehaviourUpdateSystem},
+    {kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
+    {kPlayerLoopUpdateScriptRunDelayedTasks, &ScriptRunDelayedTasksSystem},
+    {kPlayerLoopPreLateUpdateScriptRunBehaviourLateUpdate, &ScriptRunBehaviourLateUpdateSystem},
+    {kPlayerLoopPostLateUpdatePlayerSendFrameStarted, &PlayerSendFrameStartedSystem},
+    {kPlayerLoopPostLateUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
+    {kPlayerLoopPostLateUpdatePlayerUpdateCanvases, &PlayerUpdateCanvasesSystem},
+    {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
+    {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},
+    {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometrySystem},
+    {kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdateSystem},
+    {kPlayerLoopPostLateUpdatePlayerSendFrameComplete, &PlayerSendFrameCompleteSystem},
+    {kPlayerLoopPostLateUpdateClearImmediateRenderers, &ClearImmediateRenderersSystem},
+    {kPlayerLoopPostLateUpdatePlayerSendFramePostPresent, &PlayerSendFramePostPresentSystem},
+    {kPlayerLoopPostLateUpdateUpdateResolution, &UpdateResolutionSystem},
+    {kPlayerLoopPostLateUpdateTriggerEndOfFrameCallbacks, &TriggerEndOfFrameCallbacksSystem},
+    {kPlayerLoopPostLateUpdateGUIClearEvents, &GUIClearEventsSystem},
+    {kPlayerLoopPostLateUpdateShaderHandleErrors, &ShaderHandleErrorsSystem},
+    {kPlayerLoopPostLateUpdateMemoryFrameMaintenance, &MemoryFrameMaintenanceSystem},
+    {kPlayerLoopPostLateUpdateProfilerEndFrame, &ProfilerEndFrameSystem},
+};
+} // namespace
+
+void InstallPlayerLoopSystemFunctions()
+{
+    for (const PlayerSystemFunction& entry : kPlayerSystemFunctions)
+        SetPlayerLoopFunction(entry.slot, entry.function);
+}

@@ -1,0 +1,172 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
+#include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
+#include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
+
+namespace
+{
+std::vector<std::string> s_SystemCalls;
+
+class RecordingPlayerGfxDevice : public IPlayerGfxDevice
+{
+public:
+    bool Exists() override { return true; }
+    int GetPresentAnswer() override { return presentAnswer; }
+    void ResetFrameStats() override { s_SystemCalls.push_back("reset frame stats"); }
+    void SyncAtWaitPoint(int waitPoint) override { s_SystemCalls.push_back("sync " + std::to_string(waitPoint)); }
+
+    int presentAnswer = 1;
+};
+
+class RecordingScreenManager : public IPlayerScreenManager
+{
+public:
+    void SetBlockingFlag(int, bool) override {}
+    int GetBlockingFlags() const override { return 0; }
+    void SetAllowCursorLock(bool) override {}
+    void SetRequestedCursorLock(int) override {}
+    void SelectDisplay(int) override {}
+    bool IsStereoscopic() const override { return false; }
+    void ProcessPointer() override { s_SystemCalls.push_back("process pointer"); }
+    void ApplyPendingResolution() override { s_SystemCalls.push_back("apply resolution"); }
+};
+RecordingScreenManager s_RecordingScreen;
+
+class RecordingImageServices : public IPlayerImageServices
+{
+public:
+    int ReleaseRenderBuffers(int idleFrames) override
+    {
+        s_SystemCalls.push_back("release buffers idle " + std::to_string(idleFrames));
+        return 3;
+    }
+};
+
+class RecordingCameraServices : public IPlayerCameraServices
+{
+public:
+    void RunCameraCallbackLists() override { s_SystemCalls.push_back("camera callback lists"); }
+    void NotifyInvisibleRenderers() override { s_SystemCalls.push_back("notify invisible"); }
+};
+
+void RunSystem(PlayerLoopSlot slot)
+{
+    PlayerLoopUpdateFunction function = GetPlayerLoopFunction(slot);
+    ASSERT_NE(function, nullptr) << slot;
+    function();
+}
+
+class PlayerLoopSystemsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureEngineClassesForTests();
+        s_SystemCalls.clear();
+        InstallPlayerLoopSystemFunctions();
+        SetPlayerGfxDevice(&m_Device);
+        SetPlayerImageServices(&m_Images);
+        SetPlayerCameraServices(&m_Cameras);
+        SetScreenManagerFactory([]() -> IPlayerScreenManager* { return &s_RecordingScreen; }, [](IPlayerScreenManager*) {});
+        CreateScreenManager();
+    }
+    void TearDown() override
+    {
+        DestroyScreenManager();
+        SetScreenManagerFactory(nullptr, nullptr);
+        SetPlayerGfxDevice(nullptr);
+        SetPlayerImageServices(nullptr);
+        SetPlayerCameraServices(nullptr);
+        GetPlayerHooks() = PlayerHooks();
+        SetIsBatchMode(false);
+        SetFrameRenderingEnabled(true);
+        for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+            SetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot), nullptr);
+    }
+
+    RecordingPlayerGfxDevice m_Device;
+    RecordingImageServices m_Images;
+    RecordingCameraServices m_Cameras;
+};
+
+TEST_F(PlayerLoopSystemsTest, TheInstallationFillsThePlayersSlotsOnly)
+{
+    EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopInitializationPlayerUpdateTime), nullptr);
+    EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopPostLateUpdateMemoryFrameMaintenance), nullptr);
+    EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopEarlyUpdateGpuTimestamp), nullptr);
+    EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopFixedUpdatePhysicsFixedUpdate), nullptr);
+    EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopPreLateUpdateUpdateHighLevelNetworking), nullptr);
+    // Both dynamic-frame-rate systems share one function.
+    EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate),
+              GetPlayerLoopFunction(kPlayerLoopPostLateUpdateScriptRunDelayedDynamicFrameRate));
+}
+
+TEST_F(PlayerLoopSystemsTest, FrameStatisticsResetFollowsThePresentAnswer)
+{
+    for (int answer : {0, 1})
+    {
+        m_Device.presentAnswer = answer;
+        s_SystemCalls.clear();
+        RunSystem(kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent);
+        EXPECT_EQ(s_SystemCalls.size(), answer == 0 ? 1u : 0u) << answer;
+        s_SystemCalls.clear();
+        RunSystem(kPlayerLoopPostLateUpdateProfilerEndFrame);
+        EXPECT_EQ(s_SystemCalls.size(), answer == 1 ? 1u : 0u) << answer;
+    }
+}
+
+TEST_F(PlayerLoopSystemsTest, BatchModeAndFrameRenderingGateTheirSystems)
+{
+    RunSystem(kPlayerLoopEarlyUpdateProcessMouseInWindow);
+    RunSystem(kPlayerLoopPostLateUpdateBatchModeUpdate);
+    RunSystem(kPlayerLoopEarlyUpdateRendererNotifyInvisible);
+    EXPECT_EQ(s_SystemCalls, (std::vector<std::string>{"process pointer", "notify invisible"}));
+
+    s_SystemCalls.clear();
+    SetIsBatchMode(true);
+    RunSystem(kPlayerLoopEarlyUpdateProcessMouseInWindow);
+    RunSystem(kPlayerLoopPostLateUpdateBatchModeUpdate);
+    EXPECT_EQ(s_SystemCalls, (std::vector<std::string>{"camera callback lists", "sync 0"}));
+
+    s_SystemCalls.clear();
+    SetFrameRenderingEnabled(false);
+    RunSystem(kPlayerLoopPostLateUpdateBatchModeUpdate);
+    RunSystem(kPlayerLoopEarlyUpdateRendererNotifyInvisible);
+    RunSystem(kPlayerLoopPostLateUpdateUpdateResolution);
+    EXPECT_EQ(s_SystemCalls, (std::vector<std::string>{"apply resolution"}));
+}
+
+TEST_F(PlayerLoopSystemsTest, HooksRunInOrderWhereTheirSystemsCallThem)
+{
+    PlayerHooks& hooks = GetPlayerHooks();
+    hooks.frameStarted[0] = [] { s_SystemCalls.push_back("frame started 1"); };
+    hooks.frameStarted[3] = [] { s_SystemCalls.push_back("frame started 4"); };
+    hooks.frameComplete = [] { s_SystemCalls.push_back("frame complete"); };
+    hooks.framePostPresent = [] { s_SystemCalls.push_back("post present"); };
+    hooks.textRenderingReleased = [](int value, int released)
+    { s_SystemCalls.push_back("text rendering " + std::to_string(value) + " " + std::to_string(released)); };
+
+    RunSystem(kPlayerLoopPostLateUpdatePlayerSendFrameStarted);
+    RunSystem(kPlayerLoopEarlyUpdatePlayerCleanupCachedData);
+    RunSystem(kPlayerLoopPostLateUpdatePlayerSendFrameComplete);
+    RunSystem(kPlayerLoopPostLateUpdatePlayerSendFramePostPresent);
+    const std::vector<std::string> expected = {"frame started 1", "frame started 4", "release buffers idle 15", "text rendering 0 3",
+                                               "frame complete",  "post present"};
+    EXPECT_EQ(s_SystemCalls, expected);
+
+    s_SystemCalls.clear();
+    SetFrameRenderingEnabled(false);
+    RunSystem(kPlayerLoopPostLateUpdatePlayerSendFrameComplete);
+    RunSystem(kPlayerLoopPostLateUpdatePlayerSendFramePostPresent);
+    EXPECT_TRUE(s_SystemCalls.empty());
+}
+} // namespace

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Allocator/SharedObject.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderTextureProperty.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+enum ShaderPropertyKind : int32_t
+{
+    kShaderPropFloat = 0,
+    kShaderPropVector = 1,
+    kShaderPropMatrix = 2,
+    kShaderPropTexture = 3,
+    kShaderPropBuffer = 4,
+    kShaderPropKindCount = 5
+};
+
+// Flags of the setters.
+enum ShaderPropertyFlags : uint32_t
+{
+    kShaderPropFlagNone = 0,
+    // The value is a colour authored in gamma space (float and vector setters).
+    kShaderPropFlagColor = 1 << 0,
+    // The caller guarantees the name is not in the sheet: no search.
+    kShaderPropFlagNameIsNew = 1 << 1,
+};
+
+// Bits of a property's descriptor.
+constexpr uint32_t kShaderPropDescOffsetMask = 0x000FFFFFu;
+constexpr uint32_t kShaderPropDescArraySizeShift = 20;
+constexpr uint32_t kShaderPropDescArraySizeMask = 0x3FFu;
+constexpr uint32_t kShaderPropDescColorFlag = 1u << 30;
+constexpr uint32_t kShaderPropDescCompanionFlag = 1u << 31;
+
+// Most elements of one array property, and most bytes of a sheet's data (the
+// descriptor's 20-bit offset).
+constexpr int32_t kShaderPropMaxArraySize = 1023;
+constexpr uint32_t kShaderPropMaxDataSize = 0x000FFFFFu;
+
+// Bytes of one element of each kind: float 4, vector 16, matrix 64, texture
+// record 36, buffer handle 4.
+uint32_t GetShaderPropertyElementSize(ShaderPropertyKind kind);
+
+// The one container of shader property values: named values grouped by kind
+// in three parallel arrays (names, descriptors, data offsets into one byte
+// buffer), so that a sheet is hashed, copied and handed to the render thread
+// as flat memory. Kind k occupies positions [bound k, bound k+1); positions
+// shift when a property of a lower kind is added, data offsets never move.
+//
+// In linear colour space, colour-flagged values are stored converted to
+// linear (x, y, z of vectors) and converted back by GetFloat and GetColor.
+//
+// Threads: not locked. One thread fills a sheet; afterwards it may be shared
+// read-only (counted references) or flattened for the render thread.
+class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
+{
+public:
+    explicit ShaderPropertySheet(MemLabelId label);
+    ShaderPropertySheet(const ShaderPropertySheet& other, MemLabelId label);
+    virtual ~ShaderPropertySheet();
+    // Whether a derived per-draw sheet carries data of its own.
+    virtual bool HasDynamicData() const { return false; }
+
+    // A sheet allocated under the label, with one reference.
+    static ShaderPropertySheet* Create(MemLabelId label);
+
+    // Counts and layout.
+    int32_t GetPropertyCount() const { return m_Bounds[kShaderPropKindCount]; }
+    int32_t GetKindBegin(ShaderPropertyKind kind) const { return m_Bounds[kind]; }
+    int32_t GetKindEnd(ShaderPropertyKind kind) const { return m_Bounds[kind + 1]; }
+    FastPropertyName GetName(int32_t position) const;
+    uint32_t GetDescriptor(int32_t position) const { return m_Descs[static_cast<size_t>(position)]; }
+    int32_t GetDataOffset(int32_t position) const { return static_cast<int32_t>(GetDescriptor(position) & kShaderPropDescOffsetMask); }
+    int32_t GetArraySize(int32_t position) const
+    {
+        return static_cast<int32_t>((GetDescriptor(position) >> kShaderPropDescArraySizeShift) & kShaderPropDescArraySizeMask);
+    }
+    bool IsColor(int32_t position) const { return (GetDescriptor(position) & kShaderPropDescColorFlag) != 0; }
+    bool IsTextureCompanion(int32_t position) const { return (GetDescriptor(position) & kShaderPropDescCompanionFlag) != 0; }
+    const uint8_t* GetData() const { return m_Data.data(); }
+    size_t GetDataSize() const { return m_Data.size(); }
+    template <class T> const T* GetValueAtOffset(int32_t offset) const { return reinterpret_cast<const T*>(m_Data.data() + offset); }
+    const TextureBindingRecord& GetTextureRecordAtOffset(int32_t offset) const { return *GetValueAtOffset<TextureBindingRecord>(offset); }
+    uint32_t GetHash() const { return m_Hash; }
+    uint32_t GetLayoutHash() const { return m_LayoutHash; }
+    uint8_t GetFlag() const { return m_Flag; }
+
+    // Look-up within one kind; -1 when absent.
+    int32_t FindPropertyIndex(FastPropertyName name, ShaderPropertyKind kind) const;
+    int32_t FindFloatPropertyIndex(FastPropertyName name) const { return FindPropertyIndex(name, kShaderPropFloat); }
+    int32_t FindVectorPropertyIndex(FastPropertyName name) const { return FindPropertyIndex(name, kShaderPropVector); }
+    // The data offset of the named value; -1 when absent.
+    int32_t FindFloatProperty(FastPropertyName name) const { return FindDataOffset(name, kShaderPropFloat); }
+    int32_t FindVectorProperty(FastPropertyName name) const { return FindDataOffset(name, kShaderPropVector); }
+    int32_t FindMatrixProperty(FastPropertyName name) const { return FindDataOffset(name, kShaderPropMatrix); }
+    int32_t FindTextureProperty(FastPropertyName name) const { return FindDataOffset(name, kShaderPropTexture); }
+    int32_t FindBufferProperty(FastPropertyName name) const { return FindDataOffset(name, kShaderPropBuffer); }
+    bool HasProperty(FastPropertyName name) const;
+    // Values at a position, colour-flagged ones converted back to gamma in
+    // linear colour space.
+    float GetFloat(int32_t position) const;
+    ColorRGBAf GetColor(int32_t position) const;
+
+    // Adds a property of arrayLength elements (1..1023) at the end of its
+    // kind, its value zeroed at the end of the data. A value that would end
+    // past the data limit is refused with an error naming the property: -1.
+    int32_t AddProperty(FastPropertyName name, ShaderPropertyKind kind, int32_t arrayLength);
+    // The existing property of that kind and name, else AddProperty; flag
+    // kShaderPropFlagNameIsNew skips the search.
+    int32_t FindOrAddProperty(FastPropertyName name, ShaderPropertyKind kind, int32_t arrayLength, uint32_t flags);
+
+    // Setters; each adds the property when missing (a refused add sets
+    // nothing). kShaderPropFlagColor marks the float or vector as a colour
+    // for good.
+    void SetFloat(FastPropertyName name, uint32_t flags, float value);
+    void SetVector(FastPropertyName name, const Vector4f& value, uint32_t flags);
+    void SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags);
+    void SetBuffer(FastPropertyName name, int32_t handle, uint32_t flags);
+    // Writes one component (0..3), starting from the stored vector or, when
+    // there is none, from the default.
+    void SetVectorComponent(FastPropertyName name, int32_t component, const Vector4f& defaultValue, uint32_t flags, float value);
+    // Copies count elements (zeros for a null source), at most 1023 and never
+    // more than an existing property holds, each cap logged as a warning.
+    // Answers the position, -1 for a count of 0 or less or a refused add.
+    int32_t SetArray(FastPropertyName name, ShaderPropertyKind kind, const void* source, int32_t count);
+
+    // Texture setters: the texture property is added with its companions when
+    // missing. "_TexelSize" and "_HDR" follow the texture; "_ST" is left.
+    void SetTexture(const TexturePropertyNames& names, const PropertySheetTexture* texture);
+    void SetTextureAlternate(const TexturePropertyNames& names, const PropertySheetTexture* texture);
+    void SetTextureWithScaleAndOffset(const TexturePropertyNames& names, const PropertySheetTexture* texture, const float scale[2],
+                                      const float offset[2]);
+    void SetTextureAlternateWithScaleAndOffset(const TexturePropertyNames& names, const PropertySheetTexture* texture,
+                                               const float scale[2], const float offset[2]);
+    void SetTextureFromBinding(const TexturePropertyNames& names, const ShaderTextureBinding* binding);
+    void SetTextureFromIdAndSize(const TexturePropertyNames& names, int32_t textureID, int32_t width, int32_t height, float texelWidth,
+                                 float texelHeight);
+    // Scale and offset snap to exactly (1, 1) and (0, 0) within 1e-6.
+    void SetTextureScaleAndOffset(const TexturePropertyNames& names, const float scale[2], const float offset[2]);
+    // Component 0, 1 scale x, y; 2, 3 offset x, y.
+    void SetTextureScaleOrOffsetComponent(const TexturePropertyNames& names, int32_t component, float value);
+    // Binds an id to the texture (added without companions when missing).
+    void SetTextureID(FastPropertyName name, int32_t textureID, int32_t dimension, int32_t extraWord);
+    void SetTextureRecord(const TexturePropertyNames& names, const TextureBindingRecord& record);
+    // Adds the texture with its three companions; answers its data offset
+    // (-1 when refused).
+    int32_t AddTextureProperty(const TexturePropertyNames& names, const TexturePropertyDefault* defaultDescription);
+    // The named texture's binding and companions from another sheet; nothing
+    // when the other sheet lacks it.
+    void CopyTextureFrom(const ShaderPropertySheet& other, const TexturePropertyNames& names);
+    // Unbinds the texture id wherever it is bound.
+    void ClearTextureReferences(int32_t textureID);
+
+    // Whole sheet.
+    void CopyFrom(const ShaderPropertySheet& other);
+    void Clear(bool keepMemory);
+    void ReserveProperties(int32_t count);
+    void ReserveData(size_t bytes);
+    void ComputeHash();
+
+    // The flat form: bounds, names, descriptors, data, hash, layout hash.
+    size_t GetFlattenedSize() const;
+    void WriteFlattened(void* destination) const;
+    // False (and the sheet left empty) when the bytes are not a flat sheet.
+    bool ReadFlattened(const void* source, size_t totalSize);
+
+private:
+    int32_t FindDataOffset(FastPropertyName name, ShaderPropertyKind kind) const;
+    uint8_t* GetValuePointer(int32_t position) { return m_Data.data() + GetDataOffset(position); }
+    TextureBindingRecord& TextureRecordAtOffset(int32_t offset) { return *reinterpret_cast<TextureBindingRecord*>(m_Data.data() + offset); }
+    void StoreVector(int32_t position, Vector4f value);
+    int32_t FindOrAddTexture(const TexturePropertyNames& names);
+    int32_t AddTextureRecord(FastPropertyName name);
+    void SetTextureFromObject(const TexturePropertyNames& names, const PropertySheetTexture* texture, bool alternate);
+    void ClearTextureBinding(int32_t textureOffset, FastPropertyName name);
+    // Writes a companion vector (0 "_ST", 1 "_TexelSize", 2 "_HDR"), linking
+    // it to the texture record first when needed.
+    void WriteTextureCompanion(int32_t textureOffset, const TexturePropertyNames& names, int32_t companion, const Vector4f& value);
+
+    int32_t m_Bounds[kShaderPropKindCount + 1];
+    dynamic_array<int32_t> m_Names;
+    dynamic_array<uint32_t> m_Descs;
+    dynamic_array<uint8_t> m_Data;
+    uint32_t m_Hash;
+    uint32_t m_LayoutHash;
+    uint8_t m_Flag;
+};

@@ -1,0 +1,134 @@
+#include <cstring>
+#include <string>
+
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/PropertyNameLookup.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Utilities/Crc32.h"
+
+namespace
+{
+using ShaderPropertyNamesTest = ShaderRegistriesTest;
+
+TEST_F(ShaderPropertyNamesTest, EmptyNameIsZeroAndNewNamesCountFromOne)
+{
+    EXPECT_EQ(ShaderPropertyIdFromName(""), 0);
+    EXPECT_STREQ(PropertyIdName(ShaderPropertyIdFromName("")), "");
+    EXPECT_EQ(ShaderPropertyIdFromName("<noninit>"), -1);
+    EXPECT_EQ(ShaderPropertyIdFromName("_FirstRegistered"), 1 + kWellKnownConstantBufferCount);
+}
+
+TEST_F(ShaderPropertyNamesTest, NoninitRegistersNothing)
+{
+    EXPECT_EQ(ShaderPropertyIdFromName("<noninit>"), -1);
+    const int first = ShaderPropertyIdFromName("_AfterNoninit");
+    const int second = ShaderPropertyIdFromName("_AfterThat");
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(FindPropertyIdByNameHash(GetPropertyNameHash("<noninit>")), -1);
+}
+
+TEST_F(ShaderPropertyNamesTest, InterningTwiceAdvancesTheCounterOnce)
+{
+    const int first = ShaderPropertyIdFromName("_Twice");
+    EXPECT_EQ(ShaderPropertyIdFromName("_Twice"), first);
+    EXPECT_EQ(ShaderPropertyIdFromName("_Next"), first + 1);
+    FastPropertyName name("_Twice");
+    EXPECT_STREQ(name.GetName(), "_Twice");
+}
+
+TEST_F(ShaderPropertyNamesTest, BuiltinNamesCarryTheirTableTag)
+{
+    EXPECT_EQ(static_cast<uint32_t>(ShaderPropertyIdFromName("velto_MatrixV")), 0x80000001u);
+    EXPECT_EQ(ShaderPropertyIdFromName("velto_LightColor0"), 0x40000000);
+    EXPECT_EQ(ShaderPropertyIdFromName("glstate_light0_diffuse"), 0x40000000);
+    EXPECT_EQ(ShaderPropertyIdFromName("velto_LightColor"), 0x40000000);
+    FastPropertyName alias("glstate_light0_diffuse");
+    EXPECT_TRUE(alias.IsBuiltin());
+    EXPECT_STREQ(alias.GetName(), "velto_LightColor0");
+
+    // A per-draw matrix is not one of the three tables.
+    FastPropertyName objectToWorld("velto_ObjectToWorld");
+    EXPECT_FALSE(objectToWorld.IsBuiltin());
+    EXPECT_GT(objectToWorld.index, 0);
+    EXPECT_STREQ(objectToWorld.GetName(), "velto_ObjectToWorld");
+}
+
+TEST_F(ShaderPropertyNamesTest, IdsThatNameNothingGiveNoninit)
+{
+    FastPropertyName name;
+    EXPECT_STREQ(name.GetName(), "<noninit>");
+    name.index = FastPropertyName::kBuiltinVectorTag + 121;
+    EXPECT_STREQ(name.GetName(), "<noninit>");
+    name.index = FastPropertyName::kBuiltinVectorTag + 120;
+    EXPECT_STRNE(name.GetName(), "<noninit>");
+    name.index = ShaderPropertyIdFromName("_Last") + 1;
+    EXPECT_STREQ(name.GetName(), "<noninit>");
+    name.index = -5;
+    EXPECT_STREQ(name.GetName(), "<noninit>");
+}
+
+TEST_F(ShaderPropertyNamesTest, NamesInternedBeforeStartUpGetIdsInOrder)
+{
+    CleanupShaderPropertyNames();
+    FastPropertyName first("_PendingFirst");
+    FastPropertyName second("_PendingSecond");
+    FastPropertyName noName("<noninit>");
+    FastPropertyName again("_PendingFirst");
+    EXPECT_EQ(first.index, -1);
+    InitializeShaderPropertyNames();
+    EXPECT_EQ(first.index, 1);
+    EXPECT_EQ(second.index, 2);
+    EXPECT_EQ(noName.index, -1);
+    EXPECT_EQ(again.index, 1);
+    EXPECT_STREQ(second.GetName(), "_PendingSecond");
+}
+
+TEST_F(ShaderPropertyNamesTest, PendingNamesAreNotCappedAtFiveHundred)
+{
+    CleanupShaderPropertyNames();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 700; ++i)
+        texts.push_back("_Pending" + std::to_string(i));
+    std::vector<FastPropertyName> names(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        names[i].Init(texts[i].c_str());
+    InitializeShaderPropertyNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(names[i].index, static_cast<int32_t>(i) + 1);
+}
+
+TEST_F(ShaderPropertyNamesTest, WellKnownConstantBuffersAreInternedWithTheirSizes)
+{
+    const ConstantBufferNameAndSize& stereo = GetWellKnownConstantBuffer(kStereoGlobalsConstantBuffer);
+    EXPECT_EQ(stereo.nameID, ShaderPropertyIdFromName("VeltoStereoGlobals"));
+    EXPECT_EQ(stereo.size, 1088);
+    const int32_t expectedSizes[kWellKnownConstantBufferCount] = {1088, 1088, 16, 16, 16, 32, 32, 16};
+    for (int32_t i = 0; i < kWellKnownConstantBufferCount; ++i)
+    {
+        EXPECT_EQ(GetWellKnownConstantBuffer(static_cast<WellKnownConstantBuffer>(i)).size, expectedSizes[i]);
+        EXPECT_EQ(GetWellKnownConstantBuffer(static_cast<WellKnownConstantBuffer>(i)).nameID, i + 1);
+    }
+    EXPECT_STREQ(PropertyIdName(GetWellKnownConstantBuffer(kDrawCallInfoConstantBuffer).nameID), "VeltoDrawCallInfo");
+}
+
+TEST_F(ShaderPropertyNamesTest, NameHashIsTheMaskedCrc)
+{
+    const char* name = "_MainTex";
+    EXPECT_EQ(GetPropertyNameHash(name), ComputeCrc32(name, std::strlen(name)) & 0x0FFFFFFFu);
+    EXPECT_EQ(FindPropertyIdByNameHash(GetPropertyNameHash(name)), -1);
+    const int id = ShaderPropertyIdFromName(name);
+    EXPECT_EQ(FindPropertyIdByNameHash(GetPropertyNameHash(name)), id);
+    EXPECT_EQ(FindPropertyIdByNameHash(0x0ABCDEF1u ^ GetPropertyNameHash(name)), -1);
+    // Built-in names count once interned.
+    EXPECT_EQ(FindPropertyIdByNameHash(GetPropertyNameHash("velto_MatrixV")), -1);
+    ShaderPropertyIdFromName("velto_MatrixV");
+    EXPECT_EQ(static_cast<uint32_t>(FindPropertyIdByNameHash(GetPropertyNameHash("velto_MatrixV"))), 0x80000001u);
+}
+
+TEST_F(ShaderPropertyNamesTest, TheDeviceHookReachesTheRegistry)
+{
+    EXPECT_EQ(PropertyNameTextToID("_FromManaged"), ShaderPropertyIdFromName("_FromManaged"));
+    CleanupShaderPropertyNames();
+    EXPECT_EQ(GetGfxDeviceServices().registerShaderPropertyName, nullptr);
+}
+} // namespace

@@ -1,0 +1,50 @@
+#include "Tools/BundleMaker/AssetKinds.h"
+
+namespace
+{
+std::vector<AssetKind>& AssetKindList()
+{
+    static std::vector<AssetKind> kinds;
+    return kinds;
+}
+} // namespace
+
+void RegisterAssetKind(const AssetKind& kind)
+{
+    for (AssetKind& registered : AssetKindList())
+    {
+        if (std::string(registered.name) == kind.name)
+        {
+            registered = kind;
+            return;
+        }
+    }
+    AssetKindList().push_back(kind);
+}
+
+const AssetKind* FindAssetKind(const std::string& name)
+{
+    for (const AssetKind& kind : AssetKindList())
+        if (name == kind.name)
+            return &kind;
+    return nullptr;
+}
+
+std::string ListAssetKindNames()
+{
+    std::string names;
+    for (const AssetKind& kind : AssetKindList())
+    {
+        if (!names.empty())
+            names += ", ";
+        names += '"';
+        names += kind.name;
+        names += '"';
+    }
+    return names.empty() ? std::string("none") : names;
+}
+
+void RegisterBuiltinAssetKinds()
+{
+    // Each kind's file in Kinds/ adds its registration call here.
+}

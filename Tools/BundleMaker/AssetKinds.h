@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tools/BundleMaker/DataFolderDescription.h"
+
+class Object;
+
+// Where the objects of an asset kind are written.
+enum class AssetTarget
+{
+    // The shared assets of the entry's scene ("sharedassets%d.assets"),
+    // listed by its PreloadData.
+    kSceneSharedAssets,
+    // "globalgamemanagers.assets", listed by its PreloadData: start-up loads
+    // them with the project-wide managers.
+    kGlobalAssets,
+    // "velto default resources", each object at the local id its kind gives.
+    kBuiltinResources,
+};
+
+// An object an asset kind made. localID 0 takes the next free path id of the
+// file; built-in resources give their table's id.
+struct BuiltAsset
+{
+    Object* object = nullptr;
+    int64_t localID = 0;
+};
+
+// One asset kind: the name description entries use ("assets" members in the
+// JSON form, AssetDescription::kind in C++), the file its objects go to and
+// the function that makes them with the engine's own classes from an entry
+// (its parameters are the entry's JSON members). The first object made is the
+// asset the entry names. A refusal fills error with the reason; objects
+// already made are still handed back, and the maker destroys them.
+struct AssetKind
+{
+    const char* name = nullptr;
+    AssetTarget target = AssetTarget::kSceneSharedAssets;
+    bool (*build)(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error) = nullptr;
+};
+
+// Kinds register once, from their file in Tools/BundleMaker/Kinds, through
+// RegisterBuiltinAssetKinds; a second kind of the same name replaces the first.
+void RegisterAssetKind(const AssetKind& kind);
+const AssetKind* FindAssetKind(const std::string& name);
+// The registered names in order, for refusals.
+std::string ListAssetKindNames();
+// Registers every kind of Tools/BundleMaker/Kinds (none yet); later calls do
+// nothing.
+void RegisterBuiltinAssetKinds();

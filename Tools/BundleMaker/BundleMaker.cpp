@@ -1,0 +1,570 @@
+#include "Tools/BundleMaker/BundleMaker.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "App/Shared/ContentNames.h"
+#include "Runtime/Archive/ArchiveWriter.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/DescriptionFields.h"
+
+namespace
+{
+constexpr const char* kGlobalManagersFile = "globalgamemanagers";
+constexpr const char* kGlobalAssetsFile = "globalgamemanagers.assets";
+constexpr const char* kBuiltinResourcesFile = "velto default resources";
+// The name objects give the built-in resources; start-up remaps it to the file.
+constexpr const char* kBuiltinResourcesPath = "library/velto default resources";
+constexpr const char* kBootConfigFile = "boot.config";
+constexpr const char* kDataArchiveFile = "data.velto3d";
+
+std::string LevelFileName(size_t scene)
+{
+    return "level" + std::to_string(scene);
+}
+
+std::string SharedAssetsFileName(size_t scene)
+{
+    return "sharedassets" + std::to_string(scene) + ".assets";
+}
+
+// The objects one making creates; all of them go when it ends, and the
+// manager slots get back what they held before.
+class MadeObjects
+{
+public:
+    MadeObjects()
+    {
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            m_SavedSlots[slot] = GetManagerFromSlot(slot);
+    }
+    ~MadeObjects()
+    {
+        for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
+            DestroyObjectImmediate(PPtr<GameObject>::FromInstanceID(*it).Get());
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            Object::DeleteInstance(PPtr<Object>::FromInstanceID(*it).Get());
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            SetManagerInSlot(slot, m_SavedSlots[slot]);
+    }
+    MadeObjects(const MadeObjects&) = delete;
+    MadeObjects& operator=(const MadeObjects&) = delete;
+
+    void AddObject(Object* object) { m_Objects.push_back(object->GetInstanceID()); }
+    void AddRoot(GameObject* root) { m_Roots.push_back(root->GetInstanceID()); }
+
+private:
+    Object* m_SavedSlots[kManagerCount] = {};
+    std::vector<InstanceID> m_Objects;
+    std::vector<InstanceID> m_Roots;
+};
+
+// One serialized file being laid out: path ids are given in the order
+// objects are placed, every reference is mapped before any object is
+// written.
+class FileLayout
+{
+public:
+    explicit FileLayout(std::string name) : m_Name(std::move(name)) { m_Writer.SetEngineVersion(GetEngineVersionString()); }
+
+    const std::string& GetName() const { return m_Name; }
+    // Places an object at the path id (0: the next free one) and answers it.
+    int64_t Place(Object& object, int64_t pathID = 0)
+    {
+        if (pathID == 0)
+            pathID = m_NextPathID;
+        if (pathID >= m_NextPathID)
+            m_NextPathID = pathID + 1;
+        m_Objects.push_back({pathID, &object});
+        m_Writer.MapInstanceID(object.GetInstanceID(), 0, pathID);
+        return pathID;
+    }
+    bool HasPathID(int64_t pathID) const
+    {
+        for (const auto& entry : m_Objects)
+            if (entry.first == pathID)
+                return true;
+        return false;
+    }
+    // References from this file to the objects of another, which the player
+    // finds under the external name (the file's own name by default).
+    void Reference(const FileLayout& other, const char* externalName = nullptr)
+    {
+        const int32_t fileID = m_Writer.AddExternal(externalName != nullptr ? externalName : other.m_Name.c_str());
+        for (const auto& entry : other.m_Objects)
+            m_Writer.MapInstanceID(entry.second->GetInstanceID(), fileID, entry.first);
+    }
+    MadeFile Write()
+    {
+        for (const auto& entry : m_Objects)
+            m_Writer.AddObject(entry.first, *entry.second);
+        MadeFile file;
+        file.name = m_Name;
+        m_Writer.Write(file.bytes);
+        return file;
+    }
+
+private:
+    std::string m_Name;
+    SerializedFileWriter m_Writer;
+    std::vector<std::pair<int64_t, Object*>> m_Objects;
+    int64_t m_NextPathID = 1;
+};
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+class SceneObjects : public DescribedObjects
+{
+public:
+    explicit SceneObjects(const std::map<std::string, Object*>& assets) : m_Assets(assets) {}
+
+    GameObject* FindGameObject(const char* path) const override
+    {
+        const auto found = m_Paths.find(path != nullptr ? path : "");
+        return found != m_Paths.end() ? found->second : nullptr;
+    }
+    Object* FindAsset(const char* name) const override
+    {
+        const auto found = m_Assets.find(name != nullptr ? name : "");
+        return found != m_Assets.end() ? found->second : nullptr;
+    }
+    // The first object of a path wins, as it does for a path look-up.
+    void Add(const std::string& path, GameObject* gameObject) { m_Paths.emplace(path, gameObject); }
+
+private:
+    std::map<std::string, GameObject*> m_Paths;
+    const std::map<std::string, Object*>& m_Assets;
+};
+
+struct PendingConfiguration
+{
+    const ComponentDescription* description;
+    InstanceID component;
+    std::string where;
+};
+
+class DataFolderMaker
+{
+public:
+    DataFolderMaker(const DataFolderDescription& description, const std::string& source) : m_Description(description), m_Source(source) {}
+
+    bool Make(ArchiveMode archive, std::vector<MadeFile>& files, std::string& error);
+
+private:
+    bool Refuse(const std::string& where, const std::string& reason)
+    {
+        m_Error = m_Source + ": " + where + ": " + reason;
+        return false;
+    }
+
+    bool CheckDescription();
+    bool ApplyFields(Object& object, const std::string& fields, const std::string& where)
+    {
+        std::string member;
+        std::string reason;
+        if (fields.empty() || ApplyDescriptionFields(object, fields, member, reason))
+            return true;
+        return Refuse(member.empty() ? where : where + "." + member, reason);
+    }
+    bool MakeGlobalManagers(FileLayout& layout);
+    bool ApplyManagerOverrides();
+    bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources);
+    bool MakeScene(size_t index, FileLayout& layout);
+    GameObject* MakeGameObject(const GameObjectDescription& description, const std::string& where, const std::string& path,
+                               Transform* parent, FileLayout& layout, SceneObjects& objects, std::vector<PendingConfiguration>& pending);
+    int TagNumber(const std::string& tag) const;
+
+    const DataFolderDescription& m_Description;
+    const std::string& m_Source;
+    std::string m_Error;
+    MadeObjects m_Made;
+    std::map<std::string, Object*> m_Assets;
+};
+
+bool DataFolderMaker::CheckDescription()
+{
+    if (m_Description.scenes.empty())
+        return Refuse("scenes", "a Data folder needs at least one scene");
+    for (size_t i = 0; i < m_Description.scenes.size(); ++i)
+    {
+        const SceneDescription& scene = m_Description.scenes[i];
+        const std::string where = "scenes[" + std::to_string(i) + "]";
+        if (scene.path.empty())
+            return Refuse(where + ".path", "a scene needs a path");
+        if (scene.roots.empty())
+            return Refuse(where + ".objects", "the scene " + Quoted(scene.path) + " has no objects");
+    }
+    for (size_t i = 0; i < m_Description.bootOptions.size(); ++i)
+    {
+        const auto& option = m_Description.bootOptions[i];
+        if (option.first.empty() || option.first.find_first_of("=\n\r") != std::string::npos ||
+            option.second.find_first_of("\n\r") != std::string::npos)
+            return Refuse("boot[" + std::to_string(i) + "]", "a boot option is one \"key=value\" line with a non-empty key");
+    }
+    return true;
+}
+
+bool DataFolderMaker::MakeGlobalManagers(FileLayout& layout)
+{
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        const Type* type = GetManagerSlotType(slot);
+        if (type == nullptr || type->factory == nullptr || type->IsAbstract())
+            continue;
+        Object* manager = Object::CreateInstanceOfType(TypeOf<GameManager>(), type);
+        if (manager == nullptr)
+            return Refuse(kGlobalManagersFile,
+                          "the manager " + Quoted(type->GetName()) + " of slot " + std::to_string(slot) + " could not be made");
+        m_Made.AddObject(manager);
+        // Made managers fill the slots, so that the description's objects see
+        // the project's tags and settings as the player will.
+        SetManagerInSlot(slot, manager);
+        if (manager->IsDerivedFrom<TagManager>())
+        {
+            TagManager& tags = static_cast<TagManager&>(*manager);
+            for (const ContentNames::NumberedName& tag : ContentNames::kTags)
+                tags.SetTag(tag.number, tag.name);
+            for (const ContentNames::NumberedName& layer : ContentNames::kLayers)
+                tags.SetLayerName(layer.number, layer.name);
+        }
+        layout.Place(*manager, slot + 1);
+    }
+    return ApplyManagerOverrides();
+}
+
+bool DataFolderMaker::ApplyManagerOverrides()
+{
+    for (size_t i = 0; i < m_Description.managers.size(); ++i)
+    {
+        const ManagerOverride& entry = m_Description.managers[i];
+        const std::string where = "managers." + entry.className;
+        Object* manager = nullptr;
+        for (int slot = 0; slot < kGlobalManagerCount && manager == nullptr; ++slot)
+        {
+            Object* candidate = GetManagerFromSlot(slot);
+            if (candidate != nullptr && entry.className == candidate->GetType()->GetName())
+                manager = candidate;
+        }
+        if (manager == nullptr)
+        {
+            std::string names;
+            for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+                if (Object* made = GetManagerFromSlot(slot))
+                    names += (names.empty() ? "" : ", ") + Quoted(made->GetType()->GetName());
+            return Refuse(where, "no manager of this build is named so; the managers are " + names);
+        }
+        if (entry.apply)
+            entry.apply(*manager);
+        if (!ApplyFields(*manager, entry.fields, where + ".fields"))
+            return false;
+    }
+    return true;
+}
+
+int DataFolderMaker::TagNumber(const std::string& tag) const
+{
+    if (tag.empty() || tag == ContentNames::kUntaggedTag)
+        return 0;
+    if (const TagManager* tags = GetTagManager())
+        return tags->StringToTag(tag.c_str());
+    for (const ContentNames::NumberedName& entry : ContentNames::kTags)
+        if (tag == entry.name)
+            return entry.number;
+    return -1;
+}
+
+bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets,
+                                 FileLayout& builtinResources)
+{
+    for (size_t i = 0; i < m_Description.assets.size(); ++i)
+    {
+        const AssetDescription& entry = m_Description.assets[i];
+        const std::string where = "assets[" + std::to_string(i) + "]";
+        const AssetKind* kind = FindAssetKind(entry.kind);
+        if (kind == nullptr)
+            return Refuse(where + ".kind", "no asset kind is named " + Quoted(entry.kind) + "; the kinds are " + ListAssetKindNames());
+        if (entry.name.empty() || m_Assets.count(entry.name) != 0)
+            return Refuse(where + ".name", "an asset needs a name no other asset has");
+        if (kind->target == AssetTarget::kSceneSharedAssets && (entry.scene < 0 || static_cast<size_t>(entry.scene) >= sharedAssets.size()))
+            return Refuse(where + ".scene", "no scene has the index " + std::to_string(entry.scene));
+        std::vector<BuiltAsset> made;
+        std::string reason;
+        const bool built = kind->build(entry, made, reason);
+        for (const BuiltAsset& asset : made)
+            if (asset.object != nullptr)
+                m_Made.AddObject(asset.object);
+        if (!built)
+            return Refuse(where, reason.empty() ? "the asset could not be made" : reason);
+        if (made.empty() || made.front().object == nullptr)
+            return Refuse(where, "the kind " + Quoted(entry.kind) + " made no object");
+        FileLayout& layout = kind->target == AssetTarget::kBuiltinResources ? builtinResources
+                             : kind->target == AssetTarget::kGlobalAssets   ? globalAssets
+                                                                            : *sharedAssets[static_cast<size_t>(entry.scene)];
+        for (const BuiltAsset& asset : made)
+        {
+            if (asset.object == nullptr)
+                continue;
+            if (asset.localID != 0 && layout.HasPathID(asset.localID))
+                return Refuse(where,
+                              "the local id " + std::to_string(asset.localID) + " of " + Quoted(layout.GetName()) + " is taken twice");
+            layout.Place(*asset.object, asset.localID);
+        }
+        m_Assets.emplace(entry.name, made.front().object);
+    }
+    return true;
+}
+
+GameObject* DataFolderMaker::MakeGameObject(const GameObjectDescription& description, const std::string& where, const std::string& path,
+                                            Transform* parent, FileLayout& layout, SceneObjects& objects,
+                                            std::vector<PendingConfiguration>& pending)
+{
+    if (description.layer < 0 || description.layer >= GameObject::kLayerCount)
+    {
+        Refuse(where + ".layer", "a layer is 0 to 31, not " + std::to_string(description.layer));
+        return nullptr;
+    }
+    const int tag = TagNumber(description.tag);
+    if (tag < 0)
+    {
+        Refuse(where + ".tag", "no tag is named " + Quoted(description.tag));
+        return nullptr;
+    }
+    const char* const classNames[] = {"Transform", nullptr};
+    GameObject* gameObject = CreateGameObjectWithHideFlags(description.name.c_str(), false, kHideFlagsNone, classNames);
+    if (gameObject == nullptr)
+    {
+        Refuse(where, "the game object could not be made");
+        return nullptr;
+    }
+    if (parent == nullptr)
+        m_Made.AddRoot(gameObject);
+    Transform& transform = gameObject->GetTransform();
+    if (parent != nullptr)
+        transform.SetParent(parent, kLocalPositionStays);
+    transform.SetLocalPosition(description.localPosition);
+    transform.SetLocalRotation(description.localRotation);
+    transform.SetLocalScale(description.localScale);
+    gameObject->SetLayer(static_cast<uint32_t>(description.layer));
+    gameObject->SetTag(static_cast<uint16_t>(tag));
+    objects.Add(path, gameObject);
+    layout.Place(*gameObject);
+    layout.Place(transform);
+
+    for (size_t i = 0; i < description.components.size(); ++i)
+    {
+        const ComponentDescription& component = description.components[i];
+        const std::string at = where + ".components[" + std::to_string(i) + "]";
+        const Type* type = FindTypeByName(component.className.c_str());
+        if (type == nullptr || !type->IsDerivedFrom(TypeOf<Component>()) || type->IsAbstract() || type->factory == nullptr)
+        {
+            Refuse(at + ".class", Quoted(component.className) + " is not a component class of this build");
+            return nullptr;
+        }
+        Component* made = &transform;
+        if (!type->IsDerivedFrom(TypeOf<Transform>()))
+        {
+            core::string reason;
+            made = AddComponentInternal(*gameObject, type, &reason);
+            if (made == nullptr)
+            {
+                Refuse(at, reason.empty() ? std::string("the component could not be added") : std::string(reason.c_str()));
+                return nullptr;
+            }
+            layout.Place(*made);
+        }
+        else if (type != transform.GetType())
+        {
+            Refuse(at + ".class", "a game object has one Transform; " + Quoted(component.className) + " cannot replace it here");
+            return nullptr;
+        }
+        if (component.configure || !component.fields.empty())
+            pending.push_back({&component, made->GetInstanceID(), at});
+    }
+
+    for (size_t i = 0; i < description.children.size(); ++i)
+    {
+        const GameObjectDescription& child = description.children[i];
+        if (MakeGameObject(child, where + ".children[" + std::to_string(i) + "]", path + "/" + child.name, &transform, layout, objects,
+                           pending) == nullptr)
+            return nullptr;
+    }
+    if (description.active)
+        gameObject->Activate();
+    return gameObject;
+}
+
+bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
+{
+    for (int slot = kFirstLevelManagerSlot; slot < kManagerCount; ++slot)
+    {
+        const Type* type = GetManagerSlotType(slot);
+        if (type == nullptr || type->factory == nullptr || type->IsAbstract())
+            continue;
+        Object* manager = Object::CreateInstanceOfType(TypeOf<GameManager>(), type);
+        if (manager == nullptr)
+            return Refuse(LevelFileName(index), "the level manager " + Quoted(type->GetName()) + " could not be made");
+        m_Made.AddObject(manager);
+        layout.Place(*manager);
+    }
+    const SceneDescription& scene = m_Description.scenes[index];
+    SceneObjects objects(m_Assets);
+    std::vector<PendingConfiguration> pending;
+    for (size_t i = 0; i < scene.roots.size(); ++i)
+    {
+        const GameObjectDescription& root = scene.roots[i];
+        const std::string where = "scenes[" + std::to_string(index) + "].objects[" + std::to_string(i) + "]";
+        if (MakeGameObject(root, where, root.name, nullptr, layout, objects, pending) == nullptr)
+            return false;
+    }
+    for (const PendingConfiguration& entry : pending)
+    {
+        Component* component = PPtr<Component>::FromInstanceID(entry.component).Get();
+        if (component == nullptr)
+            return Refuse(entry.where, "the component went before it was configured");
+        if (entry.description->configure)
+            entry.description->configure(*component, objects);
+        if (!ApplyFields(*component, entry.description->fields, entry.where + ".fields"))
+            return false;
+    }
+    return true;
+}
+
+bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, std::string& error)
+{
+    files.clear();
+    const bool made = [&]
+    {
+        if (!CheckDescription())
+            return false;
+        RegisterBuiltinAssetKinds();
+        FileLayout globalManagers(kGlobalManagersFile);
+        if (!MakeGlobalManagers(globalManagers))
+            return false;
+
+        // What start-up preloads; script assets join it when scripts are made.
+        PreloadData* globalPreload = CreateObjectFromCode<PreloadData>();
+        m_Made.AddObject(globalPreload);
+        FileLayout globalAssets(kGlobalAssetsFile);
+        globalAssets.Place(*globalPreload, 1);
+
+        std::vector<std::unique_ptr<FileLayout>> sharedAssets;
+        std::vector<PreloadData*> scenePreloads;
+        for (size_t i = 0; i < m_Description.scenes.size(); ++i)
+        {
+            sharedAssets.push_back(std::make_unique<FileLayout>(SharedAssetsFileName(i)));
+            PreloadData* preload = CreateObjectFromCode<PreloadData>();
+            m_Made.AddObject(preload);
+            sharedAssets.back()->Place(*preload, 1);
+            scenePreloads.push_back(preload);
+        }
+        FileLayout builtinResources(kBuiltinResourcesFile);
+        if (!MakeAssets(globalAssets, sharedAssets, builtinResources))
+            return false;
+        for (size_t i = 0; i < m_Description.assets.size(); ++i)
+        {
+            const AssetDescription& entry = m_Description.assets[i];
+            const AssetKind* kind = FindAssetKind(entry.kind);
+            if (kind == nullptr)
+                continue;
+            if (kind->target == AssetTarget::kSceneSharedAssets)
+                scenePreloads[static_cast<size_t>(entry.scene)]->m_Assets.push_back(PPtr<Object>(m_Assets[entry.name]));
+            else if (kind->target == AssetTarget::kGlobalAssets)
+                globalPreload->m_Assets.push_back(PPtr<Object>(m_Assets[entry.name]));
+        }
+
+        globalManagers.Reference(globalAssets);
+        globalManagers.Reference(builtinResources, kBuiltinResourcesPath);
+        globalAssets.Reference(builtinResources, kBuiltinResourcesPath);
+        files.push_back(globalManagers.Write());
+        files.push_back(globalAssets.Write());
+        for (size_t i = 0; i < m_Description.scenes.size(); ++i)
+        {
+            FileLayout scene(LevelFileName(i));
+            if (!MakeScene(i, scene))
+                return false;
+            scene.Reference(globalAssets);
+            scene.Reference(*sharedAssets[i]);
+            scene.Reference(builtinResources, kBuiltinResourcesPath);
+            files.push_back(scene.Write());
+            sharedAssets[i]->Reference(globalAssets);
+            sharedAssets[i]->Reference(builtinResources, kBuiltinResourcesPath);
+            files.push_back(sharedAssets[i]->Write());
+        }
+        files.push_back(builtinResources.Write());
+        return true;
+    }();
+    if (!made)
+    {
+        files.clear();
+        error = m_Error;
+        return false;
+    }
+
+    MadeFile boot;
+    boot.name = kBootConfigFile;
+    for (const auto& option : m_Description.bootOptions)
+    {
+        const std::string line = option.first + "=" + option.second + "\n";
+        boot.bytes.insert(boot.bytes.end(), reinterpret_cast<const uint8_t*>(line.data()),
+                          reinterpret_cast<const uint8_t*>(line.data()) + line.size());
+    }
+    if (archive == ArchiveMode::kNone)
+    {
+        files.push_back(std::move(boot));
+        return true;
+    }
+
+    ArchiveWriter writer;
+    for (const MadeFile& file : files)
+        writer.AddFile(file.name.c_str(), file.bytes.data(), file.bytes.size(), kArchiveNodeSerializedFile);
+    ArchiveWriter::Options options;
+    switch (archive)
+    {
+    case ArchiveMode::kLz4:
+        options.blockCompression = kArchiveCompressionLz4;
+        break;
+    case ArchiveMode::kLz4HC:
+        options.blockCompression = kArchiveCompressionLz4HC;
+        break;
+    case ArchiveMode::kLzma:
+        options.blockCompression = kArchiveCompressionLzma;
+        break;
+    default:
+        options.blockCompression = kArchiveCompressionNone;
+        break;
+    }
+    options.blockInfoCompression = archive == ArchiveMode::kStored ? kArchiveCompressionNone : kArchiveCompressionLz4;
+    MadeFile packed;
+    packed.name = kDataArchiveFile;
+    if (!writer.Write(options, packed.bytes))
+    {
+        files.clear();
+        error = m_Source + ": " + kDataArchiveFile + ": the archive could not be written";
+        return false;
+    }
+    files.clear();
+    files.push_back(std::move(packed));
+    files.push_back(std::move(boot));
+    return true;
+}
+} // namespace
+
+bool MakeDataFolderFiles(const DataFolderDescription& description, const std::string& source, ArchiveMode archive,
+                         std::vector<MadeFile>& files, std::string& error)
+{
+    DataFolderMaker maker(description, source);
+    return maker.Make(archive, files, error);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+class Component;
+class GameObject;
+class Object;
+
+// What a player Data folder holds, described in C++ (the JSON description is
+// read into the same model). BundleMaker turns it into the folder's files.
+
+// Finds what a description names while its objects are made: game objects of
+// the scene being made by their path from a root ("Velto/Scene"), assets by
+// name. Null when nothing has the name.
+class DescribedObjects
+{
+public:
+    virtual GameObject* FindGameObject(const char* path) const = 0;
+    virtual Object* FindAsset(const char* name) const = 0;
+
+protected:
+    ~DescribedObjects() = default;
+};
+
+// A component of a described game object: its engine class and, optionally,
+// what to set on it once every object of the scene exists (references to
+// other objects included). A Transform is always made; naming "Transform"
+// only adds a configuration to it.
+struct ComponentDescription
+{
+    std::string className;
+    std::function<void(Component& component, const DescribedObjects& objects)> configure;
+    // Field values as a JSON object by serialized field name (DescriptionFields.h).
+    std::string fields;
+};
+
+struct GameObjectDescription
+{
+    std::string name;
+    // A tag name of the tag table; empty is "Untagged".
+    std::string tag;
+    int layer = 0;
+    bool active = true;
+    Vector3f localPosition = Vector3f::zero;
+    Quaternionf localRotation = Quaternionf::identity();
+    Vector3f localScale = Vector3f::one;
+    std::vector<ComponentDescription> components;
+    std::vector<GameObjectDescription> children;
+};
+
+struct SceneDescription
+{
+    // The project path ("Assets/Scenes/Main.velto"); scene i of the list is
+    // written as "level%d" with i.
+    std::string path;
+    std::vector<GameObjectDescription> roots;
+};
+
+// Values set on a manager of "globalgamemanagers" after the maker's own.
+struct ManagerOverride
+{
+    std::string className;
+    std::function<void(Object& manager)> apply;
+    // Field values as a JSON object by serialized field name (DescriptionFields.h).
+    std::string fields;
+};
+
+// An asset of a registered kind (AssetKinds.h): the kind's name, the asset's
+// name, the scene whose shared assets hold it (for kinds that go there), and
+// the entry's members as a JSON object text for the kind to read.
+struct AssetDescription
+{
+    std::string kind;
+    std::string name;
+    int scene = 0;
+    std::string parameters = "{}";
+};
+
+struct DataFolderDescription
+{
+    std::vector<SceneDescription> scenes;
+    std::vector<ManagerOverride> managers;
+    // "boot.config" lines, in order.
+    std::vector<std::pair<std::string, std::string>> bootOptions;
+    std::vector<AssetDescription> assets;
+};
+
+// One scene "Assets/Scenes/Main.velto" with the root "Velto" and its two
+// children (transforms only), names, tags and layers from the shared names
+// table; "boot.config" with "preload-manager-thread-stack-size=0".
+DataFolderDescription MakeDefaultDataFolderDescription();

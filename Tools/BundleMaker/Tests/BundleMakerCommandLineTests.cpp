@@ -1,0 +1,156 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Tools/BundleMaker/BundleMakerCommandLine.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+namespace
+{
+class BundleMakerCommandLineTest : public BundleMakerTest
+{
+protected:
+    // Runs the program's entry; its standard error lands in m_Errors.
+    int Run(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "BundleMaker");
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int code = RunBundleMaker(static_cast<int>(argv.size()), argv.data(), out, err);
+        m_Errors = ReadAll(err);
+        std::fclose(out);
+        std::fclose(err);
+        return code;
+    }
+    static std::string ReadAll(std::FILE* file)
+    {
+        std::string text;
+        std::rewind(file);
+        char buffer[4096];
+        size_t count;
+        while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            text.append(buffer, count);
+        return text;
+    }
+    static bool Exists(const std::string& path)
+    {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0;
+    }
+    static long SizeOf(const std::string& path)
+    {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+    }
+    std::vector<std::string> FolderEntries(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        for (const char* name : {"boot.config", "data.velto3d", "globalgamemanagers", "globalgamemanagers.assets", "level0",
+                                 "sharedassets0.assets", "velto default resources"})
+            if (Exists(folder + "/" + name))
+                names.push_back(name);
+        return names;
+    }
+
+    std::string m_Errors;
+};
+
+TEST_F(BundleMakerCommandLineTest, DefaultFolderHoldsEveryFileLooseOrPacked)
+{
+    ASSERT_EQ(Run({"--out", DataFolder()}), 0) << m_Errors;
+    EXPECT_EQ(FolderEntries(DataFolder()), (std::vector<std::string>{"boot.config", "globalgamemanagers", "globalgamemanagers.assets",
+                                                                     "level0", "sharedassets0.assets", "velto default resources"}));
+    for (const std::string& name : FolderEntries(DataFolder()))
+        EXPECT_GT(SizeOf(DataFolder() + "/" + name), 0) << name;
+    EXPECT_FALSE(Exists(DataFolder() + ".making"));
+
+    const std::string packed = Path("Packed");
+    ASSERT_EQ(Run({"--out", packed, "--archive", "lz4"}), 0) << m_Errors;
+    EXPECT_EQ(FolderEntries(packed), (std::vector<std::string>{"boot.config", "data.velto3d"}));
+}
+
+TEST_F(BundleMakerCommandLineTest, BadCommandLinesExitTwoWithTheUsageLine)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"--out"}, {"--out", "a", "--out", "b"}, {"--out", "a", "--archive", "zip"}, {"--out", "a", "--colour"},
+    };
+    for (const auto& arguments : cases)
+    {
+        EXPECT_EQ(Run(arguments), 2);
+        EXPECT_NE(m_Errors.find("usage: BundleMaker --out DIR"), std::string::npos) << m_Errors;
+    }
+    EXPECT_FALSE(Exists("a"));
+}
+
+TEST_F(BundleMakerCommandLineTest, NonEmptyFolderNeedsForce)
+{
+    ASSERT_EQ(mkdir(DataFolder().c_str(), 0755), 0);
+    WriteText(DataFolder() + "/keep.txt", "mine");
+    EXPECT_EQ(Run({"--out", DataFolder()}), 2);
+    EXPECT_NE(m_Errors.find("--force"), std::string::npos) << m_Errors;
+    EXPECT_TRUE(Exists(DataFolder() + "/keep.txt"));
+
+    EXPECT_EQ(Run({"--out", DataFolder(), "--force"}), 0) << m_Errors;
+    EXPECT_FALSE(Exists(DataFolder() + "/keep.txt"));
+    EXPECT_TRUE(Exists(DataFolder() + "/level0"));
+    EXPECT_FALSE(Exists(DataFolder() + ".previous"));
+}
+
+TEST_F(BundleMakerCommandLineTest, RefusedDescriptionsExitOneNamingFilePathAndReasonAndLeaveNothing)
+{
+    struct Case
+    {
+        const char* text;
+        const char* where;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"{\"scenes\": [", "line 1, column 13", "Invalid value"},
+        {"{\"scenes\": [{\"path\": \"Assets/A.velto\", \"objects\": [{\"name\": \"A\", \"colour\": 1}]}]}", "scenes[0].objects[0].colour",
+         "\"name\", \"tag\", \"layer\""},
+        {"{\"scenes\": [{\"path\": \"Assets/A.velto\", \"objects\": []}]}", "scenes[0].objects", "at least one object"},
+        {"{\"scenes\": [{\"path\": \"Assets/A.velto\", \"objects\": [{\"name\": \"A\", \"tag\": \"Nope\"}]}]}", "scenes[0].objects[0].tag",
+         "no tag is named \"Nope\""},
+        {"{\"scenes\": [{\"path\": \"Assets/A.velto\", \"objects\": [{\"components\": [{\"class\": \"Nope\"}]}]}]}",
+         "scenes[0].objects[0].components[0].class", "not a component class"},
+    };
+    const std::string description = Path("description.json");
+    for (const Case& entry : cases)
+    {
+        WriteText(description, entry.text);
+        EXPECT_EQ(Run({"--out", DataFolder(), "--description", description}), 1) << entry.text;
+        EXPECT_NE(m_Errors.find(description + ": " + entry.where + ": "), std::string::npos) << m_Errors;
+        EXPECT_NE(m_Errors.find(entry.reason), std::string::npos) << m_Errors;
+        EXPECT_EQ(m_Errors.find('\n'), m_Errors.size() - 1) << "one line: " << m_Errors;
+        EXPECT_FALSE(Exists(DataFolder()));
+        EXPECT_FALSE(Exists(DataFolder() + ".making"));
+    }
+    EXPECT_EQ(Run({"--out", DataFolder(), "--description", Path("missing.json")}), 1);
+    EXPECT_FALSE(Exists(DataFolder()));
+}
+
+TEST_F(BundleMakerCommandLineTest, DefaultDescriptionIsByteIdenticalEachTime)
+{
+    for (ArchiveMode archive : {ArchiveMode::kNone, ArchiveMode::kLzma})
+    {
+        std::vector<MadeFile> first;
+        std::vector<MadeFile> second;
+        std::string error;
+        ASSERT_TRUE(MakeDataFolderFiles(MakeDefaultDataFolderDescription(), "default", archive, first, error)) << error;
+        ASSERT_TRUE(MakeDataFolderFiles(MakeDefaultDataFolderDescription(), "default", archive, second, error)) << error;
+        ASSERT_EQ(first.size(), second.size());
+        for (size_t i = 0; i < first.size(); ++i)
+        {
+            EXPECT_EQ(first[i].name, second[i].name);
+            EXPECT_TRUE(first[i].bytes.size() == second[i].bytes.size() &&
+                        std::equal(first[i].bytes.begin(), first[i].bytes.end(), second[i].bytes.begin()))
+                << first[i].name;
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,317 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "App/Shared/ContentNames.h"
+#include "Runtime/Archive/ArchiveFileSystem.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Tools/BundleMaker/DescriptionJson.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+namespace
+{
+GameObjectDescription Described(const char* name, Vector3f position, std::vector<GameObjectDescription> children = {})
+{
+    GameObjectDescription object;
+    object.name = name;
+    object.localPosition = position;
+    object.children = std::move(children);
+    return object;
+}
+
+std::vector<std::string> ChildNames(Transform& transform)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        names.push_back(transform.GetChild(i).GetGameObject().GetName());
+    return names;
+}
+
+// Loads every file of the folder through the persistent manager, the scene
+// last; answers the error and warning records the loads logged.
+std::vector<std::string> LoadWholeFolder(PersistentManager& manager)
+{
+    LogCapture capture;
+    for (const char* file :
+         {"globalgamemanagers", "globalgamemanagers.assets", "sharedassets0.assets", "velto default resources", "level0"})
+        EXPECT_FALSE(manager.LoadFileCompletely(file)) << file;
+    std::vector<std::string> problems;
+    for (const LogCapture::Entry& record : capture.Records())
+        if (record.type != kLogTypeLog && record.type != kLogTypeDebug)
+            problems.push_back(record.message);
+    return problems;
+}
+
+// How many manager slots of the range this build can fill.
+size_t MadeManagerCount(int first, int end)
+{
+    size_t count = 0;
+    for (int slot = first; slot < end; ++slot)
+    {
+        const Type* type = GetManagerSlotType(slot);
+        count += type != nullptr && type->factory != nullptr && !type->IsAbstract();
+    }
+    return count;
+}
+
+TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
+{
+    Make(MakeDefaultDataFolderDescription());
+    struct Expected
+    {
+        const char* name;
+        size_t objects;
+        std::vector<std::string> externals;
+    };
+    const Expected expected[] = {
+        {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
+        {"globalgamemanagers.assets", 1, {"library/velto default resources"}},
+        {"level0",
+         MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 6,
+         {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
+        {"sharedassets0.assets", 1, {"globalgamemanagers.assets", "library/velto default resources"}},
+        {"velto default resources", 0, {}},
+    };
+    for (const Expected& entry : expected)
+    {
+        SerializedFile* file = new SerializedFile();
+        EXPECT_EQ(file->Open((DataFolder() + "/" + entry.name).c_str(), 4096, false, 0, -1, kNoTransferFlags), kSerializedFileOpenSucceeded)
+            << entry.name;
+        EXPECT_EQ(file->GetFormatVersion(), 17u);
+        EXPECT_FALSE(file->IsBigEndian());
+        EXPECT_TRUE(file->HasTypeTrees());
+        EXPECT_EQ(file->GetTargetPlatform(), kSerializedFileTargetPlatform);
+        EXPECT_EQ(file->GetObjects().size(), entry.objects) << entry.name;
+        std::vector<std::string> externals;
+        for (const ExternalFileReference& external : file->GetExternals())
+            externals.push_back(external.path.c_str());
+        EXPECT_EQ(externals, entry.externals) << entry.name;
+        file->Release();
+    }
+}
+
+class BundleMakerArchiveTest : public BundleMakerTest, public ::testing::WithParamInterface<ArchiveMode>
+{
+};
+
+TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
+{
+    Make(MakeDefaultDataFolderDescription(), GetParam());
+    if (GetParam() != ArchiveMode::kNone)
+    {
+        InstallArchiveFileSystemFactory();
+        ASSERT_TRUE(GetFileSystem().InstallPlayerDataArchive(DataFolder().c_str(), (DataFolder() + "/data.velto3d").c_str()));
+    }
+    EXPECT_EQ(LoadWholeFolder(*m_Manager), std::vector<std::string>());
+
+    // Every manager the build can make loads as its class, empty records
+    // included; the six start-up loads first are among them.
+    EXPECT_GE(MadeManagerCount(0, kGlobalManagerCount), 6u);
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        const Type* type = GetManagerSlotType(slot);
+        if (type == nullptr || type->factory == nullptr)
+            continue;
+        Object* manager = LoadAt<Object>("globalgamemanagers", slot + 1);
+        ASSERT_NE(manager, nullptr) << slot;
+        EXPECT_EQ(manager->GetType(), type);
+    }
+    for (int slot : {kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot, kGraphicsSettingsSlot, kQualitySettingsSlot,
+                     kRuntimeInitializeOnLoadManagerSlot})
+        EXPECT_NE(GetManagerFromSlot(slot), nullptr) << slot;
+    PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
+    ASSERT_NE(preload, nullptr);
+    EXPECT_TRUE(preload->m_Assets.empty());
+    ASSERT_NE(LoadAt<PreloadData>("sharedassets0.assets", 1), nullptr);
+
+    GameObject* root = FindLoadedRoot(ContentNames::kRootObjectName);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(ChildNames(root->GetTransform()),
+              (std::vector<std::string>{ContentNames::kSceneObjectName, ContentNames::kInterfaceObjectName}));
+    EXPECT_EQ(root->GetTransform().GetChild(1).GetGameObject().GetLayer(), 5);
+    // Loaded as assets, scene objects stay persistent, so only their own
+    // flags tell; the scene load makes them part of the world.
+    EXPECT_TRUE(root->IsSelfActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BundleMakerArchiveTest,
+                         ::testing::Values(ArchiveMode::kNone, ArchiveMode::kStored, ArchiveMode::kLz4, ArchiveMode::kLz4HC,
+                                           ArchiveMode::kLzma));
+
+TEST_F(BundleMakerTest, SceneHierarchyComesBackAsDescribed)
+{
+    GameObjectDescription hidden = Described("Hidden", Vector3f(0, 0, 3));
+    hidden.active = false;
+    hidden.tag = "MainCamera";
+    hidden.layer = 4;
+    GameObjectDescription link = Described("Link", Vector3f(0, 2, 0));
+    link.localRotation = Quaternionf(0, 0.70710677f, 0, 0.70710677f);
+    link.localScale = Vector3f(2, 2, 2);
+    link.components.push_back({"BundleMakerTestLink",
+                               [](Component& component, const DescribedObjects& objects)
+                               {
+                                   auto& made = static_cast<BundleMakerTestLink&>(component);
+                                   made.m_Target = objects.FindGameObject("Root/Branch/Hidden");
+                                   made.m_Asset = objects.FindAsset("Start-up asset");
+                                   made.m_Count = 42;
+                               },
+                               ""});
+    GameObjectDescription root = Described("Root", Vector3f(1, 0, 0),
+                                           {Described("Branch", Vector3f(0, 1, 0), {Described("Leaf", Vector3f(1, 1, 1)), hidden}), link,
+                                            Described("Last", Vector3f(-1, 0, 0))});
+    root.layer = 5;
+    DataFolderDescription description;
+    description.scenes.push_back({"Assets/Scenes/Test.velto", {root, Described("Second root", Vector3f(9, 9, 9))}});
+    description.assets.push_back({"test-global", "Start-up asset", 0, "{\"abc\":1}"});
+    description.assets.push_back({"test-shared", "Scene asset", 0, "{}"});
+    Make(description);
+    EXPECT_EQ(LoadWholeFolder(*m_Manager), std::vector<std::string>());
+
+    GameObject* loaded = FindLoadedRoot("Root");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(FindLoadedRoot("Second root"), nullptr);
+    Transform& top = loaded->GetTransform();
+    EXPECT_EQ(ChildNames(top), (std::vector<std::string>{"Branch", "Link", "Last"}));
+    EXPECT_EQ(ChildNames(top.GetChild(0)), (std::vector<std::string>{"Leaf", "Hidden"}));
+    EXPECT_EQ(loaded->GetLayer(), 5);
+    EXPECT_EQ(top.GetLocalPosition(), Vector3f(1, 0, 0));
+    EXPECT_EQ(top.GetChild(0).GetChild(0).GetPosition(), Vector3f(2, 2, 1));
+
+    GameObject& hiddenLoaded = top.GetChild(0).GetChild(1).GetGameObject();
+    EXPECT_FALSE(hiddenLoaded.IsSelfActive());
+    EXPECT_EQ(hiddenLoaded.GetTag(), 5);
+    EXPECT_EQ(hiddenLoaded.GetLayer(), 4);
+    EXPECT_TRUE(top.GetChild(0).GetChild(0).GetGameObject().IsSelfActive());
+
+    Transform& linkTransform = top.GetChild(1);
+    EXPECT_EQ(linkTransform.GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_NEAR(linkTransform.GetLocalRotation().y, 0.70710677f, 1e-6f);
+    auto* made = linkTransform.GetGameObject().QueryComponent<BundleMakerTestLink>();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetGameObjectPtr(), &linkTransform.GetGameObject());
+    EXPECT_EQ(made->m_Count, 42);
+    EXPECT_EQ(made->m_Target.Get(), &hiddenLoaded);
+    auto* asset = dynamic_cast<BundleMakerTestAsset*>(made->m_Asset.Get());
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->GetName(), "Start-up asset");
+    EXPECT_EQ(asset->m_Value, 9);
+
+    // The start-up and scene preload lists name their assets.
+    PreloadData* startup = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
+    ASSERT_NE(startup, nullptr);
+    ASSERT_EQ(startup->m_Assets.size(), 1u);
+    EXPECT_EQ(startup->m_Assets[0].Get(), asset);
+    PreloadData* scene = LoadAt<PreloadData>("sharedassets0.assets", 1);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->m_Assets.size(), 1u);
+    EXPECT_STREQ(scene->m_Assets[0]->GetName(), "Scene asset");
+}
+
+TEST_F(BundleMakerTest, ManagerFieldsRoundTrip)
+{
+    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    description.managers.push_back({"TagManager",
+                                    [](Object& manager)
+                                    {
+                                        auto& tags = static_cast<TagManager&>(manager);
+                                        tags.SetTag(20000, "BodyPart");
+                                        tags.SetLayerName(9, "Figure");
+                                        dynamic_array<TagManager::SortingLayerEntry> layers;
+                                        layers.push_back({core::string("Default"), 0});
+                                        layers.push_back({core::string("Front"), 77});
+                                        tags.SetSortingLayers(layers);
+                                    },
+                                    ""});
+    description.managers.push_back({"TimeManager",
+                                    [](Object& manager)
+                                    {
+                                        auto& time = static_cast<TimeManager&>(manager);
+                                        time.SetFixedTimestep(0.01f);
+                                        time.SetMaximumTimestep(0.25f);
+                                        time.SetTimeScale(0.5f);
+                                        time.SetMaximumParticleTimestep(0.05f);
+                                    },
+                                    ""});
+    Make(description);
+    EXPECT_EQ(LoadWholeFolder(*m_Manager), std::vector<std::string>());
+
+    TagManager* tags = LoadAt<TagManager>("globalgamemanagers", kTagManagerSlot + 1);
+    ASSERT_NE(tags, nullptr);
+    EXPECT_EQ(tags->StringToTag("BodyPart"), 20000);
+    EXPECT_EQ(tags->StringToTag("MainCamera"), 5);
+    EXPECT_STREQ(tags->LayerToString(9).c_str(), "Figure");
+    EXPECT_STREQ(tags->LayerToString(5).c_str(), "UI");
+    ASSERT_EQ(tags->GetSortingLayers().size(), 2u);
+    EXPECT_STREQ(tags->GetSortingLayers()[1].name.c_str(), "Front");
+    EXPECT_EQ(tags->GetSortingLayers()[1].uniqueID, 77u);
+
+    TimeManager* time = LoadAt<TimeManager>("globalgamemanagers", kTimeManagerSlot + 1);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetFixedTimestep(), 0.01f);
+    EXPECT_EQ(time->GetMaximumTimestep(), 0.25f);
+    EXPECT_EQ(time->GetTimeScale(), 0.5f);
+    EXPECT_EQ(time->GetMaximumParticleTimestep(), 0.05f);
+
+    // A manager without stored fields loads as its class.
+    EXPECT_NE(LoadAt<DelayedCallManager>("globalgamemanagers", kDelayedCallManagerSlot + 1), nullptr);
+}
+
+TEST_F(BundleMakerTest, RefusalsNameThePathAndWhatExists)
+{
+    struct Case
+    {
+        const char* json;
+        const char* where;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"components\": [{\"class\": \"BundleMakerTestLink\", \"fields\": {\"m_Cuont\": "
+         "1}}]}]}]}",
+         "test: scenes[0].objects[0].components[0].fields.m_Cuont: ",
+         "its fields are \"m_GameObject\", \"m_Target\", \"m_Asset\", \"m_Count\""},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"components\": [{\"class\": \"BundleMakerTestLink\", \"fields\": {\"m_Count\": "
+         "1}}]}]}]}",
+         "test: scenes[0].objects[0].components[0].fields: ", "JSON transfer reader"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"managers\": {\"TimeManagr\": {}}}",
+         "test: managers.TimeManagr: ", "\"TimeManager\""},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"managers\": {\"TimeManager\": {\"Fixed Timestep\": 0.1}}}",
+         "test: managers.TimeManager.fields: ", "JSON transfer reader"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"assets\": [{\"kind\": \"mesh\", \"name\": \"A\"}]}",
+         "test: assets[0].kind: ", "\"test-shared\""},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"layer\": 32}]}]}", "test: scenes[0].objects[0].layer: ", "0 to 31"},
+        {"{\"scenes\": []}", "test: scenes: ", "at least one scene"},
+    };
+    for (const Case& entry : cases)
+    {
+        DataFolderDescription description;
+        std::string error;
+        ASSERT_TRUE(ParseDataFolderDescriptionJson(entry.json, "test", description, error)) << error;
+        std::vector<MadeFile> files;
+        LogCapture quiet;
+        EXPECT_FALSE(MakeDataFolderFiles(description, "test", ArchiveMode::kNone, files, error)) << entry.json;
+        EXPECT_TRUE(files.empty());
+        EXPECT_EQ(error.rfind(entry.where, 0), 0u) << error;
+        EXPECT_NE(error.find(entry.reason), std::string::npos) << error;
+    }
+    // Nothing made along the way outlives a refusal.
+    dynamic_array<Object*> left;
+    Object::FindAllObjectsOfType(TypeOf<GameObject>(), left);
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(GetManagerFromSlot(kTagManagerSlot), nullptr);
+}
+
+TEST_F(BundleMakerTest, BuiltinResourcesSitAtTheirKindsIds)
+{
+    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    description.assets.push_back({"test-builtin", "Built-in", 0, "{}"});
+    Make(description);
+    BundleMakerTestAsset* asset = LoadAt<BundleMakerTestAsset>("velto default resources", 7);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->GetName(), "Built-in");
+}
+} // namespace
