@@ -28,7 +28,8 @@ int32_t ReadStoredCount(StreamBinaryReader& reader, uint64_t minimumElementSize)
 {
     int32_t count = 0;
     reader.GetCachedReader().Read(count);
-    if (count < 0 || !reader.AcceptCount(static_cast<uint32_t>(count), minimumElementSize))
+    // A negative count is a huge one as unsigned: refused the same way.
+    if (!reader.AcceptCount(static_cast<uint32_t>(count), minimumElementSize) || count < 0)
         return -1;
     return count;
 }

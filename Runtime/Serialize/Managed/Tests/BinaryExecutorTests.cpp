@@ -337,7 +337,7 @@ TEST_F(BinaryExecutorTest, SerializationCallbacksRunOncePerTransferUnlessSuppres
     ReadManaged(bytes, object.Get());
     CallbackBase::s_Throw = false;
     EXPECT_EQ(written, bytes);
-    EXPECT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(log.Records().size(), 2u);
     EXPECT_EQ(CallbackBase::s_Before, 2);
     EXPECT_EQ(CallbackBase::s_After, 2);
 }

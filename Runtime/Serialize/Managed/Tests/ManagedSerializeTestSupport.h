@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
@@ -15,31 +15,6 @@
 
 namespace mstest
 {
-// The log records written while it lives.
-class LogCapture
-{
-public:
-    struct Entry
-    {
-        std::string message;
-        uint32_t mode;
-        int32_t instanceID;
-    };
-
-    LogCapture() { RegisterLogCallback(&Record, this); }
-    ~LogCapture() { UnregisterLogCallback(&Record, this); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<Entry> entries;
-
-private:
-    static void Record(void* userData, const LogRecord& record, LogType, bool)
-    {
-        static_cast<LogCapture*>(userData)->entries.push_back({record.message, record.mode, record.instanceID});
-    }
-};
-
 inline std::string Utf8Of(const managed::String* text)
 {
     return ScriptingStringToString(const_cast<managed::String*>(text)).c_str();

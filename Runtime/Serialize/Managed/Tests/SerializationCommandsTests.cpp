@@ -70,13 +70,13 @@ TEST_F(SerializationCommandsTest, CompositionCycleStopsAtDepthEightWithOneWarnin
     ASSERT_NE(GetSerializationCommandList(cache, kBinaryReadKey), nullptr);
     ReleaseTestScriptCache(cache);
 
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].mode, static_cast<uint32_t>(kLogModeScriptingWarning));
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].mode, static_cast<uint32_t>(kLogModeScriptingWarning));
     std::string hierarchy;
     for (int depth = 8; depth >= 1; --depth)
         hierarchy += std::to_string(depth) + (depth % 2 == 0 ? ": Game::ChainB.next\n" : ": Game::ChainA.next\n");
     hierarchy += "0: Game::ChainHolder.chain\n";
-    EXPECT_EQ(log.entries[0].message, "Serialization depth limit 7 exceeded at 'Game::ChainB.next'. There may be an object composition cycle in "
+    EXPECT_EQ(log.Records()[0].message, "Serialization depth limit 7 exceeded at 'Game::ChainB.next'. There may be an object composition cycle in "
                                       "one or more of your serialized classes.\n\nSerialization hierarchy:\n" +
                                           hierarchy);
 }
@@ -85,7 +85,7 @@ TEST_F(SerializationCommandsTest, StructChainsAreNotDepthLimited)
 {
     LogCapture log;
     const SerializationCommandList list = BuildTestList(DeepStructHolder::StaticClass(), kBinaryReadKey);
-    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(log.Records().empty());
     ASSERT_EQ(list.commands.size(), 11u);
     EXPECT_STREQ(list.commands.back().description.fieldName, "value");
 }
@@ -94,9 +94,9 @@ TEST_F(SerializationCommandsTest, SixtyFourBitEnumsAreDroppedAndNarrowOnesTravel
 {
     LogCapture log;
     const SerializationCommandList list = BuildTestList(EnumHolder::StaticClass(), kBinaryWriteKey);
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].message, "Unsupported enum type 'Int64' used for field 'wide' in class 'EnumHolder'");
-    EXPECT_EQ(log.entries[0].mode, static_cast<uint32_t>(kLogModeError));
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].message, "Unsupported enum type 'Int64' used for field 'wide' in class 'EnumHolder'");
+    EXPECT_EQ(log.Records()[0].mode, static_cast<uint32_t>(kLogModeError));
     ASSERT_EQ(list.commands.size(), 1u);
     EXPECT_STREQ(list.commands[0].description.fieldName, "narrow");
     EXPECT_EQ(list.commands[0].callback, GetSerializationExecutor(kBinaryWriteKey)->typeEntries[kRowInt16].scalar);
@@ -137,8 +137,8 @@ TEST_F(SerializationCommandsTest, CacheHoldsTheBuiltInKeysAndRegisteredBuilders)
         EXPECT_NE(GetSerializationCommandList(cache, key), nullptr);
     EXPECT_EQ(GetSerializationCommandList(cache, ExecutorKey{24, 0}), nullptr);
     EXPECT_EQ(s_BuilderCalls, 1);
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_NE(log.entries[0].message.find("'BoolInt'"), std::string::npos);
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_NE(log.Records()[0].message.find("'BoolInt'"), std::string::npos);
     ReleaseTestScriptCache(cache);
     EXPECT_EQ(GetSerializationCommandList(nullptr, kBinaryWriteKey), nullptr);
 }
