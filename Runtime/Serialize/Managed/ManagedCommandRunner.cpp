@@ -197,6 +197,7 @@ void RunNestedObjectCommands(const FieldDescription& description, CommandTarget&
 namespace
 {
 constexpr int32_t kListCountOffset = 24;
+constexpr uint32_t kArrayFieldKind = 0x1d;
 
 ScriptingArrayPtr ListItems(ScriptingObjectPtr list)
 {
@@ -209,8 +210,10 @@ int32_t& ListCount(ScriptingObjectPtr list)
 }
 } // namespace
 
+// Array fields are of kind 0x1d; the only other array-field commands are the
+// generic lists', so no class look-up runs per object.
 ManagedArrayAccessor::ManagedArrayAccessor(const FieldDescription& description, const CommandTarget& target)
-    : m_Description(description), m_Target(target), m_IsList(IsCorlibGenericList(description.fieldClass))
+    : m_Description(description), m_Target(target), m_IsList(description.fieldKind != kArrayFieldKind)
 {
 }
 
