@@ -64,6 +64,7 @@ void Image::Register(const Class* klass)
         ErrorString(Format("Class %s names the assembly '%s' but is registered with '%s'.", klass->GetFullName().c_str(),
                            klass->GetImage() ? klass->GetImage()->GetFileName() : "", GetFileName())
                         .c_str());
+        ++m_RefusedClassCount;
         return;
     }
     for (const Class* existing : m_Classes)

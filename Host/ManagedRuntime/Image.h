@@ -27,6 +27,8 @@ public:
     // another image is refused with an error, a second registration ignored.
     void Register(const Class* klass);
     template <class T> void Register() { Register(ClassOf<T>::Get()); }
+    // How many registrations this image refused.
+    size_t GetRefusedClassCount() const { return m_RefusedClassCount; }
 
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -38,6 +40,7 @@ private:
     core::string m_FileName;
     core::string m_AssemblyName;
     dynamic_array<const Class*> m_Classes;
+    size_t m_RefusedClassCount = 0;
 };
 
 // Images live for the life of the process.

@@ -43,11 +43,14 @@ void InitializeRuntime()
     s_Initialized.store(true, std::memory_order_release);
 }
 
-void LoadAssembly(const AssemblyRegistration& assembly)
+bool LoadAssembly(const AssemblyRegistration& assembly)
 {
     if (!assembly.fileName || !assembly.registerClasses)
-        return;
-    assembly.registerClasses(*GetOrCreateImage(assembly.fileName));
+        return false;
+    Image& image = *GetOrCreateImage(assembly.fileName);
+    const size_t refusedBefore = image.GetRefusedClassCount();
+    assembly.registerClasses(image);
+    return image.GetRefusedClassCount() == refusedBefore;
 }
 
 void ShutdownRuntime()

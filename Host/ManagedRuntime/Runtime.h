@@ -20,8 +20,10 @@ struct AssemblyRegistration
 // and the runtime's own attribute classes. A second call does nothing.
 void InitializeRuntime();
 // Registers one more assembly; the engine loads its assemblies in a fixed
-// order. Registering a class twice is harmless.
-void LoadAssembly(const AssemblyRegistration& assembly);
+// order. Registering a class twice is harmless. False when the registration
+// has no file name or no list, or when its image refused a class (one that
+// names another assembly).
+bool LoadAssembly(const AssemblyRegistration& assembly);
 // Releases the statics in reverse order of creation, collects the cycles
 // that remain, runs the pending finalizers and logs how many objects are
 // still alive (their memory stays theirs).

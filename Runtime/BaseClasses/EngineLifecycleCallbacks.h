@@ -19,7 +19,9 @@ struct Type;
 // during start-up and shut-down.
 
 // One pair of a module's type table: two engine type records (for the
-// component rules, a component class and a class it requires).
+// component rules, a component class and a class it requires). A pair whose
+// records are null, or name an unregistered class, has no effect: it stands
+// for classes the build does not have.
 struct EngineModuleTypePair
 {
     const Type* first;

@@ -53,7 +53,7 @@ using SceneHandle = int64_t;
     X(graphicsShutdown, void())                                                                                                            \
     X(beforeFirstScene, void())                                                                                                            \
     X(exitPlayMode, void())                                                                                                                \
-    X(pauseChanged, void())                                                                                                                \
+    X(pauseChanged, void(bool paused))                                                                                                     \
     X(lowMemory, void())                                                                                                                   \
     X(playerQuit, void())                                                                                                                  \
     X(sceneReset, void())                                                                                                                  \

@@ -40,9 +40,18 @@ struct GfxShaderStageEntry;
 struct StereoDrawArguments;
 struct BuiltinShaderValues;
 
-// Texture dimensions are numbered by the texture module, which completes the
-// enumeration.
-enum TextureDimension : int32_t;
+// Texture dimensions, as texture bindings and texture properties record them.
+enum TextureDimension : int32_t
+{
+    kTexDimNone = 0,
+    // Expected by a texture property that accepts every dimension.
+    kTexDimAny = 1,
+    kTexDim2D = 2,
+    kTexDim3D = 3,
+    kTexDimCube = 4,
+    kTexDim2DArray = 5,
+    kTexDimCubeArray = 6,
+};
 
 // Renderer ids of the device record.
 enum GfxDeviceRenderer : int32_t

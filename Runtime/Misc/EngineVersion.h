@@ -6,6 +6,9 @@
 // them).
 constexpr const char* kEngineVersionString = "5.0.0f1";
 
+// The branch the build comes from, for the start-up build line.
+constexpr const char* kEngineBranchName = "main";
+
 inline const char* GetEngineVersionString()
 {
     return kEngineVersionString;

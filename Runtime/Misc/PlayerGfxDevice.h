@@ -36,6 +36,10 @@ public:
     virtual void SetActiveDisplay(int displayIndex) { (void)displayIndex; }
     virtual void SetStereoEye(int eye) { (void)eye; }
 
+    // Why the device does not meet the project's graphics requirements; ""
+    // when it does.
+    virtual const char* GetUnsupportedGpuReason() { return ""; }
+
     // Waits until every queued command has executed.
     virtual void FinishCommands() {}
     // Per-scene state is dropped when a scene replaces all loaded scenes.

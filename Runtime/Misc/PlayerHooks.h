@@ -7,6 +7,8 @@
 //
 // Threads: main thread only; plain pointers written at start-up.
 
+class Object;
+
 struct PlayerHooks
 {
     // Frame rendering, for each display the engine renders: after the
@@ -28,6 +30,9 @@ struct PlayerHooks
     // Lets the text-rendering module drop its objects before the object
     // registry is locked at clean-up.
     void (*textRenderingCleanup)() = nullptr;
+    // The script component's managed-object clean-up, run on every script
+    // component that is not in its managers when all objects are destroyed.
+    void (*cleanupScriptComponent)(Object& behaviour) = nullptr;
     // 1 right before presenting, 0 right after.
     void (*present)(int phase) = nullptr;
 
@@ -37,9 +42,17 @@ struct PlayerHooks
     void (*loadBuiltinResources)() = nullptr;
     void (*unloadBuiltinResources)() = nullptr;
     void (*resetParticlesForNewScene)() = nullptr;
+
+    // The input manager's quit-request flags.
+    void (*setQuitRequested)(bool requested) = nullptr;
+    // The platform layer: touches, the preference store, its services.
+    void (*resetTouches)() = nullptr;
+    void (*synchronizeUserDefaults)() = nullptr;
+    void (*stopPlatformServices)() = nullptr;
 };
 
 PlayerHooks& GetPlayerHooks();
+
 
 // What the player asks of the shell.
 struct PlayerShellFunctions

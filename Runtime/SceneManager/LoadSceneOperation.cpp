@@ -20,7 +20,6 @@
 #include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
-#include "Runtime/Serialize/Persistent/RemapFunctors.h"
 #include "Runtime/Threads/Time.h"
 #include "Runtime/Transform/Transform.h"
 

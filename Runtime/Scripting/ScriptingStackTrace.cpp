@@ -5,6 +5,7 @@
 
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -130,8 +131,8 @@ void ProvideScriptingStackTrace(const char* message, std::string* processedStack
     (void)instanceID;
     if ((mode & kLogModeNoStackTrace) != 0 || !IsScriptingThreadAttached())
         return;
-    ScriptingClass utility = GetScriptingClassFromAssembly("VeltoEngine.dll", "VeltoEngine", "StackTraceUtility");
-    ScriptingMethod extract = utility ? FindScriptingMethodByArgCount(utility, "ExtractStackTrace", 0) : nullptr;
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    ScriptingMethod extract = core != nullptr ? core->extractStackTrace : nullptr;
     if (extract == nullptr)
         return;
 

@@ -15,8 +15,9 @@
 void ProcessStackTraceText(const char* text, core::string& out);
 
 // The log's stack-trace provider for records whose policy is "ScriptOnly":
-// asks VeltoEngine.StackTraceUtility.ExtractStackTrace ("VeltoEngine.dll")
-// for the managed trace of the logging thread. Installed by the script
-// manager once the assemblies are loaded.
+// asks VeltoEngine.StackTraceUtility.ExtractStackTrace, read from the core
+// record (nothing while the record is absent), for the managed trace of the
+// logging thread. Installed by the script manager once the assemblies are
+// loaded.
 void ProvideScriptingStackTrace(const char* message, std::string* processedStackTrace, std::string* rawStackTrace, int32_t errorNumber,
                                 std::string* file, int32_t* line, uint32_t mode, int32_t instanceID);

@@ -2,20 +2,9 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
-
-// Texture dimensions as a texture property records them.
-enum ShaderTextureDimension : int32_t
-{
-    kTexDimNone = 0,
-    kTexDimAny = 1,
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDim2DArray = 5,
-    kTexDimCubeArray = 6,
-};
 
 // "NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"; "Invalid"
 // outside 0..6.

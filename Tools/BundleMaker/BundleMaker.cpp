@@ -212,7 +212,8 @@ bool DataFolderMaker::CheckDescription()
         const auto& option = m_Description.bootOptions[i];
         if (option.first.empty() || option.first.find_first_of("=\n\r") != std::string::npos ||
             option.second.find_first_of("\n\r") != std::string::npos)
-            return Refuse("boot[" + std::to_string(i) + "]", "a boot option is one \"key=value\" line with a non-empty key");
+            return Refuse(option.first.empty() ? "boot[" + std::to_string(i) + "]" : "boot." + option.first,
+                          "a boot option is one \"key=value\" line with a non-empty key");
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
@@ -65,6 +66,12 @@ void ProcessMouseInWindowSystem()
         return;
     if (IPlayerScreenManager* screen = GetPlayerScreenManager())
         screen->ProcessPointer();
+}
+
+void PresentBeforeUpdateSystem()
+{
+    if (!IsBatchMode())
+        PlayerPresentBeforeUpdate();
 }
 
 void ResetFrameStatsAfterPresentSystem()
@@ -176,6 +183,12 @@ void UpdateAllRenderersSystem()
     cameras.ResetLightProbeProxyVolumes();
 }
 
+void FinishFrameRenderingSystem()
+{
+    if (IsFrameRenderingEnabled() && !IsBatchMode())
+        PlayerRenderFrame(false);
+}
+
 void BatchModeUpdateSystem()
 {
     if (!IsFrameRenderingEnabled() || !IsBatchMode())
@@ -191,6 +204,12 @@ void PlayerSendFrameCompleteSystem()
     RunDelayedCalls(kDelayedCallEndOfFrame);
     if (void (*hook)() = GetPlayerHooks().frameComplete)
         hook();
+}
+
+void PresentAfterDrawSystem()
+{
+    if (IsFrameRenderingEnabled() && !IsBatchMode())
+        PlayerPresentAfterDraw();
 }
 
 void ClearImmediateRenderersSystem()
@@ -243,6 +262,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopInitializationAsyncUploadTimeSlicedUpdate, &AsyncUploadTimeSlicedUpdateSystem},
     {kPlayerLoopEarlyUpdateExecuteMainThreadJobs, &ExecuteMainThreadJobsSystem},
     {kPlayerLoopEarlyUpdateProcessMouseInWindow, &ProcessMouseInWindowSystem},
+    {kPlayerLoopEarlyUpdatePresentBeforeUpdate, &PresentBeforeUpdateSystem},
     {kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresentSystem},
     {kPlayerLoopEarlyUpdateUpdateTextureStreamingManager, &UpdateTextureStreamingManagerSystem},
     {kPlayerLoopEarlyUpdateUpdatePreloading, &UpdatePreloadingSystem},
@@ -261,8 +281,10 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
     {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},
     {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometrySystem},
+    {kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRenderingSystem},
     {kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdateSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFrameComplete, &PlayerSendFrameCompleteSystem},
+    {kPlayerLoopPostLateUpdatePresentAfterDraw, &PresentAfterDrawSystem},
     {kPlayerLoopPostLateUpdateClearImmediateRenderers, &ClearImmediateRenderersSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFramePostPresent, &PlayerSendFramePostPresentSystem},
     {kPlayerLoopPostLateUpdateUpdateResolution, &UpdateResolutionSystem},

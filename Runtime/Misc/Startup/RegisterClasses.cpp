@@ -18,6 +18,8 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
@@ -39,7 +41,6 @@ class MeshRenderer;
 class MonoBehaviour;
 class ReflectionProbe;
 class ComputeShader;
-class TextAsset;
 class Texture2D;
 class Cubemap;
 class Texture3D;
@@ -86,8 +87,6 @@ class PlayerSettings;
 class ResourceManager;
 class RuntimeInitializeOnLoadManager;
 class ScriptMapper;
-class MonoManager;
-class MonoScript;
 class VeltoConnectSettings;
 class AudioManager;
 class Physics2DSettings;
@@ -189,7 +188,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(MonoBehaviour, 114, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ReflectionProbe, 215, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(TextAsset, 49, "Core", NamedObject, ""),
+    VELTO_CLASS_BUILT(TextAsset, 49, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Texture2D, 28, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Cubemap, 89, "Core", Texture2D, ""),
     VELTO_CLASS_NO_FACTORY(Texture3D, 117, "Core", Texture, ""),
@@ -243,8 +242,8 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(RuntimeInitializeOnLoadManager, 300, "Core"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(ScriptMapper, 94, "Core"),
     VELTO_CLASS_BUILT(PhysicsManager, 55, "Physics", GlobalGameManager, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(MonoManager, 116, "Core"),
-    VELTO_CLASS_NO_FACTORY(MonoScript, 115, "Core", TextAsset, ""),
+    VELTO_CLASS_BUILT(MonoManager, 116, "Core", GlobalGameManager, ""),
+    VELTO_CLASS_BUILT(MonoScript, 115, "Core", TextAsset, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(AudioManager, 11, "Audio"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(Physics2DSettings, 19, "Physics2D"),

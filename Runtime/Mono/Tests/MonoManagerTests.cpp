@@ -63,5 +63,36 @@ TEST_F(MonoManagerMethodsTest, StartKeepsItsOptionsAndLoadsTheAssemblyList)
     EXPECT_EQ(options.arguments[0], "player");
     EXPECT_TRUE(managed::IsRuntimeInitialized());
 }
+
+void RegisterClassOfAnotherAssembly(managed::Image& image)
+{
+    image.Register<Walker>();
+}
+
+TEST_F(MonoManagerMethodsTest, StartFailsWhenAnAssemblyDoesNotLoadButLoadsTheRest)
+{
+    struct Case
+    {
+        managed::AssemblyRegistration broken;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {{"Refusing.dll", &RegisterClassOfAnotherAssembly}, "The managed assembly 'Refusing.dll' could not be loaded."},
+        {{"Listless.dll", nullptr}, "The managed assembly 'Listless.dll' could not be loaded."},
+        {{nullptr, &CountAssemblyLoad}, "The managed assembly '' could not be loaded."},
+    };
+    for (const Case& c : cases)
+    {
+        const managed::AssemblyRegistration assemblies[] = {c.broken, {"Counted.dll", &CountAssemblyLoad}};
+        SetScriptingAssemblyRegistrationList(assemblies, 2);
+        s_AssemblyLoads = 0;
+        LogCapture log;
+        EXPECT_FALSE(StartScriptingRuntime("", "", 0, nullptr));
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+        EXPECT_EQ(s_AssemblyLoads, 1);
+        ASSERT_FALSE(log.entries.empty());
+        EXPECT_EQ(log.entries.back().message, c.logged);
+    }
+}
 } // namespace
 } // namespace scriptingtest

@@ -32,6 +32,15 @@ public:
     LoadingTestMesh(MemLabelId label, ObjectCreationMode mode) : PersistentTestObject(label, mode) {}
 };
 
+// A project-wide manager of no slot: one stored in a scene file is not loaded.
+class LoadingTestGlobalManager : public GlobalGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(LoadingTestGlobalManager, GlobalGameManager)
+
+public:
+    LoadingTestGlobalManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+};
+
 class LoadingTestRenderSettings : public LevelGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(LoadingTestRenderSettings, LevelGameManager)

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Archive/ArchiveFileSystem.h"
@@ -92,23 +95,33 @@ protected:
         WriteText(path, std::string(bytes.begin(), bytes.end()));
         GetPersistentManager().SetPathRemap(buildName, path.c_str());
     }
-    // A scene's bytes: ranked and plain objects, and a mesh first when asked.
-    static void MakeScene(int count, dynamic_array<uint8_t>& bytes, bool withMesh = false)
+    // A scene's bytes: ranked and plain objects (a mesh first when asked),
+    // after a root game object with its transform when asked.
+    static void MakeScene(int count, dynamic_array<uint8_t>& bytes, bool withMesh = false, const char* rootName = nullptr)
     {
         SerializedFileWriter writer;
-        std::vector<PersistentTestObject*> objects;
+        std::vector<Object*> objects;
+        GameObject* root = rootName != nullptr ? &MakeTestGameObject(rootName) : nullptr;
+        if (root != nullptr)
+        {
+            objects.push_back(root);
+            objects.push_back(&root->GetTransform());
+        }
         for (int i = 0; i < count; ++i)
         {
             if (withMesh && i == 0)
                 objects.push_back(CreateObjectFromCode<LoadingTestMesh>());
             else
                 objects.push_back(i % 2 == 0 ? CreateObjectFromCode<PersistentTestObject>() : CreateObjectFromCode<PersistentTestRankedObject>());
-            writer.MapInstanceID(objects.back()->GetInstanceID(), 0, i + 1);
         }
-        for (int i = 0; i < count; ++i)
-            writer.AddObject(i + 1, *objects[i]);
-        for (PersistentTestObject* object : objects)
-            Object::DeleteInstance(object);
+        for (size_t i = 0; i < objects.size(); ++i)
+            writer.MapInstanceID(objects[i]->GetInstanceID(), 0, static_cast<int64_t>(i + 1));
+        for (size_t i = 0; i < objects.size(); ++i)
+            writer.AddObject(static_cast<int64_t>(i + 1), *objects[i]);
+        for (size_t i = root != nullptr ? 2 : 0; i < objects.size(); ++i)
+            Object::DeleteInstance(objects[i]);
+        if (root != nullptr)
+            DestroyObjectImmediate(root);
         writer.Write(bytes);
     }
     // Plain objects at path ids 1..count of a file known by its name.
@@ -282,7 +295,7 @@ TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSi
         core::string sharedAssets;
         MakeBundleScenePaths("", scene, nullptr, sceneFile, sharedAssets);
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        MakeScene(6, bytes);
+        MakeScene(6, bytes, false, "root");
         packer.AddFile(sceneFile.c_str() + std::strlen("archive:/"), bytes.data(), bytes.size());
     }
     // In a folder of its own: the handler also answers for the archive's folder.
@@ -300,6 +313,7 @@ TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSi
     RuntimeSceneManager& scenes = GetSceneManager();
     Scene* empty = scenes.CreateEmptyActiveScene();
     std::vector<Scene*> loaded;
+    std::vector<InstanceID> rootIDs;
     for (int i = 0; i < 2; ++i)
     {
         core::string sceneFile;
@@ -320,6 +334,9 @@ TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSi
         EXPECT_EQ(scene.GetLoadState(), Scene::kLoaded);
         EXPECT_EQ(scene.GetName(), i == 0 ? "Forest" : "Cave");
         EXPECT_EQ(scene.GetOwnedObjects().size(), 6u);
+        ASSERT_EQ(scene.GetRoots().size(), 1u);
+        EXPECT_STREQ(scene.GetRoots()[0]->GetGameObjectPtr()->GetName(), "root");
+        rootIDs.push_back(scene.GetRoots()[0]->GetGameObjectPtr()->GetInstanceID());
         if (i == 0)
         {
             EXPECT_EQ(scenes.GetActiveScene(), empty); // an additive load leaves it
@@ -347,11 +364,43 @@ TEST_F(LoadSceneOperationTest, ScenesPackedInAMountedArchiveLoadAdditivelyThenSi
     EXPECT_EQ(scenes.GetSceneCount(), 1u);
     EXPECT_EQ(scenes.GetSceneAt(0), loaded[1]);
     EXPECT_EQ(loaded[0]->GetLoadState(), Scene::kUnloading);
+    EXPECT_TRUE(loaded[0]->GetRoots().empty());
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(rootIDs[0]), nullptr); // the single load destroyed it
+    if (Object* root = InstanceIDToObjectIfLoaded(rootIDs[1]))
+        DestroyObjectImmediate(root);
+    else
+        ADD_FAILURE() << "the single load's root is gone";
     EXPECT_EQ(scenes.GetActiveScene(), loaded[1]);
     for (Scene* scene : loaded)
         scene->Release();
     SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 21, 0);
 }
+TEST_F(LoadSceneOperationTest, AGlobalManagerStoredInASceneFileIsNotLoaded)
+{
+    SerializedFileWriter writer;
+    Object* manager = CreateObjectFromCode<LoadingTestGlobalManager>();
+    Object* plain = CreateObjectFromCode<PersistentTestObject>();
+    writer.MapInstanceID(manager->GetInstanceID(), 0, 1);
+    writer.MapInstanceID(plain->GetInstanceID(), 0, 2);
+    writer.AddObject(1, *manager);
+    writer.AddObject(2, *plain);
+    Object::DeleteInstance(manager);
+    Object::DeleteInstance(plain);
+    ASSERT_TRUE(writer.WriteToFile(Path("level0").c_str()));
+    GetPersistentManager().SetPathRemap("level0", Path("level0").c_str());
+    ProtectEarlierObjects();
+    GetSceneManager().CreateEmptyActiveScene();
+    LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 0, LoadSceneOperation::kAdditive, false);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ(operation->GetScene().GetOwnedObjects().size(), 1u);
+    dynamic_array<Object*> managers;
+    Object::FindAllObjectsOfType(TypeOf<LoadingTestGlobalManager>(), managers);
+    EXPECT_TRUE(managers.empty());
+    EXPECT_EQ(PersistentTestObject::s_Awakened.size(), 1u);
+    operation->Release();
+}
+
 TEST_F(LoadSceneOperationTest, AssetsOfTheSceneFileAreIntegratedInTimeSlicesBeforeTheSceneBatch)
 {
     WriteScene("level0", 3, true);
@@ -401,5 +450,51 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
     EXPECT_EQ(PersistentTestObject::s_Awakened.size(), 2u);
     EXPECT_EQ(events, (std::vector<std::string>{"before load", "text input", "audio", "touches", "post-load reset", "managed loaded 2",
                                                 "after first scene"}));
+}
+std::vector<int> s_LevelLoadedMessages;
+void RecordLevelLoaded(void*, Object&, int32_t, MessageData& data)
+{
+    s_LevelLoadedMessages.push_back(data.intValue);
+}
+
+TEST_F(LoadSceneOperationTest, OnlyASingleModeLoadSendsOnLevelWasLoaded)
+{
+    static const bool registered = []
+    {
+        GetMessageHandler().RegisterMessageCallback(TypeOf<TestPlainComponent>(), kOnLevelWasLoaded, &RecordLevelLoaded, TypeOf<int>());
+        GetMessageHandler().BuildSupportTable();
+        return true;
+    }();
+    (void)registered;
+    WriteScene("level1", 1);
+    ProtectEarlierObjects();
+    RuntimeSceneManager& scenes = GetSceneManager();
+    Scene* first = scenes.CreateEmptyActiveScene();
+    // A listener that survives every load.
+    GameObject& listener = MakeTestGameObject("listener");
+    listener.AddComponentInternal(CreateObjectFromCode<TestPlainComponent>());
+    scenes.AddRootToScene(*first, listener.GetTransform());
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(listener));
+    struct Case
+    {
+        LoadSceneOperation::Mode mode;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {LoadSceneOperation::kAdditive, {}},
+        {LoadSceneOperation::kSingle, {1}},
+        {LoadSceneOperation::kFirstScene, {}},
+    };
+    for (const Case& test : cases)
+    {
+        s_LevelLoadedMessages.clear();
+        LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 1, test.mode, false);
+        ASSERT_NE(operation, nullptr);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(s_LevelLoadedMessages, test.expected) << test.mode;
+        operation->Release();
+    }
+    DestroyObjectImmediate(&listener);
 }
 } // namespace

@@ -66,30 +66,21 @@ TEST_F(ScriptingExceptionsTest, StackTraceLinesFollowTheCleaningRules)
     EXPECT_EQ(untouched, "kept");
 }
 
-TEST_F(ScriptingExceptionsTest, TheProviderAppendsFileAndLineUnlessTheModeSaysNot)
+TEST_F(ScriptingExceptionsTest, TheProviderAddsNothingWithoutTheCoreRecordsExtraction)
 {
-    // The provider asks "VeltoEngine.dll" for VeltoEngine.StackTraceUtility,
-    // which the test assemblies lack: nothing is added.
     std::string processed, raw, file = "Game.cs";
     int32_t line = 12;
+    CoreRecordForTests().extractStackTrace = nullptr;
     ProvideScriptingStackTrace("message", &processed, &raw, 0, &file, &line, 0, 0);
     EXPECT_EQ(raw, "");
 }
 
-ScriptingClass s_UtilityClass = nullptr;
-ScriptingClass FindUtility(const char* assembly, const char* nameSpace, const char* name)
-{
-    if (std::strcmp(assembly, "VeltoEngine.dll") == 0 && std::strcmp(nameSpace, "VeltoEngine") == 0 &&
-        std::strcmp(name, "StackTraceUtility") == 0)
-        return s_UtilityClass;
-    return nullptr;
-}
-
-
 TEST_F(ScriptingExceptionsTest, TheProviderCleansTheManagedTraceOfTheLoggingThread)
 {
-    s_UtilityClass = Calls::StaticClass();
-    SetScriptingClassFromAssemblyLookup(&FindUtility);
+    // Asked through the core record on every call, never looked up by name.
+    CoreScriptingClasses& core = CoreRecordForTests();
+    core.extractStackTrace = FindScriptingMethodByArgCount(Calls::StaticClass(), "ExtractStackTrace", 0);
+    SetScriptingClassFromAssemblyLookup(nullptr);
     Calls::s_StackTrace = "at Game.Player:Jump () [0x0001] in C:\\proj\\Assets\\Player.cs:7";
 
     std::string processed, raw, file = "Game.cs";
@@ -112,7 +103,7 @@ TEST_F(ScriptingExceptionsTest, TheProviderCleansTheManagedTraceOfTheLoggingThre
     unattached.join();
     EXPECT_EQ(raw, "");
 
-    s_UtilityClass = FailingTraceUtility::StaticClass();
+    core.extractStackTrace = FindScriptingMethodByArgCount(FailingTraceUtility::StaticClass(), "ExtractStackTrace", 0);
     std::string console;
     SetConsoleHook(
         [](void* userData, const char* format, va_list args)
@@ -127,6 +118,7 @@ TEST_F(ScriptingExceptionsTest, TheProviderCleansTheManagedTraceOfTheLoggingThre
     SetConsoleHook(nullptr, nullptr);
     EXPECT_EQ(console, "Failed to extract kovrun stacktrace from Log message\n");
     EXPECT_EQ(raw, "");
+    core.extractStackTrace = nullptr;
     EnsureScriptingTestEnvironment();
 }
 

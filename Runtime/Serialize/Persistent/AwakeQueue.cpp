@@ -69,6 +69,18 @@ void SetTypeAwakeOrder(const Type* type, int rank, int executionOrder)
     entry.executionOrder = executionOrder;
 }
 
+int GetTypeAwakeRank(const Type* type)
+{
+    const TypeAwakeOrder* row = FindTypeAwakeOrder(type);
+    return row != nullptr ? row->rank : kNoAwakeRank;
+}
+
+int GetTypeAwakeExecutionOrder(const Type* type)
+{
+    const TypeAwakeOrder* row = FindTypeAwakeOrder(type);
+    return row != nullptr ? row->executionOrder : 0;
+}
+
 void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query)
 {
     g_ScriptExecutionOrderQuery = query;
@@ -139,13 +151,26 @@ size_t AwakeQueue::GetItemCount() const
 
 void AwakeQueue::RegisterInstanceIDs()
 {
-    ObjectRegistryLock lock;
-    for (dynamic_array<AwakeQueueItem>& list : m_Lists)
     {
-        for (AwakeQueueItem& item : list)
+        ObjectRegistryLock lock;
+        for (dynamic_array<AwakeQueueItem>& list : m_Lists)
         {
-            if (InstanceIDToObjectIfLoaded(item.instanceID) != item.object)
-                Object::RegisterInstanceIDNoLock(item.object);
+            for (AwakeQueueItem& item : list)
+            {
+                if (InstanceIDToObjectIfLoaded(item.instanceID) != item.object)
+                    Object::RegisterInstanceIDNoLock(item.object);
+            }
+        }
+    }
+    // Outside the lock: linking may load an object the batch does not hold.
+    for (int rank = 0; rank < kAwakeQueueRankCount; ++rank)
+    {
+        for (const AwakeQueueItem& item : m_Lists[rank])
+        {
+            if (item.object->IsDerivedFrom<GameObject>())
+                static_cast<GameObject*>(item.object)->ResolveLoadedLinks();
+            else if (item.object->IsDerivedFrom<Transform>())
+                static_cast<Transform*>(item.object)->ResolveLoadedLinks();
         }
     }
 }
@@ -198,7 +223,8 @@ void AwakeQueue::AwakeAllInScriptOrder(AwakeFromLoadMode mode)
             dynamic_array<std::pair<int, AwakeQueueItem>> ordered(kMemTempAlloc);
             for (const AwakeQueueItem& item : items)
                 ordered.push_back({ExecutionOrderOf(item), item});
-            std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b)
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [](const auto& a, const auto& b)
                              { return a.first != b.first ? a.first < b.first : a.second.instanceID > b.second.instanceID; });
             for (size_t i = 0; i < items.size(); ++i)
                 items[i] = ordered[i].second;

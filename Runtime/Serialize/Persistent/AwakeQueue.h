@@ -39,7 +39,10 @@ public:
     void Reserve(size_t count);
     void Add(Object& object);
     // Under the registry lock: every object gets its type index and enters the
-    // registry (objects read without being registered).
+    // registry (objects read without being registered). Then game objects and
+    // transforms read from files link to their components, parents and
+    // children, so that the batch's hierarchy stands before anything looks at
+    // it (scene roots) or awakes.
     void RegisterInstanceIDs();
     // Each list sorted by instance id and awakened with mode 3; game objects
     // with SendMessage refused meanwhile.
@@ -70,6 +73,10 @@ void RegisterAwakeQueueIndices();
 // A type's row of the rank table: its rank (21 = by the rules) and the
 // execution order of its objects that have no script.
 void SetTypeAwakeOrder(const Type* type, int rank, int executionOrder);
+// The row's rank (21 when unset or for a type without an index) and
+// execution order (0 likewise).
+int GetTypeAwakeRank(const Type* type);
+int GetTypeAwakeExecutionOrder(const Type* type);
 
 // The execution order of an object's script; false when it has none. Filled
 // by the script references; until then every object takes its type's order.

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -7,9 +9,11 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
@@ -212,53 +216,81 @@ TEST_F(BundleMakerTest, SceneHierarchyComesBackAsDescribed)
     EXPECT_STREQ(scene->m_Assets[0]->GetName(), "Scene asset");
 }
 
+// An object's whole stored form, references left null.
+std::vector<uint8_t> StoredForm(Object& object)
+{
+    SerializedFileWriter writer;
+    writer.AddObject(1, object);
+    dynamic_array<uint8_t> bytes;
+    writer.Write(bytes);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 TEST_F(BundleMakerTest, ManagerFieldsRoundTrip)
 {
+    struct Entry
+    {
+        int slot;
+        std::function<void(Object&)> set;
+    };
+    const Entry table[] = {
+        {kTagManagerSlot,
+         [](Object& manager)
+         {
+             auto& tags = static_cast<TagManager&>(manager);
+             tags.SetTag(20000, "BodyPart");
+             tags.SetLayerName(9, "Figure");
+             dynamic_array<TagManager::SortingLayerEntry> layers;
+             layers.push_back({core::string("Default"), 0});
+             layers.push_back({core::string("Front"), 77});
+             tags.SetSortingLayers(layers);
+         }},
+        {kTimeManagerSlot,
+         [](Object& manager)
+         {
+             auto& time = static_cast<TimeManager&>(manager);
+             time.SetFixedTimestep(0.01f);
+             time.SetMaximumTimestep(0.25f);
+             time.SetTimeScale(0.5f);
+             time.SetMaximumParticleTimestep(0.05f);
+         }},
+        {kPhysicsManagerSlot,
+         [](Object& manager)
+         {
+             auto& physics = static_cast<PhysicsManager&>(manager);
+             physics.SetGravity(Vector3f(0, -3, 1));
+             physics.SetContactPairsMode(2);
+             physics.SetWorldSubdivisions(5);
+         }},
+    };
     DataFolderDescription description = MakeDefaultDataFolderDescription();
-    description.managers.push_back({"TagManager",
-                                    [](Object& manager)
-                                    {
-                                        auto& tags = static_cast<TagManager&>(manager);
-                                        tags.SetTag(20000, "BodyPart");
-                                        tags.SetLayerName(9, "Figure");
-                                        dynamic_array<TagManager::SortingLayerEntry> layers;
-                                        layers.push_back({core::string("Default"), 0});
-                                        layers.push_back({core::string("Front"), 77});
-                                        tags.SetSortingLayers(layers);
-                                    },
-                                    ""});
-    description.managers.push_back({"TimeManager",
-                                    [](Object& manager)
-                                    {
-                                        auto& time = static_cast<TimeManager&>(manager);
-                                        time.SetFixedTimestep(0.01f);
-                                        time.SetMaximumTimestep(0.25f);
-                                        time.SetTimeScale(0.5f);
-                                        time.SetMaximumParticleTimestep(0.05f);
-                                    },
-                                    ""});
+    std::vector<std::vector<uint8_t>> made(std::size(table));
+    for (size_t i = 0; i < std::size(table); ++i)
+    {
+        const Type* type = GetManagerSlotType(table[i].slot);
+        ASSERT_NE(type, nullptr);
+        description.managers.push_back({type->GetName(),
+                                        [&, i](Object& manager)
+                                        {
+                                            table[i].set(manager);
+                                            made[i] = StoredForm(manager);
+                                        },
+                                        ""});
+    }
     Make(description);
     EXPECT_EQ(LoadWholeFolder(*m_Manager), std::vector<std::string>());
 
+    for (size_t i = 0; i < std::size(table); ++i)
+    {
+        Object* loaded = LoadAt<Object>("globalgamemanagers", table[i].slot + 1);
+        ASSERT_NE(loaded, nullptr) << table[i].slot;
+        EXPECT_EQ(StoredForm(*loaded), made[i]) << loaded->GetType()->GetName();
+    }
     TagManager* tags = LoadAt<TagManager>("globalgamemanagers", kTagManagerSlot + 1);
-    ASSERT_NE(tags, nullptr);
     EXPECT_EQ(tags->StringToTag("BodyPart"), 20000);
-    EXPECT_EQ(tags->StringToTag("MainCamera"), 5);
-    EXPECT_STREQ(tags->LayerToString(9).c_str(), "Figure");
     EXPECT_STREQ(tags->LayerToString(5).c_str(), "UI");
-    ASSERT_EQ(tags->GetSortingLayers().size(), 2u);
-    EXPECT_STREQ(tags->GetSortingLayers()[1].name.c_str(), "Front");
-    EXPECT_EQ(tags->GetSortingLayers()[1].uniqueID, 77u);
-
-    TimeManager* time = LoadAt<TimeManager>("globalgamemanagers", kTimeManagerSlot + 1);
-    ASSERT_NE(time, nullptr);
-    EXPECT_EQ(time->GetFixedTimestep(), 0.01f);
-    EXPECT_EQ(time->GetMaximumTimestep(), 0.25f);
-    EXPECT_EQ(time->GetTimeScale(), 0.5f);
-    EXPECT_EQ(time->GetMaximumParticleTimestep(), 0.05f);
-
-    // A manager without stored fields loads as its class.
-    EXPECT_NE(LoadAt<DelayedCallManager>("globalgamemanagers", kDelayedCallManagerSlot + 1), nullptr);
+    EXPECT_EQ(LoadAt<TimeManager>("globalgamemanagers", kTimeManagerSlot + 1)->GetFixedTimestep(), 0.01f);
+    EXPECT_EQ(LoadAt<PhysicsManager>("globalgamemanagers", kPhysicsManagerSlot + 1)->GetGravity(), Vector3f(0, -3, 1));
 }
 
 TEST_F(BundleMakerTest, RefusalsNameThePathAndWhatExists)

@@ -23,6 +23,20 @@ public:
     int GetPresentAnswer() override { return presentAnswer; }
     void ResetFrameStats() override { s_SystemCalls.push_back("reset frame stats"); }
     void SyncAtWaitPoint(int waitPoint) override { s_SystemCalls.push_back("sync " + std::to_string(waitPoint)); }
+    void BeginFrame() override
+    {
+        s_SystemCalls.push_back("begin frame");
+        inFrame = true;
+    }
+    void EndFrame() override
+    {
+        s_SystemCalls.push_back("end frame");
+        inFrame = false;
+    }
+    bool IsInsideFrame() override { return inFrame; }
+    void PresentFrame() override { s_SystemCalls.push_back("present"); }
+
+    bool inFrame = false;
 
     int presentAnswer = 1;
 };
@@ -143,6 +157,21 @@ TEST_F(PlayerLoopSystemsTest, BatchModeAndFrameRenderingGateTheirSystems)
     RunSystem(kPlayerLoopEarlyUpdateRendererNotifyInvisible);
     RunSystem(kPlayerLoopPostLateUpdateUpdateResolution);
     EXPECT_EQ(s_SystemCalls, (std::vector<std::string>{"apply resolution"}));
+}
+
+TEST_F(PlayerLoopSystemsTest, TheFrameIsRenderedAndPresentedOutsideBatchModeOnly)
+{
+    RunSystem(kPlayerLoopPostLateUpdateFinishFrameRendering);
+    RunSystem(kPlayerLoopPostLateUpdatePresentAfterDraw);
+    const std::vector<std::string> expected = {"begin frame", "sync 0", "end frame", "present"};
+    EXPECT_EQ(s_SystemCalls, expected);
+
+    s_SystemCalls.clear();
+    SetIsBatchMode(true);
+    RunSystem(kPlayerLoopEarlyUpdatePresentBeforeUpdate);
+    RunSystem(kPlayerLoopPostLateUpdateFinishFrameRendering);
+    RunSystem(kPlayerLoopPostLateUpdatePresentAfterDraw);
+    EXPECT_TRUE(s_SystemCalls.empty());
 }
 
 TEST_F(PlayerLoopSystemsTest, HooksRunInOrderWhereTheirSystemsCallThem)

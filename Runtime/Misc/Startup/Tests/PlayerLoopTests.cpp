@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Runtime.h"
+
 #include "Runtime/BaseClasses/FixedUpdateCondition.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
+#include "Runtime/Scripting/ScriptingLookup.h"
 
 namespace
 {
@@ -18,7 +23,7 @@ std::vector<std::string> s_PlayerLoopErrors;
 
 void RecordPlayerLoopError(void*, const LogRecord& record, LogType type, bool)
 {
-    if (type == kLogTypeError)
+    if (type == kLogTypeError || type == kLogTypeException)
         s_PlayerLoopErrors.emplace_back(record.message);
 }
 
@@ -254,3 +259,46 @@ TEST_F(PlayerLoopTest, CleanupClearsTheTreesAndTheNextFrameBuildsTheDefaultAgain
     EXPECT_EQ(GetGlobalCallbacks().playerQuit.GetCount(), 1u);
 }
 } // namespace
+
+namespace playerlooptest
+{
+std::vector<std::string> s_ScriptSystemCalls;
+
+class ScriptSystems : public managed::Object
+{
+    MANAGED_CLASS(ScriptSystems, managed::Object)
+
+public:
+    static void Throwing()
+    {
+        s_ScriptSystemCalls.push_back("throwing");
+        managed::RaiseInvalidOperationException("script system failed");
+    }
+    static void Recording() { s_ScriptSystemCalls.push_back("recording"); }
+};
+
+void ScriptSystems::Describe(managed::ClassBuilder<ScriptSystems>& d)
+{
+    d.Name("PlayerLoopTests", "ScriptSystems", "PlayerLoopTests.dll");
+    d.Method<&ScriptSystems::Throwing>("Throwing");
+    d.Method<&ScriptSystems::Recording>("Recording");
+}
+MANAGED_CLASS_DEFINE(ScriptSystems)
+
+// A managed exception in a script-defined system is logged and the frame
+// goes on with the next system.
+TEST_F(PlayerLoopTest, AScriptSystemThatThrowsIsLoggedAndTheRunGoesOn)
+{
+    managed::InitializeRuntime();
+    PlayerLoopSystemRecord* tree = BeginScriptPlayerLoop(3);
+    tree[0].descendantCount = 2;
+    tree[1].updateMethod = FindScriptingMethodByArgCount(ScriptSystems::StaticClass(), "Throwing", -1);
+    tree[2].updateMethod = FindScriptingMethodByArgCount(ScriptSystems::StaticClass(), "Recording", -1);
+    ASSERT_NE(tree[1].updateMethod, nullptr);
+    ASSERT_NE(tree[2].updateMethod, nullptr);
+    PlayerLoop();
+    EXPECT_EQ(s_ScriptSystemCalls, (std::vector<std::string>{"throwing", "recording"}));
+    ASSERT_EQ(s_PlayerLoopErrors.size(), 1u);
+    EXPECT_NE(s_PlayerLoopErrors[0].find("script system failed"), std::string::npos) << s_PlayerLoopErrors[0];
+}
+} // namespace playerlooptest

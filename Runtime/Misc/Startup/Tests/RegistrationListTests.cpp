@@ -115,8 +115,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 17);
-    EXPECT_EQ(withFactory, 31);
+    EXPECT_EQ(built, 20);
+    EXPECT_EQ(withFactory, 33);
 
     size_t internalCallCount = 0;
     const InternalCallManifestEntry* internalCalls = GetInternalCallManifest(internalCallCount);

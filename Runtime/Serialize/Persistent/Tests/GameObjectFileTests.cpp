@@ -40,11 +40,20 @@ protected:
         }
         for (InstanceID root : roots)
             DestroyObjectImmediate(PPtr<Object>::FromInstanceID(root).Get());
-        objects.clear();
-        Object::FindAllObjectsOfType(TypeOf<Transform>(), objects);
-        for (Object* object : objects)
-            if (static_cast<Transform*>(object)->GetParent() == nullptr)
-                DestroyObjectImmediate(object);
+        // Transforms without game objects go leaves first.
+        for (bool progress = true; progress;)
+        {
+            progress = false;
+            objects.clear();
+            Object::FindAllObjectsOfType(TypeOf<Transform>(), objects);
+            for (Object* object : objects)
+                if (static_cast<Transform*>(object)->GetChildrenCount() == 0)
+                {
+                    DestroyObjectImmediate(object);
+                    progress = true;
+                    break;
+                }
+        }
         SetPersistentObjectLoader(nullptr);
         delete m_Manager;
         CleanupAsyncReadManager();

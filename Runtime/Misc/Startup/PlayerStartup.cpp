@@ -1,0 +1,239 @@
+#include "Runtime/Misc/Startup/PlayerStartup.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Archive/ArchiveFileSystem.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Logging/MainThread.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
+#include "Runtime/Misc/Startup/EngineInitialization.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
+#include "Runtime/Misc/Startup/PlayerUtilities.h"
+#include "Runtime/Misc/VRDevice.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Utilities/InitCleanup.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+bool s_RuntimeInitialized = false;
+
+// The data folder the player started with; freed by the runtime's clean-up
+// pass.
+core::string* s_PlayerDataFolder = nullptr;
+
+void InitPlayerDataFolder(void*)
+{
+}
+
+void CleanupPlayerDataFolder(void*)
+{
+    delete s_PlayerDataFolder;
+    s_PlayerDataFolder = nullptr;
+}
+
+InitCleanupRegistration s_PlayerDataFolderRecord;
+InitCleanupAutoRegistration s_PlayerDataFolderRegistration(s_PlayerDataFolderRecord, InitPlayerDataFolder, CleanupPlayerDataFolder, 0);
+
+constexpr int kFirstGlobalManagerSlots[] = {kPlayerSettingsSlot,   kInputManagerSlot,     kBuildSettingsSlot,
+                                            kGraphicsSettingsSlot, kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
+
+// The manager stored with local id slot + 1 in the file; null when the file
+// has no loadable object there.
+Object* LoadGlobalManagerObject(const char* path, int slot)
+{
+    PersistentManager& persistentManager = GetPersistentManager();
+    const InstanceID instanceID = persistentManager.InstanceIDForPathAndLocalID(path, slot + 1);
+    if (Object* loaded = InstanceIDToObjectIfLoaded(instanceID))
+        return loaded;
+    if (!persistentManager.IsObjectAvailable(instanceID))
+        return nullptr;
+    return persistentManager.LoadObjectByInstanceID(instanceID);
+}
+
+// A manager whose class is not the slot's is not installed.
+void InstallGlobalManager(int slot, Object* manager)
+{
+    const Type* expected = GetManagerSlotType(slot);
+    SetManagerInSlot(slot, expected != nullptr && manager->IsDerivedFrom(expected) ? manager : nullptr);
+}
+
+void RegisterBuiltinResourceRemaps(const char* applicationContentPath)
+{
+    PersistentManager& persistentManager = GetPersistentManager();
+    persistentManager.SetPathRemap("library/velto default resources",
+                                   AppendPathName(applicationContentPath, "Data/velto default resources").c_str());
+    core::string extra("Resources/velto_builtin_extra");
+    core::string lowered(extra);
+    ToLowerASCIIPath(lowered.data());
+    persistentManager.SetPathRemap(lowered.c_str(), extra.c_str());
+}
+} // namespace
+
+void PlayerRuntimeSetup()
+{
+    if (s_RuntimeInitialized)
+        return;
+    s_RuntimeInitialized = true;
+    SetCurrentThreadAsMainThread();
+    GetMemoryManager().Initialize();
+    GetFileSystem();
+    RunInitializeCallbacks();
+}
+
+void PlayerRuntimeTeardown()
+{
+    if (!s_RuntimeInitialized)
+        return;
+    s_RuntimeInitialized = false;
+    RunCleanupCallbacks();
+    DestroyFileSystem();
+    CleanupPlayerLoop();
+    GetMemoryManager().FrameMaintenance(true);
+    GetMemoryManager().ReleaseAllocators();
+}
+
+bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationContentPath)
+{
+    WaitForNativeDebugger();
+
+    if (s_PlayerDataFolder == nullptr)
+        s_PlayerDataFolder = new core::string(kMemString);
+    s_PlayerDataFolder->assign(dataFolder);
+    GetFileSystem().SetCurrentDirectory(dataFolder);
+    InitPersistentManager();
+    RegisterBuiltinResourceRemaps(applicationContentPath);
+
+    if (!InitializeEngine())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+
+    // A missing archive is no error to the install itself: the player goes on
+    // with loose files, but says so.
+    const core::string archivePath = AppendPathName(dataFolder, "data.velto3d");
+    InstallArchiveFileSystemFactory();
+    if (!IsFile(archivePath.c_str()))
+        PrintConsole("Failed to install Player data archive: %s!\n", archivePath.c_str());
+    else
+        GetFileSystem().InstallPlayerDataArchive(dataFolder, archivePath.c_str());
+
+    const core::string managersPath = AppendPathName(dataFolder, "globalgamemanagers");
+    if (!IsFile(managersPath.c_str()))
+    {
+        PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
+        return false;
+    }
+    // By name, as every later load of the file asks for it.
+    const core::string error = LoadGlobalManagers("globalgamemanagers");
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GetGlobalCallbacks().globalManagersLoaded.Invoke();
+    return true;
+}
+
+const char* GetPlayerDataFolder()
+{
+    return s_PlayerDataFolder != nullptr ? s_PlayerDataFolder->c_str() : "";
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const char* unsupportedGpu = GetPlayerGfxDevice().GetUnsupportedGpuReason();
+    if (unsupportedGpu[0] != '\0')
+    {
+        PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupportedGpu);
+        return false;
+    }
+    WaitForManagedDebugger();
+
+    const core::string error = LoadRemainingGlobalManagers("globalgamemanagers", "globalgamemanagers.assets");
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+
+    GetPlayerShaderServices().SetShaderTimeValues(-1.0f);
+    GetPlayerGfxDevice().SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+    GetGlobalCallbacks().playerGraphicsInitialized.Invoke();
+    return true;
+}
+
+core::string LoadGlobalManagers(const char* path)
+{
+    for (int slot : kFirstGlobalManagerSlots)
+    {
+        Object* manager = LoadGlobalManagerObject(path, slot);
+        if (manager == nullptr)
+            return Format("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\n"
+                          "editor and platform support versions.",
+                          GetManagerSlotClassName(slot), slot);
+        InstallGlobalManager(slot, manager);
+    }
+    return core::string();
+}
+
+core::string LoadRemainingGlobalManagers(const char* path, const char* assetsPath)
+{
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        if (GetManagerFromSlot(slot) != nullptr)
+            continue;
+        if (Object* manager = LoadGlobalManagerObject(path, slot))
+            InstallGlobalManager(slot, manager);
+    }
+    if (IsFile(GetFileSystem().ResolvePath(assetsPath).c_str()) && GetPersistentManager().LoadFileCompletely(assetsPath))
+        return Format("Failed to load %s", assetsPath);
+    return core::string();
+}
+
+LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous)
+{
+    if (TimeManager* timeManager = GetTimeManager())
+        timeManager->ResetTime();
+
+    // The build settings name the first scene's path; its files are always
+    // the first level's.
+    BuildSceneFiles files;
+    if (!GetSceneFileNames(nullptr, 0, files))
+        files.path = "level0";
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    RuntimeSceneManager& sceneManager = GetSceneManager();
+    if (asynchronous)
+        return sceneManager.LoadSceneAsync(files.path.c_str(), "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    sceneManager.LoadScene(files.path.c_str(), "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    return nullptr;
+}
+
+LoadSceneOperation* PlayerLoadFirstSceneGuarded(bool asynchronous)
+{
+    GetGlobalCallbacks().beforeFirstScene.Invoke();
+    IVRDevice* vrDevice = GetVRDeviceInterface();
+    if (vrDevice != nullptr && vrDevice->ClaimFirstSceneLoad())
+        return nullptr;
+    return PlayerLoadFirstScene(asynchronous);
+}

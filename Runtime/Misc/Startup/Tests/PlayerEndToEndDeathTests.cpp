@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Misc/Startup/PlayerFrame.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
+#include "Runtime/Misc/Startup/PlayerStartup.h"
+#include "Runtime/Misc/Startup/Tests/DataFolderSupport.h"
+#include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Transform/Transform.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace
+{
+using namespace startup_tests;
+
+// One root game object with its transform, written with the engine's own
+// transfers.
+void WriteFirstScene(const std::string& folder)
+{
+    GameObject* root = CreateGameObject("FirstSceneRoot", "Transform", nullptr);
+    SerializedFileWriter writer;
+    writer.MapInstanceID(root->GetInstanceID(), 0, 1);
+    writer.MapInstanceID(root->GetTransform().GetInstanceID(), 0, 2);
+    writer.AddObject(1, *root);
+    writer.AddObject(2, root->GetTransform());
+    DestroyObjectImmediate(root);
+    ASSERT_TRUE(writer.WriteToFile((folder + "/level0").c_str()));
+}
+
+// Start-up with the first scene loaded synchronously or in the background
+// (then the frames finish it), ten frames, the forced quit and the tear-down.
+void RunPlayerFromStartToEnd(bool asynchronousFirstScene)
+{
+    DataFolder data;
+    const std::string& folder = data.Path();
+    PlayerRuntimeSetup();
+    std::vector<StoredManager> managers = kFirstManagers;
+    managers.push_back(kTimeManager);
+    WriteGlobalManagers(folder, managers);
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+    WriteFirstScene(folder);
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    static int beforeFirstScene = 0;
+    GetGlobalCallbacks().beforeFirstScene.Register([] { ++beforeFirstScene; });
+
+    LoadSceneOperation* load = PlayerLoadFirstSceneGuarded(asynchronousFirstScene);
+    EXPECT_EQ(beforeFirstScene, 1);
+    EXPECT_EQ(load != nullptr, asynchronousFirstScene);
+    // Ten frames, and more (a millisecond apart, two seconds at most) while
+    // the background load still runs on the loading thread.
+    for (int frame = 0; frame < 10 || (load != nullptr && !load->IsDone() && frame < 2000); ++frame)
+    {
+        PlayerLoop();
+        if (frame >= 10)
+            usleep(1000);
+    }
+    if (load != nullptr)
+    {
+        EXPECT_TRUE(load->IsDone());
+        load->Release();
+    }
+
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindAllObjectsOfType(TypeOf<GameObject>(), gameObjects);
+    ASSERT_EQ(gameObjects.size(), 1u);
+    EXPECT_STREQ(gameObjects[0]->GetName(), "FirstSceneRoot");
+
+    EXPECT_TRUE(PlayerCleanup(true));
+    EXPECT_EQ(GetRegisteredObjectCount(), 0u);
+    EXPECT_EQ(EngineThreadNames(), (std::set<std::string>{"Main Thread"}));
+    PlayerRuntimeTeardown();
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+TEST(PlayerEndToEndDeathTest, StartsRunsTenFramesAndShutsDownCleanly)
+{
+    EXPECT_SCENARIO_PASSES([] { RunPlayerFromStartToEnd(false); });
+}
+
+TEST(PlayerEndToEndDeathTest, FramesFinishAFirstSceneLoadedInTheBackground)
+{
+    EXPECT_SCENARIO_PASSES([] { RunPlayerFromStartToEnd(true); });
+}
+} // namespace

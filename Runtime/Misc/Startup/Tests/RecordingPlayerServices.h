@@ -1,0 +1,272 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerPauseServices.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
+#include "Runtime/Misc/PlayerScreenManager.h"
+
+// Test doubles on every player service slot: each call appends its name (and
+// argument) to one shared journal, so a test reads the order of the steps.
+namespace startup_tests
+{
+inline std::vector<std::string>& Journal()
+{
+    static std::vector<std::string> journal;
+    return journal;
+}
+
+inline void Note(const std::string& entry)
+{
+    Journal().push_back(entry);
+}
+
+inline void Note(const std::string& entry, int value)
+{
+    Journal().push_back(entry + " " + std::to_string(value));
+}
+
+// The position of the first entry, or -1.
+inline int IndexOf(const std::string& entry)
+{
+    const std::vector<std::string>& journal = Journal();
+    for (size_t i = 0; i < journal.size(); ++i)
+        if (journal[i] == entry)
+            return static_cast<int>(i);
+    return -1;
+}
+
+inline int CountOf(const std::string& entry)
+{
+    int count = 0;
+    for (const std::string& noted : Journal())
+        count += noted == entry ? 1 : 0;
+    return count;
+}
+
+struct RecordingGfxDevice : IPlayerGfxDevice
+{
+    bool exists = true;
+    // Answers of IsValidState, one per call; valid once they run out.
+    std::vector<bool> validStates;
+    bool canRestore = false;
+    bool insideFrame = false;
+    bool sRGBWrite = false;
+    int presentAnswer = 1;
+
+    bool Exists() override { return exists; }
+    bool IsValidState() override
+    {
+        Note("device.IsValidState");
+        if (validStates.empty())
+            return true;
+        const bool valid = validStates.front();
+        validStates.erase(validStates.begin());
+        return valid;
+    }
+    bool CanRestore() override
+    {
+        Note("device.CanRestore");
+        return canRestore;
+    }
+    void BeginFrame() override
+    {
+        Note("device.BeginFrame");
+        insideFrame = true;
+    }
+    void EndFrame() override
+    {
+        Note("device.EndFrame");
+        insideFrame = false;
+    }
+    bool IsInsideFrame() override { return insideFrame; }
+    int GetPresentAnswer() override { return presentAnswer; }
+    void PresentFrame() override { Note("device.PresentFrame"); }
+    void SyncAtWaitPoint(int waitPoint) override { Note("device.SyncAtWaitPoint", waitPoint); }
+    void ResetFrameStats() override { Note("device.ResetFrameStats"); }
+    void RestartFrameTimer() override { Note("device.RestartFrameTimer"); }
+    bool GetSRGBWrite() override { return sRGBWrite; }
+    void SetSRGBWrite(bool enable) override
+    {
+        Note("device.SetSRGBWrite", enable);
+        sRGBWrite = enable;
+    }
+    void SetActiveDisplay(int displayIndex) override { Note("device.SetActiveDisplay", displayIndex); }
+    void SetStereoEye(int eye) override { Note("device.SetStereoEye", eye); }
+    void FinishCommands() override { Note("device.FinishCommands"); }
+    void NewScene() override { Note("device.NewScene"); }
+    void StopRenderThread() override { Note("device.StopRenderThread"); }
+    void EnsureGraphicsStatics() override { Note("device.EnsureGraphicsStatics"); }
+    void ResetGlobalObjectList() override { Note("device.ResetGlobalObjectList"); }
+};
+
+struct RecordingImageServices : IPlayerImageServices
+{
+    void CreateRenderBufferManager() override { Note("image.CreateRenderBufferManager"); }
+    void DeleteRenderBufferManager() override { Note("image.DeleteRenderBufferManager"); }
+    int ReleaseRenderBuffers(int idleFrames) override
+    {
+        Note("image.ReleaseRenderBuffers", idleFrames);
+        return 0;
+    }
+    void DrawFrameOverlay(int displayIndex) override { Note("image.DrawFrameOverlay", displayIndex); }
+};
+
+struct RecordingShaderServices : IPlayerShaderServices
+{
+    void CreateGlobalPropertySheet() override { Note("shader.CreateGlobalPropertySheet"); }
+    void DeleteGlobalPropertySheet() override { Note("shader.DeleteGlobalPropertySheet"); }
+    void LoadErrorShader() override { Note("shader.LoadErrorShader"); }
+    void ForgetCachedShaders() override { Note("shader.ForgetCachedShaders"); }
+    void ClearMaterialShaderState(Object&) override { Note("shader.ClearMaterialShaderState"); }
+    void SetShaderTimeValues(float) override { Note("shader.SetShaderTimeValues"); }
+    void WarmupPreloadedShaders() override { Note("shader.WarmupPreloadedShaders"); }
+    void ReportShaderErrors() override { Note("shader.ReportShaderErrors"); }
+};
+
+struct RecordingMeshServices : IPlayerMeshServices
+{
+    void ResolveVertexFormats() override { Note("mesh.ResolveVertexFormats"); }
+    void ClearVertexFormats() override { Note("mesh.ClearVertexFormats"); }
+};
+
+struct RecordingCameraServices : IPlayerCameraServices
+{
+    bool scriptablePipeline = false;
+    void RenderOffscreenCameras() override { Note("camera.RenderOffscreenCameras"); }
+    void RenderOnscreenCameras(int displayIndex) override { Note("camera.RenderOnscreenCameras", displayIndex); }
+    bool IsScriptableRenderPipelineActive() override { return scriptablePipeline; }
+    void RunCameraCallbackLists() override { Note("camera.RunCameraCallbackLists"); }
+    void ClearOneFrameRenderers() override { Note("camera.ClearOneFrameRenderers"); }
+    void RunRendererTypeUpdates() override { Note("camera.RunRendererTypeUpdates"); }
+    void ResetLightProbeProxyVolumes() override { Note("camera.ResetLightProbeProxyVolumes"); }
+    void SelectGraphicsTier() override { Note("camera.SelectGraphicsTier"); }
+    void ReapplyQualityLevel() override { Note("camera.ReapplyQualityLevel"); }
+};
+
+struct RecordingTextureServices : IPlayerTextureServices
+{
+    void SetBackBufferActive() override { Note("texture.SetBackBufferActive"); }
+    void ReleaseImmediateDrawObjects() override { Note("texture.ReleaseImmediateDrawObjects"); }
+    void ReleaseDeferredRenderTextures() override { Note("texture.ReleaseDeferredRenderTextures"); }
+};
+
+struct RecordingAudio : IPlayerAudio
+{
+    void SetPaused(bool paused) override { Note("audio.SetPaused", paused); }
+    void OnPlayerQuit() override { Note("audio.OnPlayerQuit"); }
+};
+
+struct RecordingPlayables : IPlayerPlayables
+{
+    void SetAllGraphsPaused(bool paused) override { Note("playables.SetAllGraphsPaused", paused); }
+};
+
+struct RecordingScreenManager : IPlayerScreenManager
+{
+    int flags = 0;
+    bool stereoscopic = false;
+    void SetBlockingFlag(int flag, bool set) override
+    {
+        Note(set ? "screen.SetBlockingFlag" : "screen.ClearBlockingFlag", flag);
+        flags = set ? (flags | flag) : (flags & ~flag);
+    }
+    int GetBlockingFlags() const override { return flags; }
+    void SetAllowCursorLock(bool allow) override { Note("screen.SetAllowCursorLock", allow); }
+    void SetRequestedCursorLock(int lockMode) override { Note("screen.SetRequestedCursorLock", lockMode); }
+    void SelectDisplay(int displayIndex) override { Note("screen.SelectDisplay", displayIndex); }
+    bool IsStereoscopic() const override { return stereoscopic; }
+    void ProcessPointer() override { Note("screen.ProcessPointer"); }
+    void ApplyPendingResolution() override { Note("screen.ApplyPendingResolution"); }
+};
+
+// Every double installed for the lifetime of the object (the screen manager
+// through its factory); the journal starts empty.
+struct RecordingPlayerServices
+{
+    RecordingGfxDevice device;
+    RecordingImageServices image;
+    RecordingShaderServices shader;
+    RecordingMeshServices mesh;
+    RecordingCameraServices camera;
+    RecordingTextureServices texture;
+    RecordingAudio audio;
+    RecordingPlayables playables;
+
+    static RecordingScreenManager* Screen() { return static_cast<RecordingScreenManager*>(GetPlayerScreenManager()); }
+
+    RecordingPlayerServices()
+    {
+        Journal().clear();
+        SetPlayerGfxDevice(&device);
+        SetPlayerImageServices(&image);
+        SetPlayerShaderServices(&shader);
+        SetPlayerMeshServices(&mesh);
+        SetPlayerCameraServices(&camera);
+        SetPlayerTextureServices(&texture);
+        SetPlayerAudio(&audio);
+        SetPlayerPlayables(&playables);
+        SetScreenManagerFactory(
+            []() -> IPlayerScreenManager* {
+                Note("screen.Create");
+                return new RecordingScreenManager;
+            },
+            [](IPlayerScreenManager* screen) {
+                Note("screen.Destroy");
+                delete screen;
+            });
+    }
+    ~RecordingPlayerServices()
+    {
+        DestroyScreenManager();
+        SetScreenManagerFactory(nullptr, nullptr);
+        SetPlayerGfxDevice(nullptr);
+        SetPlayerImageServices(nullptr);
+        SetPlayerShaderServices(nullptr);
+        SetPlayerMeshServices(nullptr);
+        SetPlayerCameraServices(nullptr);
+        SetPlayerTextureServices(nullptr);
+        SetPlayerAudio(nullptr);
+        SetPlayerPlayables(nullptr);
+        GetPlayerHooks() = PlayerHooks();
+        GetPlayerShellFunctions() = PlayerShellFunctions();
+    }
+    RecordingPlayerServices(const RecordingPlayerServices&) = delete;
+    RecordingPlayerServices& operator=(const RecordingPlayerServices&) = delete;
+};
+
+// Collects the engine's console output while alive.
+class ConsoleRecorder
+{
+public:
+    ConsoleRecorder() { SetConsoleHook(&Record, this); }
+    ~ConsoleRecorder() { SetConsoleHook(nullptr, nullptr); }
+    ConsoleRecorder(const ConsoleRecorder&) = delete;
+    ConsoleRecorder& operator=(const ConsoleRecorder&) = delete;
+
+    const std::string& Text() const { return m_Text; }
+    int CountOf(const std::string& text) const
+    {
+        int count = 0;
+        for (size_t at = m_Text.find(text); at != std::string::npos; at = m_Text.find(text, at + text.size()))
+            ++count;
+        return count;
+    }
+
+private:
+    static bool Record(void* userData, const char* format, va_list args)
+    {
+        char buffer[4096];
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        static_cast<ConsoleRecorder*>(userData)->m_Text += buffer;
+        return true;
+    }
+    std::string m_Text;
+};
+} // namespace startup_tests

@@ -1,0 +1,117 @@
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Tools/BundleMaker/DescriptionJson.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+namespace
+{
+const char* const kJsonDescription = R"({
+  "scenes": [
+    {"path": "Assets/Scenes/First.velto", "objects": [
+      {"name": "Root", "layer": "UI", "position": [1, 2, 3], "rotation": [0, 0, 0, 1], "scale": [2, 2, 2],
+       "children": [{"name": "A", "tag": "MainCamera", "active": false}, {"name": "B", "layer": 4}]}
+    ]},
+    {"path": "Assets/Scenes/Second.velto", "objects": [{"name": "Alone"}]}
+  ],
+  "boot": {"preload-manager-thread-stack-size": "0", "gfx-enable-gfx-jobs": true, "max-num-loops-no-job-before-going-idle": 3},
+  "assets": [{"kind": "test-shared", "name": "Second's asset", "scene": 1, "size": [1, 2]}]
+})";
+
+TEST_F(BundleMakerTest, JsonDescriptionMakesTheFolderItDescribes)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(kJsonDescription, "scenes.json", description, error)) << error;
+    ASSERT_EQ(description.scenes.size(), 2u);
+    EXPECT_EQ(description.assets[0].parameters, "{\"size\":[1,2]}");
+    Make(description);
+
+    FILE* boot = fopen((DataFolder() + "/boot.config").c_str(), "rb");
+    ASSERT_NE(boot, nullptr);
+    char text[256] = {};
+    fread(text, 1, sizeof(text) - 1, boot);
+    fclose(boot);
+    EXPECT_STREQ(text, "preload-manager-thread-stack-size=0\ngfx-enable-gfx-jobs=1\nmax-num-loops-no-job-before-going-idle=3\n");
+
+    {
+        LogCapture capture;
+        EXPECT_FALSE(m_Manager->LoadFileCompletely("level0"));
+        EXPECT_FALSE(m_Manager->LoadFileCompletely("level1"));
+        EXPECT_EQ(capture.Count(kLogTypeError), 0u);
+    }
+    GameObject* root = FindLoadedRoot("Root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetLayer(), 5);
+    EXPECT_EQ(root->GetTransform().GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(root->GetTransform().GetLocalScale(), Vector3f(2, 2, 2));
+    ASSERT_EQ(root->GetTransform().GetChildrenCount(), 2u);
+    GameObject& a = root->GetTransform().GetChild(0).GetGameObject();
+    EXPECT_STREQ(a.GetName(), "A");
+    EXPECT_EQ(a.GetTag(), TagManager::kMainCameraTag);
+    EXPECT_FALSE(a.IsSelfActive());
+    EXPECT_EQ(root->GetTransform().GetChild(1).GetGameObject().GetLayer(), 4);
+    EXPECT_NE(FindLoadedRoot("Alone"), nullptr);
+
+    PreloadData* second = LoadAt<PreloadData>("sharedassets1.assets", 1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->m_Assets.size(), 1u);
+    EXPECT_STREQ(second->m_Assets[0]->GetName(), "Second's asset");
+    PreloadData* first = LoadAt<PreloadData>("sharedassets0.assets", 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->m_Assets.empty());
+}
+
+TEST_F(BundleMakerTest, JsonFormRefusesWhatItDoesNotHave)
+{
+    struct Case
+    {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[]", "f.json: (top): an object is expected here"},
+        {"{\"scene\": []}", "f.json: (top).scene: unknown member; the members here are \"scenes\", \"managers\", \"boot\", \"assets\""},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"name\": \"A\", \"name\": \"B\"}]}]}",
+         "f.json: scenes[0].objects[0].name: the member appears twice"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"position\": [1, 2]}]}]}",
+         "f.json: scenes[0].objects[0].position: an array of 3 numbers is expected here"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"layer\": \"Nope\"}]}]}",
+         "f.json: scenes[0].objects[0].layer: no layer is named \"Nope\""},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"components\": [{\"fields\": {}}]}]}]}",
+         "f.json: scenes[0].objects[0].components[0]: a component needs its \"class\""},
+        {"{\"scenes\": [{\"objects\": [{}]}]}", "f.json: scenes[0]: a scene needs its \"path\""},
+        {"{\"scenes\": [], \"boot\": {\"a\": [1]}}", "f.json: boot.a: a string, an integer or a boolean is expected here"},
+        {"{\"scenes\": [], \"assets\": [{\"name\": \"A\"}]}", "f.json: assets[0].kind: an asset needs its \"kind\" (a string)"},
+        {"{\n  \"scenes\": [1,]\n}", "f.json: line 2, column 16: Invalid value."},
+    };
+    for (const Case& entry : cases)
+    {
+        DataFolderDescription description;
+        std::string error;
+        EXPECT_FALSE(ParseDataFolderDescriptionJson(entry.json, "f.json", description, error)) << entry.json;
+        EXPECT_EQ(error, entry.message);
+        EXPECT_TRUE(description.scenes.empty());
+    }
+
+    std::string deep = "{\"scenes\": [{\"path\": \"A\", \"objects\": [";
+    for (int i = 0; i < 1200; ++i)
+        deep += "{\"children\": [";
+    for (int i = 0; i < 1200; ++i)
+        deep += "]}";
+    deep += "]}]}";
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson("{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"boot\": {\"a=b\": \"c\"}}", "f.json",
+                                               description, error));
+    std::vector<MadeFile> files;
+    EXPECT_FALSE(MakeDataFolderFiles(description, "f.json", ArchiveMode::kNone, files, error));
+    EXPECT_EQ(error, "f.json: boot.a=b: a boot option is one \"key=value\" line with a non-empty key");
+
+    EXPECT_FALSE(ParseDataFolderDescriptionJson(deep, "f.json", description, error));
+    EXPECT_NE(error.find("deeper than 1000 levels"), std::string::npos) << error.substr(0, 200);
+}
+} // namespace

@@ -1,0 +1,79 @@
+#include <string>
+#include <vector>
+
+#include "App/Shared/ContentNames.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+namespace
+{
+// The made folder's first scene loaded by the scene manager, as the player
+// loads it.
+class BundleMakerSceneLoadTest : public FileTestFolder
+{
+protected:
+    void SetUp() override
+    {
+        FileTestFolder::SetUp();
+        InitializeBundleMaker(&RegisterBundleMakerTestClasses);
+        InitializeAsyncReadManager();
+        InitPersistentManager();
+        InitSceneManager();
+    }
+    void TearDown() override
+    {
+        CleanupPreloadManager();
+        dynamic_array<Object*> objects;
+        Object::FindAllObjectsOfType(TypeOf<GameObject>(), objects);
+        std::vector<InstanceID> roots;
+        for (Object* object : objects)
+        {
+            auto& gameObject = static_cast<GameObject&>(*object);
+            if (gameObject.GetTransformPtr() == nullptr || gameObject.GetTransform().GetParent() == nullptr)
+                roots.push_back(gameObject.GetInstanceID());
+        }
+        for (InstanceID root : roots)
+            DestroyObjectImmediate(PPtr<Object>::FromInstanceID(root).Get());
+        objects.clear();
+        Object::FindAllObjectsOfType(TypeOf<Object>(), objects);
+        for (Object* object : objects)
+            if (object->IsPersistent())
+                Object::UnloadInstance(object);
+        CleanupSceneManager();
+        CleanupPersistentManager();
+        CleanupAsyncReadManager();
+        FileTestFolder::TearDown();
+    }
+};
+
+TEST_F(BundleMakerSceneLoadTest, FirstSceneLoadsWithItsHierarchyAsTheSceneRoots)
+{
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(MakeDefaultDataFolderDescription(), "default", Path("Data"), ArchiveMode::kNone, false, error),
+              MakeFolderResult::kMade)
+        << error;
+    GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
+
+    LogCapture capture;
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
+    EXPECT_EQ(capture.Count(kLogTypeError), 0u);
+
+    ASSERT_EQ(scene->GetRoots().size(), 1u);
+    Transform& root = *scene->GetRoots()[0];
+    EXPECT_STREQ(root.GetGameObject().GetName(), ContentNames::kRootObjectName);
+    ASSERT_EQ(root.GetChildrenCount(), 2u);
+    EXPECT_STREQ(root.GetChild(0).GetGameObject().GetName(), ContentNames::kSceneObjectName);
+    EXPECT_STREQ(root.GetChild(1).GetGameObject().GetName(), ContentNames::kInterfaceObjectName);
+    EXPECT_EQ(root.GetChild(1).GetScene(), scene);
+    EXPECT_TRUE(root.GetChild(1).GetGameObject().IsActive());
+}
+} // namespace

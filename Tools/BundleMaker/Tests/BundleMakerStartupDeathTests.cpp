@@ -1,0 +1,75 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "App/Shared/ContentNames.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Misc/Startup/PlayerFrame.h"
+#include "Runtime/Misc/Startup/PlayerStartup.h"
+#include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/BundleMakerStartup.h"
+
+namespace
+{
+// The data maker and the engine both register the engine's classes once per
+// process, so the folder is made in one child process and the player starts
+// on it in another.
+class BundleMakerStartupDeathTest : public ::testing::TestWithParam<ArchiveMode>
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velto-made-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_Root); }
+
+    std::string m_Root;
+};
+
+TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFolder)
+{
+    const std::string folder = m_Root + "/Data";
+    const ArchiveMode archive = GetParam();
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            InitializeBundleMaker();
+            std::string error;
+            EXPECT_EQ(MakeDataFolder(MakeDefaultDataFolderDescription(), "default", folder, archive, false, error), MakeFolderResult::kMade)
+                << error;
+        });
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            PlayerRuntimeSetup();
+            ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+            ASSERT_TRUE(PlayerInitEngineGraphics());
+            EXPECT_EQ(PlayerLoadFirstSceneGuarded(false), nullptr);
+
+            dynamic_array<Object*> gameObjects(kMemTempAlloc);
+            Object::FindAllObjectsOfType(TypeOf<GameObject>(), gameObjects);
+            EXPECT_EQ(gameObjects.size(), 3u);
+            GameObject* root = nullptr;
+            for (Object* object : gameObjects)
+                if (std::string(object->GetName()) == ContentNames::kRootObjectName)
+                    root = static_cast<GameObject*>(object);
+            ASSERT_NE(root, nullptr);
+            EXPECT_TRUE(root->IsActive());
+            ASSERT_EQ(root->GetTransform().GetChildrenCount(), 2u);
+            EXPECT_STREQ(root->GetTransform().GetChild(1).GetGameObject().GetName(), ContentNames::kInterfaceObjectName);
+
+            EXPECT_TRUE(PlayerCleanup(true));
+            PlayerRuntimeTeardown();
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BundleMakerStartupDeathTest,
+                         ::testing::Values(ArchiveMode::kNone, ArchiveMode::kStored, ArchiveMode::kLz4, ArchiveMode::kLz4HC,
+                                           ArchiveMode::kLzma));
+} // namespace
