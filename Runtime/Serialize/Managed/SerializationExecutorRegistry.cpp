@@ -1,6 +1,8 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
@@ -24,8 +26,17 @@ void DestroyExecutor(SerializationExecutor* executor)
     VELTO_FREE(kMemSerialization, executor);
 }
 
+// What the script manager runs once its classes are loaded: the built-in
+// executors, then the callbacks through which the JSON module adds its own.
+void SetUpManagedSerialization()
+{
+    RegisterBuiltinSerializationExecutors();
+    GetGlobalCallbacks().builtinSerializationExecutorsRegistered.Invoke();
+}
+
 void CreateExecutorRegistry(void*)
 {
+    SetManagedSerializationSetup(&SetUpManagedSerialization);
     if (s_SerializationExecutors == nullptr)
         s_SerializationExecutors = new (VELTO_MALLOC(kMemSerialization, sizeof(dynamic_array<SerializationExecutor*>)))
             dynamic_array<SerializationExecutor*>(kMemSerialization);
@@ -33,6 +44,7 @@ void CreateExecutorRegistry(void*)
 
 void DestroyExecutorRegistry(void*)
 {
+    SetManagedSerializationSetup(nullptr);
     ClearSerializationExecutors();
     if (s_SerializationExecutors == nullptr)
         return;

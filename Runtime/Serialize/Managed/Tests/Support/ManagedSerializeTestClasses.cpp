@@ -650,17 +650,24 @@ ScriptingClass FindEnvironmentClass(const char* assemblyFileName, const char* na
     return image ? image->FindClass(nameSpace, name) : nullptr;
 }
 
-class TestScriptCache : public MonoScriptCache
+// The command-cache slots of the test script caches, beside them: a fixed
+// table read without a lock (keys are set before the cache is handed out).
+struct CommandCacheSlotEntry
 {
-public:
-    using MonoScriptCache::MonoScriptCache;
-    ~TestScriptCache() override { DestroySerializationCommandCache(m_CommandCache.exchange(nullptr)); }
-    std::atomic<SerializationCommandCache*> m_CommandCache{nullptr};
+    std::atomic<MonoScriptCache*> key{nullptr};
+    std::atomic<SerializationCommandCache*> commandCache{nullptr};
 };
+constexpr int kTestCommandCacheSlots = 64;
+CommandCacheSlotEntry s_TestCommandCacheSlots[kTestCommandCacheSlots];
 
 std::atomic<SerializationCommandCache*>* TestCommandCacheSlot(MonoScriptCache* cache)
 {
-    return &static_cast<TestScriptCache*>(cache)->m_CommandCache;
+    for (CommandCacheSlotEntry& slot : s_TestCommandCacheSlots)
+    {
+        if (slot.key.load(std::memory_order_acquire) == cache)
+            return &slot.commandCache;
+    }
+    return nullptr;
 }
 
 bool IsTestScriptImage(ScriptingImage image)
@@ -698,13 +705,29 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
 
 MonoScriptCache* NewTestScriptCache(const managed::Class* klass)
 {
-    return new TestScriptCache(klass);
+    MonoScriptCache* cache = new MonoScriptCache(klass);
+    for (CommandCacheSlotEntry& slot : s_TestCommandCacheSlots)
+    {
+        MonoScriptCache* expected = nullptr;
+        if (slot.key.compare_exchange_strong(expected, cache, std::memory_order_acq_rel))
+            return cache;
+    }
+    return cache;
 }
 
 void ReleaseTestScriptCache(MonoScriptCache* cache)
 {
-    if (cache != nullptr)
-        cache->Release();
+    if (cache == nullptr)
+        return;
+    for (CommandCacheSlotEntry& slot : s_TestCommandCacheSlots)
+    {
+        if (slot.key.load(std::memory_order_acquire) != cache)
+            continue;
+        DestroySerializationCommandCache(slot.commandCache.exchange(nullptr));
+        slot.key.store(nullptr, std::memory_order_release);
+        break;
+    }
+    cache->Release();
 }
 } // namespace mstest
 
