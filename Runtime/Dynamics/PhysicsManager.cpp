@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -246,10 +247,21 @@ bool PhysicsManager::GetIgnoreLayerCollision(int layerA, int layerB) const
 
 bool PhysicsManager::IsPairIgnored(const physkit::FilterData& a, const physkit::FilterData& b) const
 {
-    // Colliders keep their ignore lists; until colliders exist no pair has one.
-    (void)a;
-    (void)b;
-    return false;
+    const Collider* colliderA = Collider::FromFilterData(a.word1, a.word3);
+    const Collider* colliderB = Collider::FromFilterData(b.word1, b.word3);
+    return colliderA != nullptr && colliderB != nullptr && colliderA->IsIgnoring(colliderB);
+}
+
+void PhysicsManager::IgnoreCollision(Collider* a, Collider* b, bool ignore)
+{
+    if (a == nullptr || b == nullptr || a->IsIgnoring(b) == ignore)
+        return;
+    a->SetIgnored(b, ignore);
+    b->SetIgnored(a, ignore);
+}
+
+void PhysicsManager::AutoSyncTransforms()
+{
 }
 
 void PhysicsManager::SetDefaultContactOffset(float value)

@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Collider;
 class Component;
 class GameObject;
 class PhysicMaterial;
@@ -69,8 +70,15 @@ public:
     // True when the matrix bit of the two layers is clear; a layer outside
     // 0..31 logs an error and answers false.
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;
-    // Whether the two shapes' colliders ignore each other.
+    // Whether the two shapes' colliders (words 1 and 3 of each simulation
+    // filter record) ignore each other.
     bool IsPairIgnored(const physkit::FilterData& a, const physkit::FilterData& b) const;
+    // Sets the ignore state on both colliders when it differs from the
+    // current one; a missing collider changes nothing.
+    void IgnoreCollision(Collider* a, Collider* b, bool ignore);
+    // Pushes pending transform changes into the kit when "m_AutoSyncTransforms"
+    // is on; the stepping code fills it, until then there is nothing to push.
+    void AutoSyncTransforms();
 
     // Nothing while the kit is down; a value of 0 or less logs an error and
     // keeps the old one.

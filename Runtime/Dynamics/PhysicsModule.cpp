@@ -1,6 +1,10 @@
 #include <strings.h>
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -169,9 +173,17 @@ void PhysicsManager::CleanupClass()
 
 VELTO_IMPLEMENT_OBJECT_CLASS(PhysicsManager, 55, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(PhysicMaterial, 134, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(Collider, 56, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(BoxCollider, 65, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(SphereCollider, 135, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(CapsuleCollider, 136, "")
 
 void RegisterPhysicsClasses()
 {
     RegisterClass_PhysicsManager("Physics");
     RegisterClass_PhysicMaterial("Physics");
+    RegisterClass_Collider("Physics");
+    RegisterClass_BoxCollider("Physics");
+    RegisterClass_SphereCollider("Physics");
+    RegisterClass_CapsuleCollider("Physics");
 }

@@ -193,6 +193,18 @@ uint32_t PhysicsFilterFunction(uint32_t attributes0, const physkit::FilterData& 
     return physkit::kFilterDefault;
 }
 
+void ForgetTriggerPairsOfCollider(PhysicsSceneData& scene, Collider& collider)
+{
+    (void)scene;
+    (void)collider;
+}
+
+void TrackTriggerStayForCollider(PhysicsSceneData& scene, Collider& collider)
+{
+    (void)scene;
+    (void)collider;
+}
+
 namespace
 {
 RuntimeStatic<PhysicsSceneRegistry> s_PhysicsSceneRegistry(kMemPhysics, 16, "Physics", "PhysicsSceneRegistry");

@@ -23,6 +23,10 @@ class PhysicsSceneData;
 // Word 2 of a shape's simulation filter data.
 enum : uint32_t
 {
+    kPhysicsFilterStaticActor = 0x1,
+    kPhysicsFilterDynamicActor = 0x2,
+    kPhysicsFilterContinuousStatic = 0x4,
+    kPhysicsFilterContinuousDynamic = 0x8,
     kPhysicsFilterContinuousMask = 0x3FF3,
     kPhysicsFilterCollidesWithNothing = 0x10,
     kPhysicsFilterSkipPairsWithSame = 0x20,
@@ -174,6 +178,13 @@ public:
     float m_StepLength = 0.0f;
     bool m_InStep = false;
 };
+
+// The tracked trigger pairs of a collider whose shape goes away are
+// forgotten, and a collider whose game object gained "OnTriggerStay" has its
+// pairs tracked. The contact and trigger reports keep the pairs; until they
+// do, nothing is tracked and both do nothing.
+void ForgetTriggerPairsOfCollider(PhysicsSceneData& scene, Collider& collider);
+void TrackTriggerStayForCollider(PhysicsSceneData& scene, Collider& collider);
 
 // The kit's simulation filter shader: suppresses pairs that must never meet and
 // gives the others their pair flags (see PhysicsScene.cpp).

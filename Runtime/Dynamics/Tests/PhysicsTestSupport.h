@@ -142,3 +142,85 @@ inline physkit::Material* FirstKitMaterial()
     return first;
 }
 } // namespace physicstests
+
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicsMessages.h"
+#include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace physicstests
+{
+// The physics classes with a manager in its slot and the collider's message
+// handlers; the game objects made through it are destroyed before the kit
+// goes down.
+class ColliderFixture : public PhysicsFixture
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsFixture::SetUp();
+        m_Manager = MakeManager();
+        Collider::InitializeClass();
+        if (!GetMessageHandler().IsSupportTableBuilt())
+            GetMessageHandler().BuildSupportTable();
+    }
+
+    void TearDown() override
+    {
+        for (InstanceID id : m_GameObjects)
+            if (Object* gameObject = InstanceIDToObjectIfLoaded(id))
+                DestroyObjectImmediate(gameObject);
+        PhysicsFixture::TearDown();
+    }
+
+    GameObject& MakeGameObject(const char* name, const Vector3f& position = Vector3f::zero, GameObject* parent = nullptr)
+    {
+        GameObject& gameObject = parent != nullptr ? MakeTestChild(*parent, name) : MakeTestGameObject(name);
+        gameObject.GetTransform().SetLocalPosition(position);
+        if (parent == nullptr)
+            m_GameObjects.push_back(gameObject.GetInstanceID());
+        return gameObject;
+    }
+
+    template <class T> T& AddCollider(GameObject& gameObject) { return AddTestComponent<T>(gameObject); }
+
+    template <class T> T& MakeCollider(const char* name, const Vector3f& position = Vector3f::zero)
+    {
+        return AddCollider<T>(MakeGameObject(name, position));
+    }
+
+    physkit::Scene& DefaultKitScene() { return *GetPhysicsSceneData(m_Manager->GetDefaultPhysicsScene())->GetKitScene(); }
+
+    // The collider whose shape the ray from `from` towards `to` hits first.
+    Collider* RaycastCollider(const Vector3f& from, const Vector3f& to)
+    {
+        physkit::HitBuffer<physkit::RaycastHit> hits;
+        DefaultKitScene().Raycast(from, Normalize(to - from), 1000.0f, hits);
+        return hits.hasBlock ? static_cast<Collider*>(hits.block.shape->userData) : nullptr;
+    }
+
+    PhysicsManager* m_Manager = nullptr;
+    std::vector<InstanceID> m_GameObjects;
+};
+
+inline void ExpectVectorNear(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// Records of the kit layer among the captured ones.
+inline size_t CountKitReports(const LogCapture& capture)
+{
+    size_t count = 0;
+    for (const std::string& message : capture.Messages())
+        count += message.rfind("[Physics.PhysX]", 0) == 0 ? 1 : 0;
+    return count;
+}
+} // namespace physicstests

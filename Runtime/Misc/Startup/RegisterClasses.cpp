@@ -14,9 +14,13 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -61,9 +65,6 @@ class GUIText;
 class TextMesh;
 class Font;
 class Rigidbody;
-class Collider;
-class CapsuleCollider;
-class BoxCollider;
 class Joint;
 class Animator;
 class AnimatorOverrideController;
@@ -77,7 +78,6 @@ class ParticleSystem;
 class ParticleSystemRenderer;
 class AnimationClip;
 class MeshCollider;
-class SphereCollider;
 class SkinnedMeshRenderer;
 class FixedJoint;
 class GraphicsSettings;
@@ -211,9 +211,9 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(TextMesh, 102, "TextRendering", Component, "TextRenderingPrivate"),
     VELTO_CLASS_NO_FACTORY(Font, 128, "TextRendering", NamedObject, "TextRendering"),
     VELTO_CLASS_NO_FACTORY(Rigidbody, 54, "Physics", Component, ""),
-    VELTO_CLASS_NO_FACTORY(Collider, 56, "Physics", Component, ""),
-    VELTO_CLASS_NO_FACTORY(CapsuleCollider, 136, "Physics", Collider, ""),
-    VELTO_CLASS_NO_FACTORY(BoxCollider, 65, "Physics", Collider, ""),
+    VELTO_CLASS_BUILT(Collider, 56, "Physics", Component, ""),
+    VELTO_CLASS_BUILT(CapsuleCollider, 136, "Physics", Collider, ""),
+    VELTO_CLASS_BUILT(BoxCollider, 65, "Physics", Collider, ""),
     VELTO_CLASS_NO_FACTORY(Joint, 57, "Physics", Component, "Velto"),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AnimatorOverrideController, 221, "Animation", RuntimeAnimatorController, ""),
@@ -228,7 +228,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AnimationClip, 74, "Animation", Motion, ""),
     VELTO_CLASS_BUILT(PhysicMaterial, 134, "Physics", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(MeshCollider, 64, "Physics", Collider, ""),
-    VELTO_CLASS_NO_FACTORY(SphereCollider, 135, "Physics", Collider, ""),
+    VELTO_CLASS_BUILT(SphereCollider, 135, "Physics", Collider, ""),
     VELTO_CLASS_NO_FACTORY(SkinnedMeshRenderer, 137, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(FixedJoint, 138, "Physics", Joint, "Velto"),
     VELTO_CLASS_BUILT(TagManager, 78, "Core", GlobalGameManager, ""),

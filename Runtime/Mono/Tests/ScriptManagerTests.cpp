@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/File/FileSystem.h"
@@ -167,6 +168,61 @@ TEST_F(MonoManagerTest, StoresVersionThreeWithScriptsNamesAndTypes)
     // The two extra managers took slot 5 in turn and left it empty.
     EXPECT_EQ(GetMonoManager(), nullptr);
     m_Manager = CreateObjectFromCode<MonoManager>(kMemManager);
+}
+// Maps each id to its negation, counting the ids it is shown.
+struct NegatingScriptIDs : GenerateIDFunctor
+{
+    int32_t GenerateInstanceID(int32_t id, FieldMetaFlags) override
+    {
+        ++calls;
+        return -id;
+    }
+    int calls = 0;
+};
+
+TEST_F(MonoManagerTest, PointerRemapVisitsTheScriptsOnlyAndKeepsThemSorted)
+{
+    for (InstanceID id : {2, 6, 4})
+        m_Manager->AddScript(id);
+    NegatingScriptIDs functor;
+    PPtrRemapTransfer remap(kNoTransferFlags, true);
+    remap.SetGenerateIDFunctor(&functor);
+    m_Manager->DispatchTransferRemapPPtrs(remap);
+    EXPECT_EQ(functor.calls, 3);
+    EXPECT_EQ(std::vector<InstanceID>(m_Manager->GetScripts().begin(), m_Manager->GetScripts().end()), (std::vector<InstanceID>{-6, -4, -2}));
+    EXPECT_EQ(m_Manager->GetAssemblyNames().size(), 6u);
+}
+
+TEST(ScriptLoadContextTest, EachThreadHasItsOwnPair)
+{
+    int first = 0, second = 0;
+    ScriptLoadContext::Set(&first, &second);
+    void* seenElsewhere = &first;
+    std::thread other([&] { seenElsewhere = ScriptLoadContext::GetFirst(); });
+    other.join();
+    EXPECT_EQ(seenElsewhere, nullptr);
+    EXPECT_EQ(ScriptLoadContext::GetFirst(), &first);
+    EXPECT_EQ(ScriptLoadContext::GetSecond(), &second);
+    ScriptLoadContext::Clear();
+    EXPECT_EQ(ScriptLoadContext::GetFirst(), nullptr);
+    EXPECT_EQ(ScriptLoadContext::GetSecond(), nullptr);
+}
+
+TEST_F(MonoManagerTest, AManagerWithoutLoadedAssembliesCallsNoManagedCode)
+{
+    Object::DeleteInstance(m_Manager);
+    m_Manager = CreateObjectFromCode<MonoManager>(kMemManager);
+    dynamic_array<core::string> names(kMemTempAlloc);
+    names.push_back(core::string("Nowhere.dll"));
+    m_Manager->SetAssemblies(names, dynamic_array<int32_t>(kMemTempAlloc));
+    const int contexts = StartupCalls::s_SynchronizationContexts;
+    const int catchers = StartupCalls::s_Catchers;
+    m_Manager->AwakeAfterLoad(kAwakeLoadedFromDisk);
+    EXPECT_EQ(StartupCalls::s_SynchronizationContexts, contexts);
+    EXPECT_EQ(StartupCalls::s_Catchers, catchers);
+    EXPECT_EQ(m_Manager->GetAssemblyCount(), 1u);
+    EXPECT_EQ(m_Manager->GetAssemblyImage(0), nullptr);
+    EXPECT_EQ(m_Manager->FindClassInAssembly("Nowhere.dll", "Game", "Walker"), nullptr);
 }
 } // namespace
 } // namespace monotest

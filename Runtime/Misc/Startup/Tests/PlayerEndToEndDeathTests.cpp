@@ -12,6 +12,7 @@
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 #include "Runtime/Misc/Startup/Tests/DataFolderSupport.h"
+#include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
@@ -89,6 +90,18 @@ void RunPlayerFromStartToEnd(bool asynchronousFirstScene)
 TEST(PlayerEndToEndDeathTest, StartsRunsTenFramesAndShutsDownCleanly)
 {
     EXPECT_SCENARIO_PASSES([] { RunPlayerFromStartToEnd(false); });
+}
+
+TEST(PlayerEndToEndDeathTest, EveryFrameIsRenderedAndPresentedThroughTheDevice)
+{
+    EXPECT_SCENARIO_PASSES([] {
+        RecordingPlayerServices services;
+        RunPlayerFromStartToEnd(false);
+        // A device that presents after every frame it rendered.
+        EXPECT_EQ(CountOf("camera.RenderOnscreenCameras 0"), 10);
+        EXPECT_EQ(CountOf("device.PresentFrame"), 10);
+        EXPECT_EQ(CountOf("device.EndFrame"), 10);
+    });
 }
 
 TEST(PlayerEndToEndDeathTest, FramesFinishAFirstSceneLoadedInTheBackground)

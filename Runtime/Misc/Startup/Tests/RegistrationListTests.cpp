@@ -115,8 +115,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 20);
-    EXPECT_EQ(withFactory, 33);
+    EXPECT_EQ(built, 24);
+    EXPECT_EQ(withFactory, 36);
 
     size_t internalCallCount = 0;
     const InternalCallManifestEntry* internalCalls = GetInternalCallManifest(internalCallCount);

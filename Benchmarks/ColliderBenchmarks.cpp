@@ -1,0 +1,130 @@
+#include <benchmark/benchmark.h>
+
+#include <btBulletCollisionCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Benchmarks/BenchmarkObjectModel.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Transform/Transform.h"
+
+// Moving 1,000 static box colliders: each frame every transform moves and its
+// collider's TransformChanged places the static actor at the box's centre,
+// against setting the same poses on 1,000 Bullet collision objects in a
+// collision world directly (with their broad-phase bounds updated, as a moved
+// static actor needs), measured in the same run.
+
+constexpr int kMovedColliders = 1000;
+
+namespace
+{
+Vector3f MovedColliderPosition(int index, float time)
+{
+    return Vector3f(float(index % 32) * 2.0f + std::sin(time), float(index / 32) * 2.0f, std::cos(time + float(index)));
+}
+
+struct ColliderBenchmarkWorld
+{
+    ColliderBenchmarkWorld()
+    {
+        EnsureObjectModelForBenchmarks();
+        InitializeManagerContext();
+        PhysicsManager::InitializeClass();
+        manager = CreateObjectFromCode<PhysicsManager>();
+        for (int i = 0; i < kMovedColliders; ++i)
+        {
+            GameObject* gameObject = CreateObjectFromCode<GameObject>();
+            gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+            gameObject->Activate();
+            gameObject->GetTransform().SetPosition(MovedColliderPosition(i, 0.0f));
+            BoxCollider* box = CreateObjectFromCode<BoxCollider>();
+            gameObject->AddComponentInternal(box);
+            box->SetCenter(Vector3f(0.0f, 0.5f, 0.0f));
+            gameObjects.push_back(gameObject);
+            boxes.push_back(box);
+        }
+    }
+    ~ColliderBenchmarkWorld()
+    {
+        for (GameObject* gameObject : gameObjects)
+            DestroyObjectImmediate(gameObject);
+        Object::DeleteInstance(manager);
+        PhysicsManager::CleanupClass();
+    }
+
+    PhysicsManager* manager = nullptr;
+    std::vector<GameObject*> gameObjects;
+    std::vector<BoxCollider*> boxes;
+};
+
+struct BulletBenchmarkWorld
+{
+    BulletBenchmarkWorld() : dispatcher(&configuration), world(&dispatcher, &broadphase, &configuration), shape(btVector3(0.5f, 0.5f, 0.5f))
+    {
+        for (int i = 0; i < kMovedColliders; ++i)
+        {
+            auto object = std::make_unique<btCollisionObject>();
+            object->setCollisionShape(&shape);
+            const Vector3f position = MovedColliderPosition(i, 0.0f);
+            object->getWorldTransform().setOrigin(btVector3(position.x, position.y + 0.5f, position.z));
+            world.addCollisionObject(object.get());
+            objects.push_back(std::move(object));
+        }
+    }
+    ~BulletBenchmarkWorld()
+    {
+        for (auto& object : objects)
+            world.removeCollisionObject(object.get());
+    }
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world;
+    btBoxShape shape;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+};
+} // namespace
+
+static void BM_MoveStaticBoxColliders(benchmark::State& state)
+{
+    ColliderBenchmarkWorld scene;
+    float time = 0.0f;
+    for (auto _ : state)
+    {
+        time += 0.01f;
+        for (int i = 0; i < kMovedColliders; ++i)
+        {
+            scene.gameObjects[i]->GetTransform().SetPosition(MovedColliderPosition(i, time));
+            scene.boxes[i]->TransformChanged(true, false, false);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kMovedColliders);
+}
+BENCHMARK(BM_MoveStaticBoxColliders);
+
+static void BM_MoveBulletCollisionObjects(benchmark::State& state)
+{
+    BulletBenchmarkWorld bullet;
+    float time = 0.0f;
+    for (auto _ : state)
+    {
+        time += 0.01f;
+        for (int i = 0; i < kMovedColliders; ++i)
+        {
+            const Vector3f position = MovedColliderPosition(i, time);
+            btCollisionObject& object = *bullet.objects[i];
+            object.getWorldTransform().setOrigin(btVector3(position.x, position.y + 0.5f, position.z));
+            bullet.world.updateSingleAabb(&object);
+        }
+        benchmark::DoNotOptimize(bullet.objects.front()->getWorldTransform());
+    }
+    state.SetItemsProcessed(state.iterations() * kMovedColliders);
+}
+BENCHMARK(BM_MoveBulletCollisionObjects);
