@@ -4,9 +4,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Shaders/Shader.h"
 
-// The engine classes the benchmarks use (the object model's and the physics
-// module's), registered once for the whole benchmark program: a class
+// The engine classes the benchmarks use (the object model's, the physics
+// module's and the shader asset), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -15,6 +16,7 @@ inline void EnsureObjectModelForBenchmarks()
     {
         RegisterObjectModelClasses();
         RegisterPhysicsClasses();
+        RegisterClass_Shader("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         return true;

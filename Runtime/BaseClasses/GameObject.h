@@ -187,9 +187,9 @@ private:
 };
 
 // Stored: "m_Component" (the components in order, the Transform first),
-// "m_Layer", "m_Name", "m_Tag" and "m_IsActive". The component list and the
-// transform links are read only from files (flag 0x1); copies made in memory
-// rebuild them themselves.
+// "m_Layer", "m_Name", "m_Tag" and "m_IsActive". The component list, the
+// active flag and the transform links are read only from files (flag 0x1);
+// copies made in memory rebuild them themselves.
 template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -213,9 +213,11 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
     {
         m_Layer = static_cast<int32_t>(layer < kLayerCount ? layer : 0);
         m_Tag = tag;
-        m_IsActive = active ? 1 : 0;
+        // A copy made in memory is activated by its maker, which an already
+        // set flag would turn into nothing.
         if ((transfer.GetFlags() & kReadWriteFromSerializedFile) != 0)
         {
+            m_IsActive = active ? 1 : 0;
             m_LoadedComponents.clear();
             for (const ComponentReference& reference : components)
                 m_LoadedComponents.push_back(reference.component.GetInstanceID());

@@ -53,7 +53,6 @@ struct PlayerHooks
 
 PlayerHooks& GetPlayerHooks();
 
-
 // What the player asks of the shell.
 struct PlayerShellFunctions
 {

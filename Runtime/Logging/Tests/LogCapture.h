@@ -25,6 +25,7 @@ public:
         bool isMainThread;
         std::string file;
         int line;
+        int32_t instanceID;
     };
 
     LogCapture()
@@ -111,7 +112,8 @@ private:
         LogCapture& self = *static_cast<LogCapture*>(userData);
         std::lock_guard<std::mutex> lock(self.m_Mutex);
         self.m_Records.push_back(
-            Entry{record.message, record.mode, type, isMainThread, record.file != nullptr ? record.file : "", record.line});
+            Entry{record.message, record.mode, type, isMainThread, record.file != nullptr ? record.file : "", record.line,
+                  record.instanceID});
     }
 
     static inline std::atomic<int> s_Depth{0};

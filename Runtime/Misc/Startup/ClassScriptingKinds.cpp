@@ -24,9 +24,9 @@ struct NamedClassScriptingKind
 // The classes whose objects the scripting side treats apart from plain
 // engine objects.
 constexpr NamedClassScriptingKind kNamedClassScriptingKinds[] = {
-    {"GameObject", 1},  {"Transform", 2},  {"Camera", 3},       {"Shader", 4},       {"Material", 5},
-    {"Texture", 6},     {"Mesh", 7},       {"Canvas", 8},       {"Light", 9},        {"Collider", 10},
-    {"Rigidbody", 11},  {"AudioSource", 12}, {"MonoBehaviour", 14}, {"ParticleSystem", 15}, {"Animator", 17},
+    {"GameObject", 1}, {"Transform", 2},    {"Camera", 3},         {"Shader", 4},          {"Material", 5},
+    {"Texture", 6},    {"Mesh", 7},         {"Canvas", 8},         {"Light", 9},           {"Collider", 10},
+    {"Rigidbody", 11}, {"AudioSource", 12}, {"MonoBehaviour", 14}, {"ParticleSystem", 15}, {"Animator", 17},
 };
 static_assert(sizeof(kNamedClassScriptingKinds) / sizeof(kNamedClassScriptingKinds[0]) == 15, "fifteen classes have a kind");
 

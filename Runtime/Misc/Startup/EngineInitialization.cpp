@@ -10,8 +10,8 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Logging/MainThread.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
@@ -68,7 +68,8 @@ void RegisterModulesOnce()
     EngineLifecycleCallbacks& callbacks = GetEngineLifecycleCallbacks();
     if (callbacks.registrationDone)
         return;
-    SetEngineModuleRegistrationList(kEngineModuleRegistrationList, sizeof(kEngineModuleRegistrationList) / sizeof(kEngineModuleRegistrationList[0]));
+    SetEngineModuleRegistrationList(kEngineModuleRegistrationList,
+                                    sizeof(kEngineModuleRegistrationList) / sizeof(kEngineModuleRegistrationList[0]));
     RegisterEngineModules(callbacks);
 }
 

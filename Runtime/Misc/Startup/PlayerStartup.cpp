@@ -10,8 +10,8 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Logging/MainThread.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
@@ -35,9 +35,7 @@ bool s_RuntimeInitialized = false;
 // pass.
 core::string* s_PlayerDataFolder = nullptr;
 
-void InitPlayerDataFolder(void*)
-{
-}
+void InitPlayerDataFolder(void*) {}
 
 void CleanupPlayerDataFolder(void*)
 {
@@ -48,7 +46,7 @@ void CleanupPlayerDataFolder(void*)
 InitCleanupRegistration s_PlayerDataFolderRecord;
 InitCleanupAutoRegistration s_PlayerDataFolderRegistration(s_PlayerDataFolderRecord, InitPlayerDataFolder, CleanupPlayerDataFolder, 0);
 
-constexpr int kFirstGlobalManagerSlots[] = {kPlayerSettingsSlot,   kInputManagerSlot,     kBuildSettingsSlot,
+constexpr int kFirstGlobalManagerSlots[] = {kPlayerSettingsSlot,   kInputManagerSlot,    kBuildSettingsSlot,
                                             kGraphicsSettingsSlot, kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
 
 // The manager stored with local id slot + 1 in the file; null when the file

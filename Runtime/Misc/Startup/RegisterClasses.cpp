@@ -25,6 +25,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistries.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -38,7 +41,6 @@ class GUILayer;
 class QualitySettings;
 class LineRenderer;
 class Renderer;
-class Shader;
 class Material;
 class MeshFilter;
 class MeshRenderer;
@@ -86,7 +88,6 @@ class BuildSettings;
 class PlayerSettings;
 class ResourceManager;
 class RuntimeInitializeOnLoadManager;
-class ScriptMapper;
 class VeltoConnectSettings;
 class AudioManager;
 class Physics2DSettings;
@@ -180,7 +181,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(GameManager, 9, "Core", Object, ""),
     VELTO_CLASS_NO_FACTORY(LineRenderer, 120, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(Renderer, 25, "Core", Component, ""),
-    VELTO_CLASS_NO_FACTORY(Shader, 48, "Core", NamedObject, ""),
+    VELTO_CLASS_BUILT(Shader, 48, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Material, 21, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(MeshFilter, 33, "Core", Component, ""),
     VELTO_CLASS_NO_FACTORY(MeshRenderer, 23, "Core", Renderer, ""),
@@ -240,7 +241,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(PlayerSettings, 129, "Core"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(ResourceManager, 147, "Core"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(RuntimeInitializeOnLoadManager, 300, "Core"),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(ScriptMapper, 94, "Core"),
+    VELTO_CLASS_BUILT(ScriptMapper, 94, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(PhysicsManager, 55, "Physics", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(MonoManager, 116, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(MonoScript, 115, "Core", TextAsset, ""),
@@ -290,8 +291,14 @@ const EngineClassListEntry* GetEngineClassList(size_t& count)
     return kEngineClassList;
 }
 
+// The shader module registers its start-up and clean-up callbacks from static
+// initialisers; naming its registry entry keeps that unit in every player.
+// (A volatile read, which no optimiser drops.)
+static void (*volatile s_LinkShaderNameRegistries)() = &InitShaderNameRegistries;
+
 void RegisterAllClasses()
 {
+    (void)s_LinkShaderNameRegistries;
     RegisterMessageParameterTypes();
     for (const EngineClassListEntry& entry : kEngineClassList)
         RegisterClassListEntry(entry);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/Type.h"
+#include "Runtime/PreloadManager/AssetBundleManager.h"
 
 class Transform;
 class RectTransform;
@@ -142,7 +143,7 @@ constexpr EngineModuleRecord kEngineModuleList[] = {
     {"GameCenter", kNoPairs},
     {"VeltoAnalyticsRemoteConfig", kNoPairs},
     {"VeltoWebRequestUnit3", kNoPairs},
-    {"AssetBundle", kNoPairs},
+    {"AssetBundle", kNoPairs, &InstallAssetBundleInterface, &RemoveAssetBundleInterface},
     {"JSONSerialize", kNoPairs},
     {"VeltoAnalytics", kNoPairs},
     {"AnimationRuntimeData", kNoPairs},
@@ -157,11 +158,17 @@ template <size_t Index> void InitializeListedModule()
     if (s_EngineModuleLoaded[Index])
         return;
     s_EngineModuleLoaded[Index] = true;
+    if (kEngineModuleList[Index].initialize != nullptr)
+        kEngineModuleList[Index].initialize();
 }
 
 template <size_t Index> void CleanupListedModule()
 {
+    if (!s_EngineModuleLoaded[Index])
+        return;
     s_EngineModuleLoaded[Index] = false;
+    if (kEngineModuleList[Index].cleanup != nullptr)
+        kEngineModuleList[Index].cleanup();
 }
 
 template <size_t Index> void RegisterListedModule()

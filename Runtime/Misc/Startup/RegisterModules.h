@@ -20,6 +20,10 @@ struct EngineModuleRecord
 {
     const char* name;
     EngineModuleTypeTable requiredComponents;
+    // The module's own work when it is initialised and cleaned up; null for a
+    // module whose code does none (or is not built).
+    void (*initialize)() = nullptr;
+    void (*cleanup)() = nullptr;
 };
 
 // The 22 records, in registration order.

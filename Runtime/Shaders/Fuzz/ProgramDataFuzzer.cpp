@@ -1,18 +1,27 @@
 // Fuzz target of the readers of compiled shader program data.
 //
-// Input: one mode byte, then the bytes. Mode 0: the bytes are one binary
-// sub-program entry (ParseBinarySubProgram). Setting
+// Input: one mode byte, then the bytes. Mode 0: one binary sub-program entry
+// (ParseBinarySubProgram). Mode 1: a platform's program data, every entry of
+// which is looked up and parsed (GetProgramDataEntry). Mode 2: a stored
+// shader asset, blob arrays included, read by the binary reader on a device
+// of renderer 11 (the unpack included). Setting
 // VELTO_FUZZ_WRITE_SEEDS=<folder> writes the seed corpus there and exits.
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Fuzz/FuzzRecord.h"
 #include "Runtime/Shaders/BinarySubProgramWriter.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Shaders/SerializedShaderProgram.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderProgramData.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 
@@ -43,12 +52,107 @@ std::vector<uint8_t> TypicalEntry(uint32_t version)
     return entry.Data();
 }
 
+// Program data holding the entries one after the other.
+std::vector<uint8_t> ProgramDataOf(const std::vector<std::vector<uint8_t>>& entries)
+{
+    BinarySubProgramWriter data;
+    data.Word(static_cast<uint32_t>(entries.size()));
+    uint32_t offset = 4 + 8 * static_cast<uint32_t>(entries.size());
+    for (const std::vector<uint8_t>& entry : entries)
+    {
+        data.Word(offset).Word(static_cast<uint32_t>(entry.size()));
+        offset += static_cast<uint32_t>(entry.size());
+    }
+    for (const std::vector<uint8_t>& entry : entries)
+        data.Bytes(entry.data(), entry.size());
+    return data.Data();
+}
+
+// A shader as stored, with an uncompressed-looking blob entry per platform
+// (LZ4 literals: one token, the bytes).
+struct FuzzStoredShader
+{
+    core::string m_Name{"Fuzz"};
+    SerializedShader m_ParsedForm;
+    dynamic_array<uint32_t> platforms{kMemTempAlloc};
+    dynamic_array<uint32_t> offsets{kMemTempAlloc};
+    dynamic_array<uint32_t> compressedLengths{kMemTempAlloc};
+    dynamic_array<uint32_t> decompressedLengths{kMemTempAlloc};
+    dynamic_array<uint8_t> compressedBlob{kMemTempAlloc};
+    std::vector<PPtr<Shader>> m_Dependencies;
+    bool m_ShaderIsBaked = true;
+    static const char* GetTypeString() { return "Shader"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Name);
+        TRANSFER(m_ParsedForm);
+        TRANSFER(platforms);
+        TRANSFER(offsets);
+        TRANSFER(compressedLengths);
+        TRANSFER(decompressedLengths);
+        TRANSFER(compressedBlob);
+        TRANSFER(m_Dependencies);
+        std::map<core::string, int64_t> noTextures;
+        transfer.Transfer(noTextures, "m_NonModifiableTextures");
+        TRANSFER(m_ShaderIsBaked);
+        transfer.Align();
+    }
+};
+
+std::vector<uint8_t> StoredShaderSeed()
+{
+    FuzzStoredShader stored;
+    stored.m_ParsedForm.m_Name = "Fuzz/Shader";
+    SerializedPass& pass = stored.m_ParsedForm.m_SubShaders.emplace_back().m_Passes.emplace_back();
+    pass.m_ProgramMask = 1u << kShaderSlotVertex;
+    pass.m_Programs[kShaderSlotVertex].m_SubPrograms.emplace_back().m_BlobIndex = 0;
+    const std::vector<uint8_t> data = ProgramDataOf({TypicalEntry(kBinarySubProgramStructsVersion)});
+    for (const uint32_t platform : {14u, 9u})
+    {
+        stored.platforms.push_back(platform);
+        stored.offsets.push_back(static_cast<uint32_t>(stored.compressedBlob.size()));
+        // A literal-only LZ4 block: token 0xF0, length bytes, the literals.
+        std::vector<uint8_t> block = {0xF0};
+        size_t rest = data.size() - 15;
+        for (; rest >= 255; rest -= 255)
+            block.push_back(255);
+        block.push_back(static_cast<uint8_t>(rest));
+        block.insert(block.end(), data.begin(), data.end());
+        stored.compressedLengths.push_back(static_cast<uint32_t>(block.size()));
+        stored.decompressedLengths.push_back(static_cast<uint32_t>(data.size()));
+        for (uint8_t byte : block)
+            stored.compressedBlob.push_back(byte);
+    }
+    return WriteBinary(stored);
+}
+
 void WriteProgramDataSeeds(const char* folder)
 {
     WriteFuzzSeed(folder, "entry-oldest", WithMode(0, TypicalEntry(kBinarySubProgramMinVersion)));
     WriteFuzzSeed(folder, "entry-structs", WithMode(0, TypicalEntry(kBinarySubProgramStructsVersion)));
     WriteFuzzSeed(folder, "entry-samplers", WithMode(0, TypicalEntry(kBinarySubProgramSamplerIndexVersion)));
+    WriteFuzzSeed(folder, "program-data",
+                  WithMode(1, ProgramDataOf({TypicalEntry(kBinarySubProgramMinVersion), TypicalEntry(kBinarySubProgramSamplerIndexVersion)})));
+    WriteFuzzSeed(folder, "stored-shader", WithMode(2, StoredShaderSeed()));
 }
+
+void ReadStoredShader(const std::vector<uint8_t>& bytes)
+{
+    Shader* shader = CreateObjectFromCode<Shader>();
+    BytesCache cache(bytes);
+    {
+        StreamBinaryReader reader(kNoTransferFlags, kMemTempAlloc);
+        reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+        shader->DispatchTransferRead(reader);
+    }
+    const uint8_t* entry = nullptr;
+    uint32_t size = 0;
+    for (uint32_t i = 0; i < 4 && shader->GetProgramDataEntry(i, entry, size); ++i)
+        delete ParseBinarySubProgram(entry, entry + size);
+    Object::DeleteInstance(shader);
+}
+
+RecordingGfxDevice* s_FuzzDevice = nullptr;
 
 bool SilenceProgramDataFuzzConsole(void*, const char*, va_list)
 {
@@ -66,6 +170,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::exit(0);
     }
     SetConsoleHook(&SilenceProgramDataFuzzConsole, nullptr);
+    RegisterObjectModelClasses();
+    RegisterClass_Shader("Core");
+    InitializeTypeRegistry();
+    s_FuzzDevice = new RecordingGfxDevice();
+    s_FuzzDevice->SetRenderer(kGfxRendererOpenGLES3x);
+    SetBackendGfxDevice(s_FuzzDevice);
     return 0;
 }
 
@@ -75,13 +185,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // A copy of exactly the entry's size, so that a read past it is reported.
     const std::vector<uint8_t> bytes(data + 1, data + size);
-    switch (data[0] % 1)
+    switch (data[0] % 3)
     {
-    default:
+    case 0:
     {
         std::unique_ptr<SerializedSubProgram> parsed(ParseBinarySubProgram(bytes.data(), bytes.data() + bytes.size()));
         break;
     }
+    case 1:
+    {
+        dynamic_array<uint8_t> programData(kMemTempAlloc);
+        programData.assign(bytes.data(), bytes.data() + bytes.size());
+        const uint8_t* entry = nullptr;
+        uint32_t entrySize = 0;
+        for (uint32_t i = 0; i < 8 && GetProgramDataEntry(programData, i, entry, entrySize); ++i)
+            delete ParseBinarySubProgram(entry, entry + entrySize);
+        break;
+    }
+    default: ReadStoredShader(bytes); break;
     }
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,46 +57,8 @@ inline void EnsureMeshClassesForTests()
     (void)registered;
 }
 
-// Collects error records with the object they name, quietly.
-class MeshLogCapture
-{
-public:
-    struct Entry
-    {
-        std::string message;
-        int32_t instanceID;
-    };
-
-    MeshLogCapture() { RegisterLogCallback(&Receive, this); }
-    ~MeshLogCapture() { UnregisterLogCallback(&Receive, this); }
-    MeshLogCapture(const MeshLogCapture&) = delete;
-    MeshLogCapture& operator=(const MeshLogCapture&) = delete;
-
-    std::vector<Entry> Entries() const
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Entries;
-    }
-    std::vector<std::string> Messages() const
-    {
-        std::vector<std::string> messages;
-        for (const Entry& entry : Entries())
-            messages.push_back(entry.message);
-        return messages;
-    }
-
-private:
-    static void Receive(void* userData, const LogRecord& record, LogType, bool)
-    {
-        MeshLogCapture& self = *static_cast<MeshLogCapture*>(userData);
-        std::lock_guard<std::mutex> lock(self.m_Mutex);
-        self.m_Entries.push_back({record.message, record.instanceID});
-    }
-
-    LogCapture m_Quiet;
-    mutable std::mutex m_Mutex;
-    std::vector<Entry> m_Entries;
-};
+// Log records with the object they name, quietly.
+using MeshLogCapture = LogCapture;
 
 // A mesh made in code and destroyed with the fixture.
 class MeshTest : public testing::Test

@@ -63,10 +63,11 @@ inline void WriteGlobalManagers(const std::string& folder, const std::vector<Sto
     SerializedFileWriter writer(kLatestSerializedFileVersion, false, false);
     writer.SetEngineVersion(kEngineVersionString);
     for (const StoredManager& manager : managers)
-        writer.AddObject(manager.slot + 1, writer.AddType(manager.classID, nullptr), manager.fields.data(), manager.fields.size() * sizeof(float));
+        writer.AddObject(manager.slot + 1, writer.AddType(manager.classID, nullptr), manager.fields.data(),
+                         manager.fields.size() * sizeof(float));
     ASSERT_TRUE(writer.WriteToFile((folder + "/globalgamemanagers").c_str()));
 }
 
-const std::vector<StoredManager> kFirstManagers = {kPlayerSettings,   kInputManager,        kBuildSettings,
+const std::vector<StoredManager> kFirstManagers = {kPlayerSettings,   kInputManager,    kBuildSettings,
                                                    kGraphicsSettings, kQualitySettings, kRuntimeInitializeOnLoad};
 } // namespace startup_tests

@@ -53,10 +53,12 @@ void RegisterHookProbe(Type& record, int32_t id, const char* name, TypeCallback 
 
 void RegisterHookProbes()
 {
-    RegisterHookProbe(s_ProbeHigh, 900001, "StartupProbeHigh", [] { Note("class.init 900001"); }, [] { Note("class.graphics 900001"); },
-                      [] { Note("class.cleanup 900001"); });
-    RegisterHookProbe(s_ProbeLow, 900000, "StartupProbeLow", [] { Note("class.init 900000"); }, [] { Note("class.graphics 900000"); },
-                      [] { Note("class.cleanup 900000"); });
+    RegisterHookProbe(
+        s_ProbeHigh, 900001, "StartupProbeHigh", [] { Note("class.init 900001"); }, [] { Note("class.graphics 900001"); },
+        [] { Note("class.cleanup 900001"); });
+    RegisterHookProbe(
+        s_ProbeLow, 900000, "StartupProbeLow", [] { Note("class.init 900000"); }, [] { Note("class.graphics 900000"); },
+        [] { Note("class.cleanup 900000"); });
 }
 
 void RecordLifecycleArrays()
@@ -89,160 +91,173 @@ void FinishShutdown()
 
 TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
 {
-    EXPECT_SCENARIO_PASSES([] {
-        RecordingPlayerServices services;
-        PlayerRuntimeSetup();
-        RegisterHookProbes();
-        RecordLifecycleArrays();
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            RecordingPlayerServices services;
+            PlayerRuntimeSetup();
+            RegisterHookProbes();
+            RecordLifecycleArrays();
 
-        EXPECT_TRUE(InitializeEngine());
-        ExpectInOrder({"image.CreateRenderBufferManager", "modules.afterRegistration", "modules.initialize", "screen.Create",
-                       "class.init 900000", "class.init 900001"});
-        EXPECT_EQ(GetMainThreadID(), GetCurrentThreadID());
-        ASSERT_NE(GetJobQueue(), nullptr);
-        EXPECT_EQ(GetJobQueue()->GetWorkerThreadCount(), CalculateJobWorkerThreadCount(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))));
-        const std::set<std::string> threads = EngineThreadNames();
-        EXPECT_EQ(threads.count("BatchDeleteObjects"), 1u);
-        EXPECT_EQ(threads.count("AsyncReadManager"), 1u);
-        for (int slot = 0; slot < kManagerCount; ++slot)
-            EXPECT_EQ(GetManagerFromSlot(slot), nullptr) << slot;
-        EXPECT_NE(FindTypeByPersistentTypeID(129), nullptr);
-        EXPECT_EQ(GetClassScriptingKind(TypeOf<GameObject>()), 1);
-        EXPECT_EQ(GetClassScriptingKind(FindTypeByName("Shader")), 4);
-        EXPECT_EQ(GetClassScriptingKind(FindTypeByName("Animator")), 17);
-        EXPECT_EQ(GetClassScriptingKind(FindTypeByName("TagManager")), kDefaultClassScriptingKind);
-        // The player's loop systems are installed last.
-        EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopUpdateScriptRunBehaviourUpdate), nullptr);
-        EXPECT_NE(GetPlayerHooks().frameStarted[3], nullptr);
+            EXPECT_TRUE(InitializeEngine());
+            ExpectInOrder({"image.CreateRenderBufferManager", "modules.afterRegistration", "modules.initialize", "screen.Create",
+                           "class.init 900000", "class.init 900001"});
+            EXPECT_EQ(GetMainThreadID(), GetCurrentThreadID());
+            ASSERT_NE(GetJobQueue(), nullptr);
+            EXPECT_EQ(GetJobQueue()->GetWorkerThreadCount(),
+                      CalculateJobWorkerThreadCount(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))));
+            const std::set<std::string> threads = EngineThreadNames();
+            EXPECT_EQ(threads.count("BatchDeleteObjects"), 1u);
+            EXPECT_EQ(threads.count("AsyncReadManager"), 1u);
+            for (int slot = 0; slot < kManagerCount; ++slot)
+                EXPECT_EQ(GetManagerFromSlot(slot), nullptr) << slot;
+            EXPECT_NE(FindTypeByPersistentTypeID(129), nullptr);
+            EXPECT_EQ(GetClassScriptingKind(TypeOf<GameObject>()), 1);
+            EXPECT_EQ(GetClassScriptingKind(FindTypeByName("Shader")), 4);
+            EXPECT_EQ(GetClassScriptingKind(FindTypeByName("Animator")), 17);
+            EXPECT_EQ(GetClassScriptingKind(FindTypeByName("TagManager")), kDefaultClassScriptingKind);
+            // The player's loop systems are installed last.
+            EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopUpdateScriptRunBehaviourUpdate), nullptr);
+            EXPECT_NE(GetPlayerHooks().frameStarted[3], nullptr);
 
-        Journal().clear();
-        CleanupEngine();
-        ExpectInOrder({"device.FinishCommands", "class.cleanup 900001", "class.cleanup 900000", "modules.cleanup",
-                       "texture.ReleaseImmediateDrawObjects", "texture.ReleaseDeferredRenderTextures", "image.DeleteRenderBufferManager",
-                       "screen.Destroy"});
-        // The graphics stage never ran, so its clean-up does nothing.
-        EXPECT_EQ(IndexOf("shader.ForgetCachedShaders"), -1);
-        EXPECT_EQ(CountOf("modules.afterRegistration"), 0);
-        EXPECT_FALSE(HasClassScriptingKindTable());
-        EXPECT_FALSE(IsBatchDeleteThreadRunning());
-        EXPECT_EQ(GetJobQueue()->GetWorkerThreadCount(), 0);
-        const std::set<std::string> after = EngineThreadNames();
-        EXPECT_EQ(after.count("BatchDeleteObjects"), 0u);
-        EXPECT_EQ(after.count("Worker"), 0u);
-        EXPECT_EQ(after.count("AsyncReadManager"), 1u);
-        FinishShutdown();
-    });
+            Journal().clear();
+            CleanupEngine();
+            ExpectInOrder({"device.FinishCommands", "class.cleanup 900001", "class.cleanup 900000", "modules.cleanup",
+                           "texture.ReleaseImmediateDrawObjects", "texture.ReleaseDeferredRenderTextures",
+                           "image.DeleteRenderBufferManager", "screen.Destroy"});
+            // The graphics stage never ran, so its clean-up does nothing.
+            EXPECT_EQ(IndexOf("shader.ForgetCachedShaders"), -1);
+            EXPECT_EQ(CountOf("modules.afterRegistration"), 0);
+            EXPECT_FALSE(HasClassScriptingKindTable());
+            EXPECT_FALSE(IsBatchDeleteThreadRunning());
+            EXPECT_EQ(GetJobQueue()->GetWorkerThreadCount(), 0);
+            const std::set<std::string> after = EngineThreadNames();
+            EXPECT_EQ(after.count("BatchDeleteObjects"), 0u);
+            EXPECT_EQ(after.count("Worker"), 0u);
+            EXPECT_EQ(after.count("AsyncReadManager"), 1u);
+            FinishShutdown();
+        });
 }
 
 TEST(EngineLifecycleDeathTest, GraphicsStageRunsOnceAndItsCleanUpOnlyAfterIt)
 {
-    EXPECT_SCENARIO_PASSES([] {
-        RecordingPlayerServices services;
-        PlayerRuntimeSetup();
-        RegisterHookProbes();
-        RecordLifecycleArrays();
-        static int graphicsInitialized = 0;
-        GetGlobalCallbacks().graphicsInitialized.Register([] { ++graphicsInitialized; });
-        InitializeEngine();
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            RecordingPlayerServices services;
+            PlayerRuntimeSetup();
+            RegisterHookProbes();
+            RecordLifecycleArrays();
+            static int graphicsInitialized = 0;
+            GetGlobalCallbacks().graphicsInitialized.Register([] { ++graphicsInitialized; });
+            InitializeEngine();
 
-        Journal().clear();
-        EXPECT_TRUE(CleanupEngineGraphics());
-        EXPECT_TRUE(Journal().empty());
+            Journal().clear();
+            EXPECT_TRUE(CleanupEngineGraphics());
+            EXPECT_TRUE(Journal().empty());
 
-        ConsoleRecorder console;
-        EXPECT_TRUE(InitializeEngineGraphics());
-        EXPECT_TRUE(InitializeEngineGraphics());
-        EXPECT_EQ(console.CountOf("Initialize engine version: 5.0.0f1\n"), 1);
-        EXPECT_EQ(CountOf("device.EnsureGraphicsStatics"), 1);
-        EXPECT_EQ(CountOf("class.graphics 900000"), 1);
-        EXPECT_EQ(graphicsInitialized, 1);
-        ExpectInOrder({"device.EnsureGraphicsStatics", "shader.CreateGlobalPropertySheet", "class.graphics 900000", "class.graphics 900001",
-                       "mesh.ResolveVertexFormats", "shader.LoadErrorShader", "device.SetSRGBWrite 0"});
-        EXPECT_TRUE(GetGlobalCallbacks().exitPlayMode.GetCount() == 1);
+            ConsoleRecorder console;
+            EXPECT_TRUE(InitializeEngineGraphics());
+            EXPECT_TRUE(InitializeEngineGraphics());
+            EXPECT_EQ(console.CountOf("Initialize engine version: 5.0.0f1\n"), 1);
+            EXPECT_EQ(CountOf("device.EnsureGraphicsStatics"), 1);
+            EXPECT_EQ(CountOf("class.graphics 900000"), 1);
+            EXPECT_EQ(graphicsInitialized, 1);
+            ExpectInOrder({"device.EnsureGraphicsStatics", "shader.CreateGlobalPropertySheet", "class.graphics 900000",
+                           "class.graphics 900001", "mesh.ResolveVertexFormats", "shader.LoadErrorShader", "device.SetSRGBWrite 0"});
+            EXPECT_TRUE(GetGlobalCallbacks().exitPlayMode.GetCount() == 1);
 
-        Journal().clear();
-        EXPECT_TRUE(CleanupEngineGraphics());
-        ExpectInOrder({"shader.ForgetCachedShaders", "mesh.ClearVertexFormats", "shader.DeleteGlobalPropertySheet", "device.StopRenderThread"});
-        Journal().clear();
-        EXPECT_TRUE(CleanupEngineGraphics());
-        EXPECT_TRUE(Journal().empty());
+            Journal().clear();
+            EXPECT_TRUE(CleanupEngineGraphics());
+            ExpectInOrder(
+                {"shader.ForgetCachedShaders", "mesh.ClearVertexFormats", "shader.DeleteGlobalPropertySheet", "device.StopRenderThread"});
+            Journal().clear();
+            EXPECT_TRUE(CleanupEngineGraphics());
+            EXPECT_TRUE(Journal().empty());
 
-        // Both engine stages asked for module registration; it ran once.
-        CleanupEngine();
-        EXPECT_EQ(CountOf("modules.afterRegistration"), 0);
-        FinishShutdown();
-    });
+            // Both engine stages asked for module registration; it ran once.
+            CleanupEngine();
+            EXPECT_EQ(CountOf("modules.afterRegistration"), 0);
+            FinishShutdown();
+        });
 }
 
 TEST(EngineLifecycleDeathTest, CleanupAllObjectsLeavesNoObjectAndNoManager)
 {
-    EXPECT_SCENARIO_PASSES([] {
-        RecordingPlayerServices services;
-        PlayerRuntimeSetup();
-        InitializeEngine();
-        static std::vector<std::string> lists;
-        GetGlobalCallbacks().beforeCleanup.Register([] { lists.push_back("beforeCleanup"); });
-        GetGlobalCallbacks().objectsDeleted.Register([] { lists.push_back("objectsDeleted"); });
-        GetGlobalCallbacks().cleanupFinished.Register([] { lists.push_back("cleanupFinished"); });
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            RecordingPlayerServices services;
+            PlayerRuntimeSetup();
+            InitializeEngine();
+            static std::vector<std::string> lists;
+            GetGlobalCallbacks().beforeCleanup.Register([] { lists.push_back("beforeCleanup"); });
+            GetGlobalCallbacks().objectsDeleted.Register([] { lists.push_back("objectsDeleted"); });
+            GetGlobalCallbacks().cleanupFinished.Register([] { lists.push_back("cleanupFinished"); });
 
-        GameObject* root = CreateGameObject("Root", "Transform", nullptr);
-        GameObject* child = CreateGameObject("Child", "Transform", nullptr);
-        GameObject* grandChild = CreateGameObject("GrandChild", "Transform", nullptr);
-        child->GetTransform().SetParent(root->GetTransformPtr());
-        grandChild->GetTransform().SetParent(child->GetTransformPtr());
-        CreateGameObject("Bare", nullptr);
-        // The orphan's parent lets it go as it is destroyed in the first pass;
-        // the orphan, newer and so visited before its parent, was no root
-        // then.
-        GameObject* parent = CreateGameObject("Parent", "Transform", nullptr);
-        GameObject* orphan = CreateGameObject("Orphan", "Transform", nullptr);
-        orphan->GetTransform().SetParent(parent->GetTransformPtr());
-        static std::vector<std::string> destroyedByRules;
-        SetGameObjectDestructionHook([](GameObject& gameObject) {
-            destroyedByRules.push_back(gameObject.GetName());
-            if (std::string(gameObject.GetName()) == "Parent")
-                gameObject.GetTransform().GetChild(0).SetParent(nullptr);
+            GameObject* root = CreateGameObject("Root", "Transform", nullptr);
+            GameObject* child = CreateGameObject("Child", "Transform", nullptr);
+            GameObject* grandChild = CreateGameObject("GrandChild", "Transform", nullptr);
+            child->GetTransform().SetParent(root->GetTransformPtr());
+            grandChild->GetTransform().SetParent(child->GetTransformPtr());
+            CreateGameObject("Bare", nullptr);
+            // The orphan's parent lets it go as it is destroyed in the first pass;
+            // the orphan, newer and so visited before its parent, was no root
+            // then.
+            GameObject* parent = CreateGameObject("Parent", "Transform", nullptr);
+            GameObject* orphan = CreateGameObject("Orphan", "Transform", nullptr);
+            orphan->GetTransform().SetParent(parent->GetTransformPtr());
+            static std::vector<std::string> destroyedByRules;
+            SetGameObjectDestructionHook(
+                [](GameObject& gameObject)
+                {
+                    destroyedByRules.push_back(gameObject.GetName());
+                    if (std::string(gameObject.GetName()) == "Parent")
+                        gameObject.GetTransform().GetChild(0).SetParent(nullptr);
+                });
+            // Managers in a few slots, slot 0 included.
+            for (int slot : {0, 7, 8, 23})
+                SetManagerInSlot(slot, Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), GetManagerSlotType(slot)));
+            EXPECT_GT(GetRegisteredObjectCount(), 8u);
+
+            CleanupAllObjects();
+            SetGameObjectDestructionHook(nullptr);
+            // Every game object went through the destroy rules: the roots with
+            // their children in the first pass, the orphan in the second.
+            EXPECT_EQ(std::set<std::string>(destroyedByRules.begin(), destroyedByRules.end()),
+                      (std::set<std::string>{"Root", "Child", "GrandChild", "Bare", "Parent", "Orphan"}));
+            EXPECT_EQ(destroyedByRules.back(), "Orphan");
+            EXPECT_EQ(GetRegisteredObjectCount(), 0u);
+            for (int slot = 0; slot < kManagerCount; ++slot)
+                EXPECT_EQ(GetManagerFromSlot(slot), nullptr) << slot;
+            EXPECT_EQ(lists, (std::vector<std::string>{"beforeCleanup", "objectsDeleted", "cleanupFinished"}));
+            EXPECT_EQ(CountOf("image.ReleaseRenderBuffers 0"), 1);
+            EXPECT_EQ(CountOf("device.ResetGlobalObjectList"), 1);
+
+            CleanupEngine();
+            FinishShutdown();
         });
-        // Managers in a few slots, slot 0 included.
-        for (int slot : {0, 7, 8, 23})
-            SetManagerInSlot(slot, Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), GetManagerSlotType(slot)));
-        EXPECT_GT(GetRegisteredObjectCount(), 8u);
-
-        CleanupAllObjects();
-        SetGameObjectDestructionHook(nullptr);
-        // Every game object went through the destroy rules: the roots with
-        // their children in the first pass, the orphan in the second.
-        EXPECT_EQ(std::set<std::string>(destroyedByRules.begin(), destroyedByRules.end()),
-                  (std::set<std::string>{"Root", "Child", "GrandChild", "Bare", "Parent", "Orphan"}));
-        EXPECT_EQ(destroyedByRules.back(), "Orphan");
-        EXPECT_EQ(GetRegisteredObjectCount(), 0u);
-        for (int slot = 0; slot < kManagerCount; ++slot)
-            EXPECT_EQ(GetManagerFromSlot(slot), nullptr) << slot;
-        EXPECT_EQ(lists, (std::vector<std::string>{"beforeCleanup", "objectsDeleted", "cleanupFinished"}));
-        EXPECT_EQ(CountOf("image.ReleaseRenderBuffers 0"), 1);
-        EXPECT_EQ(CountOf("device.ResetGlobalObjectList"), 1);
-
-        CleanupEngine();
-        FinishShutdown();
-    });
 }
 
 TEST(EngineLifecycleDeathTest, RuntimeSetUpAndTearDownRunOnce)
 {
-    EXPECT_SCENARIO_PASSES([] {
-        static int initialized = 0;
-        static int cleanedUp = 0;
-        static InitCleanupRegistration record;
-        RegisterInitCleanupCallbacks(record, [](void*) { ++initialized; }, [](void*) { ++cleanedUp; }, 0, nullptr);
-        PlayerRuntimeTeardown();
-        EXPECT_EQ(cleanedUp, 0);
-        PlayerRuntimeSetup();
-        PlayerRuntimeSetup();
-        EXPECT_EQ(initialized, 1);
-        PlayerRuntimeTeardown();
-        PlayerRuntimeTeardown();
-        EXPECT_EQ(cleanedUp, 1);
-    });
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            static int initialized = 0;
+            static int cleanedUp = 0;
+            static InitCleanupRegistration record;
+            RegisterInitCleanupCallbacks(
+                record, [](void*) { ++initialized; }, [](void*) { ++cleanedUp; }, 0, nullptr);
+            PlayerRuntimeTeardown();
+            EXPECT_EQ(cleanedUp, 0);
+            PlayerRuntimeSetup();
+            PlayerRuntimeSetup();
+            EXPECT_EQ(initialized, 1);
+            PlayerRuntimeTeardown();
+            PlayerRuntimeTeardown();
+            EXPECT_EQ(cleanedUp, 1);
+        });
 }
 
 struct DebuggerWaitCase
@@ -260,35 +275,37 @@ class DebuggerWaitDeathTest : public ::testing::TestWithParam<DebuggerWaitCase>
 
 TEST_P(DebuggerWaitDeathTest, EachWaitIsOfferedAtMostOnce)
 {
-    EXPECT_SCENARIO_PASSES([] {
-        const DebuggerWaitCase& wait = GetParam();
-        GetBootConfigData().Clear();
-        if (wait.nativeOption != nullptr)
-            GetBootConfigData().Append("wait-for-native-debugger", wait.nativeOption);
-        if (wait.managedOption != nullptr)
-            GetBootConfigData().Append("wait-for-managed-debugger", wait.managedOption);
-        if (wait.environmentVariable)
-            setenv("VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER", "", 1);
-        else
-            unsetenv("VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
-        static std::vector<std::string> dialogs;
-        GetPlayerShellFunctions().showDebuggerWaitDialog = [](const char* message) { dialogs.push_back(message); };
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            const DebuggerWaitCase& wait = GetParam();
+            GetBootConfigData().Clear();
+            if (wait.nativeOption != nullptr)
+                GetBootConfigData().Append("wait-for-native-debugger", wait.nativeOption);
+            if (wait.managedOption != nullptr)
+                GetBootConfigData().Append("wait-for-managed-debugger", wait.managedOption);
+            if (wait.environmentVariable)
+                setenv("VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER", "", 1);
+            else
+                unsetenv("VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
+            static std::vector<std::string> dialogs;
+            GetPlayerShellFunctions().showDebuggerWaitDialog = [](const char* message) { dialogs.push_back(message); };
 
-        for (int i = 0; i < 2; ++i)
-        {
-            WaitForNativeDebugger();
-            WaitForManagedDebugger();
-        }
-        int native = 0;
-        int managed = 0;
-        for (const std::string& dialog : dialogs)
-        {
-            native += dialog == "You can attach a native debugger now if you want" ? 1 : 0;
-            managed += dialog == "You can attach a managed debugger now if you want" ? 1 : 0;
-        }
-        EXPECT_EQ(native, wait.nativeDialogs);
-        EXPECT_EQ(managed, wait.managedDialogs);
-    });
+            for (int i = 0; i < 2; ++i)
+            {
+                WaitForNativeDebugger();
+                WaitForManagedDebugger();
+            }
+            int native = 0;
+            int managed = 0;
+            for (const std::string& dialog : dialogs)
+            {
+                native += dialog == "You can attach a native debugger now if you want" ? 1 : 0;
+                managed += dialog == "You can attach a managed debugger now if you want" ? 1 : 0;
+            }
+            EXPECT_EQ(native, wait.nativeDialogs);
+            EXPECT_EQ(managed, wait.managedDialogs);
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, DebuggerWaitDeathTest,
@@ -297,12 +314,14 @@ INSTANTIATE_TEST_SUITE_P(Options, DebuggerWaitDeathTest,
 
 TEST(DebuggerWaitHeadlessDeathTest, PrintsTheMessageAndGoesOnWithoutADisplay)
 {
-    EXPECT_SCENARIO_PASSES([] {
-        GetBootConfigData().Clear();
-        GetBootConfigData().Append("wait-for-native-debugger", "true");
-        ConsoleRecorder console;
-        WaitForNativeDebugger();
-        EXPECT_EQ(console.Text(), "You can attach a native debugger now if you want\n");
-    });
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            GetBootConfigData().Clear();
+            GetBootConfigData().Append("wait-for-native-debugger", "true");
+            ConsoleRecorder console;
+            WaitForNativeDebugger();
+            EXPECT_EQ(console.Text(), "You can attach a native debugger now if you want\n");
+        });
 }
 } // namespace

@@ -94,14 +94,16 @@ TEST(PlayerEndToEndDeathTest, StartsRunsTenFramesAndShutsDownCleanly)
 
 TEST(PlayerEndToEndDeathTest, EveryFrameIsRenderedAndPresentedThroughTheDevice)
 {
-    EXPECT_SCENARIO_PASSES([] {
-        RecordingPlayerServices services;
-        RunPlayerFromStartToEnd(false);
-        // A device that presents after every frame it rendered.
-        EXPECT_EQ(CountOf("camera.RenderOnscreenCameras 0"), 10);
-        EXPECT_EQ(CountOf("device.PresentFrame"), 10);
-        EXPECT_EQ(CountOf("device.EndFrame"), 10);
-    });
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            RecordingPlayerServices services;
+            RunPlayerFromStartToEnd(false);
+            // A device that presents after every frame it rendered.
+            EXPECT_EQ(CountOf("camera.RenderOnscreenCameras 0"), 10);
+            EXPECT_EQ(CountOf("device.PresentFrame"), 10);
+            EXPECT_EQ(CountOf("device.EndFrame"), 10);
+        });
 }
 
 TEST(PlayerEndToEndDeathTest, FramesFinishAFirstSceneLoadedInTheBackground)

@@ -37,13 +37,22 @@ TEST_F(PlayerFrameTest, RendersEachEngineDisplayBetweenOffscreenCamerasAndTheWai
 
     PlayerRenderFrame(false);
 
-    const std::vector<std::string> expected = {
-        "device.IsValidState",   "device.SetSRGBWrite 0",   "camera.RenderOffscreenCameras",
-        "texture.SetBackBufferActive", "device.BeginFrame", "screen.SelectDisplay 0",
-        "device.SetActiveDisplay 0", "camera.RenderOnscreenCameras 0", "hook.renderDisplay 0",
-        "device.SetSRGBWrite 0", "hook.drawOverlay 0", "image.DrawFrameOverlay 0",
-        "device.SetSRGBWrite 0", "device.SyncAtWaitPoint 0", "texture.SetBackBufferActive",
-        "screen.SelectDisplay 0"};
+    const std::vector<std::string> expected = {"device.IsValidState",
+                                               "device.SetSRGBWrite 0",
+                                               "camera.RenderOffscreenCameras",
+                                               "texture.SetBackBufferActive",
+                                               "device.BeginFrame",
+                                               "screen.SelectDisplay 0",
+                                               "device.SetActiveDisplay 0",
+                                               "camera.RenderOnscreenCameras 0",
+                                               "hook.renderDisplay 0",
+                                               "device.SetSRGBWrite 0",
+                                               "hook.drawOverlay 0",
+                                               "image.DrawFrameOverlay 0",
+                                               "device.SetSRGBWrite 0",
+                                               "device.SyncAtWaitPoint 0",
+                                               "texture.SetBackBufferActive",
+                                               "screen.SelectDisplay 0"};
     EXPECT_EQ(Journal(), expected);
     EXPECT_TRUE(IsPresentPending());
 }

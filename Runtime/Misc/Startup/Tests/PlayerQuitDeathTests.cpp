@@ -75,37 +75,41 @@ void PrepareQuitScenario()
 
 TEST(PlayerQuitDeathTest, ARefusedQuitKeepsThePlayerInItsEarlierPauseState)
 {
-    EXPECT_SCENARIO_PASSES([] {
-        RecordingPlayerServices services;
-        PrepareQuitScenario();
-        SetPlayerPauseState(kPlayerPaused);
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            RecordingPlayerServices services;
+            PrepareQuitScenario();
+            SetPlayerPauseState(kPlayerPaused);
 
-        EXPECT_FALSE(PlayerCleanup(false));
-        EXPECT_EQ(GetPlayerPauseState(), kPlayerPaused);
-        EXPECT_EQ(Journal(), (std::vector<std::string>{"input.SetQuitRequested 1", "managed.WantsToQuit", "input.SetQuitRequested 0"}));
-        EXPECT_NE(GetManagerFromSlot(kPlayerSettingsSlot), nullptr);
-    });
+            EXPECT_FALSE(PlayerCleanup(false));
+            EXPECT_EQ(GetPlayerPauseState(), kPlayerPaused);
+            EXPECT_EQ(Journal(), (std::vector<std::string>{"input.SetQuitRequested 1", "managed.WantsToQuit", "input.SetQuitRequested 0"}));
+            EXPECT_NE(GetManagerFromSlot(kPlayerSettingsSlot), nullptr);
+        });
 }
 
 TEST(PlayerQuitDeathTest, AForcedQuitIsNotRefused)
 {
-    EXPECT_SCENARIO_PASSES([] {
-        RecordingPlayerServices services;
-        PrepareQuitScenario();
-        CreateScreenManager();
-        Journal().clear();
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            RecordingPlayerServices services;
+            PrepareQuitScenario();
+            CreateScreenManager();
+            Journal().clear();
 
-        EXPECT_TRUE(PlayerQuitRequest(true));
-        EXPECT_EQ(Journal(), (std::vector<std::string>{"input.SetQuitRequested 1", "managed.WantsToQuit", "managed.Quit", "audio.OnPlayerQuit",
-                                                       "screen.SetAllowCursorLock 0", "screen.SetRequestedCursorLock 0",
-                                                       "screen.ClearBlockingFlag 2"}));
+            EXPECT_TRUE(PlayerQuitRequest(true));
+            EXPECT_EQ(Journal(), (std::vector<std::string>{"input.SetQuitRequested 1", "managed.WantsToQuit", "managed.Quit",
+                                                           "audio.OnPlayerQuit", "screen.SetAllowCursorLock 0",
+                                                           "screen.SetRequestedCursorLock 0", "screen.ClearBlockingFlag 2"}));
 
-        // Allowed by managed code, a quit that is not forced goes on too.
-        QuitTestApplication::s_AllowQuit = true;
-        Journal().clear();
-        EXPECT_TRUE(PlayerQuitRequest(false));
-        EXPECT_GE(IndexOf("managed.Quit"), 0);
-        EXPECT_EQ(IndexOf("input.SetQuitRequested 0"), -1);
-    });
+            // Allowed by managed code, a quit that is not forced goes on too.
+            QuitTestApplication::s_AllowQuit = true;
+            Journal().clear();
+            EXPECT_TRUE(PlayerQuitRequest(false));
+            EXPECT_GE(IndexOf("managed.Quit"), 0);
+            EXPECT_EQ(IndexOf("input.SetQuitRequested 0"), -1);
+        });
 }
 } // namespace

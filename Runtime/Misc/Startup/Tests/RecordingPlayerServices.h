@@ -213,11 +213,13 @@ struct RecordingPlayerServices
         SetPlayerAudio(&audio);
         SetPlayerPlayables(&playables);
         SetScreenManagerFactory(
-            []() -> IPlayerScreenManager* {
+            []() -> IPlayerScreenManager*
+            {
                 Note("screen.Create");
                 return new RecordingScreenManager;
             },
-            [](IPlayerScreenManager* screen) {
+            [](IPlayerScreenManager* screen)
+            {
                 Note("screen.Destroy");
                 delete screen;
             });

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
@@ -115,8 +116,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 24);
-    EXPECT_EQ(withFactory, 36);
+    EXPECT_EQ(built, 26);
+    EXPECT_EQ(withFactory, 37);
 
     size_t internalCallCount = 0;
     const InternalCallManifestEntry* internalCalls = GetInternalCallManifest(internalCallCount);
@@ -180,9 +181,12 @@ TEST(ModuleListTest, RegistersTwentyTwoRecordsWithTheirPairCountsAndCallbacks)
     callbacks.initialize.Invoke();
     for (size_t i = 0; i < count; ++i)
         EXPECT_TRUE(IsEngineModuleLoaded(i)) << i;
+    // A built module does its own work inside the mark: the asset-bundle module installs its interface.
+    EXPECT_NE(GetAssetBundleInterface(), nullptr);
     callbacks.cleanup.Invoke();
     for (size_t i = 0; i < count; ++i)
         EXPECT_FALSE(IsEngineModuleLoaded(i)) << i;
+    EXPECT_EQ(GetAssetBundleInterface(), nullptr);
     DestroyEngineLifecycleCallbacks();
 }
 

@@ -33,7 +33,8 @@ template <class Scenario> void RunScenario(Scenario scenario)
 inline std::set<std::string> EngineThreadNames()
 {
     std::set<std::string> names;
-    GetThreadRegistry()->ForEachThread([](void* userData, const ThreadDescription& thread) { static_cast<std::set<std::string>*>(userData)->insert(thread.name); },
+    GetThreadRegistry()->ForEachThread([](void* userData, const ThreadDescription& thread)
+                                       { static_cast<std::set<std::string>*>(userData)->insert(thread.name); },
                                        &names);
     return names;
 }
