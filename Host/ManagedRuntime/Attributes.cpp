@@ -28,4 +28,24 @@ void FormerlySerializedAsAttribute::Describe(ClassBuilder<FormerlySerializedAsAt
 }
 MANAGED_CLASS_DEFINE(FormerlySerializedAsAttribute)
 
+void SerializePrivateVariablesAttribute::Describe(ClassBuilder<SerializePrivateVariablesAttribute>& d)
+{
+    d.Name("VeltoEngine", "SerializePrivateVariables", kCoreModule).Flags(kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(SerializePrivateVariablesAttribute)
+
+void FixedBufferAttribute::Describe(ClassBuilder<FixedBufferAttribute>& d)
+{
+    d.Name("System.Runtime.CompilerServices", "FixedBufferAttribute", kCorlibFileName).Flags(kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(FixedBufferAttribute)
+
+void ISerializationCallbackReceiver::Describe(ClassBuilder<ISerializationCallbackReceiver>& d)
+{
+    d.Name("VeltoEngine", "ISerializationCallbackReceiver", kCoreModule);
+    d.Method<&ISerializationCallbackReceiver::OnBeforeSerialize>("OnBeforeSerialize", kMethodPublic | kMethodVirtual | kMethodAbstract);
+    d.Method<&ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize", kMethodPublic | kMethodVirtual | kMethodAbstract);
+}
+MANAGED_CLASS_DEFINE(ISerializationCallbackReceiver)
+
 } // namespace managed

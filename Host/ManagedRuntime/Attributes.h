@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/ManagedRuntime/Interface.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
 
@@ -32,6 +33,32 @@ public:
 
 private:
     Ref<String> m_OldName;
+};
+
+// VeltoEngine.SerializePrivateVariables: every field of the class serializes,
+// private ones too.
+class SerializePrivateVariablesAttribute : public Attribute
+{
+    MANAGED_CLASS(SerializePrivateVariablesAttribute, Attribute)
+};
+
+// System.Runtime.CompilerServices.FixedBufferAttribute: the field is a
+// fixed-size buffer (a struct whose one field, "FixedElementField", is the
+// first element; ClassBuilder::FixedElementField describes it).
+class FixedBufferAttribute : public Attribute
+{
+    MANAGED_CLASS(FixedBufferAttribute, Attribute)
+};
+
+// VeltoEngine.ISerializationCallbackReceiver: serialization calls
+// OnBeforeSerialize before it writes an object and OnAfterDeserialize after
+// it reads one.
+class ISerializationCallbackReceiver : public Interface
+{
+    MANAGED_INTERFACE(ISerializationCallbackReceiver)
+public:
+    virtual void OnBeforeSerialize() = 0;
+    virtual void OnAfterDeserialize() = 0;
 };
 
 } // namespace managed

@@ -50,6 +50,7 @@ void RegisterCorlibClasses(Image& corlib)
     corlib.Register<IEnumerator>();
     corlib.Register<IteratorEnumerator>();
     corlib.Register<Type>();
+    corlib.Register<FixedBufferAttribute>();
     RegisterClassLibraryClasses(corlib);
 }
 

@@ -434,6 +434,16 @@ public:
         int32_t offset = describe_detail::MemberOffset<T, F>(own) + (describe_detail::kIsObject<T> ? 0 : 16);
         return FieldBuilder(AddField(name, ClassOf<std::remove_cv_t<F>>::Get(), flags & ~kFieldStatic, offset, sizeof(F), alignof(F)));
     }
+    // The one field of a fixed-size buffer struct: "FixedElementField", of the
+    // element type, covering the whole C++ array (the struct's value size is
+    // capacity x element size). The field holding the buffer carries
+    // FixedBufferAttribute.
+    template <class E, size_t N, class C> FieldBuilder FixedElementField(E (C::*member)[N])
+    {
+        E(T::*own)[N] = member;
+        int32_t offset = describe_detail::MemberOffset<T, E[N]>(own) + (describe_detail::kIsObject<T> ? 0 : 16);
+        return FieldBuilder(AddField("FixedElementField", ClassOf<std::remove_cv_t<E>>::Get(), kFieldPublic, offset, sizeof(E) * N, alignof(E)));
+    }
     // A field holding native data the managed side sees as System.IntPtr.
     template <class F, class C> FieldBuilder NativeField(const char* name, F C::*member, uint32_t flags)
     {

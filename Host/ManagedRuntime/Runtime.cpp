@@ -27,6 +27,8 @@ static void RegisterRuntimeAttributes(Image& image)
 {
     image.Register<SerializeFieldAttribute>();
     image.Register<FormerlySerializedAsAttribute>();
+    image.Register<SerializePrivateVariablesAttribute>();
+    image.Register<ISerializationCallbackReceiver>();
 }
 
 void InitializeRuntime()

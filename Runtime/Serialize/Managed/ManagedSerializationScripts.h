@@ -1,0 +1,29 @@
+#pragma once
+
+#include <atomic>
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class MonoScriptCache;
+struct SerializationCommandCache;
+
+// What managed serialization asks of the script manager: where a script
+// cache keeps its command cache, whether an image is one of the script
+// images, and the script asset of a class (the context of the depth
+// warning). The script manager installs its answers; until it does, no
+// script cache has a slot (every transfer builds a temporary list), no image
+// holds scripts (no nested class serializes) and no class has a script.
+struct ManagedSerializationScriptQueries
+{
+    std::atomic<SerializationCommandCache*>* (*commandCacheSlot)(MonoScriptCache* cache) = nullptr;
+    bool (*isScriptImage)(ScriptingImage image) = nullptr;
+    InstanceID (*scriptInstanceIDForClass)(ScriptingClass klass) = nullptr;
+};
+
+// Null restores the defaults. The queries must outlive their installation.
+void SetManagedSerializationScriptQueries(const ManagedSerializationScriptQueries* queries);
+
+std::atomic<SerializationCommandCache*>* GetCommandCacheSlot(MonoScriptCache* cache);
+bool IsScriptImage(ScriptingImage image);
+InstanceID GetScriptInstanceIDForClass(ScriptingClass klass);
