@@ -28,15 +28,14 @@ public:
     virtual void DrawFrameOverlay(int displayIndex) { (void)displayIndex; }
 };
 
-// The global shader property sheet, the error shader, the cached built-in
-// shaders and the per-material shader state.
+// The global shader property sheet, the cached built-in shaders and the
+// per-material shader state.
 class IPlayerShaderServices
 {
 public:
     virtual ~IPlayerShaderServices() = default;
     virtual void CreateGlobalPropertySheet() {}
     virtual void DeleteGlobalPropertySheet() {}
-    virtual void LoadErrorShader() {}
     virtual void ForgetCachedShaders() {}
     virtual void ClearMaterialShaderState(Object& material) { (void)material; }
     // Time in seconds, or -1 for the time manager's current time.

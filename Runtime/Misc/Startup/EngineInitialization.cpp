@@ -25,6 +25,7 @@
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -110,7 +111,7 @@ bool InitializeEngineGraphics()
     if (GetPlayerHooks().loadBuiltinResources != nullptr)
         GetPlayerHooks().loadBuiltinResources();
     GetPlayerMeshServices().ResolveVertexFormats();
-    GetPlayerShaderServices().LoadErrorShader();
+    Shader::GetErrorShader();
 
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (GetManagerFromSlot(kGraphicsSettingsSlot) != nullptr)

@@ -162,9 +162,11 @@ TEST(EngineLifecycleDeathTest, GraphicsStageRunsOnceAndItsCleanUpOnlyAfterIt)
             EXPECT_EQ(console.CountOf("Initialize engine version: 5.0.0f1\n"), 1);
             EXPECT_EQ(CountOf("device.EnsureGraphicsStatics"), 1);
             EXPECT_EQ(CountOf("class.graphics 900000"), 1);
+            EXPECT_EQ(CountOf("builtin Internal-ErrorShader.shader"), 1);
             EXPECT_EQ(graphicsInitialized, 1);
             ExpectInOrder({"device.EnsureGraphicsStatics", "shader.CreateGlobalPropertySheet", "class.graphics 900000",
-                           "class.graphics 900001", "mesh.ResolveVertexFormats", "shader.LoadErrorShader", "device.SetSRGBWrite 0"});
+                           "class.graphics 900001", "mesh.ResolveVertexFormats", "builtin Internal-ErrorShader.shader",
+                           "device.SetSRGBWrite 0"});
             EXPECT_TRUE(GetGlobalCallbacks().exitPlayMode.GetCount() == 1);
 
             Journal().clear();

@@ -11,6 +11,7 @@
 #include "Runtime/Misc/PlayerPauseServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/Shaders/ShaderAssetServices.h"
 
 // Test doubles on every player service slot: each call appends its name (and
 // argument) to one shared journal, so a test reads the order of the steps.
@@ -122,7 +123,6 @@ struct RecordingShaderServices : IPlayerShaderServices
 {
     void CreateGlobalPropertySheet() override { Note("shader.CreateGlobalPropertySheet"); }
     void DeleteGlobalPropertySheet() override { Note("shader.DeleteGlobalPropertySheet"); }
-    void LoadErrorShader() override { Note("shader.LoadErrorShader"); }
     void ForgetCachedShaders() override { Note("shader.ForgetCachedShaders"); }
     void ClearMaterialShaderState(Object&) override { Note("shader.ClearMaterialShaderState"); }
     void SetShaderTimeValues(float) override { Note("shader.SetShaderTimeValues"); }
@@ -212,6 +212,12 @@ struct RecordingPlayerServices
         SetPlayerTextureServices(&texture);
         SetPlayerAudio(&audio);
         SetPlayerPlayables(&playables);
+        SetBuiltinShaderLoader(
+            [](const char* resourceName) -> Shader*
+            {
+                Note(std::string("builtin ") + resourceName);
+                return nullptr;
+            });
         SetScreenManagerFactory(
             []() -> IPlayerScreenManager*
             {
@@ -236,6 +242,7 @@ struct RecordingPlayerServices
         SetPlayerTextureServices(nullptr);
         SetPlayerAudio(nullptr);
         SetPlayerPlayables(nullptr);
+        SetBuiltinShaderLoader(nullptr);
         GetPlayerHooks() = PlayerHooks();
         GetPlayerShellFunctions() = PlayerShellFunctions();
     }
