@@ -9,6 +9,7 @@
 
 class MonoScript;
 class ScriptingManager;
+struct SerializationCommandCache;
 struct Type;
 
 // What kind of script a class is. Only 0 and 1 can run; the builder gives
@@ -67,6 +68,7 @@ class MonoScriptCache
 public:
     // Count 1, kind -1 (building), an empty method table.
     explicit MonoScriptCache(ScriptingClass klass) : m_Class(klass) {}
+    ~MonoScriptCache();
     MonoScriptCache(const MonoScriptCache&) = delete;
     MonoScriptCache& operator=(const MonoScriptCache&) = delete;
 
@@ -95,6 +97,11 @@ public:
     uint8_t isStateMachineBehaviour = 0;
     uint8_t isSharedBetweenAnimators = 0;
     int32_t executionOrder = 0;
+    // The class's serialization command lists, built on first use by managed
+    // serialization (which sits above this module) and freed with the cache
+    // through the release function it installs.
+    std::atomic<SerializationCommandCache*> serializationCommands{nullptr};
+    static void SetSerializationCommandsRelease(void (*release)(SerializationCommandCache*));
 
     static void* operator new(size_t size);
     static void operator delete(void* memory);

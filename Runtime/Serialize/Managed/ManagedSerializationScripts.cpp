@@ -1,8 +1,15 @@
 #include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
 
+#include "Runtime/Mono/MonoScriptCache.h"
+
 namespace
 {
 std::atomic<const ManagedSerializationScriptQueries*> s_ScriptQueries{nullptr};
+}
+
+std::atomic<SerializationCommandCache*>* ScriptCacheCommandSlot(MonoScriptCache* cache)
+{
+    return &cache->serializationCommands;
 }
 
 void SetManagedSerializationScriptQueries(const ManagedSerializationScriptQueries* queries)

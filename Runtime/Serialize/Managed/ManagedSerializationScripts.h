@@ -21,6 +21,10 @@ struct ManagedSerializationScriptQueries
     InstanceID (*scriptInstanceIDForClass)(ScriptingClass klass) = nullptr;
 };
 
+// The slot a script cache keeps its command lists in (the script manager's
+// answer to commandCacheSlot).
+std::atomic<SerializationCommandCache*>* ScriptCacheCommandSlot(MonoScriptCache* cache);
+
 // Null restores the defaults. The queries must outlive their installation.
 void SetManagedSerializationScriptQueries(const ManagedSerializationScriptQueries* queries);
 

@@ -1,11 +1,15 @@
+#include <atomic>
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
+#include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Utilities/InitCleanup.h"
@@ -26,10 +30,34 @@ void DestroyExecutor(SerializationExecutor* executor)
     VELTO_FREE(kMemSerialization, executor);
 }
 
-// What the script manager runs once its classes are loaded: the built-in
-// executors, then the callbacks through which the JSON module adds its own.
+// The script manager's answers to what managed serialization asks of it.
+bool IsScriptManagerImage(ScriptingImage image)
+{
+    const MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        return false;
+    for (size_t i = 0; i < manager->GetAssemblyCount(); ++i)
+        if (manager->GetAssemblyImage(static_cast<int>(i)) == image)
+            return true;
+    return false;
+}
+
+InstanceID ScriptInstanceIDOfClass(ScriptingClass klass)
+{
+    const MonoManager* manager = GetMonoManagerPtr();
+    const MonoScript* script = manager != nullptr ? manager->FindScriptByClass(klass) : nullptr;
+    return script != nullptr ? script->GetInstanceID() : kInstanceIDNone;
+}
+
+const ManagedSerializationScriptQueries kScriptManagerQueries = {&ScriptCacheCommandSlot, &IsScriptManagerImage,
+                                                                 &ScriptInstanceIDOfClass};
+
+// What the script manager runs once its classes are loaded: its answers to
+// managed serialization, the built-in executors, then the callbacks through
+// which the JSON module adds its own.
 void SetUpManagedSerialization()
 {
+    SetManagedSerializationScriptQueries(&kScriptManagerQueries);
     RegisterBuiltinSerializationExecutors();
     GetGlobalCallbacks().builtinSerializationExecutorsRegistered.Invoke();
 }
@@ -37,6 +65,7 @@ void SetUpManagedSerialization()
 void CreateExecutorRegistry(void*)
 {
     SetManagedSerializationSetup(&SetUpManagedSerialization);
+    MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
     if (s_SerializationExecutors == nullptr)
         s_SerializationExecutors = new (VELTO_MALLOC(kMemSerialization, sizeof(dynamic_array<SerializationExecutor*>)))
             dynamic_array<SerializationExecutor*>(kMemSerialization);
@@ -45,6 +74,7 @@ void CreateExecutorRegistry(void*)
 void DestroyExecutorRegistry(void*)
 {
     SetManagedSerializationSetup(nullptr);
+    SetManagedSerializationScriptQueries(nullptr);
     ClearSerializationExecutors();
     if (s_SerializationExecutors == nullptr)
         return;

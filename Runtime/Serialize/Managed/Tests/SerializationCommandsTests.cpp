@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
 #include "Runtime/Serialize/Managed/Tests/ManagedSerializeTestSupport.h"
 
@@ -133,6 +134,8 @@ TEST_F(SerializationCommandsTest, CacheHoldsTheBuiltInKeysAndRegisteredBuilders)
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(CommandNames(*write), (std::vector<std::string>{"flag", "value"}));
     EXPECT_EQ(GetSerializationCommandList(cache, kBinaryWriteKey), write);
+    // The lists live in the script cache and are freed with it.
+    EXPECT_NE(cache->serializationCommands.load(), nullptr);
     for (ExecutorKey key : {kBinaryReadKey, kTypeTreeKey, kRemapKey, kSafeReadKey, ExecutorKey{20, 0}, ExecutorKey{23, 0}})
         EXPECT_NE(GetSerializationCommandList(cache, key), nullptr);
     EXPECT_EQ(GetSerializationCommandList(cache, ExecutorKey{24, 0}), nullptr);

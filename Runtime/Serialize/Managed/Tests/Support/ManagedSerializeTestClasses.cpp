@@ -650,32 +650,12 @@ ScriptingClass FindEnvironmentClass(const char* assemblyFileName, const char* na
     return image ? image->FindClass(nameSpace, name) : nullptr;
 }
 
-// The command-cache slots of the test script caches, beside them: a fixed
-// table read without a lock (keys are set before the cache is handed out).
-struct CommandCacheSlotEntry
-{
-    std::atomic<MonoScriptCache*> key{nullptr};
-    std::atomic<SerializationCommandCache*> commandCache{nullptr};
-};
-constexpr int kTestCommandCacheSlots = 64;
-CommandCacheSlotEntry s_TestCommandCacheSlots[kTestCommandCacheSlots];
-
-std::atomic<SerializationCommandCache*>* TestCommandCacheSlot(MonoScriptCache* cache)
-{
-    for (CommandCacheSlotEntry& slot : s_TestCommandCacheSlots)
-    {
-        if (slot.key.load(std::memory_order_acquire) == cache)
-            return &slot.commandCache;
-    }
-    return nullptr;
-}
-
 bool IsTestScriptImage(ScriptingImage image)
 {
     return image == managed::FindImage(kScriptAssembly);
 }
 
-const ManagedSerializationScriptQueries kTestScriptQueries = {&TestCommandCacheSlot, &IsTestScriptImage, nullptr};
+const ManagedSerializationScriptQueries kTestScriptQueries = {&ScriptCacheCommandSlot, &IsTestScriptImage, nullptr};
 } // namespace
 
 void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
@@ -698,6 +678,7 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
         manager->BuildScriptingTypeTables();
         RegisterBuiltinSerializationExecutors();
         SetManagedSerializationScriptQueries(&kTestScriptQueries);
+        MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
         return true;
     }();
     (void)ready;
@@ -705,29 +686,13 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
 
 MonoScriptCache* NewTestScriptCache(const managed::Class* klass)
 {
-    MonoScriptCache* cache = new MonoScriptCache(klass);
-    for (CommandCacheSlotEntry& slot : s_TestCommandCacheSlots)
-    {
-        MonoScriptCache* expected = nullptr;
-        if (slot.key.compare_exchange_strong(expected, cache, std::memory_order_acq_rel))
-            return cache;
-    }
-    return cache;
+    return new MonoScriptCache(klass);
 }
 
 void ReleaseTestScriptCache(MonoScriptCache* cache)
 {
-    if (cache == nullptr)
-        return;
-    for (CommandCacheSlotEntry& slot : s_TestCommandCacheSlots)
-    {
-        if (slot.key.load(std::memory_order_acquire) != cache)
-            continue;
-        DestroySerializationCommandCache(slot.commandCache.exchange(nullptr));
-        slot.key.store(nullptr, std::memory_order_release);
-        break;
-    }
-    cache->Release();
+    if (cache != nullptr)
+        cache->Release();
 }
 } // namespace mstest
 
