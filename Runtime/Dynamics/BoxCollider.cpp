@@ -166,11 +166,12 @@ void BoxCollider::ScaleChanged()
 
 void BoxCollider::PoseChanged(bool forceMassUpdate)
 {
-    (void)forceMassUpdate;
     SyncBoxPhysicsJobs();
     if (m_Shape == nullptr)
         return;
-    if (GetAttachedRigidbody() == nullptr)
+    if (Rigidbody* body = GetAttachedRigidbody())
+        UpdatePoseOnBody(*body, forceMassUpdate);
+    else
         UpdateStaticPose();
 }
 

@@ -176,10 +176,11 @@ void CapsuleCollider::ScaleChanged()
 
 void CapsuleCollider::PoseChanged(bool forceMassUpdate)
 {
-    (void)forceMassUpdate;
     if (m_Shape == nullptr)
         return;
-    if (GetAttachedRigidbody() == nullptr)
+    if (Rigidbody* body = GetAttachedRigidbody())
+        UpdatePoseOnBody(*body, forceMassUpdate);
+    else
         UpdateStaticPose();
 }
 

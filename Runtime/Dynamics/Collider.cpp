@@ -10,6 +10,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Transform/Transform.h"
@@ -186,7 +187,6 @@ uint32_t Collider::ComputeShapeFlags(uint32_t current, physkit::GeometryType geo
 
 void Collider::CreateWithGeometry(const physkit::Geometry& geometry, Rigidbody* excluded)
 {
-    (void)excluded;
     if (GetGameObjectPtr() == nullptr)
         return;
     m_PhysicsScene = GetPhysicsSceneDataForGameObject(GetGameObject());
@@ -195,6 +195,12 @@ void Collider::CreateWithGeometry(const physkit::Geometry& geometry, Rigidbody* 
     if (physics == nullptr || kitScene == nullptr)
     {
         m_PhysicsScene = nullptr;
+        return;
+    }
+
+    if (Rigidbody* body = FindAttachedBody(excluded))
+    {
+        CreateOnBody(geometry, *body);
         return;
     }
 
@@ -218,6 +224,24 @@ void Collider::CreateWithGeometry(const physkit::Geometry& geometry, Rigidbody* 
     SupportedMessagesChanged(GetGameObject().GetSupportedMessages());
 }
 
+void Collider::CreateOnBody(const physkit::Geometry& geometry, Rigidbody& body)
+{
+    body.Create(true);
+    physkit::RigidDynamic* actor = body.GetActor();
+    if (actor == nullptr)
+    {
+        ErrorStringObject(kColliderActorError, GetInstanceID());
+        return;
+    }
+    CreateShapeOnActor(geometry, *actor, body.GetCollisionDetectionMode(), !body.GetDetectCollisions());
+    if (m_Shape == nullptr)
+        return;
+    Matrix4x4f relative;
+    if (body.GetTransformPtr() != nullptr && ComputeRelativeMatrix(*body.GetTransformPtr(), relative))
+        m_Shape->SetLocalPose(physkit::Pose(MatrixToQuaternion(Matrix3x3f::FromMatrix4x4(relative)), relative.GetPosition()));
+    body.UpdateMassAndInertia();
+}
+
 void Collider::CreateShapeOnActor(const physkit::Geometry& geometry, physkit::Actor& actor, int collisionDetectionMode, bool collisionsOff)
 {
     physkit::Material* material = ResolveKitMaterial();
@@ -231,7 +255,10 @@ void Collider::CreateShapeOnActor(const physkit::Geometry& geometry, physkit::Ac
     shape->userData = this;
 
     const uint32_t flags = ComputeShapeFlags(shape->GetFlags(), geometry.type, actor);
-    const uint32_t word0 = uint32_t(GetGameObject().GetLayer()) | ContactReportBitsForMask(GetGameObject().GetSupportedMessages());
+    uint32_t messages = GetGameObject().GetSupportedMessages();
+    if (const Rigidbody* body = static_cast<const Rigidbody*>(actor.userData); body != nullptr && body->GetGameObjectPtr() != nullptr)
+        messages |= body->GetGameObject().GetSupportedMessages();
+    const uint32_t word0 = uint32_t(GetGameObject().GetLayer()) | ContactReportBitsForMask(messages);
     const bool dynamic = actor.GetConcreteType() == physkit::kConcreteRigidDynamic;
     physkit::FilterData simulation;
     simulation.word0 = word0;
@@ -256,7 +283,12 @@ void Collider::CreateShapeOnActor(const physkit::Geometry& geometry, physkit::Ac
 
 Rigidbody* Collider::FindAttachedBody(Rigidbody* excluded) const
 {
-    (void)excluded;
+    for (const Transform* transform = GetTransformPtr(); transform != nullptr; transform = transform->GetParent())
+    {
+        Rigidbody* body = transform->QueryComponent<Rigidbody>();
+        if (body != nullptr && body != excluded && body->GetGameObject().IsActive())
+            return body;
+    }
     return nullptr;
 }
 
@@ -324,9 +356,20 @@ void Collider::SetLocalPoseAndWake(physkit::Shape& shape, physkit::Actor& actor,
         dynamic->WakeUp();
 }
 
-// Shapes on a static actor carry no mass; rigid bodies recompute theirs here.
+// Shapes on a static actor carry no mass.
 void Collider::UpdateAttachedBodyMass()
 {
+    if (Rigidbody* body = GetAttachedRigidbody())
+        body->UpdateMassAndInertia();
+}
+
+void Collider::UpdatePoseOnBody(Rigidbody& body, bool forceMassUpdate)
+{
+    Matrix4x4f relative;
+    if (body.GetTransformPtr() != nullptr && ComputeRelativeMatrix(*body.GetTransformPtr(), relative))
+        SetLocalPoseAndWake(*m_Shape, *m_Shape->GetActor(), relative);
+    if (body.GetGameObjectPtr() != GetGameObjectPtr() || forceMassUpdate)
+        UpdateAttachedBodyMass();
 }
 
 void Collider::DestroyShape()
@@ -336,8 +379,12 @@ void Collider::DestroyShape()
     if (m_Shape != nullptr)
     {
         SyncColliderPhysicsJobs();
-        // The static actor is the collider's own; its shape goes with it.
-        m_Shape->GetActor()->Release();
+        physkit::Actor* actor = m_Shape->GetActor();
+        // A static actor is the collider's own; its shape goes with it.
+        if (actor->userData != nullptr)
+            actor->DetachShape(*m_Shape, true);
+        else
+            actor->Release();
         m_Shape = nullptr;
     }
     m_PhysicsScene = nullptr;

@@ -87,6 +87,8 @@ public:
     virtual void ResetForGameObject() {}
 
     void CreateWithGeometry(const physkit::Geometry& geometry, Rigidbody* excluded);
+    // Puts the shape on the body's actor at its pose relative to the body.
+    void CreateOnBody(const physkit::Geometry& geometry, Rigidbody& body);
     void CreateShapeOnActor(const physkit::Geometry& geometry, physkit::Actor& actor, int collisionDetectionMode, bool collisionsOff);
     Rigidbody* FindAttachedBody(Rigidbody* excluded) const;
     void SetMaterial(InstanceID materialID);
@@ -101,6 +103,9 @@ public:
     bool ComputeRelativeMatrix(Transform& bodyTransform, Matrix4x4f& out);
     void SetLocalPoseAndWake(physkit::Shape& shape, physkit::Actor& actor, const Matrix4x4f& matrix);
     void UpdateAttachedBodyMass();
+    // The shape's pose relative to the body's transform; the body's mass
+    // follows when the shape sits below the body's game object or when forced.
+    void UpdatePoseOnBody(Rigidbody& body, bool forceMassUpdate);
     void UpdateLayer();
     void ForceRecreate();
     void SupportedMessagesChanged(uint32_t mask);

@@ -4,6 +4,7 @@
 // registration list calls each with its module name ("Physics").
 void RegisterClass_PhysicsManager(const char* moduleName);
 void RegisterClass_PhysicMaterial(const char* moduleName);
+void RegisterClass_Rigidbody(const char* moduleName);
 void RegisterClass_Collider(const char* moduleName);
 void RegisterClass_BoxCollider(const char* moduleName);
 void RegisterClass_SphereCollider(const char* moduleName);

@@ -173,6 +173,7 @@ void PhysicsManager::CleanupClass()
 
 VELTO_IMPLEMENT_OBJECT_CLASS(PhysicsManager, 55, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(PhysicMaterial, 134, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(Rigidbody, 54, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(Collider, 56, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(BoxCollider, 65, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(SphereCollider, 135, "")
@@ -182,6 +183,7 @@ void RegisterPhysicsClasses()
 {
     RegisterClass_PhysicsManager("Physics");
     RegisterClass_PhysicMaterial("Physics");
+    RegisterClass_Rigidbody("Physics");
     RegisterClass_Collider("Physics");
     RegisterClass_BoxCollider("Physics");
     RegisterClass_SphereCollider("Physics");

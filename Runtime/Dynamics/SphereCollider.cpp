@@ -119,10 +119,11 @@ void SphereCollider::ScaleChanged()
 
 void SphereCollider::PoseChanged(bool forceMassUpdate)
 {
-    (void)forceMassUpdate;
     if (m_Shape == nullptr)
         return;
-    if (GetAttachedRigidbody() == nullptr)
+    if (Rigidbody* body = GetAttachedRigidbody())
+        UpdatePoseOnBody(*body, forceMassUpdate);
+    else
         UpdateStaticPose();
 }
 

@@ -20,6 +20,7 @@
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -66,7 +67,6 @@ class AudioSource;
 class GUIText;
 class TextMesh;
 class Font;
-class Rigidbody;
 class Joint;
 class Animator;
 class AnimatorOverrideController;
@@ -211,7 +211,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(GUIText, 132, "TextRendering", GUIElement, "TextRenderingPrivate"),
     VELTO_CLASS_NO_FACTORY(TextMesh, 102, "TextRendering", Component, "TextRenderingPrivate"),
     VELTO_CLASS_NO_FACTORY(Font, 128, "TextRendering", NamedObject, "TextRendering"),
-    VELTO_CLASS_NO_FACTORY(Rigidbody, 54, "Physics", Component, ""),
+    VELTO_CLASS_BUILT(Rigidbody, 54, "Physics", Component, ""),
     VELTO_CLASS_BUILT(Collider, 56, "Physics", Component, ""),
     VELTO_CLASS_BUILT(CapsuleCollider, 136, "Physics", Collider, ""),
     VELTO_CLASS_BUILT(BoxCollider, 65, "Physics", Collider, ""),

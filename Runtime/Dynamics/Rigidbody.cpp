@@ -1,0 +1,483 @@
+#include "Runtime/Dynamics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicsKitCallbacks.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsScene.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace
+{
+constexpr char kRigidbodyKinematicContinuousWarning[] = "Kinematic body only supports Speculative Continuous collision detection";
+
+void SyncRigidbodyPhysicsJobs()
+{
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->SyncPendingJobs();
+}
+
+// The actor's shapes; a stack-sized buffer covers the common case.
+void GetRigidbodyShapes(const physkit::RigidDynamic& actor, dynamic_array<physkit::Shape*>& shapes)
+{
+    shapes.resize_uninitialized(actor.GetNbShapes());
+    if (!shapes.empty())
+        actor.GetShapes(shapes.data(), uint32_t(shapes.size()));
+}
+
+bool IsContinuousMode(int32_t mode)
+{
+    return mode == 1 || mode == 2;
+}
+} // namespace
+
+Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Component(label, mode)
+{
+}
+
+Rigidbody::~Rigidbody()
+{
+    DebugAssert(m_Actor == nullptr);
+}
+
+void Rigidbody::ApplyCollisionDetectionFlags(physkit::RigidDynamic& actor, int32_t mode)
+{
+    actor.SetRigidBodyFlag(physkit::kRigidBodyEnableCcd, false);
+    actor.SetRigidBodyFlag(physkit::kRigidBodyEnableSpeculativeCcd, false);
+    if (IsContinuousMode(mode))
+        actor.SetRigidBodyFlag(m_IsKinematic ? physkit::kRigidBodyEnableSpeculativeCcd : physkit::kRigidBodyEnableCcd, true);
+    else if (mode == 3)
+        actor.SetRigidBodyFlag(physkit::kRigidBodyEnableSpeculativeCcd, true);
+}
+
+void Rigidbody::Create(bool addToScene)
+{
+    if (m_Actor != nullptr && m_InScene == addToScene)
+        return;
+    physkit::Physics* physics = GetKitPhysics();
+    if (physics == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    physkit::RigidDynamic* actor = physics->CreateRigidDynamic(physkit::Pose());
+    if (actor == nullptr)
+        return;
+    if (const PhysicsManager* manager = GetPhysicsManager())
+    {
+        actor->SetSolverIterationCounts(uint32_t(manager->GetDefaultSolverIterations()), uint32_t(manager->GetDefaultSolverVelocityIterations()));
+        actor->SetSleepThreshold(manager->GetSleepThreshold());
+    }
+    actor->userData = this;
+    ApplyCollisionDetectionFlags(*actor, m_CollisionDetection);
+
+    if (physkit::RigidDynamic* old = m_Actor)
+    {
+        const physkit::Pose centerOfMass = old->GetCMassLocalPose();
+        const Vector3f inertia = old->GetMassSpaceInertiaTensor();
+        const Vector3f velocity = old->GetLinearVelocity();
+        const Vector3f angularVelocity = old->GetAngularVelocity();
+        uint32_t positionIterations = 0, velocityIterations = 0;
+        old->GetSolverIterationCounts(positionIterations, velocityIterations);
+        const float sleepThreshold = old->GetSleepThreshold();
+        const float maxAngularVelocity = old->GetMaxAngularVelocity();
+        const float maxDepenetrationVelocity = old->GetMaxDepenetrationVelocity();
+        ReleaseActor(true);
+        m_Actor = actor;
+        m_InScene = addToScene;
+        if (!m_AutomaticInertia)
+        {
+            physkit::Pose rotated = actor->GetCMassLocalPose();
+            rotated.q = centerOfMass.q;
+            actor->SetCMassLocalPose(rotated);
+            actor->SetMassSpaceInertiaTensor(inertia);
+        }
+        if (!m_AutomaticCenterOfMass)
+        {
+            physkit::Pose moved = actor->GetCMassLocalPose();
+            moved.p = centerOfMass.p;
+            actor->SetCMassLocalPose(moved);
+        }
+        actor->SetLinearVelocity(velocity, false);
+        actor->SetAngularVelocity(angularVelocity, false);
+        actor->SetSolverIterationCounts(positionIterations, velocityIterations);
+        actor->SetSleepThreshold(sleepThreshold);
+        ApplySettingsThroughSetters();
+        actor->SetMaxAngularVelocity(maxAngularVelocity);
+        actor->SetMaxDepenetrationVelocity(maxDepenetrationVelocity);
+    }
+    else
+    {
+        m_Actor = actor;
+        m_InScene = addToScene;
+        actor->SetMassSpaceInertiaTensor(Vector3f::one);
+        actor->SetMass(m_Mass);
+        actor->SetLinearDamping(m_Drag);
+        actor->SetAngularDamping(m_AngularDrag);
+        actor->SetActorFlag(physkit::kActorDisableGravity, !m_UseGravity);
+        actor->SetRigidBodyFlag(physkit::kRigidBodyKinematic, m_IsKinematic);
+        m_AppliedCollisionDetection = m_CollisionDetection;
+    }
+
+    if (addToScene)
+    {
+        m_Scene = GetPhysicsSceneDataForGameObject(GetGameObject());
+        physkit::Scene* kitScene = m_Scene != nullptr ? m_Scene->GetKitScene() : nullptr;
+        if (kitScene != nullptr)
+            kitScene->AddActor(*actor);
+        else
+            m_InScene = false;
+    }
+    UpdateInterpolationRecord();
+}
+
+void Rigidbody::ReleaseActor(bool recreateColliders)
+{
+    if (m_Actor != nullptr)
+    {
+        SyncRigidbodyPhysicsJobs();
+        dynamic_array<physkit::Shape*> shapes(kMemTempAlloc);
+        GetRigidbodyShapes(*m_Actor, shapes);
+        dynamic_array<Collider*> colliders(kMemTempAlloc);
+        for (physkit::Shape* shape : shapes)
+            if (Collider* collider = static_cast<Collider*>(shape->userData))
+            {
+                colliders.push_back(collider);
+                collider->DestroyShape();
+            }
+        if (physkit::Scene* scene = m_Actor->GetScene())
+            scene->RemoveActor(*m_Actor, true);
+        m_Actor->Release();
+        m_Actor = nullptr;
+        if (recreateColliders)
+            for (Collider* collider : colliders)
+                collider->RecreateExcluding(this);
+    }
+    m_InScene = false;
+    UpdateInterpolationRecord();
+    m_AppliedCollisionDetection = m_CollisionDetection;
+    m_AppliedDetectCollisions = m_DetectCollisions;
+    m_SceneNode.RemoveFromList();
+    m_Scene = nullptr;
+}
+
+void Rigidbody::UpdateInterpolationRecord()
+{
+    if (m_Interpolate != 0 && m_InScene && m_Scene != nullptr)
+    {
+        if (m_Interpolation == nullptr)
+        {
+            void* memory = AllocateMemory(sizeof(RigidbodyInterpolationInfo), alignof(RigidbodyInterpolationInfo), kMemPhysics,
+                                          kAllocateOptionNone, __FILE__, __LINE__);
+            m_Interpolation = new (memory) RigidbodyInterpolationInfo();
+            m_Interpolation->body = this;
+            m_Interpolation->skip = true;
+            m_Scene->m_InterpolatedBodies.push_back(*m_Interpolation);
+        }
+        return;
+    }
+    if (m_Interpolation != nullptr)
+    {
+        m_Interpolation->RemoveFromList();
+        m_Interpolation->~RigidbodyInterpolationInfo();
+        FreeMemory(m_Interpolation, kMemPhysics);
+        m_Interpolation = nullptr;
+    }
+}
+
+void Rigidbody::ApplySettingsThroughSetters()
+{
+    SetIsKinematic(m_IsKinematic);
+    SetMass(m_Mass);
+    SetDrag(m_Drag);
+    SetAngularDrag(m_AngularDrag);
+    SetUseGravity(m_UseGravity);
+    SetCollisionDetectionMode(m_CollisionDetection);
+    SetDetectCollisions(m_DetectCollisions);
+}
+
+void Rigidbody::SetMass(float mass)
+{
+    if (std::isnan(mass))
+    {
+        core::string message = "A NaN mass was refused; the mass is left unchanged. ";
+        message += GetHierarchyPathDescription(this);
+        ErrorStringObject(message.c_str(), GetInstanceID());
+        return;
+    }
+    SyncRigidbodyPhysicsJobs();
+    m_Mass = mass < kMinMass ? kMinMass : std::min(mass, kMaxMass);
+    if (m_Actor == nullptr)
+        return;
+    if (m_AutomaticInertia)
+        UpdateMassAndInertia();
+    else
+        m_Actor->SetMass(m_Mass);
+}
+
+void Rigidbody::SetDrag(float drag)
+{
+    SyncRigidbodyPhysicsJobs();
+    m_Drag = drag;
+    if (m_Actor != nullptr)
+        m_Actor->SetLinearDamping(drag);
+}
+
+void Rigidbody::SetAngularDrag(float drag)
+{
+    SyncRigidbodyPhysicsJobs();
+    m_AngularDrag = drag;
+    if (m_Actor != nullptr)
+        m_Actor->SetAngularDamping(drag);
+}
+
+void Rigidbody::UpdateMassAndInertia()
+{
+    if (m_Actor == nullptr)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    if (m_IsKinematic)
+    {
+        m_Actor->SetMass(m_Mass);
+        return;
+    }
+    if (!m_AutomaticInertia && !m_AutomaticCenterOfMass)
+        return;
+    dynamic_array<physkit::Shape*> shapes(kMemTempAlloc);
+    GetRigidbodyShapes(*m_Actor, shapes);
+    const bool anySolid =
+        std::any_of(shapes.begin(), shapes.end(), [](physkit::Shape* shape) { return (shape->GetFlags() & physkit::kShapeTrigger) == 0; });
+    if (anySolid)
+    {
+        const physkit::Pose centerOfMass = m_Actor->GetCMassLocalPose();
+        const Vector3f inertia = m_Actor->GetMassSpaceInertiaTensor();
+        physkit::RigidBodyExt::SetMassAndUpdateInertia(*m_Actor, m_Mass, m_AutomaticCenterOfMass ? nullptr : &centerOfMass.p, false);
+        if (!m_AutomaticInertia)
+        {
+            physkit::Pose rotated = m_Actor->GetCMassLocalPose();
+            rotated.q = centerOfMass.q;
+            m_Actor->SetCMassLocalPose(rotated);
+            m_Actor->SetMassSpaceInertiaTensor(inertia);
+        }
+        return;
+    }
+    if (m_AutomaticCenterOfMass)
+    {
+        physkit::Pose centered = m_Actor->GetCMassLocalPose();
+        centered.p = Vector3f::zero;
+        m_Actor->SetCMassLocalPose(centered);
+    }
+    if (m_AutomaticInertia)
+    {
+        m_Actor->SetMass(m_Mass);
+        m_Actor->SetMassSpaceInertiaTensor(Vector3f::one);
+    }
+}
+
+void Rigidbody::SetUseGravity(bool useGravity)
+{
+    SyncRigidbodyPhysicsJobs();
+    if (m_Actor != nullptr)
+    {
+        if (useGravity && (m_Actor->GetActorFlags() & physkit::kActorDisableGravity) != 0)
+            WakeUp();
+        m_Actor->SetActorFlag(physkit::kActorDisableGravity, !useGravity);
+    }
+    m_UseGravity = useGravity;
+}
+
+void Rigidbody::SetIsKinematic(bool kinematic)
+{
+    SyncRigidbodyPhysicsJobs();
+    m_IsKinematic = kinematic;
+    if (m_Actor == nullptr)
+        return;
+    const bool current = (m_Actor->GetRigidBodyFlags() & physkit::kRigidBodyKinematic) != 0;
+    if (current == kinematic)
+        return;
+    if (kinematic && IsContinuousMode(m_CollisionDetection))
+    {
+        EmitLog(kRigidbodyKinematicContinuousWarning, kLogModeScriptingWarning, __FILE__, __LINE__, GetInstanceID());
+        m_Actor->SetRigidBodyFlag(physkit::kRigidBodyEnableCcd, false);
+        m_Actor->SetRigidBodyFlag(physkit::kRigidBodyEnableSpeculativeCcd, true);
+    }
+    m_Actor->SetRigidBodyFlag(physkit::kRigidBodyKinematic, kinematic);
+    UpdateInterpolationRecord();
+    UpdateMassAndInertia();
+    m_IsKinematic = (m_Actor->GetRigidBodyFlags() & physkit::kRigidBodyKinematic) != 0;
+    m_KinematicTargetPending = kinematic;
+    if (!m_IsKinematic)
+        WakeUp();
+}
+
+void Rigidbody::SetCollisionDetectionMode(int32_t mode)
+{
+    if (IsContinuousMode(mode) && m_IsKinematic)
+    {
+        EmitLog(kRigidbodyKinematicContinuousWarning, kLogModeScriptingWarning, __FILE__, __LINE__, GetInstanceID());
+        mode = 3;
+    }
+    if (mode == m_AppliedCollisionDetection)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    m_CollisionDetection = mode;
+    m_AppliedCollisionDetection = mode;
+    if (m_Actor == nullptr)
+        return;
+    ApplyCollisionDetectionFlags(*m_Actor, mode);
+    dynamic_array<physkit::Shape*> shapes(kMemTempAlloc);
+    GetRigidbodyShapes(*m_Actor, shapes);
+    for (physkit::Shape* shape : shapes)
+        if (Collider* collider = static_cast<Collider*>(shape->userData))
+            collider->SetCollisionDetectionBits(mode);
+}
+
+void Rigidbody::SetDetectCollisions(bool detect)
+{
+    if (detect == m_AppliedDetectCollisions)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    m_DetectCollisions = detect;
+    m_AppliedDetectCollisions = detect;
+    if (m_Actor == nullptr)
+        return;
+    dynamic_array<physkit::Shape*> shapes(kMemTempAlloc);
+    GetRigidbodyShapes(*m_Actor, shapes);
+    for (physkit::Shape* shape : shapes)
+        if (Collider* collider = static_cast<Collider*>(shape->userData))
+            collider->SetDetectCollisionsBit(!detect);
+}
+
+Vector3f Rigidbody::GetVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->GetLinearVelocity() : Vector3f::zero;
+}
+
+void Rigidbody::WakeUp()
+{
+    if (m_Actor == nullptr || m_Actor->GetScene() == nullptr || (m_Actor->GetRigidBodyFlags() & physkit::kRigidBodyKinematic) != 0)
+        return;
+    if (m_Actor->IsSleeping())
+        m_Actor->WakeUp();
+}
+
+Rigidbody* Rigidbody::FindParentBody(Rigidbody* excluded) const
+{
+    const Transform* transform = GetTransformPtr();
+    for (Transform* ancestor = transform != nullptr ? transform->GetParent() : nullptr; ancestor != nullptr; ancestor = ancestor->GetParent())
+    {
+        Rigidbody* body = ancestor->QueryComponent<Rigidbody>();
+        if (body != nullptr && body != excluded)
+            return body;
+    }
+    return nullptr;
+}
+
+void Rigidbody::SetPoseFromTransform()
+{
+    Transform* transform = GetTransformPtr();
+    if (m_Actor == nullptr || transform == nullptr)
+        return;
+    physkit::Pose pose;
+    transform->GetPositionAndRotation(pose.p, pose.q);
+    m_Actor->SetGlobalPose(pose, true);
+    if (m_IsKinematic)
+    {
+        if (m_InScene)
+            m_Actor->SetKinematicTarget(pose);
+        m_KinematicTargetPending = true;
+    }
+}
+
+void Rigidbody::AddToDepthBucket()
+{
+    m_SceneNode.RemoveFromList();
+    if (!m_InScene || m_Scene == nullptr)
+        return;
+    const int depth = std::min(GetTransformPtr()->GetDepth(), PhysicsSceneData::kDepthBucketCount - 1);
+    m_Scene->m_DepthBuckets[depth].push_back(m_SceneNode);
+}
+
+void Rigidbody::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    const bool active = IsActive();
+    Create(active);
+    if ((mode & kAwakeLoadedFromDisk) == 0)
+        ApplySettingsThroughSetters();
+    UpdateInterpolationRecord();
+    if (active)
+        SetPoseFromTransform();
+    if (!m_IsKinematic)
+        m_KinematicTargetPending = false;
+    if ((mode & kAwakeActivationChanged) != 0)
+    {
+        MessageData none;
+        SendMessageToHierarchy(*GetTransformPtr(), kForceRecreateCollider, none);
+    }
+    if (active && m_ParentBody == nullptr)
+        m_ParentBody = FindParentBody(nullptr);
+    AddToDepthBucket();
+}
+
+void Rigidbody::Deactivate(DeactivateOperation operation)
+{
+    m_ParentBody = nullptr;
+    if (operation != kWillDestroyGameObjectDeactivate)
+        Create(false);
+    m_SceneNode.RemoveFromList();
+    Super::Deactivate(operation);
+}
+
+void Rigidbody::PrepareForDestruction()
+{
+    ReleaseActor(false);
+    Super::PrepareForDestruction();
+}
+
+void Rigidbody::CheckConsistency()
+{
+    Super::CheckConsistency();
+    // A NaN from stored data would pass a plain max.
+    if (!(m_Mass >= kMinMass))
+        m_Mass = kMinMass;
+}
+
+void Rigidbody::Reset()
+{
+    Super::Reset();
+    if (m_Actor != nullptr)
+    {
+        SetMass(1.0f);
+        SetAngularDrag(0.05f);
+        SetDrag(0.0f);
+        m_Constraints = 0;
+        SetIsKinematic(false);
+        SetUseGravity(true);
+        SetCollisionDetectionMode(0);
+    }
+    else
+    {
+        m_Mass = 1.0f;
+        m_Drag = 0.0f;
+        m_AngularDrag = 0.05f;
+        m_Constraints = 0;
+        m_CollisionDetection = 0;
+        m_AppliedCollisionDetection = 0;
+        m_IsKinematic = false;
+        m_UseGravity = true;
+        m_DetectCollisions = true;
+    }
+    m_Interpolate = 0;
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFER(Rigidbody)

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Host/PhysicsKit/PhysicsKit.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+class PhysicsSceneData;
+struct RigidbodyInterpolationInfo;
+
+// Freeze bits of "m_Constraints".
+enum : int32_t
+{
+    kRigidbodyFreezePositionX = 2,
+    kRigidbodyFreezePositionY = 4,
+    kRigidbodyFreezePositionZ = 8,
+    kRigidbodyFreezeRotationX = 16,
+    kRigidbodyFreezeRotationY = 32,
+    kRigidbodyFreezeRotationZ = 64,
+    kRigidbodyFreezeRotation = 112,
+};
+
+// The component that makes its game object a simulated body: it owns one
+// dynamic actor of the kit, whose user data is this body, keeps the body's
+// settings and moves the actor in and out of the physics scene of its game
+// object's scene. Colliders on the game object or below it attach their
+// shapes to the actor themselves.
+//
+// Threads: main thread; every change waits for the physics jobs in flight.
+class Rigidbody : public Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(Rigidbody, Component)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+public:
+    static constexpr float kMinMass = 1e-7f;
+    static constexpr float kMaxMass = 1e9f;
+
+    Rigidbody(MemLabelId label, ObjectCreationMode mode);
+    ~Rigidbody() override;
+
+    void PrepareForDestruction() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void Deactivate(DeactivateOperation operation) override;
+
+    // Makes sure a dynamic actor exists, in the scene of the game object's
+    // scene or out of every scene; an actor that moves carries its state over.
+    void Create(bool addToScene);
+    // Drops the shapes of the actor's colliders and releases the actor; with
+    // `recreateColliders` they build their shapes again without this body.
+    void ReleaseActor(bool recreateColliders);
+
+    void SetMass(float mass);
+    float GetMass() const { return m_Mass; }
+    void SetDrag(float drag);
+    float GetDrag() const { return m_Drag; }
+    void SetAngularDrag(float drag);
+    float GetAngularDrag() const { return m_AngularDrag; }
+    void SetUseGravity(bool useGravity);
+    bool GetUseGravity() const { return m_UseGravity; }
+    void SetIsKinematic(bool kinematic);
+    bool GetIsKinematic() const { return m_IsKinematic; }
+    void SetCollisionDetectionMode(int32_t mode);
+    int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    void SetDetectCollisions(bool detect);
+    bool GetDetectCollisions() const { return m_DetectCollisions; }
+    int32_t GetConstraints() const { return m_Constraints; }
+    uint8_t GetInterpolation() const { return m_Interpolate; }
+    // Mass and inertia again from the shapes, as far as they are automatic.
+    void UpdateMassAndInertia();
+
+    Vector3f GetVelocity() const;
+    void WakeUp();
+
+    physkit::RigidDynamic* GetActor() const { return m_Actor; }
+    PhysicsSceneData* GetPhysicsScene() const { return m_Scene; }
+    bool IsInScene() const { return m_InScene; }
+    Rigidbody* GetParentBody() const { return m_ParentBody; }
+
+    // The nearest body up the transform's parent chain other than `excluded`.
+    Rigidbody* FindParentBody(Rigidbody* excluded) const;
+
+private:
+    void CreateNewActorState(physkit::RigidDynamic& actor);
+    void ApplyCollisionDetectionFlags(physkit::RigidDynamic& actor, int32_t mode);
+    void UpdateInterpolationRecord();
+    void SetPoseFromTransform();
+    void AddToDepthBucket();
+    void ApplySettingsThroughSetters();
+
+    ListNode<Rigidbody> m_SceneNode{this};
+    physkit::RigidDynamic* m_Actor = nullptr;
+    PhysicsSceneData* m_Scene = nullptr;
+    float m_Mass = 1.0f;
+    float m_Drag = 0.0f;
+    float m_AngularDrag = 0.05f;
+    bool m_InScene = false;
+    bool m_AutomaticInertia = true;
+    bool m_AutomaticCenterOfMass = true;
+    bool m_UseGravity = true;
+    bool m_IsKinematic = false;
+    int32_t m_Constraints = 0;
+    int32_t m_CollisionDetection = 0;
+    int32_t m_AppliedCollisionDetection = 0;
+    bool m_DetectCollisions = true;
+    bool m_AppliedDetectCollisions = true;
+    bool m_KinematicTargetPending = false;
+    Rigidbody* m_ParentBody = nullptr;
+    uint8_t m_Interpolate = 0;
+    RigidbodyInterpolationInfo* m_Interpolation = nullptr;
+};
+
+template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    TRANSFER(m_Mass);
+    TRANSFER(m_Drag);
+    TRANSFER(m_AngularDrag);
+    TRANSFER(m_UseGravity);
+    TRANSFER(m_IsKinematic);
+    TRANSFER(m_Interpolate);
+    transfer.Align();
+    if (transfer.IsStoredVersion(1))
+    {
+        bool freezeRotation = false;
+        transfer.Transfer(freezeRotation, "m_FreezeRotation");
+        m_Constraints = freezeRotation ? kRigidbodyFreezeRotation : 0;
+    }
+    else
+    {
+        transfer.Transfer(m_Constraints, "m_Constraints", 0xc00001u);
+    }
+    transfer.Transfer(m_CollisionDetection, "m_CollisionDetection", 0x800000u);
+}
