@@ -360,6 +360,101 @@ Vector3f Rigidbody::GetVelocity() const
     return m_Actor != nullptr ? m_Actor->GetLinearVelocity() : Vector3f::zero;
 }
 
+void Rigidbody::SetVelocity(const Vector3f& velocity)
+{
+    if (m_Actor == nullptr)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    Vector3f value = velocity;
+    if ((m_Constraints & kRigidbodyFreezePositionX) != 0)
+        value.x = 0.0f;
+    if ((m_Constraints & kRigidbodyFreezePositionY) != 0)
+        value.y = 0.0f;
+    if ((m_Constraints & kRigidbodyFreezePositionZ) != 0)
+        value.z = 0.0f;
+    m_Actor->SetLinearVelocity(value, true);
+}
+
+Vector3f Rigidbody::GetAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->GetAngularVelocity() : Vector3f::zero;
+}
+
+void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
+{
+    if (m_Actor == nullptr)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    Vector3f value = velocity;
+    if ((m_Constraints & kRigidbodyFreezeRotationX) != 0)
+        value.x = 0.0f;
+    if ((m_Constraints & kRigidbodyFreezeRotationY) != 0)
+        value.y = 0.0f;
+    if ((m_Constraints & kRigidbodyFreezeRotationZ) != 0)
+        value.z = 0.0f;
+    m_Actor->SetAngularVelocity(value, true);
+}
+
+namespace
+{
+// Velocity change and acceleration reach the kit as impulse and force scaled
+// by the mass.
+physkit::ForceMode ConvertRigidbodyForce(int32_t mode, float mass, Vector3f& force)
+{
+    switch (mode)
+    {
+    case 1:
+        return physkit::kForceModeImpulse;
+    case 2:
+        force = force * mass;
+        return physkit::kForceModeImpulse;
+    case 5:
+        force = force * mass;
+        return physkit::kForceModeForce;
+    default:
+        return physkit::kForceModeForce;
+    }
+}
+} // namespace
+
+void Rigidbody::AddForce(const Vector3f& force, int32_t mode)
+{
+    if (m_Actor == nullptr || !m_InScene || m_IsKinematic || force == Vector3f::zero)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    Vector3f value = force;
+    const physkit::ForceMode kitMode = ConvertRigidbodyForce(mode, m_Mass, value);
+    m_Actor->AddForce(value, kitMode, true);
+}
+
+void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int32_t mode)
+{
+    if (m_Actor == nullptr || !m_InScene || m_IsKinematic || force == Vector3f::zero)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    Vector3f value = force;
+    const physkit::ForceMode kitMode = ConvertRigidbodyForce(mode, m_Mass, value);
+    physkit::RigidBodyExt::AddForceAtPos(*m_Actor, value, position, kitMode, true);
+}
+
+Vector3f Rigidbody::GetWorldCenterOfMass() const
+{
+    if (m_Actor == nullptr)
+        return Vector3f::zero;
+    const physkit::Pose pose = m_Actor->GetGlobalPose();
+    return pose.p + RotateVectorByQuat(pose.q, m_Actor->GetCMassLocalPose().p);
+}
+
+Vector3f Rigidbody::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    return m_Actor != nullptr ? physkit::RigidBodyExt::GetVelocityAtPos(*m_Actor, worldPoint) : Vector3f::zero;
+}
+
+bool Rigidbody::IsSleeping() const
+{
+    return m_Actor == nullptr || m_Actor->IsSleeping();
+}
+
 void Rigidbody::WakeUp()
 {
     if (m_Actor == nullptr || m_Actor->GetScene() == nullptr || (m_Actor->GetRigidBodyFlags() & physkit::kRigidBodyKinematic) != 0)

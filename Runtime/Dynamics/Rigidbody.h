@@ -76,6 +76,19 @@ public:
     void UpdateMassAndInertia();
 
     Vector3f GetVelocity() const;
+    // Components on frozen position axes become 0 first; wakes the body.
+    void SetVelocity(const Vector3f& velocity);
+    Vector3f GetAngularVelocity() const;
+    // Components on frozen rotation axes become 0 first; wakes the body.
+    void SetAngularVelocity(const Vector3f& velocity);
+    // Mode 0 force, 1 impulse, 2 velocity change, 5 acceleration; any other
+    // mode acts as force. Nothing out of a scene, for a zero vector or for a
+    // kinematic body.
+    void AddForce(const Vector3f& force, int32_t mode);
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int32_t mode);
+    Vector3f GetWorldCenterOfMass() const;
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    bool IsSleeping() const;
     void WakeUp();
 
     physkit::RigidDynamic* GetActor() const { return m_Actor; }

@@ -229,3 +229,74 @@ TEST_F(RigidbodyFixture, CollisionDetectionModeAndDetectCollisionsReachEveryShap
     body.SetCollisionDetectionMode(0);
     EXPECT_EQ(word2() & 0xC, 0u);
 }
+
+TEST_F(RigidbodyFixture, ForcesConvertTheirModeAndSkipKinematicZeroAndSceneLessBodies)
+{
+    GameObject& gameObject = MakeGameObject("Body");
+    Rigidbody& body = AddBody(gameObject);
+    AddCollider<SphereCollider>(gameObject);
+    body.SetUseGravity(false);
+    body.SetMass(2.0f);
+
+    struct Case
+    {
+        int32_t mode;
+        Vector3f expected;
+    };
+    // One step of 0.02 s: a force of (1, 0, 0) on mass 2 gives 0.01.
+    const Case cases[] = {{2, {1.0f, 0.0f, 0.0f}}, {1, {0.5f, 0.0f, 0.0f}}, {5, {0.02f, 0.0f, 0.0f}}, {0, {0.01f, 0.0f, 0.0f}}, {4, {0.01f, 0.0f, 0.0f}}};
+    for (const Case& c : cases)
+    {
+        body.SetVelocity(Vector3f::zero);
+        body.AddForce(Vector3f(1.0f, 0.0f, 0.0f), c.mode);
+        Step();
+        ExpectVectorNear(body.GetVelocity(), c.expected);
+    }
+
+    body.SetVelocity(Vector3f::zero);
+    body.AddForce(Vector3f::zero, 2);
+    Step();
+    ExpectVectorNear(body.GetVelocity(), Vector3f::zero);
+
+    body.SetIsKinematic(true);
+    body.AddForce(Vector3f(1.0f, 0.0f, 0.0f), 2);
+    body.SetIsKinematic(false);
+    Step();
+    ExpectVectorNear(body.GetVelocity(), Vector3f::zero);
+
+    gameObject.Deactivate();
+    LogCapture capture;
+    body.AddForce(Vector3f(1.0f, 0.0f, 0.0f), 2);
+    EXPECT_TRUE(capture.Messages().empty()) << "a body out of its scene does nothing";
+    gameObject.Activate();
+    ExpectVectorNear(body.GetVelocity(), Vector3f::zero);
+}
+
+TEST_F(RigidbodyFixture, NonFiniteVelocitiesAndForcesLeaveTheBodyAsItWasAndFrozenAxesAreZeroed)
+{
+    GameObject& gameObject = MakeGameObject("Body");
+    Rigidbody& body = AddBody(gameObject);
+    AddCollider<BoxCollider>(gameObject);
+    body.SetUseGravity(false);
+    body.SetVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+    body.SetAngularVelocity(Vector3f(0.5f, 0.25f, 0.125f));
+    ExpectVectorNear(body.GetVelocity(), Vector3f(1.0f, 2.0f, 3.0f));
+    ExpectVectorNear(body.GetAngularVelocity(), Vector3f(0.5f, 0.25f, 0.125f));
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    LogCapture capture;
+    body.SetVelocity(Vector3f(nan, 0.0f, 0.0f));
+    body.SetAngularVelocity(Vector3f(0.0f, inf, 0.0f));
+    body.AddForce(Vector3f(0.0f, 0.0f, inf), 0);
+    EXPECT_EQ(CountKitReports(capture), 3u);
+    Step();
+    ExpectVectorNear(body.GetVelocity(), Vector3f(1.0f, 2.0f, 3.0f), 1e-3f);
+    EXPECT_TRUE(std::isfinite(body.GetWorldCenterOfMass().x));
+
+    StoredObject<VersionOneBody> frozen;
+    SafeReadInto(frozen, body);
+    ASSERT_EQ(body.GetConstraints(), kRigidbodyFreezeRotation);
+    body.SetAngularVelocity(Vector3f(1.0f, 1.0f, 1.0f));
+    ExpectVectorNear(body.GetAngularVelocity(), Vector3f::zero);
+}
