@@ -11,6 +11,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsKitCallbacks.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -131,7 +132,10 @@ void Rigidbody::Create(bool addToScene)
         m_Scene = GetPhysicsSceneDataForGameObject(GetGameObject());
         physkit::Scene* kitScene = m_Scene != nullptr ? m_Scene->GetKitScene() : nullptr;
         if (kitScene != nullptr)
+        {
             kitScene->AddActor(*actor);
+            SupportedMessagesChanged(GetGameObject().GetSupportedMessages());
+        }
         else
             m_InScene = false;
     }
@@ -278,6 +282,88 @@ void Rigidbody::UpdateMassAndInertia()
     {
         m_Actor->SetMass(m_Mass);
         m_Actor->SetMassSpaceInertiaTensor(Vector3f::one);
+    }
+}
+
+void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
+{
+    m_AutomaticInertia = false;
+    const float epsilon = 1.1920929e-7f;
+    // Written so that a NaN component is refused too.
+    if (!(inertia.x > epsilon && inertia.y > epsilon && inertia.z > epsilon))
+    {
+        ErrorStringObject("Inertia tensor must be larger then zero in all coordinates.", GetInstanceID());
+        return;
+    }
+    if (m_Actor == nullptr)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    m_Actor->SetMassSpaceInertiaTensor(inertia);
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    m_AutomaticInertia = false;
+    if (m_Actor == nullptr)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    physkit::Pose frame = m_Actor->GetCMassLocalPose();
+    frame.q = rotation;
+    m_Actor->SetCMassLocalPose(frame);
+}
+
+void Rigidbody::SetCenterOfMass(const Vector3f& center)
+{
+    if (m_Actor != nullptr)
+    {
+        SyncRigidbodyPhysicsJobs();
+        physkit::Pose frame = m_Actor->GetCMassLocalPose();
+        frame.p = center;
+        m_Actor->SetCMassLocalPose(frame);
+    }
+    m_AutomaticCenterOfMass = false;
+    UpdateMassAndInertia();
+}
+
+void Rigidbody::SetSolverIterations(int count)
+{
+    if (m_Actor == nullptr)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    uint32_t position = 0, velocity = 0;
+    m_Actor->GetSolverIterationCounts(position, velocity);
+    m_Actor->SetSolverIterationCounts(uint32_t(std::clamp(count, 1, 255)), velocity);
+}
+
+void Rigidbody::SetSolverVelocityIterations(int count)
+{
+    if (m_Actor == nullptr)
+        return;
+    SyncRigidbodyPhysicsJobs();
+    uint32_t position = 0, velocity = 0;
+    m_Actor->GetSolverIterationCounts(position, velocity);
+    m_Actor->SetSolverIterationCounts(position, uint32_t(std::clamp(count, 1, 255)));
+}
+
+void Rigidbody::SupportedMessagesChanged(uint32_t mask)
+{
+    if (m_Actor == nullptr)
+        return;
+    uint32_t report = 0;
+    if ((mask & MessageMaskOf(kOnCollisionStay)) != 0)
+        report = kColliderReportStay;
+    else if ((mask & (MessageMaskOf(kOnCollisionEnter) | MessageMaskOf(kOnCollisionExit))) != 0)
+        report = kColliderReportEnterExit;
+    dynamic_array<physkit::Shape*> shapes(kMemTempAlloc);
+    GetRigidbodyShapes(*m_Actor, shapes);
+    for (physkit::Shape* shape : shapes)
+    {
+        Collider* collider = static_cast<Collider*>(shape->userData);
+        if ((mask & MessageMaskOf(kOnTriggerStay)) != 0 && m_InScene && m_Scene != nullptr && collider != nullptr)
+            TrackTriggerStayForCollider(*m_Scene, *collider);
+        physkit::FilterData data = shape->GetSimulationFilterData();
+        data.word0 = (data.word0 & kColliderLayerMask) | report;
+        shape->SetSimulationFilterData(data);
     }
 }
 

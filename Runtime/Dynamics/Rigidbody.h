@@ -48,6 +48,11 @@ public:
     void CheckConsistency() override;
     void Reset() override;
     void Deactivate(DeactivateOperation operation) override;
+    void SupportedMessagesDidChange(uint32_t mask) override { SupportedMessagesChanged(mask); }
+
+    // Word 0 of every shape of the actor: its layer and the contact-report
+    // bits for the messages in `mask`.
+    void SupportedMessagesChanged(uint32_t mask);
 
     // Makes sure a dynamic actor exists, in the scene of the game object's
     // scene or out of every scene; an actor that moves carries its state over.
@@ -72,6 +77,14 @@ public:
     bool GetDetectCollisions() const { return m_DetectCollisions; }
     int32_t GetConstraints() const { return m_Constraints; }
     uint8_t GetInterpolation() const { return m_Interpolate; }
+    // Turns automatic inertia off; a component not above the float epsilon
+    // is refused with an error.
+    void SetInertiaTensor(const Vector3f& inertia);
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    void SetCenterOfMass(const Vector3f& center);
+    // Clamped to 1..255; the other count stays.
+    void SetSolverIterations(int count);
+    void SetSolverVelocityIterations(int count);
     // Mass and inertia again from the shapes, as far as they are automatic.
     void UpdateMassAndInertia();
 

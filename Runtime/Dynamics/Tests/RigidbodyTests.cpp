@@ -300,3 +300,57 @@ TEST_F(RigidbodyFixture, NonFiniteVelocitiesAndForcesLeaveTheBodyAsItWasAndFroze
     body.SetAngularVelocity(Vector3f(1.0f, 1.0f, 1.0f));
     ExpectVectorNear(body.GetAngularVelocity(), Vector3f::zero);
 }
+
+TEST_F(RigidbodyFixture, TheBodysMessagesGiveAllItsShapesTheirReportBits)
+{
+    for (const MessageIdentifier* handler : {&kOnCollisionStay, &kOnCollisionEnter})
+    {
+        const uint32_t expected = handler == &kOnCollisionStay ? 0x21C00u : 0x21400u;
+        GameObject& root = MakeGameObject("Body");
+        root.SetLayer(3);
+        TestPlainComponent& script = AddTestComponent<TestPlainComponent>(root);
+        Rigidbody& body = AddBody(root);
+        BoxCollider& own = AddCollider<BoxCollider>(root);
+        GameObject& child = MakeGameObject("Child", Vector3f(1.0f, 0.0f, 0.0f), &root);
+        SphereCollider& sphere = AddCollider<SphereCollider>(child);
+        ASSERT_EQ(sphere.GetAttachedRigidbody(), &body);
+
+        script.supportedMessages = MessageMaskOf(*handler);
+        root.UpdateSupportedMessages();
+        EXPECT_EQ(own.GetShape()->GetSimulationFilterData().word0, 3u | expected) << handler->GetName();
+        EXPECT_EQ(sphere.GetShape()->GetSimulationFilterData().word0 & ~0xFFu, expected) << "the child takes the body's mask";
+    }
+}
+
+TEST_F(RigidbodyFixture, InertiaCentreOfMassAndIterationSettings)
+{
+    GameObject& gameObject = MakeGameObject("Body");
+    Rigidbody& body = AddBody(gameObject);
+    AddCollider<BoxCollider>(gameObject);
+    const Vector3f automatic = body.GetActor()->GetMassSpaceInertiaTensor();
+
+    for (const Vector3f& bad : {Vector3f(0.0f, 1.0f, 1.0f), Vector3f(1.0f, -1.0f, 1.0f), Vector3f(1.0f, 1.0f, std::nanf(""))})
+    {
+        LogCapture capture;
+        body.SetInertiaTensor(bad);
+        ASSERT_EQ(capture.Messages().size(), 1u);
+        EXPECT_NE(capture.Messages()[0].find("Inertia tensor must be larger then zero in all coordinates."), std::string::npos);
+        ExpectVectorNear(body.GetActor()->GetMassSpaceInertiaTensor(), automatic);
+    }
+    body.SetMass(5.0f);
+    ExpectVectorNear(body.GetActor()->GetMassSpaceInertiaTensor(), automatic); // automatic inertia is off
+    body.SetInertiaTensor(Vector3f(2.0f, 3.0f, 4.0f));
+    ExpectVectorNear(body.GetActor()->GetMassSpaceInertiaTensor(), Vector3f(2.0f, 3.0f, 4.0f));
+
+    body.SetCenterOfMass(Vector3f(0.0f, 0.5f, 0.0f));
+    ExpectVectorNear(body.GetActor()->GetCMassLocalPose().p, Vector3f(0.0f, 0.5f, 0.0f));
+    ExpectVectorNear(body.GetActor()->GetMassSpaceInertiaTensor(), Vector3f(2.0f, 3.0f, 4.0f));
+    ExpectVectorNear(body.GetWorldCenterOfMass(), Vector3f(0.0f, 0.5f, 0.0f));
+
+    body.SetSolverIterations(0);
+    body.SetSolverVelocityIterations(1000);
+    uint32_t position = 0, velocity = 0;
+    body.GetActor()->GetSolverIterationCounts(position, velocity);
+    EXPECT_EQ(position, 1u);
+    EXPECT_EQ(velocity, 255u);
+}
