@@ -243,9 +243,26 @@ template <class T> T* CreateObjectFromCode(MemLabelId label = kMemBaseObject)
     return object;
 }
 
+// Whether a class declares a static hook itself: a hook it only inherits is
+// its base's, which the base's own registration already runs.
+#define VELTO_DECLARES_OWN_CLASS_HOOK(Hook)                                                                                                \
+    template <class T> constexpr bool DeclaresOwn##Hook()                                                                                 \
+    {                                                                                                                                      \
+        if constexpr (!requires { T::Hook(); })                                                                                            \
+            return false;                                                                                                                  \
+        else if constexpr (requires { T::Super::Hook(); })                                                                                 \
+            return &T::Hook != &T::Super::Hook;                                                                                            \
+        else                                                                                                                               \
+            return true;                                                                                                                   \
+    }
+VELTO_DECLARES_OWN_CLASS_HOOK(InitializeClass)
+VELTO_DECLARES_OWN_CLASS_HOOK(InitializeClassGraphics)
+VELTO_DECLARES_OWN_CLASS_HOOK(CleanupClass)
+#undef VELTO_DECLARES_OWN_CLASS_HOOK
+
 // The registration of a class: base, factory (none for an abstract class),
 // names, persistent id, size, optional attributes, and the static hooks the
-// class defines (InitializeClass, InitializeClassGraphics, CleanupClass).
+// class declares itself (InitializeClass, InitializeClassGraphics, CleanupClass).
 template <class T>
 void RegisterObjectClass(int32_t persistentTypeID, const char* className, const char* classNamespace, const char* moduleName,
                          const TypeAttribute* attributes = nullptr, uint32_t attributeCount = 0)
@@ -262,11 +279,11 @@ void RegisterObjectClass(int32_t persistentTypeID, const char* className, const 
     desc.init.size = sizeof(T);
     desc.init.attributes = attributes;
     desc.init.attributeCount = attributeCount;
-    if constexpr (requires { T::InitializeClass(); })
+    if constexpr (DeclaresOwnInitializeClass<T>())
         desc.initCallback = &T::InitializeClass;
-    if constexpr (requires { T::InitializeClassGraphics(); })
+    if constexpr (DeclaresOwnInitializeClassGraphics<T>())
         desc.graphicsInitCallback = &T::InitializeClassGraphics;
-    if constexpr (requires { T::CleanupClass(); })
+    if constexpr (DeclaresOwnCleanupClass<T>())
         desc.cleanupCallback = &T::CleanupClass;
     RegisterEngineType(desc);
 }

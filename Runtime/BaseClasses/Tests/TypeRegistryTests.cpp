@@ -251,6 +251,34 @@ TEST(TypeRegistry, ClassHooksRunByPersistentID)
     EXPECT_EQ(s_TypeHookCalls, expected);
 }
 
+namespace
+{
+struct HookBase
+{
+    static void InitializeClass() {}
+    static void CleanupClass() {}
+};
+struct HookInherits : HookBase
+{
+    using Super = HookBase;
+};
+struct HookOwn : HookBase
+{
+    using Super = HookBase;
+    static void InitializeClass() {}
+};
+} // namespace
+
+TEST(TypeRegistry, ClassRegistrationTakesOnlyTheHooksAClassDeclaresItself)
+{
+    // A hook a class only inherits is its base's: registering it again would run it once per derived class.
+    static_assert(DeclaresOwnInitializeClass<HookBase>() && DeclaresOwnCleanupClass<HookBase>());
+    static_assert(!DeclaresOwnInitializeClassGraphics<HookBase>());
+    static_assert(!DeclaresOwnInitializeClass<HookInherits>() && !DeclaresOwnCleanupClass<HookInherits>());
+    static_assert(DeclaresOwnInitializeClass<HookOwn>() && !DeclaresOwnCleanupClass<HookOwn>());
+    SUCCEED();
+}
+
 TEST(TypeRegistry, EngineRegistryHasTheObjectRootAndTheMessageParameterTypes)
 {
     EnsureObjectModelForTests();
