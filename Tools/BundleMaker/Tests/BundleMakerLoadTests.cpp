@@ -75,12 +75,14 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
     };
     const Expected expected[] = {
         {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
-        {"globalgamemanagers.assets", 1, {"library/velto default resources"}},
+        // PreloadData and the four built-in shaders of the shared assets.
+        {"globalgamemanagers.assets", 5, {"library/velto default resources"}},
         {"level0",
          MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 6,
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         {"sharedassets0.assets", 1, {"globalgamemanagers.assets", "library/velto default resources"}},
-        {"velto default resources", 0, {}},
+        // The error shader.
+        {"velto default resources", 1, {}},
     };
     for (const Expected& entry : expected)
     {
@@ -131,7 +133,8 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
         EXPECT_NE(GetManagerFromSlot(slot), nullptr) << slot;
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    EXPECT_TRUE(preload->m_Assets.empty());
+    // Start-up preloads the built-in shaders of the shared assets.
+    EXPECT_EQ(preload->m_Assets.size(), 4u);
     ASSERT_NE(LoadAt<PreloadData>("sharedassets0.assets", 1), nullptr);
 
     GameObject* root = FindLoadedRoot(ContentNames::kRootObjectName);
