@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
@@ -146,6 +147,26 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
 INSTANTIATE_TEST_SUITE_P(Modes, BundleMakerArchiveTest,
                          ::testing::Values(ArchiveMode::kNone, ArchiveMode::kStored, ArchiveMode::kLz4, ArchiveMode::kLz4HC,
                                            ArchiveMode::kLzma));
+
+TEST_F(BundleMakerTest, InputManagerComesBackWithTheDefaultAxes)
+{
+    Make(MakeDefaultDataFolderDescription());
+    ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
+    InputManager* input = LoadAt<InputManager>("globalgamemanagers", kInputManagerSlot + 1);
+    ASSERT_NE(input, nullptr);
+    const dynamic_array<InputAxis>& axes = input->GetAxes();
+    ASSERT_EQ(axes.size(), 18u);
+    const char* names[] = {"Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Mouse X", "Mouse Y", "Mouse ScrollWheel",
+                           "Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Submit", "Submit", "Cancel"};
+    for (size_t i = 0; i < axes.size(); ++i)
+        EXPECT_STREQ(axes[i].GetName().c_str(), names[i]) << i;
+    EXPECT_EQ(axes[0].m_PositiveButton, KeyCodeFromName("right"));
+    EXPECT_EQ(axes[2].m_AltPositiveButton, kKeyMouse0);
+    EXPECT_EQ(axes[17].m_AltPositiveButton, KeyCodeFromName("joystick button 1"));
+    EXPECT_EQ(axes[10].m_Type, InputAxis::kJoystickAxis);
+    EXPECT_TRUE(axes[10].m_Invert);
+    EXPECT_EQ(axes[10].m_Dead, 0.19f);
+}
 
 TEST_F(BundleMakerTest, SceneHierarchyComesBackAsDescribed)
 {
