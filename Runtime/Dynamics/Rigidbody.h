@@ -170,6 +170,8 @@ private:
     void UpdateChildBodiesParents(Rigidbody* excluded);
     bool CheckRotation(const Quaternionf& rotation) const;
     physkit::Pose GetKinematicTargetOrPose() const;
+    // The kinematic target with the given parts replaced; only in a scene.
+    void MoveKinematicTarget(const Vector3f* position, const Quaternionf* rotation);
     void PlacePose(const Vector3f* position, const Quaternionf* rotation, bool teleport, bool pending);
 
     ListNode<Rigidbody> m_SceneNode{this};

@@ -140,17 +140,21 @@ physkit::Pose Rigidbody::GetKinematicTargetOrPose() const
     return target;
 }
 
+void Rigidbody::MoveKinematicTarget(const Vector3f* position, const Quaternionf* rotation)
+{
+    if (!m_InScene)
+        return;
+    physkit::Pose target = GetKinematicTargetOrPose();
+    target.p = position != nullptr ? *position : target.p;
+    target.q = rotation != nullptr ? *rotation : target.q;
+    m_Actor->SetKinematicTarget(target);
+}
+
 void Rigidbody::PlacePose(const Vector3f* position, const Quaternionf* rotation, bool teleport, bool pending)
 {
     if (m_IsKinematic)
     {
-        if (m_InScene)
-        {
-            physkit::Pose target = GetKinematicTargetOrPose();
-            target.p = position != nullptr ? *position : target.p;
-            target.q = rotation != nullptr ? *rotation : target.q;
-            m_Actor->SetKinematicTarget(target);
-        }
+        MoveKinematicTarget(position, rotation);
         m_KinematicTargetPending = pending;
     }
     else if (m_Interpolation != nullptr)
@@ -200,12 +204,7 @@ void Rigidbody::MovePosition(const Vector3f& position)
     }
     if (m_IsKinematic)
     {
-        if (m_InScene)
-        {
-            physkit::Pose target = GetKinematicTargetOrPose();
-            target.p = position;
-            m_Actor->SetKinematicTarget(target);
-        }
+        MoveKinematicTarget(&position, nullptr);
         m_KinematicTargetPending = false;
         return;
     }
@@ -220,12 +219,7 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
     const Quaternionf unit = Normalize(rotation);
     if (m_IsKinematic)
     {
-        if (m_InScene)
-        {
-            physkit::Pose target = GetKinematicTargetOrPose();
-            target.q = unit;
-            m_Actor->SetKinematicTarget(target);
-        }
+        MoveKinematicTarget(nullptr, &unit);
         m_KinematicTargetPending = false;
         return;
     }
