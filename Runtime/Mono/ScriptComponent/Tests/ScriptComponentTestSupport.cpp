@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -36,6 +37,7 @@ void RegisterScriptComponentAssembly(managed::Image& image)
     image.Register<FirstOrderScript>();
     image.Register<SecondOrderScript>();
     image.Register<ThirdOrderScript>();
+    image.Register<AbstractLifecycleScript>();
     image.Register<AwakeOnlyScript>();
     image.Register<CoroutineScript>();
     image.Register<SetupCoroutineLike>();
@@ -54,6 +56,8 @@ void RegisterScriptComponentObjectModel()
     RegisterObjectClass<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");
     RegisterObjectClass<TestComponentLike>(900003, "TestComponentLike", "", "Tests");
     RegisterObjectClass<TestTransferObject>(900004, "TestTransferObject", "", "Tests");
+    RegisterClass_TextAsset("Core");
+    RegisterClass_MonoScript("Core");
     RegisterClass_MonoBehaviour("Core");
     InitializeTypeRegistry();
     GetMessageHandler().Initialize();
@@ -220,6 +224,12 @@ void ThirdOrderScript::Describe(managed::ClassBuilder<ThirdOrderScript>& d)
     d.Name("Game", "ThirdOrderScript", kAssembly);
 }
 MANAGED_CLASS_DEFINE(ThirdOrderScript)
+
+void AbstractLifecycleScript::Describe(managed::ClassBuilder<AbstractLifecycleScript>& d)
+{
+    d.Name("Game", "AbstractLifecycleScript", kAssembly).Flags(managed::kTypeAbstract);
+}
+MANAGED_CLASS_DEFINE(AbstractLifecycleScript)
 
 void AwakeOnlyScript::Describe(managed::ClassBuilder<AwakeOnlyScript>& d)
 {

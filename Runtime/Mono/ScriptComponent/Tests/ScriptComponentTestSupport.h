@@ -58,6 +58,11 @@ class ThirdOrderScript : public LifecycleScript
     MANAGED_CLASS(ThirdOrderScript, LifecycleScript)
 };
 
+class AbstractLifecycleScript : public LifecycleScript
+{
+    MANAGED_CLASS(AbstractLifecycleScript, LifecycleScript)
+};
+
 class AwakeOnlyScript : public mstest::EngineMonoBehaviour
 {
     MANAGED_CLASS(AwakeOnlyScript, mstest::EngineMonoBehaviour)
