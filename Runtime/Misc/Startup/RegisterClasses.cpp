@@ -23,6 +23,8 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -83,8 +85,6 @@ class MeshCollider;
 class SkinnedMeshRenderer;
 class FixedJoint;
 class GraphicsSettings;
-class InputManager;
-class BuildSettings;
 class PlayerSettings;
 class ResourceManager;
 class RuntimeInitializeOnLoadManager;
@@ -235,9 +235,9 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(TagManager, 78, "Core", GlobalGameManager, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(GraphicsSettings, 30, "Core"),
     VELTO_CLASS_BUILT(DelayedCallManager, 98, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(InputManager, 13, "Core"),
+    VELTO_CLASS_BUILT(InputManager, 13, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(TimeManager, 5, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(BuildSettings, 141, "Core"),
+    VELTO_CLASS_BUILT(BuildSettings, 141, "Core", GlobalGameManager, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(PlayerSettings, 129, "Core"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(ResourceManager, 147, "Core"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(RuntimeInitializeOnLoadManager, 300, "Core"),
