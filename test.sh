@@ -44,13 +44,15 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/Serialize/Persistent/Fuzz/SerializedFileFuzzer Runtime/Archive/Fuzz/ArchiveHeaderFuzzer
     Runtime/Archive/Fuzz/ArchiveBlockFuzzer App/Media/Movies/Fuzz/MovieRiffWalkFuzzer App/Media/Movies/Fuzz/MovieAviReaderFuzzer
     Runtime/Graphics/Mesh/Fuzz/MeshVertexDataFuzzer Runtime/Shaders/Fuzz/ShadersSerializedStateFuzzer
-    Runtime/Shaders/Fuzz/ShadersProgramDataFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer)
+    Runtime/Shaders/Fuzz/ShadersProgramDataFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer
+    Runtime/Misc/PlayerSettings/Fuzz/PlayerSettingsReadFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
     limits=(-rss_limit_mb=2048)
     [[ "$fuzzer" == */SerializedFileFuzzer || "$fuzzer" == */MeshVertexDataFuzzer || "$fuzzer" == */ShadersSerializedStateFuzzer ||
-        "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer ]] &&
+        "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer ||
+        "$fuzzer" == */PlayerSettingsReadFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
     mkdir -p "$corpus"
     VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"

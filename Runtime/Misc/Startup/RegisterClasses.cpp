@@ -23,6 +23,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -85,7 +86,6 @@ class FixedJoint;
 class GraphicsSettings;
 class InputManager;
 class BuildSettings;
-class PlayerSettings;
 class ResourceManager;
 class RuntimeInitializeOnLoadManager;
 class VeltoConnectSettings;
@@ -238,7 +238,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(InputManager, 13, "Core"),
     VELTO_CLASS_BUILT(TimeManager, 5, "Core", GlobalGameManager, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(BuildSettings, 141, "Core"),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(PlayerSettings, 129, "Core"),
+    VELTO_CLASS_BUILT(PlayerSettings, 129, "Core", GlobalGameManager, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(ResourceManager, 147, "Core"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(RuntimeInitializeOnLoadManager, 300, "Core"),
     VELTO_CLASS_BUILT(ScriptMapper, 94, "Core", GlobalGameManager, ""),
