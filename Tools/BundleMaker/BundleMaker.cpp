@@ -79,20 +79,20 @@ public:
 
     const std::string& GetName() const { return m_Name; }
     // Places an object at the path id (0: the next free one) and answers it.
-    int64_t Place(Object& object, int64_t pathID = 0)
+    int64_t Place(Object& object, int64_t pathID = 0, SerializedFileWriter::BinaryFormWriter writeBinaryForm = nullptr)
     {
         if (pathID == 0)
             pathID = m_NextPathID;
         if (pathID >= m_NextPathID)
             m_NextPathID = pathID + 1;
-        m_Objects.push_back({pathID, &object});
+        m_Objects.push_back({pathID, &object, std::move(writeBinaryForm)});
         m_Writer.MapInstanceID(object.GetInstanceID(), 0, pathID);
         return pathID;
     }
     bool HasPathID(int64_t pathID) const
     {
-        for (const auto& entry : m_Objects)
-            if (entry.first == pathID)
+        for (const PlacedObject& entry : m_Objects)
+            if (entry.pathID == pathID)
                 return true;
         return false;
     }
@@ -101,13 +101,18 @@ public:
     void Reference(const FileLayout& other, const char* externalName = nullptr)
     {
         const int32_t fileID = m_Writer.AddExternal(externalName != nullptr ? externalName : other.m_Name.c_str());
-        for (const auto& entry : other.m_Objects)
-            m_Writer.MapInstanceID(entry.second->GetInstanceID(), fileID, entry.first);
+        for (const PlacedObject& entry : other.m_Objects)
+            m_Writer.MapInstanceID(entry.object->GetInstanceID(), fileID, entry.pathID);
     }
     MadeFile Write()
     {
-        for (const auto& entry : m_Objects)
-            m_Writer.AddObject(entry.first, *entry.second);
+        for (const PlacedObject& entry : m_Objects)
+        {
+            if (entry.writeBinaryForm)
+                m_Writer.AddObject(entry.pathID, *entry.object, entry.writeBinaryForm);
+            else
+                m_Writer.AddObject(entry.pathID, *entry.object);
+        }
         MadeFile file;
         file.name = m_Name;
         m_Writer.Write(file.bytes);
@@ -115,9 +120,16 @@ public:
     }
 
 private:
+    struct PlacedObject
+    {
+        int64_t pathID;
+        Object* object;
+        SerializedFileWriter::BinaryFormWriter writeBinaryForm;
+    };
+
     std::string m_Name;
     SerializedFileWriter m_Writer;
-    std::vector<std::pair<int64_t, Object*>> m_Objects;
+    std::vector<PlacedObject> m_Objects;
     int64_t m_NextPathID = 1;
 };
 
@@ -321,7 +333,7 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
             if (asset.localID != 0 && layout.HasPathID(asset.localID))
                 return Refuse(where,
                               "the local id " + std::to_string(asset.localID) + " of " + Quoted(layout.GetName()) + " is taken twice");
-            layout.Place(*asset.object, asset.localID);
+            layout.Place(*asset.object, asset.localID, asset.writeBinaryForm);
         }
         m_Assets.emplace(entry.name, made.front().object);
     }

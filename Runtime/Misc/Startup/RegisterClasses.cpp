@@ -23,6 +23,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -84,7 +85,6 @@ class MeshCollider;
 class SkinnedMeshRenderer;
 class FixedJoint;
 class GraphicsSettings;
-class InputManager;
 class BuildSettings;
 class ResourceManager;
 class RuntimeInitializeOnLoadManager;
@@ -235,7 +235,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(TagManager, 78, "Core", GlobalGameManager, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(GraphicsSettings, 30, "Core"),
     VELTO_CLASS_BUILT(DelayedCallManager, 98, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(InputManager, 13, "Core"),
+    VELTO_CLASS_BUILT(InputManager, 13, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(TimeManager, 5, "Core", GlobalGameManager, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(BuildSettings, 141, "Core"),
     VELTO_CLASS_BUILT(PlayerSettings, 129, "Core", GlobalGameManager, ""),

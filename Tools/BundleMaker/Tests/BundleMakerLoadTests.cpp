@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
@@ -74,12 +75,14 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
     };
     const Expected expected[] = {
         {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
-        {"globalgamemanagers.assets", 1, {"library/velto default resources"}},
+        // PreloadData and the four built-in shaders of the shared assets.
+        {"globalgamemanagers.assets", 5, {"library/velto default resources"}},
         {"level0",
          MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 6,
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         {"sharedassets0.assets", 1, {"globalgamemanagers.assets", "library/velto default resources"}},
-        {"velto default resources", 0, {}},
+        // The error shader.
+        {"velto default resources", 1, {}},
     };
     for (const Expected& entry : expected)
     {
@@ -130,7 +133,8 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
         EXPECT_NE(GetManagerFromSlot(slot), nullptr) << slot;
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    EXPECT_TRUE(preload->m_Assets.empty());
+    // Start-up preloads the built-in shaders of the shared assets.
+    EXPECT_EQ(preload->m_Assets.size(), 4u);
     ASSERT_NE(LoadAt<PreloadData>("sharedassets0.assets", 1), nullptr);
 
     GameObject* root = FindLoadedRoot(ContentNames::kRootObjectName);
@@ -146,6 +150,26 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
 INSTANTIATE_TEST_SUITE_P(Modes, BundleMakerArchiveTest,
                          ::testing::Values(ArchiveMode::kNone, ArchiveMode::kStored, ArchiveMode::kLz4, ArchiveMode::kLz4HC,
                                            ArchiveMode::kLzma));
+
+TEST_F(BundleMakerTest, InputManagerComesBackWithTheDefaultAxes)
+{
+    Make(MakeDefaultDataFolderDescription());
+    ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
+    InputManager* input = LoadAt<InputManager>("globalgamemanagers", kInputManagerSlot + 1);
+    ASSERT_NE(input, nullptr);
+    const dynamic_array<InputAxis>& axes = input->GetAxes();
+    ASSERT_EQ(axes.size(), 18u);
+    const char* names[] = {"Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Mouse X", "Mouse Y", "Mouse ScrollWheel",
+                           "Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Submit", "Submit", "Cancel"};
+    for (size_t i = 0; i < axes.size(); ++i)
+        EXPECT_STREQ(axes[i].GetName().c_str(), names[i]) << i;
+    EXPECT_EQ(axes[0].m_PositiveButton, KeyCodeFromName("right"));
+    EXPECT_EQ(axes[2].m_AltPositiveButton, kKeyMouse0);
+    EXPECT_EQ(axes[17].m_AltPositiveButton, KeyCodeFromName("joystick button 1"));
+    EXPECT_EQ(axes[10].m_Type, InputAxis::kJoystickAxis);
+    EXPECT_TRUE(axes[10].m_Invert);
+    EXPECT_EQ(axes[10].m_Dead, 0.19f);
+}
 
 TEST_F(BundleMakerTest, SceneHierarchyComesBackAsDescribed)
 {
