@@ -7,14 +7,11 @@
 
 // GUIDs are 16 bytes, read as four 32-bit little-endian words.
 
-// A GUID held as its four words, stored as "GUID" with the "unsigned int"
-// fields "data[0]" to "data[3]" (zero until set).
-struct VeltoGUID
+// A GUID as files store it: "GUID" holding four "unsigned int" fields
+// "data[0]" to "data[3]", 16 bytes in that order. All zero by default.
+struct GUID
 {
     uint32_t data[4] = {0, 0, 0, 0};
-
-    bool operator==(const VeltoGUID& other) const = default;
-    bool IsZero() const { return (data[0] | data[1] | data[2] | data[3]) == 0; }
 
     static constexpr size_t kSerializedMinimumSize = 16;
     static constexpr bool kSerializedMightContainPPtr = false;
@@ -26,6 +23,7 @@ struct VeltoGUID
         transfer.Transfer(data[2], "data[2]");
         transfer.Transfer(data[3], "data[3]");
     }
+    friend bool operator==(const GUID&, const GUID&) = default;
 };
 
 // Writes 32 lower-case hex digits (each word as 8 digits, most significant

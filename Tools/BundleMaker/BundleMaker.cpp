@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
@@ -192,6 +193,7 @@ private:
         return Refuse(member.empty() ? where : where + "." + member, reason);
     }
     bool MakeGlobalManagers(FileLayout& layout);
+    void FillBuildSettings(BuildSettings& settings) const;
     bool ApplyManagerOverrides();
     bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources);
     bool MakeScene(size_t index, FileLayout& layout);
@@ -253,9 +255,22 @@ bool DataFolderMaker::MakeGlobalManagers(FileLayout& layout)
             for (const ContentNames::NumberedName& layer : ContentNames::kLayers)
                 tags.SetLayerName(layer.number, layer.name);
         }
+        if (manager->IsDerivedFrom<BuildSettings>())
+            FillBuildSettings(static_cast<BuildSettings&>(*manager));
         layout.Place(*manager, slot + 1);
     }
     return ApplyManagerOverrides();
+}
+
+// The description's scenes in order, so that scene i is "level%d" with i, and
+// this engine's version, which the player requires of the data.
+void DataFolderMaker::FillBuildSettings(BuildSettings& settings) const
+{
+    std::vector<core::string> scenes;
+    for (const SceneDescription& scene : m_Description.scenes)
+        scenes.push_back(core::string(scene.path.c_str()));
+    settings.SetScenes(scenes);
+    settings.SetVersion(GetEngineVersionString());
 }
 
 bool DataFolderMaker::ApplyManagerOverrides()

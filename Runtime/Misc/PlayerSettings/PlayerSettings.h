@@ -57,7 +57,7 @@ enum PlayerSettingsRowKind
 // values and Reset come from it too. Fields no part of the engine reads are
 // kept so that stored settings read and write back unchanged.
 #define VELTO_PLAYER_SETTINGS_FIELDS(X)                                                                                                    \
-    X(kPlayerSettingsKept, VeltoGUID, m_ProductGUID, "productGUID", VeltoGUID(), false)                                                   \
+    X(kPlayerSettingsKept, GUID, m_ProductGUID, "productGUID", GUID(), false)                                                        \
     X(kPlayerSettingsValue, bool, m_AndroidProfiler, "AndroidProfiler", false, false)                                                     \
     X(kPlayerSettingsValue, bool, m_AndroidFilterTouchesWhenObscured, "AndroidFilterTouchesWhenObscured", false, false)                   \
     X(kPlayerSettingsValue, bool, m_AndroidEnableSustainedPerformanceMode, "AndroidEnableSustainedPerformanceMode", false, true)          \
@@ -206,7 +206,7 @@ public:
     // 0 gamma, 1 linear.
     int GetActiveColorSpace() const { return m_ActiveColorSpace; }
 
-    const VeltoGUID& GetProductGUID() const { return m_ProductGUID; }
+    const GUID& GetProductGUID() const { return m_ProductGUID; }
     // 0..3 an orientation, 4 automatic rotation among the allowed ones.
     int GetDefaultScreenOrientation() const { return m_DefaultScreenOrientation; }
     int GetAccelerometerFrequency() const { return m_AccelerometerFrequency; }

@@ -24,6 +24,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -85,7 +86,6 @@ class MeshCollider;
 class SkinnedMeshRenderer;
 class FixedJoint;
 class GraphicsSettings;
-class BuildSettings;
 class ResourceManager;
 class RuntimeInitializeOnLoadManager;
 class VeltoConnectSettings;
@@ -237,7 +237,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(DelayedCallManager, 98, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(InputManager, 13, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(TimeManager, 5, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(BuildSettings, 141, "Core"),
+    VELTO_CLASS_BUILT(BuildSettings, 141, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(PlayerSettings, 129, "Core", GlobalGameManager, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(ResourceManager, 147, "Core"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(RuntimeInitializeOnLoadManager, 300, "Core"),

@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
@@ -286,6 +288,14 @@ TEST_F(BundleMakerTest, ManagerFieldsRoundTrip)
              physics.SetContactPairsMode(2);
              physics.SetWorldSubdivisions(5);
          }},
+        {kBuildSettingsSlot,
+         [](Object& manager)
+         {
+             dynamic_array<int32_t> apis(kMemDynamicArray);
+             apis.push_back(11);
+             apis.push_back(8);
+             static_cast<BuildSettings&>(manager).SetGraphicsAPIs(apis);
+         }},
     };
     DataFolderDescription description = MakeDefaultDataFolderDescription();
     std::vector<std::vector<uint8_t>> made(std::size(table));
@@ -315,6 +325,24 @@ TEST_F(BundleMakerTest, ManagerFieldsRoundTrip)
     EXPECT_STREQ(tags->LayerToString(5).c_str(), "UI");
     EXPECT_EQ(LoadAt<TimeManager>("globalgamemanagers", kTimeManagerSlot + 1)->GetFixedTimestep(), 0.01f);
     EXPECT_EQ(LoadAt<PhysicsManager>("globalgamemanagers", kPhysicsManagerSlot + 1)->GetGravity(), Vector3f(0, -3, 1));
+    EXPECT_EQ(LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1)->GetGraphicsAPIs().size(), 2u);
+}
+
+TEST_F(BundleMakerTest, BuildSettingsNameTheDescribedScenesInOrder)
+{
+    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    description.scenes.push_back({"Assets/Scenes/Second.velto", {Described("Other", Vector3f(0, 0, 0))}});
+    Make(description);
+    EXPECT_EQ(LoadWholeFolder(*m_Manager), std::vector<std::string>());
+
+    BuildSettings* settings = LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->GetSceneCount(), 2);
+    EXPECT_STREQ(settings->GetScenePathAt(0).c_str(), ContentNames::kMainScenePath);
+    EXPECT_STREQ(settings->GetScenePathAt(1).c_str(), "Assets/Scenes/Second.velto");
+    EXPECT_EQ(settings->GetLevelNames(), (std::vector<core::string>{core::string("level0"), core::string("level1")}));
+    EXPECT_EQ(settings->GetSceneIndex("second"), 1);
+    EXPECT_STREQ(settings->GetVersion().c_str(), GetEngineVersionString());
 }
 
 TEST_F(BundleMakerTest, RefusalsNameThePathAndWhatExists)

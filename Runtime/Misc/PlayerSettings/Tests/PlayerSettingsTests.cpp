@@ -238,7 +238,7 @@ struct CursorFields
 
 struct Identity
 {
-    VeltoGUID guid;
+    GUID guid;
     core::string company = "Velto Works";
     core::string cloud = "cloud-7";
     dynamic_array<int32_t> stackTraceTypes;
@@ -316,7 +316,7 @@ TEST_F(PlayerSettingsTest, ConstructionAndResetDefaults)
 {
     PlayerSettings& settings = Make<PlayerSettings>();
     EXPECT_EQ(GetPlayerSettings(), &settings);
-    EXPECT_TRUE(settings.GetProductGUID().IsZero());
+    EXPECT_EQ(settings.GetProductGUID(), GUID());
     EXPECT_TRUE(settings.GetStackTraceTypes().empty()) << "arrays start empty";
     EXPECT_TRUE(ReadBackField<AspectRatios>(settings, "m_SupportedAspectRatios").others);
 
