@@ -24,6 +24,8 @@
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -62,6 +64,15 @@ void ShowDebuggerWaitDialog(const char* message)
     else
         PrintConsole("%s\n", message);
 }
+
+// What scene loads ask of the modules above the scene manager.
+SceneLoadHooks MakePlayerSceneLoadHooks()
+{
+    SceneLoadHooks hooks;
+    hooks.afterFirstSceneLoaded = &ExecuteRuntimeInitializeOnLoadAfterSceneLoad;
+    return hooks;
+}
+const SceneLoadHooks s_PlayerSceneLoadHooks = MakePlayerSceneLoadHooks();
 } // namespace
 
 void RegisterModulesOnce()
@@ -86,6 +97,7 @@ bool InitializeEngine()
     GetMessageHandler().Initialize();
     InitializeManagerContext();
     InitSceneManager();
+    SetSceneLoadHooks(&s_PlayerSceneLoadHooks);
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
     GetEngineLifecycleCallbacks().initialize.Invoke();
@@ -156,6 +168,7 @@ void CleanupEngine()
         GetPlayerGfxDevice().FinishCommands();
     CleanupAllObjects();
     CleanupSceneManager();
+    SetSceneLoadHooks(nullptr);
     DestroyClassScriptingKindTable();
     GetMessageHandler().Clear();
     GetTypeRegistry().CallCleanupClassHooks();
