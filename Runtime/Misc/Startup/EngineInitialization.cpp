@@ -23,6 +23,8 @@
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
+#include "Runtime/Mono/ManagedAttributeCaches.h"
+#include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/SceneManager/SceneLoadHooks.h"
@@ -93,6 +95,8 @@ bool InitializeEngine()
     RegisterAllClasses();
     InitializeTypeRegistry();
     CreateClassScriptingKindTable();
+    CreateManagedAttributeCaches();
+    CreateScriptMethodNameCache();
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();
     InitializeManagerContext();
@@ -170,6 +174,8 @@ void CleanupEngine()
     CleanupSceneManager();
     SetSceneLoadHooks(nullptr);
     DestroyClassScriptingKindTable();
+    DestroyScriptMethodNameCache();
+    DestroyManagedAttributeCaches();
     GetMessageHandler().Clear();
     GetTypeRegistry().CallCleanupClassHooks();
     RegisterModulesOnce();

@@ -28,6 +28,7 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
@@ -48,7 +49,6 @@ class Renderer;
 class Material;
 class MeshFilter;
 class MeshRenderer;
-class MonoBehaviour;
 class ReflectionProbe;
 class ComputeShader;
 class Texture2D;
@@ -186,7 +186,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(MeshFilter, 33, "Core", Component, ""),
     VELTO_CLASS_NO_FACTORY(MeshRenderer, 23, "Core", Renderer, ""),
     VELTO_CLASS_BUILT(Mesh, 43, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(MonoBehaviour, 114, "Core", Behaviour, ""),
+    VELTO_CLASS_BUILT(MonoBehaviour, 114, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ReflectionProbe, 215, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(TextAsset, 49, "Core", NamedObject, ""),

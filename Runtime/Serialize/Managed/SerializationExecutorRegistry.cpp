@@ -3,6 +3,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -10,7 +11,9 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
 #include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
+#include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Utilities/InitCleanup.h"
 
@@ -65,6 +68,8 @@ void SetUpManagedSerialization()
 void CreateExecutorRegistry(void*)
 {
     SetManagedSerializationSetup(&SetUpManagedSerialization);
+    SetScriptReferenceHook(&AttachScriptToProducedObject);
+    SetManagedInstanceRangeQuery(&ManagedInstanceRangeOfObject);
     MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
     if (s_SerializationExecutors == nullptr)
         s_SerializationExecutors = new (VELTO_MALLOC(kMemSerialization, sizeof(dynamic_array<SerializationExecutor*>)))
@@ -74,6 +79,8 @@ void CreateExecutorRegistry(void*)
 void DestroyExecutorRegistry(void*)
 {
     SetManagedSerializationSetup(nullptr);
+    SetScriptReferenceHook(nullptr);
+    SetManagedInstanceRangeQuery(nullptr);
     SetManagedSerializationScriptQueries(nullptr);
     ClearSerializationExecutors();
     if (s_SerializationExecutors == nullptr)

@@ -523,7 +523,12 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
         return nullptr;
     }
     if (script.localIdentifierInFile != 0 && g_ScriptReferenceHook != nullptr)
-        g_ScriptReferenceHook(*object, LocalIdentifierToInstanceID(fileIndex, script, kHaveLoadingLock));
+    {
+        const InstanceID scriptID = LocalIdentifierToInstanceID(fileIndex, script, kHaveLoadingLock);
+        // Produced under the integration lock (FindOrProduceQueuedObject).
+        auto queued = m_ActivationQueue.Find(scriptID);
+        g_ScriptReferenceHook(*object, scriptID, queued != m_ActivationQueue.end() ? queued->value.object : nullptr);
+    }
     return object;
 }
 

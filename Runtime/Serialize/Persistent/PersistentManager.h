@@ -242,9 +242,10 @@ private:
 };
 
 // Called when an object whose record names a script is produced, with the
-// script's instance id. The script references fill it; until then no script
-// is attached.
-using ScriptReferenceHook = void (*)(Object& object, InstanceID scriptInstanceID);
+// script's instance id and the activation queue's object of that id (in any
+// state; null when none is queued). Managed serialization installs it (the
+// script references); until then no script is attached.
+using ScriptReferenceHook = void (*)(Object& object, InstanceID scriptInstanceID, Object* queuedScript);
 void SetScriptReferenceHook(ScriptReferenceHook hook);
 
 // The engine's manager: made at start-up (which also installs it as the object

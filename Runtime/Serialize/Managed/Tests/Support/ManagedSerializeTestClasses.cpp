@@ -1,12 +1,14 @@
 #include "Runtime/Serialize/Managed/Tests/Support/ManagedSerializeTestClasses.h"
 
 #include <cstring>
+#include <map>
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -23,6 +25,7 @@ namespace
 constexpr const char* kCoreModule = "VeltoEngine.CoreModule.dll";
 constexpr const char* kTestsModule = "VeltoEngine.TestsModule.dll";
 constexpr const char* kScriptAssembly = "Assembly-CSharp.dll";
+constexpr const char* kOldAssembly = "OldLayouts.dll";
 constexpr uint32_t kPublic = managed::kFieldPublic;
 constexpr uint32_t kPrivate = managed::kFieldPrivate;
 } // namespace
@@ -572,8 +575,233 @@ void BenchSubject::Describe(managed::ClassBuilder<BenchSubject>& d)
 }
 MANAGED_CLASS_DEFINE(BenchSubject)
 
+// ---- Script references ----
+
+void ScriptedBehaviour::Construct()
+{
+    ++constructed;
+    sawNative = m_CachedPtr != nullptr;
+    if (s_Throw)
+        managed::RaiseInvalidOperationException("constructor failed");
+}
+
+void ScriptedBehaviour::Describe(managed::ClassBuilder<ScriptedBehaviour>& d)
+{
+    d.Name("Game", "ScriptedBehaviour", kScriptAssembly);
+    d.Field("value", &ScriptedBehaviour::value, kPublic);
+    d.Method<&ScriptedBehaviour::Construct>(".ctor");
+}
+MANAGED_CLASS_DEFINE(ScriptedBehaviour)
+
+void NotAScript::Describe(managed::ClassBuilder<NotAScript>& d)
+{
+    d.Name("Game", "NotAScript", kScriptAssembly);
+    d.Field("value", &NotAScript::value, kPublic);
+}
+MANAGED_CLASS_DEFINE(NotAScript)
+
+void AbstractScript::Describe(managed::ClassBuilder<AbstractScript>& d)
+{
+    d.Name("Game", "AbstractScript", kScriptAssembly);
+}
+MANAGED_CLASS_DEFINE(AbstractScript)
+
+void Uncreatable::Describe(managed::ClassBuilder<Uncreatable>& d)
+{
+    d.Name("Game", "Uncreatable", kScriptAssembly);
+    d.Field("value", &Uncreatable::value, kPublic);
+}
+MANAGED_CLASS_DEFINE(Uncreatable)
+
+// ---- Converting reads ----
+
+void ConvertSubject::Describe(managed::ClassBuilder<ConvertSubject>& d)
+{
+    d.Name("Game", "ConvertSubject", kScriptAssembly);
+    d.Field("number", &ConvertSubject::number, kPublic);
+    d.Field("single", &ConvertSubject::single, kPublic);
+    d.Field("wide", &ConvertSubject::wide, kPublic);
+    d.Field("text", &ConvertSubject::text, kPublic);
+    d.Field("position", &ConvertSubject::position, kPublic);
+}
+MANAGED_CLASS_DEFINE(ConvertSubject)
+
+void ArraySubject::Describe(managed::ClassBuilder<ArraySubject>& d)
+{
+    d.Name("Game", "ArraySubject", kScriptAssembly);
+    d.Field("values", &ArraySubject::values, kPublic);
+    d.Field("list", &ArraySubject::list, kPublic);
+    d.Field("plain", &ArraySubject::plain, kPublic);
+    d.Field("fixed", &ArraySubject::fixed, kPublic);
+    d.Field("nested", &ArraySubject::nested, kPublic);
+}
+MANAGED_CLASS_DEFINE(ArraySubject)
+
+void Renamed::Describe(managed::ClassBuilder<Renamed>& d)
+{
+    d.Name("Game", "Renamed", kScriptAssembly);
+    d.Field("m_Target", &Renamed::m_Target, kPublic).FormerlySerializedAs("target");
+}
+MANAGED_CLASS_DEFINE(Renamed)
+
+void Unrelated::Describe(managed::ClassBuilder<Unrelated>& d)
+{
+    d.Name("Game", "Unrelated", kScriptAssembly);
+    d.Field("m_Target", &Unrelated::m_Target, kPublic);
+}
+MANAGED_CLASS_DEFINE(Unrelated)
+
+void Persisted::Describe(managed::ClassBuilder<Persisted>& d)
+{
+    d.Name("Game", "Persisted", kScriptAssembly);
+    d.Field("total", &Persisted::total, kPublic).FormerlySerializedAs("count");
+    d.Field("label", &Persisted::label, kPublic);
+}
+MANAGED_CLASS_DEFINE(Persisted)
+
+void BenchRenamed::Describe(managed::ClassBuilder<BenchRenamed>& d)
+{
+    d.Name("Game", "BenchRenamed", kScriptAssembly);
+    d.Field("id", &BenchRenamed::id, kPublic);
+    d.Field("amount", &BenchRenamed::amount, kPublic).FormerlySerializedAs("count");
+    d.Field("speed", &BenchRenamed::speed, kPublic);
+    d.Field("weight", &BenchRenamed::weight, kPublic);
+    d.Field("position", &BenchRenamed::position, kPublic);
+    d.Field("samples", &BenchRenamed::samples, kPublic);
+}
+MANAGED_CLASS_DEFINE(BenchRenamed)
+
+void old::ConvertSubject::Describe(managed::ClassBuilder<old::ConvertSubject>& d)
+{
+    d.Name("Game", "ConvertSubject", kOldAssembly);
+    d.Field("number", &old::ConvertSubject::number, kPublic);
+    d.Field("single", &old::ConvertSubject::single, kPublic);
+    d.Field("wide", &old::ConvertSubject::wide, kPublic);
+    d.Field("text", &old::ConvertSubject::text, kPublic);
+    d.Field("position", &old::ConvertSubject::position, kPublic);
+}
+MANAGED_CLASS_DEFINE(old::ConvertSubject)
+
+void old::ConvertSubjectWide::Describe(managed::ClassBuilder<old::ConvertSubjectWide>& d)
+{
+    d.Name("Game", "ConvertSubjectWide", kOldAssembly);
+    d.Field("number", &old::ConvertSubjectWide::number, kPublic);
+}
+MANAGED_CLASS_DEFINE(old::ConvertSubjectWide)
+
+void old::FixedHolder::Describe(managed::ClassBuilder<old::FixedHolder>& d)
+{
+    d.Name("Game", "FixedHolder", kOldAssembly).Serializable();
+    d.Field("buffer", &old::FixedHolder::buffer, kPublic);
+}
+MANAGED_CLASS_DEFINE(old::FixedHolder)
+
+void old::ArraySubject::Describe(managed::ClassBuilder<old::ArraySubject>& d)
+{
+    d.Name("Game", "ArraySubject", kOldAssembly);
+    d.Field("values", &old::ArraySubject::values, kPublic);
+    d.Field("fixed", &old::ArraySubject::fixed, kPublic);
+}
+MANAGED_CLASS_DEFINE(old::ArraySubject)
+
+void old::Renamed::Describe(managed::ClassBuilder<old::Renamed>& d)
+{
+    d.Name("Game", "Renamed", kOldAssembly);
+    d.Field("target", &old::Renamed::target, kPublic);
+}
+MANAGED_CLASS_DEFINE(old::Renamed)
+
+void old::Unrelated::Describe(managed::ClassBuilder<old::Unrelated>& d)
+{
+    d.Name("Game", "Unrelated", kOldAssembly);
+    d.Field("target", &old::Unrelated::target, kPublic);
+}
+MANAGED_CLASS_DEFINE(old::Unrelated)
+
+void old::Persisted::Describe(managed::ClassBuilder<old::Persisted>& d)
+{
+    d.Name("Game", "Persisted", kOldAssembly);
+    d.Field("count", &old::Persisted::count, kPublic);
+    d.Field("label", &old::Persisted::label, kPublic);
+    d.Field("removed", &old::Persisted::removed, kPublic);
+}
+MANAGED_CLASS_DEFINE(old::Persisted)
+
+void old::BenchRenamed::Describe(managed::ClassBuilder<old::BenchRenamed>& d)
+{
+    d.Name("Game", "BenchRenamed", kOldAssembly);
+    d.Field("id", &old::BenchRenamed::id, kPublic);
+    d.Field("count", &old::BenchRenamed::count, kPublic);
+    d.Field("speed", &old::BenchRenamed::speed, kPublic);
+    d.Field("weight", &old::BenchRenamed::weight, kPublic);
+    d.Field("position", &old::BenchRenamed::position, kPublic);
+    d.Field("samples", &old::BenchRenamed::samples, kPublic);
+}
+MANAGED_CLASS_DEFINE(old::BenchRenamed)
+
+// ---- The host ----
+
+bool TestHostManagedRef::HasNoInstance(const Object& host) const
+{
+    return !HasInstance(host);
+}
+
+bool TestHostManagedRef::HasInstance(const Object& host) const
+{
+    return static_cast<bool>(GetInstance(host));
+}
+
+ScriptingObjectRef TestHostManagedRef::GetInstance(const Object& host) const
+{
+    return GetScriptingObjectFromHandle(host.GetScriptingObjectHandle());
+}
+
+void TestHostManagedRef::SetInstance(Object& host, ScriptingObjectPtr instance)
+{
+    host.SetCachedScriptingObject(instance);
+}
+
+core::string TestHostManagedRef::GetScriptErrorText() const
+{
+    return GetScriptKindMessage(GetScriptKind(), GetScriptFullClassName());
+}
+
+void TestHostManagedRef::OnScriptUnchanged(Object&)
+{
+    ++unchangedCalls;
+}
+
+bool TestHostManagedRef::CanInstantiate(const MonoScript* script, ScriptingClass klass) const
+{
+    return acceptEveryScript || ObjectStoredSerializableManagedRef::CanInstantiate(script, klass);
+}
+
+template <class TransferFunction> void ManagedRefTestHost::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    m_Reference.Transfer(*this, transfer, true);
+    TRANSFER(m_Number);
+    m_Reference.Transfer(*this, transfer, false);
+}
+VELTO_IMPLEMENT_OBJECT_TRANSFER(ManagedRefTestHost)
+
 namespace
 {
+void* ManagedRefTestHostInterface(Object* object)
+{
+    return static_cast<IManagedObjectHost*>(static_cast<ManagedRefTestHost*>(object));
+}
+
+const TypeAttribute kManagedRefTestHostAttributes[] = {{TypeOf<IManagedObjectHost>(), &ManagedRefTestHostInterface}};
+
+void RegisterManagedSerializeObjectModel()
+{
+    RegisterClass_TextAsset("Core");
+    RegisterClass_MonoScript("Core");
+    RegisterObjectClass<ManagedRefTestHost>(ManagedRefTestHost::kClassID, "ManagedRefTestHost", "", "Tests", kManagedRefTestHostAttributes, 1);
+    EnsureObjectModelForTests();
+}
+
 void RegisterCoreModule(managed::Image& image)
 {
     image.Register<EngineObject>();
@@ -640,6 +868,28 @@ void RegisterScriptAssembly(managed::Image& image)
     image.Register<TreeSample>();
     image.Register<FuzzSubject>();
     image.Register<BenchSubject>();
+    image.Register<ScriptedBehaviour>();
+    image.Register<NotAScript>();
+    image.Register<AbstractScript>();
+    image.Register<Uncreatable>();
+    image.Register<ConvertSubject>();
+    image.Register<ArraySubject>();
+    image.Register<Renamed>();
+    image.Register<Unrelated>();
+    image.Register<Persisted>();
+    image.Register<BenchRenamed>();
+}
+
+void RegisterOldLayouts(managed::Image& image)
+{
+    image.Register<old::ConvertSubject>();
+    image.Register<old::ConvertSubjectWide>();
+    image.Register<old::FixedHolder>();
+    image.Register<old::ArraySubject>();
+    image.Register<old::Renamed>();
+    image.Register<old::Unrelated>();
+    image.Register<old::Persisted>();
+    image.Register<old::BenchRenamed>();
 }
 
 ScriptingClass FindEnvironmentClass(const char* assemblyFileName, const char* nameSpace, const char* name)
@@ -652,10 +902,22 @@ ScriptingClass FindEnvironmentClass(const char* assemblyFileName, const char* na
 
 bool IsTestScriptImage(ScriptingImage image)
 {
-    return image == managed::FindImage(kScriptAssembly);
+    return image == managed::FindImage(kScriptAssembly) || image == managed::FindImage(kOldAssembly);
 }
 
-const ManagedSerializationScriptQueries kTestScriptQueries = {&ScriptCacheCommandSlot, &IsTestScriptImage, nullptr};
+std::map<const managed::Class*, InstanceID>& TestScriptsByClass()
+{
+    static std::map<const managed::Class*, InstanceID> scripts;
+    return scripts;
+}
+
+InstanceID TestScriptInstanceIDForClass(ScriptingClass klass)
+{
+    auto found = TestScriptsByClass().find(klass);
+    return found != TestScriptsByClass().end() ? found->second : kInstanceIDNone;
+}
+
+const ManagedSerializationScriptQueries kTestScriptQueries = {&ScriptCacheCommandSlot, &IsTestScriptImage, &TestScriptInstanceIDForClass};
 } // namespace
 
 void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
@@ -666,10 +928,11 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
         managed::LoadAssembly({kCoreModule, &RegisterCoreModule});
         managed::LoadAssembly({kTestsModule, &RegisterTestsModule});
         managed::LoadAssembly({kScriptAssembly, &RegisterScriptAssembly});
+        managed::LoadAssembly({kOldAssembly, &RegisterOldLayouts});
         if (registerObjectModel != nullptr)
             registerObjectModel();
         else
-            EnsureObjectModelForTests();
+            RegisterManagedSerializeObjectModel();
         InstallScriptingObjectHandles();
         SetScriptingClassFromAssemblyLookup(&FindEnvironmentClass);
         FillCoreScriptingClasses();
@@ -682,6 +945,14 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
         return true;
     }();
     (void)ready;
+}
+
+void SetTestScriptForClass(const managed::Class* klass, InstanceID script)
+{
+    if (script == kInstanceIDNone)
+        TestScriptsByClass().erase(klass);
+    else
+        TestScriptsByClass()[klass] = script;
 }
 
 MonoScriptCache* NewTestScriptCache(const managed::Class* klass)

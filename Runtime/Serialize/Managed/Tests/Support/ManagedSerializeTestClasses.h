@@ -10,9 +10,11 @@
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
+#include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 
 class MonoScriptCache;
 
@@ -24,7 +26,10 @@ class MonoScriptCache;
 //   "VeltoEngine.TestsModule.dll": VeltoEngine.TestAsset (the managed class
 //     of the object model's TestAsset);
 //   "Assembly-CSharp.dll" (the script image): the classes under test, in
-//     namespace "Game".
+//     namespace "Game";
+//   "OldLayouts.dll" (also a script image): older layouts of some of them,
+//     under the same names, which tests write and read back as the current
+//     ones.
 namespace mstest
 {
 template <class T> using Ref = managed::Ref<T>;
@@ -563,13 +568,233 @@ public:
     Ref<Array<float>> samples;
 };
 
+// ---- Script references ----
+
+// A script whose constructor records whether its native object was bound
+// first, and throws when asked to.
+class ScriptedBehaviour : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(ScriptedBehaviour, EngineMonoBehaviour)
+public:
+    void Construct();
+    int32_t value = 0;
+    int32_t constructed = 0;
+    bool sawNative = false;
+    static inline bool s_Throw = false;
+};
+
+// Kind -2: an engine object class that is no behaviour or scriptable object.
+class NotAScript : public EngineObject
+{
+    MANAGED_CLASS(NotAScript, EngineObject)
+public:
+    int32_t value = 0;
+};
+
+// Kind -4.
+class AbstractScript : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(AbstractScript, EngineMonoBehaviour)
+public:
+    virtual void Run() = 0;
+};
+
+// Kind -2 without a creatable form (no parameterless constructor).
+class Uncreatable : public EngineObject
+{
+    MANAGED_CLASS(Uncreatable, EngineObject)
+public:
+    explicit Uncreatable(int32_t start) : value(start) {}
+    int32_t value = 0;
+};
+
+// ---- Converting reads: current layouts ----
+
+class ConvertSubject : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(ConvertSubject, EngineMonoBehaviour)
+public:
+    int32_t number = 0;
+    float single = 0;
+    double wide = 0;
+    Ref<String> text;
+    Vector3 position{};
+};
+
+class ArraySubject : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(ArraySubject, EngineMonoBehaviour)
+public:
+    Ref<Array<int32_t>> values;
+    Ref<List<int32_t>> list;
+    Ref<Array<int32_t>> plain;
+    FixedHolder fixed{};
+    Ref<NestedClass> nested;
+};
+
+// "m_Target" was once "target".
+class Renamed : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(Renamed, EngineMonoBehaviour)
+public:
+    int32_t m_Target = 0;
+};
+
+class Unrelated : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(Unrelated, EngineMonoBehaviour)
+public:
+    int32_t m_Target = 0;
+};
+
+// What the persistent manager's host reads; its older layout below.
+class Persisted : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(Persisted, EngineMonoBehaviour)
+public:
+    int64_t total = 0;
+    Ref<String> label;
+};
+
+// The benchmark's converting read: one field renamed since the data was
+// written.
+class BenchRenamed : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(BenchRenamed, EngineMonoBehaviour)
+public:
+    int32_t id = 0;
+    int32_t amount = 0;
+    float speed = 0;
+    float weight = 0;
+    Vector3 position{};
+    Ref<Array<float>> samples;
+};
+
+// ---- Older layouts, in "OldLayouts.dll" under the same names ----
+namespace old
+{
+class ConvertSubject : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(ConvertSubject, EngineMonoBehaviour)
+public:
+    int16_t number = 0;
+    int32_t single = 0;
+    float wide = 0;
+    int32_t text = 0;
+    Vector3Int position{};
+};
+
+// The same names with other types.
+class ConvertSubjectWide : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(ConvertSubjectWide, EngineMonoBehaviour)
+public:
+    int64_t number = 0;
+};
+
+// A fixed buffer's data as a plain array.
+struct FixedHolder
+{
+    MANAGED_STRUCT(FixedHolder)
+    Ref<Array<float>> buffer;
+};
+
+class ArraySubject : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(ArraySubject, EngineMonoBehaviour)
+public:
+    Ref<Array<int32_t>> values;
+    FixedHolder fixed{};
+};
+
+class Renamed : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(Renamed, EngineMonoBehaviour)
+public:
+    int32_t target = 0;
+};
+
+class Unrelated : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(Unrelated, EngineMonoBehaviour)
+public:
+    int32_t target = 0;
+};
+
+class Persisted : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(Persisted, EngineMonoBehaviour)
+public:
+    int32_t count = 0;
+    Ref<String> label;
+    float removed = 0;
+};
+
+class BenchRenamed : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(BenchRenamed, EngineMonoBehaviour)
+public:
+    int32_t id = 0;
+    int32_t count = 0;
+    float speed = 0;
+    float weight = 0;
+    Vector3 position{};
+    Ref<Array<float>> samples;
+};
+} // namespace old
+
+// ---- The engine object hosting a script instance ----
+
+// Keeps the instance as its host's scripting object, as a script component
+// does.
+class TestHostManagedRef : public ObjectStoredSerializableManagedRef
+{
+public:
+    bool HasNoInstance(const Object& host) const override;
+    bool HasInstance(const Object& host) const override;
+    ScriptingObjectRef GetInstance(const Object& host) const override;
+    void SetInstance(Object& host, ScriptingObjectPtr instance) override;
+    core::string GetScriptErrorText() const override;
+    // Counts for the tests.
+    void OnScriptUnchanged(Object& host) override;
+    // Set: every script passes, so a script without a class reaches its own
+    // message.
+    bool CanInstantiate(const MonoScript* script, ScriptingClass klass) const override;
+    int unchangedCalls = 0;
+    bool acceptEveryScript = false;
+};
+
+// An engine object with one field of its own between "m_Script" and the
+// managed fields. Registered as "ManagedRefTestHost" (class id 900201).
+class ManagedRefTestHost : public Object, public IManagedObjectHost
+{
+    VELTO_DECLARE_OBJECT_CLASS(ManagedRefTestHost, Object)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+public:
+    static constexpr int32_t kClassID = 900201;
+    ManagedRefTestHost(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+
+    void PrepareForDestruction() override { m_Reference.Release(*this); }
+    bool ManagesOwnScriptingObject() const override { return true; }
+    SerializableManagedRef* GetManagedReference() override { return &m_Reference; }
+    void ReleaseManagedReference() override { m_Reference.Release(*this); }
+
+    int32_t m_Number = 0;
+    TestHostManagedRef m_Reference;
+};
+
 // Starts the runtime and the object model once, loads the assemblies above,
 // fills the core record and a scripting manager's common classes, registers
 // the built-in executors and installs the script-manager queries (script
 // image: "Assembly-CSharp.dll"; command caches beside each test script
 // cache). The object model's classes are registered by `registerObjectModel`
-// (the tests' own set by default), once per process.
+// (by default the tests' own set with TextAsset, MonoScript and
+// ManagedRefTestHost), once per process.
 void EnsureManagedSerializeEnvironment(void (*registerObjectModel)() = nullptr);
+
+// The script the installed queries answer for a class (0 forgets it).
+void SetTestScriptForClass(const managed::Class* klass, InstanceID script);
 
 // A script cache whose command cache the installed queries keep.
 MonoScriptCache* NewTestScriptCache(const managed::Class* klass);
