@@ -158,8 +158,8 @@ void InitializeOnLoadTest::SetUp()
         const char* name;
         bool engine;
     };
-    const Record records[] = {{0, 0, "Probe", false}, {0, 1, "EngineStartup", true}, {0, 0, "Missing", false}, {0, 0, "Derived", false},
-                              {1, 0, "Probe", false}};
+    const Record records[] = {
+        {0, 0, "Probe", false}, {0, 1, "EngineStartup", true}, {0, 0, "Missing", false}, {0, 0, "Derived", false}, {1, 0, "Probe", false}};
     for (const Record& record : records)
     {
         RuntimeInitializeOnLoadManager::ClassInfo info;
