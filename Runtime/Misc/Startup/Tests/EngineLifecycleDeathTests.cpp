@@ -106,7 +106,7 @@ TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
             ASSERT_NE(GetJobQueue(), nullptr);
             EXPECT_EQ(GetJobQueue()->GetWorkerThreadCount(),
                       CalculateJobWorkerThreadCount(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))));
-            const std::set<std::string> threads = EngineThreadNames();
+            const std::set<std::string> threads = EngineThreadNamesOnceRunning({"BatchDeleteObjects", "AsyncReadManager"});
             EXPECT_EQ(threads.count("BatchDeleteObjects"), 1u);
             EXPECT_EQ(threads.count("AsyncReadManager"), 1u);
             for (int slot = 0; slot < kManagerCount; ++slot)

@@ -197,17 +197,18 @@ TEST_F(MonoBehaviourTest, TheStoredFormHasTheBehaviourScriptNameThenTheScriptFie
     DestroyObjectImmediate(copy);
 }
 
-TEST_F(MonoBehaviourTest, TheClassDeclaresTheManagedObjectHostAttribute)
+TEST_F(MonoBehaviourTest, TheClassAnswersTheManagedObjectHostQuery)
 {
     MonoBehaviour* behaviour = MakeScript(sctest::LifecycleScript::StaticClass(), 7);
     EXPECT_TRUE(g_ManagedObjectHostTypes.Contains(behaviour->GetType()));
+    EXPECT_EQ(GetManagedReferenceOfObject(behaviour), &behaviour->GetMonoBehaviourReference());
     EXPECT_EQ(GetExecutionOrder(behaviour->GetInstanceID()), 7) << "scripts run at their cache's order";
     EXPECT_TRUE(IsObjectMonoBehaviour(behaviour));
     EXPECT_FALSE(IsObjectMonoBehaviour(m_Calls));
     EXPECT_TRUE(behaviour->GetUseGUILayout());
     behaviour->SetUseGUILayout(false);
     EXPECT_FALSE(behaviour->GetUseGUILayout());
-    behaviour->ReleaseManagedInstance();
+    behaviour->ReleaseManagedReference();
     EXPECT_EQ(behaviour->GetInstance(), nullptr);
     EXPECT_EQ(behaviour->GetScriptCache(), nullptr);
     DestroyObjectImmediate(behaviour);

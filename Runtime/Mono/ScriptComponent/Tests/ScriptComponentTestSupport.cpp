@@ -353,7 +353,7 @@ GameObject* ScriptComponentTest::MakeGameObject(const char* name, bool active)
 MonoBehaviour* ScriptComponentTest::MakeScript(const managed::Class* klass, int order)
 {
     MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetManagedReference();
+    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
     reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, order));
     reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
     return behaviour;
