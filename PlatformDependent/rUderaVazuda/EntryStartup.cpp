@@ -233,6 +233,7 @@ void VeltoLoadFirstScene()
     EntryLayerState& state = GetEntryLayerState();
     if (state.engineShutDown)
         return;
+    PushDisplaysToScripts();
     PlatformSeams& seams = GetPlatformSeams();
     const bool splashShows = seams.splashScreenShows != nullptr && seams.splashScreenShows();
     if (!splashShows || GetVRDeviceInterface() != nullptr)
