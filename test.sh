@@ -66,8 +66,12 @@ mapfile -t stress_targets < <(grep -v '^$' "$tsan/stress-targets.txt" || true)
 [ ${#stress_targets[@]} -gt 0 ] || fail "no stress test executables: the ThreadSanitizer pass would test nothing"
 # Every executable named like a stress test must be one the build labels
 # "stress"; one made another way would be skipped here without a word.
+# (A set, not a pipe into grep -q: grep ending at the first match could kill
+# printf with SIGPIPE, which pipefail reports as a missing label.)
+declare -A labelled_stress=()
+for target in "${stress_targets[@]}"; do labelled_stress["$target"]=1; done
 while read -r target; do
-    printf '%s\n' "${stress_targets[@]}" | grep -qx "$target" ||
+    [ -n "${labelled_stress[$target]:-}" ] ||
         fail "$target is not labelled \"stress\": make it with velto_test_executable (cmake/Velto.cmake)"
 done < <(cmake --build "$tsan" --target help | sed -n 's/^\([A-Za-z0-9_]*StressTests\):.*/\1/p')
 cmake --build "$tsan" --parallel "$jobs" --target "${stress_targets[@]}"
