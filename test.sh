@@ -8,7 +8,7 @@
 #                test, stress and death tests included. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
 #   build/fuzz   clang with libFuzzer, AddressSanitizer and
-#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, shader and movie fuzz
+#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, shader, input and movie fuzz
 #                targets, run a few seconds each on the seeds they write.
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
@@ -44,13 +44,14 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/Serialize/Persistent/Fuzz/SerializedFileFuzzer Runtime/Archive/Fuzz/ArchiveHeaderFuzzer
     Runtime/Archive/Fuzz/ArchiveBlockFuzzer App/Media/Movies/Fuzz/MovieRiffWalkFuzzer App/Media/Movies/Fuzz/MovieAviReaderFuzzer
     Runtime/Graphics/Mesh/Fuzz/MeshVertexDataFuzzer Runtime/Shaders/Fuzz/ShadersSerializedStateFuzzer
-    Runtime/Shaders/Fuzz/ShadersProgramDataFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer)
+    Runtime/Shaders/Fuzz/ShadersProgramDataFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer
+    Runtime/Input/Fuzz/InputManagerFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
     limits=(-rss_limit_mb=2048)
     [[ "$fuzzer" == */SerializedFileFuzzer || "$fuzzer" == */MeshVertexDataFuzzer || "$fuzzer" == */ShadersSerializedStateFuzzer ||
-        "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer ]] &&
+        "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer || "$fuzzer" == */InputManagerFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
     mkdir -p "$corpus"
     VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"

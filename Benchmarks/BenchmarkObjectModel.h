@@ -4,10 +4,11 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Shaders/Shader.h"
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's and the shader asset), registered once for the whole benchmark program: a class
+// module's, the shader asset and the script component), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -17,6 +18,7 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterObjectModelClasses();
         RegisterPhysicsClasses();
         RegisterClass_Shader("Core");
+        RegisterClass_MonoBehaviour("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         return true;

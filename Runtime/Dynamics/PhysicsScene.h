@@ -185,6 +185,8 @@ public:
 // do, nothing is tracked and both do nothing.
 void ForgetTriggerPairsOfCollider(PhysicsSceneData& scene, Collider& collider);
 void TrackTriggerStayForCollider(PhysicsSceneData& scene, Collider& collider);
+// The same for the collider of every shape of the body's actor.
+void ForgetTriggerPairsOfRigidbody(PhysicsSceneData& scene, Rigidbody& body);
 
 // The kit's simulation filter shader: suppresses pairs that must never meet and
 // gives the others their pair flags (see PhysicsScene.cpp).

@@ -15,17 +15,13 @@
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
 constexpr char kRigidbodyKinematicContinuousWarning[] = "Kinematic body only supports Speculative Continuous collision detection";
-
-void SyncRigidbodyPhysicsJobs()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->SyncPendingJobs();
-}
 
 // The actor's shapes; a stack-sized buffer covers the common case.
 void GetRigidbodyShapes(const physkit::RigidDynamic& actor, dynamic_array<physkit::Shape*>& shapes)
@@ -43,6 +39,12 @@ bool IsContinuousMode(int32_t mode)
 
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Component(label, mode)
 {
+}
+
+void Rigidbody::SyncPhysicsJobs()
+{
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->SyncPendingJobs();
 }
 
 Rigidbody::~Rigidbody()
@@ -67,7 +69,7 @@ void Rigidbody::Create(bool addToScene)
     physkit::Physics* physics = GetKitPhysics();
     if (physics == nullptr || GetGameObjectPtr() == nullptr)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     physkit::RigidDynamic* actor = physics->CreateRigidDynamic(physkit::Pose());
     if (actor == nullptr)
         return;
@@ -137,7 +139,11 @@ void Rigidbody::Create(bool addToScene)
             SupportedMessagesChanged(GetGameObject().GetSupportedMessages());
         }
         else
+        {
+            // A record without a kit scene holds no actor: the body is in none.
+            m_Scene = nullptr;
             m_InScene = false;
+        }
     }
     UpdateInterpolationRecord();
 }
@@ -146,7 +152,7 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
 {
     if (m_Actor != nullptr)
     {
-        SyncRigidbodyPhysicsJobs();
+        SyncPhysicsJobs();
         dynamic_array<physkit::Shape*> shapes(kMemTempAlloc);
         GetRigidbodyShapes(*m_Actor, shapes);
         dynamic_array<Collider*> colliders(kMemTempAlloc);
@@ -216,7 +222,7 @@ void Rigidbody::SetMass(float mass)
         ErrorStringObject(message.c_str(), GetInstanceID());
         return;
     }
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     m_Mass = mass < kMinMass ? kMinMass : std::min(mass, kMaxMass);
     if (m_Actor == nullptr)
         return;
@@ -228,7 +234,7 @@ void Rigidbody::SetMass(float mass)
 
 void Rigidbody::SetDrag(float drag)
 {
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     m_Drag = drag;
     if (m_Actor != nullptr)
         m_Actor->SetLinearDamping(drag);
@@ -236,7 +242,7 @@ void Rigidbody::SetDrag(float drag)
 
 void Rigidbody::SetAngularDrag(float drag)
 {
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     m_AngularDrag = drag;
     if (m_Actor != nullptr)
         m_Actor->SetAngularDamping(drag);
@@ -246,7 +252,7 @@ void Rigidbody::UpdateMassAndInertia()
 {
     if (m_Actor == nullptr)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     if (m_IsKinematic)
     {
         m_Actor->SetMass(m_Mass);
@@ -270,19 +276,24 @@ void Rigidbody::UpdateMassAndInertia()
             m_Actor->SetCMassLocalPose(rotated);
             m_Actor->SetMassSpaceInertiaTensor(inertia);
         }
-        return;
     }
-    if (m_AutomaticCenterOfMass)
+    else
     {
-        physkit::Pose centered = m_Actor->GetCMassLocalPose();
-        centered.p = Vector3f::zero;
-        m_Actor->SetCMassLocalPose(centered);
+        if (m_AutomaticCenterOfMass)
+        {
+            physkit::Pose centered = m_Actor->GetCMassLocalPose();
+            centered.p = Vector3f::zero;
+            m_Actor->SetCMassLocalPose(centered);
+        }
+        if (m_AutomaticInertia)
+        {
+            m_Actor->SetMass(m_Mass);
+            m_Actor->SetMassSpaceInertiaTensor(Vector3f::one);
+        }
     }
-    if (m_AutomaticInertia)
-    {
-        m_Actor->SetMass(m_Mass);
-        m_Actor->SetMassSpaceInertiaTensor(Vector3f::one);
-    }
+    // A fresh inertia tensor has no zero components for the frozen axes yet.
+    if (m_Constraints != 0)
+        ApplyConstraints();
 }
 
 void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
@@ -297,7 +308,7 @@ void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
     }
     if (m_Actor == nullptr)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     m_Actor->SetMassSpaceInertiaTensor(inertia);
 }
 
@@ -306,7 +317,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     m_AutomaticInertia = false;
     if (m_Actor == nullptr)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     physkit::Pose frame = m_Actor->GetCMassLocalPose();
     frame.q = rotation;
     m_Actor->SetCMassLocalPose(frame);
@@ -316,7 +327,7 @@ void Rigidbody::SetCenterOfMass(const Vector3f& center)
 {
     if (m_Actor != nullptr)
     {
-        SyncRigidbodyPhysicsJobs();
+        SyncPhysicsJobs();
         physkit::Pose frame = m_Actor->GetCMassLocalPose();
         frame.p = center;
         m_Actor->SetCMassLocalPose(frame);
@@ -329,7 +340,7 @@ void Rigidbody::SetSolverIterations(int count)
 {
     if (m_Actor == nullptr)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     uint32_t position = 0, velocity = 0;
     m_Actor->GetSolverIterationCounts(position, velocity);
     m_Actor->SetSolverIterationCounts(uint32_t(std::clamp(count, 1, 255)), velocity);
@@ -339,7 +350,7 @@ void Rigidbody::SetSolverVelocityIterations(int count)
 {
     if (m_Actor == nullptr)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     uint32_t position = 0, velocity = 0;
     m_Actor->GetSolverIterationCounts(position, velocity);
     m_Actor->SetSolverIterationCounts(position, uint32_t(std::clamp(count, 1, 255)));
@@ -369,7 +380,7 @@ void Rigidbody::SupportedMessagesChanged(uint32_t mask)
 
 void Rigidbody::SetUseGravity(bool useGravity)
 {
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     if (m_Actor != nullptr)
     {
         if (useGravity && (m_Actor->GetActorFlags() & physkit::kActorDisableGravity) != 0)
@@ -381,7 +392,7 @@ void Rigidbody::SetUseGravity(bool useGravity)
 
 void Rigidbody::SetIsKinematic(bool kinematic)
 {
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     m_IsKinematic = kinematic;
     if (m_Actor == nullptr)
         return;
@@ -412,7 +423,7 @@ void Rigidbody::SetCollisionDetectionMode(int32_t mode)
     }
     if (mode == m_AppliedCollisionDetection)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     m_CollisionDetection = mode;
     m_AppliedCollisionDetection = mode;
     if (m_Actor == nullptr)
@@ -429,7 +440,7 @@ void Rigidbody::SetDetectCollisions(bool detect)
 {
     if (detect == m_AppliedDetectCollisions)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     m_DetectCollisions = detect;
     m_AppliedDetectCollisions = detect;
     if (m_Actor == nullptr)
@@ -450,7 +461,7 @@ void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     Vector3f value = velocity;
     if ((m_Constraints & kRigidbodyFreezePositionX) != 0)
         value.x = 0.0f;
@@ -470,7 +481,7 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     Vector3f value = velocity;
     if ((m_Constraints & kRigidbodyFreezeRotationX) != 0)
         value.x = 0.0f;
@@ -507,7 +518,7 @@ void Rigidbody::AddForce(const Vector3f& force, int32_t mode)
 {
     if (m_Actor == nullptr || !m_InScene || m_IsKinematic || force == Vector3f::zero)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     Vector3f value = force;
     const physkit::ForceMode kitMode = ConvertRigidbodyForce(mode, m_Mass, value);
     m_Actor->AddForce(value, kitMode, true);
@@ -517,7 +528,7 @@ void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& positi
 {
     if (m_Actor == nullptr || !m_InScene || m_IsKinematic || force == Vector3f::zero)
         return;
-    SyncRigidbodyPhysicsJobs();
+    SyncPhysicsJobs();
     Vector3f value = force;
     const physkit::ForceMode kitMode = ConvertRigidbodyForce(mode, m_Mass, value);
     physkit::RigidBodyExt::AddForceAtPos(*m_Actor, value, position, kitMode, true);
@@ -586,12 +597,40 @@ void Rigidbody::AddToDepthBucket()
     m_Scene->m_DepthBuckets[depth].push_back(m_SceneNode);
 }
 
+void Rigidbody::UpdateChildBodiesParents(Rigidbody* excluded)
+{
+    Transform* transform = GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    // Below a child body its own children keep it as their parent body.
+    dynamic_array<Transform*> pending(kMemTempAlloc);
+    pending.assign(transform->GetChildren().begin(), transform->GetChildren().end());
+    while (!pending.empty())
+    {
+        Transform* child = pending.back();
+        pending.pop_back();
+        if (Rigidbody* body = child->QueryComponent<Rigidbody>())
+        {
+            if (body->IsActive())
+                body->UpdateParentBody(excluded);
+            continue;
+        }
+        for (Transform* grandchild : child->GetChildren())
+            pending.push_back(grandchild);
+    }
+}
+
 void Rigidbody::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
+    // A mode bit no loader of this engine sets yet: the caller keeps the
+    // parent body as it is.
+    constexpr uint32_t kKeepParentBody = 32;
+
     Super::AwakeAfterLoad(mode);
     if (GetGameObjectPtr() == nullptr)
         return;
     const bool active = IsActive();
+    SetRigidbodyTransformInterest(*this, active);
     Create(active);
     if ((mode & kAwakeLoadedFromDisk) == 0)
         ApplySettingsThroughSetters();
@@ -605,16 +644,24 @@ void Rigidbody::AwakeAfterLoad(AwakeFromLoadMode mode)
         MessageData none;
         SendMessageToHierarchy(*GetTransformPtr(), kForceRecreateCollider, none);
     }
-    if (active && m_ParentBody == nullptr)
-        m_ParentBody = FindParentBody(nullptr);
+    if ((mode & kKeepParentBody) == 0 && active && m_ParentBody == nullptr)
+        UpdateParentBody();
+    if ((mode & kAwakeCreatedFromCode) != 0)
+        UpdateChildBodiesParents(nullptr);
     AddToDepthBucket();
 }
 
 void Rigidbody::Deactivate(DeactivateOperation operation)
 {
+    if (m_Scene != nullptr)
+        ForgetTriggerPairsOfRigidbody(*m_Scene, *this);
+    SetRigidbodyTransformInterest(*this, false);
     m_ParentBody = nullptr;
     if (operation != kWillDestroyGameObjectDeactivate)
+    {
+        UpdateChildBodiesParents(this);
         Create(false);
+    }
     m_SceneNode.RemoveFromList();
     Super::Deactivate(operation);
 }
@@ -659,6 +706,35 @@ void Rigidbody::Reset()
         m_DetectCollisions = true;
     }
     m_Interpolate = 0;
+}
+
+void SetRigidbodyTransformInterest(Rigidbody& body, bool on)
+{
+    Transform* transform = body.GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    if (!access.IsValid())
+        return;
+    const PhysicsTransformSystems& systems = GetPhysicsTransformSystems();
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    for (const int32_t system : {systems.bodyT, systems.bodyR, systems.bodyAnimation})
+        if (system >= 0 && changes.IsSystemInterested(access, system) != on)
+            changes.SetSystemInterested(access, system, on);
+    TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
+    if (systems.rigidbodyHierarchy >= 0 && hierarchy.IsSystemInterested(access, systems.rigidbodyHierarchy) != on)
+        hierarchy.SetSystemInterested(access, systems.rigidbodyHierarchy, on);
+}
+
+void ForgetTriggerPairsOfRigidbody(PhysicsSceneData& scene, Rigidbody& body)
+{
+    if (body.GetActor() == nullptr)
+        return;
+    dynamic_array<physkit::Shape*> shapes(kMemTempAlloc);
+    GetRigidbodyShapes(*body.GetActor(), shapes);
+    for (physkit::Shape* shape : shapes)
+        if (Collider* collider = static_cast<Collider*>(shape->userData))
+            ForgetTriggerPairsOfCollider(scene, *collider);
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Rigidbody)

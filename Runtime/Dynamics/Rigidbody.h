@@ -11,6 +11,7 @@
 
 class PhysicsSceneData;
 struct RigidbodyInterpolationInfo;
+struct RootMotionData;
 
 // Freeze bits of "m_Constraints".
 enum : int32_t
@@ -42,6 +43,9 @@ public:
 
     Rigidbody(MemLabelId label, ObjectCreationMode mode);
     ~Rigidbody() override;
+
+    // Registers the "OnAnimatorMoveBuiltin" handler (ApplyRootMotion).
+    static void InitializeClass();
 
     void PrepareForDestruction() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
@@ -76,6 +80,15 @@ public:
     void SetDetectCollisions(bool detect);
     bool GetDetectCollisions() const { return m_DetectCollisions; }
     int32_t GetConstraints() const { return m_Constraints; }
+    // An unchanged value does nothing; clearing a bit wakes the body. The
+    // constraints take effect through the mass update.
+    void SetConstraints(int32_t constraints);
+    // Sets or clears all three rotation freeze bits.
+    void SetFreezeRotation(bool freeze);
+    // Holds the frozen position axes of the centre of mass where the transform
+    // has them and makes frozen rotation axes stiff (inertia component 0),
+    // zeroing the frozen velocity components; the pose is set without waking.
+    void ApplyConstraints();
     uint8_t GetInterpolation() const { return m_Interpolate; }
     // Turns automatic inertia off; a component not above the float epsilon
     // is refused with an error.
@@ -100,6 +113,37 @@ public:
     void AddForce(const Vector3f& force, int32_t mode);
     void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int32_t mode);
     Vector3f GetWorldCenterOfMass() const;
+
+    // The actor's pose after pending transform changes were pushed.
+    Vector3f GetPosition();
+    Quaternionf GetRotation();
+    // The actor's global pose; the identity without an actor.
+    physkit::Pose GetPose() const;
+    // A kinematic body in a scene gets the position as its kinematic target
+    // (the target's or the actor's rotation kept) and `pending` as its
+    // target-pending flag; a dynamic one has its interpolation skip the next
+    // frame. With `teleport` the actor is put there at once, waking it. A
+    // non-finite position is refused by the kit and changes nothing.
+    void SetPosition(const Vector3f& position, bool teleport = true, bool pending = false);
+    // As SetPosition with the rotation; one that is not finite or not within
+    // 0.01 of unit length is refused with an error.
+    void SetRotation(const Quaternionf& rotation, bool teleport = true, bool pending = false);
+    // Kinematic: the target for the next step; dynamic: the pose at once.
+    void MovePosition(const Vector3f& position);
+    void MoveRotation(const Quaternionf& rotation);
+    // The transform was moved from outside physics: a kinematic body takes
+    // the transform's pose as its target, a dynamic one skips interpolation;
+    // with `setPose` the actor is put at the transform's pose when it differs.
+    void TransformChanged(bool setPose);
+    bool IsKinematicTargetPending() const { return m_KinematicTargetPending; }
+    // Positions within a squared distance of 1e-10 and rotations q and r with
+    // |q - r|² or |q + r|² at most 1e-10.
+    static bool PosesAreEqual(const physkit::Pose& a, const physkit::Pose& b);
+    // The animator's root motion: a kinematic body is placed by the delta, a
+    // dynamic one gets the velocity that covers it in this frame (its own
+    // vertical velocity kept by the gravity weight). Nothing without an actor
+    // or when another component already took the motion; marks it taken.
+    void ApplyRootMotion(RootMotionData& motion);
     Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
     bool IsSleeping() const;
     void WakeUp();
@@ -108,17 +152,27 @@ public:
     PhysicsSceneData* GetPhysicsScene() const { return m_Scene; }
     bool IsInScene() const { return m_InScene; }
     Rigidbody* GetParentBody() const { return m_ParentBody; }
+    RigidbodyInterpolationInfo* GetInterpolationInfo() const { return m_Interpolation; }
 
     // The nearest body up the transform's parent chain other than `excluded`.
     Rigidbody* FindParentBody(Rigidbody* excluded) const;
+    // The parent body found again, `excluded` passed over (after the
+    // hierarchy changed).
+    void UpdateParentBody(Rigidbody* excluded = nullptr) { m_ParentBody = FindParentBody(excluded); }
 
 private:
-    void CreateNewActorState(physkit::RigidDynamic& actor);
+    static void SyncPhysicsJobs();
     void ApplyCollisionDetectionFlags(physkit::RigidDynamic& actor, int32_t mode);
     void UpdateInterpolationRecord();
     void SetPoseFromTransform();
     void AddToDepthBucket();
     void ApplySettingsThroughSetters();
+    void UpdateChildBodiesParents(Rigidbody* excluded);
+    bool CheckRotation(const Quaternionf& rotation) const;
+    physkit::Pose GetKinematicTargetOrPose() const;
+    // The kinematic target with the given parts replaced; only in a scene.
+    void MoveKinematicTarget(const Vector3f* position, const Quaternionf* rotation);
+    void PlacePose(const Vector3f* position, const Quaternionf* rotation, bool teleport, bool pending);
 
     ListNode<Rigidbody> m_SceneNode{this};
     physkit::RigidDynamic* m_Actor = nullptr;
@@ -141,6 +195,11 @@ private:
     uint8_t m_Interpolate = 0;
     RigidbodyInterpolationInfo* m_Interpolation = nullptr;
 };
+
+// Turns the three body change systems and the body hierarchy system on or off
+// for the body's transform; a bit changes only when it differs, and only for
+// a transform in a hierarchy.
+void SetRigidbodyTransformInterest(Rigidbody& body, bool on);
 
 template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
 {

@@ -16,7 +16,7 @@ class Pass;
 
 // What a shader asset asks of the modules around it that are built apart:
 // the runtime shader (its creation from the parsed form and the queries the
-// asset makes), the materials, the scripting SetPass path and the built-in
+// asset makes), the materials and the scripting SetPass path.
 // The defaults do nothing: no runtime shader is ever made (every shader ends
 // on the default runtime shader) and no material is told. The owning modules
 // install theirs at start-up.

@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include "Runtime/Utilities/Word.h"
+
 static constexpr std::string_view::size_type npos = std::string_view::npos;
 
 core::string AppendPathName(std::string_view path, std::string_view name)
@@ -83,4 +85,20 @@ core::string ParentPath(std::string_view path)
     if (parentEnd == npos)
         return core::string("/");
     return core::string(path.substr(0, parentEnd + 1));
+}
+
+bool IsPathInFolder(std::string_view path, std::string_view folder)
+{
+    if (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    if (!folder.empty() && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (folder.empty())
+        return true;
+    if (path.size() < folder.size())
+        return false;
+    for (size_t i = 0; i < folder.size(); ++i)
+        if (path[i] != '/' && ToLower(path[i]) != ToLower(folder[i]))
+            return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
 }

@@ -23,3 +23,9 @@ core::string DeleteLastPathNameComponent(std::string_view path);
 // The parent folder: trailing separators ignored, "/" for an entry directly
 // under the root, empty when there is no separator.
 core::string ParentPath(std::string_view path);
+// Whether the path lies in the folder. One trailing '/' on each side is
+// ignored; an empty folder holds every path. Otherwise the path is at least
+// as long as the folder, each of the folder's characters matches the path's
+// ignoring ASCII case (a '/' of the path matches any character), and a longer
+// path goes on with '/'.
+bool IsPathInFolder(std::string_view path, std::string_view folder);

@@ -1,5 +1,7 @@
 #include "Tools/BundleMaker/AssetKinds.h"
 
+#include "Tools/BundleMaker/Kinds/ShaderKind.h"
+
 namespace
 {
 std::vector<AssetKind>& AssetKindList()
@@ -47,4 +49,10 @@ std::string ListAssetKindNames()
 void RegisterBuiltinAssetKinds()
 {
     // Each kind's file in Kinds/ adds its registration call here.
+    static const bool registered = []
+    {
+        RegisterShaderAssetKinds();
+        return true;
+    }();
+    (void)registered;
 }

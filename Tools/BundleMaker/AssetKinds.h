@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
 
 class Object;
@@ -27,6 +28,9 @@ struct BuiltAsset
 {
     Object* object = nullptr;
     int64_t localID = 0;
+    // When set, writes the object's binary form in place of its class's
+    // routine: for stored data the class never writes itself.
+    SerializedFileWriter::BinaryFormWriter writeBinaryForm;
 };
 
 // One asset kind: the name description entries use ("assets" members in the
@@ -48,6 +52,5 @@ void RegisterAssetKind(const AssetKind& kind);
 const AssetKind* FindAssetKind(const std::string& name);
 // The registered names in order, for refusals.
 std::string ListAssetKindNames();
-// Registers every kind of Tools/BundleMaker/Kinds (none yet); later calls do
-// nothing.
+// Registers every kind of Tools/BundleMaker/Kinds; later calls do nothing.
 void RegisterBuiltinAssetKinds();

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
@@ -79,20 +80,20 @@ public:
 
     const std::string& GetName() const { return m_Name; }
     // Places an object at the path id (0: the next free one) and answers it.
-    int64_t Place(Object& object, int64_t pathID = 0)
+    int64_t Place(Object& object, int64_t pathID = 0, SerializedFileWriter::BinaryFormWriter writeBinaryForm = nullptr)
     {
         if (pathID == 0)
             pathID = m_NextPathID;
         if (pathID >= m_NextPathID)
             m_NextPathID = pathID + 1;
-        m_Objects.push_back({pathID, &object});
+        m_Objects.push_back({pathID, &object, std::move(writeBinaryForm)});
         m_Writer.MapInstanceID(object.GetInstanceID(), 0, pathID);
         return pathID;
     }
     bool HasPathID(int64_t pathID) const
     {
-        for (const auto& entry : m_Objects)
-            if (entry.first == pathID)
+        for (const PlacedObject& entry : m_Objects)
+            if (entry.pathID == pathID)
                 return true;
         return false;
     }
@@ -101,13 +102,18 @@ public:
     void Reference(const FileLayout& other, const char* externalName = nullptr)
     {
         const int32_t fileID = m_Writer.AddExternal(externalName != nullptr ? externalName : other.m_Name.c_str());
-        for (const auto& entry : other.m_Objects)
-            m_Writer.MapInstanceID(entry.second->GetInstanceID(), fileID, entry.first);
+        for (const PlacedObject& entry : other.m_Objects)
+            m_Writer.MapInstanceID(entry.object->GetInstanceID(), fileID, entry.pathID);
     }
     MadeFile Write()
     {
-        for (const auto& entry : m_Objects)
-            m_Writer.AddObject(entry.first, *entry.second);
+        for (const PlacedObject& entry : m_Objects)
+        {
+            if (entry.writeBinaryForm)
+                m_Writer.AddObject(entry.pathID, *entry.object, entry.writeBinaryForm);
+            else
+                m_Writer.AddObject(entry.pathID, *entry.object);
+        }
         MadeFile file;
         file.name = m_Name;
         m_Writer.Write(file.bytes);
@@ -115,9 +121,16 @@ public:
     }
 
 private:
+    struct PlacedObject
+    {
+        int64_t pathID;
+        Object* object;
+        SerializedFileWriter::BinaryFormWriter writeBinaryForm;
+    };
+
     std::string m_Name;
     SerializedFileWriter m_Writer;
-    std::vector<std::pair<int64_t, Object*>> m_Objects;
+    std::vector<PlacedObject> m_Objects;
     int64_t m_NextPathID = 1;
 };
 
@@ -180,6 +193,7 @@ private:
         return Refuse(member.empty() ? where : where + "." + member, reason);
     }
     bool MakeGlobalManagers(FileLayout& layout);
+    void FillBuildSettings(BuildSettings& settings) const;
     bool ApplyManagerOverrides();
     bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources);
     bool MakeScene(size_t index, FileLayout& layout);
@@ -241,9 +255,22 @@ bool DataFolderMaker::MakeGlobalManagers(FileLayout& layout)
             for (const ContentNames::NumberedName& layer : ContentNames::kLayers)
                 tags.SetLayerName(layer.number, layer.name);
         }
+        if (manager->IsDerivedFrom<BuildSettings>())
+            FillBuildSettings(static_cast<BuildSettings&>(*manager));
         layout.Place(*manager, slot + 1);
     }
     return ApplyManagerOverrides();
+}
+
+// The description's scenes in order, so that scene i is "level%d" with i, and
+// this engine's version, which the player requires of the data.
+void DataFolderMaker::FillBuildSettings(BuildSettings& settings) const
+{
+    std::vector<core::string> scenes;
+    for (const SceneDescription& scene : m_Description.scenes)
+        scenes.push_back(core::string(scene.path.c_str()));
+    settings.SetScenes(scenes);
+    settings.SetVersion(GetEngineVersionString());
 }
 
 bool DataFolderMaker::ApplyManagerOverrides()
@@ -321,7 +348,7 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
             if (asset.localID != 0 && layout.HasPathID(asset.localID))
                 return Refuse(where,
                               "the local id " + std::to_string(asset.localID) + " of " + Quoted(layout.GetName()) + " is taken twice");
-            layout.Place(*asset.object, asset.localID);
+            layout.Place(*asset.object, asset.localID, asset.writeBinaryForm);
         }
         m_Assets.emplace(entry.name, made.front().object);
     }

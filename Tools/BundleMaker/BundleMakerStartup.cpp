@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
+#include "Runtime/Shaders/ShaderNameRegistries.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
 
 void RegisterBundleMakerClasses()
 {
@@ -24,6 +26,13 @@ void InitializeBundleMaker(void (*extraClasses)())
         InitializeManagerContext();
         InitializeObjectSerialization();
         RegisterAwakeQueueIndices();
+        // Shader assets name their tags and keywords through the registries.
+        InitShaderNameRegistries();
+        if (!AreShaderPropertyNamesInitialized())
+        {
+            InitializeShaderPropertyNames();
+            InitializeWellKnownConstantBufferNames();
+        }
         return true;
     }();
     (void)initialized;

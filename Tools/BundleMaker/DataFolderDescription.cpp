@@ -1,6 +1,7 @@
 #include "Tools/BundleMaker/DataFolderDescription.h"
 
 #include "App/Shared/ContentNames.h"
+#include "Tools/BundleMaker/Kinds/ShaderKind.h"
 
 namespace
 {
@@ -34,5 +35,6 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     DataFolderDescription description;
     description.scenes.push_back(SceneDescription{ContentNames::kMainScenePath, {root}});
     description.bootOptions.emplace_back("preload-manager-thread-stack-size", "0");
+    AddBuiltinShaderAssets(description);
     return description;
 }

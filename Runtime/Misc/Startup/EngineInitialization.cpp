@@ -23,6 +23,8 @@
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
+#include "Runtime/Mono/ManagedAttributeCaches.h"
+#include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/Shader.h"
@@ -82,6 +84,8 @@ bool InitializeEngine()
     RegisterAllClasses();
     InitializeTypeRegistry();
     CreateClassScriptingKindTable();
+    CreateManagedAttributeCaches();
+    CreateScriptMethodNameCache();
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();
     InitializeManagerContext();
@@ -157,6 +161,8 @@ void CleanupEngine()
     CleanupAllObjects();
     CleanupSceneManager();
     DestroyClassScriptingKindTable();
+    DestroyScriptMethodNameCache();
+    DestroyManagedAttributeCaches();
     GetMessageHandler().Clear();
     GetTypeRegistry().CallCleanupClassHooks();
     RegisterModulesOnce();

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/FrameState.h"
@@ -66,6 +67,30 @@ void ProcessMouseInWindowSystem()
         return;
     if (IPlayerScreenManager* screen = GetPlayerScreenManager())
         screen->ProcessPointer();
+}
+
+void UpdateInputManagerSystem()
+{
+    if (InputManager* input = GetInputManager(); input != nullptr && GetCachedWorldPlayingFlag())
+        input->UpdateAxes();
+}
+
+void CheckTexFieldInputSystem()
+{
+    if (InputManager* input = GetInputManager())
+        input->StoreTextFieldInputForFrame();
+}
+
+void InputEndFrameSystem()
+{
+    if (InputManager* input = GetInputManager())
+        input->ClearFrameInput();
+}
+
+void ResetInputAxisSystem()
+{
+    if (InputManager* input = GetInputManager())
+        input->ResetInputAxisIfTextFieldStarted();
 }
 
 void PresentBeforeUpdateSystem()
@@ -268,9 +293,11 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopEarlyUpdateUpdatePreloading, &UpdatePreloadingSystem},
     {kPlayerLoopEarlyUpdateRendererNotifyInvisible, &RendererNotifyInvisibleSystem},
     {kPlayerLoopEarlyUpdatePlayerCleanupCachedData, &PlayerCleanupCachedDataSystem},
+    {kPlayerLoopEarlyUpdateUpdateInputManager, &UpdateInputManagerSystem},
     {kPlayerLoopEarlyUpdateScriptRunDelayedStartupFrame, &ScriptRunDelayedStartupFrameSystem},
     {kPlayerLoopFixedUpdateScriptRunBehaviourFixedUpdate, &ScriptRunBehaviourFixedUpdateSystem},
     {kPlayerLoopFixedUpdateScriptRunDelayedFixedFrameRate, &ScriptRunDelayedFixedFrameRateSystem},
+    {kPlayerLoopPreUpdateCheckTexFieldInput, &CheckTexFieldInputSystem},
     {kPlayerLoopUpdateScriptRunBehaviourUpdate, &ScriptRunBehaviourUpdateSystem},
     {kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
     {kPlayerLoopUpdateScriptRunDelayedTasks, &ScriptRunDelayedTasksSystem},
@@ -288,9 +315,11 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateClearImmediateRenderers, &ClearImmediateRenderersSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFramePostPresent, &PlayerSendFramePostPresentSystem},
     {kPlayerLoopPostLateUpdateUpdateResolution, &UpdateResolutionSystem},
+    {kPlayerLoopPostLateUpdateInputEndFrame, &InputEndFrameSystem},
     {kPlayerLoopPostLateUpdateTriggerEndOfFrameCallbacks, &TriggerEndOfFrameCallbacksSystem},
     {kPlayerLoopPostLateUpdateGUIClearEvents, &GUIClearEventsSystem},
     {kPlayerLoopPostLateUpdateShaderHandleErrors, &ShaderHandleErrorsSystem},
+    {kPlayerLoopPostLateUpdateResetInputAxis, &ResetInputAxisSystem},
     {kPlayerLoopPostLateUpdateMemoryFrameMaintenance, &MemoryFrameMaintenanceSystem},
     {kPlayerLoopPostLateUpdateProfilerEndFrame, &ProfilerEndFrameSystem},
 };

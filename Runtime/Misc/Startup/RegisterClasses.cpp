@@ -23,8 +23,11 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
@@ -45,7 +48,6 @@ class Renderer;
 class Material;
 class MeshFilter;
 class MeshRenderer;
-class MonoBehaviour;
 class ReflectionProbe;
 class ComputeShader;
 class Texture2D;
@@ -83,8 +85,6 @@ class MeshCollider;
 class SkinnedMeshRenderer;
 class FixedJoint;
 class GraphicsSettings;
-class InputManager;
-class BuildSettings;
 class PlayerSettings;
 class ResourceManager;
 class RuntimeInitializeOnLoadManager;
@@ -186,7 +186,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(MeshFilter, 33, "Core", Component, ""),
     VELTO_CLASS_NO_FACTORY(MeshRenderer, 23, "Core", Renderer, ""),
     VELTO_CLASS_BUILT(Mesh, 43, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(MonoBehaviour, 114, "Core", Behaviour, ""),
+    VELTO_CLASS_BUILT(MonoBehaviour, 114, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ReflectionProbe, 215, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(TextAsset, 49, "Core", NamedObject, ""),
@@ -235,9 +235,9 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(TagManager, 78, "Core", GlobalGameManager, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(GraphicsSettings, 30, "Core"),
     VELTO_CLASS_BUILT(DelayedCallManager, 98, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(InputManager, 13, "Core"),
+    VELTO_CLASS_BUILT(InputManager, 13, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(TimeManager, 5, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(BuildSettings, 141, "Core"),
+    VELTO_CLASS_BUILT(BuildSettings, 141, "Core", GlobalGameManager, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(PlayerSettings, 129, "Core"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(ResourceManager, 147, "Core"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(RuntimeInitializeOnLoadManager, 300, "Core"),

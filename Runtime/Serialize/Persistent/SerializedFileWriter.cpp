@@ -152,6 +152,17 @@ void SerializedFileWriter::AddObject(int64_t pathID, uint32_t typeIndex, const v
 
 uint32_t SerializedFileWriter::AddObject(int64_t pathID, Object& object, TransferFlags flags, int16_t scriptTypeIndex)
 {
+    return AddLiveObject(pathID, object, flags, scriptTypeIndex, nullptr);
+}
+
+uint32_t SerializedFileWriter::AddObject(int64_t pathID, Object& object, const BinaryFormWriter& writeBinaryForm, TransferFlags flags)
+{
+    return AddLiveObject(pathID, object, flags, -1, writeBinaryForm ? &writeBinaryForm : nullptr);
+}
+
+uint32_t SerializedFileWriter::AddLiveObject(int64_t pathID, Object& object, TransferFlags flags, int16_t scriptTypeIndex,
+                                             const BinaryFormWriter* writeBinaryForm)
+{
     TypeTree tree(kMemTempAlloc);
     GenerateTypeTree(object, tree, flags);
     const int32_t classID = object.GetType()->GetPersistentTypeID();
@@ -169,7 +180,10 @@ uint32_t SerializedFileWriter::AddObject(int64_t pathID, Object& object, Transfe
     StreamBinaryWriter writer(flags);
     writer.GetCachedWriter().InitWrite(cache);
     SetThreadWriteIdentifierMapping(this);
-    object.DispatchTransferWrite(writer);
+    if (writeBinaryForm != nullptr)
+        (*writeBinaryForm)(writer);
+    else
+        object.DispatchTransferWrite(writer);
     SetThreadWriteIdentifierMapping(nullptr);
     const uint64_t size = writer.GetCachedWriter().GetPosition();
     writer.GetCachedWriter().CompleteWriting();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "Runtime/BaseClasses/PersistentObjectLoader.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
+class StreamBinaryWriter;
 
 // Makes serialized files in any format version from 2 to 17, in either byte
 // order, with or without type trees (blob trees for version 10 and from 12,
@@ -47,6 +49,13 @@ public:
     // file's form of references, by default). Answers the object's record
     // index.
     uint32_t AddObject(int64_t pathID, Object& object, TransferFlags flags = kReadWriteFromSerializedFile, int16_t scriptTypeIndex = -1);
+    // A live object whose binary form its maker writes in place of the
+    // class's routine (with the class's tree), for data the class itself
+    // never writes: the data maker's shader assets carry their compiled
+    // programs this way.
+    using BinaryFormWriter = std::function<void(StreamBinaryWriter& writer)>;
+    uint32_t AddObject(int64_t pathID, Object& object, const BinaryFormWriter& writeBinaryForm,
+                       TransferFlags flags = kReadWriteFromSerializedFile);
     // The identifier references to an instance id are written as.
     void MapInstanceID(InstanceID instanceID, int32_t fileID, int64_t pathID);
     LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID instanceID) override;
@@ -78,6 +87,8 @@ private:
         uint64_t size;
     };
 
+    uint32_t AddLiveObject(int64_t pathID, Object& object, TransferFlags flags, int16_t scriptTypeIndex,
+                           const BinaryFormWriter* writeBinaryForm);
     int32_t StoredTypeKey(uint32_t typeIndex) const;
     void WriteMetadata(dynamic_array<uint8_t>& out, const dynamic_array<ObjectEntry>& objects, const dynamic_array<uint64_t>& starts) const;
 

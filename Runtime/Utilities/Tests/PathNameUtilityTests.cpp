@@ -86,3 +86,28 @@ TEST(PathNameUtility, ParentPath)
     for (const PathCase& c : cases)
         EXPECT_EQ(ParentPath(c.input), c.expected) << c.input;
 }
+
+TEST(PathNameUtility, IsPathInFolder)
+{
+    struct FolderCase
+    {
+        const char* path;
+        const char* folder;
+        bool inside;
+    };
+    const FolderCase cases[] = {
+        {"Assets/Scenes/Main.velto", "Assets/", true},
+        {"assets/scenes/main.velto", "Assets", true},
+        {"Assets", "Assets/", true},
+        {"Assets/", "Assets", true},
+        {"AssetsMore/Main.velto", "Assets/", false},
+        {"Asset", "Assets/", false},
+        {"Other/Assets/Main.velto", "Assets/", false},
+        {"Anything", "", true},
+        {"Anything", "/", true},
+        // A '/' of the path stands for any character of the folder.
+        {"Assets/Sub/x", "Assets\\Sub", true},
+    };
+    for (const FolderCase& c : cases)
+        EXPECT_EQ(IsPathInFolder(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}

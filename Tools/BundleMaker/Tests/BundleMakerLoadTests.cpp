@@ -10,6 +10,9 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
@@ -74,12 +77,14 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
     };
     const Expected expected[] = {
         {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
-        {"globalgamemanagers.assets", 1, {"library/velto default resources"}},
+        // PreloadData and the four built-in shaders of the shared assets.
+        {"globalgamemanagers.assets", 5, {"library/velto default resources"}},
         {"level0",
          MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 6,
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         {"sharedassets0.assets", 1, {"globalgamemanagers.assets", "library/velto default resources"}},
-        {"velto default resources", 0, {}},
+        // The error shader.
+        {"velto default resources", 1, {}},
     };
     for (const Expected& entry : expected)
     {
@@ -130,7 +135,8 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
         EXPECT_NE(GetManagerFromSlot(slot), nullptr) << slot;
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    EXPECT_TRUE(preload->m_Assets.empty());
+    // Start-up preloads the built-in shaders of the shared assets.
+    EXPECT_EQ(preload->m_Assets.size(), 4u);
     ASSERT_NE(LoadAt<PreloadData>("sharedassets0.assets", 1), nullptr);
 
     GameObject* root = FindLoadedRoot(ContentNames::kRootObjectName);
@@ -146,6 +152,26 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
 INSTANTIATE_TEST_SUITE_P(Modes, BundleMakerArchiveTest,
                          ::testing::Values(ArchiveMode::kNone, ArchiveMode::kStored, ArchiveMode::kLz4, ArchiveMode::kLz4HC,
                                            ArchiveMode::kLzma));
+
+TEST_F(BundleMakerTest, InputManagerComesBackWithTheDefaultAxes)
+{
+    Make(MakeDefaultDataFolderDescription());
+    ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
+    InputManager* input = LoadAt<InputManager>("globalgamemanagers", kInputManagerSlot + 1);
+    ASSERT_NE(input, nullptr);
+    const dynamic_array<InputAxis>& axes = input->GetAxes();
+    ASSERT_EQ(axes.size(), 18u);
+    const char* names[] = {"Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Mouse X", "Mouse Y", "Mouse ScrollWheel",
+                           "Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Submit", "Submit", "Cancel"};
+    for (size_t i = 0; i < axes.size(); ++i)
+        EXPECT_STREQ(axes[i].GetName().c_str(), names[i]) << i;
+    EXPECT_EQ(axes[0].m_PositiveButton, KeyCodeFromName("right"));
+    EXPECT_EQ(axes[2].m_AltPositiveButton, kKeyMouse0);
+    EXPECT_EQ(axes[17].m_AltPositiveButton, KeyCodeFromName("joystick button 1"));
+    EXPECT_EQ(axes[10].m_Type, InputAxis::kJoystickAxis);
+    EXPECT_TRUE(axes[10].m_Invert);
+    EXPECT_EQ(axes[10].m_Dead, 0.19f);
+}
 
 TEST_F(BundleMakerTest, SceneHierarchyComesBackAsDescribed)
 {
@@ -262,6 +288,14 @@ TEST_F(BundleMakerTest, ManagerFieldsRoundTrip)
              physics.SetContactPairsMode(2);
              physics.SetWorldSubdivisions(5);
          }},
+        {kBuildSettingsSlot,
+         [](Object& manager)
+         {
+             dynamic_array<int32_t> apis(kMemDynamicArray);
+             apis.push_back(11);
+             apis.push_back(8);
+             static_cast<BuildSettings&>(manager).SetGraphicsAPIs(apis);
+         }},
     };
     DataFolderDescription description = MakeDefaultDataFolderDescription();
     std::vector<std::vector<uint8_t>> made(std::size(table));
@@ -291,6 +325,24 @@ TEST_F(BundleMakerTest, ManagerFieldsRoundTrip)
     EXPECT_STREQ(tags->LayerToString(5).c_str(), "UI");
     EXPECT_EQ(LoadAt<TimeManager>("globalgamemanagers", kTimeManagerSlot + 1)->GetFixedTimestep(), 0.01f);
     EXPECT_EQ(LoadAt<PhysicsManager>("globalgamemanagers", kPhysicsManagerSlot + 1)->GetGravity(), Vector3f(0, -3, 1));
+    EXPECT_EQ(LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1)->GetGraphicsAPIs().size(), 2u);
+}
+
+TEST_F(BundleMakerTest, BuildSettingsNameTheDescribedScenesInOrder)
+{
+    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    description.scenes.push_back({"Assets/Scenes/Second.velto", {Described("Other", Vector3f(0, 0, 0))}});
+    Make(description);
+    EXPECT_EQ(LoadWholeFolder(*m_Manager), std::vector<std::string>());
+
+    BuildSettings* settings = LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->GetSceneCount(), 2);
+    EXPECT_STREQ(settings->GetScenePathAt(0).c_str(), ContentNames::kMainScenePath);
+    EXPECT_STREQ(settings->GetScenePathAt(1).c_str(), "Assets/Scenes/Second.velto");
+    EXPECT_EQ(settings->GetLevelNames(), (std::vector<core::string>{core::string("level0"), core::string("level1")}));
+    EXPECT_EQ(settings->GetSceneIndex("second"), 1);
+    EXPECT_STREQ(settings->GetVersion().c_str(), GetEngineVersionString());
 }
 
 TEST_F(BundleMakerTest, RefusalsNameThePathAndWhatExists)

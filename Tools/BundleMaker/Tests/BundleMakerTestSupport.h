@@ -76,7 +76,7 @@ inline bool BuildBundleMakerTestAsset(const AssetDescription& entry, std::vector
     BundleMakerTestAsset* asset = CreateObjectFromCode<BundleMakerTestAsset>();
     asset->SetName(entry.name.c_str());
     asset->m_Value = static_cast<int32_t>(entry.parameters.size());
-    made.push_back({asset, entry.kind == "test-builtin" ? 7 : 0});
+    made.push_back({asset, entry.kind == "test-builtin" ? 7 : 0, nullptr});
     return true;
 }
 

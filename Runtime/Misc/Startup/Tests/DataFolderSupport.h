@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,13 +20,30 @@ struct StoredManager
     int32_t classID;
     // The stored fields, all floats; none for the managers kept empty.
     std::vector<float> fields = {};
+    // Or the stored bytes, for a manager whose fields are not all floats.
+    std::vector<uint8_t> bytes = {};
 };
 
-// The managers this build keeps without fields, so a file without type
-// trees holds each as an empty object.
+// Build settings without scenes, lists or hashes: the default switches and
+// this engine's version (older versions are refused).
+inline std::vector<uint8_t> EmptyBuildSettingsBytes()
+{
+    std::vector<uint8_t> bytes(16 + 16, 0); // four empty lists, the GUID
+    bytes.insert(bytes.end(), {1, 1, 1, 1, 1, 1, 0, 0});
+    const std::string version = kEngineVersionString;
+    const uint32_t length = static_cast<uint32_t>(version.size());
+    bytes.insert(bytes.end(), {static_cast<uint8_t>(length), 0, 0, 0});
+    bytes.insert(bytes.end(), version.begin(), version.end());
+    bytes.resize((bytes.size() + 3) & ~size_t(3), 0);
+    bytes.resize(bytes.size() + 12, 0); // the two hash maps, the graphics APIs
+    return bytes;
+}
+
+// The managers as a file without type trees holds them: an empty object for
+// each manager this build keeps without fields.
 const StoredManager kPlayerSettings{kPlayerSettingsSlot, 129};
 const StoredManager kInputManager{kInputManagerSlot, 13};
-const StoredManager kBuildSettings{kBuildSettingsSlot, 141};
+const StoredManager kBuildSettings{kBuildSettingsSlot, 141, {}, EmptyBuildSettingsBytes()};
 const StoredManager kGraphicsSettings{kGraphicsSettingsSlot, 30};
 const StoredManager kQualitySettings{kQualitySettingsSlot, 47};
 const StoredManager kRuntimeInitializeOnLoad{kRuntimeInitializeOnLoadManagerSlot, 300};
@@ -63,8 +81,11 @@ inline void WriteGlobalManagers(const std::string& folder, const std::vector<Sto
     SerializedFileWriter writer(kLatestSerializedFileVersion, false, false);
     writer.SetEngineVersion(kEngineVersionString);
     for (const StoredManager& manager : managers)
-        writer.AddObject(manager.slot + 1, writer.AddType(manager.classID, nullptr), manager.fields.data(),
-                         manager.fields.size() * sizeof(float));
+        if (!manager.bytes.empty())
+            writer.AddObject(manager.slot + 1, writer.AddType(manager.classID, nullptr), manager.bytes.data(), manager.bytes.size());
+        else
+            writer.AddObject(manager.slot + 1, writer.AddType(manager.classID, nullptr), manager.fields.data(),
+                             manager.fields.size() * sizeof(float));
     ASSERT_TRUE(writer.WriteToFile((folder + "/globalgamemanagers").c_str()));
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
@@ -197,5 +198,34 @@ TEST_F(PlayerLoopSystemsTest, HooksRunInOrderWhereTheirSystemsCallThem)
     RunSystem(kPlayerLoopPostLateUpdatePlayerSendFrameComplete);
     RunSystem(kPlayerLoopPostLateUpdatePlayerSendFramePostPresent);
     EXPECT_TRUE(s_SystemCalls.empty());
+}
+TEST_F(PlayerLoopSystemsTest, InputSystemsDriveTheInputManager)
+{
+    // Without an input manager the systems do nothing.
+    for (PlayerLoopSlot slot : {kPlayerLoopEarlyUpdateUpdateInputManager, kPlayerLoopPreUpdateCheckTexFieldInput,
+                                kPlayerLoopPostLateUpdateInputEndFrame, kPlayerLoopPostLateUpdateResetInputAxis})
+        RunSystem(slot);
+
+    InputManager* input = CreateObjectFromCode<InputManager>();
+    input->SetJoystickAxisValue(1, 0, 1.0f);
+    CacheWorldPlayingFlag(false);
+    RunSystem(kPlayerLoopEarlyUpdateUpdateInputManager);
+    EXPECT_EQ(input->AxisValue("Horizontal"), 0.0f);
+    CacheWorldPlayingFlag(true);
+    RunSystem(kPlayerLoopEarlyUpdateUpdateInputManager);
+    EXPECT_EQ(input->AxisValue("Horizontal"), 1.0f);
+
+    input->SetKeyPressed('k', true);
+    RunSystem(kPlayerLoopPostLateUpdateInputEndFrame);
+    EXPECT_FALSE(input->GetKeyDown('k'));
+    EXPECT_TRUE(input->GetKey('k'));
+
+    // A text field that takes input within the frame clears the live input.
+    RunSystem(kPlayerLoopPreUpdateCheckTexFieldInput);
+    input->SetTextFieldInput(true);
+    RunSystem(kPlayerLoopPostLateUpdateResetInputAxis);
+    EXPECT_FALSE(input->GetKey('k'));
+    CacheWorldPlayingFlag(false);
+    Object::DeleteInstance(input);
 }
 } // namespace

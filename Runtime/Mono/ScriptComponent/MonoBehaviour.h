@@ -1,0 +1,170 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/ScriptComponent/ManagedMonoBehaviourRef.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Coroutine;
+class GameObject;
+class MessageIdentifier;
+struct MessageData;
+
+// The engine component behind every script on a game object (and, without a
+// game object, behind scriptable objects). It binds one managed instance of a
+// script class to the engine: it joins the behaviour managers for the
+// messages its class implements, calls "Awake", "OnEnable", "Start",
+// "OnDisable" and "OnDestroy" at their moments, hands engine messages and
+// messages sent by name to the script, and owns the script's coroutines.
+// Which messages a class has comes from its MonoScriptCache; nothing is
+// looked up by name on the per-frame path.
+//
+// The instance is the object's cached scripting object; it is alive while it
+// still refers to this object. A message that destroys the behaviour or its
+// game object stops the sequence that called it.
+//
+// Threads: main thread.
+class MonoBehaviour : public Behaviour, public IManagedObjectHost
+{
+    VELTO_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+public:
+    static constexpr int32_t kPersistentTypeID = 114;
+
+    MonoBehaviour(MemLabelId label, ObjectCreationMode mode);
+    ~MonoBehaviour() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // Object operations.
+    void PrepareForDestruction() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void ResetExtra() override;
+    bool ManagesOwnScriptingObject() const override { return true; }
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool BoolClassQuery() const override { return true; }
+
+    // Component operations.
+    uint32_t GetSupportedMessages() override;
+    void WillDestroy() override;
+    void Deactivate(DeactivateOperation operation) override;
+
+    // Behaviour operations.
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // The immediate-mode GUI module's dispatch, with its three values.
+    void DoGUI(int32_t a, int32_t b, int32_t c);
+
+    // IManagedObjectHost.
+    ManagedMonoBehaviourRef& GetManagedReference() override { return m_Reference; }
+    const ManagedMonoBehaviourRef& GetManagedReference() const { return m_Reference; }
+    void ReleaseManagedInstance() override;
+
+    ScriptingObjectRef GetInstance() const { return m_Reference.GetInstance(*this); }
+    // An instance that still refers to this object.
+    bool IsInstanceAlive() const;
+    ScriptingMethod GetMethod(int index) const { return m_Reference.GetMethod(index); }
+    MonoScriptCache* GetScriptCache() const { return m_Reference.GetScriptCache(); }
+    ScriptingClass GetClass() const { return m_Reference.GetScriptingClass(); }
+
+    bool DidAwake() const { return m_DidAwake != 0; }
+    bool DidStart() const { return m_DidStart != 0; }
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
+    int32_t GetGUILayoutValue() const { return m_GUILayoutValue; }
+
+    // "Main" then "Start" (each may start a coroutine), once.
+    void CallStartIfNeeded();
+    // Update (0), LateUpdate (1) or FixedUpdate (2) of the method table.
+    void CallUpdateMessage(int message);
+    // "__internalAwake" then "Awake"; an exception in "Awake" disables the
+    // behaviour while its instance lives.
+    void CallAwake();
+    // The render manager's call for behaviours in its list.
+    void CallOnRenderObject();
+    // The camera's call for the registered image effect.
+    void CallOnRenderImage(ScriptingObjectPtr source, ScriptingObjectPtr destination);
+    void RegisterImageEffect();
+
+    // The audio module's filter for "OnAudioFilterRead".
+    void* GetOrCreateAudioFilter();
+    void* GetAudioFilter() const;
+    void SetAudioFilterBypass(bool bypass);
+
+    List<ListElement>& GetCoroutineList() { return m_Coroutines; }
+
+private:
+    template <class TransferFunction> void TransferManagedFields(TransferFunction& transfer);
+    void LeaveAllLists();
+    bool CanCreateAudioFilter() const;
+
+    core::string m_Name;
+    List<ListElement> m_Coroutines;
+    ListNode<Behaviour> m_UpdateNode;
+    ListNode<Behaviour> m_FixedUpdateNode;
+    ListNode<Behaviour> m_LateUpdateNode;
+    ListNode<MonoBehaviour> m_GUINode;
+    ManagedMonoBehaviourRef m_Reference;
+    ListNode<MonoBehaviour> m_RenderObjectNode;
+    void* m_GUIState = nullptr;
+    int32_t m_GUILayoutValue = 1;
+    uint8_t m_DidAwake = 0;
+    uint8_t m_DidStart = 0;
+    uint8_t m_UseGUILayout = 1;
+    uint8_t m_Destroying = 0;
+    void* m_AudioFilter = nullptr;
+};
+
+void RegisterClass_MonoBehaviour(const char* moduleName);
+
+// The object has an instance id and is a script component.
+bool IsObjectMonoBehaviour(const Object* object);
+
+// ---- Messages (MonoBehaviourMessages.cpp) ----
+
+// CallScriptMethodByName on the behaviour's instance; an exception is logged
+// with the behaviour's id and gives null; a returned enumerator starts a
+// coroutine (its record, or null).
+Coroutine* CallMethodAndStartCoroutine(MonoBehaviour& behaviour, ScriptingMethod method, ScriptingObjectPtr value);
+// Starts a coroutine with what the method returned when the method returns
+// System.Collections.IEnumerator; null otherwise.
+Coroutine* StartCoroutineIfEnumerator(MonoBehaviour& behaviour, ScriptingMethod method, ScriptingObjectPtr returned);
+// The method of that name on each script of an active game object, in
+// component order, with the value; whether any script had it. A receiver
+// that destroys the game object ends the walk.
+bool SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr value);
+// SendScriptMessage on the game object, then on its children's game objects
+// in child order, depth first.
+bool BroadcastScriptMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr value);
+// A registered engine message (id) to the behaviour's script, its argument
+// converted by the data's type.
+void DispatchEngineMessage(Object& behaviour, int32_t messageID, MessageData& data);
+bool CanDispatchEngineMessage(Object& behaviour, int32_t messageID);
+// The required-component classes of a script class (the cached attribute
+// query); replaces the contents of `out`.
+void GetRequiredComponentClasses(ScriptingClass klass, dynamic_array<ScriptingClass>& out);
+
+// ---- Property binding ----
+
+// The animation binding of a script component's "m_Enabled": only that
+// property, only float curves; 1.0 while enabled; a value beyond ±0.001
+// enables it.
+struct MonoBehaviourPropertyBinding
+{
+    static constexpr int32_t kBindingKind = 24;
+    static bool BindsProperty(const char* propertyName, bool objectReferenceCurve);
+    static float GetFloatValue(const MonoBehaviour& behaviour);
+    static void SetFloatValue(MonoBehaviour& behaviour, float value);
+};

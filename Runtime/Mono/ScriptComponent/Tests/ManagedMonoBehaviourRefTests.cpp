@@ -1,0 +1,105 @@
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
+
+using sctest::Events;
+using Strings = std::vector<std::string>;
+
+namespace
+{
+class ManagedMonoBehaviourRefTest : public sctest::ScriptComponentTest
+{
+protected:
+    void TearDown() override
+    {
+        for (MonoScript* script : m_Scripts)
+            Object::DeleteInstance(script);
+        m_Scripts.clear();
+        SetIsWorldPlaying(false);
+        ScriptComponentTest::TearDown();
+    }
+    MonoScript* MakeAsset(const managed::Class* klass)
+    {
+        MonoScript* script = CreateObjectFromCode<MonoScript>();
+        script->Rebuild(klass);
+        m_Scripts.push_back(script);
+        return script;
+    }
+
+    std::vector<MonoScript*> m_Scripts;
+};
+
+TEST_F(ManagedMonoBehaviourRefTest, InstanceCacheAndMethodTableFollowTheScriptCache)
+{
+    MonoBehaviour* behaviour = MakeScript(sctest::LifecycleScript::StaticClass(), 0);
+    ManagedMonoBehaviourRef& reference = behaviour->GetManagedReference();
+    EXPECT_TRUE(reference.HasInstance(*behaviour));
+    EXPECT_EQ(reference.GetScriptKind(), kScriptKindBehaviour);
+    EXPECT_EQ(reference.GetScriptingClass(), sctest::LifecycleScript::StaticClass());
+    EXPECT_NE(reference.GetMethod(kScriptMessageUpdate), nullptr);
+    EXPECT_EQ(reference.GetMethod(kScriptMessageGUI), nullptr);
+    EXPECT_EQ(reference.GetMethod(100000), nullptr);
+    EXPECT_EQ(reference.GetScriptStateMessage(), "");
+
+    ScriptingObjectRef instance = reference.GetInstance(*behaviour);
+    reference.Release(*behaviour);
+    EXPECT_TRUE(reference.IsInstanceMissing(*behaviour));
+    EXPECT_FALSE(IsScriptInstanceAlive(instance.Get())) << "the released instance no longer refers to its native object";
+    EXPECT_EQ(reference.GetScriptCache(), nullptr);
+    EXPECT_EQ(reference.GetMethod(kScriptMessageUpdate), nullptr);
+    EXPECT_EQ(reference.GetScriptKind(), -1);
+    EXPECT_EQ(reference.GetOwnerName(nullptr), "(null)");
+    DestroyObjectImmediate(behaviour);
+}
+
+TEST_F(ManagedMonoBehaviourRefTest, ReportsMissingScriptsAndInstancesThatCannotBeMade)
+{
+    GameObject* gameObject = MakeGameObject("Holder");
+    MonoBehaviour* missing = CreateObjectFromCode<MonoBehaviour>();
+    gameObject->AddComponentInternal(missing);
+    MonoBehaviour* alone = CreateObjectFromCode<MonoBehaviour>();
+    LogCapture log;
+    missing->GetManagedReference().ReportMissingScript(*missing);
+    EXPECT_EQ(log.Count(), 0u) << "only while the world plays";
+    SetIsWorldPlaying(true);
+    missing->GetManagedReference().ReportMissingScript(*missing);
+    alone->GetManagedReference().ReportMissingScript(*alone);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "The referenced script on this Behaviour (Game Object 'Holder') is missing!"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "The referenced script on this Behaviour (Game Object '<null>') is missing!"), 1u);
+
+    const ManagedMonoBehaviourRef& reference = missing->GetManagedReference();
+    EXPECT_FALSE(reference.CanCreateInstance(MakeAsset(sctest::AbstractLifecycleScript::StaticClass()), sctest::AbstractLifecycleScript::StaticClass()));
+    EXPECT_FALSE(reference.CanCreateInstance(MakeAsset(sctest::SetupCoroutineLike::StaticClass()), sctest::SetupCoroutineLike::StaticClass()));
+    EXPECT_FALSE(reference.CanCreateInstance(nullptr, sctest::LifecycleScript::StaticClass()));
+    EXPECT_TRUE(reference.CanCreateInstance(MakeAsset(sctest::LifecycleScript::StaticClass()), sctest::LifecycleScript::StaticClass()));
+    EXPECT_EQ(log.Count(kLogTypeError, "Can not create instance of abstract class 'AbstractLifecycleScript'."), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, "Instance of SetupCoroutine couldn't be created. The the script class needs to derive from ScriptableObject."), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, "Instance of LifecycleScript couldn't be created. The the script class needs to derive from ScriptableObject."), 1u);
+    EXPECT_TRUE(reference.IsValidKind(2));
+    EXPECT_FALSE(reference.IsValidKind(-2));
+    DestroyObjectImmediate(alone);
+}
+
+TEST_F(ManagedMonoBehaviourRefTest, AScriptOnAGameObjectCannotBeAScriptableObject)
+{
+    GameObject* gameObject = MakeGameObject("Holder");
+    MonoBehaviour* attached = AddScript(*gameObject, sctest::AwakeOnlyScript::StaticClass());
+    MonoBehaviour* alone = CreateObjectFromCode<MonoBehaviour>();
+    MonoScript* behaviourScript = MakeAsset(sctest::AwakeOnlyScript::StaticClass());
+    MonoScript* assetScript = MakeAsset(mstest::EngineScriptableObject::StaticClass());
+    ASSERT_EQ(assetScript->GetScriptKind(), kScriptKindScriptableObject);
+    EXPECT_FALSE(attached->GetManagedReference().CanAssignScript(*attached, assetScript->GetInstanceID()));
+    EXPECT_TRUE(attached->GetManagedReference().CanAssignScript(*attached, behaviourScript->GetInstanceID()));
+    EXPECT_TRUE(alone->GetManagedReference().CanAssignScript(*alone, assetScript->GetInstanceID())) << "nothing named yet";
+    alone->GetManagedReference().SetScriptInstanceID(assetScript->GetInstanceID());
+    EXPECT_FALSE(alone->GetManagedReference().CanAssignScript(*alone, behaviourScript->GetInstanceID()));
+    EXPECT_TRUE(alone->GetManagedReference().CanAssignScript(*alone, kInstanceIDNone)) << "a script that does not resolve";
+    DestroyObjectImmediate(alone);
+}
+} // namespace

@@ -1,0 +1,214 @@
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ScriptComponent/Coroutine.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Serialize/StreamBinaryReader.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+using sctest::Events;
+using Strings = std::vector<std::string>;
+
+namespace
+{
+class MonoBehaviourTest : public sctest::ScriptComponentTest
+{
+};
+
+TEST_F(MonoBehaviourTest, LoadAwakesAndEnablesThenStartsLazilyAndUpdatesInExecutionOrder)
+{
+    GameObject* late = MakeGameObject("Late");
+    GameObject* early = MakeGameObject("Early");
+    GameObject* middle = MakeGameObject("Middle");
+    AddScript(*late, sctest::FirstOrderScript::StaticClass(), 100);
+    AddScript(*early, sctest::SecondOrderScript::StaticClass(), -100);
+    AddScript(*middle, sctest::ThirdOrderScript::StaticClass(), 0);
+    EXPECT_EQ(Events(), (Strings{"Late.Awake", "Late.OnEnable", "Early.Awake", "Early.OnEnable", "Middle.Awake", "Middle.OnEnable"}));
+
+    Events().clear();
+    Frame();
+    EXPECT_EQ(Events(), (Strings{"Late.Start", "Early.Start", "Middle.Start", "Early.Update", "Middle.Update", "Late.Update"}));
+    Events().clear();
+    Frame();
+    EXPECT_EQ(Events(), (Strings{"Early.Update", "Middle.Update", "Late.Update"})) << "Start runs once";
+}
+
+TEST_F(MonoBehaviourTest, StartRunsAtTheFirstUpdateWhenNoDelayedPassCameFirst)
+{
+    GameObject* gameObject = MakeGameObject("Only");
+    AddScript(*gameObject, sctest::LifecycleScript::StaticClass());
+    Events().clear();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Events(), (Strings{"Only.Start", "Only.Update"}));
+    Events().clear();
+    m_Calls->Update(DelayedCallManager::kRunStartupFrame);
+    EXPECT_TRUE(Events().empty()) << "the scheduled start finds it done";
+}
+
+TEST_F(MonoBehaviourTest, ABehaviourDisabledBeforeItsFirstFrameAwakesOnlyAndStartsOnceWhenEnabled)
+{
+    GameObject* gameObject = MakeGameObject("Quiet");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::LifecycleScript::StaticClass(), 0, false);
+    Frame();
+    EXPECT_EQ(Events(), (Strings{"Quiet.Awake"}));
+
+    Events().clear();
+    behaviour->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(Events(), (Strings{"Quiet.OnEnable", "Quiet.Start", "Quiet.Update"}));
+
+    Events().clear();
+    behaviour->SetEnabled(false);
+    behaviour->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(Events(), (Strings{"Quiet.OnDisable", "Quiet.OnEnable", "Quiet.Update"}));
+}
+
+TEST_F(MonoBehaviourTest, AnExceptionInAwakeIsLoggedWithTheBehaviourAndDisablesIt)
+{
+    sctest::ScriptActions::s_ThrowInAwake = true;
+    GameObject* gameObject = MakeGameObject("Fails");
+    MonoBehaviour* behaviour = MakeScript(sctest::LifecycleScript::StaticClass());
+    LogCapture log;
+    gameObject->AddComponentInternal(behaviour);
+    EXPECT_FALSE(behaviour->GetEnabled());
+    EXPECT_EQ(Events(), (Strings{"Fails.Awake", "Fails.OnDisable"})) << "disabling it leaves the managers; no OnEnable";
+    bool logged = false;
+    for (const LogCapture::Entry& entry : log.Records())
+        logged |= entry.type == kLogTypeException && entry.instanceID == behaviour->GetInstanceID();
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(MonoBehaviourTest, DestroyCallsOnDestroyOnlyForABehaviourThatAwoke)
+{
+    GameObject* asleep = MakeGameObject("Asleep", false);
+    GameObject* awake = MakeGameObject("Awake");
+    AddScript(*asleep, sctest::LifecycleScript::StaticClass());
+    AddScript(*awake, sctest::LifecycleScript::StaticClass());
+    Events().clear();
+    DestroyObjectImmediate(asleep);
+    DestroyObjectImmediate(awake);
+    EXPECT_EQ(Events(), (Strings{"Awake.OnDisable", "Awake.OnDestroy"}));
+}
+
+TEST_F(MonoBehaviourTest, AMessageThatDestroysItsGameObjectStopsTheSequence)
+{
+    sctest::ScriptActions::s_DestroyGameObjectIn = "Awake";
+    GameObject* gameObject = MakeGameObject("Doomed");
+    const InstanceID id = gameObject->GetInstanceID();
+    AddScript(*gameObject, sctest::LifecycleScript::StaticClass());
+    const Strings destroyed{"Doomed.Awake", "Doomed.OnDisable", "Doomed.OnDestroy"};
+    EXPECT_EQ(Events(), destroyed) << "no OnEnable after the game object went";
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(id), nullptr);
+    Frame();
+    EXPECT_EQ(Events(), destroyed);
+}
+
+TEST_F(MonoBehaviourTest, AScriptWithoutUpdateNeverJoinsTheUpdateManager)
+{
+    ASSERT_TRUE(GetBehaviourManager().IsEmpty());
+    GameObject* gameObject = MakeGameObject("Idle");
+    AddScript(*gameObject, sctest::AwakeOnlyScript::StaticClass());
+    EXPECT_TRUE(GetBehaviourManager().IsEmpty());
+    EXPECT_TRUE(GetLateBehaviourManager().IsEmpty());
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u) << "no Start to schedule";
+}
+
+TEST_F(MonoBehaviourTest, DisablingKeepsCoroutinesAndDeactivatingStopsThem)
+{
+    GameObject* gameObject = MakeGameObject("Runner");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::CoroutineScript::StaticClass());
+    ScriptingObjectRef handle = StartCoroutineByName(*behaviour, "YieldNull", nullptr);
+    Coroutine* record = static_cast<Coroutine*>(static_cast<sctest::CoroutineLike*>(handle.Get())->m_NativeHandle);
+    behaviour->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(Events(), (Strings{"Runner.step 1", "Runner.step 2"}));
+
+    gameObject->SetActive(false);
+    EXPECT_TRUE(behaviour->GetCoroutineList().empty());
+    gameObject->SetActive(true);
+    Frame();
+    EXPECT_EQ(Events(), (Strings{"Runner.step 1", "Runner.step 2"}));
+    ReleaseCoroutineFromManaged(record);
+}
+
+TEST_F(MonoBehaviourTest, ASecondDestroyHookOnTheSameBehaviourIsRefused)
+{
+    GameObject* gameObject = MakeGameObject("Twice");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::LifecycleScript::StaticClass());
+    LogCapture log;
+    behaviour->WillDestroy();
+    behaviour->WillDestroy();
+    EXPECT_EQ(log.Count(kLogTypeError, "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour"), 1u);
+    EXPECT_EQ(Events().back(), "Twice.OnDestroy");
+}
+
+TEST_F(MonoBehaviourTest, ThePropertyBindingEnablesAboveOneThousandth)
+{
+    GameObject* gameObject = MakeGameObject("Bound");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::AwakeOnlyScript::StaticClass());
+    EXPECT_TRUE(MonoBehaviourPropertyBinding::BindsProperty("m_Enabled", false));
+    EXPECT_FALSE(MonoBehaviourPropertyBinding::BindsProperty("m_Enabled", true));
+    EXPECT_FALSE(MonoBehaviourPropertyBinding::BindsProperty("m_Name", false));
+    MonoBehaviourPropertyBinding::SetFloatValue(*behaviour, 0.0005f);
+    EXPECT_FALSE(behaviour->GetEnabled());
+    EXPECT_EQ(MonoBehaviourPropertyBinding::GetFloatValue(*behaviour), 0.0f);
+    MonoBehaviourPropertyBinding::SetFloatValue(*behaviour, 0.0011f);
+    EXPECT_TRUE(behaviour->GetEnabled());
+    MonoBehaviourPropertyBinding::SetFloatValue(*behaviour, -0.0011f);
+    EXPECT_TRUE(behaviour->GetEnabled());
+    EXPECT_EQ(MonoBehaviourPropertyBinding::GetFloatValue(*behaviour), 1.0f);
+}
+
+TEST_F(MonoBehaviourTest, TheStoredFormHasTheBehaviourScriptNameThenTheScriptFields)
+{
+    MonoBehaviour* behaviour = MakeScript(sctest::CoroutineScript::StaticClass());
+    behaviour->SetName("Settings");
+    static_cast<sctest::CoroutineScript*>(behaviour->GetInstance().Get())->speed = 42;
+    TypeTree tree;
+    GenerateTypeTree(*behaviour, tree, kNoTransferFlags);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Name(), "Base");
+    EXPECT_STREQ(root.Type(), "MonoBehaviour");
+    Strings names;
+    for (TypeTreeIterator child = root.FirstChild(); child; child = child.Next())
+        names.push_back(child.Name());
+    EXPECT_EQ(names, (Strings{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "speed"}));
+    EXPECT_STREQ(root.FindByPath("m_Script").Type(), "PPtr<MonoScript>");
+    EXPECT_EQ(root.FindByPath("m_Name").MetaFlags() & 0x80001u, 0x80001u);
+
+    const std::vector<uint8_t> bytes = WriteBinaryWith([&](StreamBinaryWriter& writer) { behaviour->DispatchTransferWrite(writer); });
+    MonoBehaviour* copy = MakeScript(sctest::CoroutineScript::StaticClass());
+    BytesCache cache(bytes);
+    StreamBinaryReader reader;
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    copy->DispatchTransferRead(reader);
+    EXPECT_STREQ(copy->GetName(), "Settings");
+    EXPECT_EQ(static_cast<sctest::CoroutineScript*>(copy->GetInstance().Get())->speed, 42);
+    DestroyObjectImmediate(behaviour);
+    DestroyObjectImmediate(copy);
+}
+
+TEST_F(MonoBehaviourTest, TheClassAnswersTheManagedObjectHostQuery)
+{
+    MonoBehaviour* behaviour = MakeScript(sctest::LifecycleScript::StaticClass(), 7);
+    void* host = QueryTypeInterface(behaviour, TypeOf<IManagedObjectHost>());
+    ASSERT_EQ(host, static_cast<IManagedObjectHost*>(behaviour));
+    EXPECT_EQ(&static_cast<IManagedObjectHost*>(host)->GetManagedReference(), &behaviour->GetManagedReference());
+    EXPECT_TRUE(IsObjectMonoBehaviour(behaviour));
+    EXPECT_FALSE(IsObjectMonoBehaviour(m_Calls));
+    EXPECT_TRUE(behaviour->GetUseGUILayout());
+    behaviour->SetUseGUILayout(false);
+    EXPECT_FALSE(behaviour->GetUseGUILayout());
+    static_cast<IManagedObjectHost*>(host)->ReleaseManagedInstance();
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(behaviour->GetScriptCache(), nullptr);
+    DestroyObjectImmediate(behaviour);
+}
+} // namespace

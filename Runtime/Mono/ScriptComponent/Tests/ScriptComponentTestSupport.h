@@ -1,0 +1,170 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Host/ManagedRuntime/Coroutine.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Serialize/Managed/Tests/Support/ManagedSerializeTestClasses.h"
+
+class DelayedCallManager;
+class TimeManager;
+
+// Script classes and yield instructions of the script component's tests, in
+// "ScriptComponentTests.dll". Scripts write what they receive into the event
+// list as "<game object name>.<message>".
+namespace sctest
+{
+std::vector<std::string>& Events();
+void Record(managed::Object* script, const std::string& what);
+
+// What the lifecycle script does besides recording.
+struct ScriptActions
+{
+    static inline bool s_ThrowInAwake = false;
+    // The message in which the script destroys its own game object.
+    static inline std::string s_DestroyGameObjectIn;
+};
+
+class LifecycleScript : public mstest::EngineMonoBehaviour
+{
+    MANAGED_CLASS(LifecycleScript, mstest::EngineMonoBehaviour)
+public:
+    void Awake();
+    void OnEnable() { Act("OnEnable"); }
+    void Start() { Act("Start"); }
+    void Update() { Act("Update"); }
+    void OnDisable() { Act("OnDisable"); }
+    void OnDestroy() { Act("OnDestroy"); }
+
+protected:
+    void Act(const char* message);
+};
+
+// Three classes of one shape, for three execution orders.
+class FirstOrderScript : public LifecycleScript
+{
+    MANAGED_CLASS(FirstOrderScript, LifecycleScript)
+};
+class SecondOrderScript : public LifecycleScript
+{
+    MANAGED_CLASS(SecondOrderScript, LifecycleScript)
+};
+class ThirdOrderScript : public LifecycleScript
+{
+    MANAGED_CLASS(ThirdOrderScript, LifecycleScript)
+};
+
+class AbstractLifecycleScript : public LifecycleScript
+{
+    MANAGED_CLASS(AbstractLifecycleScript, LifecycleScript)
+};
+
+class AwakeOnlyScript : public mstest::EngineMonoBehaviour
+{
+    MANAGED_CLASS(AwakeOnlyScript, mstest::EngineMonoBehaviour)
+public:
+    void Awake() { Record(this, "Awake"); }
+};
+
+// Coroutines yielding each kind of value, and receivers of messages sent by
+// name.
+class CoroutineScript : public mstest::EngineMonoBehaviour
+{
+    MANAGED_CLASS(CoroutineScript, mstest::EngineMonoBehaviour)
+public:
+    managed::Ref<managed::IEnumerator> YieldNull();
+    managed::Ref<managed::IEnumerator> YieldFixed();
+    managed::Ref<managed::IEnumerator> YieldEndOfFrame();
+    managed::Ref<managed::IEnumerator> YieldNaN();
+    managed::Ref<managed::IEnumerator> Finishes();
+    managed::Ref<managed::IEnumerator> Parent();
+    managed::Ref<managed::IEnumerator> Child();
+    managed::Ref<managed::IEnumerator> WaitForHandle();
+    managed::Ref<managed::IEnumerator> WaitForOperation();
+    managed::Ref<managed::IEnumerator> Start();
+
+    void TakeInt(int32_t value) { Record(this, "TakeInt " + std::to_string(value)); }
+    void TakeString(managed::String* text);
+    void NoArguments() { Record(this, "NoArguments"); }
+    void TwoArguments(int32_t, int32_t) { Record(this, "TwoArguments"); }
+    void DestroyMyGameObject();
+    void OnTestPoke(mstest::EngineComponent* component);
+
+    // A serialized field.
+    int32_t speed = 0;
+
+    // What WaitForHandle and WaitForOperation yield.
+    static inline managed::Ref<managed::Object> s_Awaited;
+    static inline bool s_StartCoroutine = false;
+};
+
+class SetupCoroutineLike : public managed::Object
+{
+    MANAGED_CLASS(SetupCoroutineLike, managed::Object)
+public:
+    static void InvokeMoveNext(managed::Object* enumerator, intptr_t result);
+    static managed::Ref<managed::Object> InvokeMember(managed::Object* target, managed::String* name, managed::Object* value);
+};
+
+class WaitForSecondsLike : public managed::Object
+{
+    MANAGED_CLASS(WaitForSecondsLike, managed::Object)
+public:
+    float m_Seconds = 0.0f;
+};
+
+class WaitForFixedUpdateLike : public managed::Object
+{
+    MANAGED_CLASS(WaitForFixedUpdateLike, managed::Object)
+};
+
+class WaitForEndOfFrameLike : public managed::Object
+{
+    MANAGED_CLASS(WaitForEndOfFrameLike, managed::Object)
+};
+
+class CoroutineLike : public managed::Object
+{
+    MANAGED_CLASS(CoroutineLike, managed::Object)
+public:
+    void* m_NativeHandle = nullptr;
+};
+
+class AsyncOperationLike : public managed::Object
+{
+    MANAGED_CLASS(AsyncOperationLike, managed::Object)
+public:
+    void* m_NativeHandle = nullptr;
+};
+
+// Registers the object model with MonoBehaviour, loads the test assembly,
+// and points the core record at the test classes.
+void EnsureScriptComponentTestEnvironment();
+
+class ScriptComponentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    GameObject* MakeGameObject(const char* name, bool active = true);
+    // A script component of the class (its cache with the order) attached to
+    // the game object, which awakens it; `enabled` is set first.
+    MonoBehaviour* AddScript(GameObject& gameObject, const managed::Class* klass, int order = 0, bool enabled = true);
+    // The script component alone, not attached.
+    MonoBehaviour* MakeScript(const managed::Class* klass, int order = 0);
+
+    // One frame in player-loop order: the start-up delayed pass, the fixed
+    // steps with their delayed pass, the update, the dynamic delayed pass,
+    // the late update, the dynamic pass again and the end of the frame.
+    void Frame();
+
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+    std::vector<InstanceID> m_GameObjects;
+};
+} // namespace sctest

@@ -1,0 +1,285 @@
+#include "Tools/BundleMaker/Kinds/ShaderAssetBuilder.h"
+
+#include <lz4hc.h>
+
+#include "Runtime/GfxDevice/ParserBindChannels.h"
+#include "Runtime/Serialize/StreamBinaryWriter.h"
+#include "Runtime/Shaders/BinarySubProgramWriter.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Tools/BundleMaker/Kinds/ShaderSources.h"
+
+namespace
+{
+// The vertex input names the graphics device binds, each with the vertex
+// channel it feeds (0 position, 1 normal, 2 tangent, 3 colour, 4 to 11
+// texture coordinates 0 to 7, 12 blend weight, 13 blend indices).
+struct VertexInputName
+{
+    const char* name;
+    int32_t channel;
+};
+constexpr VertexInputName kShaderVertexInputNames[] = {
+    {"_glesVertex", 0},          {"in_POSITION0", 0},        {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
+    {"_glesNormal", 1},          {"in_NORMAL0", 1},          {"_glesTANGENT", 2},         {"in_TANGENT0", 2},
+    {"_glesColor", 3},           {"in_COLOR0", 3},           {"_glesMultiTexCoord0", 4},  {"in_TEXCOORD0", 4},
+    {"_glesMultiTexCoord1", 5},  {"in_TEXCOORD1", 5},        {"_glesMultiTexCoord2", 6},  {"in_TEXCOORD2", 6},
+    {"_glesMultiTexCoord3", 7},  {"in_TEXCOORD3", 7},        {"_glesMultiTexCoord4", 8},  {"in_TEXCOORD4", 8},
+    {"_glesMultiTexCoord5", 9},  {"in_TEXCOORD5", 9},        {"_glesMultiTexCoord6", 10}, {"in_TEXCOORD6", 10},
+    {"_glesMultiTexCoord7", 11}, {"in_TEXCOORD7", 11},       {"_glesBLENDWEIGHT", 12},    {"in_BLENDWEIGHT0", 12},
+    {"_glesBLENDINDICES", 13},   {"in_BLENDINDICES0", 13},
+};
+
+std::string_view TrimmedLine(std::string_view line)
+{
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// The text without the sections of the other stages: the shared part and
+// the lines of the "#ifdef <stage>" sections (nested conditionals matched).
+std::string StageText(std::string_view text, std::string_view stage)
+{
+    static constexpr std::string_view kStages[] = {"VERTEX", "FRAGMENT", "GEOMETRY", "HULL", "DOMAIN"};
+    std::string result;
+    int depth = 0;
+    bool skipping = false;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(start, end - start);
+        const std::string_view trimmed = TrimmedLine(line.substr(0, line.size() - (line.ends_with('\n') ? 1 : 0)));
+        start = end;
+        if (depth == 0 && trimmed.starts_with("#ifdef "))
+        {
+            const std::string_view name = TrimmedLine(trimmed.substr(7));
+            bool isStage = false;
+            for (std::string_view candidate : kStages)
+                isStage = isStage || name == candidate;
+            if (isStage)
+            {
+                skipping = name != stage;
+                depth = 1;
+                continue;
+            }
+        }
+        if (depth > 0)
+        {
+            if (trimmed.starts_with("#if"))
+                ++depth;
+            else if (trimmed.starts_with("#endif") && --depth == 0)
+            {
+                skipping = false;
+                continue;
+            }
+        }
+        if (!skipping)
+            result.append(line);
+    }
+    return result;
+}
+
+SerializedShaderFloatValue StateValue(float value)
+{
+    return SerializedShaderFloatValue(value);
+}
+
+void FillProperties(const ShaderDescription& description, SerializedShader& form)
+{
+    for (const ShaderPropertyDescription& property : description.properties)
+    {
+        SerializedProperty& made = form.m_Props.emplace_back();
+        made.m_Name = property.name.c_str();
+        made.m_Description = property.description.c_str();
+        made.m_Type = property.type;
+        for (int i = 0; i < 4; ++i)
+            made.m_DefValue[i] = property.defaultValue[i];
+        if (property.type == kSerializedPropertyTexture)
+        {
+            made.m_DefTexture.m_DefaultName = property.defaultTexture.c_str();
+            made.m_DefTexture.m_TexDim = property.textureDimension;
+        }
+    }
+}
+
+void FillPassState(const ShaderPassDescription& description, SerializedPass& pass)
+{
+    pass.m_Type = kSerializedPassNormal;
+    pass.m_State.m_Name = description.name.c_str();
+    pass.m_State.culling = StateValue(description.culling);
+    pass.m_State.zTest = StateValue(description.zTest);
+    pass.m_State.zWrite = StateValue(description.zWrite);
+    pass.m_State.zClip = StateValue(1.0f);
+    if (!description.lightMode.empty())
+        pass.m_State.m_Tags.tags[GetShaderTagID("LightMode")] = GetShaderTagID(description.lightMode.c_str());
+    pass.m_ProgramMask = (1u << kShaderSlotVertex) | (1u << kShaderSlotFragment);
+}
+
+// One entry: the program type, the variant's keywords and code, the
+// channels; no parameters (the graphics device reads them from the linked
+// program).
+std::vector<uint8_t> MakeShaderEntry(int32_t gpuProgramType, const std::vector<std::string>& keywords, const std::string& code,
+                                     const ParserBindChannels& channels)
+{
+    BinarySubProgramWriter entry;
+    entry.Header(GetShaderEntryVersion(), static_cast<uint32_t>(gpuProgramType));
+    entry.Word(static_cast<uint32_t>(keywords.size()));
+    for (const std::string& keyword : keywords)
+        entry.String(keyword);
+    entry.String(code);
+    entry.Word(static_cast<uint32_t>(channels.m_SourceMap));
+    entry.Word(static_cast<uint32_t>(channels.m_Channels.size()));
+    for (const ShaderBindChannel& channel : channels.m_Channels)
+        entry.Int(channel.source).Int(channel.target);
+    entry.Word(0);
+    entry.Word(0);
+    return std::move(entry.Data());
+}
+
+// Count, {offset, size} pairs, then the entries.
+std::vector<uint8_t> MakeProgramBlock(const std::vector<std::vector<uint8_t>>& entries)
+{
+    BinarySubProgramWriter block;
+    block.Word(static_cast<uint32_t>(entries.size()));
+    uint32_t offset = static_cast<uint32_t>(4 + 8 * entries.size());
+    for (const std::vector<uint8_t>& entry : entries)
+    {
+        block.Word(offset).Word(static_cast<uint32_t>(entry.size()));
+        offset += static_cast<uint32_t>(entry.size());
+    }
+    for (const std::vector<uint8_t>& entry : entries)
+        block.Bytes(entry.data(), entry.size());
+    return std::move(block.Data());
+}
+
+bool CompressProgramBlock(uint32_t platform, const std::vector<uint8_t>& block, ShaderProgramBlobs& blobs)
+{
+    const int bound = LZ4_compressBound(static_cast<int>(block.size()));
+    std::vector<char> compressed(static_cast<size_t>(bound));
+    const int size = LZ4_compress_HC(reinterpret_cast<const char*>(block.data()), compressed.data(), static_cast<int>(block.size()), bound,
+                                     LZ4HC_CLEVEL_MAX);
+    if (size <= 0)
+        return false;
+    blobs.platforms.push_back(platform);
+    blobs.offsets.push_back(static_cast<uint32_t>(blobs.compressedBlob.size()));
+    blobs.compressedLengths.push_back(static_cast<uint32_t>(size));
+    blobs.decompressedLengths.push_back(static_cast<uint32_t>(block.size()));
+    blobs.compressedBlob.insert(blobs.compressedBlob.end(), reinterpret_cast<const uint8_t*>(compressed.data()),
+                                reinterpret_cast<const uint8_t*>(compressed.data()) + size);
+    blobs.blocks.push_back(block);
+    return true;
+}
+} // namespace
+
+uint32_t GetShaderEntryVersion()
+{
+    return kBinarySubProgramSamplerIndexVersion;
+}
+
+bool MakeShaderVariantSource(std::string_view text, const std::vector<std::string>& keywords, std::string& code)
+{
+    if (!text.starts_with("#version"))
+        return false;
+    const size_t lineEnd = text.find('\n');
+    const size_t split = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+    code.assign(text.substr(0, split));
+    if (lineEnd == std::string_view::npos)
+        code += '\n';
+    for (const std::string& keyword : keywords)
+        code += "#define " + keyword + " 1\n";
+    code.append(text.substr(split));
+    return true;
+}
+
+ParserBindChannels FindShaderVertexInputs(std::string_view text)
+{
+    const std::string vertexText = StageText(text, "VERTEX");
+    ParserBindChannels channels;
+    for (const VertexInputName& input : kShaderVertexInputNames)
+        if (vertexText.find(input.name) != std::string::npos)
+            channels.Bind(input.channel, input.channel);
+    return channels;
+}
+
+bool BuildShaderAsset(const ShaderDescription& description, Shader& shader, ShaderProgramBlobs& blobs, std::string& error)
+{
+    blobs = ShaderProgramBlobs();
+    SerializedShader& form = *shader.GetParsedForm();
+    form = SerializedShader();
+    form.m_Name = description.name.c_str();
+    FillProperties(description, form);
+    SerializedSubShader& subShader = form.m_SubShaders.emplace_back();
+    subShader.m_LOD = description.lod;
+    for (const auto& tag : description.subShaderTags)
+        subShader.m_Tags.tags[GetShaderTagID(tag.first.c_str())] = GetShaderTagID(tag.second.c_str());
+    for (const ShaderPassDescription& passDescription : description.passes)
+        FillPassState(passDescription, subShader.m_Passes.emplace_back());
+
+    for (const ShaderPlatformTarget& target : kShaderPlatformTargets)
+    {
+        std::vector<std::vector<uint8_t>> entries;
+        for (size_t passIndex = 0; passIndex < description.passes.size(); ++passIndex)
+        {
+            const ShaderPassDescription& passDescription = description.passes[passIndex];
+            const std::string fileName = passDescription.source + target.fileSuffix;
+            const ShaderSourceText* source = FindShaderSourceText(fileName);
+            if (source == nullptr)
+            {
+                error = "the shader \"" + description.name + "\" needs the GLSL text \"" + fileName + "\", which the tool does not have";
+                return false;
+            }
+            const ParserBindChannels channels = FindShaderVertexInputs(source->text);
+            SerializedPass& pass = subShader.m_Passes[passIndex];
+            for (const std::vector<std::string>& keywords : passDescription.variants)
+            {
+                std::string code;
+                if (!MakeShaderVariantSource(source->text, keywords, code))
+                {
+                    error = "the GLSL text \"" + fileName + "\" does not start with its \"#version\" line";
+                    return false;
+                }
+                const uint32_t blobIndex = static_cast<uint32_t>(entries.size());
+                entries.push_back(MakeShaderEntry(target.gpuProgramType, keywords, code, channels));
+                // The one text holds both stages: the vertex and the fragment
+                // program name the same entry.
+                for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+                {
+                    SerializedSubProgram& subProgram = pass.m_Programs[slot].m_SubPrograms.emplace_back();
+                    subProgram.m_GpuProgramType = target.gpuProgramType;
+                    subProgram.m_BlobIndex = blobIndex;
+                    subProgram.m_Channels = channels;
+                    for (const std::string& keyword : keywords)
+                        subProgram.m_KeywordSet.Enable(ShaderKeyword::Find(keyword.c_str()));
+                }
+            }
+        }
+        if (!CompressProgramBlock(target.platform, MakeProgramBlock(entries), blobs))
+        {
+            error = "the programs of the shader \"" + description.name + "\" could not be compressed";
+            return false;
+        }
+    }
+    return true;
+}
+
+void WriteShaderAssetBinaryForm(StreamBinaryWriter& writer, Shader& shader, ShaderProgramBlobs& blobs)
+{
+    shader.NamedObject::Transfer(writer);
+    writer.Transfer(*shader.GetParsedForm(), "m_ParsedForm");
+    writer.Transfer(blobs.platforms, "platforms");
+    writer.Transfer(blobs.offsets, "offsets");
+    writer.Transfer(blobs.compressedLengths, "compressedLengths");
+    writer.Transfer(blobs.decompressedLengths, "decompressedLengths");
+    writer.Transfer(blobs.compressedBlob, "compressedBlob");
+    writer.Transfer(shader.GetDependencies(), "m_Dependencies");
+    writer.Transfer(shader.GetNonModifiableTextures(), "m_NonModifiableTextures");
+    bool baked = true;
+    writer.Transfer(baked, "m_ShaderIsBaked");
+    writer.Align();
+}

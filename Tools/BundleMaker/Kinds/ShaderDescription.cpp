@@ -1,0 +1,99 @@
+#include "Tools/BundleMaker/Kinds/ShaderDescription.h"
+
+#include "Runtime/Shaders/SerializedShader.h"
+
+namespace
+{
+ShaderPropertyDescription ColorProperty(const char* name, const char* description)
+{
+    ShaderPropertyDescription property;
+    property.name = name;
+    property.description = description;
+    property.type = kSerializedPropertyColor;
+    for (float& value : property.defaultValue)
+        value = 1.0f;
+    return property;
+}
+
+ShaderPropertyDescription TextureProperty(const char* name, const char* description)
+{
+    ShaderPropertyDescription property;
+    property.name = name;
+    property.description = description;
+    property.type = kSerializedPropertyTexture;
+    property.defaultTexture = "white";
+    property.textureDimension = 2;
+    return property;
+}
+
+ShaderPassDescription Pass(const char* name, const char* lightMode, const char* source)
+{
+    ShaderPassDescription pass;
+    pass.name = name;
+    pass.lightMode = lightMode;
+    pass.source = source;
+    return pass;
+}
+
+std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
+{
+    std::vector<ShaderDescription> shaders;
+
+    ShaderDescription& unlitColor = shaders.emplace_back();
+    unlitColor.name = "Unlit/Color";
+    unlitColor.properties = {ColorProperty("_Color", "Main Color")};
+    unlitColor.subShaderTags = {{"RenderType", "Opaque"}};
+    unlitColor.lod = 100;
+    unlitColor.passes = {Pass("UNLIT", "Always", "UnlitColor")};
+
+    ShaderDescription& unlitTexture = shaders.emplace_back();
+    unlitTexture.name = "Unlit/Texture";
+    unlitTexture.properties = {TextureProperty("_MainTex", "Base (RGB)")};
+    unlitTexture.subShaderTags = {{"RenderType", "Opaque"}};
+    unlitTexture.lod = 100;
+    unlitTexture.passes = {Pass("UNLIT", "Always", "UnlitTexture")};
+
+    ShaderDescription& standard = shaders.emplace_back();
+    standard.name = "Standard";
+    standard.properties = {ColorProperty("_Color", "Color"), TextureProperty("_MainTex", "Albedo")};
+    standard.subShaderTags = {{"RenderType", "Opaque"}};
+    standard.lod = 200;
+    ShaderPassDescription& forward = standard.passes.emplace_back(Pass("FORWARD", "ForwardBase", "Standard"));
+    forward.variants = {{}, {"DIRECTIONAL"}};
+
+    ShaderDescription& blit = shaders.emplace_back();
+    blit.name = "Hidden/BlitCopy";
+    blit.properties = {TextureProperty("_MainTex", "Texture")};
+    ShaderPassDescription& copy = blit.passes.emplace_back(Pass("BLIT", "Always", "BlitCopy"));
+    copy.culling = 0;
+    copy.zTest = 8;
+    copy.zWrite = 0;
+
+    ShaderDescription& error = shaders.emplace_back();
+    error.name = "Hidden/Internal-ErrorShader";
+    error.resourceName = "Internal-ErrorShader.shader";
+    error.resourceLocalID = 17;
+    error.passes = {Pass("ERROR", "Always", "ErrorShader")};
+
+    return shaders;
+}
+} // namespace
+
+const std::vector<ShaderDescription>& GetBuiltinShaderDescriptions()
+{
+    static const std::vector<ShaderDescription> shaders = MakeBuiltinShaderDescriptions();
+    return shaders;
+}
+
+const std::string& GetShaderAssetName(const ShaderDescription& description)
+{
+    return description.resourceName.empty() ? description.name : description.resourceName;
+}
+
+const ShaderDescription* FindBuiltinShaderDescription(std::string_view assetName)
+{
+    for (const ShaderDescription& description : GetBuiltinShaderDescriptions())
+        if (GetShaderAssetName(description) == assetName)
+            return &description;
+    return nullptr;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The data maker's description of a shader asset, in C++: from it the shader
+// kind builds the engine's parsed form and the compiled programs of every
+// platform the asset carries.
+
+struct ShaderPropertyDescription
+{
+    std::string name;
+    std::string description;
+    // A SerializedPropertyType.
+    int32_t type = 0;
+    float defaultValue[4] = {0, 0, 0, 0};
+    // Texture properties: the default texture's name and dimension.
+    std::string defaultTexture;
+    int32_t textureDimension = 2;
+};
+
+struct ShaderPassDescription
+{
+    std::string name;
+    // The pass's LightMode tag value; empty for none.
+    std::string lightMode;
+    // Render state numbers: cull mode (0 off, 1 front, 2 back), depth
+    // compare function (4 less or equal, 8 always) and depth write.
+    float culling = 2;
+    float zTest = 4;
+    float zWrite = 1;
+    // One compiled variant per keyword set; an empty set is the variant
+    // without keywords.
+    std::vector<std::vector<std::string>> variants{{}};
+    // The GLSL texts: "<source>.es300.glsl" and "<source>.es100.glsl" of
+    // Tools/BundleMaker/Shaders.
+    std::string source;
+};
+
+struct ShaderDescription
+{
+    // The shader's name (the parsed form's, which materials and the shader
+    // map find it by).
+    std::string name;
+    std::vector<ShaderPropertyDescription> properties;
+    std::vector<std::pair<std::string, std::string>> subShaderTags;
+    int32_t lod = 0;
+    std::vector<ShaderPassDescription> passes;
+    // A built-in resource's name and its local id in "velto default
+    // resources"; empty and 0 for a shader of the shared assets.
+    std::string resourceName;
+    int64_t resourceLocalID = 0;
+};
+
+// What each asset carries, per platform: the shader compiler platform, the
+// GPU program type of its entries and the suffix of its GLSL file.
+struct ShaderPlatformTarget
+{
+    uint32_t platform;
+    int32_t gpuProgramType;
+    const char* fileSuffix;
+};
+// GLSL ES 3.00 (OpenGL ES 3.x, renderer 11) and GLSL ES 1.00 (OpenGL ES 2.0,
+// renderer 8).
+inline constexpr ShaderPlatformTarget kShaderPlatformTargets[] = {{9, 4, ".es300.glsl"}, {5, 5, ".es100.glsl"}};
+
+// The built-in shaders the tool ships: "Unlit/Color", "Unlit/Texture",
+// "Standard", "Hidden/BlitCopy" and the error shader
+// ("Internal-ErrorShader.shader" of the built-in resources).
+const std::vector<ShaderDescription>& GetBuiltinShaderDescriptions();
+// By the asset name a description entry gives: the resource name of a
+// built-in resource, else the shader name. Null when none.
+const ShaderDescription* FindBuiltinShaderDescription(std::string_view assetName);
+// The asset name of a description.
+const std::string& GetShaderAssetName(const ShaderDescription& description);

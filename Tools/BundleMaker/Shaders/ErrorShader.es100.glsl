@@ -1,0 +1,23 @@
+#version 100
+// The error shader: flat magenta, so that what cannot be drawn as meant is
+// plain to see.
+
+#ifdef VERTEX
+uniform highp mat4 velto_ObjectToWorld;
+uniform highp mat4 velto_MatrixVP;
+attribute highp vec4 _glesVertex;
+
+void main()
+{
+    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));
+}
+#endif
+
+#ifdef FRAGMENT
+precision mediump float;
+
+void main()
+{
+    gl_FragData[0] = vec4(1.0, 0.0, 1.0, 1.0);
+}
+#endif

@@ -1,0 +1,47 @@
+#version 100
+// Standard: simple lit. The albedo ("_MainTex" times "_Color") under the
+// ambient light, and with the DIRECTIONAL keyword one directional light
+// (Lambert). Position, normal and one UV, as static and skinned meshes give.
+
+varying mediump vec2 xlv_TEXCOORD0;
+varying mediump vec3 xlv_NORMAL0;
+
+#ifdef VERTEX
+uniform highp mat4 velto_ObjectToWorld;
+uniform highp mat4 velto_WorldToObject;
+uniform highp mat4 velto_MatrixVP;
+uniform highp vec4 _MainTex_ST;
+attribute highp vec4 _glesVertex;
+attribute highp vec3 _glesNormal;
+attribute highp vec4 _glesMultiTexCoord0;
+
+void main()
+{
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    // The inverse transpose of the object-to-world matrix turns normals.
+    xlv_NORMAL0 = normalize((vec4(_glesNormal, 0.0) * velto_WorldToObject).xyz);
+    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));
+}
+#endif
+
+#ifdef FRAGMENT
+precision mediump float;
+uniform mediump vec4 _Color;
+uniform lowp sampler2D _MainTex;
+uniform mediump vec4 glstate_lightmodel_ambient;
+#ifdef DIRECTIONAL
+uniform mediump vec4 _WorldSpaceLightPos0;
+uniform mediump vec4 _LightColor0;
+#endif
+
+void main()
+{
+    mediump vec4 albedo = texture2D(_MainTex, xlv_TEXCOORD0) * _Color;
+    mediump vec3 light = glstate_lightmodel_ambient.rgb;
+#ifdef DIRECTIONAL
+    mediump vec3 normal = normalize(xlv_NORMAL0);
+    light += _LightColor0.rgb * max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0);
+#endif
+    gl_FragData[0] = vec4(albedo.rgb * light, albedo.a);
+}
+#endif

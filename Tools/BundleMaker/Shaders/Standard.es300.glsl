@@ -1,0 +1,49 @@
+#version 300 es
+// Standard: simple lit. The albedo ("_MainTex" times "_Color") under the
+// ambient light, and with the DIRECTIONAL keyword one directional light
+// (Lambert). Position, normal and one UV, as static and skinned meshes give.
+
+#ifdef VERTEX
+uniform highp mat4 velto_ObjectToWorld;
+uniform highp mat4 velto_WorldToObject;
+uniform highp mat4 velto_MatrixVP;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 vs_TEXCOORD0;
+out mediump vec3 vs_NORMAL0;
+
+void main()
+{
+    vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    // The inverse transpose of the object-to-world matrix turns normals.
+    vs_NORMAL0 = normalize((vec4(in_NORMAL0, 0.0) * velto_WorldToObject).xyz);
+    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+}
+#endif
+
+#ifdef FRAGMENT
+precision mediump float;
+uniform mediump vec4 _Color;
+uniform lowp sampler2D _MainTex;
+uniform mediump vec4 glstate_lightmodel_ambient;
+#ifdef DIRECTIONAL
+uniform mediump vec4 _WorldSpaceLightPos0;
+uniform mediump vec4 _LightColor0;
+#endif
+in highp vec2 vs_TEXCOORD0;
+in mediump vec3 vs_NORMAL0;
+layout(location = 0) out mediump vec4 SV_Target0;
+
+void main()
+{
+    mediump vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
+    mediump vec3 light = glstate_lightmodel_ambient.rgb;
+#ifdef DIRECTIONAL
+    mediump vec3 normal = normalize(vs_NORMAL0);
+    light += _LightColor0.rgb * max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0);
+#endif
+    SV_Target0 = vec4(albedo.rgb * light, albedo.a);
+}
+#endif

@@ -1,0 +1,278 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetServices.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Shaders/ShaderProgramData.h"
+#include "Tools/BundleMaker/Kinds/ShaderAssetBuilder.h"
+#include "Tools/BundleMaker/Kinds/ShaderSources.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+extern char** environ;
+
+namespace
+{
+// What a shader held when it was built: its program data and parsed form,
+// as the runtime shader will take them. No runtime shader is made.
+struct CapturedShader
+{
+    dynamic_array<uint8_t> programData;
+    SerializedShader parsedForm;
+};
+
+class CapturingShaderServices : public ShaderAssetServices
+{
+public:
+    Prismal::IntShader* CreateRuntimeShader(SerializedShader& parsedForm, const std::vector<PPtr<Shader>>&, bool, Shader& owner) override
+    {
+        CapturedShader& captured = shaders[std::string(std::string_view(parsedForm.m_Name))];
+        captured.programData = owner.GetProgramData();
+        captured.parsedForm = parsedForm;
+        return nullptr;
+    }
+
+    std::map<std::string, CapturedShader> shaders;
+};
+
+PathNamePersistentManager* s_BuiltinResourceManager = nullptr;
+
+// The built-in resource manager's part: the error shader at its table id.
+Shader* LoadBuiltinResourceShader(const char* name)
+{
+    const ShaderDescription* description = FindBuiltinShaderDescription(name);
+    if (description == nullptr || description->resourceLocalID == 0)
+        return nullptr;
+    return PPtr<Shader>::FromInstanceID(
+               s_BuiltinResourceManager->InstanceIDForPathAndLocalID("velto default resources", description->resourceLocalID))
+        .Get();
+}
+
+struct PlatformCase
+{
+    GfxDeviceRenderer renderer;
+    uint32_t platform;
+    int32_t gpuProgramType;
+};
+
+class BundleMakerShaderTest : public BundleMakerTest, public ::testing::WithParamInterface<PlatformCase>
+{
+protected:
+    void SetUp() override
+    {
+        BundleMakerTest::SetUp();
+        m_Device.SetRenderer(GetParam().renderer);
+        SetBackendGfxDevice(&m_Device);
+        SetShaderAssetServices(&m_Services);
+        s_BuiltinResourceManager = m_Manager;
+        SetBuiltinShaderLoader(&LoadBuiltinResourceShader);
+    }
+    void TearDown() override
+    {
+        UnloadEverythingLoaded();
+        Shader::CleanupClass();
+        SetBuiltinShaderLoader(nullptr);
+        s_BuiltinResourceManager = nullptr;
+        SetShaderAssetServices(nullptr);
+        SetBackendGfxDevice(nullptr);
+        BundleMakerTest::TearDown();
+    }
+
+    RecordingGfxDevice m_Device;
+    CapturingShaderServices m_Services;
+};
+
+TEST_P(BundleMakerShaderTest, MadeShadersLoadWithTheRunningPlatformsProgramsOnly)
+{
+    const PlatformCase platform = GetParam();
+    Make(MakeDefaultDataFolderDescription());
+    for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources"})
+        ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
+
+    for (const ShaderDescription& description : GetBuiltinShaderDescriptions())
+    {
+        SCOPED_TRACE(description.name);
+        // The tool's own block for this platform, made again.
+        Shader* reference = CreateObjectFromCode<Shader>();
+        ShaderProgramBlobs blobs;
+        std::string error;
+        ASSERT_TRUE(BuildShaderAsset(description, *reference, blobs, error)) << error;
+        Object::DeleteInstance(reference);
+        const std::vector<uint8_t>* expectedBlock = nullptr;
+        for (size_t i = 0; i < blobs.platforms.size(); ++i)
+            if (blobs.platforms[i] == platform.platform)
+                expectedBlock = &blobs.blocks[i];
+        ASSERT_NE(expectedBlock, nullptr);
+
+        ASSERT_EQ(m_Services.shaders.count(description.name), 1u);
+        const CapturedShader& loaded = m_Services.shaders[description.name];
+        EXPECT_EQ(std::vector<uint8_t>(loaded.programData.begin(), loaded.programData.end()), *expectedBlock);
+
+        // Every entry of this platform reads back to the variant the tool
+        // made: its keywords, its code and the channels of its inputs.
+        size_t entries = 0;
+        ASSERT_EQ(loaded.parsedForm.m_SubShaders.size(), 1u);
+        const SerializedSubShader& subShader = loaded.parsedForm.m_SubShaders[0];
+        ASSERT_EQ(subShader.m_Passes.size(), description.passes.size());
+        for (size_t p = 0; p < description.passes.size(); ++p)
+        {
+            const ShaderPassDescription& passDescription = description.passes[p];
+            const SerializedPass& pass = subShader.m_Passes[p];
+            const std::string fileName =
+                passDescription.source + (platform.platform == 9 ? kShaderPlatformTargets[0] : kShaderPlatformTargets[1]).fileSuffix;
+            const ShaderSourceText* source = FindShaderSourceText(fileName);
+            ASSERT_NE(source, nullptr) << fileName;
+            for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+            {
+                size_t variant = 0;
+                for (const SerializedSubProgram& record : pass.m_Programs[slot].m_SubPrograms)
+                {
+                    if (record.m_GpuProgramType != platform.gpuProgramType)
+                        continue;
+                    ASSERT_LT(variant, passDescription.variants.size());
+                    const std::vector<std::string>& keywords = passDescription.variants[variant++];
+                    const uint8_t* bytes = nullptr;
+                    uint32_t size = 0;
+                    ASSERT_TRUE(GetProgramDataEntry(loaded.programData, record.m_BlobIndex, bytes, size));
+                    std::unique_ptr<SerializedSubProgram> parsed(ParseBinarySubProgram(bytes, bytes + size));
+                    ASSERT_NE(parsed, nullptr);
+                    entries += slot == kShaderSlotVertex;
+                    EXPECT_EQ(parsed->m_GpuProgramType, platform.gpuProgramType);
+                    ShaderKeywordSet expectedKeywords;
+                    for (const std::string& keyword : keywords)
+                        expectedKeywords.Enable(ShaderKeyword::Find(keyword.c_str()));
+                    EXPECT_TRUE(parsed->m_KeywordSet == expectedKeywords);
+                    EXPECT_TRUE(record.m_KeywordSet == expectedKeywords);
+                    std::string code;
+                    ASSERT_TRUE(MakeShaderVariantSource(source->text, keywords, code));
+                    EXPECT_EQ(std::string(parsed->m_ProgramCode.begin(), parsed->m_ProgramCode.end()), code);
+                    EXPECT_EQ(parsed->m_Channels.m_SourceMap, record.m_Channels.m_SourceMap);
+                    EXPECT_EQ(parsed->m_Channels.m_Channels.size(), record.m_Channels.m_Channels.size());
+                }
+                EXPECT_EQ(variant, passDescription.variants.size());
+            }
+        }
+        const uint32_t* count = reinterpret_cast<const uint32_t*>(loaded.programData.data());
+        EXPECT_EQ(*count, entries);
+    }
+
+    Shader* unlitColor = GetScriptMapper().FindShader("Unlit/Color");
+    ASSERT_NE(unlitColor, nullptr);
+    EXPECT_EQ(std::string(unlitColor->GetNameString().c_str()), "Unlit/Color");
+    EXPECT_NE(GetScriptMapper().FindShader("Standard"), nullptr);
+    Shader* errorShader = Shader::GetErrorShader();
+    ASSERT_NE(errorShader, nullptr);
+    EXPECT_EQ(std::string(errorShader->GetNameString().c_str()), "Hidden/Internal-ErrorShader");
+    EXPECT_EQ(errorShader, LoadAt<Shader>("velto default resources", 17));
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, BundleMakerShaderTest,
+                         ::testing::Values(PlatformCase{kGfxRendererOpenGLES3x, 9, 4}, PlatformCase{kGfxRendererOpenGLES20, 5, 5}));
+
+TEST(BundleMakerShaderSourceTest, VariantKeywordsFollowTheVersionLineAndInputsBindTheirChannels)
+{
+    std::string code;
+    ASSERT_TRUE(MakeShaderVariantSource("#version 100\nvoid main() {}\n", {"A", "B"}, code));
+    EXPECT_EQ(code, "#version 100\n#define A 1\n#define B 1\nvoid main() {}\n");
+    EXPECT_FALSE(MakeShaderVariantSource("// no version\n#version 100\n", {}, code));
+
+    // Names in the fragment section do not count; both names of a channel
+    // bind it once.
+    const ParserBindChannels channels = FindShaderVertexInputs("#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\n#if 1\n#endif\n"
+                                                               "in vec4 _glesVertex;\nin vec2 in_TEXCOORD0;\n#endif\n"
+                                                               "#ifdef FRAGMENT\nin vec3 in_NORMAL0;\n#endif\n");
+    EXPECT_EQ(channels.m_SourceMap, (1 << 0) | (1 << 4));
+    ASSERT_EQ(channels.m_Channels.size(), 2u);
+    EXPECT_EQ(channels.m_Channels[0].source, 0);
+    EXPECT_EQ(channels.m_Channels[1].target, 4);
+}
+
+// Runs the validator on one file; its exit status, and its output in log.
+int RunGlslangValidator(const std::vector<std::string>& arguments, const std::string& outputPath, std::string& log)
+{
+    std::vector<char*> argv;
+    std::vector<std::string> owned = arguments;
+    owned.insert(owned.begin(), "glslangValidator");
+    for (std::string& argument : owned)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "glslangValidator", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+    {
+        log = "glslangValidator could not be started (package glslang-tools, installed by scripts/install-deps.sh)";
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream output(outputPath);
+    std::stringstream text;
+    text << output.rdbuf();
+    log = text.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Each stage of a text compiles: "-S vert -DVERTEX" and "-S frag -DFRAGMENT"
+// (the defines need the link step, -l).
+void ExpectTextValidates(const std::string& fileName, std::string_view text)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "BundleMakerShaders";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / fileName).string();
+    {
+        std::ofstream file(path, std::ios::binary);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    struct Stage
+    {
+        const char* name;
+        const char* define;
+    };
+    for (const Stage& stage : {Stage{"vert", "-DVERTEX"}, Stage{"frag", "-DFRAGMENT"}})
+    {
+        std::string log;
+        EXPECT_EQ(RunGlslangValidator({"-l", "-S", stage.name, stage.define, path}, path + ".log", log), 0)
+            << fileName << " " << stage.name << "\n"
+            << log;
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".log");
+}
+
+TEST(BundleMakerShaderSourceTest, EveryShippedTextAndVariantPassesTheGlslValidator)
+{
+    ASSERT_EQ(GetShaderSourceTexts().size(), 2 * GetBuiltinShaderDescriptions().size());
+    for (const ShaderSourceText& source : GetShaderSourceTexts())
+        ExpectTextValidates(source.fileName, source.text);
+    for (const ShaderDescription& description : GetBuiltinShaderDescriptions())
+        for (const ShaderPassDescription& pass : description.passes)
+            for (const ShaderPlatformTarget& target : kShaderPlatformTargets)
+                for (const std::vector<std::string>& keywords : pass.variants)
+                {
+                    if (keywords.empty())
+                        continue;
+                    const ShaderSourceText* source = FindShaderSourceText(pass.source + target.fileSuffix);
+                    ASSERT_NE(source, nullptr);
+                    std::string code;
+                    ASSERT_TRUE(MakeShaderVariantSource(source->text, keywords, code));
+                    ExpectTextValidates(pass.source + "-" + keywords.front() + target.fileSuffix, code);
+                }
+}
+} // namespace

@@ -1,0 +1,25 @@
+# Writes OUTPUT, a C++ source that holds every file of INPUTS (a ;-list of
+# paths) as bytes, named by its file name, in the order given: the data
+# maker's GLSL texts are built into the tool, so what it ships does not
+# depend on where it runs. Run as: cmake -DINPUTS=... -DOUTPUT=... -P this.
+set(body "")
+set(table "")
+set(index 0)
+foreach(path IN LISTS INPUTS)
+    get_filename_component(name "${path}" NAME)
+    file(READ "${path}" hex HEX)
+    string(LENGTH "${hex}" hexLength)
+    math(EXPR size "${hexLength} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(APPEND body "const char kShaderSourceBytes${index}[] = {${bytes}0};\n")
+    string(APPEND table "    {\"${name}\", std::string_view(kShaderSourceBytes${index}, ${size})},\n")
+    math(EXPR index "${index} + 1")
+endforeach()
+set(content "// Made by cmake/EmbedShaderSources.cmake from Tools/BundleMaker/Shaders.\n#include \"Tools/BundleMaker/Kinds/ShaderSources.h\"\n\nnamespace\n{\n${body}\nconst ShaderSourceText kShaderSourceTexts[] = {\n${table}};\n} // namespace\n\nstd::span<const ShaderSourceText> GetShaderSourceTexts()\n{\n    return kShaderSourceTexts;\n}\n")
+if(EXISTS "${OUTPUT}")
+    file(READ "${OUTPUT}" previous)
+    if(previous STREQUAL content)
+        return()
+    endif()
+endif()
+file(WRITE "${OUTPUT}" "${content}")
