@@ -43,8 +43,6 @@ struct PlayerHooks
     void (*unloadBuiltinResources)() = nullptr;
     void (*resetParticlesForNewScene)() = nullptr;
 
-    // The input manager's quit-request flags.
-    void (*setQuitRequested)(bool requested) = nullptr;
     // The platform layer: touches, the preference store, its services.
     void (*resetTouches)() = nullptr;
     void (*synchronizeUserDefaults)() = nullptr;

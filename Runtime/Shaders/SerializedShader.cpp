@@ -12,7 +12,7 @@ struct SerializedPropertiesField
     std::vector<SerializedProperty>& m_Props;
 
     static const char* GetTypeString() { return "SerializedProperties"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { TRANSFER(m_Props); }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { TRANSFER_SHADER_RECORD_ARRAY(m_Props); }
 };
 
 const char* const kSerializedProgramFieldNames[kShaderProgramSlotCount] = {nullptr,    "progVertex", "progFragment",
@@ -138,7 +138,7 @@ template <class TransferFunction> void SerializedProperty::Transfer(TransferFunc
 {
     TRANSFER(m_Name);
     TRANSFER(m_Description);
-    TRANSFER(m_Attributes);
+    TRANSFER_SHADER_RECORD_ARRAY(m_Attributes);
     TRANSFER(m_Type);
     TRANSFER(m_Flags);
     transfer.Transfer(m_DefValue[0], "m_DefValue[0]");
@@ -183,7 +183,7 @@ template <class TransferFunction> void SerializedPass::Transfer(TransferFunction
 
 template <class TransferFunction> void SerializedSubShader::Transfer(TransferFunction& transfer)
 {
-    TRANSFER(m_Passes);
+    TRANSFER_SHADER_RECORD_ARRAY(m_Passes);
     TRANSFER(m_Tags);
     TRANSFER(m_LOD);
 }
@@ -192,11 +192,11 @@ template <class TransferFunction> void SerializedShader::Transfer(TransferFuncti
 {
     SerializedPropertiesField propInfo{m_Props};
     transfer.Transfer(propInfo, "m_PropInfo");
-    TRANSFER(m_SubShaders);
+    TRANSFER_SHADER_RECORD_ARRAY(m_SubShaders);
     TRANSFER(m_Name);
     TRANSFER(m_CustomEditorName);
     TRANSFER(m_FallbackName);
-    TRANSFER(m_Dependencies);
+    TRANSFER_SHADER_RECORD_ARRAY(m_Dependencies);
     TRANSFER(m_DisableNoSubshadersMessage);
     transfer.Align();
 }

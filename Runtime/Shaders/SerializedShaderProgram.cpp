@@ -60,16 +60,16 @@ template <class TransferFunction> void StructParameter::Transfer(TransferFunctio
     TRANSFER(m_Index);
     TRANSFER(m_ArraySize);
     TRANSFER(m_StructSize);
-    TRANSFER(m_VectorMembers);
-    TRANSFER(m_MatrixMembers);
+    TRANSFER_SHADER_RECORD_ARRAY(m_VectorMembers);
+    TRANSFER_SHADER_RECORD_ARRAY(m_MatrixMembers);
 }
 
 template <class TransferFunction> void ConstantBuffer::Transfer(TransferFunction& transfer)
 {
     TRANSFER(m_NameIndex);
-    TRANSFER(m_MatrixParams);
-    TRANSFER(m_VectorParams);
-    TRANSFER(m_StructParams);
+    TRANSFER_SHADER_RECORD_ARRAY(m_MatrixParams);
+    TRANSFER_SHADER_RECORD_ARRAY(m_VectorParams);
+    TRANSFER_SHADER_RECORD_ARRAY(m_StructParams);
     TRANSFER(m_Size);
 }
 
@@ -95,20 +95,20 @@ template <class TransferFunction> void SerializedSubProgram::Transfer(TransferFu
     TransferInt32AsSInt8(transfer, m_ShaderHardwareTier, "m_ShaderHardwareTier");
     TransferInt32AsSInt8(transfer, m_GpuProgramType, "m_GpuProgramType");
     transfer.Align();
-    TRANSFER(m_VectorParams);
-    TRANSFER(m_MatrixParams);
-    TRANSFER(m_TextureParams);
-    TRANSFER(m_BufferParams);
-    TRANSFER(m_ConstantBuffers);
-    TRANSFER(m_ConstantBufferBindings);
-    TRANSFER(m_UAVParams);
-    TRANSFER(m_Samplers);
+    TRANSFER_SHADER_RECORD_ARRAY(m_VectorParams);
+    TRANSFER_SHADER_RECORD_ARRAY(m_MatrixParams);
+    TRANSFER_SHADER_RECORD_ARRAY(m_TextureParams);
+    TRANSFER_SHADER_RECORD_ARRAY(m_BufferParams);
+    TRANSFER_SHADER_RECORD_ARRAY(m_ConstantBuffers);
+    TRANSFER_SHADER_RECORD_ARRAY(m_ConstantBufferBindings);
+    TRANSFER_SHADER_RECORD_ARRAY(m_UAVParams);
+    TRANSFER_SHADER_RECORD_ARRAY(m_Samplers);
     TRANSFER(m_ShaderRequirements);
 }
 
 template <class TransferFunction> void SerializedProgram::Transfer(TransferFunction& transfer)
 {
-    TRANSFER(m_SubPrograms);
+    TRANSFER_SHADER_RECORD_ARRAY(m_SubPrograms);
 }
 
 #define VELTO_INSTANTIATE_SHADER_PROGRAM_TRANSFERS(Record)                                                                                 \

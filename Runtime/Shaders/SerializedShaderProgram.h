@@ -15,6 +15,20 @@
 // for the type-tree build, the binary writer, the binary reader and the
 // type-converting reader.
 
+// A standard-vector field of the shader records. Read from a stream, it ends
+// with capacity equal to its count: a loaded shader keeps no slack in the
+// many small lists of its passes.
+template <class TransferFunction, class T> void TransferShaderRecordArray(TransferFunction& transfer, std::vector<T>& array, const char* name)
+{
+    transfer.Transfer(array, name);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (array.capacity() != array.size())
+            array.shrink_to_fit();
+    }
+}
+#define TRANSFER_SHADER_RECORD_ARRAY(x) TransferShaderRecordArray(transfer, x, #x)
+
 struct VectorParameter
 {
     core::string m_Name;

@@ -118,7 +118,7 @@ template <class TransferFunction> void Shader::Transfer(TransferFunction& transf
                 UnpackProgramData(platforms, offsets, compressedLengths, decompressedLengths, compressedBlob);
         }
 
-        TRANSFER(m_Dependencies);
+        TRANSFER_SHADER_RECORD_ARRAY(m_Dependencies);
         TRANSFER(m_NonModifiableTextures);
         if constexpr (TransferFunction::kIsWriting)
         {

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -79,8 +80,8 @@ void PresentFrame()
 
 void SetQuitRequested(bool requested)
 {
-    if (GetPlayerHooks().setQuitRequested != nullptr)
-        GetPlayerHooks().setQuitRequested(requested);
+    if (InputManager* input = GetInputManager())
+        input->SetQuitRequested(requested);
 }
 } // namespace
 

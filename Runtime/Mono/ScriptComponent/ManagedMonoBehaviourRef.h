@@ -10,20 +10,6 @@
 class MonoScript;
 class MonoScriptCache;
 class Object;
-class ManagedMonoBehaviourRef;
-
-// The part of a script component that other engine code (execution order,
-// managed serialization) finds through the type-interface query of its class:
-// its managed reference, and the release of its instance and script cache.
-class IManagedObjectHost
-{
-public:
-    virtual ManagedMonoBehaviourRef& GetManagedReference() = 0;
-    virtual void ReleaseManagedInstance() = 0;
-
-protected:
-    ~IManagedObjectHost() = default;
-};
 
 // The managed reference a script component holds: its script asset
 // ("m_Script"), the script class's shared MonoScriptCache (one counted

@@ -35,11 +35,6 @@ int CallStartIfNeededDelayed(Object* object, void*)
     return 1;
 }
 
-void* GetMonoBehaviourManagedObjectHost(Object* object)
-{
-    return static_cast<IManagedObjectHost*>(static_cast<MonoBehaviour*>(object));
-}
-
 MonoScriptCache* ScriptCacheOfHost(Object& host)
 {
     return static_cast<MonoBehaviour&>(host).GetScriptCache();
@@ -53,7 +48,7 @@ void CleanupScriptComponentInstance(Object& behaviour)
 
 const MonoBehaviourPropertyBinding kEnabledPropertyBinding{};
 
-const TypeAttribute kMonoBehaviourAttributes[] = {{TypeOf<IManagedObjectHost>(), &GetMonoBehaviourManagedObjectHost}};
+const TypeAttribute kMonoBehaviourAttributes[] = {{TypeOf<IManagedObjectHost>(), nullptr}};
 
 bool HasAnyStartMessage(const MonoBehaviour& behaviour)
 {

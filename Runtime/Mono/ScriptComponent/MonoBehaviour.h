@@ -29,7 +29,7 @@ struct MessageData;
 // game object stops the sequence that called it.
 //
 // Threads: main thread.
-class MonoBehaviour : public Behaviour, public IManagedObjectHost
+class MonoBehaviour : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
@@ -67,10 +67,12 @@ public:
     // The immediate-mode GUI module's dispatch, with its three values.
     void DoGUI(int32_t a, int32_t b, int32_t c);
 
-    // IManagedObjectHost.
-    ManagedMonoBehaviourRef& GetManagedReference() override { return m_Reference; }
+    // The class declares the IManagedObjectHost attribute: other engine code
+    // (execution order, managed serialization) finds scripts by it.
+    ManagedMonoBehaviourRef& GetManagedReference() { return m_Reference; }
     const ManagedMonoBehaviourRef& GetManagedReference() const { return m_Reference; }
-    void ReleaseManagedInstance() override;
+    // Lets the instance go and drops the script cache.
+    void ReleaseManagedInstance();
 
     ScriptingObjectRef GetInstance() const { return m_Reference.GetInstance(*this); }
     // An instance that still refers to this object.

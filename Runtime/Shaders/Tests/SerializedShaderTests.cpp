@@ -94,6 +94,38 @@ TEST_F(SerializedShaderTest, FullParsedFormWritesReadsAndWritesTheSameBytes)
     EXPECT_EQ(WriteBinary(safeRead), bytes);
 }
 
+TEST_F(SerializedShaderTest, ArraysReadEndWithCapacityEqualToTheirCount)
+{
+    SerializedShader form = MakeFullParsedForm();
+    const std::vector<uint8_t> bytes = WriteBinary(form);
+    // A record read over one that held more keeps no slack either.
+    SerializedShader read = form;
+    read.m_Props.resize(5);
+    read.m_SubShaders[0].m_Passes.reserve(9);
+    ReadBinary(bytes, read);
+    TypeTree tree;
+    BuildTypeTree(form, tree);
+    SerializedShader safeRead;
+    SafeReadValue(bytes, tree, safeRead);
+    for (const SerializedShader* shader : {&read, &safeRead})
+    {
+        EXPECT_EQ(shader->m_Props.capacity(), 2u);
+        EXPECT_EQ(shader->m_Props[0].m_Attributes.capacity(), 1u);
+        EXPECT_EQ(shader->m_SubShaders.capacity(), 1u);
+        EXPECT_EQ(shader->m_Dependencies.capacity(), 1u);
+        EXPECT_EQ(shader->m_SubShaders[0].m_Passes.capacity(), 2u);
+        const SerializedSubProgram& sub = shader->m_SubShaders[0].m_Passes[0].m_Programs[kShaderSlotVertex].m_SubPrograms[0];
+        EXPECT_EQ(shader->m_SubShaders[0].m_Passes[0].m_Programs[kShaderSlotVertex].m_SubPrograms.capacity(), 1u);
+        // The room a new sub-program reserves goes too.
+        EXPECT_EQ(sub.m_VectorParams.capacity(), 1u);
+        EXPECT_EQ(sub.m_MatrixParams.capacity(), 1u);
+        EXPECT_EQ(sub.m_TextureParams.capacity(), 1u);
+        EXPECT_EQ(sub.m_UAVParams.capacity(), 0u);
+        EXPECT_EQ(sub.m_ConstantBuffers.capacity(), 1u);
+        EXPECT_EQ(sub.m_ConstantBuffers[0].m_VectorParams.capacity(), 1u);
+    }
+}
+
 TEST_F(SerializedShaderTest, PassWithoutProgramsWritesAnEmptyNameTable)
 {
     SerializedPass pass = MakeNamedPass();

@@ -11,15 +11,14 @@ namespace
 bool BuildShaderEntry(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error, bool builtinResource)
 {
     const ShaderDescription* description = FindBuiltinShaderDescription(entry.name);
-    if (description == nullptr || description->resourceName.empty() != !builtinResource)
+    const auto isOfThisKind = [builtinResource](const ShaderDescription& candidate)
+    { return candidate.resourceName.empty() != builtinResource; };
+    if (description == nullptr || !isOfThisKind(*description))
     {
         std::string names;
         for (const ShaderDescription& candidate : GetBuiltinShaderDescriptions())
-        {
-            if (candidate.resourceName.empty() != !builtinResource)
-                continue;
-            names += (names.empty() ? "\"" : ", \"") + GetShaderAssetName(candidate) + "\"";
-        }
+            if (isOfThisKind(candidate))
+                names += (names.empty() ? "\"" : ", \"") + GetShaderAssetName(candidate) + "\"";
         error = "no " + std::string(builtinResource ? "built-in resource shader" : "shader") + " of this tool is named \"" + entry.name +
                 "\"; the shaders are " + names;
         return false;

@@ -276,3 +276,24 @@ TEST(BundleMakerShaderSourceTest, EveryShippedTextAndVariantPassesTheGlslValidat
                 }
 }
 } // namespace
+
+namespace
+{
+TEST(BundleMakerShaderKindTest, EntriesNameAShaderOfTheirKind)
+{
+    InitializeBundleMaker(&RegisterBundleMakerTestClasses);
+    for (const auto& [kind, name] : {std::pair<std::string, std::string>{"Shader", "Unlit/Nothing"},
+                                     std::pair<std::string, std::string>{"Shader", "Internal-ErrorShader.shader"},
+                                     std::pair<std::string, std::string>{"BuiltinShader", "Standard"}})
+    {
+        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        description.assets = {AssetDescription{kind, name, 0, "{}"}};
+        std::vector<MadeFile> files;
+        std::string error;
+        EXPECT_FALSE(MakeDataFolderFiles(description, "test", ArchiveMode::kNone, files, error));
+        EXPECT_NE(error.find("test: assets[0]: no "), std::string::npos) << error;
+        EXPECT_NE(error.find("named \"" + name + "\""), std::string::npos) << error;
+        EXPECT_TRUE(files.empty());
+    }
+}
+} // namespace

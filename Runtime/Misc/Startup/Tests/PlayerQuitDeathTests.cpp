@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
@@ -33,6 +34,8 @@ class QuitTestApplication : public managed::Object
 public:
     static bool WantsToQuit()
     {
+        // Managed code is asked with the quit request raised.
+        Note("input.ShouldQuit", GetInputManager()->GetShouldQuit() && GetInputManager()->GetShouldQuitAndTerminate());
         Note("managed.WantsToQuit");
         return s_AllowQuit;
     }
@@ -60,8 +63,8 @@ ScriptingClass FindQuitTestClass(const char* assemblyFileName, const char* nameS
 }
 
 // Managed code with the Application class, the classes, and the player
-// settings and build settings loaded.
-void PrepareQuitScenario()
+// settings, build settings and input manager loaded.
+InputManager& PrepareQuitScenario()
 {
     managed::InitializeRuntime();
     managed::LoadAssembly({kCoreModule, &RegisterQuitTestModule});
@@ -70,7 +73,7 @@ void PrepareQuitScenario()
     EnsureEngineClassesForTests();
     for (int slot : {kPlayerSettingsSlot, kBuildSettingsSlot})
         SetManagerInSlot(slot, Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), GetManagerSlotType(slot)));
-    GetPlayerHooks().setQuitRequested = [](bool requested) { Note("input.SetQuitRequested", requested); };
+    return *CreateObjectFromCode<InputManager>();
 }
 
 TEST(PlayerQuitDeathTest, ARefusedQuitKeepsThePlayerInItsEarlierPauseState)
@@ -79,12 +82,14 @@ TEST(PlayerQuitDeathTest, ARefusedQuitKeepsThePlayerInItsEarlierPauseState)
         []
         {
             RecordingPlayerServices services;
-            PrepareQuitScenario();
+            InputManager& input = PrepareQuitScenario();
             SetPlayerPauseState(kPlayerPaused);
 
             EXPECT_FALSE(PlayerCleanup(false));
             EXPECT_EQ(GetPlayerPauseState(), kPlayerPaused);
-            EXPECT_EQ(Journal(), (std::vector<std::string>{"input.SetQuitRequested 1", "managed.WantsToQuit", "input.SetQuitRequested 0"}));
+            EXPECT_EQ(Journal(), (std::vector<std::string>{"input.ShouldQuit 1", "managed.WantsToQuit"}));
+            EXPECT_FALSE(input.GetShouldQuit());
+            EXPECT_FALSE(input.GetShouldQuitAndTerminate());
             EXPECT_NE(GetManagerFromSlot(kPlayerSettingsSlot), nullptr);
         });
 }
@@ -95,21 +100,23 @@ TEST(PlayerQuitDeathTest, AForcedQuitIsNotRefused)
         []
         {
             RecordingPlayerServices services;
-            PrepareQuitScenario();
+            InputManager& input = PrepareQuitScenario();
             CreateScreenManager();
             Journal().clear();
 
             EXPECT_TRUE(PlayerQuitRequest(true));
-            EXPECT_EQ(Journal(), (std::vector<std::string>{"input.SetQuitRequested 1", "managed.WantsToQuit", "managed.Quit",
+            EXPECT_EQ(Journal(), (std::vector<std::string>{"input.ShouldQuit 1", "managed.WantsToQuit", "managed.Quit",
                                                            "audio.OnPlayerQuit", "screen.SetAllowCursorLock 0",
                                                            "screen.SetRequestedCursorLock 0", "screen.ClearBlockingFlag 2"}));
+            EXPECT_TRUE(input.GetShouldQuit());
+            EXPECT_TRUE(input.GetShouldQuitAndTerminate());
 
             // Allowed by managed code, a quit that is not forced goes on too.
             QuitTestApplication::s_AllowQuit = true;
             Journal().clear();
             EXPECT_TRUE(PlayerQuitRequest(false));
             EXPECT_GE(IndexOf("managed.Quit"), 0);
-            EXPECT_EQ(IndexOf("input.SetQuitRequested 0"), -1);
+            EXPECT_TRUE(input.GetShouldQuit());
         });
 }
 } // namespace

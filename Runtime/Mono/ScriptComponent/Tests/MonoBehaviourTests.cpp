@@ -1,11 +1,13 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/AttributeTypeSet.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ExecutionOrder.h"
 #include "Runtime/Mono/ScriptComponent/Coroutine.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/StreamBinaryReader.h"
@@ -195,18 +197,17 @@ TEST_F(MonoBehaviourTest, TheStoredFormHasTheBehaviourScriptNameThenTheScriptFie
     DestroyObjectImmediate(copy);
 }
 
-TEST_F(MonoBehaviourTest, TheClassAnswersTheManagedObjectHostQuery)
+TEST_F(MonoBehaviourTest, TheClassDeclaresTheManagedObjectHostAttribute)
 {
     MonoBehaviour* behaviour = MakeScript(sctest::LifecycleScript::StaticClass(), 7);
-    void* host = QueryTypeInterface(behaviour, TypeOf<IManagedObjectHost>());
-    ASSERT_EQ(host, static_cast<IManagedObjectHost*>(behaviour));
-    EXPECT_EQ(&static_cast<IManagedObjectHost*>(host)->GetManagedReference(), &behaviour->GetManagedReference());
+    EXPECT_TRUE(g_ManagedObjectHostTypes.Contains(behaviour->GetType()));
+    EXPECT_EQ(GetExecutionOrder(behaviour->GetInstanceID()), 7) << "scripts run at their cache's order";
     EXPECT_TRUE(IsObjectMonoBehaviour(behaviour));
     EXPECT_FALSE(IsObjectMonoBehaviour(m_Calls));
     EXPECT_TRUE(behaviour->GetUseGUILayout());
     behaviour->SetUseGUILayout(false);
     EXPECT_FALSE(behaviour->GetUseGUILayout());
-    static_cast<IManagedObjectHost*>(host)->ReleaseManagedInstance();
+    behaviour->ReleaseManagedInstance();
     EXPECT_EQ(behaviour->GetInstance(), nullptr);
     EXPECT_EQ(behaviour->GetScriptCache(), nullptr);
     DestroyObjectImmediate(behaviour);
