@@ -6,13 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "Benchmarks/BenchmarkObjectModel.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Benchmarks/PhysicsBenchmarkScene.h"
 #include "Runtime/Dynamics/BoxCollider.h"
-#include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Transform/Transform.h"
 
 // Moving 1,000 static box colliders: each frame every transform moves and its
 // collider's TransformChanged places the static actor at the box's centre,
@@ -33,33 +28,17 @@ struct ColliderBenchmarkWorld
 {
     ColliderBenchmarkWorld()
     {
-        EnsureObjectModelForBenchmarks();
-        InitializeManagerContext();
-        PhysicsManager::InitializeClass();
-        manager = CreateObjectFromCode<PhysicsManager>();
         for (int i = 0; i < kMovedColliders; ++i)
         {
-            GameObject* gameObject = CreateObjectFromCode<GameObject>();
-            gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
-            gameObject->Activate();
-            gameObject->GetTransform().SetPosition(MovedColliderPosition(i, 0.0f));
+            GameObject& gameObject = physics.AddGameObject(MovedColliderPosition(i, 0.0f));
             BoxCollider* box = CreateObjectFromCode<BoxCollider>();
-            gameObject->AddComponentInternal(box);
+            gameObject.AddComponentInternal(box);
             box->SetCenter(Vector3f(0.0f, 0.5f, 0.0f));
-            gameObjects.push_back(gameObject);
             boxes.push_back(box);
         }
     }
-    ~ColliderBenchmarkWorld()
-    {
-        for (GameObject* gameObject : gameObjects)
-            DestroyObjectImmediate(gameObject);
-        Object::DeleteInstance(manager);
-        PhysicsManager::CleanupClass();
-    }
 
-    PhysicsManager* manager = nullptr;
-    std::vector<GameObject*> gameObjects;
+    PhysicsBenchmarkScene physics;
     std::vector<BoxCollider*> boxes;
 };
 
@@ -101,7 +80,7 @@ static void BM_MoveStaticBoxColliders(benchmark::State& state)
         time += 0.01f;
         for (int i = 0; i < kMovedColliders; ++i)
         {
-            scene.gameObjects[i]->GetTransform().SetPosition(MovedColliderPosition(i, time));
+            scene.physics.gameObjects[i]->GetTransform().SetPosition(MovedColliderPosition(i, time));
             scene.boxes[i]->TransformChanged(true, false, false);
         }
     }

@@ -3,12 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "Benchmarks/BenchmarkObjectModel.h"
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Dynamics/DynamicsRegistration.h"
-#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Benchmarks/PhysicsBenchmarkScene.h"
 
 // The scene's pair filter, which the kit calls for every candidate pair, over
 // 1,000,000 random pairs of filter words, against a bare function doing the
@@ -58,27 +53,12 @@ uint32_t BareFilter(const uint32_t* matrix, uint32_t attributes0, const physkit:
         pairFlags |= 0x401;
     return physkit::kFilterDefault;
 }
-
-// The physics classes up, with a manager of the default settings in its slot.
-PhysicsManager* StartPhysicsForBenchmark()
-{
-    EnsureObjectModelForBenchmarks();
-    InitializeManagerContext();
-    PhysicsManager::InitializeClass();
-    return CreateObjectFromCode<PhysicsManager>();
-}
-
-void StopPhysicsForBenchmark(PhysicsManager* manager)
-{
-    Object::DeleteInstance(manager);
-    PhysicsManager::CleanupClass();
-}
 } // namespace
 
 static void BM_PhysicsFilterFunction(benchmark::State& state)
 {
     const std::vector<FilterPair> pairs = MakeFilterPairs();
-    PhysicsManager* manager = StartPhysicsForBenchmark();
+    PhysicsBenchmarkScene physics;
     for (auto _ : state)
     {
         uint32_t sum = 0;
@@ -90,7 +70,6 @@ static void BM_PhysicsFilterFunction(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kFilterPairs);
-    StopPhysicsForBenchmark(manager);
 }
 BENCHMARK(BM_PhysicsFilterFunction)->Unit(benchmark::kMillisecond);
 

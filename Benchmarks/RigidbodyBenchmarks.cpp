@@ -6,14 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "Benchmarks/BenchmarkObjectModel.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Benchmarks/PhysicsBenchmarkScene.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
-#include "Runtime/Transform/Transform.h"
 
 // Driving 1,000 bodies: each frame every body gets a velocity and a force
 // through Rigidbody (its checks, the wait for physics jobs, the kit layer),
@@ -38,33 +33,17 @@ struct RigidbodyBenchmarkWorld
 {
     RigidbodyBenchmarkWorld()
     {
-        EnsureObjectModelForBenchmarks();
-        InitializeManagerContext();
-        PhysicsManager::InitializeClass();
-        manager = CreateObjectFromCode<PhysicsManager>();
         for (int i = 0; i < kDrivenBodies; ++i)
         {
-            GameObject* gameObject = CreateObjectFromCode<GameObject>();
-            gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
-            gameObject->Activate();
-            gameObject->GetTransform().SetPosition(DrivenBodyPosition(i));
-            gameObject->AddComponentInternal(CreateObjectFromCode<SphereCollider>());
+            GameObject& gameObject = physics.AddGameObject(DrivenBodyPosition(i));
+            gameObject.AddComponentInternal(CreateObjectFromCode<SphereCollider>());
             Rigidbody* body = CreateObjectFromCode<Rigidbody>();
-            gameObject->AddComponentInternal(body);
-            gameObjects.push_back(gameObject);
+            gameObject.AddComponentInternal(body);
             bodies.push_back(body);
         }
     }
-    ~RigidbodyBenchmarkWorld()
-    {
-        for (GameObject* gameObject : gameObjects)
-            DestroyObjectImmediate(gameObject);
-        Object::DeleteInstance(manager);
-        PhysicsManager::CleanupClass();
-    }
 
-    PhysicsManager* manager = nullptr;
-    std::vector<GameObject*> gameObjects;
+    PhysicsBenchmarkScene physics;
     std::vector<Rigidbody*> bodies;
 };
 

@@ -80,9 +80,9 @@ struct BenchBehaviours
         for (int i = 0; i < count; ++i)
         {
             MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-            behaviour->GetManagedReference().SetScriptCache(cache);
+            behaviour->GetMonoBehaviourReference().SetScriptCache(cache);
             managed::Ref<BenchUpdateScript> script = managed::New<BenchUpdateScript>();
-            behaviour->GetManagedReference().SetInstance(*behaviour, script.Get());
+            behaviour->GetMonoBehaviourReference().SetInstance(*behaviour, script.Get());
             gameObject->AddComponentInternal(behaviour);
             behaviours.push_back(behaviour);
             scripts.push_back(script);

@@ -15,12 +15,6 @@ constexpr char kBoxStaticBatchWarning[] =
     "BoxColliders created at Runtime does not work well with Statically Combined meshes.\nStatically Combined meshes cannot be "
     "expected to have the same size as the original Mesh.\nPlease either add the BoxColliders in the Editor or avoid setting the "
     "GameObject to Static.";
-
-void SyncBoxPhysicsJobs()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->SyncPendingJobs();
-}
 } // namespace
 
 BoxCollider::BoxCollider(MemLabelId label, ObjectCreationMode mode) : Collider(label, mode)
@@ -63,7 +57,7 @@ void BoxCollider::Reset()
 
 void BoxCollider::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
-    SyncBoxPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (m_Shape != nullptr)
     {
         SetSize(m_Size);
@@ -74,7 +68,7 @@ void BoxCollider::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void BoxCollider::ResetForGameObject()
 {
-    SyncBoxPhysicsJobs();
+    SyncPendingPhysicsJobs();
     AABB bounds;
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject != nullptr && GetRendererLocalBounds(*gameObject, bounds))
@@ -126,7 +120,7 @@ void BoxCollider::UpdateShapeGeometry()
 
 void BoxCollider::SetSize(const Vector3f& size)
 {
-    SyncBoxPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (!(size == m_Size))
         m_Size = size;
     if (m_Shape != nullptr)
@@ -135,7 +129,7 @@ void BoxCollider::SetSize(const Vector3f& size)
 
 void BoxCollider::SetCenter(const Vector3f& center)
 {
-    SyncBoxPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (!(center == m_Center))
         m_Center = center;
     if (m_Shape != nullptr)
@@ -144,7 +138,7 @@ void BoxCollider::SetCenter(const Vector3f& center)
 
 void BoxCollider::Create(Rigidbody* excluded)
 {
-    SyncBoxPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (m_Shape != nullptr)
         DestroyShape();
     CreateWithGeometry(physkit::Geometry::Box(ComputeHalfExtents(Vector3f::one)), excluded);
@@ -160,19 +154,14 @@ void BoxCollider::ScaleChanged()
 {
     if (m_Shape == nullptr)
         return;
-    SyncBoxPhysicsJobs();
+    SyncPendingPhysicsJobs();
     UpdateShapeGeometry();
 }
 
 void BoxCollider::PoseChanged(bool forceMassUpdate)
 {
-    SyncBoxPhysicsJobs();
-    if (m_Shape == nullptr)
-        return;
-    if (Rigidbody* body = GetAttachedRigidbody())
-        UpdatePoseOnBody(*body, forceMassUpdate);
-    else
-        UpdateStaticPose();
+    SyncPendingPhysicsJobs();
+    PlaceShapeAfterMove(forceMassUpdate);
 }
 
 Matrix4x4f BoxCollider::GetShapeWorldMatrix(Transform& transform)
@@ -184,7 +173,7 @@ Matrix4x4f BoxCollider::GetShapeWorldMatrix(Transform& transform)
 
 void BoxCollider::UpdateStaticPose()
 {
-    SyncBoxPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (Transform* transform = GetTransformPtr())
         SetStaticActorPose(ComputeCenteredPose(*transform, Quaternionf::identity(), m_Center));
 }

@@ -10,12 +10,6 @@
 
 namespace
 {
-void SyncCapsulePhysicsJobs()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->SyncPendingJobs();
-}
-
 // At least the minimum; a NaN takes the minimum too.
 float ClampCapsuleSize(float value)
 {
@@ -55,7 +49,7 @@ void CapsuleCollider::Reset()
 
 void CapsuleCollider::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
-    SyncCapsulePhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (m_Shape != nullptr)
     {
         SetRadius(m_Radius);
@@ -116,7 +110,7 @@ void CapsuleCollider::UpdateShapeGeometry()
 {
     if (m_Shape == nullptr)
         return;
-    SyncCapsulePhysicsJobs();
+    SyncPendingPhysicsJobs();
     physkit::Geometry geometry = m_Shape->GetGeometry();
     const physkit::Geometry computed = MakeKitGeometry();
     geometry.radius = computed.radius;
@@ -127,7 +121,7 @@ void CapsuleCollider::UpdateShapeGeometry()
 
 void CapsuleCollider::SetRadius(float radius)
 {
-    SyncCapsulePhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (radius != m_Radius)
         m_Radius = radius;
     UpdateShapeGeometry();
@@ -135,7 +129,7 @@ void CapsuleCollider::SetRadius(float radius)
 
 void CapsuleCollider::SetHeight(float height)
 {
-    SyncCapsulePhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (height != m_Height)
         m_Height = height;
     UpdateShapeGeometry();
@@ -143,7 +137,7 @@ void CapsuleCollider::SetHeight(float height)
 
 void CapsuleCollider::SetCenter(const Vector3f& center)
 {
-    SyncCapsulePhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (!(center == m_Center))
         m_Center = center;
     if (m_Shape != nullptr)
@@ -154,7 +148,7 @@ void CapsuleCollider::SetCenter(const Vector3f& center)
 // capsule, so the geometry follows the direction as well as the pose.
 void CapsuleCollider::SetDirection(int32_t direction)
 {
-    SyncCapsulePhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (direction != m_Direction)
         m_Direction = direction;
     UpdateShapeGeometry();
@@ -163,7 +157,7 @@ void CapsuleCollider::SetDirection(int32_t direction)
 
 void CapsuleCollider::Create(Rigidbody* excluded)
 {
-    SyncCapsulePhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (m_Shape != nullptr)
         DestroyShape();
     CreateWithGeometry(MakeKitGeometry(), excluded);
@@ -176,12 +170,7 @@ void CapsuleCollider::ScaleChanged()
 
 void CapsuleCollider::PoseChanged(bool forceMassUpdate)
 {
-    if (m_Shape == nullptr)
-        return;
-    if (Rigidbody* body = GetAttachedRigidbody())
-        UpdatePoseOnBody(*body, forceMassUpdate);
-    else
-        UpdateStaticPose();
+    PlaceShapeAfterMove(forceMassUpdate);
 }
 
 Matrix4x4f CapsuleCollider::GetShapeWorldMatrix(Transform& transform)

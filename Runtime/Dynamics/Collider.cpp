@@ -26,12 +26,6 @@ constexpr char kColliderNonFiniteError[] =
     "Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider. ";
 constexpr uint32_t kColliderCreateShapeFlags = physkit::kShapeSimulation | physkit::kShapeSceneQuery | physkit::kShapeVisualization;
 
-void SyncColliderPhysicsJobs()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->SyncPendingJobs();
-}
-
 bool IsMeshGeometryType(physkit::GeometryType type)
 {
     return type == physkit::kGeometryTriangleMesh || type == physkit::kGeometryHeightField;
@@ -147,7 +141,7 @@ void Collider::SetEnabled(bool enabled)
 {
     if (enabled == m_Enabled)
         return;
-    SyncColliderPhysicsJobs();
+    SyncPendingPhysicsJobs();
     m_Enabled = enabled;
     if (enabled && !m_Registered && GetGameObjectPtr() != nullptr && IsActive())
         SetTransformInterest(true);
@@ -378,7 +372,7 @@ void Collider::DestroyShape()
         ForgetTriggerPairsOfCollider(*m_PhysicsScene, *this);
     if (m_Shape != nullptr)
     {
-        SyncColliderPhysicsJobs();
+        SyncPendingPhysicsJobs();
         physkit::Actor* actor = m_Shape->GetActor();
         // A static actor is the collider's own; its shape goes with it.
         if (actor->userData != nullptr)
@@ -441,7 +435,7 @@ void Collider::SetMaterial(InstanceID materialID)
     m_Material = PPtr<PhysicMaterial>::FromInstanceID(materialID);
     if (m_Shape == nullptr)
         return;
-    SyncColliderPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (physkit::Material* material = ResolveKitMaterial())
         m_Shape->SetMaterials(&material, 1);
 }
@@ -551,6 +545,16 @@ AABB Collider::ComputeCenteredBounds(Transform& transform, const Quaternionf& ax
 physkit::Pose Collider::ComputeCenteredPose(Transform& transform, const Quaternionf& axisRotation, const Vector3f& center) const
 {
     return physkit::Pose(transform.GetRotation() * axisRotation, transform.TransformPoint(center));
+}
+
+void Collider::PlaceShapeAfterMove(bool forceMassUpdate)
+{
+    if (m_Shape == nullptr)
+        return;
+    if (Rigidbody* body = GetAttachedRigidbody())
+        UpdatePoseOnBody(*body, forceMassUpdate);
+    else
+        UpdateStaticPose();
 }
 
 AABB Collider::GetWorldBounds()

@@ -134,6 +134,10 @@ protected:
     // The pose of a primitive collider's shape: the local centre carried to
     // world space, the world rotation times the axis rotation.
     physkit::Pose ComputeCenteredPose(Transform& transform, const Quaternionf& axisRotation, const Vector3f& center) const;
+    // Follows a move of the collider: the shape's pose relative to the
+    // attached body (UpdatePoseOnBody), else its static actor's pose
+    // (UpdateStaticPose). Nothing without a shape.
+    void PlaceShapeAfterMove(bool forceMassUpdate);
 
     PhysicsSceneData* m_PhysicsScene = nullptr;
     PPtr<PhysicMaterial> m_Material;

@@ -355,6 +355,12 @@ PhysicsManager* GetPhysicsManager()
     return GetManagerFromSlotAs<PhysicsManager>(kPhysicsManagerSlot);
 }
 
+void SyncPendingPhysicsJobs()
+{
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->SyncPendingJobs();
+}
+
 PhysicsSceneData* GetPhysicsSceneData(PhysicsSceneHandle handle)
 {
     PhysicsSceneRegistry& registry = GetPhysicsSceneRegistry();

@@ -173,6 +173,9 @@ private:
 
 // The manager of slot 9; null before the global managers are loaded.
 PhysicsManager* GetPhysicsManager();
+// Waits for the physics jobs in flight, when there is a manager: what reads or
+// changes physics state on the main thread calls it first.
+void SyncPendingPhysicsJobs();
 PhysicsSceneData* GetPhysicsSceneData(PhysicsSceneHandle handle);
 // The physics scene of the game object's scene, or the default scene when the
 // game object belongs to no scene.

@@ -41,12 +41,6 @@ Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Component(labe
 {
 }
 
-void Rigidbody::SyncPhysicsJobs()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->SyncPendingJobs();
-}
-
 Rigidbody::~Rigidbody()
 {
     DebugAssert(m_Actor == nullptr);
@@ -69,7 +63,7 @@ void Rigidbody::Create(bool addToScene)
     physkit::Physics* physics = GetKitPhysics();
     if (physics == nullptr || GetGameObjectPtr() == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     physkit::RigidDynamic* actor = physics->CreateRigidDynamic(physkit::Pose());
     if (actor == nullptr)
         return;
@@ -152,7 +146,7 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
 {
     if (m_Actor != nullptr)
     {
-        SyncPhysicsJobs();
+        SyncPendingPhysicsJobs();
         dynamic_array<physkit::Shape*> shapes(kMemTempAlloc);
         GetRigidbodyShapes(*m_Actor, shapes);
         dynamic_array<Collider*> colliders(kMemTempAlloc);
@@ -222,7 +216,7 @@ void Rigidbody::SetMass(float mass)
         ErrorStringObject(message.c_str(), GetInstanceID());
         return;
     }
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     m_Mass = mass < kMinMass ? kMinMass : std::min(mass, kMaxMass);
     if (m_Actor == nullptr)
         return;
@@ -234,7 +228,7 @@ void Rigidbody::SetMass(float mass)
 
 void Rigidbody::SetDrag(float drag)
 {
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     m_Drag = drag;
     if (m_Actor != nullptr)
         m_Actor->SetLinearDamping(drag);
@@ -242,7 +236,7 @@ void Rigidbody::SetDrag(float drag)
 
 void Rigidbody::SetAngularDrag(float drag)
 {
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     m_AngularDrag = drag;
     if (m_Actor != nullptr)
         m_Actor->SetAngularDamping(drag);
@@ -252,7 +246,7 @@ void Rigidbody::UpdateMassAndInertia()
 {
     if (m_Actor == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (m_IsKinematic)
     {
         m_Actor->SetMass(m_Mass);
@@ -308,7 +302,7 @@ void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
     }
     if (m_Actor == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     m_Actor->SetMassSpaceInertiaTensor(inertia);
 }
 
@@ -317,7 +311,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     m_AutomaticInertia = false;
     if (m_Actor == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     physkit::Pose frame = m_Actor->GetCMassLocalPose();
     frame.q = rotation;
     m_Actor->SetCMassLocalPose(frame);
@@ -327,7 +321,7 @@ void Rigidbody::SetCenterOfMass(const Vector3f& center)
 {
     if (m_Actor != nullptr)
     {
-        SyncPhysicsJobs();
+        SyncPendingPhysicsJobs();
         physkit::Pose frame = m_Actor->GetCMassLocalPose();
         frame.p = center;
         m_Actor->SetCMassLocalPose(frame);
@@ -340,7 +334,7 @@ void Rigidbody::SetSolverIterations(int count)
 {
     if (m_Actor == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     uint32_t position = 0, velocity = 0;
     m_Actor->GetSolverIterationCounts(position, velocity);
     m_Actor->SetSolverIterationCounts(uint32_t(std::clamp(count, 1, 255)), velocity);
@@ -350,7 +344,7 @@ void Rigidbody::SetSolverVelocityIterations(int count)
 {
     if (m_Actor == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     uint32_t position = 0, velocity = 0;
     m_Actor->GetSolverIterationCounts(position, velocity);
     m_Actor->SetSolverIterationCounts(position, uint32_t(std::clamp(count, 1, 255)));
@@ -380,7 +374,7 @@ void Rigidbody::SupportedMessagesChanged(uint32_t mask)
 
 void Rigidbody::SetUseGravity(bool useGravity)
 {
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (m_Actor != nullptr)
     {
         if (useGravity && (m_Actor->GetActorFlags() & physkit::kActorDisableGravity) != 0)
@@ -392,7 +386,7 @@ void Rigidbody::SetUseGravity(bool useGravity)
 
 void Rigidbody::SetIsKinematic(bool kinematic)
 {
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     m_IsKinematic = kinematic;
     if (m_Actor == nullptr)
         return;
@@ -423,7 +417,7 @@ void Rigidbody::SetCollisionDetectionMode(int32_t mode)
     }
     if (mode == m_AppliedCollisionDetection)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     m_CollisionDetection = mode;
     m_AppliedCollisionDetection = mode;
     if (m_Actor == nullptr)
@@ -440,7 +434,7 @@ void Rigidbody::SetDetectCollisions(bool detect)
 {
     if (detect == m_AppliedDetectCollisions)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     m_DetectCollisions = detect;
     m_AppliedDetectCollisions = detect;
     if (m_Actor == nullptr)
@@ -461,7 +455,7 @@ void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     Vector3f value = velocity;
     if ((m_Constraints & kRigidbodyFreezePositionX) != 0)
         value.x = 0.0f;
@@ -481,7 +475,7 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     Vector3f value = velocity;
     if ((m_Constraints & kRigidbodyFreezeRotationX) != 0)
         value.x = 0.0f;
@@ -518,7 +512,7 @@ void Rigidbody::AddForce(const Vector3f& force, int32_t mode)
 {
     if (m_Actor == nullptr || !m_InScene || m_IsKinematic || force == Vector3f::zero)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     Vector3f value = force;
     const physkit::ForceMode kitMode = ConvertRigidbodyForce(mode, m_Mass, value);
     m_Actor->AddForce(value, kitMode, true);
@@ -528,7 +522,7 @@ void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& positi
 {
     if (m_Actor == nullptr || !m_InScene || m_IsKinematic || force == Vector3f::zero)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     Vector3f value = force;
     const physkit::ForceMode kitMode = ConvertRigidbodyForce(mode, m_Mass, value);
     physkit::RigidBodyExt::AddForceAtPos(*m_Actor, value, position, kitMode, true);

@@ -161,7 +161,6 @@ public:
     void UpdateParentBody(Rigidbody* excluded = nullptr) { m_ParentBody = FindParentBody(excluded); }
 
 private:
-    static void SyncPhysicsJobs();
     void ApplyCollisionDetectionFlags(physkit::RigidDynamic& actor, int32_t mode);
     void UpdateInterpolationRecord();
     void SetPoseFromTransform();

@@ -39,7 +39,7 @@ void Rigidbody::SetConstraints(int32_t constraints)
 {
     if (constraints == m_Constraints)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if ((m_Constraints & ~constraints) != 0)
         WakeUp();
     m_Constraints = constraints;
@@ -56,7 +56,7 @@ void Rigidbody::ApplyConstraints()
     Transform* transform = GetTransformPtr();
     if (m_Actor == nullptr || transform == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     const physkit::Pose centerOfMass = m_Actor->GetCMassLocalPose();
     const physkit::Pose global = m_Actor->GetGlobalPose();
     physkit::Pose held;
@@ -172,7 +172,7 @@ void Rigidbody::SetPosition(const Vector3f& position, bool teleport, bool pendin
 {
     if (m_Actor == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (!IsFinite(position))
     {
         // The kit refuses it with its report; the body keeps its flags.
@@ -186,7 +186,7 @@ void Rigidbody::SetRotation(const Quaternionf& rotation, bool teleport, bool pen
 {
     if (m_Actor == nullptr || !CheckRotation(rotation))
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     // The kit takes rotations only within 1e-3 of unit length.
     const Quaternionf unit = Normalize(rotation);
     PlacePose(nullptr, &unit, teleport, pending);
@@ -196,7 +196,7 @@ void Rigidbody::MovePosition(const Vector3f& position)
 {
     if (m_Actor == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (!IsFinite(position))
     {
         m_Actor->SetGlobalPose(physkit::Pose(m_Actor->GetGlobalPose().q, position), false);
@@ -215,7 +215,7 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
     if (m_Actor == nullptr || !CheckRotation(rotation))
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     const Quaternionf unit = Normalize(rotation);
     if (m_IsKinematic)
     {
@@ -231,7 +231,7 @@ void Rigidbody::TransformChanged(bool setPose)
     Transform* transform = GetTransformPtr();
     if (m_Actor == nullptr || transform == nullptr)
         return;
-    SyncPhysicsJobs();
+    SyncPendingPhysicsJobs();
     physkit::Pose pose;
     transform->GetPositionAndRotation(pose.p, pose.q);
     if (m_IsKinematic)

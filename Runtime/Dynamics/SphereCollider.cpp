@@ -8,15 +8,6 @@
 #include "Runtime/Dynamics/RendererQueries.h"
 #include "Runtime/Transform/Transform.h"
 
-namespace
-{
-void SyncSpherePhysicsJobs()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->SyncPendingJobs();
-}
-} // namespace
-
 SphereCollider::SphereCollider(MemLabelId label, ObjectCreationMode mode) : Collider(label, mode)
 {
 }
@@ -85,7 +76,7 @@ void SphereCollider::UpdateShapeGeometry()
 
 void SphereCollider::SetRadius(float radius)
 {
-    SyncSpherePhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (radius != m_Radius)
         m_Radius = radius;
     if (m_Shape != nullptr)
@@ -94,7 +85,7 @@ void SphereCollider::SetRadius(float radius)
 
 void SphereCollider::SetCenter(const Vector3f& center)
 {
-    SyncSpherePhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (!(center == m_Center))
         m_Center = center;
     if (m_Shape != nullptr)
@@ -103,7 +94,7 @@ void SphereCollider::SetCenter(const Vector3f& center)
 
 void SphereCollider::Create(Rigidbody* excluded)
 {
-    SyncSpherePhysicsJobs();
+    SyncPendingPhysicsJobs();
     if (m_Shape != nullptr)
         DestroyShape();
     CreateWithGeometry(physkit::Geometry::Sphere(ComputeRadius(Vector3f::one)), excluded);
@@ -113,18 +104,13 @@ void SphereCollider::ScaleChanged()
 {
     if (m_Shape == nullptr)
         return;
-    SyncSpherePhysicsJobs();
+    SyncPendingPhysicsJobs();
     UpdateShapeGeometry();
 }
 
 void SphereCollider::PoseChanged(bool forceMassUpdate)
 {
-    if (m_Shape == nullptr)
-        return;
-    if (Rigidbody* body = GetAttachedRigidbody())
-        UpdatePoseOnBody(*body, forceMassUpdate);
-    else
-        UpdateStaticPose();
+    PlaceShapeAfterMove(forceMassUpdate);
 }
 
 Matrix4x4f SphereCollider::GetShapeWorldMatrix(Transform& transform)

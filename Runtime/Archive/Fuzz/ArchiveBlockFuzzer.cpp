@@ -28,7 +28,7 @@ void WriteArchiveBlockSeeds(const char* folder)
                 continue;
             std::vector<uint8_t> seed = {mode, static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
             seed.insert(seed.end(), packed.begin(), packed.end());
-            WriteArchiveFuzzSeed(folder, "block-" + std::to_string(mode) + "-" + std::to_string(size), seed.data(), seed.size());
+            WriteFuzzSeed(folder, "block-" + std::to_string(mode) + "-" + std::to_string(size), seed.data(), seed.size());
         }
     }
 }
@@ -62,12 +62,8 @@ void DecodeStreamed(IDecompressor& decompressor, const uint8_t* stored, size_t s
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteArchiveBlockSeeds(folder);
-        std::exit(0);
-    }
-    SetConsoleHook(&SilenceArchiveFuzzConsole, nullptr);
+    WriteFuzzSeedsAndExitWhenAsked(&WriteArchiveBlockSeeds);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     return 0;
 }
 

@@ -38,7 +38,7 @@ void WriteArchiveHeaderSeeds(const char* folder)
             options.blockSize = 1024;
             dynamic_array<uint8_t> archive(kMemTempAlloc);
             if (writer.Write(options, archive))
-                WriteArchiveFuzzSeed(folder, "archive-" + std::to_string(index++), archive.data(), archive.size());
+                WriteFuzzSeed(folder, "archive-" + std::to_string(index++), archive.data(), archive.size());
         }
     }
 }
@@ -46,12 +46,8 @@ void WriteArchiveHeaderSeeds(const char* folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteArchiveHeaderSeeds(folder);
-        std::exit(0);
-    }
-    SetConsoleHook(&SilenceArchiveFuzzConsole, nullptr);
+    WriteFuzzSeedsAndExitWhenAsked(&WriteArchiveHeaderSeeds);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     return 0;
 }
 

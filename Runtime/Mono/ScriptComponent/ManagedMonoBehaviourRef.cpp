@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMethodCallByName.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -19,23 +20,6 @@ const MonoScript* LoadedScriptOf(InstanceID script)
     Object* object = script != kInstanceIDNone ? InstanceIDToObjectIfLoaded(script) : nullptr;
     return object != nullptr && object->IsDerivedFrom<MonoScript>() ? static_cast<const MonoScript*>(object) : nullptr;
 }
-
-int32_t KindOfScript(InstanceID script)
-{
-    const MonoScript* asset = LoadedScriptOf(script);
-    return asset != nullptr ? asset->GetScriptKind() : -1;
-}
-
-core::string FullClassNameOf(const MonoScript* script, ScriptingClass klass)
-{
-    if (script != nullptr)
-        return script->GetScriptFullClassName();
-    if (klass == nullptr)
-        return core::string();
-    const char* nameSpace = GetScriptingClassNamespace(klass);
-    core::string name = nameSpace != nullptr && nameSpace[0] != '\0' ? core::string(nameSpace) + "." : core::string();
-    return name + GetScriptingClassName(klass);
-}
 } // namespace
 
 bool IsScriptInstanceAlive(ScriptingObjectPtr instance)
@@ -43,7 +27,7 @@ bool IsScriptInstanceAlive(ScriptingObjectPtr instance)
     return instance != nullptr && GetCachedNativePointer(instance) != nullptr;
 }
 
-bool ManagedMonoBehaviourRef::IsInstanceMissing(const Object& owner) const
+bool ManagedMonoBehaviourRef::HasNoInstance(const Object& owner) const
 {
     const ScriptingObjectHandle& handle = owner.GetScriptingObjectHandle();
     if (handle.mode == kScriptingHandleStrongPinned)
@@ -64,19 +48,20 @@ void ManagedMonoBehaviourRef::SetInstance(Object& owner, ScriptingObjectPtr inst
         BindScriptingWrapper(instance, &owner);
 }
 
-core::string ManagedMonoBehaviourRef::GetOwnerName(const Object* owner) const
+core::string ManagedMonoBehaviourRef::GetDisplayName(const Object& owner) const
 {
-    return owner != nullptr ? core::string(owner->GetName()) : core::string("(null)");
+    const char* name = owner.GetName();
+    return name != nullptr && name[0] != '\0' ? core::string(name) : core::string("(null)");
 }
 
-bool ManagedMonoBehaviourRef::WillReload(Object& owner)
+bool ManagedMonoBehaviourRef::CheckInstance(Object& owner)
 {
     ScriptingObjectRef instance = GetInstance(owner);
     if (instance == nullptr)
         return true;
     const bool stateMachine = IsStateMachineBehaviour();
     const bool runsDisable = (GetScriptKind() == kScriptKindScriptableObject && !stateMachine) ||
-                             (stateMachine && (m_ScriptCache->isSharedBetweenAnimators != 0 || !owner.IsPersistent()));
+                             (stateMachine && (GetScriptCache()->isSharedBetweenAnimators != 0 || !owner.IsPersistent()));
     if (runsDisable)
     {
         CallMessage(owner, instance.Get(), GetMethod(kScriptMessageDisable));
@@ -88,12 +73,22 @@ bool ManagedMonoBehaviourRef::WillReload(Object& owner)
 
 void ManagedMonoBehaviourRef::Release(Object& owner)
 {
-    if (HasInstance(owner))
-        SetInstance(owner, nullptr);
-    SetScriptCache(nullptr);
+    SerializableManagedRef::Release(owner);
+    CopyMethodTable();
 }
 
-void ManagedMonoBehaviourRef::ReportMissingScript(Object& owner)
+void ManagedMonoBehaviourRef::RebuildInstance(Object& owner, ScriptingClass klass, ScriptingObjectPtr existingInstance)
+{
+    MonoBehaviour* behaviour = owner.IsDerivedFrom<MonoBehaviour>() ? static_cast<MonoBehaviour*>(&owner) : nullptr;
+    const bool registered = behaviour != nullptr && behaviour->IsAddedToManager();
+    if (registered)
+        behaviour->RemoveFromManager();
+    SerializableManagedRef::RebuildInstance(owner, klass, existingInstance);
+    if (registered)
+        behaviour->AddToManager();
+}
+
+void ManagedMonoBehaviourRef::OnScriptUnchanged(Object& owner)
 {
     if (!IsWorldPlaying() || GetScriptingClass() != nullptr)
         return;
@@ -103,12 +98,12 @@ void ManagedMonoBehaviourRef::ReportMissingScript(Object& owner)
             __LINE__, owner.GetInstanceID());
 }
 
-core::string ManagedMonoBehaviourRef::GetScriptStateMessage() const
+core::string ManagedMonoBehaviourRef::GetScriptErrorText() const
 {
-    return GetScriptKindMessage(GetScriptKind(), FullClassNameOf(LoadedScriptOf(m_Script), GetScriptingClass()));
+    return GetScriptKindMessage(GetScriptKind(), GetScriptFullClassName());
 }
 
-bool ManagedMonoBehaviourRef::CanAssignScript(const Object& owner, InstanceID script) const
+bool ManagedMonoBehaviourRef::CanAssignScript(Object& owner, InstanceID script)
 {
     const MonoScript* asset = LoadedScriptOf(script);
     if (asset == nullptr)
@@ -117,14 +112,15 @@ bool ManagedMonoBehaviourRef::CanAssignScript(const Object& owner, InstanceID sc
     const bool hasGameObject = owner.IsDerivedFrom<Component>() && static_cast<const Component&>(owner).GetGameObjectPtr() != nullptr;
     if (hasGameObject)
         return newKind != kScriptKindScriptableObject;
-    if (m_Script == kInstanceIDNone)
+    if (GetScriptInstanceID() == kInstanceIDNone)
         return true;
-    if (KindOfScript(m_Script) == kScriptKindScriptableObject)
+    const MonoScript* current = LoadedScriptOf(GetScriptInstanceID());
+    if (current != nullptr && current->GetScriptKind() == kScriptKindScriptableObject)
         return newKind != kScriptKindBehaviour;
     return newKind != kScriptKindScriptableObject;
 }
 
-bool ManagedMonoBehaviourRef::CanCreateInstance(const MonoScript* script, ScriptingClass klass) const
+bool ManagedMonoBehaviourRef::CanInstantiate(const MonoScript* script, ScriptingClass klass) const
 {
     const int32_t kind = script != nullptr ? script->GetScriptKind() : -1;
     const char* className = klass != nullptr ? GetScriptingClassName(klass) : "";
@@ -141,25 +137,18 @@ bool ManagedMonoBehaviourRef::CanCreateInstance(const MonoScript* script, Script
 
 void ManagedMonoBehaviourRef::SetScriptCache(MonoScriptCache* cache)
 {
-    if (cache != nullptr)
-        RetainScriptCache(cache);
-    ReleaseScriptCache(m_ScriptCache);
-    m_ScriptCache = cache;
+    SerializableManagedRef::SetScriptCache(cache);
+    CopyMethodTable();
+}
+
+void ManagedMonoBehaviourRef::CopyMethodTable()
+{
+    MonoScriptCache* cache = GetScriptCache();
     m_Methods = cache != nullptr && !cache->methods.empty() ? cache->methods.data() : nullptr;
     m_MethodCount = m_Methods != nullptr ? cache->methods.size() : 0;
 }
 
-ScriptingClass ManagedMonoBehaviourRef::GetScriptingClass() const
-{
-    return m_ScriptCache != nullptr ? m_ScriptCache->GetClass() : nullptr;
-}
-
-int32_t ManagedMonoBehaviourRef::GetScriptKind() const
-{
-    return m_ScriptCache != nullptr ? m_ScriptCache->scriptKind : -1;
-}
-
 bool ManagedMonoBehaviourRef::IsStateMachineBehaviour() const
 {
-    return m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour != 0;
+    return GetScriptCache() != nullptr && GetScriptCache()->isStateMachineBehaviour != 0;
 }

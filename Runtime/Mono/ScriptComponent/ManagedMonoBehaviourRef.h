@@ -5,64 +5,56 @@
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class MonoScript;
 class MonoScriptCache;
 class Object;
 
-// The managed reference a script component holds: its script asset
-// ("m_Script"), the script class's shared MonoScriptCache (one counted
-// reference) and a copy of the cache's method table. The managed instance
-// itself is the owner's cached scripting object: a strong handle with its
-// object, or a weak handle resolved on use.
+// The managed reference a script component holds: the script asset and the
+// script class's cache of the base, and a copy of the cache's method table,
+// refreshed whenever the cache changes. The managed instance itself is the
+// owner's cached scripting object: a strong handle with its object, or a
+// weak handle resolved on use.
 //
 // Threads: main thread.
-class ManagedMonoBehaviourRef
+class ManagedMonoBehaviourRef : public ObjectStoredSerializableManagedRef
 {
 public:
-    ManagedMonoBehaviourRef() = default;
-    virtual ~ManagedMonoBehaviourRef() = default;
-    ManagedMonoBehaviourRef(const ManagedMonoBehaviourRef&) = delete;
-    ManagedMonoBehaviourRef& operator=(const ManagedMonoBehaviourRef&) = delete;
-
     // The owner has no managed instance (an empty handle or a collected target).
-    virtual bool IsInstanceMissing(const Object& owner) const;
-    virtual bool HasInstance(const Object& owner) const { return !IsInstanceMissing(owner); }
-    virtual ScriptingObjectRef GetInstance(const Object& owner) const;
+    bool HasNoInstance(const Object& owner) const override;
+    bool HasInstance(const Object& owner) const override { return !HasNoInstance(owner); }
+    ScriptingObjectRef GetInstance(const Object& owner) const override;
     // Binds the instance to the owner (its m_CachedPtr is set); null lets the
     // current instance go, telling it that its native object is gone.
-    virtual void SetInstance(Object& owner, ScriptingObjectPtr instance);
-    // "(null)" without owner.
-    virtual core::string GetOwnerName(const Object* owner) const;
+    void SetInstance(Object& owner, ScriptingObjectPtr instance) override;
+    // The owner's name; "(null)" when it has none.
+    core::string GetDisplayName(const Object& owner) const override;
     // Before the instance is read again: a scriptable object (kind 1) gets
     // "OnDisable" and, while it still has its native object,
     // "OnDisableINTERNAL". Whether the instance still has its native object
     // (true without instance).
-    virtual bool WillReload(Object& owner);
-    // Lets the instance go and drops the cache.
-    virtual void Release(Object& owner);
+    bool CheckInstance(Object& owner) override;
+    // The base's release, and the method table with the cache.
+    void Release(Object& owner) override;
+    // A script component registered with its managers leaves them for the
+    // rebuild and joins them again afterwards.
+    void RebuildInstance(Object& owner, ScriptingClass klass, ScriptingObjectPtr existingInstance) override;
     // While the world plays and no class is known: the warning that the
     // script is missing, with the game object's name.
-    virtual void ReportMissingScript(Object& owner);
+    void OnScriptUnchanged(Object& owner) override;
     // The text of the cache's script kind (empty for kinds 0 and 1).
-    virtual core::string GetScriptStateMessage() const;
+    core::string GetScriptErrorText() const override;
     // Whether the owner may take the script with that instance id.
-    virtual bool CanAssignScript(const Object& owner, InstanceID script) const;
+    bool CanAssignScript(Object& owner, InstanceID script) override;
     // Logs why an instance of the class cannot be made and answers false.
-    virtual bool CanCreateInstance(const MonoScript* script, ScriptingClass klass) const;
-    virtual bool IsValidKind(int32_t kind) const { return kind == 0 || kind == 1 || kind == 2; }
-    // Takes a reference to the cache (dropping the previous one) and copies
-    // its method table.
-    virtual void SetScriptCache(MonoScriptCache* cache);
+    bool CanInstantiate(const MonoScript* script, ScriptingClass klass) const override;
+    bool IsScriptKindSupported(int32_t kind) const override { return kind == 0 || kind == 1 || kind == 2; }
+    // The base stores the cache; then its method table is copied.
+    void SetScriptCache(MonoScriptCache* cache) override;
 
-    InstanceID GetScriptInstanceID() const { return m_Script; }
-    void SetScriptInstanceID(InstanceID script) { m_Script = script; }
-    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
-    // The cache's class; null without cache.
-    ScriptingClass GetScriptingClass() const;
-    // The cache's kind; -1 without cache.
-    int32_t GetScriptKind() const;
+    bool IsInstanceMissing(const Object& owner) const { return HasNoInstance(owner); }
     bool IsStateMachineBehaviour() const;
     // Entry `index` of the method table; null when the class lacks it.
     ScriptingMethod GetMethod(int index) const
@@ -72,8 +64,8 @@ public:
     bool HasMethodTable() const { return m_Methods != nullptr; }
 
 private:
-    InstanceID m_Script = kInstanceIDNone;
-    MonoScriptCache* m_ScriptCache = nullptr;
+    void CopyMethodTable();
+
     const ScriptingMethod* m_Methods = nullptr;
     size_t m_MethodCount = 0;
 };

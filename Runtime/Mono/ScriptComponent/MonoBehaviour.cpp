@@ -20,7 +20,6 @@
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
-#include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 
 namespace
 {
@@ -35,6 +34,11 @@ int CallStartIfNeededDelayed(Object* object, void*)
     return 1;
 }
 
+void* GetMonoBehaviourManagedObjectHost(Object* object)
+{
+    return static_cast<IManagedObjectHost*>(static_cast<MonoBehaviour*>(object));
+}
+
 MonoScriptCache* ScriptCacheOfHost(Object& host)
 {
     return static_cast<MonoBehaviour&>(host).GetScriptCache();
@@ -43,12 +47,12 @@ MonoScriptCache* ScriptCacheOfHost(Object& host)
 void CleanupScriptComponentInstance(Object& behaviour)
 {
     if (behaviour.IsDerivedFrom<MonoBehaviour>())
-        static_cast<MonoBehaviour&>(behaviour).ReleaseManagedInstance();
+        static_cast<MonoBehaviour&>(behaviour).ReleaseManagedReference();
 }
 
 const MonoBehaviourPropertyBinding kEnabledPropertyBinding{};
 
-const TypeAttribute kMonoBehaviourAttributes[] = {{TypeOf<IManagedObjectHost>(), nullptr}};
+const TypeAttribute kMonoBehaviourAttributes[] = {{TypeOf<IManagedObjectHost>(), &GetMonoBehaviourManagedObjectHost}};
 
 bool HasAnyStartMessage(const MonoBehaviour& behaviour)
 {
@@ -89,7 +93,7 @@ MonoBehaviour::~MonoBehaviour()
     void (*freeGUIState)(void*) = GetScriptComponentModules().freeGUIState;
     if (m_GUIState != nullptr && freeGUIState != nullptr)
         freeGUIState(m_GUIState);
-    m_Reference.SetScriptCache(nullptr);
+    m_Reference.Release(*this);
 }
 
 void MonoBehaviour::InitializeClass()
@@ -116,29 +120,12 @@ void MonoBehaviour::CleanupClass()
 
 // ---- Serialized form ----
 
-template <class TransferFunction> void MonoBehaviour::TransferManagedFields(TransferFunction& transfer)
-{
-    ScriptingObjectRef instance = m_Reference.GetInstance(*this);
-    ScriptingClass klass = m_Reference.GetScriptingClass();
-    if (instance == nullptr || klass == nullptr)
-        return;
-    TransferManagedObject(transfer, instance.Get(), klass, m_Reference.GetScriptCache());
-}
-
 template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    PPtr<Object> script = PPtr<Object>::FromInstanceID(m_Reference.GetScriptInstanceID());
-    transfer.TransferWithTypeString(script, "m_Script", "PPtr<MonoScript>");
-    if constexpr (TransferFunction::kIsReading)
-        m_Reference.SetScriptInstanceID(script.GetInstanceID());
-    else if constexpr (TransferFunction::kIsRemappingPPtrs)
-    {
-        if (transfer.IsWritingBack())
-            m_Reference.SetScriptInstanceID(script.GetInstanceID());
-    }
+    m_Reference.Transfer(*this, transfer, true);
     transfer.Transfer(m_Name, "m_Name", kHideInEditor | kSkippableField);
-    TransferManagedFields(transfer);
+    m_Reference.Transfer(*this, transfer, false);
 }
 
 // ---- Object operations ----
@@ -163,11 +150,6 @@ void MonoBehaviour::PrepareForDestruction()
     m_AudioFilter = nullptr;
     m_Reference.Release(*this);
     Super::PrepareForDestruction();
-}
-
-void MonoBehaviour::ReleaseManagedInstance()
-{
-    m_Reference.Release(*this);
 }
 
 bool MonoBehaviour::IsInstanceAlive() const

@@ -29,7 +29,7 @@ struct MessageData;
 // game object stops the sequence that called it.
 //
 // Threads: main thread.
-class MonoBehaviour : public Behaviour
+class MonoBehaviour : public Behaviour, public IManagedObjectHost
 {
     VELTO_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
@@ -67,19 +67,21 @@ public:
     // The immediate-mode GUI module's dispatch, with its three values.
     void DoGUI(int32_t a, int32_t b, int32_t c);
 
-    // The class declares the IManagedObjectHost attribute: other engine code
-    // (execution order, managed serialization) finds scripts by it.
-    ManagedMonoBehaviourRef& GetManagedReference() { return m_Reference; }
-    const ManagedMonoBehaviourRef& GetManagedReference() const { return m_Reference; }
+    // IManagedObjectHost: other engine code (execution order, managed
+    // serialization) finds the script through it.
+    SerializableManagedRef* GetManagedReference() override { return &m_Reference; }
     // Lets the instance go and drops the script cache.
-    void ReleaseManagedInstance();
+    void ReleaseManagedReference() override { m_Reference.Release(*this); }
 
+    ManagedMonoBehaviourRef& GetMonoBehaviourReference() { return m_Reference; }
+    const ManagedMonoBehaviourRef& GetMonoBehaviourReference() const { return m_Reference; }
     ScriptingObjectRef GetInstance() const { return m_Reference.GetInstance(*this); }
     // An instance that still refers to this object.
     bool IsInstanceAlive() const;
     ScriptingMethod GetMethod(int index) const { return m_Reference.GetMethod(index); }
     MonoScriptCache* GetScriptCache() const { return m_Reference.GetScriptCache(); }
     ScriptingClass GetClass() const { return m_Reference.GetScriptingClass(); }
+    InstanceID GetScriptInstanceID() const { return m_Reference.GetScriptInstanceID(); }
 
     bool DidAwake() const { return m_DidAwake != 0; }
     bool DidStart() const { return m_DidStart != 0; }
@@ -108,7 +110,6 @@ public:
     List<ListElement>& GetCoroutineList() { return m_Coroutines; }
 
 private:
-    template <class TransferFunction> void TransferManagedFields(TransferFunction& transfer);
     void LeaveAllLists();
     bool CanCreateAudioFilter() const;
 

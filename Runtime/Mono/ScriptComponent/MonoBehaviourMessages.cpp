@@ -159,7 +159,7 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* name, ScriptingO
 void DispatchEngineMessage(Object& object, int32_t messageID, MessageData& data)
 {
     MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
-    const ManagedMonoBehaviourRef& reference = behaviour.GetManagedReference();
+    const ManagedMonoBehaviourRef& reference = behaviour.GetMonoBehaviourReference();
     if (reference.IsStateMachineBehaviour())
         return;
     ScriptingObjectRef instance = behaviour.GetInstance();
@@ -186,7 +186,7 @@ void DispatchEngineMessage(Object& object, int32_t messageID, MessageData& data)
 bool CanDispatchEngineMessage(Object& object, int32_t messageID)
 {
     const MonoBehaviour& behaviour = static_cast<const MonoBehaviour&>(object);
-    return !behaviour.GetManagedReference().IsInstanceMissing(behaviour) && behaviour.GetMethod(kBuiltinScriptMessageCount + messageID) != nullptr;
+    return !behaviour.GetMonoBehaviourReference().IsInstanceMissing(behaviour) && behaviour.GetMethod(kBuiltinScriptMessageCount + messageID) != nullptr;
 }
 
 void GetRequiredComponentClasses(ScriptingClass klass, dynamic_array<ScriptingClass>& out)

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTreeIO.h"
+#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 // The record the fuzz targets read: a class that uses every part of the
 // transfer interface (versions, alignment points, strings, arrays of plain
@@ -104,17 +102,4 @@ inline FuzzRecord MakeFuzzRecord()
     record.m_Streaming.size = 8;
     record.m_Streaming.path = "res";
     return record;
-}
-
-inline void WriteFuzzSeed(const char* folder, const char* name, const std::vector<uint8_t>& bytes)
-{
-    const std::string path = std::string(folder) + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-    {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
 }

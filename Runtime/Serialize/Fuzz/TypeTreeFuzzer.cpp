@@ -54,20 +54,11 @@ void WriteTypeTreeSeeds(const char* folder)
         WriteFuzzSeed(folder, name, seed);
     }
 }
-
-bool SilenceFuzzConsole(void*, const char*, va_list)
-{
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteTypeTreeSeeds(folder);
-        std::exit(0);
-    }
+    WriteFuzzSeedsAndExitWhenAsked(&WriteTypeTreeSeeds);
     SetConsoleHook(&SilenceFuzzConsole, nullptr);
     return 0;
 }

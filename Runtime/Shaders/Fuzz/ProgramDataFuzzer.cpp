@@ -27,13 +27,6 @@
 
 namespace
 {
-std::vector<uint8_t> WithMode(uint8_t mode, const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint8_t> seed(1, mode);
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-    return seed;
-}
-
 std::vector<uint8_t> TypicalEntry(uint32_t version)
 {
     BinarySubProgramWriter entry;
@@ -128,12 +121,12 @@ std::vector<uint8_t> StoredShaderSeed()
 
 void WriteProgramDataSeeds(const char* folder)
 {
-    WriteFuzzSeed(folder, "entry-oldest", WithMode(0, TypicalEntry(kBinarySubProgramMinVersion)));
-    WriteFuzzSeed(folder, "entry-structs", WithMode(0, TypicalEntry(kBinarySubProgramStructsVersion)));
-    WriteFuzzSeed(folder, "entry-samplers", WithMode(0, TypicalEntry(kBinarySubProgramSamplerIndexVersion)));
+    WriteFuzzSeed(folder, "entry-oldest", FuzzSeedWithLeadingByte(0, TypicalEntry(kBinarySubProgramMinVersion)));
+    WriteFuzzSeed(folder, "entry-structs", FuzzSeedWithLeadingByte(0, TypicalEntry(kBinarySubProgramStructsVersion)));
+    WriteFuzzSeed(folder, "entry-samplers", FuzzSeedWithLeadingByte(0, TypicalEntry(kBinarySubProgramSamplerIndexVersion)));
     WriteFuzzSeed(folder, "program-data",
-                  WithMode(1, ProgramDataOf({TypicalEntry(kBinarySubProgramMinVersion), TypicalEntry(kBinarySubProgramSamplerIndexVersion)})));
-    WriteFuzzSeed(folder, "stored-shader", WithMode(2, StoredShaderSeed()));
+                  FuzzSeedWithLeadingByte(1, ProgramDataOf({TypicalEntry(kBinarySubProgramMinVersion), TypicalEntry(kBinarySubProgramSamplerIndexVersion)})));
+    WriteFuzzSeed(folder, "stored-shader", FuzzSeedWithLeadingByte(2, StoredShaderSeed()));
 }
 
 void ReadStoredShader(const std::vector<uint8_t>& bytes)
@@ -153,23 +146,14 @@ void ReadStoredShader(const std::vector<uint8_t>& bytes)
 }
 
 RecordingGfxDevice* s_FuzzDevice = nullptr;
-
-bool SilenceProgramDataFuzzConsole(void*, const char*, va_list)
-{
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     InitShaderNameRegistries();
     InitializeShaderPropertyNames();
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteProgramDataSeeds(folder);
-        std::exit(0);
-    }
-    SetConsoleHook(&SilenceProgramDataFuzzConsole, nullptr);
+    WriteFuzzSeedsAndExitWhenAsked(&WriteProgramDataSeeds);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     RegisterObjectModelClasses();
     RegisterClass_Shader("Core");
     InitializeTypeRegistry();

@@ -17,30 +17,18 @@
 
 namespace
 {
-std::vector<uint8_t> WithFlags(uint8_t flags, const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint8_t> seed(1, flags);
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-    return seed;
-}
-
 void WriteStateSeeds(const char* folder)
 {
     SerializedShaderState state;
-    WriteFuzzSeed(folder, "default-state", WithFlags(0, WriteBinary(state)));
+    WriteFuzzSeed(folder, "default-state", FuzzSeedWithLeadingByte(0, WriteBinary(state)));
     state.m_Name = "FORWARD";
     state.zTest.name = FastPropertyName("_ZTest");
     state.fogColor.name = FastPropertyName("_FogColor");
     state.m_Tags.tags[kTagLightMode] = kPassTypeTagIDs[kPassTypeForwardBase];
     state.rtSeparateBlend = true;
-    WriteFuzzSeed(folder, "named-state", WithFlags(0, WriteBinary(state)));
-    WriteFuzzSeed(folder, "named-state-swapped-flag", WithFlags(1, WriteBinary(state)));
-    WriteFuzzSeed(folder, "tag-map", WithFlags(2, WriteBinary(state.m_Tags)));
-}
-
-bool SilenceStateFuzzConsole(void*, const char*, va_list)
-{
-    return true;
+    WriteFuzzSeed(folder, "named-state", FuzzSeedWithLeadingByte(0, WriteBinary(state)));
+    WriteFuzzSeed(folder, "named-state-swapped-flag", FuzzSeedWithLeadingByte(1, WriteBinary(state)));
+    WriteFuzzSeed(folder, "tag-map", FuzzSeedWithLeadingByte(2, WriteBinary(state.m_Tags)));
 }
 
 template <class Record> void ReadBothWays(const TypeTree& tree, TransferFlags flags, const std::vector<uint8_t>& bytes)
@@ -61,12 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     InitShaderNameRegistries();
     InitializeShaderPropertyNames();
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteStateSeeds(folder);
-        std::exit(0);
-    }
-    SetConsoleHook(&SilenceStateFuzzConsole, nullptr);
+    WriteFuzzSeedsAndExitWhenAsked(&WriteStateSeeds);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     RegisterDefaultSafeReadConverters();
     SerializedShaderState state;
     s_StateTree = new TypeTree();

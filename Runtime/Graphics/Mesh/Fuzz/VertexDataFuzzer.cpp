@@ -1,39 +1,24 @@
 // Fuzz target of the vertex data reads, followed by a conversion of every
 // channel.
 //
-// Input: one flag byte (bit 0: the data has the other byte order), the stored
-// tree's byte length (32-bit little-endian), the stored tree in blob form, then
-// the record's bytes. A tree that is read drives the type-converting reader;
-// the bytes are also read by the binary reader. Each record read is then
+// Input: a VertexData record stored with its tree (TreeAndBytesInput.h). A
+// tree that is read drives the type-converting reader; the bytes are also read
+// by the binary reader. Each record read is then
 // converted in chunks into two fixed layouts, so nothing is allocated
 // beyond what the input sized. VELTO_FUZZ_WRITE_SEEDS=<folder> writes the
 // seed corpus there and exits.
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
 #include "Runtime/Graphics/Mesh/VertexDataTransfer.h"
 #include "Runtime/Logging/LogHooks.h"
-#include "Runtime/Serialize/Fuzz/FuzzRecord.h"
+#include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"
+#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace
 {
-std::vector<uint8_t> MakeVertexDataSeed(uint8_t flags, const TypeTree& tree, const std::vector<uint8_t>& bytes)
-{
-    dynamic_array<uint8_t> stored;
-    WriteTypeTreeBlob(tree, stored, false);
-    std::vector<uint8_t> seed(1, flags);
-    const uint32_t length = static_cast<uint32_t>(stored.size());
-    const uint8_t* lengthBytes = reinterpret_cast<const uint8_t*>(&length);
-    seed.insert(seed.end(), lengthBytes, lengthBytes + 4);
-    seed.insert(seed.end(), stored.begin(), stored.end());
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-    return seed;
-}
-
 void WriteVertexDataSeeds(const char* folder)
 {
     VertexData data;
@@ -51,11 +36,11 @@ void WriteVertexDataSeeds(const char* folder)
     TypeTree tree;
     BuildTypeTree(data, tree);
     const std::vector<uint8_t> bytes = WriteBinary(data);
-    WriteFuzzSeed(folder, "vertex-data", MakeVertexDataSeed(0, tree, bytes));
-    WriteFuzzSeed(folder, "vertex-data-swapped", MakeVertexDataSeed(1, tree, bytes));
+    WriteFuzzSeed(folder, "vertex-data", MakeTreeAndBytesSeed(0, tree, bytes));
+    WriteFuzzSeed(folder, "vertex-data-swapped", MakeTreeAndBytesSeed(1, tree, bytes));
     TypeTree older = tree;
     older.GetNode(0).m_Version = 1;
-    WriteFuzzSeed(folder, "vertex-data-version-1", MakeVertexDataSeed(0, older, bytes));
+    WriteFuzzSeed(folder, "vertex-data-version-1", MakeTreeAndBytesSeed(0, older, bytes));
 }
 
 constexpr uint32_t kFuzzChunkVertices = 64;
@@ -105,57 +90,18 @@ void ConvertEveryChannel(const VertexData& data)
                               targets.channels[t], targets.bytes[t]);
     }
 }
-
-bool SilenceVertexDataFuzzConsole(void*, const char*, va_list)
-{
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteVertexDataSeeds(folder);
-        std::exit(0);
-    }
-    SetConsoleHook(&SilenceVertexDataFuzzConsole, nullptr);
+    WriteFuzzSeedsAndExitWhenAsked(&WriteVertexDataSeeds);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     RegisterDefaultSafeReadConverters();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 5)
-        return 0;
-    const TransferFlags flags = (data[0] & 1) != 0 ? kSwapEndianess : kNoTransferFlags;
-    uint32_t treeLength;
-    std::memcpy(&treeLength, data + 1, 4);
-    if (treeLength > size - 5)
-        return 0;
-    const uint8_t* cursor = data + 5;
-    const uint8_t* objectStart = cursor + treeLength;
-    const size_t objectSize = static_cast<size_t>(data + size - objectStart);
-    BytesCache blocks(std::vector<uint8_t>(objectStart, data + size));
-
-    TypeTree tree;
-    if (ReadTypeTreeBlob(tree, cursor, objectStart, false))
-    {
-        VertexData record;
-        SafeReader reader(flags, kMemDefault, tree.Root(), 0, objectSize);
-        reader.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
-        SafeReadEnterField(reader, "Base", VertexData::GetTypeString(), nullptr, kSafeReadAcceptAnyType);
-        record.Transfer(reader);
-        SafeReadLeaveField(reader);
-        reader.GetCachedReader().End();
-        ConvertEveryChannel(record);
-    }
-
-    VertexData plain;
-    StreamBinaryReader binary;
-    binary.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
-    plain.Transfer(binary);
-    binary.GetCachedReader().End();
-    ConvertEveryChannel(plain);
+    ReadTreeAndBytesInput<VertexData>(data, size, &ConvertEveryChannel);
     return 0;
 }

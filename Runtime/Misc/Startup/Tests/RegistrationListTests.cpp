@@ -116,7 +116,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 30);
+    EXPECT_EQ(built, 32);
     EXPECT_EQ(withFactory, 39);
 
     size_t internalCallCount = 0;
@@ -131,14 +131,14 @@ TEST(ClassListTest, FiguresOfThisBuild)
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
 {
     EnsureEngineClassesForTests();
-    const Type* playerSettings = FindTypeByPersistentTypeID(129);
-    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), playerSettings);
+    const Type* qualitySettings = FindTypeByPersistentTypeID(47);
+    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), qualitySettings);
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->GetType(), playerSettings);
-    EXPECT_TRUE(manager->IsDerivedFrom(playerSettings));
-    EXPECT_EQ(GetManagerFromSlot(kPlayerSettingsSlot), manager);
+    EXPECT_EQ(manager->GetType(), qualitySettings);
+    EXPECT_TRUE(manager->IsDerivedFrom(qualitySettings));
+    EXPECT_EQ(GetManagerFromSlot(kQualitySettingsSlot), manager);
     Object::DeleteInstance(manager);
-    EXPECT_EQ(GetManagerFromSlot(kPlayerSettingsSlot), nullptr);
+    EXPECT_EQ(GetManagerFromSlot(kQualitySettingsSlot), nullptr);
 
     Object* renderSettings = Object::CreateInstanceOfType(TypeOf<LevelGameManager>(), FindTypeByName("RenderSettings"));
     ASSERT_NE(renderSettings, nullptr);

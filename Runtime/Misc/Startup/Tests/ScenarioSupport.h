@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -37,6 +38,23 @@ inline std::set<std::string> EngineThreadNames()
                                        { static_cast<std::set<std::string>*>(userData)->insert(thread.name); },
                                        &names);
     return names;
+}
+
+// The names once every named thread has entered the records, which a started
+// thread does from its own first steps; after 5 s the names as they are.
+inline std::set<std::string> EngineThreadNamesOnceRunning(std::initializer_list<const char*> expected)
+{
+    for (int attempt = 0; attempt < 500; ++attempt)
+    {
+        std::set<std::string> names = EngineThreadNames();
+        bool all = true;
+        for (const char* name : expected)
+            all = all && names.count(name) != 0;
+        if (all)
+            return names;
+        usleep(10000);
+    }
+    return EngineThreadNames();
 }
 } // namespace startup_tests
 

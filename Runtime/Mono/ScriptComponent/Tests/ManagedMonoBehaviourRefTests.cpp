@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
 using sctest::Events;
 using Strings = std::vector<std::string>;
@@ -38,14 +39,14 @@ protected:
 TEST_F(ManagedMonoBehaviourRefTest, InstanceCacheAndMethodTableFollowTheScriptCache)
 {
     MonoBehaviour* behaviour = MakeScript(sctest::LifecycleScript::StaticClass(), 0);
-    ManagedMonoBehaviourRef& reference = behaviour->GetManagedReference();
+    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
     EXPECT_TRUE(reference.HasInstance(*behaviour));
     EXPECT_EQ(reference.GetScriptKind(), kScriptKindBehaviour);
     EXPECT_EQ(reference.GetScriptingClass(), sctest::LifecycleScript::StaticClass());
     EXPECT_NE(reference.GetMethod(kScriptMessageUpdate), nullptr);
     EXPECT_EQ(reference.GetMethod(kScriptMessageGUI), nullptr);
     EXPECT_EQ(reference.GetMethod(100000), nullptr);
-    EXPECT_EQ(reference.GetScriptStateMessage(), "");
+    EXPECT_EQ(reference.GetScriptErrorText(), "");
 
     ScriptingObjectRef instance = reference.GetInstance(*behaviour);
     reference.Release(*behaviour);
@@ -54,7 +55,9 @@ TEST_F(ManagedMonoBehaviourRefTest, InstanceCacheAndMethodTableFollowTheScriptCa
     EXPECT_EQ(reference.GetScriptCache(), nullptr);
     EXPECT_EQ(reference.GetMethod(kScriptMessageUpdate), nullptr);
     EXPECT_EQ(reference.GetScriptKind(), -1);
-    EXPECT_EQ(reference.GetOwnerName(nullptr), "(null)");
+    EXPECT_EQ(reference.GetDisplayName(*behaviour), "(null)");
+    behaviour->SetName("Settings");
+    EXPECT_EQ(reference.GetDisplayName(*behaviour), "Settings");
     DestroyObjectImmediate(behaviour);
 }
 
@@ -65,24 +68,24 @@ TEST_F(ManagedMonoBehaviourRefTest, ReportsMissingScriptsAndInstancesThatCannotB
     gameObject->AddComponentInternal(missing);
     MonoBehaviour* alone = CreateObjectFromCode<MonoBehaviour>();
     LogCapture log;
-    missing->GetManagedReference().ReportMissingScript(*missing);
+    missing->GetMonoBehaviourReference().OnScriptUnchanged(*missing);
     EXPECT_EQ(log.Count(), 0u) << "only while the world plays";
     SetIsWorldPlaying(true);
-    missing->GetManagedReference().ReportMissingScript(*missing);
-    alone->GetManagedReference().ReportMissingScript(*alone);
+    missing->GetMonoBehaviourReference().OnScriptUnchanged(*missing);
+    alone->GetMonoBehaviourReference().OnScriptUnchanged(*alone);
     EXPECT_EQ(log.Count(kLogTypeWarning, "The referenced script on this Behaviour (Game Object 'Holder') is missing!"), 1u);
     EXPECT_EQ(log.Count(kLogTypeWarning, "The referenced script on this Behaviour (Game Object '<null>') is missing!"), 1u);
 
-    const ManagedMonoBehaviourRef& reference = missing->GetManagedReference();
-    EXPECT_FALSE(reference.CanCreateInstance(MakeAsset(sctest::AbstractLifecycleScript::StaticClass()), sctest::AbstractLifecycleScript::StaticClass()));
-    EXPECT_FALSE(reference.CanCreateInstance(MakeAsset(sctest::SetupCoroutineLike::StaticClass()), sctest::SetupCoroutineLike::StaticClass()));
-    EXPECT_FALSE(reference.CanCreateInstance(nullptr, sctest::LifecycleScript::StaticClass()));
-    EXPECT_TRUE(reference.CanCreateInstance(MakeAsset(sctest::LifecycleScript::StaticClass()), sctest::LifecycleScript::StaticClass()));
+    const ManagedMonoBehaviourRef& reference = missing->GetMonoBehaviourReference();
+    EXPECT_FALSE(reference.CanInstantiate(MakeAsset(sctest::AbstractLifecycleScript::StaticClass()), sctest::AbstractLifecycleScript::StaticClass()));
+    EXPECT_FALSE(reference.CanInstantiate(MakeAsset(sctest::SetupCoroutineLike::StaticClass()), sctest::SetupCoroutineLike::StaticClass()));
+    EXPECT_FALSE(reference.CanInstantiate(nullptr, sctest::LifecycleScript::StaticClass()));
+    EXPECT_TRUE(reference.CanInstantiate(MakeAsset(sctest::LifecycleScript::StaticClass()), sctest::LifecycleScript::StaticClass()));
     EXPECT_EQ(log.Count(kLogTypeError, "Can not create instance of abstract class 'AbstractLifecycleScript'."), 1u);
     EXPECT_EQ(log.Count(kLogTypeError, "Instance of SetupCoroutine couldn't be created. The the script class needs to derive from ScriptableObject."), 1u);
     EXPECT_EQ(log.Count(kLogTypeError, "Instance of LifecycleScript couldn't be created. The the script class needs to derive from ScriptableObject."), 1u);
-    EXPECT_TRUE(reference.IsValidKind(2));
-    EXPECT_FALSE(reference.IsValidKind(-2));
+    EXPECT_TRUE(reference.IsScriptKindSupported(2));
+    EXPECT_FALSE(reference.IsScriptKindSupported(-2));
     DestroyObjectImmediate(alone);
 }
 
@@ -94,12 +97,30 @@ TEST_F(ManagedMonoBehaviourRefTest, AScriptOnAGameObjectCannotBeAScriptableObjec
     MonoScript* behaviourScript = MakeAsset(sctest::AwakeOnlyScript::StaticClass());
     MonoScript* assetScript = MakeAsset(mstest::EngineScriptableObject::StaticClass());
     ASSERT_EQ(assetScript->GetScriptKind(), kScriptKindScriptableObject);
-    EXPECT_FALSE(attached->GetManagedReference().CanAssignScript(*attached, assetScript->GetInstanceID()));
-    EXPECT_TRUE(attached->GetManagedReference().CanAssignScript(*attached, behaviourScript->GetInstanceID()));
-    EXPECT_TRUE(alone->GetManagedReference().CanAssignScript(*alone, assetScript->GetInstanceID())) << "nothing named yet";
-    alone->GetManagedReference().SetScriptInstanceID(assetScript->GetInstanceID());
-    EXPECT_FALSE(alone->GetManagedReference().CanAssignScript(*alone, behaviourScript->GetInstanceID()));
-    EXPECT_TRUE(alone->GetManagedReference().CanAssignScript(*alone, kInstanceIDNone)) << "a script that does not resolve";
+    EXPECT_FALSE(attached->GetMonoBehaviourReference().CanAssignScript(*attached, assetScript->GetInstanceID()));
+    EXPECT_TRUE(attached->GetMonoBehaviourReference().CanAssignScript(*attached, behaviourScript->GetInstanceID()));
+    EXPECT_TRUE(alone->GetMonoBehaviourReference().CanAssignScript(*alone, assetScript->GetInstanceID())) << "nothing named yet";
+    alone->GetMonoBehaviourReference().SetScriptInstanceID(assetScript->GetInstanceID());
+    EXPECT_FALSE(alone->GetMonoBehaviourReference().CanAssignScript(*alone, behaviourScript->GetInstanceID()));
+    EXPECT_TRUE(alone->GetMonoBehaviourReference().CanAssignScript(*alone, kInstanceIDNone)) << "a script that does not resolve";
     DestroyObjectImmediate(alone);
+}
+TEST_F(ManagedMonoBehaviourRefTest, ARebuiltScriptLeavesAndRejoinsTheManagersOfARegisteredBehaviour)
+{
+    GameObject* gameObject = MakeGameObject("Swapped");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::LifecycleScript::StaticClass());
+    Frame();
+    ScriptingObjectRef before = behaviour->GetInstance();
+    Events().clear();
+    behaviour->GetMonoBehaviourReference().SetScriptByClass(*behaviour, sctest::AwakeOnlyScript::StaticClass(), nullptr);
+    EXPECT_EQ(Events(), (Strings{"Swapped.OnDisable"})) << "the old instance leaves; the new one has no OnEnable";
+    ScriptingObjectRef after = behaviour->GetInstance();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after.Get(), before.Get());
+    EXPECT_FALSE(IsScriptInstanceAlive(before.Get()));
+    EXPECT_EQ(GetScriptingObjectClass(after.Get()), sctest::AwakeOnlyScript::StaticClass());
+    EXPECT_EQ(behaviour->GetMethod(kScriptMessageUpdate), nullptr) << "the method table follows the new cache";
+    Frame();
+    EXPECT_EQ(Events().size(), 1u) << "no Update without the method";
 }
 } // namespace

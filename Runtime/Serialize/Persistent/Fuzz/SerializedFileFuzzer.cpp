@@ -5,8 +5,6 @@
 // files made by the writer (several versions, both byte orders, with and
 // without type trees) there and exits.
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,6 +15,7 @@
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace
 {
@@ -33,19 +32,6 @@ struct SeedRecord
         TRANSFER(m_Weights);
     }
 };
-
-void WriteSeed(const char* folder, const std::string& name, const dynamic_array<uint8_t>& bytes)
-{
-    const std::string path = std::string(folder) + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-    {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
 
 void WriteSeeds(const char* folder)
 {
@@ -75,15 +61,11 @@ void WriteSeeds(const char* folder)
                 writer.AddExternal("library/velto default resources");
                 dynamic_array<uint8_t> file;
                 writer.Write(file);
-                WriteSeed(folder, "v" + std::to_string(version) + (bigEndian ? "-big" : "-little") + (trees ? "" : "-notrees"), file);
+                WriteFuzzSeed(folder, "v" + std::to_string(version) + (bigEndian ? "-big" : "-little") + (trees ? "" : "-notrees"), file.data(),
+                              file.size());
             }
         }
     }
-}
-
-bool SilenceFuzzConsole(void*, const char*, va_list)
-{
-    return true;
 }
 } // namespace
 
@@ -91,11 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     RegisterObjectModelClasses();
     InitializeTypeRegistry();
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    WriteFuzzSeedsAndExitWhenAsked(&WriteSeeds);
     SetConsoleHook(&SilenceFuzzConsole, nullptr);
     return 0;
 }

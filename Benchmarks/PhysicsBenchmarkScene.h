@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+#include "Benchmarks/BenchmarkObjectModel.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Transform/Transform.h"
+
+// The physics classes up with a manager of the default settings in its slot,
+// and the game objects a physics benchmark adds; all of it goes with the
+// scene.
+struct PhysicsBenchmarkScene
+{
+    PhysicsBenchmarkScene()
+    {
+        EnsureObjectModelForBenchmarks();
+        InitializeManagerContext();
+        PhysicsManager::InitializeClass();
+        manager = CreateObjectFromCode<PhysicsManager>();
+    }
+    ~PhysicsBenchmarkScene()
+    {
+        for (GameObject* gameObject : gameObjects)
+            DestroyObjectImmediate(gameObject);
+        Object::DeleteInstance(manager);
+        PhysicsManager::CleanupClass();
+    }
+    PhysicsBenchmarkScene(const PhysicsBenchmarkScene&) = delete;
+    PhysicsBenchmarkScene& operator=(const PhysicsBenchmarkScene&) = delete;
+
+    // An active game object with a transform at the position.
+    GameObject& AddGameObject(const Vector3f& position)
+    {
+        GameObject* gameObject = CreateObjectFromCode<GameObject>();
+        gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+        gameObject->Activate();
+        gameObject->GetTransform().SetPosition(position);
+        gameObjects.push_back(gameObject);
+        return *gameObject;
+    }
+
+    PhysicsManager* manager = nullptr;
+    std::vector<GameObject*> gameObjects;
+};

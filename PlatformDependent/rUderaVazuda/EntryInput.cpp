@@ -1,0 +1,134 @@
+#include <deque>
+
+#include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyCodes.h"
+#include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/PlayerHooks.h"
+
+namespace
+{
+// The latest motion readings and the queued accelerometer events (at most
+// 120), for the engine's sensor queries.
+struct MotionReadings
+{
+    struct Acceleration
+    {
+        float x, y, z;
+        double timestamp;
+    };
+    std::deque<Acceleration> accelerations;
+    float gyroRate[3] = {};
+    float unbiasedRotationRate[3] = {};
+    float gravity[3] = {};
+    float userAcceleration[3] = {};
+    float attitude[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
+constexpr size_t kMaxQueuedAccelerations = 120;
+
+MotionReadings& Motion()
+{
+    static MotionReadings readings;
+    return readings;
+}
+
+void StoreVector(float* target, float x, float y, float z)
+{
+    target[0] = x;
+    target[1] = y;
+    target[2] = z;
+}
+} // namespace
+
+void VeltoPollInput()
+{
+    EntryLayerState& state = GetEntryLayerState();
+    if (state.engineShutDown || GetPlayerPauseState() != kPlayerRunning)
+        return;
+    const PlatformSeams& seams = GetPlatformSeams();
+    if (seams.splashScreenState != nullptr && !state.loaded && seams.splashScreenState() <= 1)
+        return;
+    if (!state.inputStarted)
+    {
+        if (GetPlayerHooks().resetTouches != nullptr)
+            GetPlayerHooks().resetTouches();
+        state.inputStarted = true;
+    }
+}
+
+void VeltoRunDeferredRequests()
+{
+    // The engine raises no request for the shell yet: the on-screen
+    // keyboard's show request comes with the keyboard.
+}
+
+void VeltoSetJoystickAxis(int joystick, int axis, float value)
+{
+    if (InputManager* input = VeltoIsEngineShutDown() ? nullptr : GetInputManager())
+        input->SetJoystickAxisValue(joystick, axis, value);
+}
+
+void VeltoSetButtonState(int keyCode, bool pressed)
+{
+    if (GetPlatformPlayerSettings().disableOldInputManagerSupport)
+        return;
+    if (InputManager* input = VeltoIsEngineShutDown() ? nullptr : GetInputManager())
+        input->SetKeyPressed(keyCode, pressed);
+}
+
+void VeltoSetKeyState(int keyCode, bool pressed)
+{
+    VeltoSetButtonState(keyCode, pressed);
+}
+
+int VeltoKeyCodeFromName(const char* name)
+{
+    return name != nullptr ? KeyCodeFromName(name) : 0;
+}
+
+void VeltoReportAcceleration(float x, float y, float z, double timestamp)
+{
+    std::deque<MotionReadings::Acceleration>& queue = Motion().accelerations;
+    if (queue.size() == kMaxQueuedAccelerations)
+        queue.pop_front();
+    queue.push_back({x, y, z, timestamp});
+}
+
+void VeltoReportGyroRate(float x, float y, float z)
+{
+    StoreVector(Motion().gyroRate, x, y, z);
+}
+
+void VeltoReportUnbiasedRotationRate(float x, float y, float z)
+{
+    StoreVector(Motion().unbiasedRotationRate, x, y, z);
+}
+
+void VeltoReportGravity(float x, float y, float z)
+{
+    StoreVector(Motion().gravity, x, y, z);
+}
+
+void VeltoReportUserAcceleration(float x, float y, float z)
+{
+    StoreVector(Motion().userAcceleration, x, y, z);
+}
+
+void VeltoReportAttitude(float x, float y, float z, float w)
+{
+    float* attitude = Motion().attitude;
+    attitude[0] = x;
+    attitude[1] = y;
+    attitude[2] = z;
+    attitude[3] = w;
+}
+
+int VeltoDisplayManager_RelativeMouseAt(float x, float y, float* relativeX, float* relativeY)
+{
+    (void)x;
+    (void)y;
+    *relativeX = 0.0f;
+    *relativeY = 0.0f;
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+
+class FileSystemHandler;
+class LoadSceneOperation;
+
+// The entry layer's own state (process-wide, zero at start), shared by its
+// source files only.
+struct EntryLayerState
+{
+    bool loaded = false;
+    LoadSceneOperation* pendingFirstSceneLoad = nullptr;
+    bool pauseMessageQueued = false;
+    bool inputStarted = false;
+    FileSystemHandler* assetCatalogHandler = nullptr;
+    bool runtimeStarted = false;
+    bool engineShutDown = false;
+
+    VeltoDisplayRecord displays[kVeltoMaxDisplays];
+    bool displaySizeKnown[kVeltoMaxDisplays] = {};
+    int displayCount = 0;
+    bool displayListChanged = false;
+};
+EntryLayerState& GetEntryLayerState();
+
+// The deferred-event step of the player loop ("DeliverIosPlatformEvents"):
+// queued pause and resume messages, display-list changes.
+void InstallPlatformPlayerLoopSystems();
+bool IsPauseMessageQueued();
+bool IsResumeMessageQueued();
+void QueuePauseMessage();
+void QueueResumeMessage();
+void ResetPlatformScreenState();
+
+// The player settings' allowed orientations and default orientation, into
+// the screen state (EntryScreen.cpp).
+void ApplyScreenOrientationSettings();
+// The shell's API ids from the build settings' graphics API list.
+int ListShellRenderingApis(const int32_t* graphicsApis, int count, int capacity, int* ids);

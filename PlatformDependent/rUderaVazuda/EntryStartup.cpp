@@ -1,0 +1,355 @@
+#include <cstdlib>
+
+#include "Host/iOS/Bundle.h"
+#include "Host/iOS/Clock.h"
+#include "Host/iOS/SystemLog.h"
+#include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
+#include "Runtime/Misc/Startup/PlayerFrame.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
+#include "Runtime/Misc/Startup/PlayerStartup.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Misc/VRDevice.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/Logging/MainThread.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+namespace
+{
+core::string& DataFolderOverride()
+{
+    static core::string folder;
+    return folder;
+}
+
+// Reads the start-up failure out loud and ends the process the way every
+// start-up stage does.
+[[noreturn]] void FailStartupStage(const char* what)
+{
+    PrintConsole("   %s\n", what);
+    std::exit(1);
+}
+
+bool StartScriptingRuntimeDefault(const char* managedFolder, const char* dataFolder)
+{
+    return StartScriptingRuntime(managedFolder, dataFolder, 0, nullptr);
+}
+
+GfxDevice* CreateNullRendererDevice(int renderer)
+{
+    (void)renderer;
+    return CreateNullGfxDevice();
+}
+
+void RenderLoadingFrameDefault()
+{
+    PlayerRenderFrame(true);
+}
+
+double PlatformTimeSinceStartup()
+{
+    return GetTimeSinceStartup();
+}
+} // namespace
+
+EntryLayerState& GetEntryLayerState()
+{
+    static EntryLayerState state;
+    return state;
+}
+
+ShellCallbacks& GetShellCallbacks()
+{
+    static ShellCallbacks callbacks;
+    return callbacks;
+}
+
+PlatformSeams& GetPlatformSeams()
+{
+    static PlatformSeams seams;
+    return seams;
+}
+
+namespace
+{
+IPlatformGLESDevice s_NoGLESDevice;
+IPlatformGLESDevice* s_GLESDevice = &s_NoGLESDevice;
+} // namespace
+
+IPlatformGLESDevice& GetPlatformGLESDevice()
+{
+    return *s_GLESDevice;
+}
+
+void SetPlatformGLESDevice(IPlatformGLESDevice* device)
+{
+    s_GLESDevice = device != nullptr ? device : &s_NoGLESDevice;
+}
+
+PlatformPlayerSettings& GetPlatformPlayerSettings()
+{
+    static PlatformPlayerSettings settings;
+    return settings;
+}
+
+void CopyPlayerSettingsForPlatform()
+{
+    const PlayerSettings* loaded = GetPlayerSettings();
+    if (loaded == nullptr)
+        return;
+    PlatformPlayerSettings& settings = GetPlatformPlayerSettings();
+    settings.useCustomAppBackgroundBehavior = loaded->GetIosUseCustomAppBackgroundBehavior();
+    settings.defaultScreenOrientation = loaded->GetDefaultScreenOrientation();
+    settings.allowedAutorotateToPortrait = loaded->IsOrientationAllowed(0);
+    settings.allowedAutorotateToPortraitUpsideDown = loaded->IsOrientationAllowed(1);
+    settings.allowedAutorotateToLandscapeRight = loaded->IsOrientationAllowed(2);
+    settings.allowedAutorotateToLandscapeLeft = loaded->IsOrientationAllowed(3);
+    settings.useOSAutorotation = loaded->GetUseOSAutorotation();
+    settings.hideHomeButton = loaded->GetHideHomeButton();
+    settings.deferSystemGesturesMode = loaded->GetDeferSystemGesturesMode();
+    settings.disableOldInputManagerSupport = loaded->GetDisableOldInputManagerSupport();
+    settings.enableNativePlatformBackendsForNewInputSystem = loaded->GetEnableNativePlatformBackendsForNewInputSystem();
+    settings.accelerometerFrequency = loaded->GetAccelerometerFrequency();
+    settings.resolutionScalingMode = loaded->GetResolutionScalingMode();
+    settings.targetPixelDensity = loaded->GetTargetPixelDensity();
+}
+
+bool VeltoIsEngineShutDown()
+{
+    return GetEntryLayerState().engineShutDown;
+}
+
+void VeltoMarkStartTime()
+{
+    (void)GetTimeSinceStartup();
+}
+
+double GetTimeSinceStartup()
+{
+    return ios::Clock::Main().Now();
+}
+
+void VeltoSetDataFolder(const char* folder)
+{
+    DataFolderOverride() = folder != nullptr ? folder : "";
+}
+
+const char* VeltoDataFolder()
+{
+    core::string& folder = DataFolderOverride();
+    if (folder.empty())
+        folder = AppendPathName(ios::Bundle::Main()->Path(), "Data");
+    return folder.c_str();
+}
+
+void VeltoSetLogHook(VeltoLogHookFunction hook, void* userData)
+{
+    SetConsoleHook(hook, userData);
+}
+
+void VeltoStartRuntime(int argc, const char* const* argv)
+{
+    EntryLayerState& state = GetEntryLayerState();
+    if (state.engineShutDown || state.runtimeStarted)
+        return;
+    state.runtimeStarted = true;
+    ios::Log("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'", kEngineBranchName, GetEngineVersionString(),
+             "Release", "kovrun");
+    const int argumentCount = argc < 2 ? 0 : argc - 1;
+    const char* const* arguments = argc < 2 ? nullptr : argv + 1;
+    if (!InitBootConfigFromFile(arguments, argumentCount, "%s/%s", VeltoDataFolder(), "boot.config"))
+    {
+        WarningString("no boot config - using default values");
+        InitBootConfigFromArgs(arguments, argumentCount);
+    }
+    ParseCommandLine(argc, argv);
+    PlayerRuntimeSetup();
+    GetGfxDeviceServices().timeSinceStartup = &PlatformTimeSinceStartup;
+}
+
+void VeltoStartWithoutGraphics(const char* bundlePath)
+{
+    EntryLayerState& state = GetEntryLayerState();
+    if (state.engineShutDown)
+        return;
+    (void)bundlePath;
+    const char* dataFolder = VeltoDataFolder();
+    const core::string managedFolder = AppendPathName(dataFolder, "Managed");
+    PlatformSeams& seams = GetPlatformSeams();
+    const auto startScripting = seams.startScriptingRuntime != nullptr ? seams.startScriptingRuntime : &StartScriptingRuntimeDefault;
+    if (!startScripting(managedFolder.c_str(), dataFolder))
+        FailStartupStage("KOVRUN intialization failed");
+
+    if (seams.createAssetCatalogHandler != nullptr)
+    {
+        state.assetCatalogHandler = seams.createAssetCatalogHandler();
+        if (state.assetCatalogHandler != nullptr)
+            GetFileSystem().Mount(state.assetCatalogHandler);
+    }
+
+    if (!PlayerInitEngineNoGraphics(dataFolder, ParentPath(dataFolder).c_str()))
+        FailStartupStage("engine intialization failed");
+    InstallPlatformPlayerLoopSystems();
+    CopyPlayerSettingsForPlatform();
+    ApplyScreenOrientationSettings();
+}
+
+void VeltoStartGraphics()
+{
+    if (VeltoIsEngineShutDown())
+        return;
+    PlatformSeams& seams = GetPlatformSeams();
+    const auto create = seams.createGfxDevice != nullptr ? seams.createGfxDevice : &CreateNullRendererDevice;
+    GfxDevice* device = create(VeltoRendererForApi(VeltoSelectedRenderingAPI()));
+    if (device == nullptr)
+        FailStartupStage("gfx device intialization failed");
+    SetBackendGfxDevice(device);
+    SetGfxDevice(device);
+    SetRenderThreadID(GetCurrentThreadID());
+    if (GetShellCallbacks().gfxInited != nullptr)
+        GetShellCallbacks().gfxInited();
+
+    if (!PlayerInitEngineGraphics())
+        FailStartupStage("gfx intialization failed");
+}
+
+void VeltoLoadFirstScene()
+{
+    EntryLayerState& state = GetEntryLayerState();
+    if (state.engineShutDown)
+        return;
+    PlatformSeams& seams = GetPlatformSeams();
+    const bool splashShows = seams.splashScreenShows != nullptr && seams.splashScreenShows();
+    if (!splashShows || GetVRDeviceInterface() != nullptr)
+    {
+        PlayerLoadFirstSceneGuarded(false);
+        state.loaded = true;
+    }
+    else
+    {
+        state.pendingFirstSceneLoad = PlayerLoadFirstSceneGuarded(true);
+        if (state.pendingFirstSceneLoad != nullptr)
+            state.pendingFirstSceneLoad->SetAllowSceneActivation(false);
+        else
+            state.loaded = true;
+    }
+    GetPlayerGfxDevice().RestartFrameTimer();
+}
+
+namespace
+{
+void RenderLoadingFrame()
+{
+    PlatformSeams& seams = GetPlatformSeams();
+    (seams.renderLoadingFrame != nullptr ? seams.renderLoadingFrame : &RenderLoadingFrameDefault)();
+}
+
+// The first-scene load behind the splash screen: finished once the splash
+// lets it and the load reports done; true when the scene is in.
+bool FinishFirstSceneLoad(EntryLayerState& state)
+{
+    LoadSceneOperation* load = state.pendingFirstSceneLoad;
+    if (load == nullptr)
+        return true;
+    if (!load->GetAllowSceneActivation())
+        load->SetAllowSceneActivation(true);
+    GetPreloadManager().UpdatePreloading();
+    if (!load->IsDone())
+        return false;
+    state.pendingFirstSceneLoad = nullptr;
+    load->Release();
+    return true;
+}
+
+bool QuitWasRequested()
+{
+    const InputManager* input = GetInputManager();
+    return input != nullptr && (input->GetShouldQuit() || input->GetShouldQuitAndTerminate());
+}
+} // namespace
+
+void RunPlayerFrame(bool batch)
+{
+    EntryLayerState& state = GetEntryLayerState();
+    if (state.engineShutDown)
+        return;
+    SetIsBatchMode(batch);
+    SetFrameRenderingEnabled(!batch);
+    PlatformSeams& seams = GetPlatformSeams();
+    if (state.loaded)
+    {
+        PlayerLoop();
+    }
+    else if (seams.splashScreenState != nullptr && seams.splashScreenState() > 1)
+    {
+        if (FinishFirstSceneLoad(state))
+        {
+            state.loaded = true;
+            PlayerLoop();
+        }
+        else
+        {
+            RenderLoadingFrame();
+        }
+    }
+    else
+    {
+        GetPreloadManager().UpdatePreloading();
+        RenderLoadingFrame();
+    }
+
+    if (QuitWasRequested())
+    {
+        VeltoShutdown();
+        if (GetShellCallbacks().quit != nullptr)
+            GetShellCallbacks().quit();
+        else
+            std::exit(0);
+    }
+}
+
+void VeltoRunFrame()
+{
+    RunPlayerFrame(false);
+}
+
+void VeltoShutdown()
+{
+    EntryLayerState& state = GetEntryLayerState();
+    if (state.engineShutDown || !state.runtimeStarted)
+        return;
+    state.engineShutDown = true;
+    if (state.assetCatalogHandler != nullptr)
+    {
+        GetFileSystem().Unmount(state.assetCatalogHandler);
+        delete state.assetCatalogHandler;
+        state.assetCatalogHandler = nullptr;
+    }
+    if (state.pendingFirstSceneLoad != nullptr)
+    {
+        state.pendingFirstSceneLoad->Release();
+        state.pendingFirstSceneLoad = nullptr;
+    }
+    PlayerCleanup(true);
+    if (GetShellCallbacks().releaseDisplayResources != nullptr)
+        GetShellCallbacks().releaseDisplayResources();
+    if (GetBackendGfxDevice() != nullptr)
+        DestroyBackendGfxDevice();
+    SetGfxDevice(nullptr);
+    PlayerRuntimeTeardown();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+
+class FileSystemHandler;
+class GfxDevice;
+
+// What the engine entry layer needs of the shell above it: the shell
+// installs these when its app controller starts (Shell/); each null slot has
+// the fallback stated beside it. The engine never includes the shell.
+struct ShellCallbacks
+{
+    // The API the app controller selected. Null: 0.
+    int (*selectedRenderingAPI)() = nullptr;
+    // The graphics device exists: the shell sets up the main display's
+    // rendering. Null: nothing.
+    void (*gfxInited)() = nullptr;
+    // The quit path after VeltoShutdown. Null: exit(0).
+    void (*quit)() = nullptr;
+    // A screen's surface size in pixels and its refresh rate, from the
+    // display manager. Null: unknown (0).
+    bool (*displaySurfaceSize)(void* screen, int32_t* width, int32_t* height) = nullptr;
+    float (*displayRefreshRate)(void* screen) = nullptr;
+    float (*screenNativeScale)(void* screen) = nullptr;
+    // Releases every display's rendering resources at shut-down. Null: nothing.
+    void (*releaseDisplayResources)() = nullptr;
+};
+ShellCallbacks& GetShellCallbacks();
+
+// Engine parts the entry layer calls that are not in this build yet, or
+// that tests replace to reach a failure. Each slot has a default.
+struct PlatformSeams
+{
+    // Starts the scripting runtime with the managed and data folders.
+    // Default: StartScriptingRuntime.
+    bool (*startScriptingRuntime)(const char* managedFolder, const char* dataFolder) = nullptr;
+    // The graphics device for an engine renderer (4 null, 8 and 11 OpenGL
+    // ES, 16 Metal), or null when it cannot be made. Default: the engine's
+    // null renderer for every renderer (the OpenGL ES and Metal devices are
+    // not in this build yet).
+    GfxDevice* (*createGfxDevice)(int renderer) = nullptr;
+    // The asset catalog's "res:" handler. Default: none is mounted.
+    FileSystemHandler* (*createAssetCatalogHandler)() = nullptr;
+    // The splash screen: whether it shows at start-up and its state
+    // (0 and 1 showing, above 1 the scene may finish loading). Default: no
+    // splash screen module, so none shows.
+    bool (*splashScreenShows)() = nullptr;
+    int (*splashScreenState)() = nullptr;
+    // Renders one splash or loading frame and presents it. Default: the
+    // player's frame rendering with end-and-present.
+    void (*renderLoadingFrame)() = nullptr;
+};
+PlatformSeams& GetPlatformSeams();
+
+// The OpenGL ES device's entries for the shell's surfaces; the device
+// installs its implementation when it lands. The default answers no
+// extension and does nothing.
+class IPlatformGLESDevice
+{
+public:
+    virtual ~IPlatformGLESDevice() = default;
+    virtual bool HasExtension(const char* name)
+    {
+        (void)name;
+        return false;
+    }
+    virtual void AttachSurface(void* colorSurface, void* depthSurface, uint32_t framebuffer)
+    {
+        (void)colorSurface;
+        (void)depthSurface;
+        (void)framebuffer;
+    }
+    virtual void BindFramebuffer(int target, uint32_t framebuffer)
+    {
+        (void)target;
+        (void)framebuffer;
+    }
+    virtual void ContextChanged(void* context) { (void)context; }
+    virtual void ForgetTexture(uint32_t texture) { (void)texture; }
+    // The shell's main surface pair becomes the device's back buffer.
+    virtual void SetBackBuffer(void* colorSurface, void* depthSurface)
+    {
+        (void)colorSurface;
+        (void)depthSurface;
+    }
+};
+IPlatformGLESDevice& GetPlatformGLESDevice();
+void SetPlatformGLESDevice(IPlatformGLESDevice* device);
+
+// The player settings this layer reads, copied once from the loaded
+// PlayerSettings when the engine starts without graphics (the settings do not
+// change after loading); the class's defaults until then.
+struct PlatformPlayerSettings
+{
+    bool useCustomAppBackgroundBehavior = false;
+    // 0 portrait, 1 upside down, 2 landscape right, 3 landscape left, 4 auto.
+    int defaultScreenOrientation = 4;
+    bool allowedAutorotateToPortrait = true;
+    bool allowedAutorotateToPortraitUpsideDown = true;
+    bool allowedAutorotateToLandscapeRight = true;
+    bool allowedAutorotateToLandscapeLeft = true;
+    bool useOSAutorotation = true;
+    bool hideHomeButton = false;
+    int deferSystemGesturesMode = 0;
+    bool disableOldInputManagerSupport = false;
+    bool enableNativePlatformBackendsForNewInputSystem = false;
+    int accelerometerFrequency = 60;
+    int resolutionScalingMode = 0;
+    int targetPixelDensity = 0;
+};
+PlatformPlayerSettings& GetPlatformPlayerSettings();
+// The copy from the loaded PlayerSettings (nothing when none is loaded).
+void CopyPlayerSettingsForPlatform();

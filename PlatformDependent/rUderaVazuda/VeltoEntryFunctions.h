@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+// The engine entry functions: the flat layer through which the shell drives
+// the engine (start-up, frames, pause, focus, quit, displays, input) and reads
+// engine state back. Plain arguments, no engine types.
+//
+// Threads: main thread only; the pause family warns when called elsewhere.
+// After VeltoShutdown every function here does nothing (and answers its
+// empty value), so late display-link ticks and a second shut-down are safe.
+
+// Start-up and shut-down, in the order the shell calls them.
+void VeltoMarkStartTime();
+void VeltoStartRuntime(int argc, const char* const* argv);
+// Exits the process with code 1 on failure, after printing the reason.
+void VeltoStartWithoutGraphics(const char* bundlePath);
+void VeltoStartGraphics();
+void VeltoLoadFirstScene();
+void VeltoShutdown();
+bool VeltoIsEngineShutDown();
+using VeltoLogHookFunction = bool (*)(void* userData, const char* format, va_list args);
+void VeltoSetLogHook(VeltoLogHookFunction hook, void* userData);
+
+// The data folder every "<bundle>/Data" path of the layer is: the folder set
+// here (the player's --data), else the bundle path joined with "Data".
+void VeltoSetDataFolder(const char* folder);
+const char* VeltoDataFolder();
+
+// Frames.
+void RunPlayerFrame(bool batch);
+void VeltoRunFrame();
+void VeltoPollInput();
+void VeltoRunDeferredRequests();
+int VeltoTargetFrameRate();
+
+// Lifecycle.
+void VeltoSetFocus(int focused);
+void VeltoPause(int pause);
+bool VeltoQueryPaused();
+void VeltoQueuePauseMessage();
+void VeltoQueueResumeMessage();
+void VeltoReportLowMemory();
+bool VeltoUseCustomBackgroundBehavior();
+
+// Rendering API ids of the shell.
+enum VeltoRenderingApi : int
+{
+    apiNone = 0,
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+
+// The build settings' graphics APIs as shell ids (16 to 4, 11 to 3, 8 to 2,
+// others skipped), at most capacity of them; [2] when none is known.
+int VeltoListRenderingApis(int capacity, int* ids);
+// The shell's selected API (0 until it chose).
+int VeltoSelectedRenderingAPI();
+// The engine renderer the device is made for: 2 to 8, 3 to 11, 4 to 16,
+// anything else to the null renderer 4.
+int VeltoRendererForApi(int api);
+
+// OpenGL ES entries of the GLES device.
+bool VeltoHasGlExtension(const char* name);
+void VeltoFinishRendering();
+void VeltoAttachGlSurface(void* colorSurface, void* depthSurface, uint32_t framebuffer);
+void VeltoGlBindFramebuffer(int target, uint32_t framebuffer);
+void VeltoGlContextChanged(void* context);
+void VeltoGlForgetTexture(uint32_t texture);
+void VeltoSetRenderingSurface(void* colorSurface, void* depthSurface);
+
+// Screen, view and orientation.
+void VeltoRenderingResolution(int* width, int* height);
+int VeltoReportViewResize(int width, int height, int orientation);
+void VeltoReportSafeArea(float x, float y, float width, float height);
+void VeltoViewSize(int* width, int* height);
+float VeltoFixedDpiScale(void* screen);
+int VeltoRequestedOrientation();
+bool VeltoHasOrientationRequest();
+bool VeltoAutorotationChanged();
+void VeltoCommitOrientationRequest();
+bool VeltoShouldAutorotate();
+bool VeltoIsOrientationEnabled(int orientation);
+bool VeltoUseOSAutorotation();
+bool VeltoHideHomeIndicator();
+bool VeltoDeferTopEdge();
+bool VeltoDeferLeftEdge();
+bool VeltoDeferBottomEdge();
+bool VeltoDeferRightEdge();
+// The bundle's "UILaunchStoryboardName", read once; null when absent.
+const char* VeltoLaunchStoryboardName();
+
+// Displays: one record per screen the shell knows, at most 8.
+constexpr int kVeltoMaxDisplays = 8;
+struct VeltoDisplayRecord
+{
+    void* screen = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    // Frames per second of the screen, read by the graphics devices.
+    float refreshRate = 0.0f;
+};
+void VeltoUpdateDisplayList(void* const* screens, int count);
+void VeltoDisplaySurfaceChanged(void* screen);
+// Null for a negative index, one at or past the count, or an empty record.
+VeltoDisplayRecord* GetDisplayByIndex(int index);
+int VeltoDisplayCount();
+bool VeltoIsMainDisplay(int index);
+
+// Input.
+void VeltoSetJoystickAxis(int joystick, int axis, float value);
+void VeltoSetButtonState(int keyCode, bool pressed);
+void VeltoSetKeyState(int keyCode, bool pressed);
+int VeltoKeyCodeFromName(const char* name);
+void VeltoReportAcceleration(float x, float y, float z, double timestamp);
+void VeltoReportGyroRate(float x, float y, float z);
+void VeltoReportUnbiasedRotationRate(float x, float y, float z);
+void VeltoReportGravity(float x, float y, float z);
+void VeltoReportUserAcceleration(float x, float y, float z);
+void VeltoReportAttitude(float x, float y, float z, float w);
+int VeltoDisplayManager_RelativeMouseAt(float x, float y, float* relativeX, float* relativeY);
+int VeltoAccelerometerFrequency();
+
+// Device facts.
+int GetProcessorCount();
+const char* GetDeviceModelName();
+const char* VeltoVendorIdentifier();
+const char* VeltoDeviceName();
+const char* VeltoSystemName();
+const char* VeltoSystemVersion();
+const char* VeltoDocumentsPath();
+const char* VeltoCachesPath();
+
+// Seconds since VeltoMarkStartTime on the platform's clock.
+double GetTimeSinceStartup();

@@ -1,0 +1,101 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Host/iOS/Application.h"
+#include "Host/iOS/Bundle.h"
+#include "Host/iOS/Clock.h"
+#include "Host/iOS/HostConfiguration.h"
+#include "Host/iOS/RunLoop.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Shell/PlayerCommandLine.h"
+#include "Shell/ShellPreparation.h"
+#include "Shell/ShellState.h"
+
+namespace
+{
+int RefuseCommandLine(const std::string& reason)
+{
+    std::fprintf(stderr, "velto-player: %s\n%s\n", reason.c_str(), kPlayerUsage);
+    return 2;
+}
+
+std::vector<const char*> Pointers(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments)
+        pointers.push_back(argument.c_str());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Ends the run through the application's terminate path, once, on the next
+// pass of the run loop (not inside the frame that asked).
+void TerminateSoon()
+{
+    static bool requested = false;
+    if (requested)
+        return;
+    requested = true;
+    ios::RunLoop::Main().PerformAfterDelay(&requested,
+                                           []
+                                           {
+                                               if (ios::Application* application = ios::Application::Shared())
+                                                   application->Terminate();
+                                           },
+                                           0.0);
+}
+
+void WatchRunLength(const PlayerOptions& options)
+{
+    const long frames = options.frames;
+    const double seconds = options.seconds;
+    if (frames <= 0 && seconds <= 0.0)
+        return;
+    SetShellFrameObserver(
+        [frames, seconds, count = 0L]() mutable
+        {
+            ++count;
+            if ((frames > 0 && count >= frames) || (seconds > 0.0 && ios::Clock::Main().Now() >= seconds))
+                TerminateSoon();
+        });
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PlayerOptions options;
+    std::string error;
+    if (!ParsePlayerCommandLine(argc, argv, &options, &error))
+        return RefuseCommandLine(error);
+    if (options.screenshotEvery > 0 && options.api != "none")
+        return RefuseCommandLine("--screenshot-every and --dump-frames need the rendering surfaces, which this build does not make yet; "
+                                 "use them with --api none or leave them out");
+
+    const char* program = argc > 0 ? argv[0] : "velto-player";
+    const std::vector<std::string> platformArguments = PlatformArguments(options, program);
+    const std::vector<std::string> engineArguments = EngineArguments(options, program);
+    std::vector<const char*> platformArgv = Pointers(platformArguments);
+    std::vector<const char*> engineArgv = Pointers(engineArguments);
+    // The platform's facts (the system version the shell's preparation reads)
+    // are known before the application runs.
+    if (!ios::ParseHostArguments(static_cast<int>(platformArguments.size()), platformArgv.data(), &ios::CurrentHostConfiguration(), &error))
+        return RefuseCommandLine(error);
+
+    const std::filesystem::path dataFolder = std::filesystem::absolute(options.dataFolder).lexically_normal();
+    std::string dataText = dataFolder.string();
+    while (dataText.size() > 1 && dataText.back() == '/')
+        dataText.pop_back();
+    VeltoSetDataFolder(dataText.c_str());
+    ios::Bundle::SetMainPath(std::filesystem::path(dataText).parent_path().string());
+
+    std::vector<int> candidates;
+    ShellState& shell = GetShellState();
+    shell.hasApiCandidates = PlayerApiCandidates(options, &candidates);
+    shell.apiCandidates = candidates;
+    WatchRunLength(options);
+
+    return VeltoShellMain(static_cast<int>(engineArguments.size()), engineArgv.data(), static_cast<int>(platformArguments.size()),
+                          platformArgv.data());
+}

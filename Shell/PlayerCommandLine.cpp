@@ -1,0 +1,179 @@
+#include "Shell/PlayerCommandLine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sys/stat.h>
+
+const char* const kPlayerUsage =
+    "usage: velto-player --data DIR [--frames N | --seconds T] [--headless] [--api gles3|gles2|none] [--events FILE] "
+    "[--screenshot-every K --out DIR] [--dump-frames DIR] [--screen WxH@S] [--model TEXT] [--home DIR] [-- engine arguments]";
+
+namespace
+{
+bool ParseCount(const std::string& text, long* value)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || number <= 0)
+        return false;
+    *value = number;
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double* value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(number) || !(number > 0.0))
+        return false;
+    *value = number;
+    return true;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool TakesValue(const std::string& option)
+{
+    static const char* const kValued[] = {"--data", "--frames",       "--seconds", "--api",  "--events", "--screenshot-every",
+                                          "--out",  "--dump-frames", "--screen",  "--model", "--home"};
+    for (const char* valued : kValued)
+        if (option == valued)
+            return true;
+    return false;
+}
+} // namespace
+
+bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* options, std::string* error)
+{
+    PlayerOptions parsed;
+    bool dumpFrames = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (option == "--")
+        {
+            for (++i; i < argc; ++i)
+                parsed.engineArguments.push_back(argv[i]);
+            break;
+        }
+        if (option == "--headless")
+        {
+            parsed.headless = true;
+            continue;
+        }
+        if (!TakesValue(option))
+        {
+            *error = "unknown option \"" + option + "\"";
+            return false;
+        }
+        if (i + 1 >= argc || argv[i + 1][0] == '\0')
+        {
+            *error = option + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++i];
+        bool good = true;
+        if (option == "--data")
+            parsed.dataFolder = value;
+        else if (option == "--frames")
+            good = ParseCount(value, &parsed.frames);
+        else if (option == "--seconds")
+            good = ParseSeconds(value, &parsed.seconds);
+        else if (option == "--api")
+        {
+            parsed.api = value;
+            good = value == "gles3" || value == "gles2" || value == "none";
+        }
+        else if (option == "--events")
+            parsed.eventsFile = value;
+        else if (option == "--screenshot-every")
+            good = ParseCount(value, &parsed.screenshotEvery);
+        else if (option == "--out")
+            parsed.outFolder = value;
+        else if (option == "--dump-frames")
+        {
+            dumpFrames = true;
+            parsed.outFolder = value;
+            parsed.screenshotEvery = 1;
+        }
+        else if (option == "--screen")
+            parsed.screen = value;
+        else if (option == "--model")
+            parsed.model = value;
+        else if (option == "--home")
+            parsed.homeFolder = value;
+        if (!good)
+        {
+            *error = "bad value \"" + value + "\" for " + option;
+            return false;
+        }
+    }
+    if (parsed.dataFolder.empty())
+    {
+        *error = "--data is missing";
+        return false;
+    }
+    if (!IsFolder(parsed.dataFolder))
+    {
+        *error = "--data \"" + parsed.dataFolder + "\" is not a folder";
+        return false;
+    }
+    if (parsed.frames > 0 && parsed.seconds > 0.0)
+    {
+        *error = "--frames and --seconds do not go together";
+        return false;
+    }
+    if (parsed.screenshotEvery > 0 && parsed.outFolder.empty() && !dumpFrames)
+    {
+        *error = "--screenshot-every needs --out";
+        return false;
+    }
+    *options = std::move(parsed);
+    return true;
+}
+
+bool PlayerApiCandidates(const PlayerOptions& options, std::vector<int>* candidates)
+{
+    candidates->clear();
+    if (options.api.empty())
+        return false;
+    if (options.api == "gles3")
+        candidates->push_back(3);
+    else if (options.api == "gles2")
+        candidates->push_back(2);
+    return true;
+}
+
+std::vector<std::string> PlatformArguments(const PlayerOptions& options, const char* programName)
+{
+    std::vector<std::string> arguments{programName};
+    if (options.headless)
+        arguments.push_back("--headless");
+    const std::pair<const char*, const std::string*> valued[] = {
+        {"--events", &options.eventsFile}, {"--screen", &options.screen}, {"--model", &options.model},
+        {"--home", &options.homeFolder},   {"--out", &options.outFolder},
+    };
+    for (const auto& [name, value] : valued)
+    {
+        if (value->empty())
+            continue;
+        arguments.push_back(name);
+        arguments.push_back(*value);
+    }
+    return arguments;
+}
+
+std::vector<std::string> EngineArguments(const PlayerOptions& options, const char* programName)
+{
+    std::vector<std::string> arguments{programName};
+    arguments.insert(arguments.end(), options.engineArguments.begin(), options.engineArguments.end());
+    return arguments;
+}

@@ -1,0 +1,40 @@
+#include "Shell/ShellState.h"
+
+namespace
+{
+ShellFrameObserver& FrameObserver()
+{
+    static ShellFrameObserver observer;
+    return observer;
+}
+} // namespace
+
+ShellState& GetShellState()
+{
+    static ShellState state;
+    return state;
+}
+
+ShellSurfaceSteps& GetShellSurfaceSteps()
+{
+    static ShellSurfaceSteps steps;
+    return steps;
+}
+
+void SetShellFrameObserver(ShellFrameObserver observer)
+{
+    FrameObserver() = std::move(observer);
+}
+
+void NotifyShellFrameRan()
+{
+    if (ShellFrameObserver& observer = FrameObserver())
+        observer();
+}
+
+void ResetShellState()
+{
+    GetShellState() = ShellState();
+    GetShellSurfaceSteps() = ShellSurfaceSteps();
+    FrameObserver() = nullptr;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "Host/iOS/EAGL.h"
+#include "Host/iOS/Object.h"
+
+class VeltoAppController;
+
+// The shell-wide state shared by the app controller's parts (process-wide,
+// false or null at start).
+struct ShellState
+{
+    VeltoAppController* appController = nullptr;
+    // The engine runs with graphics and the game view is shown.
+    bool appReady = false;
+    bool startScheduled = false;
+    bool pausedAtResign = false;
+    // Inactive or quitting: display-link ticks and presents do nothing.
+    bool didResignActive = false;
+    // The frame being rendered is not presented.
+    bool skipPresent = false;
+    // The main display's surfaces are set up.
+    bool renderingInited = false;
+    int statusBarOrientationMask = 0;
+
+    // Rendering: the selected API (0 until chosen, or when nothing could be
+    // made), whether it was chosen, the GL context made while choosing, and
+    // the touch pump after each frame.
+    int selectedApi = 0;
+    bool apiSelected = false;
+    ios::Ref<ios::EAGLContext> glContext;
+    bool touchPump = false;
+    // The candidates tried instead of the build settings' list when set (the
+    // player's --api); an empty list selects nothing.
+    bool hasApiCandidates = false;
+    std::vector<int> apiCandidates;
+};
+ShellState& GetShellState();
+
+// What the shell's surface code does for the main display: set up rendering
+// for the selected API, rebuild the engine view's surface, present every
+// display, release them all. The rendering views and surfaces install these;
+// until then nothing is made and nothing is presented.
+struct ShellSurfaceSteps
+{
+    void (*initRendering)(int api) = nullptr;
+    void (*recreateRenderingSurface)() = nullptr;
+    void (*recreateRenderingSurfaceIfNeeded)() = nullptr;
+    void (*presentDisplays)() = nullptr;
+    void (*releaseDisplays)() = nullptr;
+};
+ShellSurfaceSteps& GetShellSurfaceSteps();
+
+// Called after each engine frame the shell ran (the player counts frames
+// with it). Null: nothing.
+using ShellFrameObserver = std::function<void()>;
+void SetShellFrameObserver(ShellFrameObserver observer);
+void NotifyShellFrameRan();
+
+// Forgets the shell-wide state (tests).
+void ResetShellState();

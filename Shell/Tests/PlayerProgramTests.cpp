@@ -1,0 +1,122 @@
+#include <filesystem>
+
+#include "Shell/Tests/PlayerProgramSupport.h"
+
+namespace
+{
+using player_tests::PlayerProgramTest;
+using player_tests::ProgramRun;
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(PlayerProgramTest, RunsTheMadeDataHeadlessWithTheNullRendererAndEndsThroughTerminate)
+{
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 120");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "-> applicationDidFinishLaunching()\n-> applicationDidBecomeActive()\n-> applicationWillResignActive()\n"
+                       "-> applicationDidEnterBackground()\n-> applicationWillTerminate()\n");
+    EXPECT_NE(run.err.find("Built from 'main' branch, Version '5.0.0f1', Build type 'Release', Scripting Backend 'kovrun'"),
+              std::string::npos);
+    EXPECT_EQ(run.err.find("no boot config"), std::string::npos);
+}
+
+TEST_F(PlayerProgramTest, RunsWithOpenGLES3OnLlvmpipe)
+{
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 120");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST_F(PlayerProgramTest, AFeedWithATouchAndQuitEndsBeforeTheFrameCount)
+{
+    const std::string feed = WriteFile("feed.txt", "0.5 touch began id=1 x=100 y=200\n0.6 touch ended id=1 x=100 y=200\n1.0 quit\n");
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 100000 --events '" + feed + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("-> applicationWillTerminate()"), std::string::npos);
+}
+
+TEST_F(PlayerProgramTest, LifecycleLinesFollowTheFeedAndStartRunsOnce)
+{
+    const std::string feed = WriteFile("feed.txt", "0.5 resign\n0.6 background\n0.7 foreground\n0.8 activate\n0.9 memory-warning\n1.0 quit\n");
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --events '" + feed + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "-> applicationDidFinishLaunching()\n-> applicationDidBecomeActive()\n-> applicationWillResignActive()\n"
+                       "-> applicationDidEnterBackground()\n-> applicationWillEnterForeground()\n-> applicationDidBecomeActive()\n"
+                       "WARNING -> applicationDidReceiveMemoryWarning()\n-> applicationWillResignActive()\n"
+                       "-> applicationDidEnterBackground()\n-> applicationWillTerminate()\n");
+    EXPECT_EQ(CountOf(run.err, "Initialize engine version"), 1u);
+}
+
+TEST_F(PlayerProgramTest, WithoutGlobalGameManagersTheEngineStageFails)
+{
+    std::filesystem::remove(m_Data + "/globalgamemanagers");
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 5");
+    EXPECT_EQ(run.exitCode, 1);
+    const size_t missing = run.err.find("No GlobalGameManagers file was found at " + m_Data + ", quitting player!");
+    const size_t failed = run.err.find("   engine intialization failed");
+    ASSERT_NE(missing, std::string::npos) << run.err;
+    ASSERT_NE(failed, std::string::npos) << run.err;
+    EXPECT_LT(missing, failed);
+}
+
+TEST_F(PlayerProgramTest, TruncatedOrGarbledGlobalGameManagersFailWithoutACrash)
+{
+    const std::string path = m_Data + "/globalgamemanagers";
+    const std::string original = player_tests::ReadWholeFile(path);
+    std::string garbled = original;
+    for (size_t i = 40; i < garbled.size(); i += 7)
+        garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+    for (const std::string& broken : {original.substr(0, original.size() / 2), garbled, std::string("VeltoFS")})
+    {
+        WriteFile("Data/globalgamemanagers", broken);
+        const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 5");
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const size_t load = run.err.find("PlayerInitEngineNoGraphics settings: Failed to load ");
+        EXPECT_NE(load, std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("   engine intialization failed", load), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(PlayerProgramTest, WithoutBootConfigItWarnsAndRuns)
+{
+    std::filesystem::remove(m_Data + "/boot.config");
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 10");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("no boot config - using default values"), std::string::npos) << run.err;
+}
+
+TEST_F(PlayerProgramTest, ABadCommandLineIsRefusedWithTheUsageLine)
+{
+    const std::string cases[] = {
+        "--data '" + m_Root + "/missing' --headless",
+        "--headless --frames 3",
+        "--data '" + m_Data + "/boot.config'",
+        DataArgument() + " --frames ten",
+        DataArgument() + " --frames 0",
+        DataArgument() + " --seconds -1",
+        DataArgument() + " --api metal",
+        DataArgument() + " --bogus",
+        DataArgument() + " --frames 3 --seconds 2",
+        DataArgument() + " --api gles3 --screenshot-every 2 --out '" + m_Root + "'",
+    };
+    for (const std::string& arguments : cases)
+    {
+        const ProgramRun run = RunPlayer(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_NE(run.err.find("usage: velto-player --data DIR"), std::string::npos) << arguments;
+        EXPECT_EQ(run.out, "") << arguments;
+    }
+}
+
+TEST_F(PlayerProgramTest, SecondsEndTheRunOnTheVirtualClock)
+{
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --seconds 2");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("-> applicationWillTerminate()"), std::string::npos);
+}
+} // namespace

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Host/iOS/Application.h"
+#include "Host/iOS/Assertion.h"
+#include "Host/iOS/Clock.h"
+#include "Host/iOS/HostConfiguration.h"
+#include "Host/iOS/RunLoop.h"
+#include "Host/iOS/Screen.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
+#include "Shell/ShellPreparation.h"
+#include "Shell/Tests/PlayerProgramSupport.h"
+#include "Shell/VeltoAppController.h"
+
+// The shell in the test's own process: the engine starts once per process,
+// so each scenario runs in a child (EXPECT_SCENARIO_PASSES) on a Data folder
+// the built data maker made for the test.
+namespace shell_tests
+{
+// Thrown by the assertion handler the scenarios install, so that a misuse
+// stops the call that made it.
+struct ShellAssertion : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+inline void ThrowAssertion(const ios::AssertionFailure& failure)
+{
+    throw ShellAssertion(failure.text);
+}
+
+struct LaunchedShell
+{
+    ios::Ref<VeltoAppController> controller;
+    ios::Ref<ios::Application> application;
+    int frames = 0;
+};
+
+// Starts the runtime on the folder and launches the app controller with the
+// given rendering-API candidates, without running the loop.
+inline void LaunchShell(LaunchedShell& shell, const std::string& dataFolder, const std::string& home, std::vector<int> candidates,
+                        ios::Ref<VeltoAppController> controller = nullptr)
+{
+    ios::HostConfiguration& configuration = ios::CurrentHostConfiguration();
+    configuration = ios::HostConfiguration();
+    configuration.homeFolder = home;
+    ios::Clock::Main().SetTickRate(60.0);
+    ios::Clock::Main().UseVirtualTime();
+    ios::Screen::ResetScreens(ios::ScreenSpec());
+    ios::AssertionHandler::SetHandler(&ThrowAssertion);
+    VeltoSetDataFolder(dataFolder.c_str());
+    PrepareShell();
+    const char* argv[] = {"velto-shell-test", nullptr};
+    VeltoMarkStartTime();
+    VeltoStartRuntime(1, argv);
+    GetShellState().hasApiCandidates = true;
+    GetShellState().apiCandidates = std::move(candidates);
+    SetShellFrameObserver([&shell] { ++shell.frames; });
+    shell.controller = controller ? controller : ios::MakeRef<VeltoAppController>();
+    shell.controller->Init();
+    shell.application = ios::Application::Launch(shell.controller);
+}
+
+// Runs passes of the main run loop (virtual time moving a tick at a time
+// when idle) until the condition holds or the passes run out.
+inline bool RunPassesUntil(const std::function<bool()>& done, int passes = 600)
+{
+    for (int i = 0; i < passes; ++i)
+    {
+        if (done())
+            return true;
+        ios::RunLoop::Main().RunOnce(ios::kDefaultRunLoopMode, ios::Clock::Main().Now() + 1.0 / 60.0);
+    }
+    return done();
+}
+
+inline void RunPasses(int passes)
+{
+    RunPassesUntil([] { return false; }, passes);
+}
+
+class ShellScenarioTest : public player_tests::PlayerProgramTest
+{
+protected:
+    std::string Home() const { return m_Root + "/home"; }
+};
+} // namespace shell_tests

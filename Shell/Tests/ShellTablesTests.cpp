@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "Shell/DisplayLinkRate.h"
+#include "Shell/PlayerCommandLine.h"
+#include "Shell/ShellPreparation.h"
+
+namespace
+{
+TEST(ShellTablesTest, VersionFlagsCompareNumerically)
+{
+    struct Case
+    {
+        const char* version;
+        bool flags[5];
+    };
+    const Case cases[] = {
+        {"11.0", {true, true, true, true, false}},
+        {"10.3.3", {true, true, true, false, false}},
+        {"9.0.1", {false, false, false, false, false}},
+        {"9.1", {true, false, false, false, false}},
+        {"10.10", {true, true, true, false, false}},
+        {"11.1.2", {true, true, true, true, true}},
+        {"12.4", {true, true, true, true, true}},
+    };
+    for (const Case& test : cases)
+    {
+        SetOSVersionFlags(test.version);
+        const bool flags[5] = {osAtLeast91(), osAtLeast100(), osAtLeast102(), osAtLeast110(), osAtLeast111()};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(flags[i], test.flags[i]) << test.version << " flag " << i;
+    }
+}
+
+TEST(ShellTablesTest, DisplayLinkRateAndTouchPump)
+{
+    struct Case
+    {
+        int framesPerSecond, engineTarget, screenMaximum, processors;
+        int rate;
+        bool pump;
+    };
+    const Case cases[] = {
+        {-1, 30, 60, 2, 30, false}, // an unset target is 30
+        {60, 60, 60, 2, 60, true},  {120, 60, 60, 2, 60, true}, {60, 60, 60, 1, 60, false},
+        {-1, 60, 60, 4, 60, true},  {40, 60, 120, 8, 40, false},
+    };
+    for (const Case& test : cases)
+    {
+        const DisplayLinkRate rate = ComputeDisplayLinkRate(test.framesPerSecond, test.engineTarget, test.screenMaximum, test.processors);
+        EXPECT_EQ(rate.preferredFramesPerSecond, test.rate) << test.framesPerSecond;
+        EXPECT_EQ(rate.touchPump, test.pump) << test.framesPerSecond;
+    }
+}
+
+TEST(ShellTablesTest, PlayerOptionsSplitIntoPlatformAndEngineArguments)
+{
+    const char* argv[] = {"velto-player", "--data", "/tmp", "--headless", "--dump-frames", "/tmp/out", "--api", "none",
+                          "--screen", "375x667@2", "--", "-batchmode", "--frames"};
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(ParsePlayerCommandLine(13, argv, &options, &error)) << error;
+    EXPECT_EQ(options.screenshotEvery, 1);
+    EXPECT_EQ(options.outFolder, "/tmp/out");
+    EXPECT_EQ(PlatformArguments(options, "p"),
+              (std::vector<std::string>{"p", "--headless", "--screen", "375x667@2", "--out", "/tmp/out"}));
+    EXPECT_EQ(EngineArguments(options, "p"), (std::vector<std::string>{"p", "-batchmode", "--frames"}));
+    std::vector<int> candidates{9};
+    EXPECT_TRUE(PlayerApiCandidates(options, &candidates));
+    EXPECT_TRUE(candidates.empty());
+    options.api = "gles3";
+    PlayerApiCandidates(options, &candidates);
+    EXPECT_EQ(candidates, std::vector<int>{3});
+    options.api.clear();
+    EXPECT_FALSE(PlayerApiCandidates(options, &candidates));
+}
+
+TEST(ShellTablesTest, PlayerOptionsRefuseWhatDoesNotParse)
+{
+    const std::vector<std::vector<const char*>> cases = {
+        {"p"},
+        {"p", "--data"},
+        {"p", "--data", "/tmp", "--frames", "-3"},
+        {"p", "--data", "/tmp", "--frames", "2x"},
+        {"p", "--data", "/tmp", "--seconds", "nan"},
+        {"p", "--data", "/tmp", "--screenshot-every", "2"},
+        {"p", "--data", "/tmp", "--api", "GLES3"},
+        {"p", "--data", "/tmp", "-headless"},
+    };
+    for (const std::vector<const char*>& arguments : cases)
+    {
+        PlayerOptions options;
+        std::string error;
+        EXPECT_FALSE(ParsePlayerCommandLine(static_cast<int>(arguments.size()), arguments.data(), &options, &error)) << arguments.back();
+        EXPECT_FALSE(error.empty());
+    }
+}
+} // namespace

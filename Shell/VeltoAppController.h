@@ -1,0 +1,120 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Host/iOS/Application.h"
+#include "Host/iOS/DisplayLink.h"
+#include "Host/iOS/ViewController.h"
+#include "Host/iOS/Window.h"
+#include "Shell/ShellState.h"
+#include "Shell/VeltoView.h"
+
+extern const char* const kVeltoWillFinishLaunchingWithOptions;
+extern const char* const kVeltoDidReceiveLocalNotification;
+extern const char* const kVeltoOnOpenURL;
+extern const char* const kVeltoHandleEventsForBackgroundURLSession;
+
+// The application delegate: owns the window, the engine view, the root view
+// controllers and the display link, and turns the application's launch and
+// lifecycle calls into engine entry calls. Its lifecycle is in
+// VeltoAppController.cpp, its rendering in VeltoAppControllerRendering.cpp,
+// its view handling in VeltoAppControllerViewHandling.cpp.
+//
+// Threads: main thread only (present callbacks only read the shell flags).
+class VeltoAppController : public ios::ApplicationDelegate
+{
+public:
+    VeltoAppController();
+    ~VeltoAppController() override;
+
+    // Stores the controller as the process's app controller and reports the
+    // retired methods a subclass still answers.
+    virtual void Init();
+    // Retired methods a subclass may still answer ("createVeltoViewImpl",
+    // "createViewHierarchyImpl", "createViewHierarchy").
+    virtual bool AnswersRetiredMethod(const char* name) const;
+
+    bool WillFinishLaunching(ios::Application& application, ios::Dictionary* options) override;
+    bool DidFinishLaunching(ios::Application& application, ios::Dictionary* options) override;
+    void DidBecomeActive(ios::Application& application) override;
+    void WillResignActive(ios::Application& application) override;
+    void DidEnterBackground(ios::Application& application) override;
+    void WillEnterForeground(ios::Application& application) override;
+    void DidReceiveMemoryWarning(ios::Application& application) override;
+    void WillTerminate(ios::Application& application) override;
+    bool OpenURL(ios::Application& application, const std::string& url, ios::Dictionary* options) override;
+    int SupportedInterfaceOrientationsForWindow(ios::Application& application, ios::Window* window) override;
+    void WillChangeStatusBarOrientation(ios::Application& application, int orientation, double duration) override;
+    void DidReceiveLocalNotification(const ios::Ref<ios::Object>& notification);
+
+    void StartVelto(ios::Application& application);
+    bool IsPaused() const;
+    void SetPaused(bool paused);
+    virtual void PreStartVelto() {}
+    virtual void ShouldAttachRenderDelegate() {}
+    void RemoveSnapshotView();
+
+    // Rendering (VeltoAppControllerRendering.cpp).
+    void SelectRenderingAPI();
+    int RenderingAPI() const;
+    void CreateDisplayLink();
+    void DestroyDisplayLink();
+    void CallbackFramerateChange(int framesPerSecond);
+    void RepaintDisplayLink();
+    void Repaint();
+    void ProcessTouchEvents();
+    void CallbackGfxInited();
+    void CallbackPresent();
+
+    // View handling (VeltoAppControllerViewHandling.cpp).
+    virtual ios::Ref<VeltoView> CreateVeltoView();
+    ios::Ref<ios::ViewController> CreateRootViewController();
+    ios::Ref<ios::ViewController> CreateRootViewControllerForOrientation(int orientation);
+    virtual void WillStartWithViewController(ios::ViewController* controller);
+    virtual void CreateUI();
+    void ShowGameUI();
+    void UpdateAppOrientation(int orientation);
+    void CheckOrientationRequest();
+
+    VeltoView* GetVeltoView() const { return m_VeltoView.Get(); }
+    ios::DisplayLink* GetDisplayLink() const { return m_DisplayLink.Get(); }
+    ios::Window* GetWindow() const { return m_Window.Get(); }
+    ios::View* GetRootView() const { return m_RootView.Get(); }
+    ios::ViewController* GetRootViewController() const { return m_RootController.Get(); }
+    int InterfaceOrientation() const { return m_CurOrientation; }
+    // Called instead of ending the process when the engine quits.
+    void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
+    const std::function<void()>& QuitHandler() const { return m_QuitHandler; }
+
+private:
+    ios::Ref<VeltoView> m_VeltoView;
+    ios::Ref<ios::DisplayLink> m_DisplayLink;
+    ios::Ref<ios::Window> m_Window;
+    ios::Ref<ios::View> m_RootView;
+    ios::Ref<ios::ViewController> m_RootController;
+    ios::Ref<ios::View> m_SnapshotView;
+    ios::Ref<ios::ViewController> m_ViewControllerForOrientation[5];
+    int m_CurOrientation = 0;
+    std::function<void()> m_QuitHandler;
+};
+
+// Registers the class under "VeltoAppController" with the application (a
+// factory that makes the controller and calls Init).
+void RegisterVeltoAppControllerClass();
+
+// The shell's accessor functions for the engine and other shell parts.
+ios::ViewController* ShellRootViewController();
+VeltoView* ShellEngineView();
+int VeltoCurrentOrientation();
+// The quit path after VeltoShutdown: the display link stops for good, the
+// shell counts as inactive, then the quit handler runs, or the process ends
+// with code 0.
+void ShellQuit();
+void ShellGfxInited();
+void ShellPresent();
+void ShellFramerateChanged(int framesPerSecond);
+ios::EAGLContext* ShellGLContext();
+
+// One engine frame under the main display's GL context: input poll, frame.
+void RenderEngineFrame();
