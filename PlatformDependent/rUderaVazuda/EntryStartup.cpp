@@ -17,6 +17,7 @@
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
@@ -106,6 +107,28 @@ PlatformPlayerSettings& GetPlatformPlayerSettings()
     return settings;
 }
 
+void CopyPlayerSettingsForPlatform()
+{
+    const PlayerSettings* loaded = GetPlayerSettings();
+    if (loaded == nullptr)
+        return;
+    PlatformPlayerSettings& settings = GetPlatformPlayerSettings();
+    settings.useCustomAppBackgroundBehavior = loaded->GetIosUseCustomAppBackgroundBehavior();
+    settings.defaultScreenOrientation = loaded->GetDefaultScreenOrientation();
+    settings.allowedAutorotateToPortrait = loaded->IsOrientationAllowed(0);
+    settings.allowedAutorotateToPortraitUpsideDown = loaded->IsOrientationAllowed(1);
+    settings.allowedAutorotateToLandscapeRight = loaded->IsOrientationAllowed(2);
+    settings.allowedAutorotateToLandscapeLeft = loaded->IsOrientationAllowed(3);
+    settings.useOSAutorotation = loaded->GetUseOSAutorotation();
+    settings.hideHomeButton = loaded->GetHideHomeButton();
+    settings.deferSystemGesturesMode = loaded->GetDeferSystemGesturesMode();
+    settings.disableOldInputManagerSupport = loaded->GetDisableOldInputManagerSupport();
+    settings.enableNativePlatformBackendsForNewInputSystem = loaded->GetEnableNativePlatformBackendsForNewInputSystem();
+    settings.accelerometerFrequency = loaded->GetAccelerometerFrequency();
+    settings.resolutionScalingMode = loaded->GetResolutionScalingMode();
+    settings.targetPixelDensity = loaded->GetTargetPixelDensity();
+}
+
 bool VeltoIsEngineShutDown()
 {
     return GetEntryLayerState().engineShutDown;
@@ -182,6 +205,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     if (!PlayerInitEngineNoGraphics(dataFolder, ParentPath(dataFolder).c_str()))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();
+    CopyPlayerSettingsForPlatform();
     ApplyScreenOrientationSettings();
 }
 

@@ -87,19 +87,21 @@ public:
 IPlatformGLESDevice& GetPlatformGLESDevice();
 void SetPlatformGLESDevice(IPlatformGLESDevice* device);
 
-// The player settings this layer reads, in one place until the player
-// settings class is in the engine: filled from it at start-up once it is,
-// defaults until then.
+// The player settings this layer reads, copied once from the loaded
+// PlayerSettings when the engine starts without graphics (the settings do not
+// change after loading); the class's defaults until then.
 struct PlatformPlayerSettings
 {
     bool useCustomAppBackgroundBehavior = false;
     // 0 portrait, 1 upside down, 2 landscape right, 3 landscape left, 4 auto.
-    int defaultScreenOrientation = 0;
+    int defaultScreenOrientation = 4;
     bool allowedAutorotateToPortrait = true;
     bool allowedAutorotateToPortraitUpsideDown = true;
     bool allowedAutorotateToLandscapeRight = true;
     bool allowedAutorotateToLandscapeLeft = true;
     bool useOSAutorotation = true;
+    bool hideHomeButton = false;
+    int deferSystemGesturesMode = 0;
     bool disableOldInputManagerSupport = false;
     bool enableNativePlatformBackendsForNewInputSystem = false;
     int accelerometerFrequency = 60;
@@ -107,3 +109,5 @@ struct PlatformPlayerSettings
     int targetPixelDensity = 0;
 };
 PlatformPlayerSettings& GetPlatformPlayerSettings();
+// The copy from the loaded PlayerSettings (nothing when none is loaded).
+void CopyPlayerSettingsForPlatform();

@@ -84,6 +84,13 @@ void VeltoCommitOrientationRequest();
 bool VeltoShouldAutorotate();
 bool VeltoIsOrientationEnabled(int orientation);
 bool VeltoUseOSAutorotation();
+bool VeltoHideHomeIndicator();
+bool VeltoDeferTopEdge();
+bool VeltoDeferLeftEdge();
+bool VeltoDeferBottomEdge();
+bool VeltoDeferRightEdge();
+// The bundle's "UILaunchStoryboardName", read once; null when absent.
+const char* VeltoLaunchStoryboardName();
 
 // Displays: one record per screen the shell knows, at most 8.
 constexpr int kVeltoMaxDisplays = 8;
@@ -114,6 +121,17 @@ void VeltoReportGravity(float x, float y, float z);
 void VeltoReportUserAcceleration(float x, float y, float z);
 void VeltoReportAttitude(float x, float y, float z, float w);
 int VeltoDisplayManager_RelativeMouseAt(float x, float y, float* relativeX, float* relativeY);
+int VeltoAccelerometerFrequency();
+
+// Device facts.
+int GetProcessorCount();
+const char* GetDeviceModelName();
+const char* VeltoVendorIdentifier();
+const char* VeltoDeviceName();
+const char* VeltoSystemName();
+const char* VeltoSystemVersion();
+const char* VeltoDocumentsPath();
+const char* VeltoCachesPath();
 
 // Seconds since VeltoMarkStartTime on the platform's clock.
 double GetTimeSinceStartup();

@@ -159,3 +159,44 @@ TEST_F(DisplayTableTest, AGoneScreenLeavesAnEmptyRecordThatTheNextNewScreenTakes
     EXPECT_EQ(GetDisplayByIndex(1)->screen, m_Screens[5]);
 }
 } // namespace
+
+namespace
+{
+TEST(EntryFunctionTablesTest, DefaultScreenOrientationBecomesTheRequest)
+{
+    const int cases[][3] = {{0, 1, 0}, {1, 2, 0}, {2, 4, 0}, {3, 3, 0}, {4, 5, 1}};
+    const PlatformPlayerSettings saved = GetPlatformPlayerSettings();
+    for (const auto& test : cases)
+    {
+        ResetPlatformScreenState();
+        GetPlatformPlayerSettings().defaultScreenOrientation = test[0];
+        ApplyScreenOrientationSettings();
+        EXPECT_TRUE(VeltoHasOrientationRequest());
+        EXPECT_EQ(VeltoRequestedOrientation(), test[1]) << test[0];
+        EXPECT_EQ(VeltoShouldAutorotate(), test[2] != 0) << test[0];
+        VeltoCommitOrientationRequest();
+        EXPECT_FALSE(VeltoHasOrientationRequest());
+    }
+    GetPlatformPlayerSettings() = saved;
+}
+
+TEST(EntryFunctionTablesTest, AllowedOrientationsAndDeferredEdgesFollowTheSettings)
+{
+    const PlatformPlayerSettings saved = GetPlatformPlayerSettings();
+    PlatformPlayerSettings& settings = GetPlatformPlayerSettings();
+    settings.allowedAutorotateToPortraitUpsideDown = false;
+    settings.allowedAutorotateToLandscapeLeft = false;
+    settings.deferSystemGesturesMode = 1 | 8;
+    ResetPlatformScreenState();
+    ApplyScreenOrientationSettings();
+    const bool enabled[] = {VeltoIsOrientationEnabled(1), VeltoIsOrientationEnabled(2), VeltoIsOrientationEnabled(3),
+                            VeltoIsOrientationEnabled(4), VeltoIsOrientationEnabled(0), VeltoIsOrientationEnabled(5)};
+    EXPECT_EQ(std::vector<bool>(enabled, enabled + 6), (std::vector<bool>{true, false, true, false, false, false}));
+    EXPECT_TRUE(VeltoDeferTopEdge());
+    EXPECT_FALSE(VeltoDeferLeftEdge());
+    EXPECT_FALSE(VeltoDeferBottomEdge());
+    EXPECT_TRUE(VeltoDeferRightEdge());
+    GetPlatformPlayerSettings() = saved;
+    ResetPlatformScreenState();
+}
+} // namespace

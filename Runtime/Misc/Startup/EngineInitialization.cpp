@@ -18,6 +18,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Mono/ManagedAttributeCaches.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
+#include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -64,6 +66,15 @@ void ShowDebuggerWaitDialog(const char* message)
     else
         PrintConsole("%s\n", message);
 }
+
+// What scene loads ask of the modules above the scene manager.
+SceneLoadHooks MakePlayerSceneLoadHooks()
+{
+    SceneLoadHooks hooks;
+    hooks.afterFirstSceneLoaded = &ExecuteRuntimeInitializeOnLoadAfterSceneLoad;
+    return hooks;
+}
+const SceneLoadHooks s_PlayerSceneLoadHooks = MakePlayerSceneLoadHooks();
 } // namespace
 
 void RegisterModulesOnce()
@@ -90,6 +101,7 @@ bool InitializeEngine()
     GetMessageHandler().Initialize();
     InitializeManagerContext();
     InitSceneManager();
+    SetSceneLoadHooks(&s_PlayerSceneLoadHooks);
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
     GetEngineLifecycleCallbacks().initialize.Invoke();
@@ -160,6 +172,7 @@ void CleanupEngine()
         GetPlayerGfxDevice().FinishCommands();
     CleanupAllObjects();
     CleanupSceneManager();
+    SetSceneLoadHooks(nullptr);
     DestroyClassScriptingKindTable();
     DestroyScriptMethodNameCache();
     DestroyManagedAttributeCaches();

@@ -26,6 +26,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -87,7 +88,6 @@ class SkinnedMeshRenderer;
 class FixedJoint;
 class GraphicsSettings;
 class ResourceManager;
-class RuntimeInitializeOnLoadManager;
 class VeltoConnectSettings;
 class AudioManager;
 class Physics2DSettings;
@@ -240,7 +240,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(BuildSettings, 141, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(PlayerSettings, 129, "Core", GlobalGameManager, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(ResourceManager, 147, "Core"),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(RuntimeInitializeOnLoadManager, 300, "Core"),
+    VELTO_CLASS_BUILT(RuntimeInitializeOnLoadManager, 300, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(ScriptMapper, 94, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(PhysicsManager, 55, "Physics", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(MonoManager, 116, "Core", GlobalGameManager, ""),

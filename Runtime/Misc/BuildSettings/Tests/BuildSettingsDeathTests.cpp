@@ -52,8 +52,8 @@ TEST(BuildSettingsDeathTest, DataOlderThanTheOldestCompatibleEngineEndsTheProces
         Reader reader;
     };
     const Case cases[] = {
-        {"4.9.9f1", Reader::kBinary},   {"4.9.9f1", Reader::kTypeConverting}, {nullptr, Reader::kBinary},
-        {"5.0.0a0", Reader::kBinary},   {"", Reader::kBinary},
+        {"4.9.9f1", Reader::kBinary}, {"4.9.9f1", Reader::kTypeConverting}, {nullptr, Reader::kBinary}, {"5.0.0a0", Reader::kBinary},
+        {"", Reader::kBinary},
     };
     for (const Case& entry : cases)
         EXPECT_EXIT(LoadSettingsOfVersion(entry.version, entry.reader), testing::ExitedWithCode(1), "Incompatible build settings\\.")

@@ -271,11 +271,8 @@ TEST(BuildSettingsNames, SceneNamesAndPaths)
         EXPECT_STREQ(SceneNameFromPath(core::string(entry.input)).c_str(), entry.expected) << entry.input;
 
     const Case paths[] = {
-        {"Foo", "Assets/Foo.velto"},
-        {"Assets/Foo.velto", "Assets/Foo.velto"},
-        {"assets/Foo", "assets/Foo.velto"},
-        {"Foo.velto", "Assets/Foo.velto"},
-        {"Sub/Foo", "Assets/Sub/Foo.velto"},
+        {"Foo", "Assets/Foo.velto"},       {"Assets/Foo.velto", "Assets/Foo.velto"}, {"assets/Foo", "assets/Foo.velto"},
+        {"Foo.velto", "Assets/Foo.velto"}, {"Sub/Foo", "Assets/Sub/Foo.velto"},
     };
     for (const Case& entry : paths)
         EXPECT_STREQ(ScenePathFromName(core::string(entry.input)).c_str(), entry.expected) << entry.input;

@@ -46,7 +46,8 @@ const StoredManager kInputManager{kInputManagerSlot, 13};
 const StoredManager kBuildSettings{kBuildSettingsSlot, 141, {}, EmptyBuildSettingsBytes()};
 const StoredManager kGraphicsSettings{kGraphicsSettingsSlot, 30};
 const StoredManager kQualitySettings{kQualitySettingsSlot, 47};
-const StoredManager kRuntimeInitializeOnLoad{kRuntimeInitializeOnLoadManagerSlot, 300};
+// No assembly, namespace, class or method records and four empty order lists.
+const StoredManager kRuntimeInitializeOnLoad{kRuntimeInitializeOnLoadManagerSlot, 300, {}, std::vector<uint8_t>(32, 0)};
 const StoredManager kAudioManager{kAudioManagerSlot, 11};
 // Fixed and maximum time step, time scale, maximum particle time step.
 const StoredManager kTimeManager{kTimeManagerSlot, 5, {0.02f, 1.0f / 3.0f, 1.0f, 0.03f}};

@@ -17,6 +17,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
+#include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/Threads/ThreadRegistry.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/InitCleanup.h"
@@ -119,6 +121,9 @@ TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
             // The player's loop systems are installed last.
             EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopUpdateScriptRunBehaviourUpdate), nullptr);
             EXPECT_NE(GetPlayerHooks().frameStarted[3], nullptr);
+            // The first scene's load runs the initialise-on-load methods.
+            EXPECT_EQ(GetSceneLoadHooks().afterFirstSceneLoaded, &ExecuteRuntimeInitializeOnLoadAfterSceneLoad);
+            EXPECT_TRUE(GetGlobalCallbacks().sceneObjectsAboutToAwaken.IsRegistered(&RuntimeInitializeOnLoadSceneLoading));
 
             Journal().clear();
             CleanupEngine();
@@ -129,6 +134,8 @@ TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
             EXPECT_EQ(IndexOf("shader.ForgetCachedShaders"), -1);
             EXPECT_EQ(CountOf("modules.afterRegistration"), 0);
             EXPECT_FALSE(HasClassScriptingKindTable());
+            EXPECT_EQ(GetSceneLoadHooks().afterFirstSceneLoaded, nullptr);
+            EXPECT_FALSE(GetGlobalCallbacks().sceneObjectsAboutToAwaken.IsRegistered(&RuntimeInitializeOnLoadSceneLoading));
             EXPECT_FALSE(IsBatchDeleteThreadRunning());
             EXPECT_EQ(GetJobQueue()->GetWorkerThreadCount(), 0);
             const std::set<std::string> after = EngineThreadNames();

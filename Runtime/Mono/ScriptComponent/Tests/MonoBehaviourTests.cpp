@@ -1,3 +1,5 @@
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -6,9 +8,12 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ExecutionOrder.h"
 #include "Runtime/Mono/ScriptComponent/Coroutine.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
+#include "Runtime/Mono/ScriptMethodCallByName.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/StreamBinaryReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -138,6 +143,66 @@ TEST_F(MonoBehaviourTest, DisablingKeepsCoroutinesAndDeactivatingStopsThem)
     Frame();
     EXPECT_EQ(Events(), (Strings{"Runner.step 1", "Runner.step 2"}));
     ReleaseCoroutineFromManaged(record);
+}
+
+TEST_F(MonoBehaviourTest, AScriptableObjectAwakesEnablesAndRunsItsCoroutinesUntilDestroyed)
+{
+    MonoBehaviour* asset = MakeScript(sctest::AssetScript::StaticClass());
+    asset->SetName("Asset");
+    asset->AwakeAfterLoad(kAwakeLoadedFromDisk);
+    EXPECT_EQ(Events(), (Strings{"Asset.Awake", "Asset.OnEnable"}));
+    ScriptingObjectRef instance = asset->GetInstance();
+    managed::Ref<managed::IEnumerator> ticks = static_cast<sctest::AssetScript*>(instance.Get())->Ticks();
+    Coroutine* record = nullptr;
+    ASSERT_TRUE(StartBehaviourCoroutine(*asset, ticks.GetObject(), nullptr, &record));
+    Frame();
+    DestroyObjectImmediate(asset);
+    EXPECT_EQ(Events(), (Strings{"Asset.Awake", "Asset.OnEnable", "Asset.tick 1", "Asset.tick 2", "Asset.OnDisable", "Asset.OnDestroy"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u) << "its coroutines stopped with it";
+}
+
+TEST_F(MonoBehaviourTest, GUIAndRenderObjectHooksStartTheScriptFirst)
+{
+    static std::vector<ListNode<MonoBehaviour>*> s_GUIList;
+    static std::vector<ListNode<MonoBehaviour>*> s_RenderList;
+    s_GUIList.clear();
+    s_RenderList.clear();
+    ScriptComponentModules& modules = GetScriptComponentModules();
+    GameObject* stripped = MakeGameObject("Stripped");
+    std::string console;
+    SetConsoleHook(
+        [](void* text, const char* format, va_list args)
+        {
+            char buffer[256];
+            vsnprintf(buffer, sizeof(buffer), format, args);
+            *static_cast<std::string*>(text) += buffer;
+            return true;
+        },
+        &console);
+    AddScript(*stripped, sctest::HookScript::StaticClass());
+    SetConsoleHook(nullptr, nullptr);
+    EXPECT_EQ(console, "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+
+    modules.guiLayoutValue = [](ScriptingClass) { return 5; };
+    modules.joinGUIList = [](ListNode<MonoBehaviour>& node) { s_GUIList.push_back(&node); };
+    modules.joinRenderObjectList = [](ListNode<MonoBehaviour>& node) { s_RenderList.push_back(&node); };
+    modules.dispatchGUI = [](int32_t, int32_t, int32_t, void*&, ScriptingMethod onGUI, InstanceID behaviour)
+    {
+        MonoBehaviour* target = static_cast<MonoBehaviour*>(InstanceIDToObjectIfLoaded(behaviour));
+        ScriptingObjectRef instance = target->GetInstance();
+        CallMessage(*target, instance.Get(), onGUI);
+    };
+    GameObject* gameObject = MakeGameObject("Hooked");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::HookScript::StaticClass());
+    ASSERT_EQ(s_GUIList.size(), 1u);
+    ASSERT_EQ(s_RenderList.size(), 1u);
+    EXPECT_EQ(s_GUIList[0]->GetData(), behaviour);
+    EXPECT_EQ(behaviour->GetGUILayoutValue(), 5);
+    Events().clear();
+    behaviour->DoGUI(0, 0, 0);
+    behaviour->CallOnRenderObject();
+    EXPECT_EQ(Events(), (Strings{"Hooked.Start", "Hooked.OnGUI", "Hooked.OnRenderObject"}));
+    modules = ScriptComponentModules();
 }
 
 TEST_F(MonoBehaviourTest, ASecondDestroyHookOnTheSameBehaviourIsRefused)

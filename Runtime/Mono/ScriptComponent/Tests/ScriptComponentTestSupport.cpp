@@ -40,6 +40,8 @@ void RegisterScriptComponentAssembly(managed::Image& image)
     image.Register<AbstractLifecycleScript>();
     image.Register<AwakeOnlyScript>();
     image.Register<CoroutineScript>();
+    image.Register<AssetScript>();
+    image.Register<HookScript>();
     image.Register<SetupCoroutineLike>();
     image.Register<WaitForSecondsLike>();
     image.Register<WaitForFixedUpdateLike>();
@@ -184,6 +186,15 @@ void CoroutineScript::OnTestPoke(mstest::EngineComponent*)
     Record(this, "OnTestPoke");
 }
 
+managed::Ref<managed::IEnumerator> AssetScript::Ticks()
+{
+    for (int i = 1;; ++i)
+    {
+        Record(this, "tick " + std::to_string(i));
+        co_yield nullptr;
+    }
+}
+
 void SetupCoroutineLike::InvokeMoveNext(managed::Object* enumerator, intptr_t result)
 {
     *reinterpret_cast<bool*>(result) = dynamic_cast<managed::IEnumerator*>(enumerator)->MoveNext();
@@ -259,6 +270,26 @@ void CoroutineScript::Describe(managed::ClassBuilder<CoroutineScript>& d)
     d.Method<&CoroutineScript::OnTestPoke>("OnTestPoke").Params({"component"});
 }
 MANAGED_CLASS_DEFINE(CoroutineScript)
+
+void AssetScript::Describe(managed::ClassBuilder<AssetScript>& d)
+{
+    d.Name("Game", "AssetScript", kAssembly);
+    d.Method<&AssetScript::Awake>("Awake");
+    d.Method<&AssetScript::OnEnable>("OnEnable");
+    d.Method<&AssetScript::OnDisable>("OnDisable");
+    d.Method<&AssetScript::OnDestroy>("OnDestroy");
+    d.Method<&AssetScript::Ticks>("Ticks");
+}
+MANAGED_CLASS_DEFINE(AssetScript)
+
+void HookScript::Describe(managed::ClassBuilder<HookScript>& d)
+{
+    d.Name("Game", "HookScript", kAssembly);
+    d.Method<&HookScript::Start>("Start");
+    d.Method<&HookScript::OnGUI>("OnGUI");
+    d.Method<&HookScript::OnRenderObject>("OnRenderObject");
+}
+MANAGED_CLASS_DEFINE(HookScript)
 
 void SetupCoroutineLike::Describe(managed::ClassBuilder<SetupCoroutineLike>& d)
 {

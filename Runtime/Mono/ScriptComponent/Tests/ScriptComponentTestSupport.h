@@ -102,6 +102,28 @@ public:
     static inline bool s_StartCoroutine = false;
 };
 
+// A scriptable object's script: lifecycle messages and an iterator.
+class AssetScript : public mstest::EngineScriptableObject
+{
+    MANAGED_CLASS(AssetScript, mstest::EngineScriptableObject)
+public:
+    void Awake() { Record(this, "Awake"); }
+    void OnEnable() { Record(this, "OnEnable"); }
+    void OnDisable() { Record(this, "OnDisable"); }
+    void OnDestroy() { Record(this, "OnDestroy"); }
+    managed::Ref<managed::IEnumerator> Ticks();
+};
+
+// Hooks of the GUI and render modules.
+class HookScript : public mstest::EngineMonoBehaviour
+{
+    MANAGED_CLASS(HookScript, mstest::EngineMonoBehaviour)
+public:
+    void Start() { Record(this, "Start"); }
+    void OnGUI() { Record(this, "OnGUI"); }
+    void OnRenderObject() { Record(this, "OnRenderObject"); }
+};
+
 class SetupCoroutineLike : public managed::Object
 {
     MANAGED_CLASS(SetupCoroutineLike, managed::Object)

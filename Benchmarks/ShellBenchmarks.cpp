@@ -1,0 +1,89 @@
+#include <benchmark/benchmark.h>
+
+#include "Benchmarks/BenchmarkObjectModel.h"
+#include "Host/iOS/Clock.h"
+#include "Host/iOS/RunLoop.h"
+#include "Host/iOS/Screen.h"
+#include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "Runtime/BaseClasses/FixedUpdateCondition.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
+#include "Shell/VeltoAppController.h"
+
+// The shell's cost per frame beside its baseline in the same run: one
+// display-link tick on the virtual clock through repaint, the input poll and
+// RunPlayerFrame with API 0, against a bare PlayerLoop call. Both run the
+// default tree with empty systems and a time manager whose clock stands
+// still, so the difference is what the run loop, the display link and the
+// shell's frame add.
+
+namespace
+{
+double FrozenShellClock()
+{
+    return 0.0;
+}
+
+class FrozenPlayer
+{
+public:
+    FrozenPlayer()
+    {
+        EnsureObjectModelForBenchmarks();
+        m_Time = CreateObjectFromCode<TimeManager>();
+        m_Time->Reset();
+        m_Time->SetRealtimeClock(&FrozenShellClock);
+        m_Time->ResetTime();
+        while (FixedUpdateCondition() != 0)
+        {
+        }
+        PlayerLoop();
+    }
+    ~FrozenPlayer()
+    {
+        CleanupPlayerLoop();
+        Object::DeleteInstance(m_Time);
+    }
+
+private:
+    TimeManager* m_Time = nullptr;
+};
+} // namespace
+
+static void BM_ShellFrame_BarePlayerLoop(benchmark::State& state)
+{
+    FrozenPlayer player;
+    for (auto _ : state)
+        PlayerLoop();
+}
+BENCHMARK(BM_ShellFrame_BarePlayerLoop);
+
+static void BM_ShellFrame_DisplayLinkTickThroughRepaint(benchmark::State& state)
+{
+    FrozenPlayer player;
+    ios::RunLoop& runLoop = ios::RunLoop::Main();
+    runLoop.Reset();
+    ios::Clock::Main().SetTickRate(60.0);
+    ios::Clock::Main().UseVirtualTime();
+    ios::Screen::ResetScreens(ios::ScreenSpec());
+    // The first scene is in: every frame runs the player loop.
+    GetEntryLayerState().loaded = true;
+    SetTargetFrameRateValue(60);
+    int64_t frames = 0;
+    SetShellFrameObserver([&frames] { ++frames; });
+    ios::Ref<VeltoAppController> controller = ios::MakeRef<VeltoAppController>();
+    controller->Init();
+    controller->CreateDisplayLink();
+    for (auto _ : state)
+        runLoop.RunOnce(ios::kDefaultRunLoopMode, ios::kDistantFuture);
+    controller->DestroyDisplayLink();
+    SetShellFrameObserver(nullptr);
+    ResetShellState();
+    runLoop.Reset();
+    GetEntryLayerState() = EntryLayerState();
+    SetTargetFrameRateValue(-1);
+    if (frames != state.iterations())
+        state.SkipWithError("the display link did not run one frame per tick");
+}
+BENCHMARK(BM_ShellFrame_DisplayLinkTickThroughRepaint);
