@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/VeltoException.h"
 
@@ -20,6 +21,12 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<GameObject>();
     image.Register<ScriptableObject>();
     image.Register<VeltoException>();
+    image.Register<ParameterDefaultAttribute>();
+    image.Register<InternalMarkerAttribute>();
+    image.Register<ResultTypeRuleAttribute>();
+    image.Register<HoverTextAttribute>();
+    image.Register<MultiLineTextAttribute>();
+    image.Register<EngineApiVersionAttribute>();
 }
 } // namespace
 

@@ -76,6 +76,10 @@ private:
     [[noreturn]] static void RaiseCloneMissing();
 };
 
+// The engine reads and writes m_CachedPtr 16 bytes into the shell: it is the
+// only field after the object header.
+static_assert(sizeof(Object) == 24, "VeltoEngine.Object holds m_CachedPtr alone, right after the 16-byte header");
+
 template <class T> managed::Ref<T> Object::Instantiate(T* source)
 {
     CheckInstantiateSource(source);

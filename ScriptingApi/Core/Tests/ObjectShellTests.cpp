@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/NativeCallRegistration.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
 namespace
@@ -152,5 +153,26 @@ TEST_F(ObjectShellTest, AClonesNameEndsInCloneAndItsClassMustMatch)
     EXPECT_NE(raised.find("System.InvalidCastException"), std::string::npos) << raised;
     EXPECT_NE(raised.find("VeltoEngine.GameObject"), std::string::npos) << raised;
     EXPECT_NE(raised.find("VeltoEngine.Component"), std::string::npos) << raised;
+}
+} // namespace
+
+namespace
+{
+TEST(ParameterDefaultAttributeTest, EqualityFollowsTheValuesWithNullEqualToNullOnly)
+{
+    apitest::EnsureScriptingApiTestEnvironment();
+    using VeltoEngine::ParameterDefaultAttribute;
+    Ref<ParameterDefaultAttribute> white = managed::New<ParameterDefaultAttribute>(managed::String::Create("Color.white").Get());
+    Ref<ParameterDefaultAttribute> sameText = managed::New<ParameterDefaultAttribute>(managed::String::Create("Color.white").Get());
+    Ref<ParameterDefaultAttribute> none = managed::New<ParameterDefaultAttribute>(nullptr);
+    Ref<ParameterDefaultAttribute> alsoNone = managed::New<ParameterDefaultAttribute>(nullptr);
+    EXPECT_TRUE(white->Equals(sameText.Get()));
+    EXPECT_EQ(white->GetHashCode(), sameText->GetHashCode());
+    EXPECT_TRUE(none->Equals(alsoNone.Get()));
+    EXPECT_FALSE(none->Equals(white.Get()));
+    EXPECT_FALSE(white->Equals(none.Get()));
+    EXPECT_FALSE(white->Equals(managed::String::Create("Color.white").Get()));
+    EXPECT_FALSE(none->Equals(nullptr));
+    EXPECT_EQ(none->GetHashCode(), none->managed::Object::GetHashCode());
 }
 } // namespace

@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
 namespace apitest
 {
@@ -41,6 +42,7 @@ void EnsureScriptingApiTestEnvironment()
     static const bool ready = []
     {
         managed::InitializeRuntime();
+        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
