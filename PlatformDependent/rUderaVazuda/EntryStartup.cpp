@@ -187,6 +187,8 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     EntryLayerState& state = GetEntryLayerState();
     if (state.engineShutDown)
         return;
+    // The data folder helper answers for the bundle's "Data" (the player's
+    // --data, or this bundle path's "Data").
     (void)bundlePath;
     const char* dataFolder = VeltoDataFolder();
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
