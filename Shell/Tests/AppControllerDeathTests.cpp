@@ -263,11 +263,6 @@ bool FailToStartScripting(const char*, const char*)
     return false;
 }
 
-GfxDevice* FailToMakeDevice(int)
-{
-    return nullptr;
-}
-
 class UnsupportedGpu : public IPlayerGfxDevice
 {
 public:
@@ -291,9 +286,10 @@ TEST_F(ShellScenarioTest, EachStartupStageFailsWithItsTextAndCodeOne)
         ::testing::ExitedWithCode(1), "   engine intialization failed");
     EXPECT_EXIT(
         {
-            GetPlatformSeams().createGfxDevice = &FailToMakeDevice;
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {});
+            // Without the no-graphics switch renderer 4 has no device.
+            SetNullGfxDeviceForNoGraphics(false);
             RunPasses(10);
         },
         ::testing::ExitedWithCode(1), "   gfx device intialization failed");
