@@ -45,14 +45,15 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/Archive/Fuzz/ArchiveBlockFuzzer App/Media/Movies/Fuzz/MovieRiffWalkFuzzer App/Media/Movies/Fuzz/MovieAviReaderFuzzer
     Runtime/Graphics/Mesh/Fuzz/MeshVertexDataFuzzer Runtime/Shaders/Fuzz/ShadersSerializedStateFuzzer
     Runtime/Shaders/Fuzz/ShadersProgramDataFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer
-    Runtime/Input/Fuzz/InputManagerFuzzer Runtime/Misc/PlayerSettings/Fuzz/PlayerSettingsReadFuzzer)
+    Runtime/Input/Fuzz/InputManagerFuzzer Runtime/Misc/PlayerSettings/Fuzz/PlayerSettingsReadFuzzer
+    Runtime/Serialize/Managed/Fuzz/ManagedSafeReadFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
     limits=(-rss_limit_mb=2048)
     [[ "$fuzzer" == */SerializedFileFuzzer || "$fuzzer" == */MeshVertexDataFuzzer || "$fuzzer" == */ShadersSerializedStateFuzzer ||
         "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer || "$fuzzer" == */InputManagerFuzzer ||
-        "$fuzzer" == */PlayerSettingsReadFuzzer ]] &&
+        "$fuzzer" == */PlayerSettingsReadFuzzer || "$fuzzer" == */ManagedSafeReadFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
     mkdir -p "$corpus"
     VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"
@@ -66,8 +67,12 @@ mapfile -t stress_targets < <(grep -v '^$' "$tsan/stress-targets.txt" || true)
 [ ${#stress_targets[@]} -gt 0 ] || fail "no stress test executables: the ThreadSanitizer pass would test nothing"
 # Every executable named like a stress test must be one the build labels
 # "stress"; one made another way would be skipped here without a word.
+# (A set, not a pipe into grep -q: grep ending at the first match could kill
+# printf with SIGPIPE, which pipefail reports as a missing label.)
+declare -A labelled_stress=()
+for target in "${stress_targets[@]}"; do labelled_stress["$target"]=1; done
 while read -r target; do
-    printf '%s\n' "${stress_targets[@]}" | grep -qx "$target" ||
+    [ -n "${labelled_stress[$target]:-}" ] ||
         fail "$target is not labelled \"stress\": make it with velto_test_executable (cmake/Velto.cmake)"
 done < <(cmake --build "$tsan" --target help | sed -n 's/^\([A-Za-z0-9_]*StressTests\):.*/\1/p')
 cmake --build "$tsan" --parallel "$jobs" --target "${stress_targets[@]}"

@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/Tests/StoredShader.h"
 
 // Reading a shader asset whose blob holds three platform blocks (64 KB of
 // program data each) beside LZ4_decompress_safe of the chosen block alone;
@@ -35,35 +36,6 @@ std::vector<uint8_t> TypicalShaderEntry()
     return entry.Data();
 }
 
-struct BenchStoredShader
-{
-    core::string m_Name{"Bench"};
-    SerializedShader m_ParsedForm;
-    dynamic_array<uint32_t> platforms{kMemTempAlloc};
-    dynamic_array<uint32_t> offsets{kMemTempAlloc};
-    dynamic_array<uint32_t> compressedLengths{kMemTempAlloc};
-    dynamic_array<uint32_t> decompressedLengths{kMemTempAlloc};
-    dynamic_array<uint8_t> compressedBlob{kMemTempAlloc};
-    std::vector<int64_t> m_Dependencies;
-    std::map<core::string, int64_t> m_NonModifiableTextures;
-    bool m_ShaderIsBaked = true;
-    static const char* GetTypeString() { return "Shader"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        TRANSFER(m_Name);
-        TRANSFER(m_ParsedForm);
-        TRANSFER(platforms);
-        TRANSFER(offsets);
-        TRANSFER(compressedLengths);
-        TRANSFER(decompressedLengths);
-        TRANSFER(compressedBlob);
-        TRANSFER(m_Dependencies);
-        TRANSFER(m_NonModifiableTextures);
-        TRANSFER(m_ShaderIsBaked);
-        transfer.Align();
-    }
-};
-
 struct ShaderAssetBench
 {
     std::vector<uint8_t> stored;
@@ -76,33 +48,20 @@ struct ShaderAssetBench
         InitShaderNameRegistries();
         InitializeShaderPropertyNames();
         EnsureObjectModelForBenchmarks();
-        BenchStoredShader shader;
+        StoredShader shader;
+        shader.m_Name = "Bench";
         shader.m_ParsedForm.m_Name = "Bench/Shader";
         const std::vector<uint8_t> entry = TypicalShaderEntry();
+        const uint32_t count = 64 * 1024 / static_cast<uint32_t>(entry.size());
         for (const uint32_t platform : {14u, 9u, 5u})
         {
-            std::vector<uint8_t> data;
-            const uint32_t count = 64 * 1024 / static_cast<uint32_t>(entry.size());
-            BinarySubProgramWriter table;
-            table.Word(count);
-            for (uint32_t i = 0; i < count; ++i)
-                table.Word(4 + 8 * count + i * static_cast<uint32_t>(entry.size())).Word(static_cast<uint32_t>(entry.size()));
-            data = table.Data();
-            for (uint32_t i = 0; i < count; ++i)
-                data.insert(data.end(), entry.begin(), entry.end());
+            std::vector<uint8_t> data = ProgramDataOf(std::vector<std::vector<uint8_t>>(count, entry));
             data[data.size() - 1] = static_cast<uint8_t>(platform);
-            std::vector<char> packed(static_cast<size_t>(LZ4_compressBound(static_cast<int>(data.size()))));
-            const int size = LZ4_compress_default(reinterpret_cast<const char*>(data.data()), packed.data(), static_cast<int>(data.size()),
-                                                  static_cast<int>(packed.size()));
-            shader.platforms.push_back(platform);
-            shader.offsets.push_back(static_cast<uint32_t>(shader.compressedBlob.size()));
-            shader.compressedLengths.push_back(static_cast<uint32_t>(size));
-            shader.decompressedLengths.push_back(static_cast<uint32_t>(data.size()));
-            for (int i = 0; i < size; ++i)
-                shader.compressedBlob.push_back(static_cast<uint8_t>(packed[static_cast<size_t>(i)]));
+            shader.AddBlock(platform, data);
             if (platform == 9)
             {
-                chosenBlock.assign(packed.begin(), packed.begin() + size);
+                const uint8_t* block = shader.compressedBlob.data() + shader.offsets.back();
+                chosenBlock.assign(block, block + shader.compressedLengths.back());
                 chosenSize = data.size();
             }
         }

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "Host/iOS/Assertion.h"
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Screen.h"
@@ -117,6 +119,10 @@ void VeltoAppController::CreateUI()
     ios::View::SetAnimationsEnabled(false);
     if (ios::ViewController* root = m_Window->RootViewController())
         UpdateAppOrientation(ClampOrientation(ControllerOrientation(root)));
+    const ios::Value& controllerBased = ios::Bundle::Main()->InfoValue("UIViewControllerBasedStatusBarAppearance");
+    if (!controllerBased.IsNull() && !controllerBased.AsBool())
+        std::printf("\nSetting UIViewControllerBasedStatusBarAppearance to NO is no longer supported.\nApple actively discourages that, and all "
+                    "application-wide methods of changing status bar appearance are deprecated\n");
 }
 
 void VeltoAppController::ShowGameUI()

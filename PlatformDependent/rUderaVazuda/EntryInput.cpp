@@ -2,9 +2,11 @@
 
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Misc/PlayerHooks.h"
 
 namespace
@@ -71,15 +73,27 @@ void VeltoSetJoystickAxis(int joystick, int axis, float value)
 
 void VeltoSetButtonState(int keyCode, bool pressed)
 {
-    if (GetPlatformPlayerSettings().disableOldInputManagerSupport)
+    if (GetPlatformPlayerSettings().disableOldInputManagerSupport || VeltoIsEngineShutDown())
         return;
-    if (InputManager* input = VeltoIsEngineShutDown() ? nullptr : GetInputManager())
+    if (InputManager* input = GetInputManager())
         input->SetKeyPressed(keyCode, pressed);
+    InputEventData event(0);
+    event.type = pressed ? InputEventData::kKeyDown : InputEventData::kKeyUp;
+    event.keyCode = static_cast<uint16_t>(keyCode);
+    GetGUIEventManager().QueueEvent(event);
 }
 
 void VeltoSetKeyState(int keyCode, bool pressed)
 {
+    // The new input system is no part of this build, so keys go to the input
+    // manager and the GUI's event queue only.
     VeltoSetButtonState(keyCode, pressed);
+}
+
+void VeltoSendKeyCommand(void* keyCommand)
+{
+    // Only the new input system takes key commands, and it does not run here.
+    (void)keyCommand;
 }
 
 int VeltoKeyCodeFromName(const char* name)

@@ -32,6 +32,8 @@ bool IsResumeMessageQueued();
 void QueuePauseMessage();
 void QueueResumeMessage();
 void ResetPlatformScreenState();
+// The display table's screens to scripts (the core display-list method).
+void PushDisplaysToScripts();
 
 // The player settings' allowed orientations and default orientation, into
 // the screen state (EntryScreen.cpp).

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "Host/ManagedRuntime/Array.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -10,6 +11,10 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
 namespace
 {
@@ -29,6 +34,19 @@ void SendApplicationPause(bool paused)
     SendMessageToAllActiveGameObjects(kOnApplicationPause, data);
 }
 
+// The display list changed since the last frame: scripts get it again and
+// hear that the displays were updated.
+void NotifyDisplaysChanged()
+{
+    PushDisplaysToScripts();
+    CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    if (core != nullptr && core->displayFireDisplaysUpdated != nullptr)
+    {
+        ScriptingMethodCall call(core->displayFireDisplaysUpdated);
+        call.Invoke();
+    }
+}
+
 void DeliverPlatformEvents()
 {
     if (s_QueuedPauseMessage != 0)
@@ -37,9 +55,31 @@ void DeliverPlatformEvents()
         s_QueuedPauseMessage = 0;
         SendApplicationPause(paused);
     }
-    GetEntryLayerState().displayListChanged = false;
+    EntryLayerState& state = GetEntryLayerState();
+    if (state.displayListChanged)
+    {
+        state.displayListChanged = false;
+        NotifyDisplaysChanged();
+    }
 }
 } // namespace
+
+void PushDisplaysToScripts()
+{
+    CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    ScriptingClass intPtr = GetCommonScriptingClasses().intPtr;
+    if (core == nullptr || core->displayRecreateDisplayList == nullptr || intPtr == nullptr)
+        return;
+    const EntryLayerState& state = GetEntryLayerState();
+    ScriptingArrayRef screens = NewScriptingArray(intPtr, sizeof(void*), state.displayCount);
+    if (!screens)
+        return;
+    for (int i = 0; i < state.displayCount; ++i)
+        *static_cast<void**>(ScriptingArrayElementAddress(screens.Get(), i, sizeof(void*))) = state.displays[i].screen;
+    ScriptingMethodCall call(core->displayRecreateDisplayList);
+    call.AddArray(screens.Get());
+    call.Invoke();
+}
 
 void InstallPlatformPlayerLoopSystems()
 {

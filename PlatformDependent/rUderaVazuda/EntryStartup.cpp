@@ -202,6 +202,8 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     EntryLayerState& state = GetEntryLayerState();
     if (state.engineShutDown)
         return;
+    // The data folder helper answers for the bundle's "Data" (the player's
+    // --data, or this bundle path's "Data").
     (void)bundlePath;
     const char* dataFolder = VeltoDataFolder();
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
@@ -247,6 +249,7 @@ void VeltoLoadFirstScene()
     EntryLayerState& state = GetEntryLayerState();
     if (state.engineShutDown)
         return;
+    PushDisplaysToScripts();
     PlatformSeams& seams = GetPlatformSeams();
     const bool splashShows = seams.splashScreenShows != nullptr && seams.splashScreenShows();
     if (!splashShows || GetVRDeviceInterface() != nullptr)

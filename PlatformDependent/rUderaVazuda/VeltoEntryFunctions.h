@@ -113,6 +113,7 @@ bool VeltoIsMainDisplay(int index);
 void VeltoSetJoystickAxis(int joystick, int axis, float value);
 void VeltoSetButtonState(int keyCode, bool pressed);
 void VeltoSetKeyState(int keyCode, bool pressed);
+void VeltoSendKeyCommand(void* keyCommand);
 int VeltoKeyCodeFromName(const char* name);
 void VeltoReportAcceleration(float x, float y, float z, double timestamp);
 void VeltoReportGyroRate(float x, float y, float z);

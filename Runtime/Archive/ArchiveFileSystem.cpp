@@ -39,21 +39,7 @@ bool ArchiveReadFile::Seek(int64_t offset, SeekOrigin origin)
 {
     const uint64_t nodeSize = static_cast<uint64_t>(m_Node->size);
     uint64_t target;
-    switch (origin)
-    {
-        case kSeekBegin:
-            target = static_cast<uint64_t>(offset);
-            break;
-        case kSeekCurrent:
-            target = m_Position + static_cast<uint64_t>(offset);
-            break;
-        case kSeekEnd:
-            target = nodeSize - static_cast<uint64_t>(offset);
-            break;
-        default:
-            return false;
-    }
-    if (target >= nodeSize)
+    if (!ComputeSeekTarget(offset, origin, m_Position, nodeSize, target) || target >= nodeSize)
         return false;
     m_Position = target;
     return true;

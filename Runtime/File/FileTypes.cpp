@@ -5,6 +5,24 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Utilities/Word.h"
 
+bool ComputeSeekTarget(int64_t offset, SeekOrigin origin, uint64_t position, uint64_t size, uint64_t& target)
+{
+    switch (origin)
+    {
+    case kSeekBegin:
+        target = static_cast<uint64_t>(offset);
+        return true;
+    case kSeekCurrent:
+        target = position + static_cast<uint64_t>(offset);
+        return true;
+    case kSeekEnd:
+        target = size - static_cast<uint64_t>(offset);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsSkippedByListingFlags(const char* name, bool isDirectory, bool isHidden, uint32_t flags)
 {
     if (flags == 0)

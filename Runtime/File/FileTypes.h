@@ -40,6 +40,12 @@ enum SeekOrigin : int32_t
     kSeekEnd = 3,
 };
 
+// The position a seek names in a file of `size` bytes read at `position`:
+// the offset from the start, from the position, or back from the end.
+// False for an origin of no such value. The caller checks the target
+// against its file's bounds.
+bool ComputeSeekTarget(int64_t offset, SeekOrigin origin, uint64_t position, uint64_t size, uint64_t& target);
+
 // Lock modes of FileSystemHandler::Lock.
 enum FileLockMode : int32_t
 {

@@ -335,21 +335,7 @@ bool MemoryFile::Seek(int64_t offset, SeekOrigin origin)
         return false;
     const uint64_t size = m_Contents->GetSize();
     uint64_t target;
-    switch (origin)
-    {
-    case kSeekBegin:
-        target = static_cast<uint64_t>(offset);
-        break;
-    case kSeekCurrent:
-        target = m_Position + static_cast<uint64_t>(offset);
-        break;
-    case kSeekEnd:
-        target = size - static_cast<uint64_t>(offset);
-        break;
-    default:
-        return false;
-    }
-    if (target > size)
+    if (!ComputeSeekTarget(offset, origin, m_Position, size, target) || target > size)
         return false;
     m_Position = target;
     return true;

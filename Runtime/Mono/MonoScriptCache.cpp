@@ -143,13 +143,6 @@ int32_t ClassifyScriptClass(ScriptingClass klass)
     return kScriptKindNotDerived;
 }
 
-bool ReturnsEnumerator(ScriptingMethod method)
-{
-    ScriptingType returnType = GetScriptingMethodReturnType(method);
-    ScriptingClass enumerator = GetCommonScriptingClasses().iEnumerator;
-    return returnType != nullptr && enumerator != nullptr && GetScriptingClassFromType(returnType) == enumerator;
-}
-
 void FillBuiltinScriptMessages(MonoScriptCache& cache, const ScriptMethodNameMap& map, const MonoScript* script)
 {
     const char* className = GetScriptingClassName(cache.GetClass());
@@ -166,7 +159,7 @@ void FillBuiltinScriptMessages(MonoScriptCache& cache, const ScriptMethodNameMap
             LogScriptCacheError(Format("Script error (%s): %s() can not take parameters.", className, entry.name), script);
             method = nullptr;
         }
-        else if (ReturnsEnumerator(method))
+        else if (ScriptMethodReturnsEnumerator(method))
         {
             if (index == kScriptMessageStart || index == kScriptMessageMain)
                 method = nullptr;
@@ -369,6 +362,13 @@ ScriptingMethod ValidateOnAudioFilterRead(ScriptingMethod method, ScriptingClass
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     const ScriptingClass expected[2] = {common.floatSingleArray, common.int32};
     return ValidateMessageParameters(method, klass, expected, 2, script, GetScriptingManager()) ? method : nullptr;
+}
+
+bool ScriptMethodReturnsEnumerator(ScriptingMethod method)
+{
+    ScriptingType returnType = method != nullptr ? GetScriptingMethodReturnType(method) : nullptr;
+    ScriptingClass enumerator = GetCommonScriptingClasses().iEnumerator;
+    return returnType != nullptr && enumerator != nullptr && GetScriptingClassFromType(returnType) == enumerator;
 }
 
 core::string GetScriptKindMessage(int32_t scriptKind, const core::string& fullClassName)

@@ -145,6 +145,10 @@ ScriptingMethod ValidateOnRenderImage(ScriptingMethod method, ScriptingClass kla
 // A float[] and an int parameter.
 ScriptingMethod ValidateOnAudioFilterRead(ScriptingMethod method, ScriptingClass klass, const MonoScript* script);
 
+// The method's return type is System.Collections.IEnumerator (it may start
+// a coroutine); false for null.
+bool ScriptMethodReturnsEnumerator(ScriptingMethod method);
+
 // The script-state text of a kind (empty for 0 and 1), "%s" replaced by the
 // full class name or "Unknown" when it is empty.
 core::string GetScriptKindMessage(int32_t scriptKind, const core::string& fullClassName);

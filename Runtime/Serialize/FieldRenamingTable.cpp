@@ -13,6 +13,7 @@ FieldRenamingTable::~FieldRenamingTable()
 
 void FieldRenamingTable::Add(const char* typeName, const char* oldName, const char* newName)
 {
+    WriteLockScope lock(m_Lock);
     OldNameSet& names = m_Renamings[CStringPair(typeName, newName)];
     if (!m_OwnsTexts)
     {
@@ -29,8 +30,16 @@ void FieldRenamingTable::Add(const char* typeName, const char* oldName, const ch
 
 const FieldRenamingTable::OldNameSet* FieldRenamingTable::Find(const char* typeName, const char* fieldName) const
 {
+    ReadLockScope lock(m_Lock);
     const auto found = m_Renamings.find(CStringPair(typeName, fieldName));
     return found != m_Renamings.end() ? &found->second : nullptr;
+}
+
+bool FieldRenamingTable::Contains(const char* typeName, const char* fieldName, const char* storedName) const
+{
+    ReadLockScope lock(m_Lock);
+    const auto found = m_Renamings.find(CStringPair(typeName, fieldName));
+    return found != m_Renamings.end() && found->second.count(storedName) != 0;
 }
 
 FieldRenamingTable& GetGlobalFieldRenamingTable()

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/Utilities/CStringPairMap.h"
 #include "Runtime/Utilities/stl_allocator.h"
 
@@ -12,7 +13,12 @@
 //
 // The keys are kept as pointers and must outlive the table. A table that owns
 // its texts stores a copy of each old name (under "Serialization"); the global
-// table does not (its names are constant strings).
+// table does not (its names are constant strings or class metadata).
+//
+// Threads: Add and Contains may run on any thread (names of managed classes
+// are added while their command lists are built, as files load); Find hands
+// out a set that later additions may change, so it is for a table no thread
+// adds to.
 class FieldRenamingTable
 {
 public:
@@ -30,8 +36,11 @@ public:
     void Add(const char* typeName, const char* oldName, const char* newName);
     // The old names of the field, or null.
     const OldNameSet* Find(const char* typeName, const char* fieldName) const;
+    // Whether storedName is an old name of the field.
+    bool Contains(const char* typeName, const char* fieldName, const char* storedName) const;
 
 private:
+    mutable ReadWriteLock m_Lock;
     CStringPairMap<OldNameSet, kMemSerializationId> m_Renamings;
     bool m_OwnsTexts;
 };

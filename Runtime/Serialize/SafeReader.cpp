@@ -123,18 +123,22 @@ bool SafeReader::FindStoredChild(Frame& frame, const char* name, TypeTreeIterato
         at = SkipStoredField(node, at);
     }
 
+    // The global table may grow on other threads (managed classes register
+    // their old names as their lists are built): it is asked under its lock.
+    const FieldRenamingTable& globalTable = GetGlobalFieldRenamingTable();
     const FieldRenamingTable::OldNameSet* own = nullptr;
-    const FieldRenamingTable::OldNameSet* global = nullptr;
+    bool renamedGlobally = false;
     if (frame.typeName != nullptr)
     {
         own = FindFieldRenamings(m_OwnRenamings, frame.typeName, name);
-        global = FindFieldRenamings(&GetGlobalFieldRenamingTable(), frame.typeName, name);
+        renamedGlobally = globalTable.Find(frame.typeName, name) != nullptr;
     }
     at = frame.dataPosition;
     for (TypeTreeIterator node = frame.node.FirstChild(); !node.IsNull(); node = node.Next())
     {
         const char* stored = node.Name();
-        if (std::strcmp(stored, name) == 0 || (own != nullptr && own->count(stored) != 0) || (global != nullptr && global->count(stored) != 0))
+        if (std::strcmp(stored, name) == 0 || (own != nullptr && own->count(stored) != 0) ||
+            (renamedGlobally && globalTable.Contains(frame.typeName, name, stored)))
         {
             match = node;
             position = at;
@@ -217,6 +221,7 @@ void SafeReader::LeaveField()
 
 int SafeReader::EnterArray(const char* name, const char* typeName, int32_t* count)
 {
+    m_LastArrayCountRefused = false;
     if (EnterField(name, typeName, nullptr, 0) == kSafeReadNotFound)
         return kSafeReadNotFound;
     SafeReadConverter converter = nullptr;
@@ -237,7 +242,8 @@ int SafeReader::EnterArray(const char* name, const char* typeName, int32_t* coun
     const Frame& array = m_Frames.back();
     const TypeTreeIterator sizeNode = array.node.FirstChild();
     const uint64_t dataPosition = sizeNode.IsNull() ? array.dataPosition : SkipStoredField(sizeNode, array.dataPosition);
-    if (!AcceptStoredCount(*count, StoredArrayElement(array.node), dataPosition))
+    m_LastArrayCountRefused = !AcceptStoredCount(*count, StoredArrayElement(array.node), dataPosition);
+    if (m_LastArrayCountRefused)
         *count = 0;
     m_Arrays.push_back({0, kNoCachedElement, -1});
     return kSafeReadFound;

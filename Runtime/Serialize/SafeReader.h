@@ -132,6 +132,12 @@ public:
     uint64_t SkipStoredField(TypeTreeIterator node, uint64_t position, uint32_t depth = 0);
     // The fewest bytes a stored field can take (remembered per stored node).
     uint64_t MinimumStoredSize(TypeTreeIterator node, uint32_t depth = 0);
+    // When the current array's stored element is the basic type asked for, of
+    // its size and without alignment: the position of element 0.
+    bool FindBlockReadableElements(const char* elementType, uint64_t elementSize, uint64_t& position);
+    // Set when the last EnterArray found a count the object's bytes cannot
+    // hold (the count was then taken as 0).
+    bool WasLastArrayCountRefused() const { return m_LastArrayCountRefused; }
 
 private:
     struct Frame
@@ -155,9 +161,6 @@ private:
     // Refuses a count the object's bytes after the position cannot hold.
     bool AcceptStoredCount(int64_t count, TypeTreeIterator element, uint64_t position);
     int32_t ReadStoredInt32At(uint64_t position);
-    // When the current array's stored element is the basic type asked for, of
-    // its size and without alignment: the position of element 0.
-    bool FindBlockReadableElements(const char* elementType, uint64_t elementSize, uint64_t& position);
 
     TransferFlags m_Flags;
     MemLabelId m_Label;
@@ -169,6 +172,7 @@ private:
     dynamic_array<Frame> m_Frames;
     dynamic_array<ArrayRecord> m_Arrays;
     bool m_DidReadLastField = false;
+    bool m_LastArrayCountRefused = false;
     const FieldRenamingTable* m_OwnRenamings = nullptr;
     // By node index of the stored tree; -1 until computed.
     dynamic_array<int64_t> m_MinimumSizes;

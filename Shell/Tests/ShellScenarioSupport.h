@@ -90,6 +90,11 @@ inline void RunPasses(int passes)
     RunPassesUntil([] { return false; }, passes);
 }
 
+inline std::string ParentOf(const std::string& folder)
+{
+    return std::filesystem::path(folder).parent_path().string();
+}
+
 class ShellScenarioTest : public player_tests::PlayerProgramTest
 {
 protected:

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Host/iOS/ProcessInfo.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Shell/DisplayLinkRate.h"
 #include "Shell/PlayerCommandLine.h"
 #include "Shell/ShellPreparation.h"
@@ -93,5 +96,39 @@ TEST(ShellTablesTest, PlayerOptionsRefuseWhatDoesNotParse)
         EXPECT_FALSE(ParsePlayerCommandLine(static_cast<int>(arguments.size()), arguments.data(), &options, &error)) << arguments.back();
         EXPECT_FALSE(error.empty());
     }
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> s_PreviousHandlerSaw;
+
+void PreviousUncaughtHandler(const ios::Exception& exception)
+{
+    s_PreviousHandlerSaw.push_back(exception.name + ": " + exception.reason);
+}
+
+TEST(ShellPreparationTest, UncaughtExceptionsAreLoggedThenHandedToThePreviousHandler)
+{
+    ios::SetUncaughtExceptionHandler(&PreviousUncaughtHandler);
+    PrepareShell();
+    PrepareShell();
+    EXPECT_EQ(ios::GetUncaughtExceptionHandler(), &LogUncaughtException);
+
+    testing::internal::CaptureStderr();
+    LogUncaughtException({"InternalInconsistencyException", "why", {"frame 1", "frame 2"}});
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("Uncaught exception: InternalInconsistencyException: why\nframe 1\nframe 2\n"), std::string::npos) << logged;
+    EXPECT_EQ(s_PreviousHandlerSaw, std::vector<std::string>{"InternalInconsistencyException: why"});
+
+    // Without a tracer the engine's console goes to the system log.
+    if (!ios::ProcessInfo::IsBeingTraced())
+    {
+        testing::internal::CaptureStderr();
+        PrintConsole("console line %d\n", 7);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("] console line 7"), std::string::npos);
+    }
+    VeltoSetLogHook(nullptr, nullptr);
+    ios::SetUncaughtExceptionHandler(nullptr);
 }
 } // namespace

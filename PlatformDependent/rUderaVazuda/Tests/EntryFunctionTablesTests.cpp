@@ -4,6 +4,8 @@
 
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "Runtime/BaseClasses/GUIEventManager.h"
+#include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Misc/FrameState.h"
 
 namespace
@@ -198,5 +200,26 @@ TEST(EntryFunctionTablesTest, AllowedOrientationsAndDeferredEdgesFollowTheSettin
     EXPECT_TRUE(VeltoDeferRightEdge());
     GetPlatformPlayerSettings() = saved;
     ResetPlatformScreenState();
+}
+} // namespace
+
+namespace
+{
+TEST(EntryFunctionTablesTest, ButtonStatesQueueTheirKeyEventsUnlessTheOldInputIsOff)
+{
+    GUIEventManager& events = GetGUIEventManager();
+    events.Clear();
+    VeltoSetButtonState(97, true);
+    VeltoSetKeyState(97, false);
+    ASSERT_EQ(events.GetEventCount(), 2u);
+    EXPECT_EQ(events.GetEvent(0).type, InputEventData::kKeyDown);
+    EXPECT_EQ(events.GetEvent(0).keyCode, 97);
+    EXPECT_EQ(events.GetEvent(1).type, InputEventData::kKeyUp);
+
+    GetPlatformPlayerSettings().disableOldInputManagerSupport = true;
+    VeltoSetButtonState(98, true);
+    EXPECT_EQ(events.GetEventCount(), 2u);
+    GetPlatformPlayerSettings().disableOldInputManagerSupport = false;
+    events.Clear();
 }
 } // namespace

@@ -26,13 +26,6 @@ namespace
 // The guard value of "Awake", consistency checks and "OnValidate".
 constexpr uint32_t kMessageGuardAwakeOrValidate = 4;
 
-bool ReturnsEnumerator(ScriptingMethod method)
-{
-    ScriptingClass enumerator = GetCommonScriptingClasses().iEnumerator;
-    ScriptingType returnType = GetScriptingMethodReturnType(method);
-    return enumerator != nullptr && returnType != nullptr && GetScriptingClassFromType(returnType) == enumerator;
-}
-
 // The argument of an engine message by the data's type; false when the
 // method cannot take it (logged).
 bool AddEngineMessageArgument(ScriptingMethodCall& call, ScriptingObjectRef& keepAlive, MessageData& data, ScriptingMethod method,
@@ -83,7 +76,7 @@ bool AddEngineMessageArgument(ScriptingMethodCall& call, ScriptingObjectRef& kee
 
 Coroutine* StartCoroutineIfEnumerator(MonoBehaviour& behaviour, ScriptingMethod method, ScriptingObjectPtr returned)
 {
-    if (method == nullptr || returned == nullptr || !ReturnsEnumerator(method))
+    if (method == nullptr || returned == nullptr || !ScriptMethodReturnsEnumerator(method))
         return nullptr;
     Coroutine* record = nullptr;
     StartBehaviourCoroutine(behaviour, returned, method, &record);

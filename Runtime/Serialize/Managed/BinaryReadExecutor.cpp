@@ -174,18 +174,12 @@ template <class Value> void BinaryReadNativeValue(StreamBinaryReader& reader, Va
         reader.Transfer(value, "data");
 }
 
-template <class Value> void CopyIntoNativePart(ScriptingObjectPtr object, const Value& value)
-{
-    if (Value* native = static_cast<Value*>(GetManagedNativePart(object)))
-        *native = value;
-}
-
 template <class Value> void BinaryReadNative(const FieldDescription& description, CommandTarget& target)
 {
     Value value;
     BinaryReadNativeValue(BinaryReaderOf(target), value);
     ScriptingObjectRef object = GetOrCreateFieldObject(description, target, true);
-    CopyIntoNativePart(object.Get(), value);
+    CopyIntoManagedNativePart(object.Get(), value);
 }
 
 template <class Value> void BinaryReadNativeArray(const FieldDescription& description, CommandTarget& target)
@@ -205,7 +199,7 @@ template <class Value> void BinaryReadNativeArray(const FieldDescription& descri
             element = NewScriptingObjectWithConstructor(description.valueClass);
             SetScriptingArrayElementPtr(target.arraySlot.array, i, element.Get());
         }
-        CopyIntoNativePart(element.Get(), value);
+        CopyIntoManagedNativePart(element.Get(), value);
     }
     reader.Align();
 }

@@ -1,6 +1,9 @@
 #include <cstring>
 #include <new>
+#include <set>
 
+#include "Host/ManagedRuntime/Attributes.h"
+#include "Host/ManagedRuntime/Class.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -10,8 +13,10 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
+#include "Runtime/Serialize/FieldRenamingTable.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -34,6 +39,32 @@ struct CommandListBuilderSet
     dynamic_array<CommandListBuilder> builders{kMemSerialization};
 };
 RuntimeStatic<CommandListBuilderSet> s_CommandListBuilders(kMemSerialization, kDefaultMemoryAlignment, "Serialization", "CommandListBuilders");
+
+// The fields whose former names are registered, each once.
+struct RegisteredFormerNames
+{
+    Mutex mutex;
+    std::set<ScriptingField, std::less<ScriptingField>, stl_allocator<ScriptingField, kMemSerializationId>> fields;
+};
+RuntimeStatic<RegisteredFormerNames> s_RegisteredFormerNames(kMemSerialization, kDefaultMemoryAlignment, "Serialization", "FormerNames");
+
+// The field's FormerlySerializedAs texts go into the global renaming table
+// under the declaring class's name (no namespace: the type-converting reader
+// knows a frame by its class name) and the field's name. The texts are the
+// class metadata's, which lives as long as the process.
+void RegisterFormerFieldNames(ScriptingClass declaringClass, ScriptingField field)
+{
+    const managed::Class* attributeClass = managed::FormerlySerializedAsAttribute::StaticClass();
+    if (field->FindAttribute(attributeClass) == nullptr)
+        return;
+    RegisteredFormerNames& registered = *s_RegisteredFormerNames;
+    Mutex::AutoUnlock lock(registered.mutex);
+    if (!registered.fields.insert(field).second)
+        return;
+    for (const managed::CustomAttribute& attribute : field->GetAttributes())
+        if (attribute.attributeClass == attributeClass && attribute.text != nullptr)
+            RegisterFieldRenaming(GetScriptingClassName(declaringClass), attribute.text, GetScriptingFieldName(field));
+}
 
 bool IsCorlibClassNamed(ScriptingClass klass, const char* nameSpace, const char* name)
 {
@@ -309,8 +340,10 @@ void BuildClassCommands(const CommandBuildContext& context, SerializationCommand
         info.depth = context.depth;
         info.coreClasses = core;
         info.parent = parentField;
-        if (ShouldSerializeField(info, context.klass, list))
-            BuildFieldCommands(context, list, info);
+        if (!ShouldSerializeField(info, context.klass, list))
+            continue;
+        RegisterFormerFieldNames(context.klass, field);
+        BuildFieldCommands(context, list, info);
     }
 
     if (!isBasePass)

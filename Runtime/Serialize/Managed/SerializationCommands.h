@@ -140,11 +140,6 @@ void RegisterBuiltinSerializationExecutors();
 // callback; tests call it too).
 void ClearSerializationExecutors();
 
-// The set-up routines of the kinds this library does not fill yet: they
-// empty the executor's table, so those kinds build lists that run nothing.
-void SetupSafeReadExecutor(SerializationExecutor& executor);
-void SetupRemapExecutor(SerializationExecutor& executor);
-
 // ---- Building command lists ----
 
 // The built-in rows every executor registers, in this order.

@@ -240,13 +240,3 @@ void RegisterBuiltinSerializationExecutors()
     RegisterNewExecutor(kExecutorRemap, &SetupRemapExecutor);
     RegisterNewExecutor(kExecutorSafeRead, &SetupSafeReadExecutor);
 }
-
-void SetupSafeReadExecutor(SerializationExecutor& executor)
-{
-    executor = SerializationExecutor();
-}
-
-void SetupRemapExecutor(SerializationExecutor& executor)
-{
-    executor = SerializationExecutor();
-}

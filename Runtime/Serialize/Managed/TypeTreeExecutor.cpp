@@ -20,30 +20,6 @@ TypeTreeBuilder& TreeBuilderOf(const CommandTarget& target)
     return GetTargetTransfer<TypeTreeBuilder>(target);
 }
 
-struct TreeShape;
-
-// A child node: a leaf of a size, or a node of another shape.
-struct TreeChild
-{
-    const char* name;
-    const char* typeName;
-    int32_t size;
-    uint32_t metaFlags;
-    const TreeShape* shape;
-};
-
-struct TreeShape
-{
-    const char* typeName;
-    int32_t leafSize;       // a leaf's byte size; 0 for a node with children
-    int16_t version;        // 0: none set
-    uint32_t extraMetaFlags;
-    bool alignAfterScalar;  // the scalar field aligns after itself
-    bool alignLastChild;    // an align step inside the node, after its last child
-    const TreeChild* children;
-    int childCount;
-};
-
 constexpr uint32_t kFlowMapping = kTransferUsingFlowMappingStyle;
 
 constexpr TreeChild kXYZFloat[] = {{"x", "float", 4, 0, nullptr}, {"y", "float", 4, 0, nullptr}, {"z", "float", 4, 0, nullptr}};
@@ -116,6 +92,15 @@ const TreeShape kRowShapes[kBuiltinTypeRowCount] = {
 };
 
 #undef VELTO_TREE_CHILDREN
+} // namespace
+
+const TreeShape& GetBuiltinRowShape(BuiltinTypeRow row)
+{
+    return kRowShapes[row];
+}
+
+namespace
+{
 
 void AddStringNode(TypeTreeBuilder& builder, const char* name, const void* address, FieldMetaFlags metaFlags)
 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Serialize/Hash128Traits.h"
+#include "Runtime/Serialize/Hash128Transfer.h"
 #include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Serialize/SharedStringTraits.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"

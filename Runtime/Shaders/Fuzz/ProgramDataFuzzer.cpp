@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/ShaderProgramData.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/Tests/StoredShader.h"
 
 namespace
 {
@@ -45,56 +46,12 @@ std::vector<uint8_t> TypicalEntry(uint32_t version)
     return entry.Data();
 }
 
-// Program data holding the entries one after the other.
-std::vector<uint8_t> ProgramDataOf(const std::vector<std::vector<uint8_t>>& entries)
-{
-    BinarySubProgramWriter data;
-    data.Word(static_cast<uint32_t>(entries.size()));
-    uint32_t offset = 4 + 8 * static_cast<uint32_t>(entries.size());
-    for (const std::vector<uint8_t>& entry : entries)
-    {
-        data.Word(offset).Word(static_cast<uint32_t>(entry.size()));
-        offset += static_cast<uint32_t>(entry.size());
-    }
-    for (const std::vector<uint8_t>& entry : entries)
-        data.Bytes(entry.data(), entry.size());
-    return data.Data();
-}
-
 // A shader as stored, with an uncompressed-looking blob entry per platform
 // (LZ4 literals: one token, the bytes).
-struct FuzzStoredShader
-{
-    core::string m_Name{"Fuzz"};
-    SerializedShader m_ParsedForm;
-    dynamic_array<uint32_t> platforms{kMemTempAlloc};
-    dynamic_array<uint32_t> offsets{kMemTempAlloc};
-    dynamic_array<uint32_t> compressedLengths{kMemTempAlloc};
-    dynamic_array<uint32_t> decompressedLengths{kMemTempAlloc};
-    dynamic_array<uint8_t> compressedBlob{kMemTempAlloc};
-    std::vector<PPtr<Shader>> m_Dependencies;
-    bool m_ShaderIsBaked = true;
-    static const char* GetTypeString() { return "Shader"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        TRANSFER(m_Name);
-        TRANSFER(m_ParsedForm);
-        TRANSFER(platforms);
-        TRANSFER(offsets);
-        TRANSFER(compressedLengths);
-        TRANSFER(decompressedLengths);
-        TRANSFER(compressedBlob);
-        TRANSFER(m_Dependencies);
-        std::map<core::string, int64_t> noTextures;
-        transfer.Transfer(noTextures, "m_NonModifiableTextures");
-        TRANSFER(m_ShaderIsBaked);
-        transfer.Align();
-    }
-};
-
 std::vector<uint8_t> StoredShaderSeed()
 {
-    FuzzStoredShader stored;
+    StoredShader stored;
+    stored.m_Name = "Fuzz";
     stored.m_ParsedForm.m_Name = "Fuzz/Shader";
     SerializedPass& pass = stored.m_ParsedForm.m_SubShaders.emplace_back().m_Passes.emplace_back();
     pass.m_ProgramMask = 1u << kShaderSlotVertex;
@@ -102,8 +59,6 @@ std::vector<uint8_t> StoredShaderSeed()
     const std::vector<uint8_t> data = ProgramDataOf({TypicalEntry(kBinarySubProgramStructsVersion)});
     for (const uint32_t platform : {14u, 9u})
     {
-        stored.platforms.push_back(platform);
-        stored.offsets.push_back(static_cast<uint32_t>(stored.compressedBlob.size()));
         // A literal-only LZ4 block: token 0xF0, length bytes, the literals.
         std::vector<uint8_t> block = {0xF0};
         size_t rest = data.size() - 15;
@@ -111,10 +66,7 @@ std::vector<uint8_t> StoredShaderSeed()
             block.push_back(255);
         block.push_back(static_cast<uint8_t>(rest));
         block.insert(block.end(), data.begin(), data.end());
-        stored.compressedLengths.push_back(static_cast<uint32_t>(block.size()));
-        stored.decompressedLengths.push_back(static_cast<uint32_t>(data.size()));
-        for (uint8_t byte : block)
-            stored.compressedBlob.push_back(byte);
+        stored.AddPackedBlock(platform, block.data(), block.size(), static_cast<uint32_t>(data.size()));
     }
     return WriteBinary(stored);
 }

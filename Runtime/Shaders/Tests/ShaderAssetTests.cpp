@@ -1,67 +1,17 @@
-#include <lz4.h>
-
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
-#include "Runtime/Shaders/BinarySubProgramWriter.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
+#include "Runtime/Shaders/Tests/StoredShader.h"
 
 namespace
 {
-// The stored form of a shader asset as the data maker writes it: the fields
-// of Shader's transfer with the five program-data arrays filled.
-struct StoredShader
-{
-    core::string m_Name;
-    SerializedShader m_ParsedForm;
-    dynamic_array<uint32_t> platforms;
-    dynamic_array<uint32_t> offsets;
-    dynamic_array<uint32_t> compressedLengths;
-    dynamic_array<uint32_t> decompressedLengths;
-    dynamic_array<uint8_t> compressedBlob;
-    std::vector<PPtr<Shader>> m_Dependencies;
-    std::map<core::string, PPtr<Texture>> m_NonModifiableTextures;
-    bool m_ShaderIsBaked = true;
-
-    static const char* GetTypeString() { return "Shader"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        TRANSFER(m_Name);
-        TRANSFER(m_ParsedForm);
-        TRANSFER(platforms);
-        TRANSFER(offsets);
-        TRANSFER(compressedLengths);
-        TRANSFER(decompressedLengths);
-        TRANSFER(compressedBlob);
-        TRANSFER(m_Dependencies);
-        TRANSFER(m_NonModifiableTextures);
-        TRANSFER(m_ShaderIsBaked);
-        transfer.Align();
-    }
-
-    // One block per platform, compressed one after the other.
-    void AddBlock(uint32_t platform, const std::vector<uint8_t>& data)
-    {
-        std::vector<char> packed(static_cast<size_t>(LZ4_compressBound(static_cast<int>(data.size()))));
-        const int size = LZ4_compress_default(reinterpret_cast<const char*>(data.data()), packed.data(), static_cast<int>(data.size()),
-                                              static_cast<int>(packed.size()));
-        platforms.push_back(platform);
-        offsets.push_back(static_cast<uint32_t>(compressedBlob.size()));
-        compressedLengths.push_back(static_cast<uint32_t>(size));
-        decompressedLengths.push_back(static_cast<uint32_t>(data.size()));
-        for (int i = 0; i < size; ++i)
-            compressedBlob.push_back(static_cast<uint8_t>(packed[static_cast<size_t>(i)]));
-    }
-};
-
 // Program data of one entry holding the text.
 std::vector<uint8_t> ProgramDataWith(const char* text)
 {
-    BinarySubProgramWriter data;
-    const uint32_t length = static_cast<uint32_t>(std::strlen(text));
-    data.Word(1).Word(12).Word(length).Bytes(text, length);
-    return data.Data();
+    return ProgramDataOf({std::vector<uint8_t>(text, text + std::strlen(text))});
 }
 
 std::vector<uint8_t> WriteShader(Shader& shader)

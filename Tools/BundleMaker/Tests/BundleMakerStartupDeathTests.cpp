@@ -9,6 +9,7 @@
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
@@ -51,6 +52,11 @@ TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFo
             ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
             ASSERT_TRUE(PlayerInitEngineGraphics());
             EXPECT_EQ(PlayerLoadFirstSceneGuarded(false), nullptr);
+            // The build settings name the first scene.
+            Scene* scene = GetSceneManager().GetActiveScene();
+            ASSERT_NE(scene, nullptr);
+            EXPECT_STREQ(scene->GetPath().c_str(), ContentNames::kMainScenePath);
+            EXPECT_EQ(scene->GetBuildIndex(), 0);
 
             dynamic_array<Object*> gameObjects(kMemTempAlloc);
             Object::FindAllObjectsOfType(TypeOf<GameObject>(), gameObjects);

@@ -62,7 +62,6 @@ protected:
         for (Coroutine* record : m_Handles)
             ReleaseCoroutineFromManaged(record);
         m_Handles.clear();
-        GetScriptComponentModules() = ScriptComponentModules();
     }
 
     // Starts by name; the record behind the managed handle (null without one)

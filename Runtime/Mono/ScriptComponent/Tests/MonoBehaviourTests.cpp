@@ -202,7 +202,32 @@ TEST_F(MonoBehaviourTest, GUIAndRenderObjectHooksStartTheScriptFirst)
     behaviour->DoGUI(0, 0, 0);
     behaviour->CallOnRenderObject();
     EXPECT_EQ(Events(), (Strings{"Hooked.Start", "Hooked.OnGUI", "Hooked.OnRenderObject"}));
-    modules = ScriptComponentModules();
+}
+
+TEST_F(MonoBehaviourTest, TheAudioFilterIsMadeOnDemandAndBypassedWhileTheBehaviourIsOff)
+{
+    struct FakeFilter
+    {
+        int made = 0;
+        int released = 0;
+        std::vector<bool> bypass;
+    };
+    static FakeFilter s_Filter;
+    s_Filter = FakeFilter();
+    ScriptComponentModules& modules = GetScriptComponentModules();
+    modules.createAudioFilter = [](MonoBehaviour&) -> void* { ++s_Filter.made; return &s_Filter; };
+    modules.audioFilterDSP = [](void* filter) -> void* { return static_cast<char*>(filter) + 1; };
+    modules.setAudioFilterBypass = [](void* filter, bool bypass) { static_cast<FakeFilter*>(filter)->bypass.push_back(bypass); };
+    modules.releaseAudioFilter = [](void* filter) { ++static_cast<FakeFilter*>(filter)->released; };
+
+    GameObject* gameObject = MakeGameObject("Sound");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::HookScript::StaticClass());
+    behaviour->SetEnabled(false);
+    EXPECT_EQ(behaviour->GetOrCreateAudioFilter(), reinterpret_cast<char*>(&s_Filter) + 1);
+    DestroyObjectImmediate(gameObject);
+    EXPECT_EQ(s_Filter.made, 1);
+    EXPECT_EQ(s_Filter.bypass, (std::vector<bool>{false, true}));
+    EXPECT_EQ(s_Filter.released, 1);
 }
 
 TEST_F(MonoBehaviourTest, ASecondDestroyHookOnTheSameBehaviourIsRefused)

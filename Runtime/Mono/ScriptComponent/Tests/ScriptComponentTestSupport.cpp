@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
@@ -288,6 +289,7 @@ void HookScript::Describe(managed::ClassBuilder<HookScript>& d)
     d.Method<&HookScript::Start>("Start");
     d.Method<&HookScript::OnGUI>("OnGUI");
     d.Method<&HookScript::OnRenderObject>("OnRenderObject");
+    d.Method<&HookScript::OnAudioFilterRead>("OnAudioFilterRead").Params({"data", "channels"});
 }
 MANAGED_CLASS_DEFINE(HookScript)
 
@@ -368,6 +370,7 @@ void ScriptComponentTest::TearDown()
             DestroyObjectImmediate(gameObject);
     m_GameObjects.clear();
     CoroutineScript::s_Awaited = nullptr;
+    GetScriptComponentModules() = ScriptComponentModules();
     Object::DeleteInstance(m_Calls);
     Object::DeleteInstance(m_Time);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -122,6 +123,7 @@ public:
     void Start() { Record(this, "Start"); }
     void OnGUI() { Record(this, "OnGUI"); }
     void OnRenderObject() { Record(this, "OnRenderObject"); }
+    void OnAudioFilterRead(managed::Array<float>*, int32_t) {}
 };
 
 class SetupCoroutineLike : public managed::Object

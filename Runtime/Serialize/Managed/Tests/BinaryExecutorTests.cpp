@@ -220,65 +220,7 @@ TEST_F(BinaryExecutorTest, CorruptCountsAreRefusedWithoutAllocating)
 TEST_F(BinaryExecutorTest, EveryRowRoundTrips)
 {
     TestAsset* native = CreateObjectFromCode<TestAsset>();
-    Ref<AllRows> source = Make<AllRows>();
-    source->sInt = -5;
-    source->sBool = true;
-    source->sFloat = 2.5f;
-    source->sString = managed::String::Create("h\xC3\xA9llo");
-    source->sV3 = {1, 2, 3};
-    source->sV3i = {-1, -2, -3};
-    source->sV2 = {4, 5};
-    source->sV2i = {6, 7};
-    source->sQuat = {0, 0, 0, 1};
-    source->sCol = {0.1f, 0.2f, 0.3f, 0.4f};
-    source->sBounds = {{1, 1, 1}, {2, 2, 2}};
-    source->sBoundsI = {{1, 2, 3}, {4, 5, 6}};
-    source->sByte = 200;
-    source->sShort = -300;
-    source->sLong = -(int64_t(1) << 40);
-    source->sChar = u'\u00e9';
-    source->sV4 = {1, 2, 3, 4};
-    source->sRect = {1, 2, 3, 4};
-    source->sRectI = {5, 6, 7, 8};
-    source->sMatrix.m00 = 1;
-    source->sMatrix.m23 = 9;
-    source->sCol32 = {1, 2, 3, 4};
-    source->sMask.m_Mask = 0x55;
-    source->sProp.id = 42;
-    source->sCurve = Make<CurveWrapper>();
-    source->sCurve->m_Ptr->AddKey(Keyframe(1.0f, 2.0f));
-    source->sGradient = Make<GradientWrapper>();
-    source->sOffset = Make<RectOffsetWrapper>();
-    source->sOffset->m_Ptr->top = 12;
-    source->sSByte = -7;
-    source->sUShort = 60000;
-    source->sUInt = 4000000000u;
-    source->sULong = ~uint64_t(0);
-    source->sDouble = 3.25;
-#define MSTEST_FILL_COLLECTIONS(Type, Name)                                                                                                \
-    source->a##Name = managed::NewArray<Type>(2);                                                                                          \
-    (*source->a##Name)[1] = source->s##Name;                                                                                               \
-    source->l##Name = managed::New<List<Type>>();                                                                                          \
-    source->l##Name->Add(source->s##Name);
-    MSTEST_ROWS(MSTEST_FILL_COLLECTIONS)
-#undef MSTEST_FILL_COLLECTIONS
-    source->nestedStruct.a = 11;
-    source->nestedStruct.name = managed::String::Create("inner");
-    source->nestedClass = Make<NestedClass>();
-    source->nestedClass->weight = 0.5f;
-    source->nestedClass->values = MakeArray<int32_t>({4, 5});
-    source->nestedClasses = managed::NewArray<Ref<NestedClass>>(3);
-    (*source->nestedClasses)[1] = Make<NestedClass>();
-    (*source->nestedClasses)[1]->weight = 7;
-    source->nestedStructs = managed::NewArray<NestedStruct>(2);
-    (*source->nestedStructs)[1].a = 99;
-    source->nestedList = managed::New<List<Ref<NestedClass>>>();
-    source->nestedList->Add(nullptr);
-    source->fixed.buffer.elements[2] = 8.5f;
-    source->asset = managed::Cast<EngineTestAsset>(GetOrCreateScriptingWrapper(native).Get());
-    source->assets = managed::NewArray<Ref<EngineTestAsset>>(2);
-    (*source->assets)[0] = source->asset;
-
+    Ref<AllRows> source = MakeFilledAllRows(native);
     const std::vector<uint8_t> bytes = WriteManaged(source.Get());
     Ref<AllRows> copy = Make<AllRows>();
     bool outOfBounds = true;

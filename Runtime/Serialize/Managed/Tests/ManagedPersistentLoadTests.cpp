@@ -106,5 +106,30 @@ TEST_F(ManagedPersistentLoadTest, ProducedHostGetsItsScriptInstanceAndTheStoredF
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetTypes()[file->FindObject(2)->typeIndex].layoutState, 0) << "read by the binary reader";
 }
+TEST_F(ManagedPersistentLoadTest, OlderLayoutLoadsThroughTheConvertingRead)
+{
+    // Since written: "count" became "total" (with its former name) and was
+    // widened to 64 bits, "removed" was removed.
+    const std::string path = WriteHostFile("older.assets", old::Persisted::StaticClass(),
+                                           [](managed::Object* instance)
+                                           {
+                                               auto* persisted = static_cast<old::Persisted*>(instance);
+                                               persisted->count = 77;
+                                               persisted->label = managed::String::Create("old");
+                                               persisted->removed = 1.5f;
+                                           });
+    ManagedRefTestHost* host = LoadHost(path);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->m_Number, 9);
+    ScriptingObjectRef instance = host->m_Reference.GetInstance(*host);
+    ASSERT_TRUE(instance);
+    ASSERT_EQ(instance->GetClass(), Persisted::StaticClass());
+    auto* persisted = static_cast<Persisted*>(instance.Get());
+    EXPECT_EQ(persisted->total, 77);
+    EXPECT_EQ(Utf8Of(persisted->label.Get()), "old");
+    SerializedFile* file = m_Manager->GetSerializedFile(path.c_str(), kLockFlagNone);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetTypes()[file->FindObject(2)->typeIndex].layoutState, 1);
+}
 } // namespace
 } // namespace mstest

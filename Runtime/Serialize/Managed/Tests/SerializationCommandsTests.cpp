@@ -157,7 +157,7 @@ TEST_F(SerializationCommandsTest, BuiltinExecutorsRegisterEveryRow)
         ASSERT_NE(GetSerializationExecutor({kind, 0}), nullptr) << int(kind);
     EXPECT_EQ(GetSerializationExecutor({2, 0}), nullptr);
     EXPECT_EQ(GetSerializationExecutor({40, 0}), nullptr);
-    for (ExecutorKey key : {kBinaryReadKey, kBinaryWriteKey, kTypeTreeKey})
+    for (ExecutorKey key : {kBinaryReadKey, kBinaryWriteKey, kTypeTreeKey, kSafeReadKey, kRemapKey})
     {
         const SerializationExecutor& executor = *GetSerializationExecutor(key);
         ASSERT_EQ(executor.typeEntries.size(), static_cast<size_t>(kBuiltinTypeRowCount));
@@ -173,7 +173,9 @@ TEST_F(SerializationCommandsTest, BuiltinExecutorsRegisterEveryRow)
     const SerializationExecutor& read = *GetSerializationExecutor(kBinaryReadKey);
     EXPECT_EQ(read.typeEntries[kRowBoolean].scalar, read.typeEntries[kRowByte].scalar);
     EXPECT_EQ(read.typeEntries[kRowChar].array, read.typeEntries[kRowUInt16].array);
-    EXPECT_TRUE(GetSerializationExecutor(kSafeReadKey)->typeEntries.empty());
+    const SerializationExecutor& converting = *GetSerializationExecutor(kSafeReadKey);
+    EXPECT_EQ(converting.typeEntries[kRowBoolean].scalar, converting.typeEntries[kRowByte].scalar);
+    EXPECT_EQ(converting.typeEntries[kRowChar].fixedBuffer, converting.typeEntries[kRowUInt16].fixedBuffer);
 }
 
 } // namespace

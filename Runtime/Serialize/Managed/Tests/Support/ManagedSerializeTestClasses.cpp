@@ -1,8 +1,12 @@
 #include "Runtime/Serialize/Managed/Tests/Support/ManagedSerializeTestClasses.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -17,6 +21,8 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
+#include "Runtime/File/MemoryCacher.h"
+#include "Runtime/Serialize/StreamBinaryWriter.h"
 
 namespace mstest
 {
@@ -613,6 +619,29 @@ void Uncreatable::Describe(managed::ClassBuilder<Uncreatable>& d)
 }
 MANAGED_CLASS_DEFINE(Uncreatable)
 
+// ---- Remapping ----
+
+void RemapAll::Describe(managed::ClassBuilder<RemapAll>& d)
+{
+    d.Name("Game", "RemapAll", kScriptAssembly);
+    d.Field("single", &RemapAll::single, kPublic);
+    d.Field("many", &RemapAll::many, kPublic);
+    d.Field("listed", &RemapAll::listed, kPublic);
+    d.Field("holder", &RemapAll::holder, kPublic);
+    d.Field("holders", &RemapAll::holders, kPublic);
+    d.Field("other", &RemapAll::other, kPublic);
+    d.Field("empty", &RemapAll::empty, kPublic);
+    d.Field("number", &RemapAll::number, kPublic);
+}
+MANAGED_CLASS_DEFINE(RemapAll)
+
+void CallbackWithReference::Describe(managed::ClassBuilder<CallbackWithReference>& d)
+{
+    d.Name("Game", "CallbackWithReference", kScriptAssembly);
+    d.Field("asset", &CallbackWithReference::asset, kPublic);
+}
+MANAGED_CLASS_DEFINE(CallbackWithReference)
+
 // ---- Converting reads ----
 
 void ConvertSubject::Describe(managed::ClassBuilder<ConvertSubject>& d)
@@ -872,6 +901,8 @@ void RegisterScriptAssembly(managed::Image& image)
     image.Register<NotAScript>();
     image.Register<AbstractScript>();
     image.Register<Uncreatable>();
+    image.Register<RemapAll>();
+    image.Register<CallbackWithReference>();
     image.Register<ConvertSubject>();
     image.Register<ArraySubject>();
     image.Register<Renamed>();
@@ -945,6 +976,60 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
         return true;
     }();
     (void)ready;
+}
+
+namespace
+{
+std::vector<uint8_t> WriteFuzzSubject(FuzzSubject& subject)
+{
+    BlockMemoryCacheWriter cache(kMemDefault);
+    StreamBinaryWriter writer;
+    writer.GetCachedWriter().InitWrite(cache);
+    TransferManagedObject(writer, &subject, subject.GetClass(), nullptr);
+    const uint64_t size = writer.GetCachedWriter().GetPosition();
+    writer.GetCachedWriter().CompleteWriting();
+    std::vector<uint8_t> bytes(size);
+    MemoryCacherReadBlocks reader(cache.GetBlocks(), static_cast<int32_t>(size), BlockMemoryCacheWriter::kBlockSize);
+    if (size != 0)
+        reader.DirectRead(bytes.data(), 0, size);
+    return bytes;
+}
+
+void WriteFuzzSeed(const char* folder, const char* name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = std::string(folder) + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+    {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+} // namespace
+
+void WriteFuzzSubjectSeeds(const char* folder, Object* asset)
+{
+    managed::Ref<FuzzSubject> empty = managed::New<FuzzSubject>();
+    WriteFuzzSeed(folder, "empty", WriteFuzzSubject(*empty));
+
+    managed::Ref<FuzzSubject> full = managed::New<FuzzSubject>();
+    full->name = managed::String::Create("fuzz");
+    full->numbers = managed::NewArray<int32_t>(3);
+    full->weights = managed::New<mstest::List<float>>();
+    full->weights->Add(1.5f);
+    full->labels = managed::NewArray<Ref<String>>(2);
+    full->children = managed::NewArray<Ref<NestedClass>>(2);
+    full->entries = managed::New<mstest::List<NestedStruct>>();
+    full->entries->Add(NestedStruct{});
+    full->fixed.buffer.elements[1] = 2.0f;
+    full->asset = managed::Cast<EngineTestAsset>(GetOrCreateScriptingWrapper(asset).Get());
+    full->assets = managed::NewArray<Ref<EngineTestAsset>>(1);
+    full->curve = managed::New<CurveWrapper>();
+    full->curve->m_Ptr->AddKey(Keyframe(0.0f, 1.0f));
+    WriteFuzzSeed(folder, "full", WriteFuzzSubject(*full));
 }
 
 void SetTestScriptForClass(const managed::Class* klass, InstanceID script)

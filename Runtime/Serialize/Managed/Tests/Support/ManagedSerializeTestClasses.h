@@ -608,6 +608,30 @@ public:
     int32_t value = 0;
 };
 
+// ---- Remapping ----
+
+// A reference in every place a reference can be.
+class RemapAll : public EngineMonoBehaviour
+{
+    MANAGED_CLASS(RemapAll, EngineMonoBehaviour)
+public:
+    Ref<EngineTestAsset> single;
+    Ref<Array<Ref<EngineTestAsset>>> many;
+    Ref<List<Ref<EngineTestAsset>>> listed;
+    Ref<ReferenceHolder> holder;
+    Ref<Array<Ref<ReferenceHolder>>> holders;
+    Ref<EngineTestAsset> other;
+    Ref<Array<Ref<EngineTestAsset>>> empty;
+    int32_t number = 0;
+};
+
+class CallbackWithReference : public CallbackBase
+{
+    MANAGED_CLASS(CallbackWithReference, CallbackBase)
+public:
+    Ref<EngineTestAsset> asset;
+};
+
 // ---- Converting reads: current layouts ----
 
 class ConvertSubject : public EngineMonoBehaviour
@@ -795,6 +819,11 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)() = nullptr);
 
 // The script the installed queries answer for a class (0 forgets it).
 void SetTestScriptForClass(const managed::Class* klass, InstanceID script);
+
+// The fuzz targets' seeds: an empty FuzzSubject and a filled one (its
+// references naming `asset`) in their binary form, as files in the folder;
+// exits on a file it cannot write.
+void WriteFuzzSubjectSeeds(const char* folder, Object* asset);
 
 // A script cache whose command cache the installed queries keep.
 MonoScriptCache* NewTestScriptCache(const managed::Class* klass);

@@ -1,0 +1,112 @@
+#include <unistd.h>
+
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
+#include "Shell/Tests/ShellScenarioSupport.h"
+
+namespace
+{
+using namespace shell_tests;
+
+int s_SplashState = 0;
+int s_LoadingFrames = 0;
+int s_EntryLoopFrames = 0;
+
+bool SplashShows()
+{
+    return true;
+}
+
+int SplashState()
+{
+    return s_SplashState;
+}
+
+void CountLoadingFrame()
+{
+    ++s_LoadingFrames;
+}
+
+void CountEntryLoopFrame()
+{
+    ++s_EntryLoopFrames;
+}
+
+size_t EntryGameObjectCount()
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindAllObjectsOfType(TypeOf<GameObject>(), gameObjects);
+    return gameObjects.size();
+}
+
+// The engine's start-up stages driven directly, as the shell calls them.
+void StartEngineOn(const std::string& dataFolder, const std::string& home)
+{
+    ios::CurrentHostConfiguration().homeFolder = home;
+    ios::Clock::Main().UseVirtualTime();
+    VeltoSetDataFolder(dataFolder.c_str());
+    const char* argv[] = {"velto-entry-test", nullptr};
+    VeltoMarkStartTime();
+    VeltoStartRuntime(1, argv);
+    VeltoStartWithoutGraphics(ParentOf(dataFolder).c_str());
+    VeltoStartGraphics();
+}
+
+TEST_F(ShellScenarioTest, TheFirstSceneLoadsBehindTheSplashUntilTheSplashLetsItFinish)
+{
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            PlatformSeams& seams = GetPlatformSeams();
+            seams.splashScreenShows = &SplashShows;
+            seams.splashScreenState = &SplashState;
+            seams.renderLoadingFrame = &CountLoadingFrame;
+            StartEngineOn(m_Data, Home());
+            VeltoLoadFirstScene();
+            SetPlayerLoopFunction(kPlayerLoopUpdateScriptRunBehaviourUpdate, &CountEntryLoopFrame);
+            for (int frame = 0; frame < 20; ++frame)
+            {
+                VeltoRunFrame();
+                usleep(1000);
+            }
+            EXPECT_EQ(s_EntryLoopFrames, 0);
+            EXPECT_EQ(s_LoadingFrames, 20);
+            EXPECT_EQ(EntryGameObjectCount(), 0u);
+
+            s_SplashState = 2;
+            for (int frame = 0; frame < 2000 && s_EntryLoopFrames == 0; ++frame)
+            {
+                VeltoRunFrame();
+                usleep(1000);
+            }
+            EXPECT_EQ(s_EntryLoopFrames, 1);
+            EXPECT_EQ(EntryGameObjectCount(), 3u);
+            const int loadingFrames = s_LoadingFrames;
+            VeltoRunFrame();
+            EXPECT_EQ(s_EntryLoopFrames, 2);
+            EXPECT_EQ(s_LoadingFrames, loadingFrames);
+            VeltoShutdown();
+            EXPECT_TRUE(VeltoIsEngineShutDown());
+        });
+}
+
+TEST_F(ShellScenarioTest, WithoutASplashTheFirstSceneIsInBeforeTheFirstFrame)
+{
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            StartEngineOn(m_Data, Home());
+            VeltoLoadFirstScene();
+            EXPECT_EQ(EntryGameObjectCount(), 3u);
+            SetPlayerLoopFunction(kPlayerLoopUpdateScriptRunBehaviourUpdate, &CountEntryLoopFrame);
+            VeltoRunFrame();
+            EXPECT_EQ(s_EntryLoopFrames, 1);
+            VeltoShutdown();
+            VeltoRunFrame();
+            VeltoLoadFirstScene();
+            VeltoShutdown();
+            EXPECT_EQ(s_EntryLoopFrames, 1);
+        });
+}
+} // namespace
