@@ -174,7 +174,9 @@ GfxDevice* CreateClientOrBackendGfxDevice(int renderer, int flags)
         services.attachBackendToClient(*client, *backend, threaded);
     SetBackendGfxDevice(backend);
     client->BeginThreadAccess();
-    static_cast<GfxThreadableDevice*>(backend)->OnCreatedByClient(false);
+    // Every back end is threadable; a device that is not has nothing to hear.
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(backend))
+        threadable->OnCreatedByClient(false);
     client->EndThreadAccess();
     return client;
 }
