@@ -14,6 +14,15 @@ static JobQueueState* WorkerQueueState()
     return queue != nullptr ? queue->GetState() : nullptr;
 }
 
+// A group held until the batch kicks it. Without an explicit dependency it
+// waits for the queue's current dependency too, unless the batch opts out.
+static JobFence ScheduleHeldGroup(const JobGroupWork& work, const JobFence& dependency, int batchFlags)
+{
+    const JobFence explicitDependency = dependency;
+    const bool useQueueDependency = explicitDependency.IsEmpty() && (batchFlags & kJobFlagNoQueueDependency) == 0;
+    return ScheduleJobGroup(WorkerQueueState(), work, &explicitDependency, 1, useQueueDependency, true);
+}
+
 JobBatch::JobBatch(int capacity, int flags) : m_Count(0), m_Capacity(std::clamp(capacity, 1, kMaxJobBatchCapacity)), m_Flags(flags)
 {
     m_Entries = static_cast<JobFence*>(VELTO_MALLOC(kMemJobScheduler, sizeof(JobFence) * m_Capacity));
@@ -32,12 +41,9 @@ JobFence JobBatch::ScheduleJobDepends(JobFence& fence, JobFunc function, void* u
     work.jobCount = 1;
     work.single = function;
     work.userData = userData;
-    const JobFence explicitDependency = dependency;
-    const bool useQueueDependency = explicitDependency.IsEmpty() && (m_Flags & kJobFlagNoQueueDependency) == 0;
-    const JobFence scheduled = ScheduleJobGroup(WorkerQueueState(), work, &explicitDependency, 1, useQueueDependency, true);
-    fence = scheduled;
-    Add(scheduled);
-    return scheduled;
+    fence = ScheduleHeldGroup(work, dependency, m_Flags);
+    Add(fence);
+    return fence;
 }
 
 JobFence JobBatch::ScheduleJobForEach(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine,
@@ -49,12 +55,9 @@ JobFence JobBatch::ScheduleJobForEach(JobFence& fence, JobForEachFunc function, 
     work.forEach = function;
     work.userData = userData;
     work.combine = combine;
-    const JobFence explicitDependency = dependency;
-    const bool useQueueDependency = explicitDependency.IsEmpty() && (m_Flags & kJobFlagNoQueueDependency) == 0;
-    const JobFence scheduled = ScheduleJobGroup(WorkerQueueState(), work, &explicitDependency, 1, useQueueDependency, true);
-    fence = scheduled;
-    Add(scheduled);
-    return scheduled;
+    fence = ScheduleHeldGroup(work, dependency, m_Flags);
+    Add(fence);
+    return fence;
 }
 
 void JobBatch::Add(const JobFence& fence)

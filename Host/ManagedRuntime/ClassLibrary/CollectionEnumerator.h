@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/New.h"
@@ -45,6 +46,26 @@ private:
     bool m_HasItem = false;
     T m_Item{};
 };
+
+// For a collection that reaches its elements in walk order through
+//   const T& At(int32_t offset) const;   // offset below GetCount()
+// (the queue from the oldest, the stack from the top): its NextItem step and
+// its elements copied in that order (ToArray).
+template <class Source, class T> bool NextItemInWalkOrder(const Source& source, int32_t& cursor, T& item)
+{
+    if (cursor >= source.GetCount())
+        return false;
+    item = source.At(cursor++);
+    return true;
+}
+
+template <class T, class Source> Ref<Array<T>> ToArrayInWalkOrder(const Source& source)
+{
+    Ref<Array<T>> result = NewArray<T>(source.GetCount());
+    for (int32_t i = 0; i < source.GetCount(); ++i)
+        result->Data()[i] = source.At(i);
+    return result;
+}
 
 // The managed enumerator of a collection ("List`1/Enumerator" and the like,
 // named by the source's EnumeratorDefinition and its generic arguments).

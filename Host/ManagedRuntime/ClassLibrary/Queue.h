@@ -51,7 +51,7 @@ public:
     }
     void Clear();
     bool Contains(const T& item) const;
-    Ref<Array<T>> ToArray() const;
+    Ref<Array<T>> ToArray() const { return ToArrayInWalkOrder<T>(*this); }
 
     static const Class* EnumeratorDefinition() { return GetQueueEnumeratorDefinition(); }
     // The element `offset` places after the oldest one (enumerations walk these).
@@ -60,13 +60,7 @@ public:
     Ref<IEnumerator<T>> GetTypedEnumerator() override;
     Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
 
-    bool NextItem(int32_t& cursor, T& item) const
-    {
-        if (cursor >= m_Size)
-            return false;
-        item = At(cursor++);
-        return true;
-    }
+    bool NextItem(int32_t& cursor, T& item) const { return NextItemInWalkOrder(*this, cursor, item); }
     CollectionIterator<Queue, T> begin() const { return CollectionIterator<Queue, T>(this); }
     std::default_sentinel_t end() const { return {}; }
 
@@ -130,14 +124,6 @@ template <class T> bool Queue<T>::Contains(const T& item) const
         if (DefaultEqualityComparer<T>::Equals(At(i), item))
             return true;
     return false;
-}
-
-template <class T> Ref<Array<T>> Queue<T>::ToArray() const
-{
-    Ref<Array<T>> result = NewArray<T>(m_Size);
-    for (int32_t i = 0; i < m_Size; ++i)
-        result->Data()[i] = At(i);
-    return result;
 }
 
 template <class T> Ref<IEnumerator<T>> Queue<T>::GetTypedEnumerator()

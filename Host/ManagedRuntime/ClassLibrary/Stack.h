@@ -75,13 +75,7 @@ public:
                 return true;
         return false;
     }
-    Ref<Array<T>> ToArray() const
-    {
-        Ref<Array<T>> result = NewArray<T>(m_Size);
-        for (int32_t i = 0; i < m_Size; ++i)
-            result->Data()[i] = At(i);
-        return result;
-    }
+    Ref<Array<T>> ToArray() const { return ToArrayInWalkOrder<T>(*this); }
 
     static const Class* EnumeratorDefinition() { return GetStackEnumeratorDefinition(); }
     // The element `offset` places below the top.
@@ -90,13 +84,7 @@ public:
     Ref<IEnumerator<T>> GetTypedEnumerator() override { return New<CollectionEnumerator<Stack, T>>(this); }
     Ref<managed::IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
 
-    bool NextItem(int32_t& cursor, T& item) const
-    {
-        if (cursor >= m_Size)
-            return false;
-        item = At(cursor++);
-        return true;
-    }
+    bool NextItem(int32_t& cursor, T& item) const { return NextItemInWalkOrder(*this, cursor, item); }
     CollectionIterator<Stack, T> begin() const { return CollectionIterator<Stack, T>(this); }
     std::default_sentinel_t end() const { return {}; }
 
