@@ -53,6 +53,23 @@ MonoScript* AsMonoScript(Object* object)
 {
     return object != nullptr && object->IsDerivedFrom<MonoScript>() ? static_cast<MonoScript*>(object) : nullptr;
 }
+
+// "m_Script" as a persistent pointer; answers the id it holds afterwards.
+template <class Transfer> InstanceID TransferScriptField(Transfer& transfer, InstanceID script)
+{
+    PPtr<MonoScript> pointer = PPtr<MonoScript>::FromInstanceID(script);
+    transfer.Transfer(pointer, kScriptFieldName);
+    return pointer.GetInstanceID();
+}
+
+// The instance's fields, only when there is an instance.
+template <class Transfer> void TransferInstanceFields(const SerializableManagedRef& reference, const Object& host, Transfer& transfer)
+{
+    if (!reference.HasInstance(host))
+        return;
+    ScriptingObjectRef instance = reference.GetInstance(host);
+    TransferManagedObject(transfer, instance.Get(), reference.GetScriptingClass(), reference.GetScriptCache());
+}
 } // namespace
 
 // ---- Base answers of the virtual operations ----
@@ -273,44 +290,25 @@ void SerializableManagedRef::RebuildInstance(Object& host, ScriptingClass klass,
 void SerializableManagedRef::TransferBinaryWrite(Object& host, StreamBinaryWriter& transfer, bool scriptOnly)
 {
     if (scriptOnly)
-    {
-        PPtr<MonoScript> script = PPtr<MonoScript>::FromInstanceID(m_Script);
-        transfer.Transfer(script, kScriptFieldName);
-        return;
-    }
-    if (!HasInstance(host))
-        return;
-    ScriptingObjectRef instance = GetInstance(host);
-    TransferManagedObject(transfer, instance.Get(), GetScriptingClass(), m_ScriptCache);
+        TransferScriptField(transfer, m_Script);
+    else
+        TransferInstanceFields(*this, host, transfer);
 }
 
 void SerializableManagedRef::TransferBinaryRead(Object& host, StreamBinaryReader& transfer, bool scriptOnly)
 {
     if (scriptOnly)
-    {
-        PPtr<MonoScript> script = PPtr<MonoScript>::FromInstanceID(m_Script);
-        transfer.Transfer(script, kScriptFieldName);
-        SetScriptByInstanceID(host, script.GetInstanceID(), nullptr);
-        return;
-    }
-    if (!HasInstance(host))
-        return;
-    ScriptingObjectRef instance = GetInstance(host);
-    TransferManagedObject(transfer, instance.Get(), GetScriptingClass(), m_ScriptCache);
+        SetScriptByInstanceID(host, TransferScriptField(transfer, m_Script), nullptr);
+    else
+        TransferInstanceFields(*this, host, transfer);
 }
 
 void SerializableManagedRef::TransferTypeTree(Object& host, TypeTreeBuilder& transfer, bool scriptOnly)
 {
     if (scriptOnly)
-    {
-        PPtr<MonoScript> script = PPtr<MonoScript>::FromInstanceID(m_Script);
-        transfer.Transfer(script, kScriptFieldName);
-        return;
-    }
-    if (!HasInstance(host))
-        return;
-    ScriptingObjectRef instance = GetInstance(host);
-    TransferManagedObject(transfer, instance.Get(), GetScriptingClass(), m_ScriptCache);
+        TransferScriptField(transfer, m_Script);
+    else
+        TransferInstanceFields(*this, host, transfer);
 }
 
 void SerializableManagedRef::TransferSafeRead(Object& host, SafeReader& transfer, bool scriptOnly)
@@ -326,29 +324,22 @@ void SerializableManagedRef::TransferSafeRead(Object& host, SafeReader& transfer
         SetScriptByInstanceID(host, script.GetInstanceID(), nullptr);
         return;
     }
-    if (!HasInstance(host))
-        return;
-    ScriptingObjectRef instance = GetInstance(host);
-    ScriptingClass klass = GetScriptingClass();
-    if (klass == nullptr)
-        return;
-    SafeReadSetFrameTypeName(transfer, GetScriptingClassName(klass));
-    TransferManagedObject(transfer, instance.Get(), klass, m_ScriptCache);
+    // Old names registered for the script class are looked up under its name.
+    if (ScriptingClass klass = GetScriptingClass(); klass != nullptr && HasInstance(host))
+        SafeReadSetFrameTypeName(transfer, GetScriptingClassName(klass));
+    TransferInstanceFields(*this, host, transfer);
 }
 
 void SerializableManagedRef::TransferRemap(Object& host, PPtrRemapTransfer& transfer, bool scriptOnly)
 {
-    if (scriptOnly)
+    if (!scriptOnly)
     {
-        const InstanceID remapped = transfer.RemapInstanceID(m_Script);
-        if (transfer.IsWritingBack())
-            SetScriptByInstanceID(host, remapped, nullptr);
+        TransferInstanceFields(*this, host, transfer);
         return;
     }
-    if (!HasInstance(host))
-        return;
-    ScriptingObjectRef instance = GetInstance(host);
-    TransferManagedObject(transfer, instance.Get(), GetScriptingClass(), m_ScriptCache);
+    const InstanceID remapped = transfer.RemapInstanceID(m_Script);
+    if (transfer.IsWritingBack())
+        SetScriptByInstanceID(host, remapped, nullptr);
 }
 
 // ---- Hosts ----

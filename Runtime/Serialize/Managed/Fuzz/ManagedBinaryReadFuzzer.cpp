@@ -5,26 +5,21 @@
 // binary write executor there and exits.
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
-#include "Runtime/File/MemoryCacher.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/Tests/Support/ManagedSerializeTestClasses.h"
 #include "Runtime/Serialize/StreamBinaryReader.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace
 {
 using namespace mstest;
 
 TestAsset* s_Asset = nullptr;
-
-bool SilenceFuzzConsole(void*, const char*, va_list)
-{
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -32,26 +27,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetConsoleHook(&SilenceFuzzConsole, nullptr);
     EnsureManagedSerializeEnvironment();
     s_Asset = CreateObjectFromCode<TestAsset>();
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteFuzzSubjectSeeds(folder, s_Asset);
-        std::exit(0);
-    }
+    WriteFuzzSeedsAndExitWhenAsked([](const char* folder) { WriteFuzzSubjectSeeds(folder, s_Asset); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> bytes(data, data + size);
-    const size_t blocks = bytes.size() / 256 + 1;
-    bytes.resize(blocks * 256);
-    std::vector<uint8_t*> blockPointers;
-    for (size_t i = 0; i < blocks; ++i)
-        blockPointers.push_back(bytes.data() + i * 256);
-    MemoryCacherReadBlocks cache(blockPointers.data(), static_cast<int32_t>(size), 256);
+    BytesCache cache(std::vector<uint8_t>(data, data + size));
     managed::Ref<FuzzSubject> subject = managed::New<FuzzSubject>();
     StreamBinaryReader reader;
-    reader.GetCachedReader().InitRead(cache, 0, size);
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, size);
     TransferManagedObject(reader, subject.Get(), subject->GetClass(), nullptr);
     reader.GetCachedReader().End();
     return 0;

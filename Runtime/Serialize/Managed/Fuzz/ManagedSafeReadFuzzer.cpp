@@ -7,17 +7,17 @@
 // exits.
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
-#include "Runtime/File/MemoryCacher.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/Tests/Support/ManagedSerializeTestClasses.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReader.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace
 {
@@ -35,16 +35,11 @@ public:
         return instanceID == kInstanceIDNone ? instanceID : s_FuzzAsset->GetInstanceID();
     }
 };
-
-bool SilenceSafeReadFuzzConsole(void*, const char*, va_list)
-{
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetConsoleHook(&SilenceSafeReadFuzzConsole, nullptr);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     EnsureManagedSerializeEnvironment();
     RegisterDefaultSafeReadConverters();
     s_FuzzAsset = CreateObjectFromCode<TestAsset>();
@@ -54,27 +49,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     builder.EnterField("Base", "MonoBehaviour", nullptr, kNoFieldMetaFlags);
     TransferManagedObject(builder, sample.Get(), sample->GetClass(), nullptr);
     builder.LeaveField();
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteFuzzSubjectSeeds(folder, s_FuzzAsset);
-        std::exit(0);
-    }
+    WriteFuzzSeedsAndExitWhenAsked([](const char* folder) { WriteFuzzSubjectSeeds(folder, s_FuzzAsset); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> bytes(data, data + size);
-    const size_t blocks = bytes.size() / 256 + 1;
-    bytes.resize(blocks * 256);
-    std::vector<uint8_t*> blockPointers;
-    for (size_t i = 0; i < blocks; ++i)
-        blockPointers.push_back(bytes.data() + i * 256);
-    MemoryCacherReadBlocks cache(blockPointers.data(), static_cast<int32_t>(size), 256);
+    BytesCache cache(std::vector<uint8_t>(data, data + size));
     managed::Ref<FuzzSubject> subject = managed::New<FuzzSubject>();
     {
         SafeReader reader(kNoTransferFlags, kMemDefault, s_StoredTree->Root(), 0, size);
-        reader.GetCachedReader().InitRead(cache, 0, size);
+        reader.GetCachedReader().InitRead(cache.Cache(), 0, size);
         SafeReadEnterField(reader, "Base", "MonoBehaviour", nullptr, kSafeReadAcceptAnyType);
         SafeReadSetFrameTypeName(reader, subject->GetClass()->GetName());
         TransferManagedObject(reader, subject.Get(), subject->GetClass(), nullptr);

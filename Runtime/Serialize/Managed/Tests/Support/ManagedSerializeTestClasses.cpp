@@ -1,10 +1,7 @@
 #include "Runtime/Serialize/Managed/Tests/Support/ManagedSerializeTestClasses.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <string>
 
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Describe.h"
@@ -23,6 +20,7 @@
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
 #include "Runtime/File/MemoryCacher.h"
 #include "Runtime/Serialize/StreamBinaryWriter.h"
+#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace mstest
 {
@@ -993,19 +991,6 @@ std::vector<uint8_t> WriteFuzzSubject(FuzzSubject& subject)
     if (size != 0)
         reader.DirectRead(bytes.data(), 0, size);
     return bytes;
-}
-
-void WriteFuzzSeed(const char* folder, const char* name, const std::vector<uint8_t>& bytes)
-{
-    const std::string path = std::string(folder) + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-    {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
 }
 
 } // namespace
