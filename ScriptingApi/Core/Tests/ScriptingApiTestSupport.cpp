@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/Tests/ApiTestClasses.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
 namespace apitest
@@ -44,7 +46,10 @@ void EnsureScriptingApiTestEnvironment()
         managed::InitializeRuntime();
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        managed::LoadAssembly({kTestsModuleAssembly, &RegisterTestsModule});
+        managed::LoadAssembly({kApiTestAssembly, &RegisterApiTestAssembly});
         RegisterObjectModelClasses();
+        RegisterGameObjectTestClasses();
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");
         RegisterClass_MonoBehaviour("Core");

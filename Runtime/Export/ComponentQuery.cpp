@@ -1,0 +1,224 @@
+#include "Runtime/Export/ComponentQuery.h"
+
+#include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Exception.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+// The class library's List<T>: its backing array, size and version.
+constexpr size_t kListItemsOffset = 16;
+constexpr size_t kListSizeOffset = 24;
+constexpr size_t kListVersionOffset = 28;
+// Room reserved on the first match.
+constexpr size_t kQueryMatchReserve = 10;
+
+enum class QueryKind
+{
+    kNative,
+    kScript,
+    kInterface,
+};
+
+struct QueryMatcher
+{
+    QueryKind kind;
+    ScriptingClass klass;
+    const Type* nativeType;
+
+    bool Matches(Component& component) const
+    {
+        switch (kind)
+        {
+            case QueryKind::kNative:
+                return component.IsDerivedFrom(nativeType);
+            case QueryKind::kScript:
+            {
+                if (!component.IsDerivedFrom<MonoBehaviour>())
+                    return false;
+                ScriptingClass scriptClass = static_cast<MonoBehaviour&>(component).GetClass();
+                return scriptClass != nullptr && ScriptingClassHasParent(scriptClass, klass);
+            }
+            case QueryKind::kInterface:
+            {
+                ScriptingClass own = nullptr;
+                if (component.IsDerivedFrom<MonoBehaviour>())
+                    own = static_cast<MonoBehaviour&>(component).GetClass();
+                else if (ScriptingManager* manager = GetScriptingManager())
+                    own = manager->GetClassForNativeType(component.GetType()->GetRuntimeTypeIndex());
+                return own != nullptr && IsScriptingSubclassOf(own, klass);
+            }
+        }
+        return false;
+    }
+};
+
+QueryMatcher MakeQueryMatcher(ScriptingClass klass)
+{
+    ScriptingManager* manager = GetScriptingManager();
+    if (const Type* native = manager != nullptr ? manager->GetNativeTypeForClass(klass) : nullptr)
+        return {QueryKind::kNative, klass, native};
+    return {IsScriptingClassInterface(klass) ? QueryKind::kInterface : QueryKind::kScript, klass, nullptr};
+}
+
+class QuerySearch
+{
+public:
+    QuerySearch(const ComponentQuery& query, const QueryMatcher& matcher) : m_Query(query), m_Matcher(matcher) {}
+
+    // False once the search should stop (single match found).
+    bool SearchGameObject(GameObject& gameObject)
+    {
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Component& component = gameObject.GetComponentAtIndex(i);
+            if (!m_Matcher.Matches(component))
+                continue;
+            if (m_Matches.empty())
+                m_Matches.reserve(kQueryMatchReserve);
+            m_Matches.push_back(&component);
+            if (m_Query.single)
+                return false;
+        }
+        return true;
+    }
+
+    // False when the search ends, for a single match or an error.
+    bool SearchChildren(Transform& transform, ScriptingExceptionRef* exception)
+    {
+        for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        {
+            Transform& child = transform.GetChild(i);
+            GameObject* childObject = child.GetGameObjectPtr();
+            if (childObject == nullptr)
+            {
+                *exception = CreateInvalidOperationException(
+                    "Accessing game object transform hiearchy before loading of scene has completed. This is not allowed.");
+                return false;
+            }
+            if (!m_Query.includeInactive && !childObject->IsSelfActive())
+                continue;
+            if (!SearchGameObject(*childObject) || !SearchChildren(child, exception))
+                return false;
+        }
+        return true;
+    }
+
+    void SearchParents(GameObject& start)
+    {
+        for (GameObject* gameObject = &start; gameObject != nullptr;)
+        {
+            if ((m_Query.includeInactive || gameObject->IsActive()) && !SearchGameObject(*gameObject))
+                return;
+            Transform* transform = gameObject->QueryComponent<Transform>();
+            Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+            gameObject = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+        }
+    }
+
+    const dynamic_array<Component*>& GetMatches() const { return m_Matches; }
+
+private:
+    const ComponentQuery& m_Query;
+    const QueryMatcher& m_Matcher;
+    dynamic_array<Component*> m_Matches{kMemTempAlloc};
+};
+
+ScriptingArrayRef NewComponentArray(const ComponentQuery& query, ScriptingClass klass, size_t count)
+{
+    ScriptingClass elementClass = query.typedResult ? klass : GetCoreScriptingClasses().component;
+    return NewScriptingArray(elementClass, sizeof(void*), static_cast<int32_t>(count));
+}
+
+void StoreWrappers(ScriptingArrayPtr array, const dynamic_array<Component*>& matches)
+{
+    for (size_t i = 0; i < matches.size(); ++i)
+        SetScriptingArrayElementPtr(array, static_cast<int32_t>(i), GetOrCreateScriptingWrapper(matches[i]).Get());
+}
+
+void FillResultList(ScriptingObjectPtr list, const ComponentQuery& query, ScriptingClass klass, const dynamic_array<Component*>& matches)
+{
+    unsigned char* fields = reinterpret_cast<unsigned char*>(list);
+    auto& items = *reinterpret_cast<managed::Ref<managed::ArrayBase>*>(fields + kListItemsOffset);
+    auto& size = *reinterpret_cast<int32_t*>(fields + kListSizeOffset);
+    auto& version = *reinterpret_cast<int32_t*>(fields + kListVersionOffset);
+    if (!items || static_cast<size_t>(GetScriptingArrayLength(items.Get())) < matches.size())
+        items = NewComponentArray(query, klass, matches.size());
+    StoreWrappers(items.Get(), matches);
+    size = static_cast<int32_t>(matches.size());
+    ++version;
+}
+} // namespace
+
+ScriptingObjectRef FindComponentsByManagedType(const ComponentQuery& query, ScriptingExceptionRef* exception)
+{
+    ScriptingClass klass = query.type != nullptr ? GetScriptingClassFromTypeObject(query.type) : nullptr;
+    if (klass == nullptr)
+    {
+        *exception = CreateArgumentException("Type cannot be null.");
+        return nullptr;
+    }
+    if (query.gameObject == nullptr)
+        return nullptr;
+    const QueryMatcher matcher = MakeQueryMatcher(klass);
+    QuerySearch search(query, matcher);
+    if (!query.recursive)
+        search.SearchGameObject(*query.gameObject);
+    else if (query.direction == ComponentQuery::kParents)
+        search.SearchParents(*query.gameObject);
+    else if (search.SearchGameObject(*query.gameObject))
+    {
+        Transform* transform = query.gameObject->QueryComponent<Transform>();
+        if (transform != nullptr && !search.SearchChildren(*transform, exception) && *exception)
+            return nullptr;
+    }
+
+    const dynamic_array<Component*>& matches = search.GetMatches();
+    if (query.single)
+        return matches.empty() ? nullptr : GetOrCreateScriptingWrapper(matches[0]);
+    if (query.resultList != nullptr)
+    {
+        FillResultList(query.resultList, query, klass, matches);
+        return nullptr;
+    }
+    ScriptingArrayRef array = NewComponentArray(query, klass, matches.size());
+    StoreWrappers(array.Get(), matches);
+    return ScriptingObjectRef(array);
+}
+
+ScriptingObjectRef FindComponentsByManagedTypeOrRaise(const ComponentQuery& query)
+{
+    ScriptingExceptionRef exception;
+    ScriptingObjectRef result = FindComponentsByManagedType(query, &exception);
+    if (exception)
+    {
+        result = nullptr;
+        RaiseManagedException(exception.Get());
+    }
+    return result;
+}
+
+ScriptingObjectRef GetComponentByManagedType(GameObject& gameObject, ScriptingObjectPtr type)
+{
+    ScriptingClass klass = type != nullptr ? GetScriptingClassFromTypeObject(type) : nullptr;
+    ScriptingManager* manager = GetScriptingManager();
+    if (const Type* native = klass != nullptr && manager != nullptr ? manager->GetNativeTypeForClass(klass) : nullptr)
+    {
+        Component* component = gameObject.QueryComponentByType(native);
+        return component != nullptr ? GetOrCreateScriptingWrapper(component) : nullptr;
+    }
+    ComponentQuery query;
+    query.gameObject = &gameObject;
+    query.type = type;
+    query.single = 1;
+    query.includeInactive = 1;
+    query.typedResult = 1;
+    return FindComponentsByManagedTypeOrRaise(query);
+}
