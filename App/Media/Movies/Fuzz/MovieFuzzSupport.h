@@ -12,6 +12,7 @@
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace moviefuzz
 {
@@ -45,11 +46,7 @@ inline void WriteSeeds(const char* folder);
 // VELTO_FUZZ_WRITE_SEEDS names a folder, else starts the runtime.
 inline void InitializeFuzzer()
 {
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    WriteFuzzSeedsAndExitWhenAsked(&WriteSeeds);
     StartRuntime();
 }
 
