@@ -33,8 +33,9 @@ public:
     JsonValue& GetRoot() { return m_Document; }
     JsonPoolAllocator& GetAllocator() { return m_Document.GetAllocator(); }
 
-    // One named member holding the value: a scalar, an engine string, or an
-    // engine type with a TransferJsonWrite routine (JsonEngineTypes.h).
+    // One named member holding the value: a scalar, an engine string, an
+    // engine type with a TransferJsonWrite routine (JsonEngineTypes.h) or a
+    // record with a transfer routine.
     template <class T> void Transfer(const T& value, const char* name, FieldMetaFlags metaFlags = kNoFieldMetaFlags)
     {
         if (!BeginMember(metaFlags))
@@ -92,7 +93,15 @@ public:
     void WriteValue(double value) { m_Current->SetDouble(value); }
     void WriteValue(bool value) { m_Current->SetBool(value); }
     void WriteValue(const core::string& value);
-    template <class T> void WriteValue(const T& value) { TransferJsonWrite(*this, value); }
+    // Compound values: their JSON routine, else their own transfer routine
+    // (records of other modules), which only reads the value when writing.
+    template <class T> void WriteValue(const T& value)
+    {
+        if constexpr (requires { TransferJsonWrite(*this, value); })
+            TransferJsonWrite(*this, value);
+        else
+            const_cast<T&>(value).Transfer(*this);
+    }
 
 private:
     bool BeginMember(FieldMetaFlags metaFlags);
