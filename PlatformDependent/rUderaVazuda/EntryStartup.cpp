@@ -204,7 +204,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
             GetFileSystem().Mount(state.assetCatalogHandler);
     }
 
-    if (!PlayerInitEngineNoGraphics(dataFolder, ParentPath(dataFolder).c_str()))
+    if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();
     CopyPlayerSettingsForPlatform();

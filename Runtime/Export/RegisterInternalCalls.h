@@ -4,7 +4,7 @@
 
 // The internal-call registration list, generated from the checked-in manifest
 // (Runtime/Export/InternalCallManifest.txt) by cmake/GenerateInternalCalls.cmake.
-// RegisterAllNativeCalls (Runtime/Scripting/NativeCallRegistration.h) runs it:
+// RegisterAllNativeCalls runs it:
 // one thunk per name that has a native function, in the manifest's order
 // (classes ignoring case, then binding order). A name without a function is
 // not registered, so a managed call to it raises System.MissingMethodException
@@ -20,3 +20,10 @@ struct InternalCallManifestEntry
 
 // Every name of the manifest, in order.
 const InternalCallManifestEntry* GetInternalCallManifest(size_t& count);
+
+// Registers every internal call of the manifest that has a native function
+// (RegisterNativeCall, Runtime/Scripting/NativeCallRegistration.h). Engine
+// initialisation hands it to the script manager
+// (SetNativeCallRegistrationList), which runs it once, before the runtime
+// starts.
+void RegisterAllNativeCalls();

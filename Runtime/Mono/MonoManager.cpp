@@ -12,7 +12,6 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/NativeCallRegistration.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -25,6 +24,7 @@ namespace
 const managed::AssemblyRegistration* s_ScriptingAssemblies = nullptr;
 size_t s_ScriptingAssemblyCount = 0;
 bool s_NativeCallsRegistered = false;
+void (*s_RegisterNativeCalls)() = nullptr;
 bool s_ScriptingRuntimeShutDown = false;
 
 ScriptingRuntimeStartOptions& StartOptions()
@@ -33,6 +33,11 @@ ScriptingRuntimeStartOptions& StartOptions()
     return options;
 }
 } // namespace
+
+void SetNativeCallRegistrationList(void (*registerAll)())
+{
+    s_RegisterNativeCalls = registerAll;
+}
 
 void SetScriptingAssemblyRegistrationList(const managed::AssemblyRegistration* assemblies, size_t count)
 {
@@ -47,10 +52,10 @@ const ScriptingRuntimeStartOptions& GetScriptingRuntimeStartOptions()
 
 bool StartScriptingRuntime(const char* configurationFolder, const char* dataFolder, int argumentCount, const char* const* arguments)
 {
-    if (!s_NativeCallsRegistered)
+    if (!s_NativeCallsRegistered && s_RegisterNativeCalls != nullptr)
     {
         s_NativeCallsRegistered = true;
-        RegisterAllNativeCalls();
+        s_RegisterNativeCalls();
     }
     // Our runtime keeps nothing of a previous start: a second start in the
     // same process would run without the engine's statics.

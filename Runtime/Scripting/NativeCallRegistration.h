@@ -21,9 +21,3 @@ template <class F> void RegisterNativeCall(const char* name, F* function)
 
 // Observers see only the registrations made after they were added.
 void AddNativeCallObserver(NativeCallObserver observer);
-
-// Registers every internal call of the manifest that has a native function
-// (the list generated from Runtime/Export/InternalCallManifest.txt,
-// Runtime/Export/RegisterInternalCalls.h). The script manager calls it once,
-// before the runtime starts.
-void RegisterAllNativeCalls();

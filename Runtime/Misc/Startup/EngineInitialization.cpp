@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Mono/ManagedAttributeCaches.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/SceneManager/SceneLoadHooks.h"
@@ -97,6 +99,7 @@ bool InitializeEngine()
     CreateClassScriptingKindTable();
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
+    SetNativeCallRegistrationList(&RegisterAllNativeCalls);
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();
     InitializeManagerContext();

@@ -69,11 +69,12 @@ void InstallGlobalManager(int slot, Object* manager)
     SetManagerInSlot(slot, expected != nullptr && manager->IsDerivedFrom(expected) ? manager : nullptr);
 }
 
-void RegisterBuiltinResourceRemaps(const char* applicationContentPath)
+// The built-in resources sit in the data folder itself, whatever the folder
+// is called (the player may be given any folder as its data).
+void RegisterBuiltinResourceRemaps(const char* dataFolder)
 {
     PersistentManager& persistentManager = GetPersistentManager();
-    persistentManager.SetPathRemap("library/velto default resources",
-                                   AppendPathName(applicationContentPath, "Data/velto default resources").c_str());
+    persistentManager.SetPathRemap("library/velto default resources", AppendPathName(dataFolder, "velto default resources").c_str());
     core::string extra("Resources/velto_builtin_extra");
     core::string lowered(extra);
     ToLowerASCIIPath(lowered.data());
@@ -104,7 +105,7 @@ void PlayerRuntimeTeardown()
     GetMemoryManager().ReleaseAllocators();
 }
 
-bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationContentPath)
+bool PlayerInitEngineNoGraphics(const char* dataFolder)
 {
     WaitForNativeDebugger();
 
@@ -113,7 +114,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationC
     s_PlayerDataFolder->assign(dataFolder);
     GetFileSystem().SetCurrentDirectory(dataFolder);
     InitPersistentManager();
-    RegisterBuiltinResourceRemaps(applicationContentPath);
+    RegisterBuiltinResourceRemaps(dataFolder);
 
     if (!InitializeEngine())
     {

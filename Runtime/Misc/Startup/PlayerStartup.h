@@ -21,7 +21,7 @@ void PlayerRuntimeTeardown();
 // The engine without graphics, the player data archive "data.velto3d" and
 // the first global managers from "globalgamemanagers". The failure messages
 // are printed; false stops the player.
-bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationContentPath);
+bool PlayerInitEngineNoGraphics(const char* dataFolder);
 // The data folder PlayerInitEngineNoGraphics was given ("" before it).
 const char* GetPlayerDataFolder();
 // The graphics stage, the GPU check, the managed-debugger wait and the rest

@@ -49,7 +49,7 @@ TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFo
         [&]
         {
             PlayerRuntimeSetup();
-            ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+            ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str()));
             ASSERT_TRUE(PlayerInitEngineGraphics());
             EXPECT_EQ(PlayerLoadFirstSceneGuarded(false), nullptr);
             // The build settings name the first scene.

@@ -50,7 +50,7 @@ void RunPlayerFromStartToEnd(bool asynchronousFirstScene)
     std::vector<StoredManager> managers = kFirstManagers;
     managers.push_back(kTimeManager);
     WriteGlobalManagers(folder, managers);
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str()));
     WriteFirstScene(folder);
     ASSERT_TRUE(PlayerInitEngineGraphics());
     static int beforeFirstScene = 0;

@@ -35,7 +35,7 @@ TEST(PlayerStartupDeathTest, LoadsTheGlobalManagersInSlotOrderAndTheRestWithGrap
             WriteGlobalManagers(folder, managers);
 
             ConsoleRecorder console;
-            ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str(), "/app"));
+            ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str()));
             EXPECT_EQ(console.CountOf("Failed to install Player data archive: " + folder + "/data.velto3d!\n"), 1);
 
             // Slot order 0, 1, 10, 6, 11, 16: each later one got a later id.
@@ -51,7 +51,7 @@ TEST(PlayerStartupDeathTest, LoadsTheGlobalManagersInSlotOrderAndTheRestWithGrap
             EXPECT_EQ(GetManagerFromSlot(kAudioManagerSlot), nullptr);
 
             PersistentManager& persistentManager = GetPersistentManager();
-            EXPECT_EQ(persistentManager.RemapPath("library/velto default resources"), "/app/Data/velto default resources");
+            EXPECT_EQ(persistentManager.RemapPath("library/velto default resources"), folder + "/velto default resources");
             EXPECT_EQ(persistentManager.RemapPath("resources/velto_builtin_extra"), "Resources/velto_builtin_extra");
 
             ASSERT_TRUE(PlayerInitEngineGraphics());
@@ -74,7 +74,7 @@ TEST(PlayerStartupDeathTest, AMissingManagerStopsStartUpWithItsSlot)
             WriteGlobalManagers(folder, {kPlayerSettings, kInputManager, kQualitySettings, kRuntimeInitializeOnLoad});
 
             ConsoleRecorder console;
-            EXPECT_FALSE(PlayerInitEngineNoGraphics(folder.c_str(), "/app"));
+            EXPECT_FALSE(PlayerInitEngineNoGraphics(folder.c_str()));
             EXPECT_EQ(console.CountOf("PlayerInitEngineNoGraphics settings: Failed to load BuildSettings (internal index #10).\r\n"
                                       "Most likely data file is corrupted, or built with mismatching\r\n"
                                       "editor and platform support versions.\n"),
@@ -93,7 +93,7 @@ TEST(PlayerStartupDeathTest, NoGlobalManagersFileQuitsAfterTheEngineStarted)
             const std::string& folder = data.Path();
 
             ConsoleRecorder console;
-            EXPECT_FALSE(PlayerInitEngineNoGraphics(folder.c_str(), "/app"));
+            EXPECT_FALSE(PlayerInitEngineNoGraphics(folder.c_str()));
             EXPECT_EQ(console.CountOf("No GlobalGameManagers file was found at " + folder + ", quitting player!\n"), 1);
             EXPECT_TRUE(IsBatchDeleteThreadRunning());
             EXPECT_GE(IndexOf("screen.Create"), 0);

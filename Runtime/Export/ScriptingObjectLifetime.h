@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/CoreString.h"
+
+class Object;
+
+// The engine operations behind the managed calls that destroy and enumerate
+// engine objects, with the scripting layer's own checks and messages. Every
+// refusal is logged; nothing here raises a managed exception.
+
+// Outside play mode: logs the edit-mode error and does nothing. Otherwise the
+// object of the id (none: nothing); with a delay of 0 or less its behaviours
+// (a behaviour itself, or those of a game object and of its direct children's
+// game objects) are disabled at once; then, when it may be destroyed now, its
+// destruction is scheduled after the delay (phase mask 67).
+void DestroyObjectFromScript(InstanceID instanceID, float delay);
+// When the object may be destroyed now, destroys it at once under the destroy
+// rules. Null does nothing.
+void DestroyObjectImmediateFromScript(Object* object);
+
+// The modes of FindAllObjectsOfTypeFromScript.
+enum FindObjectsMode : int32_t
+{
+    kFindObjectsVisible = 0,      // skips objects with hide flag value 4
+    kFindObjectsInLoadedScenes = 1, // and assets, inactive game objects, components of inactive ones
+    kFindObjectsIncludingHidden = 2,
+};
+// Every object of the managed type (a System.Type) the mode keeps, as a
+// managed array whose element class is that type's class; null (with the
+// error logged) for a type that names no engine object class.
+ScriptingArrayRef FindAllObjectsOfTypeFromScript(ScriptingObjectPtr systemType, int32_t mode);
+
+// False with the error "Destroying object \"%s\" is not allowed at this
+// time." when the object's destroy-forbidden flag is set; true otherwise,
+// also for null. Start-up fills it; until then nothing is forbidden.
+using CanDestroyObjectNowFunction = bool (*)(Object* object);
+void SetCanDestroyObjectNowFunction(CanDestroyObjectNowFunction function);
+bool CanDestroyObjectNow(Object* object);
+
+// "null" for null; otherwise "<name> (<type text>)", the type text being the
+// script's namespace-qualified class name for a script component, else
+// "VeltoEngine." and the engine class name.
+core::string GetObjectDescription(Object* object);

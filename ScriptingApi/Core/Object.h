@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Object.h"
+#include "Host/ManagedRuntime/Ref.h"
+#include "Host/ManagedRuntime/String.h"
+#include "Host/ManagedRuntime/Type.h"
+#include "ScriptingApi/Core/ValueTypes.h"
+
+namespace VeltoEngine
+{
+enum class HideFlags : int32_t
+{
+    None = 0,
+    HideInHierarchy = 1,
+    HideInInspector = 2,
+    DontSaveInEditor = 4,
+    NotEditable = 8,
+    DontSaveInBuild = 16,
+    DontUnloadUnusedAsset = 32,
+    DontSave = 52,
+    HideAndDontSave = 61,
+};
+
+// The managed shell of an engine object: it holds the native object's
+// address and nothing else; every state lives in the engine. A shell whose
+// native object is gone compares equal to null (the engine null test), while
+// a plain reference test still sees an object.
+class Object : public managed::Object
+{
+    MANAGED_CLASS(Object, managed::Object)
+
+public:
+    // 0 for a missing native object; otherwise read straight from native
+    // memory at the offset the engine gave once.
+    int32_t GetInstanceID();
+    bool Equals(managed::Object* other) override;
+    managed::Ref<managed::String> ToString() override;
+    void* GetCachedPtr() const { return m_CachedPtr; }
+
+    static bool CompareBaseObjects(Object* lhs, Object* rhs);
+    // `object` must not be a null reference.
+    static bool IsNativeObjectAlive(Object* object);
+    static bool op_Implicit(Object* exists) { return !CompareBaseObjects(exists, nullptr); }
+    static bool op_Equality(Object* x, Object* y) { return CompareBaseObjects(x, y); }
+    static bool op_Inequality(Object* x, Object* y) { return !CompareBaseObjects(x, y); }
+
+    managed::Ref<managed::String> get_name();
+    void set_name(managed::String* value);
+    void set_hideFlags(HideFlags value);
+
+    static void Destroy(Object* object, float delay);
+    static void DestroyWithoutDelay(Object* object) { Destroy(object, 0.0f); }
+    static void DestroyImmediate(Object* object, bool allowDestroyingAssets);
+    static void DestroyImmediateNoAssets(Object* object) { DestroyImmediate(object, false); }
+    static void DontDestroyOnLoad(Object* target);
+    // An array whose element class is the type's class.
+    static managed::Ref<managed::ArrayBase> FindObjectsOfType(managed::Type* type);
+    static managed::Ref<Object> FindObjectFromInstanceID(int32_t instanceID);
+    static managed::Ref<Object> Internal_CloneSingle(Object* data);
+    static managed::Ref<Object> Internal_InstantiateSingle(Object* data, Vector3 position, Quaternion rotation);
+
+    // System.ArgumentException with the message for a null reference (a
+    // shell whose native object is gone passes).
+    static void CheckNullArgument(managed::Object* argument, managed::String* message);
+    static managed::Ref<Object> Instantiate(Object* source, Vector3 position, Quaternion rotation);
+    template <class T> static managed::Ref<T> Instantiate(T* source);
+
+private:
+    void* m_CachedPtr = nullptr;
+
+    static void CheckInstantiateSource(managed::Object* source);
+    [[noreturn]] static void RaiseCloneMissing();
+};
+
+// The engine reads and writes m_CachedPtr 16 bytes into the shell: it is the
+// only field after the object header.
+static_assert(sizeof(Object) == 24, "VeltoEngine.Object holds m_CachedPtr alone, right after the 16-byte header");
+
+template <class T> managed::Ref<T> Object::Instantiate(T* source)
+{
+    CheckInstantiateSource(source);
+    managed::Ref<Object> clone = Internal_CloneSingle(source);
+    if (clone && !managed::IsInstanceOf<T>(clone.Get()))
+        managed::RaiseInvalidCastException(clone->GetClass(), managed::ClassOf<T>::Get());
+    if (!op_Implicit(clone.Get()))
+        RaiseCloneMissing();
+    return managed::As<T>(clone.Get());
+}
+
+// The statics of VeltoEngine.Object.
+class ObjectStatics final : public managed::Object
+{
+    MANAGED_CLASS(ObjectStatics, managed::Object)
+
+public:
+    // The byte position of the instance id in a native engine object; -1
+    // until the first GetInstanceID of a live object asks the engine.
+    int32_t s_InstanceIdOffset = -1;
+};
+} // namespace VeltoEngine
+
+MANAGED_ENUM(VeltoEngine::HideFlags)

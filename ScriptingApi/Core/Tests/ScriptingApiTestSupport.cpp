@@ -1,0 +1,100 @@
+#include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
+
+#include <cstring>
+
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+
+namespace apitest
+{
+namespace
+{
+// The core record asks for "VeltoEngine.dll", the engine's assemblies merged:
+// here the core module stands for it.
+ScriptingClass FindApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") == 0)
+        assemblyFileName = VeltoEngine::kCoreModuleAssembly;
+    const managed::Image* image = managed::FindImage(assemblyFileName);
+    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
+}
+} // namespace
+
+void EnsureScriptingApiTestEnvironment()
+{
+    static const bool ready = []
+    {
+        managed::InitializeRuntime();
+        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        RegisterObjectModelClasses();
+        RegisterClass_TextAsset("Core");
+        RegisterClass_MonoScript("Core");
+        RegisterClass_MonoBehaviour("Core");
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        InstallScriptingObjectHandles();
+        SetScriptingClassFromAssemblyLookup(&FindApiClass);
+        FillCoreScriptingClasses();
+        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
+        FillCommonScriptingClasses(manager->GetCommonClasses());
+        manager->BuildScriptingTypeTables();
+        MonoBehaviour::InitializeClass();
+        RegisterAllNativeCalls();
+        return true;
+    }();
+    (void)ready;
+}
+
+void ScriptingApiTest::SetUp()
+{
+    EnsureScriptingApiTestEnvironment();
+    SetIsWorldPlaying(true);
+    m_Calls = CreateObjectFromCode<DelayedCallManager>();
+}
+
+void ScriptingApiTest::TearDown()
+{
+    for (InstanceID id : m_Made)
+        if (Object* object = InstanceIDToObjectIfLoaded(id))
+            DestroyObjectImmediate(object);
+    m_Made.clear();
+    Object::DeleteInstance(m_Calls);
+    SetIsWorldPlaying(false);
+}
+
+GameObject& ScriptingApiTest::MakeGameObject(const char* name, GameObject* parent)
+{
+    GameObject* gameObject = CreateObjectFromCode<GameObject>();
+    gameObject->SetName(name);
+    gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+    if (parent != nullptr)
+        gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
+    gameObject->Activate();
+    if (parent == nullptr)
+        m_Made.push_back(gameObject->GetInstanceID());
+    return *gameObject;
+}
+
+managed::Ref<VeltoEngine::Object> ScriptingApiTest::ShellOf(Object* native)
+{
+    return managed::As<VeltoEngine::Object>(GetOrCreateScriptingWrapper(native).Get());
+}
+} // namespace apitest

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/ManagedException.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+
+// The engine under the managed API: the runtime with the core module, the
+// object model with the script component, the script manager's type tables,
+// every internal call registered, the world playing.
+namespace apitest
+{
+void EnsureScriptingApiTestEnvironment();
+
+// The managed exception a call raised, as "Namespace.Class: message"; empty
+// when it raised none.
+template <class F> std::string CallAndCatch(F&& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const managed::ManagedException& e)
+    {
+        managed::Exception* exception = e.GetException().Get();
+        return std::string(exception->GetClass()->GetFullName().c_str()) + ": " + managed::String::ToUTF8(exception->GetMessage().Get()).c_str();
+    }
+    return "";
+}
+
+// The error and warning texts logged while it lives.
+class LoggedMessages
+{
+public:
+    LoggedMessages() { RegisterLogCallback(&Record, this); }
+    ~LoggedMessages() { UnregisterLogCallback(&Record, this); }
+    LoggedMessages(const LoggedMessages&) = delete;
+    LoggedMessages& operator=(const LoggedMessages&) = delete;
+
+    std::vector<std::string> messages;
+
+private:
+    static void Record(void* userData, const LogRecord& record, LogType, bool)
+    {
+        static_cast<LoggedMessages*>(userData)->messages.push_back(record.message);
+    }
+};
+
+class ScriptingApiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An active game object with a Transform; destroyed after the test.
+    GameObject& MakeGameObject(const char* name, GameObject* parent = nullptr);
+    managed::Ref<VeltoEngine::Object> ShellOf(Object* native);
+
+    DelayedCallManager* m_Calls = nullptr;
+    std::vector<InstanceID> m_Made;
+};
+} // namespace apitest
