@@ -5,6 +5,7 @@
 #include "Host/iOS/SystemLog.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -228,6 +229,7 @@ void VeltoStartGraphics()
 
     if (!PlayerInitEngineGraphics())
         FailStartupStage("gfx intialization failed");
+    InitializeIOSInput();
 }
 
 void VeltoLoadFirstScene()
@@ -349,6 +351,7 @@ void VeltoShutdown()
         state.pendingFirstSceneLoad = nullptr;
     }
     PlayerCleanup(true);
+    ShutdownIOSInput();
     if (GetShellCallbacks().releaseDisplayResources != nullptr)
         GetShellCallbacks().releaseDisplayResources();
     if (GetBackendGfxDevice() != nullptr)
