@@ -58,6 +58,11 @@ void ReleaseDisplays()
         GetShellSurfaceSteps().releaseDisplays();
 }
 
+void* EngineViewForTouches()
+{
+    return static_cast<ios::View*>(ShellEngineView());
+}
+
 void InstallShellCallbacks()
 {
     ShellCallbacks& callbacks = GetShellCallbacks();
@@ -68,6 +73,7 @@ void InstallShellCallbacks()
     callbacks.displayRefreshRate = &DisplayRefreshRate;
     callbacks.screenNativeScale = &ScreenNativeScale;
     callbacks.releaseDisplayResources = &ReleaseDisplays;
+    callbacks.engineView = &EngineViewForTouches;
 }
 } // namespace
 

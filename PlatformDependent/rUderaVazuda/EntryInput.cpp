@@ -2,6 +2,8 @@
 
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/TouchInput.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCodes.h"
@@ -57,6 +59,33 @@ void VeltoPollInput()
             GetPlayerHooks().resetTouches();
         state.inputStarted = true;
     }
+    UpdateInputTouches();
+}
+
+void VeltoSendTouchesBegin(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
+{
+    if (!VeltoIsEngineShutDown())
+        ProcessTouchEvents(touches, allTouches);
+}
+
+void VeltoSendTouchesMoved(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
+{
+    VeltoSendTouchesBegin(touches, allTouches);
+}
+
+void VeltoSendTouchesEnded(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
+{
+    VeltoSendTouchesBegin(touches, allTouches);
+}
+
+void VeltoSendTouchesCancelled(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
+{
+    VeltoSendTouchesBegin(touches, allTouches);
+}
+
+void VeltoSetTouchViewMode(void* view, int mode)
+{
+    SetViewTouchMode(static_cast<ios::View*>(view), mode);
 }
 
 void VeltoRunDeferredRequests()

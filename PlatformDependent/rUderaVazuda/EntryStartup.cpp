@@ -6,6 +6,7 @@
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformFacts.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -242,6 +243,7 @@ void VeltoStartGraphics()
 
     if (!PlayerInitEngineGraphics())
         FailStartupStage("gfx intialization failed");
+    InitializeIOSInput();
 }
 
 void VeltoLoadFirstScene()
@@ -363,6 +365,7 @@ void VeltoShutdown()
         state.pendingFirstSceneLoad = nullptr;
     }
     PlayerCleanup(true);
+    ShutdownIOSInput();
     if (GetShellCallbacks().releaseDisplayResources != nullptr)
         GetShellCallbacks().releaseDisplayResources();
     DestroyGfxDevice();

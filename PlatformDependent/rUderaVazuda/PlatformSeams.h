@@ -23,6 +23,9 @@ struct ShellCallbacks
     float (*screenNativeScale)(void* screen) = nullptr;
     // Releases every display's rendering resources at shut-down. Null: nothing.
     void (*releaseDisplayResources)() = nullptr;
+    // The engine view (an ios::View): touches of views registered as
+    // main-view-relative are measured in it. Null: in their own view.
+    void* (*engineView)() = nullptr;
 };
 ShellCallbacks& GetShellCallbacks();
 

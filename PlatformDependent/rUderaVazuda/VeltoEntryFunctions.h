@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "Host/iOS/Responder.h"
+
 // The engine entry functions: the flat layer through which the shell drives
 // the engine (start-up, frames, pause, focus, quit, displays, input) and reads
 // engine state back. Plain arguments, no engine types.
@@ -115,6 +117,14 @@ void VeltoSetButtonState(int keyCode, bool pressed);
 void VeltoSetKeyState(int keyCode, bool pressed);
 void VeltoSendKeyCommand(void* keyCommand);
 int VeltoKeyCodeFromName(const char* name);
+// The engine view's four touch callbacks: the callback's touches and the
+// event's complete set. All four process alike; each touch carries its phase.
+void VeltoSendTouchesBegin(const ios::TouchSet& touches, const ios::TouchSet& allTouches);
+void VeltoSendTouchesMoved(const ios::TouchSet& touches, const ios::TouchSet& allTouches);
+void VeltoSendTouchesEnded(const ios::TouchSet& touches, const ios::TouchSet& allTouches);
+void VeltoSendTouchesCancelled(const ios::TouchSet& touches, const ios::TouchSet& allTouches);
+// Mode 0: the view's touches are ignored; 1: measured in the engine view.
+void VeltoSetTouchViewMode(void* view, int mode);
 void VeltoReportAcceleration(float x, float y, float z, double timestamp);
 void VeltoReportGyroRate(float x, float y, float z);
 void VeltoReportUnbiasedRotationRate(float x, float y, float z);

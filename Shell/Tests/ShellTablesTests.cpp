@@ -6,6 +6,7 @@
 #include "Shell/DisplayLinkRate.h"
 #include "Shell/PlayerCommandLine.h"
 #include "Shell/ShellPreparation.h"
+#include "Shell/VeltoView.h"
 
 namespace
 {
@@ -52,6 +53,27 @@ TEST(ShellTablesTest, DisplayLinkRateAndTouchPump)
         const DisplayLinkRate rate = ComputeDisplayLinkRate(test.framesPerSecond, test.engineTarget, test.screenMaximum, test.processors);
         EXPECT_EQ(rate.preferredFramesPerSecond, test.rate) << test.framesPerSecond;
         EXPECT_EQ(rate.touchPump, test.pump) << test.framesPerSecond;
+    }
+}
+
+TEST(ShellTablesTest, RotationTurnsTheContentOrientation)
+{
+    // content orientation before, source, target, content orientation after.
+    const int cases[][4] = {
+        {3, 0, 4, 4}, {2, 0, 7, 1},                 // unknown source: the target
+        {1, 1, 3, 3}, {1, 1, 4, 4}, {1, 1, 2, 2},   // 90, -90 and 180 degrees from portrait
+        {3, 3, 1, 1}, {2, 4, 3, 1}, {4, 2, 2, 4},   // from other sources; no turn keeps it
+        {1, 6, 3, 3},                               // a source of 5 or more is portrait
+    };
+    for (const auto& test : cases)
+    {
+        ios::Ref<VeltoView> view = ios::MakeRef<VeltoView>();
+        view->WillRotateToOrientation(test[0], 0);
+        view->WillRotateToOrientation(test[2], test[1]);
+        EXPECT_EQ(view->ContentOrientation(), test[3]) << test[0] << " " << test[1] << "->" << test[2];
+        EXPECT_TRUE(view->IsRotating());
+        view->DidRotate();
+        EXPECT_FALSE(view->IsRotating());
     }
 }
 

@@ -1,0 +1,428 @@
+#include "PlatformDependent/rUderaVazuda/TouchInput.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Host/iOS/Touch.h"
+#include "Host/iOS/View.h"
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/BaseClasses/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/InputEventData.h"
+#include "Runtime/Misc/PlayerHooks.h"
+
+namespace
+{
+struct TouchSlot
+{
+    Touch touch;
+    // Null marks a free slot; held while the slot is in use.
+    ios::Ref<ios::Touch> platformTouch;
+    uint32_t lastUpdateFrame = 0;
+    double timestamp = 0.0;
+    // An end (ended or cancelled) that came in the frame of the began; it is
+    // published one frame later so that scripts always see the began.
+    int32_t pendingPhase = 0;
+};
+
+struct TouchTable
+{
+    TouchSlot slots[kMaxTouchSlots];
+    // One past the highest slot in use; scans stop there.
+    uint32_t highWater = 0;
+    TouchSlot snapshot[kMaxTouchSlots];
+    Touch published[kMaxTouchSlots];
+    uint32_t snapshotCount = 0;
+    uint32_t frame = 1;
+    bool legacyTouches = true;
+    std::vector<ios::Ref<ios::View>> ignoredViews;
+    std::vector<ios::Ref<ios::View>> mainViewRelativeViews;
+};
+
+void ClearTouchSlotsOf(TouchTable& table);
+
+TouchTable& Table()
+{
+    static TouchTable table;
+    static const bool cleared = (ClearTouchSlotsOf(table), true);
+    (void)cleared;
+    return table;
+}
+
+bool IsEndPhase(int32_t phase)
+{
+    return phase == Touch::kPhaseEnded || phase == Touch::kPhaseCanceled;
+}
+
+bool ContainsView(const std::vector<ios::Ref<ios::View>>& views, const ios::View* view)
+{
+    return std::any_of(views.begin(), views.end(), [view](const ios::Ref<ios::View>& held) { return held.Get() == view; });
+}
+
+void RemoveView(std::vector<ios::Ref<ios::View>>& views, const ios::View* view)
+{
+    views.erase(std::remove_if(views.begin(), views.end(), [view](const ios::Ref<ios::View>& held) { return held.Get() == view; }), views.end());
+}
+
+void ClearTouchSlotsOf(TouchTable& table)
+{
+    table.highWater = 0;
+    table.snapshotCount = 0;
+    for (int i = 0; i < kMaxTouchSlots; ++i)
+    {
+        TouchSlot& slot = table.slots[i];
+        slot = TouchSlot();
+        slot.touch.fingerId = i;
+        slot.touch.phase = Touch::kPhaseCanceled;
+        table.snapshot[i] = TouchSlot();
+    }
+}
+
+ios::View* EngineView()
+{
+    const ShellCallbacks& callbacks = GetShellCallbacks();
+    return callbacks.engineView != nullptr ? static_cast<ios::View*>(callbacks.engineView()) : nullptr;
+}
+
+void ScreenPixelSize(float& width, float& height)
+{
+    int w = 0;
+    int h = 0;
+    VeltoRenderingResolution(&w, &h);
+    width = static_cast<float>(w);
+    height = static_cast<float>(h);
+}
+
+// Points of the view, origin top left, to engine-screen pixels, origin
+// bottom left. A view without extent maps everything to the origin rather
+// than dividing by zero.
+void ViewPointToScreenPixels(const ios::View* view, const ios::Point& point, float& x, float& y)
+{
+    float screenWidth = 0.0f;
+    float screenHeight = 0.0f;
+    ScreenPixelSize(screenWidth, screenHeight);
+    const double viewWidth = view != nullptr ? view->Bounds().size.width : 0.0;
+    const double viewHeight = view != nullptr ? view->Bounds().size.height : 0.0;
+    x = viewWidth > 0.0 ? static_cast<float>(point.x / viewWidth * screenWidth) : 0.0f;
+    y = viewHeight > 0.0 ? static_cast<float>((1.0 - point.y / viewHeight) * screenHeight) : 0.0f;
+}
+
+int FindTouchSlot(const ios::Touch* platformTouch)
+{
+    TouchTable& table = Table();
+    for (uint32_t i = 0; i < table.highWater; ++i)
+    {
+        const TouchSlot& slot = table.slots[i];
+        if (slot.platformTouch.Get() != platformTouch || IsEndPhase(slot.pendingPhase))
+            continue;
+        if (slot.lastUpdateFrame == table.frame && IsEndPhase(slot.touch.phase))
+            continue;
+        return static_cast<int>(i);
+    }
+    for (int i = 0; i < kMaxTouchSlots; ++i)
+    {
+        if (table.slots[i].platformTouch.Get() == nullptr)
+        {
+            table.highWater = std::max(table.highWater, static_cast<uint32_t>(i + 1));
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ResetSlotForPhase(TouchSlot& slot, int32_t phase)
+{
+    Touch& touch = slot.touch;
+    touch.deltaPositionX = 0.0f;
+    touch.deltaPositionY = 0.0f;
+    touch.deltaTime = 0.0f;
+    touch.tapCount = 0;
+    touch.phase = phase;
+    slot.pendingPhase = 0;
+    touch.pressure = 1.0f;
+    touch.maximumPossiblePressure = 1.0f;
+    touch.altitudeAngle = 0.0f;
+    touch.azimuthAngle = 0.0f;
+}
+
+void UpdateSlot(TouchSlot& slot, ios::Touch& platformTouch)
+{
+    TouchTable& table = Table();
+    const int32_t phase = static_cast<int32_t>(platformTouch.Phase());
+    if (phase == Touch::kPhaseBegan)
+    {
+        slot.timestamp = platformTouch.Timestamp();
+        ResetSlotForPhase(slot, phase);
+    }
+    else if (slot.lastUpdateFrame < table.frame)
+    {
+        ResetSlotForPhase(slot, phase);
+    }
+    else if (IsEndPhase(phase))
+    {
+        if (slot.touch.phase == Touch::kPhaseBegan)
+            slot.pendingPhase = phase;
+        else
+            slot.touch.phase = phase;
+    }
+    else if (phase == Touch::kPhaseMoved && slot.touch.phase == Touch::kPhaseStationary)
+    {
+        slot.touch.phase = Touch::kPhaseMoved;
+    }
+
+    ios::View* view = platformTouch.GetView();
+    if (ContainsView(table.mainViewRelativeViews, view) && EngineView() != nullptr)
+        view = EngineView();
+    Touch& touch = slot.touch;
+    touch.type = static_cast<int32_t>(platformTouch.Type());
+    const ios::Point location = platformTouch.LocationInView(view);
+    const ios::Point previous = platformTouch.PreviousLocationInView(view);
+    float previousX = 0.0f;
+    float previousY = 0.0f;
+    ViewPointToScreenPixels(view, location, touch.positionX, touch.positionY);
+    ViewPointToScreenPixels(view, previous, previousX, previousY);
+    touch.rawPositionX = static_cast<float>(location.x);
+    touch.rawPositionY = static_cast<float>(location.y);
+    touch.deltaPositionX += touch.positionX - previousX;
+    touch.deltaPositionY += touch.positionY - previousY;
+
+    touch.radius = static_cast<float>(platformTouch.MajorRadius());
+    touch.radiusVariance = static_cast<float>(platformTouch.MajorRadiusTolerance());
+    touch.tapCount = platformTouch.TapCount();
+    touch.deltaTime += std::max(0.0f, static_cast<float>(platformTouch.Timestamp() - slot.timestamp));
+    slot.timestamp = platformTouch.Timestamp();
+    slot.lastUpdateFrame = table.frame;
+
+    if (touch.type == Touch::kTypeStylus || IsForceTouchAvailable())
+    {
+        touch.pressure = static_cast<float>(platformTouch.Force());
+        touch.maximumPossiblePressure = static_cast<float>(platformTouch.MaximumPossibleForce());
+    }
+    touch.deltaTime = std::max(0.0f, touch.deltaTime);
+    slot.timestamp = std::max(0.0, slot.timestamp);
+}
+
+void CancelVanishedTouches(const ios::TouchSet& allTouches)
+{
+    TouchTable& table = Table();
+    for (uint32_t i = 0; i < table.highWater; ++i)
+    {
+        TouchSlot& slot = table.slots[i];
+        if (slot.platformTouch.Get() == nullptr || IsEndPhase(slot.touch.phase) || IsEndPhase(slot.pendingPhase))
+            continue;
+        const bool present = std::any_of(allTouches.begin(), allTouches.end(),
+            [&slot](const ios::Ref<ios::Touch>& touch) { return touch.Get() == slot.platformTouch.Get(); });
+        if (!present)
+            slot.touch.phase = Touch::kPhaseCanceled;
+    }
+}
+
+void PostTouchesAsMouseEvents(const ios::TouchSet& touches)
+{
+    float screenWidth = 0.0f;
+    float screenHeight = 0.0f;
+    ScreenPixelSize(screenWidth, screenHeight);
+    for (const ios::Ref<ios::Touch>& platformTouch : touches)
+    {
+        InputEventData event(0);
+        switch (platformTouch->Phase())
+        {
+            case ios::TouchPhase::kBegan:
+                event.type = InputEventData::kMouseDown;
+                event.clickCount = 1;
+                break;
+            case ios::TouchPhase::kMoved:
+                event.type = InputEventData::kMouseDrag;
+                break;
+            case ios::TouchPhase::kEnded:
+            case ios::TouchPhase::kCancelled:
+                event.type = InputEventData::kMouseUp;
+                event.clickCount = 1;
+                break;
+            default:
+                continue;
+        }
+        event.button = 0;
+        ios::View* engineView = EngineView();
+        ios::View* measuring = engineView != nullptr ? engineView : platformTouch->GetView();
+        float x = 0.0f;
+        float y = 0.0f;
+        ViewPointToScreenPixels(measuring, platformTouch->LocationInView(platformTouch->GetView()), x, y);
+        event.mousePosition[0] = x;
+        event.mousePosition[1] = screenHeight - y;
+        const bool measuresForce = platformTouch->Type() == ios::TouchType::kStylus || IsForceTouchAvailable();
+        event.pressure = measuresForce ? static_cast<float>(platformTouch->Force()) : 1.0f;
+        GetGUIEventManager().QueueEvent(event);
+    }
+}
+} // namespace
+
+void InitializeIOSInput()
+{
+    TouchTable& table = Table();
+    table.legacyTouches = !GetPlatformPlayerSettings().disableOldInputManagerSupport;
+    GetPlayerHooks().resetTouches = table.legacyTouches ? &ResetInputTouches : nullptr;
+    if (table.legacyTouches)
+        ResetInputTouches();
+}
+
+void ShutdownIOSInput()
+{
+    if (Table().legacyTouches)
+        ClearTouchSlotsOf(Table());
+}
+
+void ProcessTouchEvents(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
+{
+    TouchTable& table = Table();
+    if (!table.legacyTouches)
+    {
+        PostTouchesAsMouseEvents(touches);
+        return;
+    }
+    for (const ios::Ref<ios::Touch>& platformTouch : touches)
+    {
+        if (platformTouch.Get() == nullptr || ContainsView(table.ignoredViews, platformTouch->GetView()))
+            continue;
+        const int index = FindTouchSlot(platformTouch.Get());
+        if (index < 0)
+        {
+            ErrorString("Out of free touches!");
+            continue;
+        }
+        TouchSlot& slot = table.slots[index];
+        slot.platformTouch = platformTouch;
+        UpdateSlot(slot, *platformTouch);
+    }
+    CancelVanishedTouches(allTouches);
+}
+
+void UpdateInputTouches()
+{
+    TouchTable& table = Table();
+    if (!table.legacyTouches)
+        return;
+    const uint32_t frame = table.frame;
+    for (uint32_t i = 0; i < table.highWater; ++i)
+    {
+        TouchSlot& slot = table.slots[i];
+        if (slot.platformTouch.Get() == nullptr || slot.lastUpdateFrame >= frame || IsEndPhase(slot.touch.phase))
+            continue;
+        if (IsEndPhase(slot.pendingPhase))
+        {
+            slot.touch.phase = slot.pendingPhase;
+            slot.pendingPhase = 0;
+        }
+        else
+        {
+            slot.touch.phase = Touch::kPhaseStationary;
+        }
+        slot.touch.deltaPositionX = 0.0f;
+        slot.touch.deltaPositionY = 0.0f;
+        slot.lastUpdateFrame = frame;
+    }
+
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < table.highWater; ++i)
+    {
+        if (table.slots[i].platformTouch.Get() == nullptr)
+            continue;
+        table.snapshot[count] = table.slots[i];
+        table.published[count] = table.slots[i].touch;
+        ++count;
+    }
+    for (uint32_t i = count; i < table.snapshotCount; ++i)
+        table.snapshot[i] = TouchSlot();
+    table.snapshotCount = count;
+    ++table.frame;
+
+    uint32_t highWater = 0;
+    for (uint32_t i = 0; i < table.highWater; ++i)
+    {
+        TouchSlot& slot = table.slots[i];
+        if (slot.platformTouch.Get() != nullptr && IsEndPhase(slot.touch.phase))
+            slot.platformTouch = nullptr;
+        if (slot.platformTouch.Get() != nullptr)
+            highWater = i + 1;
+    }
+    table.highWater = highWater;
+
+    if (InputManager* input = GetInputManager())
+    {
+        float screenWidth = 0.0f;
+        float screenHeight = 0.0f;
+        ScreenPixelSize(screenWidth, screenHeight);
+        input->EmulateMouseFromTouches(table.published, table.snapshotCount, screenHeight);
+    }
+}
+
+void ResetInputTouches()
+{
+    Table().frame = 1;
+    ClearTouchSlotsOf(Table());
+}
+
+void SetViewTouchMode(ios::View* view, int mode)
+{
+    TouchTable& table = Table();
+    RemoveView(table.ignoredViews, view);
+    RemoveView(table.mainViewRelativeViews, view);
+    if (view == nullptr)
+        return;
+    if (mode == 0)
+        table.ignoredViews.push_back(ios::Ref<ios::View>(view));
+    else if (mode == 1)
+        table.mainViewRelativeViews.push_back(ios::Ref<ios::View>(view));
+}
+
+uint32_t GetTouchCount()
+{
+    return Table().snapshotCount;
+}
+
+bool GetTouch(uint32_t index, Touch& touch)
+{
+    const TouchTable& table = Table();
+    if (index >= table.snapshotCount)
+        return false;
+    touch = table.published[index];
+    return true;
+}
+
+uint32_t GetActiveTouchCount()
+{
+    const TouchTable& table = Table();
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < table.snapshotCount; ++i)
+    {
+        const TouchSlot& entry = table.snapshot[i];
+        if (entry.platformTouch.Get() != nullptr && !IsEndPhase(entry.touch.phase) && entry.touch.type != Touch::kTypeIndirect)
+            ++count;
+    }
+    return count;
+}
+
+bool IsForceTouchAvailable()
+{
+    // The stand-in screens report no force-touch capability.
+    return false;
+}
+
+bool IsStylusTouchSupported()
+{
+    // No device model of the stand-in takes a stylus.
+    return false;
+}
+
+bool IsTouchPressureSupported()
+{
+    return IsForceTouchAvailable() || IsStylusTouchSupported();
+}
+
+bool IsMultipleTouchEnabled()
+{
+    const ios::View* view = EngineView();
+    return view != nullptr && view->IsMultipleTouchEnabled();
+}

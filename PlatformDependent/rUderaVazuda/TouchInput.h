@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Host/iOS/Responder.h"
+#include "Runtime/Input/Touch.h"
+
+namespace ios
+{
+class View;
+}
+
+// The engine's touch slots: 128 of them follow each finger from its began
+// event to its release, the engine view's touch callbacks update them between
+// frames, and once per frame they are published as a snapshot that the input
+// queries and the input manager's mouse emulation read. Main thread only.
+constexpr int kMaxTouchSlots = 128;
+
+// Start-up right after the engine's graphics: keeps the slots unless the old
+// input manager is disabled (touches then become GUI mouse events).
+void InitializeIOSInput();
+void ShutdownIOSInput();
+
+// One touch callback of the engine view: the callback's touches and the
+// event's complete set. Touches of the set that hold a slot and vanished from
+// the complete set are cancelled.
+void ProcessTouchEvents(const ios::TouchSet& touches, const ios::TouchSet& allTouches);
+// The per-frame publication, then the mouse emulation from it.
+void UpdateInputTouches();
+// Empties every slot without reporting a phase.
+void ResetInputTouches();
+// Mode 0 ignores the view's touches, 1 measures them in the engine view,
+// anything else neither.
+void SetViewTouchMode(ios::View* view, int mode);
+
+// The last publication: every touch of the frame, ended ones included.
+uint32_t GetTouchCount();
+bool GetTouch(uint32_t index, Touch& touch);
+// Published touches with a platform touch, not ended or cancelled, not indirect.
+uint32_t GetActiveTouchCount();
+
+bool IsForceTouchAvailable();
+bool IsStylusTouchSupported();
+bool IsTouchPressureSupported();
+bool IsMultipleTouchEnabled();
