@@ -46,7 +46,7 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/Graphics/Mesh/Fuzz/MeshVertexDataFuzzer Runtime/Shaders/Fuzz/ShadersSerializedStateFuzzer
     Runtime/Shaders/Fuzz/ShadersProgramDataFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer
     Runtime/Input/Fuzz/InputManagerFuzzer Runtime/Misc/PlayerSettings/Fuzz/PlayerSettingsReadFuzzer
-    Runtime/Serialize/Managed/Fuzz/ManagedSafeReadFuzzer)
+    Runtime/Serialize/Managed/Fuzz/ManagedSafeReadFuzzer Runtime/Serialize/Json/Fuzz/JsonTransferReaderFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -61,4 +62,39 @@ void BM_DirectWorldViewMatrix(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DirectWorldViewMatrix);
+} // namespace
+
+// One frame's wait point with nothing pending (the null device as the
+// main-thread device, point 0 its own), beside a bare call through a
+// function pointer, in the same run.
+namespace
+{
+void BM_SyncAtWaitPointNothingPending(benchmark::State& state)
+{
+    NullGfxDevice* device = CreateNullGfxDevice();
+    device->SetFrameWaitPoint(0);
+    SetGfxDevice(device);
+    for (auto _ : state)
+        GfxDevice::SyncAtWaitPoint(0);
+    SetGfxDevice(nullptr);
+    DeleteGfxDevice(device);
+}
+BENCHMARK(BM_SyncAtWaitPointNothingPending);
+
+int s_GfxBenchmarkBareCalls = 0;
+void GfxBenchmarkBareFunction()
+{
+    benchmark::DoNotOptimize(++s_GfxBenchmarkBareCalls);
+}
+
+void BM_BareFunctionCall(benchmark::State& state)
+{
+    void (*function)() = &GfxBenchmarkBareFunction;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(function);
+        function();
+    }
+}
+BENCHMARK(BM_BareFunctionCall);
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -123,17 +124,7 @@ int VeltoSelectedRenderingAPI()
 
 int VeltoRendererForApi(int api)
 {
-    switch (api)
-    {
-    case apiOpenGLES2:
-        return 8;
-    case apiOpenGLES3:
-        return 11;
-    case apiMetal:
-        return 16;
-    default:
-        return 4;
-    }
+    return GetRendererForRenderingAPI(api);
 }
 
 bool VeltoHasGlExtension(const char* name)

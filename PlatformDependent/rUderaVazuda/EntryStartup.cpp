@@ -4,10 +4,13 @@
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/SystemLog.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/PlatformFacts.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -50,10 +53,22 @@ bool StartScriptingRuntimeDefault(const char* managedFolder, const char* dataFol
     return StartScriptingRuntime(managedFolder, dataFolder, 0, nullptr);
 }
 
-GfxDevice* CreateNullRendererDevice(int renderer)
+// The OpenGL ES device is not in this build yet: its renderers get the null
+// device, so start-up and every frame run the same way.
+GfxDevice* CreateNullDeviceForGLES()
 {
-    (void)renderer;
     return CreateNullGfxDevice();
+}
+
+void TellShellGfxInited()
+{
+    if (GetShellCallbacks().gfxInited != nullptr)
+        GetShellCallbacks().gfxInited();
+}
+
+int PhysicalMemoryMB()
+{
+    return GetPhysicalMemoryMB();
 }
 
 void RenderLoadingFrameDefault()
@@ -215,16 +230,15 @@ void VeltoStartGraphics()
 {
     if (VeltoIsEngineShutDown())
         return;
-    PlatformSeams& seams = GetPlatformSeams();
-    const auto create = seams.createGfxDevice != nullptr ? seams.createGfxDevice : &CreateNullRendererDevice;
-    GfxDevice* device = create(VeltoRendererForApi(VeltoSelectedRenderingAPI()));
-    if (device == nullptr)
+    GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+    setup.selectedRenderingAPI = &VeltoSelectedRenderingAPI;
+    setup.processorCount = &GetProcessorCount;
+    setup.physicalMemoryMB = &PhysicalMemoryMB;
+    setup.gfxInited = &TellShellGfxInited;
+    if (setup.createGfxDeviceGLES == nullptr)
+        setup.createGfxDeviceGLES = &CreateNullDeviceForGLES;
+    if (InitializeGfxDevice() == nullptr)
         FailStartupStage("gfx device intialization failed");
-    SetBackendGfxDevice(device);
-    SetGfxDevice(device);
-    SetRenderThreadID(GetCurrentThreadID());
-    if (GetShellCallbacks().gfxInited != nullptr)
-        GetShellCallbacks().gfxInited();
 
     if (!PlayerInitEngineGraphics())
         FailStartupStage("gfx intialization failed");
@@ -351,8 +365,6 @@ void VeltoShutdown()
     PlayerCleanup(true);
     if (GetShellCallbacks().releaseDisplayResources != nullptr)
         GetShellCallbacks().releaseDisplayResources();
-    if (GetBackendGfxDevice() != nullptr)
-        DestroyBackendGfxDevice();
-    SetGfxDevice(nullptr);
+    DestroyGfxDevice();
     PlayerRuntimeTeardown();
 }

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 class FileSystemHandler;
-class GfxDevice;
 
 // What the engine entry layer needs of the shell above it: the shell
 // installs these when its app controller starts (Shell/); each null slot has
@@ -34,11 +33,6 @@ struct PlatformSeams
     // Starts the scripting runtime with the managed and data folders.
     // Default: StartScriptingRuntime.
     bool (*startScriptingRuntime)(const char* managedFolder, const char* dataFolder) = nullptr;
-    // The graphics device for an engine renderer (4 null, 8 and 11 OpenGL
-    // ES, 16 Metal), or null when it cannot be made. Default: the engine's
-    // null renderer for every renderer (the OpenGL ES and Metal devices are
-    // not in this build yet).
-    GfxDevice* (*createGfxDevice)(int renderer) = nullptr;
     // The asset catalog's "res:" handler. Default: none is mounted.
     FileSystemHandler* (*createAssetCatalogHandler)() = nullptr;
     // The splash screen: whether it shows at start-up and its state

@@ -47,6 +47,7 @@ using SceneHandle = int64_t;
     X(builtinSerializationExecutorsRegistered, void())                                                                                     \
     /* start-up, player state and shut-down */                                                                                             \
     X(globalManagersLoaded, void())                                                                                                        \
+    X(beforeGfxDeviceCreated, void())                                                                                                      \
     X(graphicsInitialized, void())                                                                                                         \
     X(playerGraphicsInitialized, void())                                                                                                   \
     X(graphicsCapsReady, void())                                                                                                           \
@@ -124,7 +125,7 @@ enum GlobalCallbackList
         kGlobalCallback_logMessage,
     kGlobalCallbackListCount
 };
-static_assert(kGlobalCallbackListCount == 70, "the engine has 70 callback lists");
+static_assert(kGlobalCallbackListCount == 71, "the engine has 71 callback lists");
 
 struct GlobalCallbacks
 {

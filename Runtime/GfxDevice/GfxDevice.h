@@ -109,6 +109,14 @@ public:
     // Remembered for WaitForPendingJobs.
     void AddPendingJobFence(const JobFence& fence);
 
+    // The frame wait point of the main-thread device: point 4, or the
+    // device's own point, waits for its jobs and geometry jobs, runs the
+    // device callbacks, inserts a CPU fence and polls the GPU fences.
+    static void SyncAtWaitPoint(int point);
+    // The same work on one device without the point test, the pending-job
+    // wait and the fence poll (the threaded client's part).
+    static void SyncFrameWork(GfxDevice& device);
+
     MemLabelId GetMemoryLabel() const { return m_MemLabel; }
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
     bool IsClient() const { return m_IsClient; }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Utilities/CoreString.h"
 
 // Usage bits of a graphics format (bit number = usage value).
 enum GraphicsFormatUsage : uint32_t
@@ -16,30 +17,198 @@ enum GraphicsFormatUsage : uint32_t
     kUsageMSAA8x = 11,
 };
 
+// How IsFormatSupported answers: the format itself, or a compatible fallback
+// is good enough too. Any other value reads as exact.
+enum GraphicsFormatSupportMode : int
+{
+    kFormatSupportExact = 0,
+    kFormatSupportCompatible = 1,
+};
+
+// The OpenGL ES device's own part of the caps (the GL code reaches it through
+// gActiveGLCaps). The OpenGL ES device fills it and adds its further fields;
+// the requirement check and the instancing read the ones here.
+struct GLCapsSection
+{
+    // 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1, 5 and above desktop.
+    int32_t contextLevel = 0;
+    bool forceClamped = false;
+    int32_t glMajorVersion = 0;
+    int32_t glMinorVersion = 0;
+    bool isVideoCore = false;
+    bool isMali = false;
+    bool isAdreno = false;
+    bool isTegra = false;
+    bool isIntel = false;
+    bool isNVIDIA = false;
+    bool isPowerVR = false;
+    bool isAMD = false;
+    bool isVivante = false;
+    // 128 on Adreno GPUs, -1 for no limit.
+    int32_t adrenoInstancingLimit = 0;
+    static constexpr int kMaxShaderProgramKinds = 10;
+    int32_t shaderProgramKinds[kMaxShaderProgramKinds] = {};
+    int32_t shaderProgramKindCount = 0;
+};
+
+// The Metal device's own part of the caps.
+struct MetalCapsSection
+{
+    bool hasStoreAndMultisampleResolve = false;
+    bool hasDeferredStoreActions = false;
+    bool needsMSAAFlagReset = false;
+    bool hasMSAADepthResolve = false;
+    bool hasIndirectDraw = false;
+    bool hasComputePipelineDescriptor = false;
+    bool programFlag = false; // read by the Metal GPU programs
+    bool swapFrontBackStencil = false;
+    bool hasSetBufferOffset = false;
+    bool hasTextureViews = false;
+    bool hasFunctionLabels = false;
+    bool isOS10OrLater = false;
+    bool osAndFamilyFlag = false;
+    bool isAMDGPU = false;
+    bool isAppleGPU = false;
+    bool isIntelGPU = false;
+    bool isNVidiaGPU = false;
+    bool hasGPUFamily2 = false;
+    bool splitCommandBufferCommits = false;
+};
+
 // What the active device can do: one record, filled by the back end while the
-// device is created and read without locks afterwards. This holds the fields
-// the device base reads; the capabilities module completes the record.
+// device is created and read without locks afterwards (only activeTier
+// changes later, through the device).
 struct GraphicsCaps
 {
     GraphicsCaps();
 
+    core::string rendererString;
+    core::string vendorString;
+    core::string versionString;
+    core::string fixedVersionString;
+    core::string driverVersionString;
+    int32_t vendorID = 0;
+    int32_t rendererID = 0;
     uint32_t shaderCaps = 0; // shader requirement bits the device meets
     int32_t activeTier = 2;
+    float videoMemoryMB = 16.0f;
     bool usesOpenGLConventions = false;
     bool usesReverseZ = false;
+    int32_t reservedCount = 0;
+    int32_t maxAnisoLevel = 1;
+    int32_t maxTexUnits = 8;
+    int32_t maxConstantBufferSize = 0;
+    int32_t maxTextureSize = 256;
+    int32_t maxCubeMapSize = 64;
     int32_t maxRenderTextureSize = 128;
+    int32_t maxTextureArraySlices = 1;
+    int32_t maxMRTs = 1;
+    int32_t maxRandomWriteTargets = 0;
+    bool hasAnisoFilter = false;
+    bool hasMipLevelBias = true;
+    bool hasMipMaxLevel = false;
+    bool hasStereoRendering = false;
+    bool hasMultiSample = false;
+    bool hasMultiSampleAutoResolve = false;
+    bool reservedFlag = false;
+    bool hasMultiSample2DArray = false;
+    bool hasMultiSampleAutoResolve2DArray = false;
+    bool hasMemorylessRenderTargets = false;
+    bool hasMemorylessMultiSample = false;
+    bool hasIndependentBlend = false;
+    bool hasBlendMinMax = true;
+    bool hasBlendLogicOps = false;
+    bool hasBlendAdvanced = false;
+    bool hasBlendAdvancedCoherent = false;
+    bool has32BitIndexBuffer = true;
+    bool reportedFeatureFlag = false;
+    bool hasRenderTargetMipmaps = true;
+    bool reservedFlag2 = true;
     uint32_t formatCaps[kGraphicsFormatCount];
+    // [0] default LDR format (sRGB in linear colour space), [1] without sRGB,
+    // [2] default HDR format, [3..5] further defaults.
     int32_t defaultFormats[6] = {4, 8, 48, 92, 90, 141};
+    bool hasMirrorOnceWrap = true;
+    bool hasColorShadowCubemap = false;
+    int32_t attenuationTextureFormat = -1;
+    bool hasNativeQuad = false;
+    bool has3DTextures = false;
+    bool hasNativeShadowCubemap = false;
+    int32_t npotSupport = 0;
+    int32_t npotRTSupport = 0;
+    bool roundRestrictedNPOT = false;
+    bool hasSRGBReadWrite = false;
+    bool hasWideColor = false;
+    bool hasPartialViewportClear = true;
+    bool hasRenderToCubemap = true;
+    bool hasRenderTo3DTexture = false;
+    bool hasShadows = true;
+    bool reportShadowSupport = true;
+    bool hasStereoInstancing = false;
+    bool hasNativeDepthTexture = false;
+    bool hasStencilInDepthTexture = false;
+    bool hasNativeShadowMap = true;
+    bool hasTiledGPU = false;
+    bool hasTiledGPUBinning = false;
+    bool hasFragmentHighPrecision = true;
+    bool reservedFlag3 = true;
+    // 0x1 GPU skinning, 0x4 packed vertex channels can be skinned, 0x10
+    // vertex streams as compute buffers, 0x40 GPU blend shapes.
+    uint32_t gpuSkinningCaps = 0;
+    int32_t reportedLimits[13] = {};
     uint32_t bufferCaps = 0; // bit 0: the back end keeps its own dynamic buffers
+    bool disableSubTextureUpload = false;
+    bool forceDepthClear = false;
+    bool needsPostCreateInit = false;
+    bool reservedMetalFlag = false;
+    bool hasMipStreaming = false;
+    bool hasDynamicResolution = false;
+    bool reservedMetalFlag2 = false;
+    bool hasNativeRenderPass = false;
+    bool hasPrePassRenderLoop = false;
+    bool hasDeferredRenderLoop = false;
+    int32_t singlePassStereoSupport = 0;
+    int32_t reportedCapsValue = 0;
+    uint32_t copyTextureSupport = 0;
+    bool noShadowCascades = false;
+    bool glDeviceFlags[2] = {};
+    bool noDeviceClear = false;
+    bool renderLoopFlags[2] = {};
+    float skyboxEpsilonScale = 1.0f;
+    GLCapsSection gles;
+    MetalCapsSection metal;
     // Per vertex format (Float .. SInt32): bit k-1 set when k components are
     // supported. Every count until the back end says otherwise.
     uint8_t vertexFormatDimensions[13] = {0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF};
-    // 0x1 GPU skinning, 0x4 packed vertex channels can be skinned, 0x10
-    // compute skinning, 0x40 GPU blend shapes.
-    uint8_t skinningCaps = 0;
 
-    // Whether the format has the usage bit. A format outside the table has none.
-    bool IsFormatSupported(GraphicsFormat format, uint32_t usage) const;
+    // Whether the format has the usage bit; in mode 1 a compatible fallback
+    // that has it counts too. A format outside 0..146 has no usage.
+    bool IsFormatSupported(GraphicsFormat format, uint32_t usage, int mode = kFormatSupportExact) const;
+    // The format itself or the first format on its fallback chain with the
+    // usage bit; kFormatNone when there is none.
+    GraphicsFormat FindCompatibleFormat(GraphicsFormat format, uint32_t usage) const;
+    // A back end's format table: every word the base bits | 0x112, then the
+    // usage byte of each texture format OR-ed into both formats of its pair,
+    // then the render bit for each flagged render-texture format (and its
+    // sRGB partner).
+    void InitFormatCaps(uint32_t baseBits, const uint8_t (&textureFormatBits)[66], const bool (&renderTextureFormats)[kRenderTextureFormatCount]);
+    void ResetStrings();
+    // Sets hasPrePassRenderLoop and hasDeferredRenderLoop for the device's
+    // renderer, then runs the caps-ready callbacks.
+    void UpdateRenderPathSupport(int renderer, int physicalMemoryMB);
 };
 
 GraphicsCaps& GetGraphicsCaps();
+// The OpenGL ES section of the caps, as the GL code reaches it.
+extern GLCapsSection* gActiveGLCaps;
+
+// The fallback walk of FindCompatibleFormat over any table of usage words and
+// fallbacks. It stops with kFormatNone when the chain comes back to the start,
+// names itself or runs longer than there are formats (a cycle that misses the
+// start).
+GraphicsFormat FindCompatibleFormatOnChain(const uint32_t* formatCaps, GraphicsFormat format, uint32_t usage,
+                                           GraphicsFormat (*fallbackOf)(GraphicsFormat));
+
+// Empty when the device can run the project; else why not. The renderer is
+// the created device's, the colour space the project's (1 linear).
+core::string CheckGPURequirements(const GraphicsCaps& caps, int renderer, int activeColorSpace);

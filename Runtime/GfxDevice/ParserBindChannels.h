@@ -4,7 +4,17 @@
 
 #include "Runtime/Serialize/ContainerTransfers.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+// The messages of the shader parser, in the order they were found.
+using ShaderParserErrorList = dynamic_array<core::string>;
+
+// Whether a vertex channel may feed a program input: both 0, target -1,
+// target 13..28, (1,1), (2,2), (3,3), or source 4..11 with target 4..12.
+// Otherwise "Invalid channel binding (%d to %d)" joins the errors (when a
+// list is given) and the answer is false.
+bool ValidateChannelBinding(int32_t source, int32_t target, ShaderParserErrorList* errors);
 
 // Which vertex channel feeds which program input, as shader programs store
 // it. A number is kept as an int32 but stored as one signed byte ("SInt8"):
@@ -64,6 +74,28 @@ struct ParserBindChannels
                 m_Channels.push_back(ShaderBindChannel{source, target});
         }
         m_SourceMap |= static_cast<int32_t>(1u << (static_cast<uint32_t>(source) & 31u));
+    }
+
+    // As Bind, but with validation asked for an invalid pair changes nothing
+    // (its message joins the errors).
+    void Bind(int32_t source, int32_t target, bool validate, ShaderParserErrorList* errors)
+    {
+        if (validate && !ValidateChannelBinding(source, target, errors))
+            return;
+        Bind(source, target);
+    }
+
+    // The bound sources as the channels say: bit `source` of every channel
+    // with a target.
+    uint32_t GetSourceMap() const
+    {
+        uint32_t map = 0;
+        for (const ShaderBindChannel& channel : m_Channels)
+        {
+            if (channel.target != -1)
+                map |= 1u << (static_cast<uint32_t>(channel.source) & 31u);
+        }
+        return map;
     }
 
     static const char* GetTypeString() { return "ParserBindChannels"; }

@@ -58,3 +58,5 @@ public:
 IPlayerGfxDevice& GetPlayerGfxDevice();
 // Null puts the default back.
 void SetPlayerGfxDevice(IPlayerGfxDevice* device);
+// Whether a device other than the null default is installed.
+bool IsPlayerGfxDeviceInstalled();

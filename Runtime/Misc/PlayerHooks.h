@@ -51,6 +51,17 @@ struct PlayerHooks
 
 PlayerHooks& GetPlayerHooks();
 
+// The two places in the player loop where the graphics device may wait for
+// its frame work: after the scripts' update and after their late update.
+// Device creation installs its wait-point handlers here.
+struct PlayerLoopDeviceHooks
+{
+    void (*afterScriptUpdate)() = nullptr;
+    void (*afterScriptLateUpdate)() = nullptr;
+};
+
+PlayerLoopDeviceHooks& GetPlayerLoopDeviceHooks();
+
 // What the player asks of the shell.
 struct PlayerShellFunctions
 {

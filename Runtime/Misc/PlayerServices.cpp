@@ -47,6 +47,17 @@ PlayerHooks& GetPlayerHooks()
     return s_PlayerHooks;
 }
 
+PlayerLoopDeviceHooks& GetPlayerLoopDeviceHooks()
+{
+    static PlayerLoopDeviceHooks s_Hooks;
+    return s_Hooks;
+}
+
+bool IsPlayerGfxDeviceInstalled()
+{
+    return s_InstalledIPlayerGfxDevice != nullptr;
+}
+
 PlayerShellFunctions& GetPlayerShellFunctions()
 {
     return s_PlayerShellFunctions;

@@ -9,6 +9,7 @@
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/RunLoop.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Shell/PlayerCommandLine.h"
 #include "Shell/ShellPreparation.h"
 #include "Shell/ShellState.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
     std::vector<int> candidates;
     ShellState& shell = GetShellState();
     shell.hasApiCandidates = PlayerApiCandidates(options, &candidates);
+    SetNullGfxDeviceForNoGraphics(options.api == "none");
     shell.apiCandidates = candidates;
     WatchRunLength(options);
 

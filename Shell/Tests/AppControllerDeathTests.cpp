@@ -4,6 +4,10 @@
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
@@ -263,11 +267,6 @@ bool FailToStartScripting(const char*, const char*)
     return false;
 }
 
-GfxDevice* FailToMakeDevice(int)
-{
-    return nullptr;
-}
-
 class UnsupportedGpu : public IPlayerGfxDevice
 {
 public:
@@ -291,9 +290,10 @@ TEST_F(ShellScenarioTest, EachStartupStageFailsWithItsTextAndCodeOne)
         ::testing::ExitedWithCode(1), "   engine intialization failed");
     EXPECT_EXIT(
         {
-            GetPlatformSeams().createGfxDevice = &FailToMakeDevice;
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {});
+            // Without the no-graphics switch renderer 4 has no device.
+            SetNullGfxDeviceForNoGraphics(false);
             RunPasses(10);
         },
         ::testing::ExitedWithCode(1), "   gfx device intialization failed");
@@ -306,5 +306,34 @@ TEST_F(ShellScenarioTest, EachStartupStageFailsWithItsTextAndCodeOne)
             RunPasses(10);
         },
         ::testing::ExitedWithCode(1), "   gfx intialization failed");
+}
+
+// An OpenGL ES back end whose driver reports ES 2.0 on a context that needs 3.0.
+GfxDevice* MakeOldDriverDevice()
+{
+    void* memory = AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    RecordingGfxDevice* device = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    device->SetRenderer(kGfxRendererOpenGLES3x);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.rendererString = "Old GPU";
+    caps.hasSRGBReadWrite = true;
+    caps.gles.contextLevel = 2;
+    caps.gles.glMajorVersion = 2;
+    caps.gles.glMinorVersion = 0;
+    return device;
+}
+
+TEST_F(ShellScenarioTest, TheStartupRefusesAGPUBelowTheRequirements)
+{
+    EXPECT_EXIT(
+        {
+            GetGfxDeviceSetupServices().createGfxDeviceGLES = &MakeOldDriverDevice;
+            LaunchedShell shell;
+            LaunchShell(shell, m_Data, Home(), {apiOpenGLES3});
+            RunPasses(10);
+        },
+        ::testing::ExitedWithCode(1),
+        "PlayerInitEngineGraphics: GPU not supported; OpenGL ES 3.0 is required. Your GPU \\(Old GPU\\) or OpenGL ES drivers only "
+        "supports OpenGL 2.0");
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Shell/Tests/ShellScenarioSupport.h"
 
@@ -50,6 +51,8 @@ void StartEngineOn(const std::string& dataFolder, const std::string& home)
     VeltoMarkStartTime();
     VeltoStartRuntime(1, argv);
     VeltoStartWithoutGraphics(ParentOf(dataFolder).c_str());
+    // No shell selects an API here: the run is one without graphics.
+    SetNullGfxDeviceForNoGraphics(true);
     VeltoStartGraphics();
 }
 

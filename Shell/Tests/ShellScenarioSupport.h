@@ -15,6 +15,7 @@
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Screen.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
 #include "Shell/ShellPreparation.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
@@ -62,6 +63,8 @@ inline void LaunchShell(LaunchedShell& shell, const std::string& dataFolder, con
     VeltoMarkStartTime();
     VeltoStartRuntime(1, argv);
     GetShellState().hasApiCandidates = true;
+    // A run that names no API runs without graphics, as the player's --api none.
+    SetNullGfxDeviceForNoGraphics(candidates.empty());
     GetShellState().apiCandidates = std::move(candidates);
     SetShellFrameObserver([&shell] { ++shell.frames; });
     shell.controller = controller ? controller : ios::MakeRef<VeltoAppController>();

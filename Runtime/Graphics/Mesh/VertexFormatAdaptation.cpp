@@ -74,7 +74,7 @@ void AdaptVertexFormatsToDevice(const GraphicsCaps& caps, const VertexData& data
             changedMask |= 1u << i;
         }
     }
-    if (!data.HasChannel(kVertexChannelBlendIndices) || (caps.skinningCaps & kSkinningCapsPackedChannels) != 0)
+    if (!data.HasChannel(kVertexChannelBlendIndices) || (caps.gpuSkinningCaps & kSkinningCapsPackedChannels) != 0)
         return;
     static constexpr int kSkinnedDimensions[3] = {3, 3, 4};
     for (int i = kVertexChannelPosition; i <= kVertexChannelTangent; ++i)

@@ -214,6 +214,18 @@ void FinishFrameRenderingSystem()
         PlayerRenderFrame(false);
 }
 
+void EndGraphicsJobsAfterScriptUpdateSystem()
+{
+    if (void (*hook)() = GetPlayerLoopDeviceHooks().afterScriptUpdate)
+        hook();
+}
+
+void EndGraphicsJobsAfterScriptLateUpdateSystem()
+{
+    if (void (*hook)() = GetPlayerLoopDeviceHooks().afterScriptLateUpdate)
+        hook();
+}
+
 void BatchModeUpdateSystem()
 {
     if (!IsFrameRenderingEnabled() || !IsBatchMode())
@@ -322,6 +334,8 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateResetInputAxis, &ResetInputAxisSystem},
     {kPlayerLoopPostLateUpdateMemoryFrameMaintenance, &MemoryFrameMaintenanceSystem},
     {kPlayerLoopPostLateUpdateProfilerEndFrame, &ProfilerEndFrameSystem},
+    {kPlayerLoopPreLateUpdateEndGraphicsJobsAfterScriptUpdate, &EndGraphicsJobsAfterScriptUpdateSystem},
+    {kPlayerLoopPostLateUpdateEndGraphicsJobsAfterScriptLateUpdate, &EndGraphicsJobsAfterScriptLateUpdateSystem},
 };
 } // namespace
 

@@ -85,17 +85,17 @@ TEST(AdaptVertexFormatsToDevice, BoneIndicesForceFloatPositionNormalTangent)
     channels.channels[kVertexChannelBlendIndices] = {0, 28, kVertexFormatUInt8, 4};
     VertexData data;
     data.SetChannels(channels, 1);
-    for (uint8_t skinningCaps : {uint8_t{0}, uint8_t{0x51}, kSkinningCapsPackedChannels})
+    for (uint8_t gpuSkinningCaps : {uint8_t{0}, uint8_t{0x51}, kSkinningCapsPackedChannels})
     {
         GraphicsCaps caps;
-        caps.skinningCaps = skinningCaps;
+        caps.gpuSkinningCaps = gpuSkinningCaps;
         VertexChannelFormats formats{};
         uint32_t changed = 0;
         AdaptVertexFormatsToDevice(caps, data, formats, changed);
-        const bool forced = (skinningCaps & kSkinningCapsPackedChannels) == 0;
-        EXPECT_EQ(changed, forced ? 0b11u : 0u) << int(skinningCaps);
-        EXPECT_EQ(formats.values[kVertexChannelPosition], forced ? 0x0300 : 0x0401) << int(skinningCaps);
-        EXPECT_EQ(formats.values[kVertexChannelNormal], forced ? 0x0300 : 0x0404) << int(skinningCaps);
-        EXPECT_EQ(formats.values[kVertexChannelTangent], 0x0400) << int(skinningCaps);
+        const bool forced = (gpuSkinningCaps & kSkinningCapsPackedChannels) == 0;
+        EXPECT_EQ(changed, forced ? 0b11u : 0u) << int(gpuSkinningCaps);
+        EXPECT_EQ(formats.values[kVertexChannelPosition], forced ? 0x0300 : 0x0401) << int(gpuSkinningCaps);
+        EXPECT_EQ(formats.values[kVertexChannelNormal], forced ? 0x0300 : 0x0404) << int(gpuSkinningCaps);
+        EXPECT_EQ(formats.values[kVertexChannelTangent], 0x0400) << int(gpuSkinningCaps);
     }
 }
