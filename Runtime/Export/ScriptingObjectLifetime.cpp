@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -18,6 +19,7 @@
 namespace
 {
 CanDestroyObjectNowFunction s_CanDestroyObjectNow = nullptr;
+ScriptableObjectWillUnloadFunction s_ScriptableObjectWillUnload = nullptr;
 
 // Objects a search collects before the buffer moves off the stack.
 constexpr size_t kFindObjectsStackCapacity = 250;
@@ -112,6 +114,35 @@ void DestroyObjectImmediateFromScript(Object* object)
     if (object == nullptr || !CanDestroyObjectNow(object))
         return;
     DestroyObjectChecked(object);
+}
+
+void SetScriptableObjectWillUnloadFunction(ScriptableObjectWillUnloadFunction function)
+{
+    s_ScriptableObjectWillUnload = function;
+}
+
+void UnloadAssetFromScript(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (!object->IsPersistent())
+    {
+        ErrorStringObject("UnloadAsset can only be used on assets;", object->GetInstanceID());
+        return;
+    }
+    // A script component without a game object hosts a scriptable object.
+    const bool scriptableObject = object->IsDerivedFrom<MonoBehaviour>() && static_cast<Component*>(object)->GetGameObjectPtr() == nullptr;
+    // No asset-bundle module is built, so nothing here is an asset bundle.
+    if (object->IsDerivedFrom<GameObject>() || (object->IsDerivedFrom<Component>() && !scriptableObject))
+    {
+        ErrorStringObject("UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components or AssetBundles",
+                          object->GetInstanceID());
+        return;
+    }
+    if (scriptableObject && s_ScriptableObjectWillUnload != nullptr)
+        s_ScriptableObjectWillUnload(*object);
+    ObjectRegistryLock lock;
+    UnloadObjectLocked(object);
 }
 
 ScriptingArrayRef FindAllObjectsOfTypeFromScript(ScriptingObjectPtr systemType, int32_t mode)

@@ -22,6 +22,16 @@ void DestroyObjectFromScript(InstanceID instanceID, float delay);
 // rules. Null does nothing.
 void DestroyObjectImmediateFromScript(Object* object);
 
+// Unloads an asset: a persistent object that is no game object, no asset
+// bundle and no component other than a scriptable object's host (whose
+// managed reference is told first, so that its "OnDisable" runs). A scene
+// object, a game object or a component logs why and stays. Null does nothing.
+void UnloadAssetFromScript(Object* object);
+// What the scriptable object's managed reference does before its host is
+// unloaded; the script component fills it. Until then nothing runs first.
+using ScriptableObjectWillUnloadFunction = void (*)(Object& host);
+void SetScriptableObjectWillUnloadFunction(ScriptableObjectWillUnloadFunction function);
+
 // The modes of FindAllObjectsOfTypeFromScript.
 enum FindObjectsMode : int32_t
 {

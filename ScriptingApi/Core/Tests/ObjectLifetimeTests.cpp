@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/ScriptingObjectLifetime.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"
@@ -100,5 +101,38 @@ TEST_F(ObjectLifetimeTest, FindObjectsOfTypeSeesOnlyActiveSceneObjectsAsArraysOf
     EXPECT_EQ(NativesOf(found), (std::vector<Object*>{&onActive}));
     onAsset.SetIsPersistent(false);
     asset.SetIsPersistent(false);
+}
+} // namespace
+
+namespace
+{
+class UnloadAssetTest : public apitest::ScriptingApiTest
+{
+};
+
+TEST_F(UnloadAssetTest, OnlyIndividualAssetsUnload)
+{
+    GameObject& sceneObject = MakeGameObject("Scene");
+    GameObject& prefab = MakeGameObject("Prefab");
+    prefab.SetIsPersistent(true);
+    TestBehaviour& prefabBehaviour = AddTestComponent<TestBehaviour>(prefab);
+    prefabBehaviour.SetIsPersistent(true);
+    MonoScript* asset = CreateObjectFromCode<MonoScript>();
+    asset->SetIsPersistent(true);
+    const InstanceID assetID = asset->GetInstanceID();
+
+    apitest::LoggedMessages log;
+    UnloadAssetFromScript(nullptr);
+    UnloadAssetFromScript(&sceneObject);
+    UnloadAssetFromScript(&prefab);
+    UnloadAssetFromScript(&prefabBehaviour);
+    const std::string refused =
+        "UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components or AssetBundles";
+    EXPECT_EQ(log.messages, (std::vector<std::string>{"UnloadAsset can only be used on assets;", refused, refused}));
+    UnloadAssetFromScript(asset);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(assetID), nullptr);
+    EXPECT_EQ(log.messages.size(), 3u);
+    prefabBehaviour.SetIsPersistent(false);
+    prefab.SetIsPersistent(false);
 }
 } // namespace
