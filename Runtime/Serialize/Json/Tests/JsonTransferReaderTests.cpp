@@ -267,6 +267,15 @@ TEST(JsonTransferReader, EngineTypesRoundTrip)
     EXPECT_EQ(pn, PropertyName{-42});
     EXPECT_EQ(ro, (RectOffset{1, 2, 3, 4}));
     EXPECT_TRUE(AnimationCurve::Equals(&readCurve, &curve));
-    EXPECT_EQ(std::memcmp(&readGradient, &gradient, sizeof(Gradient)), 0);
+    // Every key and time, used or not (the struct's padding is not compared).
+    EXPECT_EQ(readGradient.m_Mode, gradient.m_Mode);
+    EXPECT_EQ(readGradient.m_NumColorKeys, gradient.m_NumColorKeys);
+    EXPECT_EQ(readGradient.m_NumAlphaKeys, gradient.m_NumAlphaKeys);
+    for (int i = 0; i < Gradient::kMaxKeys; ++i)
+    {
+        EXPECT_EQ(readGradient.m_Keys[i], gradient.m_Keys[i]) << i;
+        EXPECT_EQ(readGradient.m_ColorTimes[i], gradient.m_ColorTimes[i]) << i;
+        EXPECT_EQ(readGradient.m_AlphaTimes[i], gradient.m_AlphaTimes[i]) << i;
+    }
     EXPECT_EQ(hex, -1);
 }
