@@ -77,19 +77,6 @@ template <class Fields> struct StoredObject
     Fields fields;
 };
 
-// Reads the stored object into the engine object with the type-converting
-// reader, as a serialized file does.
-template <class Stored> void SafeReadInto(Stored& stored, Object& object)
-{
-    TypeTree tree;
-    BuildTypeTree(stored, tree);
-    const std::vector<uint8_t> bytes = WriteBinary(stored);
-    BytesCache blocks(bytes);
-    SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
-    reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
-    object.DispatchTransferSafeRead(reader);
-}
-
 // Writes the object with the binary writer and reads it into another.
 inline void BinaryCopy(Object& source, Object& destination)
 {

@@ -44,17 +44,6 @@ struct StoredManager
     }
 };
 
-void SafeReadInto(StoredManager& stored, InputManager& manager)
-{
-    TypeTree tree;
-    BuildTypeTree(stored, tree);
-    const std::vector<uint8_t> bytes = WriteBinary(stored);
-    BytesCache blocks(bytes);
-    SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
-    reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
-    manager.DispatchTransferSafeRead(reader);
-}
-
 std::vector<uint8_t> ManagerBytes(InputManager& manager)
 {
     return WriteBinaryWith([&manager](StreamBinaryWriter& writer) { manager.DispatchTransferWrite(writer); });

@@ -95,6 +95,21 @@ uint64_t SafeReadValue(const std::vector<uint8_t>& bytes, const TypeTree& stored
     return reader.GetCachedReader().End();
 }
 
+// Writes `stored` (a value standing for data as an older version or hostile
+// data left it) and reads it into `target` with the type-converting reader
+// under the stored value's own tree, as a serialized file does. `target` is
+// anything with DispatchTransferSafeRead (an engine object).
+template <class Stored, class Target> void SafeReadInto(Stored& stored, Target& target)
+{
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    const std::vector<uint8_t> bytes = WriteBinary(stored);
+    BytesCache blocks(bytes);
+    SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
+    reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
+    target.DispatchTransferSafeRead(reader);
+}
+
 // Appends values in either byte order, for hand-laid data.
 class ByteWriter
 {
