@@ -335,19 +335,13 @@ Ref<GameObject> GameObject::Find(managed::String* name)
     return managed::As<GameObject>(s_GameObjectFind(name).Get());
 }
 
-// ---- Script behaviours and scriptable objects ----
+// ---- MonoBehaviour ----
 
 void MonoBehaviour::Describe(managed::ClassBuilder<MonoBehaviour>& d)
 {
     d.Name("VeltoEngine", "MonoBehaviour", "VeltoEngine.CoreModule.dll");
 }
 MANAGED_CLASS_DEFINE(MonoBehaviour)
-
-void ScriptableObject::Describe(managed::ClassBuilder<ScriptableObject>& d)
-{
-    d.Name("VeltoEngine", "ScriptableObject", "VeltoEngine.CoreModule.dll").Serializable();
-}
-MANAGED_CLASS_DEFINE(ScriptableObject)
 } // namespace VeltoEngine
 
 void managed::ClassOf<VeltoEngine::SendMessageOptions>::Describe(ClassBuilder<VeltoEngine::SendMessageOptions>& d)

@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "ScriptingApi/Core/Object.h"
+#include "ScriptingApi/Core/ScriptableObject.h"
 
 // The engine object classes the engine names by their managed classes:
 // components, behaviours, game objects and scriptable objects. Almost every
@@ -99,11 +100,6 @@ public:
     void BroadcastMessage(managed::String* methodName, managed::Object* parameter, SendMessageOptions options);
     void BroadcastMessageByName(managed::String* methodName) { BroadcastMessage(methodName, nullptr, SendMessageOptions::RequireReceiver); }
     static managed::Ref<GameObject> Find(managed::String* name);
-};
-
-class ScriptableObject : public Object
-{
-    MANAGED_CLASS(ScriptableObject, Object)
 };
 } // namespace VeltoEngine
 
