@@ -2,7 +2,9 @@
 
 // The GL types and enumerants of the OpenGL ES layer. No GL function is
 // declared: every call goes through a GLApi slot resolved at run time.
+#ifndef GL_GLES_PROTOTYPES
 #define GL_GLES_PROTOTYPES 0
+#endif
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
 
