@@ -2,7 +2,6 @@
 
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
-#include <cstring>
 
 #include "Host/iOS/EAGL.h"
 
@@ -20,17 +19,6 @@ size_t BytesPerPixel(uint32_t pixelFormat)
     return 4;
 }
 
-bool DriverHasExtension(const char* name)
-{
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (extensions == nullptr)
-        return false;
-    const size_t length = std::strlen(name);
-    for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name))
-        if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
-            return true;
-    return false;
-}
 } // namespace
 
 Ref<PixelBuffer> PixelBuffer::Create(int width, int height, uint32_t pixelFormat)
@@ -82,7 +70,7 @@ int GLTextureCache::CreateTextureFromImage(PixelBuffer* buffer, uint32_t target,
     glGenTextures(1, &made->m_Name);
     glBindTexture(GL_TEXTURE_2D, made->m_Name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (bgra && DriverHasExtension("GL_EXT_texture_format_BGRA8888"))
+    if (bgra && CurrentContextHasExtension("GL_EXT_texture_format_BGRA8888"))
     {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, buffer->Bytes());
     }

@@ -1,7 +1,6 @@
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
 
 #include <GLES3/gl3.h>
-#include <cstring>
 
 #include "Host/iOS/EAGL.h"
 
@@ -10,19 +9,7 @@ namespace
 class DirectGLESDevice : public IPlatformGLESDevice
 {
 public:
-    bool HasExtension(const char* name) override
-    {
-        if (ios::EAGLContext::Current() == nullptr)
-            return false;
-        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        if (extensions == nullptr)
-            return false;
-        const size_t length = std::strlen(name);
-        for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name))
-            if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
-                return true;
-        return false;
-    }
+    bool HasExtension(const char* name) override { return ios::CurrentContextHasExtension(name); }
 
     void BindFramebuffer(int target, uint32_t framebuffer) override
     {
