@@ -38,6 +38,10 @@ struct GfxDeviceServices
     // Textures: re-upload every loaded texture, re-create every render texture.
     void (*reloadTextures)() = nullptr;
     void (*reloadRenderTextures)() = nullptr;
+    // Shaders: sets to 0 every texture property of the global shader
+    // properties that holds the id (a texture being destroyed). Nothing
+    // while none is installed.
+    void (*clearGlobalShaderTextureID)(TextureID texture) = nullptr;
     // Textures: the asynchronous upload manager.
     void (*configureAsyncUpload)(GfxDevice& device, int timeSliceMS, const AsyncUploadSettings& settings) = nullptr;
     void (*asyncResourceUpload)(GfxDevice& device, AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings) = nullptr;

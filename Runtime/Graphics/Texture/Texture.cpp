@@ -97,6 +97,8 @@ void Texture::PrepareForDestruction()
     Super::PrepareForDestruction();
     if (s_TextureIdMap != nullptr)
         s_TextureIdMap->erase(m_TexID.m_ID);
+    if (GetGfxDeviceServices().clearGlobalShaderTextureID != nullptr)
+        GetGfxDeviceServices().clearGlobalShaderTextureID(m_TexID);
     if (HasGfxDevice())
         GetGfxDevice().FreeTextureID(m_TexID);
     else

@@ -183,8 +183,11 @@ TEST_F(TextureTest, ReloadAllVisitsTexturesByInstanceIdAndTheDeviceReloadCallsIt
     EXPECT_EQ(TestTexture::Journal().size(), 4u);
 }
 
-TEST_F(TextureTest, DestructionFreesTheIdAndDropsItFromTheIdMap)
+TEST_F(TextureTest, DestructionFreesTheIdAndDropsItFromTheIdMapAndTheGlobalProperties)
 {
+    static std::vector<uint32_t> s_Cleared;
+    s_Cleared.clear();
+    GetGfxDeviceServices().clearGlobalShaderTextureID = [](TextureID id) { s_Cleared.push_back(id.m_ID); };
     TestTexture& texture = NewTexture();
     const TextureID id = texture.GetTextureID();
     Texture::InsertIntoTextureIdMap(id, &texture);
@@ -194,6 +197,7 @@ TEST_F(TextureTest, DestructionFreesTheIdAndDropsItFromTheIdMap)
     m_Device.ClearLog();
     Destroy(texture);
     EXPECT_EQ(Texture::FindTextureByID(id), nullptr);
+    EXPECT_EQ(s_Cleared, std::vector<uint32_t>{id.m_ID});
     ASSERT_EQ(m_Device.CountCalls(kGfxOpFreeTextureID), 1);
     EXPECT_EQ(m_Device.GetCall(0).Get<TextureID>(0), id);
 }
