@@ -54,10 +54,6 @@ struct GfxDeviceServices
     // Textures: re-upload every loaded texture, re-create every render texture.
     void (*reloadTextures)() = nullptr;
     void (*reloadRenderTextures)() = nullptr;
-    // Shaders: sets to 0 every texture property of the global shader
-    // properties that holds the id (a texture being destroyed). Nothing
-    // while none is installed.
-    void (*clearGlobalShaderTextureID)(TextureID texture) = nullptr;
     // Textures: the asynchronous upload manager.
     void (*configureAsyncUpload)(GfxDevice& device, int timeSliceMS, const AsyncUploadSettings& settings) = nullptr;
     void (*asyncResourceUpload)(GfxDevice& device, AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings) = nullptr;
@@ -72,6 +68,10 @@ struct GfxDeviceServices
     // frame-buffer inputs to shaders through it. Nothing while none is
     // installed.
     void (*setGlobalShaderTexture)(int32_t propertyID, Texture* texture, uint32_t flags) = nullptr;
+    // Shaders: on the same sheet, sets to 0 every texture property of the global shader
+    // properties that holds the id (a texture being destroyed). Nothing
+    // while none is installed.
+    void (*clearGlobalShaderTextureID)(TextureID texture) = nullptr;
     // Textures: lets the GPU fence manager, when it exists, poll its queue.
     void (*pollGPUFences)() = nullptr;
 

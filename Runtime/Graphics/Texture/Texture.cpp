@@ -79,12 +79,16 @@ void Texture::InitializeClass()
     if (s_TextureIdMap == nullptr)
         s_TextureIdMap = new (AllocateMemory(sizeof(TextureIdMap), alignof(TextureIdMap), kMemTexture, 0, __FILE__, __LINE__)) TextureIdMap();
     GetGfxDeviceServices().reloadTextures = &ReloadTexturesForDevice;
+    GetGfxDeviceServices().findTextureByID = &Texture::FindTextureByID;
 }
 
 void Texture::CleanupClass()
 {
-    if (GetGfxDeviceServices().reloadTextures == &ReloadTexturesForDevice)
-        GetGfxDeviceServices().reloadTextures = nullptr;
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    if (services.reloadTextures == &ReloadTexturesForDevice)
+        services.reloadTextures = nullptr;
+    if (services.findTextureByID == &Texture::FindTextureByID)
+        services.findTextureByID = nullptr;
     if (s_TextureIdMap == nullptr)
         return;
     s_TextureIdMap->~TextureIdMap();

@@ -194,6 +194,7 @@ TEST_F(TextureTest, DestructionFreesTheIdAndDropsItFromTheIdMapAndTheGlobalPrope
     TestTexture& other = NewTexture();
     Texture::InsertIntoTextureIdMap(id, &other);
     EXPECT_EQ(Texture::FindTextureByID(id), &texture);
+    EXPECT_EQ(GetGfxDeviceServices().findTextureByID(id), &texture);
     m_Device.ClearLog();
     Destroy(texture);
     EXPECT_EQ(Texture::FindTextureByID(id), nullptr);
