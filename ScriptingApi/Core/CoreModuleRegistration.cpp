@@ -2,6 +2,7 @@
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/ValueTypes.h"
 #include "ScriptingApi/Core/VeltoException.h"
 
 namespace VeltoEngine
@@ -27,6 +28,21 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<HoverTextAttribute>();
     image.Register<MultiLineTextAttribute>();
     image.Register<EngineApiVersionAttribute>();
+    image.Register<Vector2>();
+    image.Register<Vector4>();
+    image.Register<Matrix4x4>();
+    image.Register<Rect>();
+    image.Register<Bounds>();
+    image.Register<Ray>();
+    image.Register<Plane>();
+    image.Register<Color>();
+    image.Register<Color32>();
+    image.Register<LayerMask>();
+    image.Register<RangeInt>();
+    image.Register<ValueLimitsAttribute>();
+    image.Register<FloatLimits>();
+    image.Register<Mathf>();
+    image.Register<Random>();
 }
 } // namespace
 
