@@ -5,6 +5,10 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class ComputeBuffer;
+class Matrix4x4f;
+class Texture;
+
 // What the device's base behaviour needs of other engine modules, as one table
 // of functions that those modules install at start-up. An entry that is not
 // installed is null and the device skips that part of its work (the defaults
@@ -24,6 +28,18 @@ struct GfxDeviceServices
     // Meshes: creates and destroys a device's dynamic vertex and index buffer.
     DynamicVBO* (*createDynamicVBO)(GfxDevice& device, MemLabelId label) = nullptr;
     void (*destroyDynamicVBO)(DynamicVBO* vbo, MemLabelId label) = nullptr;
+    // Meshes: the declaration of the 88-byte immediate-mode vertex for a
+    // channel mask (null while none is installed).
+    VertexDeclaration* (*immediateVertexDeclaration)(GfxDevice& device, uint32_t channelMask) = nullptr;
+    // Meshes: writes vertexCount vertices from the source (starting at
+    // firstVertex, laid out as the streams say) transformed by the matrix into
+    // the destination, with the channels of the mask. Without it dynamic
+    // batching drops every mesh.
+    void (*transformBatchVertexData)(const uint8_t* source, uint32_t firstVertex, uint32_t vertexCount, const VertexStreamsLayout& layout,
+                                     const Matrix4x4f& matrix, uint32_t channelMask, uint8_t* destination) = nullptr;
+    // Shaders: copies size bytes into a compute buffer (what a compute
+    // geometry job wrote). Nothing while none is installed.
+    void (*setComputeBufferData)(ComputeBuffer* buffer, const void* data, uint32_t size) = nullptr;
     // Meshes and textures: drop one reference of shared data; the last one
     // destroys and frees it.
     void (*releaseSharedMeshData)(SharedMeshData* data) = nullptr;
@@ -44,6 +60,14 @@ struct GfxDeviceServices
     // Quality settings: the value of the current quality level that dynamic
     // resolution records each frame (0 when none is installed).
     int32_t (*currentQualityLevelValue)() = nullptr;
+    // Textures: the texture registered under a texture id, null for none
+    // (null while none is installed).
+    Texture* (*findTextureByID)(TextureID texture) = nullptr;
+    // Shaders: sets a texture on the global shader property sheet (property
+    // id, texture or null, flags); the emulated render passes give their
+    // frame-buffer inputs to shaders through it. Nothing while none is
+    // installed.
+    void (*setGlobalShaderTexture)(int32_t propertyID, Texture* texture, uint32_t flags) = nullptr;
     // Textures: lets the GPU fence manager, when it exists, poll its queue.
     void (*pollGPUFences)() = nullptr;
 

@@ -28,6 +28,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<HoverTextAttribute>();
     image.Register<MultiLineTextAttribute>();
     image.Register<EngineApiVersionAttribute>();
+    image.Register<SendMessageOptions>();
     image.Register<Vector2>();
     image.Register<Vector4>();
     image.Register<Matrix4x4>();
