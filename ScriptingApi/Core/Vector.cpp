@@ -392,19 +392,6 @@ bool Vector3::op_Equality(Vector3 lhs, Vector3 rhs)
     return SqrMagnitude(op_Subtraction(lhs, rhs)) < kVectorEqualityThreshold;
 }
 
-float Vector3::Magnitude(Vector3 v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-Vector3 Vector3::Normalize(Vector3 v)
-{
-    const float length = Magnitude(v);
-    if (length > 1e-5f)
-        return op_Division(v, length);
-    return Vector3(0.0f, 0.0f, 0.0f);
-}
-
 float Vector3::Distance(Vector3 a, Vector3 b)
 {
     const Vector3 difference(a.x - b.x, a.y - b.y, a.z - b.z);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Object.h"
@@ -95,11 +96,17 @@ struct Vector3
     static float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static Vector3 Cross(Vector3 a, Vector3 b) { return Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); }
     float get_magnitude() const { return Magnitude(*this); }
-    static float Magnitude(Vector3 v);
+    static float Magnitude(Vector3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
     float SquaredLength() const { return x * x + y * y + z * z; }
     static float SqrMagnitude(Vector3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
     // Zero when the length is 1e-5 or less.
-    static Vector3 Normalize(Vector3 v);
+    static Vector3 Normalize(Vector3 v)
+    {
+        const float length = Magnitude(v);
+        if (length > 1e-5f)
+            return op_Division(v, length);
+        return Vector3(0.0f, 0.0f, 0.0f);
+    }
     Vector3 get_normalized() const { return Normalize(*this); }
     static float Distance(Vector3 a, Vector3 b);
     static Vector3 ClampMagnitude(Vector3 vector, float maxLength);
