@@ -120,6 +120,7 @@ void VariantCache::Clear()
 {
     VELTO_FREE(kMemShader, m_Buckets);
     m_Buckets = nullptr;
+    m_BucketCount = 0;
     m_Count = 0;
     Rebuild(kVariantCacheMinBuckets);
 }
