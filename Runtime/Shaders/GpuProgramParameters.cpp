@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -55,11 +56,11 @@ void SortAndCountValues(dynamic_array<GpuProgramParameters::ValueParameter>& val
     matrices = static_cast<uint32_t>(values.size() - i);
 }
 
-int32_t ValueSectionSize(const dynamic_array<GpuProgramParameters::ValueParameter>& values)
+int64_t ValueSectionSize(const dynamic_array<GpuProgramParameters::ValueParameter>& values)
 {
-    int32_t size = 4;
+    int64_t size = 4;
     for (const GpuProgramParameters::ValueParameter& value : values)
-        size += static_cast<int32_t>(DeclaredCount(value) * kUploadElementSizes[UploadKindOf(value)]) + 4;
+        size += static_cast<int64_t>(DeclaredCount(value)) * kUploadElementSizes[UploadKindOf(value)] + 4;
     return size;
 }
 
@@ -253,17 +254,17 @@ void GpuProgramParameters::AddBufferParam(const char* name, int32_t index, dynam
 void GpuProgramParameters::ComputeValueBufferSize()
 {
     SortAndCountValues(m_Values, m_FloatCount, m_VectorCount, m_MatrixCount);
-    int32_t size = ValueSectionSize(m_Values);
+    int64_t size = ValueSectionSize(m_Values);
     for (ConstantBuffer& buffer : m_ConstantBuffers)
     {
         SortAndCountValues(buffer.values, buffer.floatCount, buffer.vectorCount, buffer.matrixCount);
         const bool skipped = buffer.kind == kGpuConstantBufferInstancing || buffer.kind == kGpuConstantBufferWellKnown;
         size += skipped ? 4 : ValueSectionSize(buffer.values);
     }
-    size += 4 + 16 * static_cast<int32_t>(m_Textures.size());
-    size += 4 + 8 * static_cast<int32_t>(m_Samplers.size());
-    size += 20 * static_cast<int32_t>(m_Buffers.size()) + 4;
-    m_ValueBufferSize = size;
+    size += 4 + 16 * static_cast<int64_t>(m_Textures.size());
+    size += 4 + 8 * static_cast<int64_t>(m_Samplers.size());
+    size += 20 * static_cast<int64_t>(m_Buffers.size()) + 4;
+    m_ValueBufferSize = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
 void GpuProgramParameters::WriteValues(const ShaderPropertySheet* local, const ShaderPropertySheet* global, dynamic_array<uint8_t>& buffer,

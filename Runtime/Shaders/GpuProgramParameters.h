@@ -168,7 +168,7 @@ public:
     void AddBufferParam(const char* name, int32_t index, dynamic_array<int32_t>* propertyIds, int32_t secondIndex = -1, int32_t thirdIndex = -1);
 
     // Sorts every value list (rows, columns, non-matrix first), counts the
-    // groups and stores the size estimate of a value buffer.
+    // groups and stores the size estimate of a value buffer (at most INT32_MAX).
     void ComputeValueBufferSize();
 
     // Appends one draw's values, resolved from the local sheet, the global

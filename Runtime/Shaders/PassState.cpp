@@ -95,7 +95,7 @@ int32_t PassState::UseErrorShaderPrograms(Shader* shader, SubProgram* out[kShade
 {
     for (int32_t s = 0; s < kShaderProgramSlotCount; ++s)
         out[s] = nullptr;
-    Shader* errorShader = Shader::PeekErrorShader();
+    Shader* errorShader = Shader::GetErrorShader();
     IntShader* runtime = errorShader != nullptr ? errorShader->GetParsedShader() : nullptr;
     if (runtime != nullptr)
     {

@@ -24,6 +24,8 @@ constexpr int32_t kRendererChannelMaskFromBindings[] = {2, 14, 18, 23};
 // Parameter counts and array sizes travel in 16 bits of the value buffer.
 constexpr int32_t kMaxParameterCount = 0xFFFF;
 constexpr int32_t kVertexAttributeMinimum = 13;
+// Most bytes one draw's values of a variant may take.
+constexpr int32_t kMaxValueBufferBytes = 16 * 1024 * 1024;
 
 template <size_t N> bool IsOneOf(int32_t value, const int32_t (&list)[N])
 {
@@ -347,6 +349,15 @@ bool SubProgram::FillParameters(const SerializedSubProgram& record, Shader* shad
     for (const BufferBinding& buffer : record.m_BufferParams)
         parameters.AddBufferParam(buffer.m_Name.c_str(), buffer.m_Index, names, -1, -1);
     parameters.ComputeValueBufferSize();
+    if (parameters.GetValueBufferSizeEstimate() > kMaxValueBufferBytes)
+    {
+        LogMessageOnce(Format("Shader '%s' has a variant whose values take %d bytes or more, more than the %d a draw may upload; the variant is "
+                              "skipped.",
+                              SubProgramShaderName(shader), parameters.GetValueBufferSizeEstimate(), kMaxValueBufferBytes)
+                           .c_str(),
+                       kLogModeScriptingWarning, SubProgramShaderInstanceID(shader));
+        return false;
+    }
     return true;
 }
 

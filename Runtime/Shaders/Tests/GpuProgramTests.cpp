@@ -243,6 +243,27 @@ TEST_F(GpuProgramTest, TexturesFallBackToTheDefaultOfTheirDimension)
                                                   "undefined behavior. Please use Texture2DMS in the shader.");
 }
 
+TEST_F(GpuProgramTest, SectionsAreHandedToTheDevice)
+{
+    GpuProgramParameters parameters;
+    parameters.AddTextureParam("_MainTex", 0, 0, false, kTexDim2D, nullptr);
+    parameters.GetSamplers().push_back({0, 5});
+    parameters.ComputeValueBufferSize();
+    dynamic_array<uint8_t> buffer;
+    parameters.WriteValues(nullptr, nullptr, buffer, 0, nullptr, nullptr);
+    const uint8_t* textures = buffer.data() + 4;
+    const uint8_t* afterTextures = ApplyTextureSection(textures, 2);
+    EXPECT_EQ(afterTextures, textures + 4 + 16);
+    EXPECT_EQ(device.CountCalls(kGfxOpSetTextures), 1);
+    const uint8_t* samplers = afterTextures + 4;
+    EXPECT_EQ(ApplySamplerSection(samplers, 2), buffer.data() + buffer.size());
+    EXPECT_EQ(device.CountCalls(kGfxOpSetTextureSamplers), 1);
+
+    const uint32_t empty = 0;
+    EXPECT_EQ(ApplyTextureSection(reinterpret_cast<const uint8_t*>(&empty), 2), reinterpret_cast<const uint8_t*>(&empty) + 4);
+    EXPECT_EQ(device.CountCalls(kGfxOpSetTextures), 1);
+}
+
 TEST_F(GpuProgramTest, BuiltinValuesAreReadFromTheDevicesBlock)
 {
     const BuiltinShaderValues& block = device.GetBuiltinShaderValues();

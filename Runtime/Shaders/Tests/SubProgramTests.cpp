@@ -250,6 +250,13 @@ TEST_F(SubProgramTest, ParameterCountsBeyondSixteenBitsAreRefused)
     fits.AddVectorParam("_Fits", 0, 0xFFFF, 0, 4);
     EXPECT_NE(Load(fits, shader), nullptr);
     EXPECT_EQ(CountContaining(capture, "Shader 'Hostile' has a variant whose parameter array sizes or counts exceed 65535"), 1u);
+
+    // Within the limits one by one, too much for one draw together.
+    SerializedSubProgram heavy = MakeVariant(9);
+    for (int i = 0; i < 5; ++i)
+        heavy.AddMatrixParam(core::string(("_Heavy" + std::to_string(i)).c_str()), 0, 0xFFFF, 0, 4);
+    EXPECT_EQ(Load(heavy, shader), nullptr);
+    EXPECT_EQ(CountContaining(capture, "Shader 'Hostile' has a variant whose values take"), 1u);
 }
 
 TEST_F(SubProgramTest, SamplersAndBuffers)
