@@ -184,12 +184,27 @@ constexpr uint64_t kGLVertexFormatNormalized = 1ull << 33;
 // The table for a level (format 1, half float, differs on level 1).
 void FillGLVertexFormatTable(int level, uint64_t (&table)[kGLVertexFormatCount]);
 
+// The GL form of a GraphicsFormat: internal format, format and type (format
+// and type 0 for compressed formats), and kGLFormatImmutableStorage when the
+// texture is allocated with glTexStorage rather than glTexImage.
+constexpr uint32_t kGLFormatImmutableStorage = 0x1;
+struct GLFormatEntry
+{
+    GLenum internalFormat;
+    GLenum format;
+    GLenum type;
+    uint32_t flags;
+};
+// The table for a level and the caps filled so far.
+void FillGLFormatTable(int level, const GraphicsCaps& caps, GLFormatEntry (&table)[kGraphicsFormatCount]);
+
 // Tables that depend on the caps, filled by GLApi::Init.
 struct GLTranslationTables
 {
     GLenum framebufferTargets[2] = {GL_FRAMEBUFFER, GL_FRAMEBUFFER}; // slot 0 draw, 1 read
     GLenum labelKinds[10] = {};
     uint64_t vertexFormats[kGLVertexFormatCount] = {};
+    GLFormatEntry formats[kGraphicsFormatCount] = {};
 };
 
 struct GLVertexAttributeRecord
@@ -397,6 +412,9 @@ bool GLCapsMultisampledRenderToTexture(bool clamped);
 bool GLCapsTextureStorage(const GraphicsCaps& caps, int level, bool clamped);
 bool GLCapsMultipleRenderTargets(int level);
 bool GLCapsTimerQuery(bool clamped);
+// The usage word of every GraphicsFormat (step 8 of InitGLCaps): read once the
+// level, clamping, extensions, vendor flags and shader bits are final.
+void FillGLFormatUsage(GraphicsCaps& caps, int level, bool clamped);
 
 // Drains the GL error queue, reporting each error (at most eleven) with the
 // caller's file and line; true when no error was pending.
