@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Runtime/Export/KeyframeArrays.h"
 #include "Runtime/Export/Resources.bindings.h"
+#include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -164,10 +165,15 @@ TEST_F(ResourcesAndScenesApiTest, SceneEventsReachTheirListeners)
     sm::SceneManager::Internal_SceneLoaded(sm::Scene{4}, sm::LoadSceneMode::Additive);
     sm::SceneManager::Internal_ActiveSceneChanged(sm::Scene{1}, sm::Scene{2});
     sm::SceneManager::Internal_SceneUnloaded(sm::Scene{4});
-    sm::SceneManager::remove_sceneLoaded(onLoaded.Get());
-    sm::SceneManager::Internal_SceneLoaded(sm::Scene{4}, sm::LoadSceneMode::Additive);
     EXPECT_EQ(loaded, 5);
     EXPECT_EQ(changed, 12);
+    InvokeManagedSceneLoaded(6, 1);
+    InvokeManagedActiveSceneChanged(kSceneHandleNone, 3);
+    EXPECT_EQ(loaded, 12);
+    EXPECT_EQ(changed, 3);
+    sm::SceneManager::remove_sceneLoaded(onLoaded.Get());
+    sm::SceneManager::Internal_SceneLoaded(sm::Scene{4}, sm::LoadSceneMode::Additive);
+    EXPECT_EQ(loaded, 12);
     managed::GetStatics<sm::SceneManagerStatics>()->activeSceneChanged = nullptr;
 }
 
