@@ -299,6 +299,25 @@ public:
     // when it has rebound its vertex declaration.
     bool vertexDeclarationNeedsRebind = false;
 
+    // Buffer objects. Uploads bind the buffer to one fixed upload target (the
+    // given target index only with usesBufferOwnTargetForUploads), so the
+    // array and element-array bindings of draws stay as they are.
+    GLenum BindForUpload(GLuint name, int targetIndex);
+    GLuint CreateBuffer(int targetIndex, uint64_t size, const void* data, GLenum usage);
+    // Unbinds the name from every cached binding that holds it first.
+    void DeleteBuffer(GLuint& name);
+    void BufferData(GLuint name, int targetIndex, uint64_t size, const void* data, GLenum usage);
+    void BufferSubData(GLuint name, int targetIndex, uint64_t offset, uint64_t size, const void* data);
+    void* MapBufferRange(GLuint name, int targetIndex, uint64_t offset, uint64_t length, GLbitfield access);
+    void UnmapBuffer(GLuint name, int targetIndex);
+    void FlushMappedRange(GLuint name, int targetIndex, uint64_t offset, uint64_t length);
+    void CopyBufferSubData(GLuint source, GLuint destination, uint64_t sourceOffset, uint64_t destinationOffset,
+                           uint64_t size);
+    void ClearBuffer(GLuint name, int targetIndex, uint64_t offset, uint64_t length);
+    // The cached name of a per-target slot (0..5) or of an indexed point.
+    GLuint GetBoundBuffer(GLBufferSlot slot) const { return m_BufferBindings[slot]; }
+    GLuint GetBoundBufferBase(GLIndexedBufferKind kind, int point) const;
+
     // Draws and commands.
     void DrawArrays(int primitive, int first, int count, int instances);
     void DrawElements(int primitive, uint64_t byteOffset, int indexCount, int baseVertex, int instances, int indexSize);
@@ -344,6 +363,13 @@ public:
     ThreadId GetOwnerThread() const { return m_OwnerThread; }
     const GLVertexAttributeRecord& GetVertexAttribute(int location) const { return m_VertexAttributes[location]; }
     GLuint GetBoundTexture(int unit) const { return m_TextureUnits[unit].name; }
+    int GetActiveTextureUnit() const { return m_ActiveTextureUnit; }
+    const GraphicsCaps& GetCaps() const { return *m_Caps; }
+
+    // Renderbuffers in the format table's internal format; names in/out
+    // become -1 once deleted.
+    GLuint CreateRenderbuffer(int samples, GraphicsFormat format, int width, int height);
+    void DeleteRenderbuffer(GLuint& name);
     GLenum GetBoundTextureTarget(int unit) const { return m_TextureUnits[unit].target; }
 
 private:
