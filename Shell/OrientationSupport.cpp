@@ -48,14 +48,15 @@ int EnabledOrientationMask()
 
 ios::AffineTransform TransformForOrientation(int orientation)
 {
+    // Quarter turns with exact entries, so that turned sizes stay whole.
     switch (orientation)
     {
     case 2:
-        return ios::AffineTransform::Rotation(M_PI);
+        return {-1.0, 0.0, 0.0, -1.0, 0.0, 0.0}; // pi
     case 3:
-        return ios::AffineTransform::Rotation(M_PI / 2.0);
+        return {0.0, 1.0, -1.0, 0.0, 0.0, 0.0}; // pi/2
     case 4:
-        return ios::AffineTransform::Rotation(-M_PI / 2.0);
+        return {0.0, -1.0, 1.0, 0.0, 0.0, 0.0}; // -pi/2
     default:
         return ios::AffineTransform::Identity();
     }
