@@ -1,6 +1,8 @@
 #include "Runtime/Export/SceneManager.bindings.h"
 
 #include "Runtime/Export/AsyncOperation.bindings.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -17,6 +19,16 @@ const Scene* LoadedSceneOfHandle(int32_t handle)
         if (const Scene* scene = scenes->GetSceneAt(i); scene != nullptr && scene->GetHandle() == handle)
             return scene;
     return nullptr;
+}
+int32_t ManagedSceneHandle(SceneHandle handle)
+{
+    return handle == kSceneHandleNone ? 0 : static_cast<int32_t>(handle);
+}
+
+ScriptingMethod CoreSceneManagerMethod(ScriptingMethod CoreScriptingClasses::*member)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    return core != nullptr ? core->*member : nullptr;
 }
 } // namespace
 
@@ -76,4 +88,40 @@ int32_t Scene_GetBuildIndexInternal(int32_t sceneHandle)
 {
     const Scene* scene = LoadedSceneOfHandle(sceneHandle);
     return scene != nullptr ? scene->GetBuildIndex() : -1;
+}
+
+void InvokeManagedSceneLoaded(SceneHandle scene, int mode)
+{
+    ScriptingMethod method = CoreSceneManagerMethod(&CoreScriptingClasses::sceneManagerInternalSceneLoaded);
+    if (method == nullptr)
+        return;
+    int32_t handle = ManagedSceneHandle(scene);
+    ScriptingMethodCall call(method);
+    call.AddStructByAddress(&handle);
+    call.AddInt(mode);
+    call.Invoke();
+}
+
+void InvokeManagedSceneUnloaded(SceneHandle scene)
+{
+    ScriptingMethod method = CoreSceneManagerMethod(&CoreScriptingClasses::sceneManagerInternalSceneUnloaded);
+    if (method == nullptr)
+        return;
+    int32_t handle = ManagedSceneHandle(scene);
+    ScriptingMethodCall call(method);
+    call.AddStructByAddress(&handle);
+    call.Invoke();
+}
+
+void InvokeManagedActiveSceneChanged(SceneHandle previous, SceneHandle active)
+{
+    ScriptingMethod method = CoreSceneManagerMethod(&CoreScriptingClasses::sceneManagerInternalActiveSceneChanged);
+    if (method == nullptr)
+        return;
+    int32_t previousHandle = ManagedSceneHandle(previous);
+    int32_t activeHandle = ManagedSceneHandle(active);
+    ScriptingMethodCall call(method);
+    call.AddStructByAddress(&previousHandle);
+    call.AddStructByAddress(&activeHandle);
+    call.Invoke();
 }

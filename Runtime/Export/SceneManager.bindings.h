@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of VeltoEngine.SceneManagement.Scene and
@@ -28,3 +29,10 @@ ScriptingObjectRef SceneManager_LoadSceneAsyncNameIndexInternal_Injected(Scripti
                                                                          bool mustCompleteNextFrame);
 ScriptingStringRef Scene_GetNameInternal(int32_t sceneHandle);
 int32_t Scene_GetBuildIndexInternal(int32_t sceneHandle);
+
+// The managed SceneManager hears of the engine's scene list changes (its
+// Internal_ entries, which raise its events); start-up installs these as the
+// scene loads' managed hooks. No scene is handle 0 there.
+void InvokeManagedSceneLoaded(SceneHandle scene, int mode);
+void InvokeManagedSceneUnloaded(SceneHandle scene);
+void InvokeManagedActiveSceneChanged(SceneHandle previous, SceneHandle active);

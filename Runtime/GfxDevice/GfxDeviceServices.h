@@ -21,7 +21,7 @@ struct GfxDeviceServices
     int32_t (*registerShaderPropertyName)(const char* name) = nullptr;
     // Shaders: a back-end GPU program for the renderer (null when none).
     GpuProgram* (*createGpuProgramForRenderer)(int renderer, int programType, const uint8_t* source, uint32_t sourceSize,
-                                               GpuProgramParameters* outParameters) = nullptr;
+                                               GpuProgramCreationRecord* record) = nullptr;
     // Shaders: releases a GPU program.
     void (*releaseGpuProgram)(GpuProgram* program) = nullptr;
 
@@ -68,6 +68,10 @@ struct GfxDeviceServices
     // frame-buffer inputs to shaders through it. Nothing while none is
     // installed.
     void (*setGlobalShaderTexture)(int32_t propertyID, Texture* texture, uint32_t flags) = nullptr;
+    // Shaders: on the same sheet, sets to 0 every texture property of the global shader
+    // properties that holds the id (a texture being destroyed). Nothing
+    // while none is installed.
+    void (*clearGlobalShaderTextureID)(TextureID texture) = nullptr;
     // Textures: lets the GPU fence manager, when it exists, poll its queue.
     void (*pollGPUFences)() = nullptr;
 

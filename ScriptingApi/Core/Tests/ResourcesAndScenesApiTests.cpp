@@ -6,11 +6,16 @@
 
 #include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
+#include "Host/ManagedRuntime/Statics.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Export/KeyframeArrays.h"
 #include "Runtime/Export/Resources.bindings.h"
+#include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
@@ -164,10 +169,15 @@ TEST_F(ResourcesAndScenesApiTest, SceneEventsReachTheirListeners)
     sm::SceneManager::Internal_SceneLoaded(sm::Scene{4}, sm::LoadSceneMode::Additive);
     sm::SceneManager::Internal_ActiveSceneChanged(sm::Scene{1}, sm::Scene{2});
     sm::SceneManager::Internal_SceneUnloaded(sm::Scene{4});
-    sm::SceneManager::remove_sceneLoaded(onLoaded.Get());
-    sm::SceneManager::Internal_SceneLoaded(sm::Scene{4}, sm::LoadSceneMode::Additive);
     EXPECT_EQ(loaded, 5);
     EXPECT_EQ(changed, 12);
+    InvokeManagedSceneLoaded(6, 1);
+    InvokeManagedActiveSceneChanged(kSceneHandleNone, 3);
+    EXPECT_EQ(loaded, 12);
+    EXPECT_EQ(changed, 3);
+    sm::SceneManager::remove_sceneLoaded(onLoaded.Get());
+    sm::SceneManager::Internal_SceneLoaded(sm::Scene{4}, sm::LoadSceneMode::Additive);
+    EXPECT_EQ(loaded, 12);
     managed::GetStatics<sm::SceneManagerStatics>()->activeSceneChanged = nullptr;
 }
 
