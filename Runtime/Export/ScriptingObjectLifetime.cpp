@@ -13,13 +13,13 @@
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
 CanDestroyObjectNowFunction s_CanDestroyObjectNow = nullptr;
-ScriptableObjectWillUnloadFunction s_ScriptableObjectWillUnload = nullptr;
 
 // Objects a search collects before the buffer moves off the stack.
 constexpr size_t kFindObjectsStackCapacity = 250;
@@ -58,6 +58,14 @@ void DisableBehavioursBeforeDestroy(Object& object)
     }
 }
 
+// A script component whose script is a scriptable object: it lives outside
+// any scene and any game object.
+bool HostsScriptableObject(Object& object)
+{
+    return object.IsDerivedFrom<MonoBehaviour>() &&
+           static_cast<MonoBehaviour&>(object).GetMonoBehaviourReference().GetScriptKind() == kScriptKindScriptableObject;
+}
+
 bool KeptByFindMode(Object& object, int32_t mode)
 {
     if (mode != kFindObjectsIncludingHidden && (object.GetHideFlags() & kHideFlagsKeepOnSceneLoad) != 0)
@@ -68,14 +76,12 @@ bool KeptByFindMode(Object& object, int32_t mode)
         return false;
     if (object.IsDerivedFrom<GameObject>())
         return static_cast<GameObject&>(object).IsActive();
+    if (HostsScriptableObject(object))
+        return true;
     if (object.IsDerivedFrom<Component>())
     {
-        // A script component without a game object hosts a scriptable
-        // object, which lives in memory outside any scene.
         GameObject* owner = static_cast<Component&>(object).GetGameObjectPtr();
-        if (owner == nullptr)
-            return object.IsDerivedFrom<MonoBehaviour>();
-        return owner->IsActive();
+        return owner != nullptr && owner->IsActive();
     }
     return true;
 }
@@ -116,11 +122,6 @@ void DestroyObjectImmediateFromScript(Object* object)
     DestroyObjectChecked(object);
 }
 
-void SetScriptableObjectWillUnloadFunction(ScriptableObjectWillUnloadFunction function)
-{
-    s_ScriptableObjectWillUnload = function;
-}
-
 void UnloadAssetFromScript(Object* object)
 {
     if (object == nullptr)
@@ -130,17 +131,17 @@ void UnloadAssetFromScript(Object* object)
         ErrorStringObject("UnloadAsset can only be used on assets;", object->GetInstanceID());
         return;
     }
-    // A script component without a game object hosts a scriptable object.
-    const bool scriptableObject = object->IsDerivedFrom<MonoBehaviour>() && static_cast<Component*>(object)->GetGameObjectPtr() == nullptr;
     // No asset-bundle module is built, so nothing here is an asset bundle.
-    if (object->IsDerivedFrom<GameObject>() || (object->IsDerivedFrom<Component>() && !scriptableObject))
+    if (object->IsDerivedFrom<GameObject>() || (object->IsDerivedFrom<Component>() && !HostsScriptableObject(*object)))
     {
-        ErrorStringObject("UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components or AssetBundles",
-                          object->GetInstanceID());
+        ErrorStringObject(
+            "UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components or AssetBundles",
+            object->GetInstanceID());
         return;
     }
-    if (scriptableObject && s_ScriptableObjectWillUnload != nullptr)
-        s_ScriptableObjectWillUnload(*object);
+    // A scriptable object hears of it first ("OnDisable").
+    if (SerializableManagedRef* reference = GetManagedReferenceOfObject(object))
+        reference->CheckInstance(*object);
     ObjectRegistryLock lock;
     UnloadObjectLocked(object);
 }
@@ -156,7 +157,9 @@ ScriptingArrayRef FindAllObjectsOfTypeFromScript(ScriptingObjectPtr systemType, 
     const Type* type = FindEngineTypeOfManagedClass(klass);
     if (type == nullptr)
     {
-        ErrorString(Format("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is %s.", GetScriptingClassName(klass)).c_str());
+        ErrorString(
+            Format("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is %s.", GetScriptingClassName(klass))
+                .c_str());
         return nullptr;
     }
 
@@ -187,6 +190,56 @@ ScriptingArrayRef FindAllObjectsOfTypeFromScript(ScriptingObjectPtr systemType, 
     for (size_t i = 0; i < wrappers.size(); ++i)
         SetScriptingArrayElementPtr(result.Get(), static_cast<int32_t>(i), wrappers[i].Get());
     return result;
+}
+
+void ResetAndAwakeCreatedObject(Object& object, bool awake)
+{
+    object.Reset();
+    object.ResetExtra();
+    if (awake)
+        object.AwakeAfterLoad(kAwakeCreatedFromCode);
+}
+
+ScriptingObjectRef CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool resetAndAwake)
+{
+    ScriptingClass klass = systemType != nullptr ? GetScriptingClassFromTypeObject(systemType) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    MonoBehaviour* host = CreateObjectFromCode<MonoBehaviour>(kMemBaseObject);
+    host->GetMonoBehaviourReference().SetScriptByClass(*host, klass, nullptr);
+    ScriptingObjectRef instance = host->GetInstance();
+    if (!instance)
+    {
+        // The refusal is logged; a native object no managed code can reach
+        // would only linger.
+        DestroyObjectImmediate(host);
+        return nullptr;
+    }
+    if (resetAndAwake)
+        ResetAndAwakeCreatedObject(*host, true);
+    return instance;
+}
+
+void CreateScriptableObjectFromManaged(ScriptingObjectPtr instance)
+{
+    if (instance == nullptr || GetCachedNativePointer(instance) != nullptr)
+        return;
+    ScriptingClass klass = GetScriptingObjectClass(instance);
+    const char* nameSpace = GetScriptingClassNamespace(klass);
+    if (nameSpace == nullptr)
+        nameSpace = "";
+    const char* name = GetScriptingClassName(klass);
+    WarningString(Format("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.", nameSpace,
+                         nameSpace[0] != '\0' ? "." : "", name, name)
+                      .c_str());
+    MonoBehaviour* host = CreateObjectFromCode<MonoBehaviour>(kMemBaseObject);
+    host->GetMonoBehaviourReference().SetScriptByClass(*host, klass, instance);
+    if (GetCachedNativePointer(instance) != host)
+    {
+        DestroyObjectImmediate(host);
+        return;
+    }
+    ResetAndAwakeCreatedObject(*host, true);
 }
 
 core::string GetObjectDescription(Object* object)

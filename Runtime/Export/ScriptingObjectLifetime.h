@@ -23,14 +23,26 @@ void DestroyObjectFromScript(InstanceID instanceID, float delay);
 void DestroyObjectImmediateFromScript(Object* object);
 
 // Unloads an asset: a persistent object that is no game object, no asset
-// bundle and no component other than a scriptable object's host (whose
-// managed reference is told first, so that its "OnDisable" runs). A scene
-// object, a game object or a component logs why and stays. Null does nothing.
+// bundle and no component other than a scriptable object (a script component
+// whose script kind is 1). The managed reference of a host is told first, so
+// that a scriptable object's "OnDisable" runs. A scene object, a game object
+// or a component logs why and stays. Null does nothing.
 void UnloadAssetFromScript(Object* object);
-// What the scriptable object's managed reference does before its host is
-// unloaded; the script component fills it. Until then nothing runs first.
-using ScriptableObjectWillUnloadFunction = void (*)(Object& host);
-void SetScriptableObjectWillUnloadFunction(ScriptableObjectWillUnloadFunction function);
+
+// A new scriptable object of the managed type's class: a script component
+// without game object (new run-time instance id) bound to a new instance of
+// the class; with resetAndAwake it is reset and awoken as made from code.
+// Answers the managed instance; null for no class, and when no instance
+// could be made (the native object is then destroyed again).
+ScriptingObjectRef CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool resetAndAwake);
+// For a scriptable object made with managed `new`: nothing when it already
+// has its native object (the engine made it); otherwise the warning that
+// CreateInstance should have been used, then a new native object bound to
+// that very instance, reset and awoken.
+void CreateScriptableObjectFromManaged(ScriptingObjectPtr instance);
+// Reset, the second reset (a script's "Reset", outside play mode only), then
+// with awake AwakeAfterLoad as created from code.
+void ResetAndAwakeCreatedObject(Object& object, bool awake);
 
 // The modes of FindAllObjectsOfTypeFromScript.
 enum FindObjectsMode : int32_t

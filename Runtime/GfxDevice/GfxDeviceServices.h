@@ -5,6 +5,8 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class Texture;
+
 // What the device's base behaviour needs of other engine modules, as one table
 // of functions that those modules install at start-up. An entry that is not
 // installed is null and the device skips that part of its work (the defaults
@@ -44,6 +46,14 @@ struct GfxDeviceServices
     // Quality settings: the value of the current quality level that dynamic
     // resolution records each frame (0 when none is installed).
     int32_t (*currentQualityLevelValue)() = nullptr;
+    // Textures: the texture registered under a texture id, null for none
+    // (null while none is installed).
+    Texture* (*findTextureByID)(TextureID texture) = nullptr;
+    // Shaders: sets a texture on the global shader property sheet (property
+    // id, texture or null, flags); the emulated render passes give their
+    // frame-buffer inputs to shaders through it. Nothing while none is
+    // installed.
+    void (*setGlobalShaderTexture)(int32_t propertyID, Texture* texture, uint32_t flags) = nullptr;
     // Textures: lets the GPU fence manager, when it exists, poll its queue.
     void (*pollGPUFences)() = nullptr;
 

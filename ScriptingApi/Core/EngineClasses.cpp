@@ -27,10 +27,4 @@ void GameObject::Describe(managed::ClassBuilder<GameObject>& d)
     d.Name("VeltoEngine", "GameObject", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
 }
 MANAGED_CLASS_DEFINE(GameObject)
-
-void ScriptableObject::Describe(managed::ClassBuilder<ScriptableObject>& d)
-{
-    d.Name("VeltoEngine", "ScriptableObject", "VeltoEngine.CoreModule.dll").Serializable();
-}
-MANAGED_CLASS_DEFINE(ScriptableObject)
 } // namespace VeltoEngine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptingApi/Core/Object.h"
+#include "ScriptingApi/Core/ScriptableObject.h"
 
 // The engine object classes the engine names by their managed classes (class
 // records, script kinds, the engine-type walk). Their members join them with
@@ -25,10 +26,5 @@ class MonoBehaviour : public Behaviour
 class GameObject final : public Object
 {
     MANAGED_CLASS(GameObject, Object)
-};
-
-class ScriptableObject : public Object
-{
-    MANAGED_CLASS(ScriptableObject, Object)
 };
 } // namespace VeltoEngine

@@ -23,6 +23,33 @@ void PlainScript::Describe(managed::ClassBuilder<PlainScript>& d)
 }
 MANAGED_CLASS_DEFINE(PlainScript)
 
+void Data::Describe(managed::ClassBuilder<Data>& d)
+{
+    using namespace managed;
+    d.Name("Game", "Data", kApiTestAssembly);
+    d.Field("m_Awakes", &Data::m_Awakes, kFieldPublic);
+    d.Field("m_Enables", &Data::m_Enables, kFieldPublic);
+    d.Field("m_Disables", &Data::m_Disables, kFieldPublic);
+    d.Field("m_Resets", &Data::m_Resets, kFieldPublic);
+    d.Method<&Data::Awake>("Awake", kMethodPrivate);
+    d.Method<&Data::OnEnable>("OnEnable", kMethodPrivate);
+    d.Method<&Data::OnDisable>("OnDisable", kMethodPrivate);
+    d.Method<&Data::Reset>("Reset", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(Data)
+
+void GlobalData::Describe(managed::ClassBuilder<GlobalData>& d)
+{
+    d.Name("", "GlobalData", kApiTestAssembly);
+}
+MANAGED_CLASS_DEFINE(GlobalData)
+
+void PlainRecord::Describe(managed::ClassBuilder<PlainRecord>& d)
+{
+    d.Name("Game", "PlainRecord", kApiTestAssembly);
+}
+MANAGED_CLASS_DEFINE(PlainRecord)
+
 void TestBehaviourShell::Describe(managed::ClassBuilder<TestBehaviourShell>& d)
 {
     d.Name("VeltoEngine", "TestBehaviour", kTestsModuleAssembly).Implements<IHoverable>();
@@ -34,6 +61,9 @@ void RegisterApiTestAssembly(managed::Image& image)
     image.Register<IHoverable>();
     image.Register<HoverScript>();
     image.Register<PlainScript>();
+    image.Register<Data>();
+    image.Register<GlobalData>();
+    image.Register<PlainRecord>();
 }
 
 void RegisterTestsModule(managed::Image& image)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Interface.h"
 #include "ScriptingApi/Core/EngineClasses.h"
@@ -30,6 +32,34 @@ public:
 class PlainScript final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(PlainScript, VeltoEngine::MonoBehaviour)
+};
+
+// Game.Data: a scriptable object counting the messages it gets.
+class Data : public VeltoEngine::ScriptableObject
+{
+    MANAGED_CLASS(Data, VeltoEngine::ScriptableObject)
+public:
+    void Awake() { ++m_Awakes; }
+    void OnEnable() { ++m_Enables; }
+    void OnDisable() { ++m_Disables; }
+    void Reset() { ++m_Resets; }
+
+    int32_t m_Awakes = 0;
+    int32_t m_Enables = 0;
+    int32_t m_Disables = 0;
+    int32_t m_Resets = 0;
+};
+
+// A scriptable object of the global namespace.
+class GlobalData final : public Data
+{
+    MANAGED_CLASS(GlobalData, Data)
+};
+
+// Game.PlainRecord: a managed class that is no engine object.
+class PlainRecord final : public managed::Object
+{
+    MANAGED_CLASS(PlainRecord, managed::Object)
 };
 
 // VeltoEngine.TestBehaviour, the managed class of the native TestBehaviour.

@@ -6,6 +6,8 @@
 #include "App/Shared/ContentNames.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
@@ -51,6 +53,13 @@ TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFo
             PlayerRuntimeSetup();
             ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str()));
             ASSERT_TRUE(PlayerInitEngineGraphics());
+            // The physics settings come from the made folder's global managers,
+            // and the class start-up has brought up the default physics scene.
+            PhysicsManager* physics = GetPhysicsManager();
+            ASSERT_NE(physics, nullptr);
+            EXPECT_EQ(physics->GetGravity(), Vector3f(0, -9.81f, 0));
+            EXPECT_EQ(GetPhysicsSceneRegistry().defaultHandle, 0);
+            EXPECT_NE(GetPhysicsSceneData(0), nullptr);
             EXPECT_EQ(PlayerLoadFirstSceneGuarded(false), nullptr);
             // The build settings name the first scene.
             Scene* scene = GetSceneManager().GetActiveScene();

@@ -1,0 +1,13 @@
+#include "Runtime/Export/ScriptableObject.bindings.h"
+
+#include "Runtime/Export/ScriptingObjectLifetime.h"
+
+void ScriptableObject_CreateScriptableObject(ScriptingObjectPtr self)
+{
+    CreateScriptableObjectFromManaged(self);
+}
+
+ScriptingObjectRef ScriptableObject_CreateScriptableObjectInstanceFromType(ScriptingObjectPtr type)
+{
+    return CreateScriptableObjectFromType(type, true);
+}
