@@ -3,16 +3,29 @@
 #include <rapidjson/document.h>
 
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/Serialize/Json/JsonTransferReader.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
-DescriptionFieldApplier g_DescriptionFieldApplier = nullptr;
+// Through the class's JSON-read entry: its routine reads each field from the
+// member of its name, a missing member keeping the value.
+bool ApplyFieldsThroughJsonReader(Object& object, const std::string& jsonObject, std::string& error)
+{
+    JsonTransferReader reader(jsonObject.c_str());
+    if (object.DispatchTransferJsonRead(reader))
+        return true;
+    error = std::string("\"") + object.GetType()->GetName() +
+            "\" takes no field values from a description: its class has no JSON read entry (VELTO_DECLARE_OBJECT_JSON_READ)";
+    return false;
+}
+
+DescriptionFieldApplier g_DescriptionFieldApplier = &ApplyFieldsThroughJsonReader;
 } // namespace
 
 void SetDescriptionFieldApplier(DescriptionFieldApplier applier)
 {
-    g_DescriptionFieldApplier = applier;
+    g_DescriptionFieldApplier = applier != nullptr ? applier : &ApplyFieldsThroughJsonReader;
 }
 
 bool ApplyDescriptionFields(Object& object, const std::string& jsonObject, std::string& member, std::string& reason)
@@ -43,10 +56,5 @@ bool ApplyDescriptionFields(Object& object, const std::string& jsonObject, std::
     }
     if (fields.MemberCount() == 0)
         return true;
-    if (g_DescriptionFieldApplier == nullptr)
-    {
-        reason = "setting field values needs the JSON transfer reader, which this build does not have yet";
-        return false;
-    }
     return g_DescriptionFieldApplier(object, jsonObject, reason);
 }

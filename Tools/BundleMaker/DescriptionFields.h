@@ -8,9 +8,9 @@ class Object;
 // members are the object's serialized field names.
 
 // Sets the fields through the object's own transfer routine; false with the
-// reason in error. This is the JSON transfer reader's job: the code that has
-// that reader installs it (null removes it). Until one is installed, a
-// description that sets fields is refused.
+// reason in error. By default the JSON transfer reader runs the class's
+// JSON-read entry (Runtime/BaseClasses/ObjectJsonTransfer.h), and a class
+// without one is refused; null restores that default.
 using DescriptionFieldApplier = bool (*)(Object& object, const std::string& jsonObject, std::string& error);
 void SetDescriptionFieldApplier(DescriptionFieldApplier applier);
 

@@ -144,6 +144,12 @@ public:
     {
         Transfer(value, name, metaFlags);
     }
+    // The stored type name is the binary forms' concern; a member is found
+    // by its name alone.
+    template <class T> void TransferWithTypeString(T& value, const char* name, const char*, FieldMetaFlags metaFlags = kNoFieldMetaFlags)
+    {
+        Transfer(value, name, metaFlags);
+    }
 
     // Conversions of the current node into a value of each kind.
     void ReadValue(int32_t& value);
