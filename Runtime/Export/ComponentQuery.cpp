@@ -1,6 +1,7 @@
 #include "Runtime/Export/ComponentQuery.h"
 
 #include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -149,8 +150,12 @@ void FillResultList(ScriptingObjectPtr list, const ComponentQuery& query, Script
     auto& items = *reinterpret_cast<managed::Ref<managed::ArrayBase>*>(fields + kListItemsOffset);
     auto& size = *reinterpret_cast<int32_t*>(fields + kListSizeOffset);
     auto& version = *reinterpret_cast<int32_t*>(fields + kListVersionOffset);
-    if (!items || static_cast<size_t>(GetScriptingArrayLength(items.Get())) < matches.size())
+    // A longer array keeps the list's element class: the list's own code
+    // reads and writes its items as that class.
+    if (!items)
         items = NewComponentArray(query, klass, matches.size());
+    else if (static_cast<size_t>(GetScriptingArrayLength(items.Get())) < matches.size())
+        items = NewScriptingArray(items->GetClass()->GetElementClass(), sizeof(void*), static_cast<int32_t>(matches.size()));
     StoreWrappers(items.Get(), matches);
     size = static_cast<int32_t>(matches.size());
     ++version;

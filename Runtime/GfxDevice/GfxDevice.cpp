@@ -94,6 +94,7 @@ GfxDevice::~GfxDevice()
     for (TextureID id : m_TrackedTextureIDs)
         GetTextureIDPool().Free(id);
     m_TrackedTextureIDs.clear();
+    FreeOwnedBackBufferRecords();
     // Back ends release the immediate-mode state with their common resources;
     // a device that did not is not left holding it.
     ReleaseConstructedParts();

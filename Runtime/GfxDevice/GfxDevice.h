@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/VertexDeclarationMRUCache.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -19,6 +20,37 @@
 
 struct ImmediateModeState;
 template <class T> class List;
+class ComputeBuffer;
+
+// A job of ScheduleComputeGeometryJobs: with a compute buffer, the job writes
+// size bytes into a temporary block that completion copies into the buffer.
+struct ComputeGeometryJobEntry
+{
+    int32_t jobIndex;
+    void* jobData;
+    ComputeBuffer* buffer;
+    uint32_t size;
+};
+
+// The dynamic-batching state of a device (between BeginDynamicBatching and
+// EndDynamicBatching).
+struct DynamicBatchState
+{
+    bool active = false;
+    uint64_t startTicks = 0;
+    uint32_t availableChannels = 0;
+    uint32_t channels = 0;
+    uint32_t vertexCapacity = 0;
+    uint32_t indexCapacity = 0;
+    uint32_t verticesWritten = 0;
+    uint32_t indicesWritten = 0;
+    uint32_t meshesBatched = 0;
+    int32_t topology = 0;
+    uint32_t stride = 0;
+    uint8_t* vertexWrite = nullptr;
+    uint16_t* indexWrite = nullptr;
+    VertexDeclaration* vertexDecl = nullptr;
+};
 
 // The render state a device caches, as SaveCachedState and RestoreCachedState
 // move it between devices.
@@ -109,6 +141,36 @@ public:
     // Remembered for WaitForPendingJobs.
     void AddPendingJobFence(const JobFence& fence);
 
+    // Render targets and passes. ValidateRenderTargets refuses a depth surface
+    // as colour and the reverse, then stores the selection and calls
+    // SetRenderTargets. The pass operations refuse a bad description or a call
+    // outside a pass with an error and change nothing.
+    void ValidateRenderTargets(const RenderTargetSetup& setup);
+    void BeginRenderPass(const RenderPassSetup& setup);
+    void NextSubPass();
+    void EndRenderPass(int flags);
+    // A second record with the surface's description and native texture under
+    // another texture id.
+    RenderSurfaceBase* CreateRenderSurfaceAlias(TextureID texture, const RenderSurfaceBase& surface);
+    int GetCurrentSubPassIndex() const { return m_CurrentSubPassIndex; }
+    int GetDepthAttachmentIndex() const { return m_DepthAttachmentIndex; }
+    const RenderPassSetup& GetRenderPass() const { return m_RenderPass; }
+    const dynamic_array<SubPassActions>& GetSubPassActions() const { return m_SubPassActions; }
+    int GetActiveRenderTargetSelection(int index) const { return m_ActiveRenderTargetSelection[index]; }
+
+    // Geometry made at run time.
+    void ScheduleComputeGeometryJobs(GeometryJobFunction function, GeometryJobFenceCallback fenceCallback,
+                                     const ComputeGeometryJobEntry* entries, int count);
+    // DrawBuffers with the index buffer's stride (2 without one).
+    void DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                    const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl);
+    // The shared 16-bit buffer up to 16,384 quads; above that a 32-bit buffer,
+    // or null without 32-bit index support.
+    GfxBuffer* GetQuadIndexBuffer(int quadCount);
+    const DynamicBatchState& GetDynamicBatchState() const { return m_DynamicBatch; }
+
+    static constexpr int kQuadIndexBuffer16Quads = 16384;
+
     // The frame wait point of the main-thread device: point 4, or the
     // device's own point, waits for its jobs and geometry jobs, runs the
     // device callbacks, inserts a CPU fence and polls the GPU fences.
@@ -194,9 +256,15 @@ protected:
     ImmediateModeState* m_ImmediateMode = nullptr;
     FrameTimingManager* m_FrameTimingManager = nullptr;
     dynamic_array<JobFence> m_PendingJobFences;
-    // Render passes: the open subpass (-1 outside a pass) and the depth attachment.
+    // Render passes: the open subpass (-1 outside a pass), the device's copy of
+    // the pass, its depth attachment and the emulated passes' actions.
     int32_t m_CurrentSubPassIndex = -1;
     int32_t m_DepthAttachmentIndex = -1;
+    RenderPassSetup m_RenderPass;
+    dynamic_array<SubPassActions> m_SubPassActions{kMemGfxDevice};
+    DynamicBatchState m_DynamicBatch;
+    // Back-buffer records the base made itself (SetBackBufferSurfaces).
+    bool m_OwnsBackBufferRecords[2] = {};
     // Read without the creation lock by GetDynamicVBO's first check.
     std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     dynamic_array<GfxDeviceCallback> m_DeviceCallbacks;
@@ -210,6 +278,13 @@ protected:
 private:
     void ReleaseConstructedParts();
     void FreeImmediateModeState();
+    RenderSurfaceBase* CreateRenderSurface(bool color, TextureID texture, int width, int height, int samples, int depth,
+                                           TextureDimension dimension, GraphicsFormat format, uint32_t flags);
+    bool ValidateRenderPass(const RenderPassSetup& setup);
+    void ComputeSubPassActions();
+    void FreeOwnedBackBufferRecords();
+    void DrawImmediateChunk();
+    bool OpenImmediateChunk();
 
     bool m_Constructed = false;
 };

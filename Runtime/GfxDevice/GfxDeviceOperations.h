@@ -110,15 +110,15 @@
     X(83, DrawBuffers, void, ((GfxBuffer*, indexBuffer), (uint32_t, indexStride), (const VertexStreamSource*, streams), (int, streamCount), (const DrawBuffersRange*, ranges), (int, rangeCount), (VertexDeclaration*, vertexDecl)), NOTHING, ) \
     X(84, DrawBuffersIndirect, void, ((GfxBuffer*, indexBuffer), (const VertexStreamSource*, streams), (int, streamCount), (VertexDeclaration*, vertexDecl), (int, topology), (ComputeBufferID, argsBuffer), (uint32_t, argsOffset)), NOTHING, ) \
     X(85, AcquireGeometryMemory, void, ((uint32_t, kind), (uint64_t, size), (GeometryBufferReference*, outReference)), WAITS, GeometryBuffers) \
-    X(86, DrawBuffersFromGeometryJob, void, ((const GeometryBufferReference&, vertexChunk), (uint64_t, vertexStride), (const GeometryBufferReference&, indexChunk), (uint64_t, indexStride), (int, jobIndex), (const DrawBuffersRange*, ranges), (uint64_t, rangeCount), (uint64_t, drawInfo)), WAITS, GeometryJobs) \
-    X(87, ScheduleGeometryJobs, void, ((GeometryJobFunction, function), (const GeometryJobEntry*, entries), (int, count)), WAITS, GeometryJobs) \
-    X(88, ScheduleDynamicVBOGeometryJobs, bool, ((int, jobIndex), (GeometryJobForEachFunction, jobFunction), (GeometryJobCombineFunction, combineFunction), (GeometryJobFenceCallback, fenceCallback), (DynamicVBOGeometryJobEntry*, entries), (int, count), (GeometryBufferReference*, vertexChunk), (GeometryBufferReference*, indexChunk)), WAITS, GeometryJobs) \
-    X(89, WaitGeometryJob, void, ((int&, jobIndex)), WAITS, GeometryJobs) \
+    X(86, DrawBuffersFromGeometryJob, void, ((const GeometryBufferReference&, vertexChunk), (uint64_t, vertexStride), (const GeometryBufferReference&, indexChunk), (uint64_t, indexStride), (int, jobIndex), (const DrawBuffersRange*, ranges), (uint64_t, rangeCount), (uint64_t, drawInfo)), BASE, ) \
+    X(87, ScheduleGeometryJobs, void, ((GeometryJobFunction, function), (const GeometryJobEntry*, entries), (int, count)), BASE, ) \
+    X(88, ScheduleDynamicVBOGeometryJobs, bool, ((int, jobIndex), (GeometryJobForEachFunction, jobFunction), (GeometryJobCombineFunction, combineFunction), (GeometryJobFenceCallback, fenceCallback), (DynamicVBOGeometryJobEntry*, entries), (int, count), (GeometryBufferReference*, vertexChunk), (GeometryBufferReference*, indexChunk)), BASE, ) \
+    X(89, WaitGeometryJob, void, ((int&, jobIndex)), BASE, ) \
     X(90, WaitForPendingJobs, void, (), BASE, ) \
-    X(91, WaitAllGeometryJobs, void, ((int, count)), WAITS, GeometryJobs) \
-    X(92, BeginDynamicBatching, void, ((uint32_t, availableChannels), (uint32_t, channels), (uint32_t, stride), (VertexDeclaration*, vertexDecl), (uint64_t, vertexCapacity), (uint64_t, indexCapacity), (int, topology)), WAITS, DynamicBatching) \
-    X(93, DynamicBatchMesh, void, ((const Matrix4x4f&, matrix), (const uint8_t*, vertices), (uint32_t, firstVertex), (uint32_t, vertexCount), (const uint16_t*, indices), (uint32_t, indexCount), (const VertexStreamsLayout&, layout)), WAITS, DynamicBatching) \
-    X(94, EndDynamicBatching, void, ((int, transformType)), WAITS, DynamicBatching) \
+    X(91, WaitAllGeometryJobs, void, ((int, count)), BASE, ) \
+    X(92, BeginDynamicBatching, void, ((uint32_t, availableChannels), (uint32_t, channels), (uint32_t, stride), (VertexDeclaration*, vertexDecl), (uint64_t, vertexCapacity), (uint64_t, indexCapacity), (int, topology)), BASE, ) \
+    X(93, DynamicBatchMesh, void, ((const Matrix4x4f&, matrix), (const uint8_t*, vertices), (uint32_t, firstVertex), (uint32_t, vertexCount), (const uint16_t*, indices), (uint32_t, indexCount), (const VertexStreamsLayout&, layout)), BASE, ) \
+    X(94, EndDynamicBatching, void, ((int, transformType)), BASE, ) \
     X(95, CountSetPassCall, void, (), BASE, ) \
     X(96, ReleaseSharedMeshData, void, ((SharedMeshData*, data)), BASE, ) \
     X(97, ReleaseSharedTextureData, void, ((SharedTextureData*, data)), BASE, ) \
@@ -132,9 +132,9 @@
     X(105, SkinOnGPU, void, ((const GfxSkinningSources&, sources), (uint32_t, reserved), (GfxBuffer*, boneBuffer), (GfxBuffer*, output), (uint32_t, vertexCount), (uint32_t, bonesPerVertex), (uint32_t, channelMask)), WAITS, ComputeSkinning) \
     X(106, ApplyBlendShapes, void, ((GfxBuffer*, vertexBuffer), (GfxBuffer*, blendShapeBuffer), (uint32_t, firstVertex), (uint32_t, vertexCount), (uint32_t, channelMask), (float, weight)), WAITS, ComputeSkinning) \
     X(107, UpdateComputeSkinPoseBuffer, void, ((GfxBuffer*, boneBuffer), (SkinPoseData*, poseData)), WAITS, ComputeSkinning) \
-    X(108, CreateRenderColorSurface, RenderSurfaceBase*, ((TextureID, texture), (int, width), (int, height), (int, samples), (int, depth), (TextureDimension, dimension), (GraphicsFormat, format), (uint32_t, flags)), WAITS, RenderSurfaces) \
-    X(109, CreateRenderDepthSurface, RenderSurfaceBase*, ((TextureID, texture), (int, width), (int, height), (int, samples), (int, depth), (TextureDimension, dimension), (GraphicsFormat, format), (uint32_t, flags)), WAITS, RenderSurfaces) \
-    X(110, DestroyRenderSurface, void, ((RenderSurfaceBase*&, surface)), WAITS, RenderSurfaces) \
+    X(108, CreateRenderColorSurface, RenderSurfaceBase*, ((TextureID, texture), (int, width), (int, height), (int, samples), (int, depth), (TextureDimension, dimension), (GraphicsFormat, format), (uint32_t, flags)), BASE, ) \
+    X(109, CreateRenderDepthSurface, RenderSurfaceBase*, ((TextureID, texture), (int, width), (int, height), (int, samples), (int, depth), (TextureDimension, dimension), (GraphicsFormat, format), (uint32_t, flags)), BASE, ) \
+    X(110, DestroyRenderSurface, void, ((RenderSurfaceBase*&, surface)), BASE, ) \
     X(111, ResolveColorSurface, void, ((RenderSurfaceBase*, source), (RenderSurfaceBase*, destination)), NONE, ) \
     X(112, ResolveDepthIntoTexture, void, ((RenderSurfaceBase*, source), (RenderSurfaceBase*, destination)), NOTHING, ) \
     X(113, DiscardSurfaceContents, void, ((RenderSurfaceBase*&, surface)), NONE, ) \
@@ -144,16 +144,16 @@
     X(117, GetActiveRenderDepthSurface, RenderSurfaceBase*, (), NONE, ) \
     X(118, GetActiveRenderTargetCount, int, (), NONE, ) \
     X(119, GetActiveRenderColorSurfaces, int, ((RenderSurfaceBase**, outColors), (RenderSurfaceBase*&, outDepth)), BASE, ) \
-    X(120, GetActiveRenderTargetWidth, int, (), WAITS, RenderSurfaces) \
-    X(121, GetActiveRenderTargetHeight, int, (), WAITS, RenderSurfaces) \
-    X(122, IsActiveRenderTargetBackBuffer, bool, (), WAITS, RenderSurfaces) \
+    X(120, GetActiveRenderTargetWidth, int, (), BASE, ) \
+    X(121, GetActiveRenderTargetHeight, int, (), BASE, ) \
+    X(122, IsActiveRenderTargetBackBuffer, bool, (), BASE, ) \
     X(123, GetBackBufferColorSurface, RenderSurfaceBase*, (), BASE, ) \
     X(124, GetBackBufferDepthSurface, RenderSurfaceBase*, (), BASE, ) \
-    X(125, SetBackBufferSurfaces, void, ((RenderSurfaceBase*, color), (RenderSurfaceBase*, depth)), WAITS, RenderSurfaces) \
+    X(125, SetBackBufferSurfaces, void, ((RenderSurfaceBase*, color), (RenderSurfaceBase*, depth)), BASE, ) \
     X(126, SetDynamicResolutionData, void, ((const DynamicResolutionFrameData*, frame)), NOTHING, ) \
     X(127, GetRenderSurfaceSize, size_t, ((bool, color)), NONE, ) \
-    X(128, AllocRenderSurface, RenderSurfaceBase*, ((bool, color)), WAITS, RenderSurfaces) \
-    X(129, DeallocRenderSurface, void, ((RenderSurfaceBase*, surface)), WAITS, RenderSurfaces) \
+    X(128, AllocRenderSurface, RenderSurfaceBase*, ((bool, color)), BASE, ) \
+    X(129, DeallocRenderSurface, void, ((RenderSurfaceBase*, surface)), BASE, ) \
     X(130, CreateColorSurfaceResources, bool, ((RenderSurfaceBase*, surface), (GraphicsFormat, format)), NONE, ) \
     X(131, CreateDepthSurfaceResources, bool, ((RenderSurfaceBase*, surface), (GraphicsFormat, format)), NONE, ) \
     X(132, UpdateColorSurfaceSetting, void, ((RenderSurfaceBase*, surface), (bool, value)), NOTHING, ) \
@@ -162,7 +162,7 @@
     X(135, UpdateDepthSurfaceSampler, void, ((RenderSurfaceBase*, surface), (bool, selector), (int, filterMode), (int, wrapMode), (bool, flag), (float, mipBias)), NOTHING, ) \
     X(136, ReallocRenderSurface, void, ((RenderSurfaceBase*, surface), (float, scaleX), (float, scaleY)), NOTHING, ) \
     X(137, DestroySurfaceResources, void, ((RenderSurfaceBase*, surface)), NONE, ) \
-    X(138, CopyRenderSurfaceRecord, void, ((RenderSurfaceBase*, destination), (const RenderSurfaceBase*, source)), WAITS, RenderSurfaces) \
+    X(138, CopyRenderSurfaceRecord, void, ((RenderSurfaceBase*, destination), (const RenderSurfaceBase*, source)), BASE, ) \
     X(139, SetRenderSurfaceTextureID, void, ((RenderSurfaceBase*, surface), (TextureID, texture)), NOTHING, ) \
     X(140, IsRenderTargetSizeSupported, bool, ((int, width), (int, height)), BASE, ) \
     X(141, SetRenderSurfaceFlags, void, ((RenderSurfaceBase*, surface), (uint32_t, flags)), NOTHING, ) \
@@ -200,13 +200,13 @@
     X(173, WaitOnCPUFence, void, ((uint32_t, fence)), NOTHING, ) \
     X(174, BeginThreadAccess, void, (), NOTHING, ) \
     X(175, EndThreadAccess, void, (), NOTHING, ) \
-    X(176, ImmediateVertex, void, ((float, x), (float, y), (float, z)), WAITS, ImmediateMode) \
-    X(177, ImmediateNormal, void, ((float, x), (float, y), (float, z)), WAITS, ImmediateMode) \
-    X(178, ImmediateColor, void, ((float, r), (float, g), (float, b), (float, a)), WAITS, ImmediateMode) \
-    X(179, ImmediateTexCoordAll, void, ((float, s), (float, t), (float, r)), WAITS, ImmediateMode) \
-    X(180, ImmediateTexCoord, void, ((int, unit), (float, s), (float, t), (float, r)), WAITS, ImmediateMode) \
-    X(181, ImmediateBegin, void, ((int, mode), (uint32_t, channelMask)), WAITS, ImmediateMode) \
-    X(182, ImmediateEnd, void, (), WAITS, ImmediateMode) \
+    X(176, ImmediateVertex, void, ((float, x), (float, y), (float, z)), BASE, ) \
+    X(177, ImmediateNormal, void, ((float, x), (float, y), (float, z)), BASE, ) \
+    X(178, ImmediateColor, void, ((float, r), (float, g), (float, b), (float, a)), BASE, ) \
+    X(179, ImmediateTexCoordAll, void, ((float, s), (float, t), (float, r)), BASE, ) \
+    X(180, ImmediateTexCoord, void, ((int, unit), (float, s), (float, t), (float, r)), BASE, ) \
+    X(181, ImmediateBegin, void, ((int, mode), (uint32_t, channelMask)), BASE, ) \
+    X(182, ImmediateEnd, void, (), BASE, ) \
     X(183, ReadbackImage, bool, ((int, x), (int, y), (int, width), (int, height), (uint8_t*, rgba32Pixels)), NONE, ) \
     X(184, ReadPixels, bool, ((ImageView*, destination), (int, sourceX), (int, sourceY), (int, width), (int, height), (int, destinationX), (int, destinationY)), NONE, ) \
     X(185, GrabIntoRenderTexture, void, ((RenderSurfaceBase*, colorSurface), (RenderSurfaceBase*, depthSurface), (int, x), (int, y), (int, width), (int, height)), NONE, ) \
@@ -251,9 +251,9 @@
     X(224, SetComputeBufferCounterValue, void, ((GfxBuffer*, buffer), (uint32_t, value)), NOTHING, ) \
     X(225, CopyComputeBufferCount, void, ((GfxBuffer*, source), (GfxBuffer*, destination), (uint32_t, destinationOffset)), NOTHING, ) \
     X(226, CopyBuffer, void, ((GfxBuffer*, source), (GfxBuffer*, destination)), BASE, ) \
-    X(227, CreateAsyncReadbackData, GfxAsyncReadbackData*, (), WAITS, AsyncReadback) \
-    X(228, DeleteAsyncReadbackData, void, ((GfxAsyncReadbackData*, data)), WAITS, AsyncReadback) \
-    X(229, RequestAsyncReadback, void, ((GfxAsyncReadbackData*, data), (const AsyncReadbackRequestDesc*, request)), WAITS, AsyncReadback) \
+    X(227, CreateAsyncReadbackData, GfxAsyncReadbackData*, (), BASE, ) \
+    X(228, DeleteAsyncReadbackData, void, ((GfxAsyncReadbackData*, data)), BASE, ) \
+    X(229, RequestAsyncReadback, void, ((GfxAsyncReadbackData*, data), (const AsyncReadbackRequestDesc*, request)), BASE, ) \
     X(230, UpdateAsyncReadbackData, void, ((GfxAsyncReadbackData*, data), (bool, wait)), NOTHING, ) \
     X(231, SetRandomWriteTargetTexture, void, ((int, index), (TextureID, texture)), NOTHING, ) \
     X(232, SetRandomWriteTargetBuffer, void, ((int, index), (ComputeBufferID, buffer)), NOTHING, ) \
@@ -300,9 +300,9 @@
     X(273, SetRenderTargets, void, ((const RenderTargetSetup&, setup)), NONE, ) \
     X(274, HasGPUFencePassed, bool, ((GPUFence*, fence)), RETURNS, true) \
     X(275, ReleaseGPUFence, void, ((GPUFence*, fence)), NOTHING, ) \
-    X(276, BeginRenderPassImpl, void, ((const RenderPassSetup*, setup)), WAITS, RenderPasses) \
-    X(277, NextSubPassImpl, void, (), WAITS, RenderPasses) \
-    X(278, EndRenderPassImpl, void, ((int, flags)), WAITS, RenderPasses)
+    X(276, BeginRenderPassImpl, void, ((const RenderPassSetup*, setup)), BASE, ) \
+    X(277, NextSubPassImpl, void, (), BASE, ) \
+    X(278, EndRenderPassImpl, void, ((int, flags)), BASE, )
 
 // GfxThreadableDevice's own operations, the base of every back end.
 #define VELTO_GFX_THREADABLE_OPERATIONS(X) \

@@ -5,6 +5,8 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class ComputeBuffer;
+class Matrix4x4f;
 class Texture;
 
 // What the device's base behaviour needs of other engine modules, as one table
@@ -26,6 +28,18 @@ struct GfxDeviceServices
     // Meshes: creates and destroys a device's dynamic vertex and index buffer.
     DynamicVBO* (*createDynamicVBO)(GfxDevice& device, MemLabelId label) = nullptr;
     void (*destroyDynamicVBO)(DynamicVBO* vbo, MemLabelId label) = nullptr;
+    // Meshes: the declaration of the 88-byte immediate-mode vertex for a
+    // channel mask (null while none is installed).
+    VertexDeclaration* (*immediateVertexDeclaration)(GfxDevice& device, uint32_t channelMask) = nullptr;
+    // Meshes: writes vertexCount vertices from the source (starting at
+    // firstVertex, laid out as the streams say) transformed by the matrix into
+    // the destination, with the channels of the mask. Without it dynamic
+    // batching drops every mesh.
+    void (*transformBatchVertexData)(const uint8_t* source, uint32_t firstVertex, uint32_t vertexCount, const VertexStreamsLayout& layout,
+                                     const Matrix4x4f& matrix, uint32_t channelMask, uint8_t* destination) = nullptr;
+    // Shaders: copies size bytes into a compute buffer (what a compute
+    // geometry job wrote). Nothing while none is installed.
+    void (*setComputeBufferData)(ComputeBuffer* buffer, const void* data, uint32_t size) = nullptr;
     // Meshes and textures: drop one reference of shared data; the last one
     // destroys and frees it.
     void (*releaseSharedMeshData)(SharedMeshData* data) = nullptr;

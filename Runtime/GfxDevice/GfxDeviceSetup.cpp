@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -17,8 +18,6 @@ namespace
 {
 GfxDeviceSetupServices s_SetupServices;
 std::atomic<bool> s_NullDeviceForNoGraphics{false};
-std::atomic<int> s_PendingGeometryJobs{0};
-std::atomic<uint32_t> s_LastCPUFence{0};
 
 // The device options: the three forcing switches, the multithreading veto,
 // the two job switches and the forced job mode (read by their owners), and
@@ -259,9 +258,10 @@ void GfxDevice::SyncAtWaitPoint(int point)
 void GfxDevice::SyncFrameWork(GfxDevice& device)
 {
     CallSetupService(GetGfxDeviceSetupServices().releaseFrameGeometryBuffers);
-    device.WaitAllGeometryJobs(s_PendingGeometryJobs.exchange(0, std::memory_order_acq_rel));
+    GeometryJobTable& jobs = GetGeometryJobTable();
+    device.WaitAllGeometryJobs(jobs.TakeJobCount());
     device.RunFrameCallbacks();
-    s_LastCPUFence.store(device.InsertCPUFence(), std::memory_order_release);
+    jobs.SetWaitPointFence(device.InsertCPUFence());
 }
 
 void DestroyGfxDevice()
@@ -290,15 +290,15 @@ void DestroyGfxDevice()
 
 uint32_t GetLastCPUFenceValue()
 {
-    return s_LastCPUFence.load(std::memory_order_acquire);
+    return GetGeometryJobTable().GetWaitPointFence();
 }
 
 void AddPendingGeometryJobs(int count)
 {
-    s_PendingGeometryJobs.fetch_add(count, std::memory_order_acq_rel);
+    GetGeometryJobTable().AddJobCount(count);
 }
 
 int GetPendingGeometryJobCount()
 {
-    return s_PendingGeometryJobs.load(std::memory_order_acquire);
+    return GetGeometryJobTable().GetJobCount();
 }

@@ -89,9 +89,10 @@ void DestroyGfxDevice();
 void InstallPlayerGfxDeviceOverGfxDevice();
 void RemovePlayerGfxDeviceOverGfxDevice();
 
-// The value of the last CPU fence inserted at a wait point.
+// The value of the last CPU fence inserted at a wait point (held by the
+// geometry-job table, as is the count below).
 uint32_t GetLastCPUFenceValue();
-// Geometry jobs scheduled since the last wait point; the wait point takes the
-// count with an atomic exchange.
+// Geometry-job indices handed out since the last wait point; the wait point
+// takes the count with an atomic exchange.
 void AddPendingGeometryJobs(int count);
 int GetPendingGeometryJobCount();

@@ -27,6 +27,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<HoverTextAttribute>();
     image.Register<MultiLineTextAttribute>();
     image.Register<EngineApiVersionAttribute>();
+    image.Register<SendMessageOptions>();
 }
 } // namespace
 

@@ -1,21 +1,58 @@
 #pragma once
 
+#include <cstdint>
+
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/ScriptableObject.h"
 
-// The engine object classes the engine names by their managed classes (class
-// records, script kinds, the engine-type walk). Their members join them with
-// the component and script APIs.
+// The engine object classes the engine names by their managed classes:
+// components, behaviours, game objects and scriptable objects. Almost every
+// member is an internal-call wrapper; a component's queries go through its
+// game object.
 namespace VeltoEngine
 {
+class GameObject;
+
+// The engine does not read it: whether a receiver was found is never
+// reported back.
+enum class SendMessageOptions : int32_t
+{
+    RequireReceiver = 0,
+    DontRequireReceiver = 1,
+};
+
 class Component : public Object
 {
     MANAGED_CLASS(Component, Object)
+
+public:
+    using ComponentList = managed::Collections::Generic::List<managed::Ref<Component>>;
+
+    managed::Ref<Component> get_transform();
+    managed::Ref<GameObject> get_gameObject();
+    managed::Ref<Component> GetComponentByType(managed::Type* type);
+    // For the generic forms only: the result goes into the reference just
+    // before `slotEnd`.
+    void GetComponentFastPath(managed::Type* type, intptr_t slotEnd);
+    managed::Ref<Component> GetComponent(managed::String* type);
+    managed::Ref<Component> GetComponentInChildren(managed::Type* type, bool includeInactive);
+    managed::Ref<managed::Array<managed::Ref<Component>>> GetComponentsInChildren(managed::Type* type);
+    managed::Ref<Component> GetComponentInParent(managed::Type* type);
+    void GetComponentsForListInternal(managed::Type* searchType, managed::Object* resultList);
+    void GetComponents(managed::Type* type, ComponentList* results);
+    managed::Ref<managed::String> get_tag();
+    void SendMessage(managed::String* methodName, managed::Object* value, SendMessageOptions options);
 };
 
 class Behaviour : public Component
 {
     MANAGED_CLASS(Behaviour, Component)
+
+public:
+    bool get_enabled();
+    void set_enabled(bool value);
+    bool get_isActiveAndEnabled();
 };
 
 class MonoBehaviour : public Behaviour
@@ -26,5 +63,44 @@ class MonoBehaviour : public Behaviour
 class GameObject final : public Object
 {
     MANAGED_CLASS(GameObject, Object)
+
+public:
+    // The managed constructors. The C++ default constructor is the one the
+    // engine uses to make the shell of an existing game object, so managed
+    // code constructs through these: each shell is bound to a new native
+    // game object (with its Transform) before it is returned; a null name is
+    // "New Game Object".
+    static managed::Ref<GameObject> Create();
+    static managed::Ref<GameObject> Create(managed::String* name);
+    // The game object exists first, then each type is added in array order;
+    // a null array raises System.NullReferenceException with the game object
+    // already made.
+    static managed::Ref<GameObject> Create(managed::String* name, managed::Array<managed::Ref<managed::Type>>* components);
+
+    managed::Ref<Component> AddComponent(managed::Type* componentType);
+    managed::Ref<Component> GetComponent(managed::Type* type);
+    void GetComponentFastPath(managed::Type* type, intptr_t slotEnd);
+    managed::Ref<Component> GetComponentByTypeName(managed::String* type);
+    managed::Ref<Component> GetComponentInChildren(managed::Type* type, bool includeInactive);
+    managed::Ref<managed::Array<managed::Ref<Component>>> GetComponentsInChildren(managed::Type* type, bool includeInactive);
+    managed::Ref<Component> GetComponentInParent(managed::Type* type);
+    managed::Ref<managed::ArrayBase> GetComponentsInternal(managed::Type* type, bool useSearchTypeAsArrayReturnType, bool recursive,
+                                                           bool includeInactive, bool reverse, managed::Object* resultList);
+    managed::Ref<Component> get_transform();
+    int32_t get_layer();
+    void set_layer(int32_t value);
+    void set_active(bool value);
+    void SetActive(bool value);
+    bool get_activeSelf();
+    bool get_activeInHierarchy();
+    managed::Ref<managed::String> get_tag();
+    static managed::Ref<GameObject> FindWithTag(managed::String* tag);
+    static managed::Ref<managed::Array<managed::Ref<GameObject>>> FindGameObjectsWithTag(managed::String* tag);
+    void SendMessage(managed::String* methodName, managed::Object* value, SendMessageOptions options);
+    void BroadcastMessage(managed::String* methodName, managed::Object* parameter, SendMessageOptions options);
+    void BroadcastMessageByName(managed::String* methodName) { BroadcastMessage(methodName, nullptr, SendMessageOptions::RequireReceiver); }
+    static managed::Ref<GameObject> Find(managed::String* name);
 };
 } // namespace VeltoEngine
+
+MANAGED_ENUM(VeltoEngine::SendMessageOptions)

@@ -152,3 +152,18 @@ bool ManagedMonoBehaviourRef::IsStateMachineBehaviour() const
 {
     return GetScriptCache() != nullptr && GetScriptCache()->isStateMachineBehaviour != 0;
 }
+
+core::string ManagedMonoBehaviourRef::GetScriptClassName() const
+{
+    if (GetScriptInstanceID() != kInstanceIDNone)
+    {
+        ObjectRegistryLock lock;
+        const InstanceIDMap& map = GetInstanceIDMapLocked();
+        auto found = map.Find(GetScriptInstanceID());
+        if (found != map.end() && found->value != nullptr && found->value->IsDerivedFrom<MonoScript>())
+            return static_cast<const MonoScript*>(found->value)->GetScriptClassName();
+    }
+    if (ScriptingClass klass = GetScriptingClass())
+        return core::string(GetScriptingClassName(klass));
+    return core::string();
+}

@@ -54,6 +54,10 @@ public:
     // The base stores the cache; then its method table is copied.
     void SetScriptCache(MonoScriptCache* cache) override;
 
+    // The script asset's class name (no namespace) when the script id names
+    // one, else the name of the cache's class, else empty.
+    core::string GetScriptClassName() const;
+
     bool IsInstanceMissing(const Object& owner) const { return HasNoInstance(owner); }
     bool IsStateMachineBehaviour() const;
     // Entry `index` of the method table; null when the class lacks it.

@@ -24,16 +24,6 @@ using ComponentList = managed::Collections::Generic::List<Ref<VeltoEngine::Compo
 class ComponentQueryTest : public apitest::ScriptingApiTest
 {
 protected:
-    MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass)
-    {
-        MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-        ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-        reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-        reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-        gameObject.AddComponentInternal(behaviour);
-        return *behaviour;
-    }
-
     static ComponentQuery Query(GameObject& gameObject, const managed::Class* klass)
     {
         ComponentQuery query;

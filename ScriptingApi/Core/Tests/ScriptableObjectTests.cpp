@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Type.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -159,12 +162,25 @@ TEST_F(ScriptableObjectTest, FindObjectsOfTypeFindsScriptableObjectsInMemoryButN
 {
     Ref<apitest::Data> inMemory = Create();
     Ref<apitest::Data> asset = Create();
-    ASSERT_TRUE(inMemory && asset);
+    Ref<apitest::Data> derived = Create(apitest::GlobalData::StaticClass());
+    ASSERT_TRUE(inMemory && asset && derived);
     HostOf(inMemory.Get());
+    HostOf(derived.Get());
     HostOf(asset.Get())->SetIsPersistent(true);
-    Ref<managed::ArrayBase> found = ve::Object::FindObjectsOfType(managed::Type::Of(apitest::Data::StaticClass()).Get());
-    ASSERT_TRUE(found);
-    ASSERT_EQ(found->GetLength(), 1);
-    EXPECT_EQ(*ScriptingArrayElementPtrAddress(found.Get(), 0), inMemory.Get());
+    // The engine type comes from an ancestor (script components); the
+    // requested class decides which of them are kept.
+    const auto found = [](const managed::Class* klass)
+    {
+        std::vector<managed::Object*> shells;
+        Ref<managed::ArrayBase> array = ve::Object::FindObjectsOfType(managed::Type::Of(klass).Get());
+        for (int32_t i = 0; array && i < array->GetLength(); ++i)
+            shells.push_back(static_cast<managed::Object*>(*ScriptingArrayElementPtrAddress(array.Get(), i)));
+        std::sort(shells.begin(), shells.end());
+        return shells;
+    };
+    std::vector<managed::Object*> both{inMemory.Get(), derived.Get()};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(found(apitest::Data::StaticClass()), both);
+    EXPECT_EQ(found(apitest::GlobalData::StaticClass()), (std::vector<managed::Object*>{derived.Get()}));
 }
 } // namespace

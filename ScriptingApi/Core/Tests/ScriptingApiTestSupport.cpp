@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -96,6 +97,16 @@ GameObject& ScriptingApiTest::MakeGameObject(const char* name, GameObject* paren
     if (parent == nullptr)
         m_Made.push_back(gameObject->GetInstanceID());
     return *gameObject;
+}
+
+MonoBehaviour& ScriptingApiTest::AddScript(GameObject& gameObject, const managed::Class* klass)
+{
+    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
+    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
+    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
+    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
+    gameObject.AddComponentInternal(behaviour);
+    return *behaviour;
 }
 
 managed::Ref<VeltoEngine::Object> ScriptingApiTest::ShellOf(Object* native)

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 
 // The engine under the managed API: the runtime with the core module, the
@@ -62,6 +63,8 @@ protected:
     // An active game object with a Transform; destroyed after the test.
     GameObject& MakeGameObject(const char* name, GameObject* parent = nullptr);
     managed::Ref<VeltoEngine::Object> ShellOf(Object* native);
+    // A script component of the class on the game object, with its instance.
+    MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass);
 
     DelayedCallManager* m_Calls = nullptr;
     std::vector<InstanceID> m_Made;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+// The platform's GL context services for the OpenGL ES device, over the EAGL
+// stand-in (Host/iOS, Mesa EGL): the master context, the current native
+// context, presenting, and the facts the GL caps read. Each runs on the
+// thread that owns (or is about to own) the context.
+
+// Makes the master context of API 2 or 3 (once) and makes it current on the
+// calling thread; true when a master context exists.
+bool CreateMasterGLContext(int api);
+// The EGL context current on the calling thread, or 0xDEADDEADDEADDEAD.
+uintptr_t GetCurrentNativeGLContext();
+// False when there is no master context or the driver refuses.
+bool MakeMasterGLContextCurrent();
+void ClearCurrentGLContext();
+// Always answers; the context is never lost here.
+bool QueryGLContextLost(bool* lost);
+// Closes the device's render-thread frame timing, then presents the master
+// context's bound renderbuffer.
+bool PresentGLFrame();
+// Nothing is kept yet: the internal blit program's record belongs here once
+// the device has one.
+void ReleasePlatformGLState();
+// The next power of two at or above the physical memory in MB, divided by 4.
+int GetDefaultVideoMemoryMB();
+// The device generation of a hardware model text, and of this device's model.
+int DeviceGeneration(const char* model);
+int GetDeviceGeneration();
+// Puts the current context, the device generation and the video memory in
+// the GL layer's platform services, and the shell's GLES surface entries over
+// the GL layer (done once, when the master context is first made).
+void InstallGLPlatformServices();
+// Releases the master context (shut-down and tests).
+void DestroyMasterGLContext();
+
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+
+// The shell's GLES surface entries over the GL layer's bound API (the latest
+// GLApi::Init): extension test, framebuffer bind through the state cache,
+// the current context's record, a texture forgotten on every unit. Without a
+// bound API they answer no and do nothing. The surface set-up and back buffer
+// stay the device's (the defaults until it overrides them).
+class PlatformGLESDeviceOverGLLayer : public IPlatformGLESDevice
+{
+public:
+    bool HasExtension(const char* name) override;
+    void BindFramebuffer(int target, uint32_t framebuffer) override;
+    // context: the EAGL context now current; null and the no-context marker
+    // are ignored.
+    void ContextChanged(void* context) override;
+    void ForgetTexture(uint32_t texture) override;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class GameObject;
+
+// The engine operations that several internal calls share: making a game
+// object for managed code, tags by name, and the seam to the add-component
+// rules. Exceptions go back through a slot (set, the result null or -1), so
+// that the internal call raises them after releasing what it holds.
+
+// A new game object named by `name` ("New Game Object" when null) with one
+// Transform, active.
+GameObject* CreateGameObjectFromScripting(const char* name);
+
+// The tag number of the name; -1 with the exception set for an empty name
+// (System.ArgumentException "Tag: tag name is null or empty.") and for a name
+// the tag manager does not define (VeltoEngine.VeltoException "Tag: %s is not
+// defined.").
+int32_t TagNameToNumber(const core::string& name, ScriptingExceptionRef* exception);
+// The first game object of the tagged active list with that tag, or null.
+// Untagged game objects (tag 0) live in the other list: tag 0 finds nothing.
+GameObject* FindGameObjectWithTagNumber(int32_t tag);
+// Appends every game object of the tagged active list with that tag, in list
+// order.
+void FindGameObjectsWithTagNumber(int32_t tag, dynamic_array<GameObject*>& result);
+
+// The add-component operation behind managed AddComponent: the component's
+// shell, or null when the rules refuse the type (they log why). The component
+// rules fill it; while it is empty nothing can be added from managed code.
+using AddComponentFromScriptingFunction = ScriptingObjectRef (*)(GameObject& gameObject, ScriptingObjectPtr systemType);
+void SetAddComponentFromScriptingFunction(AddComponentFromScriptingFunction function);
+ScriptingObjectRef AddComponentWithTypeFromScripting(GameObject& gameObject, ScriptingObjectPtr systemType);

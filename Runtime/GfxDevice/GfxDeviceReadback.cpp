@@ -1,0 +1,86 @@
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MipSkipping.h"
+#include "Runtime/Graphics/Image/ImageDataSize.h"
+#include "Runtime/Logging/LogAssert.h"
+
+// What the base device answers for asynchronous readback (it has none), and
+// how texture uploads skip top mip levels.
+
+GfxAsyncReadbackData* GfxDevice::CreateAsyncReadbackData()
+{
+    void* memory = AllocateMemory(sizeof(GfxAsyncReadbackData), 8, m_MemLabel, kAllocateOptionNone, __FILE__, __LINE__);
+    return new (memory) GfxAsyncReadbackData();
+}
+
+void GfxDevice::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    if (data == nullptr)
+        return;
+    std::destroy_at(data);
+    FreeMemory(data, m_MemLabel);
+}
+
+void GfxDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc*)
+{
+    if (data == nullptr)
+        return;
+    ErrorString("This GfxDevice does not support asynchronous readback");
+    data->status = GfxAsyncReadbackData::kStatusFailed;
+}
+
+int GetMipSkipCount(int requestedSkip, int mipCount, int width, int height, bool keepOneMore)
+{
+    // A shift by a negative count or by 32 or more has no defined result.
+    int skip = std::clamp(requestedSkip, 0, 31);
+    bool found = false;
+    for (; skip >= 1; --skip)
+    {
+        if ((width >> skip) >= 8 && (height >> skip) >= 8)
+        {
+            found = true;
+            break;
+        }
+    }
+    if (keepOneMore && found)
+        --skip;
+    skip = std::max(0, std::min(skip, mipCount - 1));
+    const int maxSize = GetGraphicsCaps().maxTextureSize;
+    while (skip < mipCount - 1 && skip < 31)
+    {
+        const int w = std::max(1, width >> skip);
+        const int h = std::max(1, height >> skip);
+        if (w <= maxSize && h <= maxSize)
+            break;
+        ++skip;
+    }
+    return skip;
+}
+
+bool SkipMipLevelsForUpload(int requestedSkip, TextureFormat format, int mipCount, uint64_t& dataOffset, int& width, int& height,
+                            int& outSkip, bool keepOneMore)
+{
+    const int skip = GetMipSkipCount(requestedSkip, mipCount, width, height, keepOneMore);
+    outSkip = skip;
+    for (int level = 0; level < skip; ++level)
+    {
+        dataOffset += CalculateImageDataSize(width, height, format);
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+    }
+    const int maxSize = GetGraphicsCaps().maxTextureSize;
+    return width <= maxSize && height <= maxSize;
+}
+
+TextureFormat GetDecompressedTextureFormat(TextureFormat format)
+{
+    if (format == kTexFormatBC6H && GetGraphicsCaps().IsFormatSupported(kFormatRGBA16_SFloat, kUsageSample))
+        return kTexFormatRGBAHalf;
+    return kTexFormatRGBA32;
+}
