@@ -4,11 +4,28 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Shaders/Shader.h"
 
+// A plain 2D texture of the texture benchmarks: a size, mips, no pixels.
+class BenchmarkTexture final : public Texture
+{
+    VELTO_DECLARE_OBJECT_CLASS(BenchmarkTexture, Texture)
+
+public:
+    BenchmarkTexture(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) { SetMipCount(8); }
+
+    int GetDataWidth() const override { return 256; }
+    int GetDataHeight() const override { return 128; }
+    TextureDimension GetDimension() const override { return kTexDim2D; }
+    void UnloadFromGfxDevice(bool) override {}
+    void UploadToGfxDevice() override {}
+    bool ExtractImage(ImageBuffer&, int) const override { return false; }
+};
+
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset and the script component), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component and the texture base), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -19,8 +36,11 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterPhysicsClasses();
         RegisterClass_Shader("Core");
         RegisterClass_MonoBehaviour("Core");
+        RegisterClass_Texture("Core");
+        RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
+        Texture::InitializeClass();
         return true;
     }();
     (void)registered;

@@ -1,5 +1,7 @@
 #include "Shell/ShellState.h"
 
+#include "Shell/DisplayManager.h"
+
 namespace
 {
 ShellFrameObserver& FrameObserver()
@@ -34,6 +36,7 @@ void NotifyShellFrameRan()
 
 void ResetShellState()
 {
+    DisplayManager::Destroy();
     GetShellState() = ShellState();
     GetShellSurfaceSteps() = ShellSurfaceSteps();
     FrameObserver() = nullptr;

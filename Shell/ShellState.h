@@ -39,17 +39,19 @@ struct ShellState
 };
 ShellState& GetShellState();
 
-// What the shell's surface code does for the main display: set up rendering
-// for the selected API, rebuild the engine view's surface, present every
-// display, release them all. The rendering views and surfaces install these;
-// until then nothing is made and nothing is presented.
+// The shell's display code (DisplayManager.h) behind the app controller:
+// set up rendering for the selected API once graphics exist, present every
+// display, release every display's engine surfaces at shut-down.
+void InitDisplayRendering(int api);
+void PresentDisplays();
+void ReleaseDisplays();
+
+// The steps the app controller calls; tests replace them to watch the calls.
 struct ShellSurfaceSteps
 {
-    void (*initRendering)(int api) = nullptr;
-    void (*recreateRenderingSurface)() = nullptr;
-    void (*recreateRenderingSurfaceIfNeeded)() = nullptr;
-    void (*presentDisplays)() = nullptr;
-    void (*releaseDisplays)() = nullptr;
+    void (*initRendering)(int api) = &InitDisplayRendering;
+    void (*presentDisplays)() = &PresentDisplays;
+    void (*releaseDisplays)() = &ReleaseDisplays;
 };
 ShellSurfaceSteps& GetShellSurfaceSteps();
 

@@ -11,6 +11,7 @@
 #include "Host/iOS/Screen.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Shell/DisplayManager.h"
 
 const char* const kVeltoWillFinishLaunchingWithOptions = "kVeltoWillFinishLaunchingWithOptions";
 const char* const kVeltoDidReceiveLocalNotification = "kVeltoDidReceiveLocalNotification";
@@ -35,7 +36,19 @@ int SelectedApiForEngine()
 
 bool DisplaySurfaceSize(void* screen, int32_t* width, int32_t* height)
 {
-    const ios::Screen* display = static_cast<const ios::Screen*>(screen);
+    ios::Screen* display = static_cast<ios::Screen*>(screen);
+    // With a rendering API the display's surface gives its rendering size;
+    // without one there are no surfaces and the screen's mode stands.
+    const int api = GetShellState().selectedApi;
+    if (api == apiOpenGLES2 || api == apiOpenGLES3)
+    {
+        int w = 0;
+        int h = 0;
+        VeltoDisplayManager_DisplayRenderingResolution(display, &w, &h);
+        *width = w;
+        *height = h;
+        return true;
+    }
     const ios::Size size = display->CurrentModeSize();
     *width = static_cast<int32_t>(size.width);
     *height = static_cast<int32_t>(size.height);
@@ -52,7 +65,7 @@ float ScreenNativeScale(void* screen)
     return static_cast<float>(static_cast<const ios::Screen*>(screen)->NativeScale());
 }
 
-void ReleaseDisplays()
+void ReleaseDisplaysAtShutdown()
 {
     if (GetShellSurfaceSteps().releaseDisplays != nullptr)
         GetShellSurfaceSteps().releaseDisplays();
@@ -68,11 +81,12 @@ void InstallShellCallbacks()
     ShellCallbacks& callbacks = GetShellCallbacks();
     callbacks.selectedRenderingAPI = &SelectedApiForEngine;
     callbacks.gfxInited = &ShellGfxInited;
+    callbacks.present = &ShellPresent;
     callbacks.quit = &ShellQuit;
     callbacks.displaySurfaceSize = &DisplaySurfaceSize;
     callbacks.displayRefreshRate = &DisplayRefreshRate;
     callbacks.screenNativeScale = &ScreenNativeScale;
-    callbacks.releaseDisplayResources = &ReleaseDisplays;
+    callbacks.releaseDisplayResources = &ReleaseDisplaysAtShutdown;
     callbacks.engineView = &EngineViewForTouches;
 }
 } // namespace
@@ -141,9 +155,12 @@ bool VeltoAppController::DidFinishLaunching(ios::Application& application, ios::
 
     VeltoStartWithoutGraphics(ios::Bundle::Main()->Path().c_str());
     SelectRenderingAPI();
+    VeltoRenderingView::InitializeForAPI(GetShellState().selectedApi);
 
     m_Window = ios::MakeRef<ios::Window>(ios::Screen::Main()->Bounds());
     m_VeltoView = CreateVeltoView();
+    DisplayManager::Initialize();
+    DisplayManager::Instance().MainDisplay()->CreateWithWindow(m_Window.Get(), m_VeltoView.Get());
     CreateUI();
     PreStartVelto();
     for (const ios::Ref<ios::GestureRecognizer>& recognizer : m_Window->GestureRecognizers())
@@ -157,11 +174,7 @@ void VeltoAppController::StartVelto(ios::Application& application)
     if (GetShellState().appReady)
         ios::AssertionHandler::Fail("startVelto:", kControllerFile, 127, "[VeltoAppController startVelto:] called after Velto has been initialized");
     VeltoStartGraphics();
-    std::vector<ios::Ref<ios::Screen>> screens = ios::Screen::Screens();
-    std::vector<void*> screenObjects;
-    for (const ios::Ref<ios::Screen>& screen : screens)
-        screenObjects.push_back(screen.Get());
-    VeltoUpdateDisplayList(screenObjects.data(), static_cast<int>(screenObjects.size()));
+    DisplayManager::Instance().UpdateDisplayListCacheInVelto();
     VeltoLoadFirstScene();
     ShowGameUI();
     CreateDisplayLink();

@@ -1,16 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/ScriptingApi/ApiBenchmarkEnvironment.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Host/ManagedRuntime/Runtime.h"
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Export/Object.bindings.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 
 // The managed object shell beside the native calls it stands for, in one
@@ -28,13 +23,7 @@ struct ShellFixture
 
     ShellFixture()
     {
-        managed::InitializeRuntime();
-        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-        RegisterObjectModelClasses();
-        InitializeTypeRegistry();
-        GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        RegisterAllNativeCalls();
+        apibench::EnsureApiBenchmarkEnvironment();
         native = CreateObjectFromCode<GameObject>();
         native->SetName("Cube");
         shell = managed::New<VeltoEngine::GameObject>();
@@ -42,7 +31,7 @@ struct ShellFixture
     }
 };
 
-ShellFixture& Fixture()
+ShellFixture& ShellFixtureInstance()
 {
     static ShellFixture fixture;
     return fixture;
@@ -50,7 +39,7 @@ ShellFixture& Fixture()
 
 void BM_ShellGetInstanceID(benchmark::State& state)
 {
-    VeltoEngine::GameObject* shell = Fixture().shell.Get();
+    VeltoEngine::GameObject* shell = ShellFixtureInstance().shell.Get();
     for (auto _ : state)
         benchmark::DoNotOptimize(shell->GetInstanceID());
 }
@@ -58,7 +47,7 @@ BENCHMARK(BM_ShellGetInstanceID);
 
 void BM_NativeGetInstanceID(benchmark::State& state)
 {
-    GameObject* native = Fixture().native;
+    GameObject* native = ShellFixtureInstance().native;
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(native);
@@ -69,7 +58,7 @@ BENCHMARK(BM_NativeGetInstanceID);
 
 void BM_ShellGetName(benchmark::State& state)
 {
-    VeltoEngine::GameObject* shell = Fixture().shell.Get();
+    VeltoEngine::GameObject* shell = ShellFixtureInstance().shell.Get();
     for (auto _ : state)
         benchmark::DoNotOptimize(shell->get_name());
 }
@@ -77,7 +66,7 @@ BENCHMARK(BM_ShellGetName);
 
 void BM_BindingGetNameDirect(benchmark::State& state)
 {
-    ScriptingObjectPtr shell = Fixture().shell.Get();
+    ScriptingObjectPtr shell = ShellFixtureInstance().shell.Get();
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(shell);
@@ -88,7 +77,7 @@ BENCHMARK(BM_BindingGetNameDirect);
 
 void BM_FirstCallResolution(benchmark::State& state)
 {
-    Fixture();
+    ShellFixtureInstance();
     for (auto _ : state)
     {
         managed::InternalCallSlot<managed::Ref<managed::String>(managed::Object*)> slot("VeltoEngine.Object::GetName(VeltoEngine.Object)");

@@ -4,6 +4,7 @@
 #include <GLES3/gl3.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "Host/iOS/FrameSink.h"
@@ -232,6 +233,20 @@ bool EAGLContext::PresentRenderbuffer(uint32_t target)
         BlitRenderbufferToWindow(this, static_cast<GLuint>(bound), width, height);
     FrameSink::Main().FramePresented(static_cast<uint32_t>(bound), width, height);
     return true;
+}
+
+bool CurrentContextHasExtension(const char* name)
+{
+    if (EAGLContext::Current() == nullptr || name == nullptr)
+        return false;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (extensions == nullptr)
+        return false;
+    const size_t length = std::strlen(name);
+    for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name))
+        if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    return false;
 }
 
 } // namespace ios

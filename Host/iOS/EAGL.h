@@ -95,4 +95,8 @@ private:
     Ref<EAGLSharegroup> m_Sharegroup;
 };
 
+// Whether the calling thread's current context names the extension in its
+// extension string (false without a current context).
+bool CurrentContextHasExtension(const char* name);
+
 } // namespace ios

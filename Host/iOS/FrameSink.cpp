@@ -90,7 +90,7 @@ bool FrameSink::ReadRenderbuffer(uint32_t renderbuffer, int width, int height, F
 void FrameSink::FramePresented(uint32_t renderbuffer, int width, int height)
 {
     ++m_PresentCount;
-    if (!m_KeepsEveryFrame && !m_CapturePending)
+    if (!m_KeepsEveryFrame && !m_CapturePending && !m_PresentObserver)
         return;
     // Read into the spare image so that a failed read keeps the last frame.
     if (!ReadRenderbuffer(renderbuffer, width, height, &m_Spare))
@@ -99,6 +99,8 @@ void FrameSink::FramePresented(uint32_t renderbuffer, int width, int height)
         return;
     }
     std::swap(m_Frame, m_Spare);
+    if (m_PresentObserver)
+        m_PresentObserver(m_Frame, m_PresentCount);
     if (m_CapturePending)
     {
         m_CapturePending = false;

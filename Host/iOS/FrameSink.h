@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     // context's bindings) into the image; false on a GL error.
     static bool ReadRenderbuffer(uint32_t renderbuffer, int width, int height, FrameImage* image);
 
+    // Told of every presented frame, read back, with its number (from 1).
+    // Null: nobody. The program sets it before launch; Reset keeps it.
+    using PresentObserver = std::function<void(const FrameImage& frame, uint64_t number)>;
+    void SetPresentObserver(PresentObserver observer) { m_PresentObserver = std::move(observer); }
+
     bool HasFrame() const { return m_Frame.width > 0; }
     const FrameImage& LastFrame() const { return m_Frame; }
     uint64_t PresentCount() const { return m_PresentCount; }
@@ -54,6 +60,7 @@ private:
     bool m_CapturePending = false;
     uint64_t m_PresentCount = 0;
     std::vector<std::string> m_Captured;
+    PresentObserver m_PresentObserver;
 };
 
 // PNG through libpng: 8-bit RGBA, rows from the top.

@@ -196,6 +196,12 @@ int VeltoReportViewResize(int width, int height, int orientation)
     return corrected;
 }
 
+void VeltoReportedSafeArea(float area[4])
+{
+    for (int i = 0; i < 4; ++i)
+        area[i] = ScreenState().safeArea[i];
+}
+
 void VeltoReportSafeArea(float x, float y, float width, float height)
 {
     float* area = ScreenState().safeArea;

@@ -3,6 +3,7 @@
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/SystemLog.h"
+#include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformFacts.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
@@ -55,10 +56,33 @@ bool StartScriptingRuntimeDefault(const char* managedFolder, const char* dataFol
 }
 
 // The OpenGL ES device is not in this build yet: its renderers get the null
-// device, so start-up and every frame run the same way.
+// device, so start-up and every frame run the same way. Like the device it
+// stands for, it hands each finished frame to the shell, which presents its
+// displays (nothing is drawn into them).
+class NullGfxDeviceForGLES : public NullGfxDevice
+{
+public:
+    NullGfxDeviceForGLES() : NullGfxDevice(kMemGfxDevice) {}
+    void PresentFrame() override
+    {
+        if (GetShellCallbacks().present != nullptr)
+            GetShellCallbacks().present();
+    }
+};
+
 GfxDevice* CreateNullDeviceForGLES()
 {
-    return CreateNullGfxDevice();
+    void* memory = AllocateMemory(sizeof(NullGfxDeviceForGLES), alignof(NullGfxDeviceForGLES), kMemGfxDevice,
+                                  kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    NullGfxDeviceForGLES* device = new (memory) NullGfxDeviceForGLES();
+    if (!device->IsConstructed())
+    {
+        DeleteGfxDevice(device);
+        return nullptr;
+    }
+    return device;
 }
 
 void TellShellGfxInited()
@@ -103,18 +127,17 @@ PlatformSeams& GetPlatformSeams()
 
 namespace
 {
-IPlatformGLESDevice s_NoGLESDevice;
-IPlatformGLESDevice* s_GLESDevice = &s_NoGLESDevice;
+IPlatformGLESDevice* s_GLESDevice = nullptr;
 } // namespace
 
 IPlatformGLESDevice& GetPlatformGLESDevice()
 {
-    return *s_GLESDevice;
+    return s_GLESDevice != nullptr ? *s_GLESDevice : GetDirectGLESDevice();
 }
 
 void SetPlatformGLESDevice(IPlatformGLESDevice* device)
 {
-    s_GLESDevice = device != nullptr ? device : &s_NoGLESDevice;
+    s_GLESDevice = device;
 }
 
 PlatformPlayerSettings& GetPlatformPlayerSettings()

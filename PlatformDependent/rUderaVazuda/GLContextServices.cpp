@@ -115,11 +115,7 @@ void ReleasePlatformGLState()
 
 int GetDefaultVideoMemoryMB()
 {
-    const int64_t memory = GetPhysicalMemoryMB();
-    int64_t power = 1;
-    while (power < memory)
-        power *= 2;
-    return static_cast<int>(power / 4);
+    return GetVideoMemoryMB();
 }
 
 int DeviceGeneration(const char* model)

@@ -14,6 +14,9 @@ struct ShellCallbacks
     // The graphics device exists: the shell sets up the main display's
     // rendering. Null: nothing.
     void (*gfxInited)() = nullptr;
+    // The device finished a frame: the shell presents its displays. Null:
+    // nothing.
+    void (*present)() = nullptr;
     // The quit path after VeltoShutdown. Null: exit(0).
     void (*quit)() = nullptr;
     // A screen's surface size in pixels and its refresh rate, from the
@@ -50,8 +53,9 @@ struct PlatformSeams
 PlatformSeams& GetPlatformSeams();
 
 // The OpenGL ES device's entries for the shell's surfaces; the device
-// installs its implementation when it lands. The default answers no
-// extension and does nothing.
+// installs its implementation when it lands. The base answers no extension
+// and does nothing; until a device is installed the direct one
+// (DirectGLESDevice.h) answers from the current GL context.
 class IPlatformGLESDevice
 {
 public:

@@ -77,6 +77,9 @@ void VeltoSetRenderingSurface(void* colorSurface, void* depthSurface);
 void VeltoRenderingResolution(int* width, int* height);
 int VeltoReportViewResize(int width, int height, int orientation);
 void VeltoReportSafeArea(float x, float y, float width, float height);
+// The last safe area reported (x, y from the bottom, width, height), which
+// the screen manager reads.
+void VeltoReportedSafeArea(float area[4]);
 void VeltoViewSize(int* width, int* height);
 float VeltoFixedDpiScale(void* screen);
 int VeltoRequestedOrientation();

@@ -18,6 +18,22 @@
 // dynamic-VBO chunks or compute buffers, completed before their draw or at
 // the frame wait point; and the draws that read what they wrote.
 
+namespace
+{
+// Empties a record of the kind; the fence stays (a completer may read it).
+void ClearGeometryRecord(GeometryJobRecord& record, GeometryJobKind kind)
+{
+    record.kind = kind;
+    record.vertexBuffer = nullptr;
+    record.indexBuffer = nullptr;
+    record.computeBuffer = nullptr;
+    record.computeData = nullptr;
+    record.vertexBytes = 0;
+    record.indexBytes = 0;
+}
+
+} // namespace
+
 GeometryJobTable::~GeometryJobTable()
 {
     for (GeometryJobRecord* block : m_Blocks)
@@ -77,12 +93,7 @@ void GeometryJobTable::Complete(GfxDevice& device, int jobIndex)
         if (record.indexBuffer != nullptr)
             device.EndBufferWrite(record.indexBuffer, record.indexBytes);
     }
-    record.vertexBuffer = nullptr;
-    record.indexBuffer = nullptr;
-    record.computeBuffer = nullptr;
-    record.computeData = nullptr;
-    record.vertexBytes = 0;
-    record.indexBytes = 0;
+    ClearGeometryRecord(record, static_cast<GeometryJobKind>(record.kind));
     record.active.store(false, std::memory_order_release);
 }
 
@@ -125,17 +136,6 @@ namespace
 void* MapGeometryRange(GfxDevice& device, GfxBuffer* buffer, uint64_t offset, uint32_t bytes)
 {
     return buffer != nullptr ? device.BeginBufferWrite(buffer, offset, bytes) : nullptr;
-}
-
-void ClearGeometryRecord(GeometryJobRecord& record, GeometryJobKind kind)
-{
-    record.kind = kind;
-    record.vertexBuffer = nullptr;
-    record.indexBuffer = nullptr;
-    record.computeBuffer = nullptr;
-    record.computeData = nullptr;
-    record.vertexBytes = 0;
-    record.indexBytes = 0;
 }
 
 // The arguments of one parallel dynamic-VBO geometry job; freed by its
@@ -186,6 +186,32 @@ void* MapGeometryChunk(GfxDevice& device, GeometryBufferReference* chunk, uint64
         return chunk->mappedData;
     return chunk->buffer != nullptr ? device.BeginBufferWrite(chunk->buffer, chunk->offset, bytes) : nullptr;
 }
+
+// Grows the table for the entries' highest job index; false when an index is
+// negative.
+template <class Entry> bool GrowGeometryJobTableFor(GeometryJobTable& table, const Entry* entries, int count)
+{
+    int highest = -1;
+    for (int i = 0; i < count; ++i)
+    {
+        if (entries[i].jobIndex < 0)
+            return false;
+        highest = std::max(highest, entries[i].jobIndex);
+    }
+    table.EnsureCapacity(highest);
+    return true;
+}
+
+// The record of a job about to be scheduled, emptied, and its job data's
+// header cleared.
+GeometryJobRecord& StartGeometryJob(GeometryJobTable& table, int jobIndex, GeometryJobKind kind, void* jobData)
+{
+    GeometryJobRecord& record = table.GetRecord(jobIndex);
+    ClearGeometryRecord(record, kind);
+    if (jobData != nullptr)
+        *static_cast<GeometryJobData*>(jobData) = GeometryJobData{};
+    return record;
+}
 } // namespace
 
 void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction function, const GeometryJobEntry* entries, int count)
@@ -193,23 +219,15 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction function, const Geometr
     if (count <= 0)
         return;
     CheckOrReturn(entries != nullptr && function != nullptr, "ScheduleGeometryJobs: no jobs given");
-    int highest = -1;
-    for (int i = 0; i < count; ++i)
-        highest = std::max(highest, entries[i].jobIndex);
-    CheckOrReturn(std::all_of(entries, entries + count, [](const GeometryJobEntry& e) { return e.jobIndex >= 0; }),
-                  "ScheduleGeometryJobs: negative job index");
     GeometryJobTable& table = GetGeometryJobTable();
-    table.EnsureCapacity(highest);
+    CheckOrReturn(GrowGeometryJobTableFor(table, entries, count), "ScheduleGeometryJobs: negative job index");
 
     JobBatch batch(JobBatch::kDefaultCapacity);
     for (int i = 0; i < count; ++i)
     {
         const GeometryJobEntry& entry = entries[i];
-        GeometryJobRecord& record = table.GetRecord(entry.jobIndex);
-        ClearGeometryRecord(record, kGeometryJobMappedBuffers);
+        GeometryJobRecord& record = StartGeometryJob(table, entry.jobIndex, kGeometryJobMappedBuffers, entry.jobData);
         GeometryJobData* data = static_cast<GeometryJobData*>(entry.jobData);
-        if (data != nullptr)
-            *data = GeometryJobData{};
         if (void* vertices = MapGeometryRange(*this, entry.vertexBuffer, entry.vertexOffset, entry.vertexBytes))
         {
             record.vertexBuffer = entry.vertexBuffer;
@@ -241,23 +259,15 @@ void GfxDevice::ScheduleComputeGeometryJobs(GeometryJobFunction function, Geomet
     if (count <= 0)
         return;
     CheckOrReturn(entries != nullptr && function != nullptr, "ScheduleComputeGeometryJobs: no jobs given");
-    int highest = -1;
-    for (int i = 0; i < count; ++i)
-        highest = std::max(highest, entries[i].jobIndex);
-    CheckOrReturn(std::all_of(entries, entries + count, [](const ComputeGeometryJobEntry& e) { return e.jobIndex >= 0; }),
-                  "ScheduleComputeGeometryJobs: negative job index");
     GeometryJobTable& table = GetGeometryJobTable();
-    table.EnsureCapacity(highest);
+    CheckOrReturn(GrowGeometryJobTableFor(table, entries, count), "ScheduleComputeGeometryJobs: negative job index");
 
     JobBatch batch(JobBatch::kDefaultCapacity);
     for (int i = 0; i < count; ++i)
     {
         const ComputeGeometryJobEntry& entry = entries[i];
-        GeometryJobRecord& record = table.GetRecord(entry.jobIndex);
-        ClearGeometryRecord(record, kGeometryJobComputeBuffer);
+        GeometryJobRecord& record = StartGeometryJob(table, entry.jobIndex, kGeometryJobComputeBuffer, entry.jobData);
         GeometryJobData* data = static_cast<GeometryJobData*>(entry.jobData);
-        if (data != nullptr)
-            *data = GeometryJobData{};
         if (entry.buffer != nullptr)
         {
             void* block = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, std::max<uint32_t>(entry.size, 1), 16);
@@ -308,8 +318,7 @@ bool GfxDevice::ScheduleDynamicVBOGeometryJobs(int jobIndex, GeometryJobForEachF
 
     GeometryJobTable& table = GetGeometryJobTable();
     table.EnsureCapacity(jobIndex);
-    GeometryJobRecord& record = table.GetRecord(jobIndex);
-    ClearGeometryRecord(record, kGeometryJobMappedBuffers);
+    GeometryJobRecord& record = StartGeometryJob(table, jobIndex, kGeometryJobMappedBuffers, nullptr);
     if (vertexBase != nullptr)
     {
         record.vertexBuffer = vertexChunk->buffer;

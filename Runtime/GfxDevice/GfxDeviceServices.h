@@ -68,6 +68,10 @@ struct GfxDeviceServices
     // frame-buffer inputs to shaders through it. Nothing while none is
     // installed.
     void (*setGlobalShaderTexture)(int32_t propertyID, Texture* texture, uint32_t flags) = nullptr;
+    // Shaders: on the same sheet, sets to 0 every texture property of the global shader
+    // properties that holds the id (a texture being destroyed). Nothing
+    // while none is installed.
+    void (*clearGlobalShaderTextureID)(TextureID texture) = nullptr;
     // Textures: lets the GPU fence manager, when it exists, poll its queue.
     void (*pollGPUFences)() = nullptr;
 

@@ -29,6 +29,13 @@ void GfxResourceIDMap::UpdateResource(uint32_t id, void* object)
     page[id & 0x3FF].store(object, std::memory_order_release);
 }
 
+void* GfxResourceIDMap::GetResourceReportingRange(uint32_t id) const
+{
+    if (id > kMaxID)
+        ErrorString(Format("Resource ID out of range in %s: %u (max is %u)", "GetResource", id, kMaxID).c_str());
+    return GetResource(id);
+}
+
 void GfxResourceIDMap::ReleasePages()
 {
     for (std::atomic<std::atomic<void*>*>& slot : m_Pages)

@@ -33,6 +33,9 @@ public:
         const std::atomic<void*>* page = m_Pages[id >> 10].load(std::memory_order_acquire);
         return page != nullptr ? page[id & 0x3FF].load(std::memory_order_acquire) : nullptr;
     }
+    // GetResource for the display code, which also logs an id above kMaxID
+    // ("Resource ID out of range in GetResource: %u (max is %u)").
+    void* GetResourceReportingRange(uint32_t id) const;
     // Frees every page. Must not race with readers or writers.
     void ReleasePages();
     bool HasPage(uint32_t pageIndex) const { return m_Pages[pageIndex].load(std::memory_order_acquire) != nullptr; }

@@ -45,6 +45,12 @@ void SetScriptingAssemblyRegistrationList(const managed::AssemblyRegistration* a
     s_ScriptingAssemblyCount = assemblies != nullptr ? count : 0;
 }
 
+const managed::AssemblyRegistration* GetScriptingAssemblyRegistrationList(size_t& count)
+{
+    count = s_ScriptingAssemblyCount;
+    return s_ScriptingAssemblies;
+}
+
 const ScriptingRuntimeStartOptions& GetScriptingRuntimeStartOptions()
 {
     return StartOptions();

@@ -111,6 +111,8 @@ struct ScriptLoadContext
 // app); the runtime start loads them. Null until the program installs its
 // list.
 void SetScriptingAssemblyRegistrationList(const managed::AssemblyRegistration* assemblies, size_t count);
+// The installed list (null and 0 when none is).
+const managed::AssemblyRegistration* GetScriptingAssemblyRegistrationList(size_t& count);
 // The function that registers every internal call (the list generated from
 // the manifest, Runtime/Export/RegisterInternalCalls.h, which sits above the
 // bridge); engine initialisation installs it. Null: the start registers none.

@@ -2,6 +2,9 @@
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "ScriptingApi/Core/ScriptAttributes.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/VeltoException.h"
 
 namespace VeltoEngine
@@ -28,6 +31,32 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<MultiLineTextAttribute>();
     image.Register<EngineApiVersionAttribute>();
     image.Register<SendMessageOptions>();
+    image.Register<YieldInstruction>();
+    image.Register<WaitForEndOfFrame>();
+    image.Register<WaitForFixedUpdate>();
+    image.Register<WaitForSeconds>();
+    image.Register<KeepWaitingInstruction>();
+    image.Register<WaitForRealtimeSeconds>();
+    image.Register<WaitForCondition>();
+    image.Register<Coroutine>();
+    image.Register<AsyncOperation>();
+    image.Register<BootConfigData>();
+    image.Register<SetupCoroutine>();
+    image.Register<Resources>();
+    image.Register<TextAsset>();
+    image.Register<NoAllocHelpers>();
+    image.Register<Keyframe>();
+    image.Register<SceneManagement::LoadSceneMode>();
+    image.Register<SceneManagement::LocalPhysicsMode>();
+    image.Register<SceneManagement::Scene>();
+    image.Register<SceneManagement::LoadSceneParameters>();
+    image.Register<SceneManagement::SceneManager>();
+    image.Register<RequireComponent>();
+    image.Register<DisallowMultipleComponent>();
+    image.Register<ExecuteAlways>();
+    image.Register<ExecuteInEditMode>();
+    image.Register<DefaultExecutionOrder>();
+    image.Register<AttributeHelperEngine>();
 }
 } // namespace
 

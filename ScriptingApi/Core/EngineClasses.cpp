@@ -14,31 +14,31 @@ using StringPtr = managed::String*;
 
 InternalCallSlot<Ref<managed::Object>(ObjectPtr)> s_ComponentGetTransform("VeltoEngine.Component::get_transform()");
 InternalCallSlot<Ref<managed::Object>(ObjectPtr)> s_ComponentGetGameObject("VeltoEngine.Component::get_gameObject()");
-InternalCallSlot<void(ObjectPtr, ObjectPtr, intptr_t)> s_ComponentGetComponentFastPath(
-    "VeltoEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)");
+InternalCallSlot<void(ObjectPtr, ObjectPtr, intptr_t)>
+    s_ComponentGetComponentFastPath("VeltoEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)");
 InternalCallSlot<Ref<managed::Object>(ObjectPtr, StringPtr)> s_ComponentGetComponent("VeltoEngine.Component::GetComponent(System.String)");
-InternalCallSlot<void(ObjectPtr, ObjectPtr, ObjectPtr)> s_ComponentGetComponentsForListInternal(
-    "VeltoEngine.Component::GetComponentsForListInternal(System.Type,System.Object)");
-InternalCallSlot<void(ObjectPtr, StringPtr, ObjectPtr, SendMessageOptions)> s_ComponentSendMessage(
-    "VeltoEngine.Component::SendMessage(System.String,System.Object,VeltoEngine.SendMessageOptions)");
+InternalCallSlot<void(ObjectPtr, ObjectPtr, ObjectPtr)>
+    s_ComponentGetComponentsForListInternal("VeltoEngine.Component::GetComponentsForListInternal(System.Type,System.Object)");
+InternalCallSlot<void(ObjectPtr, StringPtr, ObjectPtr, SendMessageOptions)>
+    s_ComponentSendMessage("VeltoEngine.Component::SendMessage(System.String,System.Object,VeltoEngine.SendMessageOptions)");
 
 InternalCallSlot<bool(ObjectPtr)> s_BehaviourGetEnabled("VeltoEngine.Behaviour::get_enabled()");
 InternalCallSlot<void(ObjectPtr, bool)> s_BehaviourSetEnabled("VeltoEngine.Behaviour::set_enabled(System.Boolean)");
 InternalCallSlot<bool(ObjectPtr)> s_BehaviourGetIsActiveAndEnabled("VeltoEngine.Behaviour::get_isActiveAndEnabled()");
 
-InternalCallSlot<void(ObjectPtr, StringPtr)> s_GameObjectCreate(
-    "VeltoEngine.GameObject::Internal_CreateGameObject(VeltoEngine.GameObject,System.String)");
-InternalCallSlot<Ref<managed::Object>(ObjectPtr, ObjectPtr)> s_GameObjectAddComponent(
-    "VeltoEngine.GameObject::Internal_AddComponentWithType(System.Type)");
+InternalCallSlot<void(ObjectPtr, StringPtr)>
+    s_GameObjectCreate("VeltoEngine.GameObject::Internal_CreateGameObject(VeltoEngine.GameObject,System.String)");
+InternalCallSlot<Ref<managed::Object>(ObjectPtr, ObjectPtr)>
+    s_GameObjectAddComponent("VeltoEngine.GameObject::Internal_AddComponentWithType(System.Type)");
 InternalCallSlot<Ref<managed::Object>(ObjectPtr, ObjectPtr)> s_GameObjectGetComponent("VeltoEngine.GameObject::GetComponent(System.Type)");
-InternalCallSlot<void(ObjectPtr, ObjectPtr, intptr_t)> s_GameObjectGetComponentFastPath(
-    "VeltoEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)");
-InternalCallSlot<Ref<managed::Object>(ObjectPtr, StringPtr)> s_GameObjectGetComponentByName(
-    "VeltoEngine.GameObject::GetComponentByName(System.String)");
-InternalCallSlot<Ref<managed::Object>(ObjectPtr, ObjectPtr, bool)> s_GameObjectGetComponentInChildren(
-    "VeltoEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)");
-InternalCallSlot<Ref<managed::Object>(ObjectPtr, ObjectPtr)> s_GameObjectGetComponentInParent(
-    "VeltoEngine.GameObject::GetComponentInParent(System.Type)");
+InternalCallSlot<void(ObjectPtr, ObjectPtr, intptr_t)>
+    s_GameObjectGetComponentFastPath("VeltoEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)");
+InternalCallSlot<Ref<managed::Object>(ObjectPtr, StringPtr)>
+    s_GameObjectGetComponentByName("VeltoEngine.GameObject::GetComponentByName(System.String)");
+InternalCallSlot<Ref<managed::Object>(ObjectPtr, ObjectPtr, bool)>
+    s_GameObjectGetComponentInChildren("VeltoEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)");
+InternalCallSlot<Ref<managed::Object>(ObjectPtr, ObjectPtr)>
+    s_GameObjectGetComponentInParent("VeltoEngine.GameObject::GetComponentInParent(System.Type)");
 InternalCallSlot<Ref<managed::ArrayBase>(ObjectPtr, ObjectPtr, bool, bool, bool, bool, ObjectPtr)> s_GameObjectGetComponentsInternal(
     "VeltoEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,System.Boolean,System.Boolean,System.Object)");
 InternalCallSlot<Ref<managed::Object>(ObjectPtr)> s_GameObjectGetTransform("VeltoEngine.GameObject::get_transform()");
@@ -50,12 +50,12 @@ InternalCallSlot<bool(ObjectPtr)> s_GameObjectGetActiveSelf("VeltoEngine.GameObj
 InternalCallSlot<bool(ObjectPtr)> s_GameObjectGetActiveInHierarchy("VeltoEngine.GameObject::get_activeInHierarchy()");
 InternalCallSlot<Ref<managed::String>(ObjectPtr)> s_GameObjectGetTag("VeltoEngine.GameObject::get_tag()");
 InternalCallSlot<Ref<managed::Object>(StringPtr)> s_GameObjectFindWithTag("VeltoEngine.GameObject::FindGameObjectWithTag(System.String)");
-InternalCallSlot<Ref<managed::ArrayBase>(StringPtr)> s_GameObjectFindGameObjectsWithTag(
-    "VeltoEngine.GameObject::FindGameObjectsWithTag(System.String)");
-InternalCallSlot<void(ObjectPtr, StringPtr, ObjectPtr, SendMessageOptions)> s_GameObjectSendMessage(
-    "VeltoEngine.GameObject::SendMessage(System.String,System.Object,VeltoEngine.SendMessageOptions)");
-InternalCallSlot<void(ObjectPtr, StringPtr, ObjectPtr, SendMessageOptions)> s_GameObjectBroadcastMessage(
-    "VeltoEngine.GameObject::BroadcastMessage(System.String,System.Object,VeltoEngine.SendMessageOptions)");
+InternalCallSlot<Ref<managed::ArrayBase>(StringPtr)>
+    s_GameObjectFindGameObjectsWithTag("VeltoEngine.GameObject::FindGameObjectsWithTag(System.String)");
+InternalCallSlot<void(ObjectPtr, StringPtr, ObjectPtr, SendMessageOptions)>
+    s_GameObjectSendMessage("VeltoEngine.GameObject::SendMessage(System.String,System.Object,VeltoEngine.SendMessageOptions)");
+InternalCallSlot<void(ObjectPtr, StringPtr, ObjectPtr, SendMessageOptions)>
+    s_GameObjectBroadcastMessage("VeltoEngine.GameObject::BroadcastMessage(System.String,System.Object,VeltoEngine.SendMessageOptions)");
 InternalCallSlot<Ref<managed::Object>(StringPtr)> s_GameObjectFind("VeltoEngine.GameObject::Find(System.String)");
 
 using ComponentArray = managed::Array<Ref<Component>>;
@@ -334,14 +334,6 @@ Ref<GameObject> GameObject::Find(managed::String* name)
 {
     return managed::As<GameObject>(s_GameObjectFind(name).Get());
 }
-
-// ---- MonoBehaviour ----
-
-void MonoBehaviour::Describe(managed::ClassBuilder<MonoBehaviour>& d)
-{
-    d.Name("VeltoEngine", "MonoBehaviour", "VeltoEngine.CoreModule.dll");
-}
-MANAGED_CLASS_DEFINE(MonoBehaviour)
 } // namespace VeltoEngine
 
 void managed::ClassOf<VeltoEngine::SendMessageOptions>::Describe(ClassBuilder<VeltoEngine::SendMessageOptions>& d)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
+#include "Host/ManagedRuntime/Enumerator.h"
 #include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/ScriptableObject.h"
 
@@ -55,9 +56,42 @@ public:
     bool get_isActiveAndEnabled();
 };
 
+class Coroutine;
+
+// The base class of scripts. The engine keeps every script state; the shell
+// of a script component is made by the engine, never with managed `new`.
 class MonoBehaviour : public Behaviour
 {
     MANAGED_CLASS(MonoBehaviour, Behaviour)
+
+public:
+    bool IsInvokingAny();
+    void CancelAllInvokes();
+    void InvokeOnce(managed::String* methodName, float time);
+    // A repeat rate at or below 0.00001 that is not exactly 0 raises
+    // VeltoEngine.VeltoException.
+    void InvokeWithRepeat(managed::String* methodName, float time, float repeatRate);
+    void CancelInvoke(managed::String* methodName);
+    bool IsInvoking(managed::String* methodName);
+
+    // Each start and stop checks its argument (null, or an empty name:
+    // System.NullReferenceException) before the receiver (not a script
+    // behaviour: System.ArgumentException).
+    managed::Ref<Coroutine> StartCoroutineByName(managed::String* methodName);
+    managed::Ref<Coroutine> StartCoroutineByNameWithValue(managed::String* methodName, managed::Object* value);
+    managed::Ref<Coroutine> StartCoroutine(managed::IEnumerator* routine);
+    managed::Ref<Coroutine> StartCoroutine_Auto(managed::IEnumerator* routine) { return StartCoroutine(routine); }
+    void StopCoroutineByEnumerator(managed::IEnumerator* routine);
+    void StopCoroutineByHandle(Coroutine* routine);
+    void StopCoroutine(managed::String* methodName);
+    void StopAllCoroutines();
+
+    bool get_useGUILayout();
+    void set_useGUILayout(bool value);
+    managed::Ref<managed::String> GetScriptClassName();
+
+private:
+    void CheckScriptBehaviour();
 };
 
 class GameObject final : public Object

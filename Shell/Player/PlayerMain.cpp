@@ -11,6 +11,7 @@
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Shell/PlayerCommandLine.h"
+#include "Shell/PlayerScreenshots.h"
 #include "Shell/ShellPreparation.h"
 #include "Shell/ShellState.h"
 
@@ -70,9 +71,14 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParsePlayerCommandLine(argc, argv, &options, &error))
         return RefuseCommandLine(error);
-    if (options.screenshotEvery > 0 && options.api != "none")
-        return RefuseCommandLine("--screenshot-every and --dump-frames need the rendering surfaces, which this build does not make yet; "
-                                 "use them with --api none or leave them out");
+    if (options.screenshotEvery > 0)
+    {
+        if (options.api == "none")
+            return RefuseCommandLine("--screenshot-every and --dump-frames need a rendering API (--api gles2 or gles3)");
+        if (!PrepareScreenshotFolder(options.outFolder, &error))
+            return RefuseCommandLine(error);
+        WriteScreenshotsEvery(options.outFolder, options.screenshotEvery);
+    }
 
     const char* program = argc > 0 ? argv[0] : "velto-player";
     const std::vector<std::string> platformArguments = PlatformArguments(options, program);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "Shell/Tests/PlayerProgramSupport.h"
 
@@ -30,6 +32,33 @@ TEST_F(PlayerProgramTest, RunsWithOpenGLES3OnLlvmpipe)
 {
     const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 120");
     EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// The PNG's width and height, from its header.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[24] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof(header));
+    const auto word = [&](int at) { return (uint32_t(header[at]) << 24) | (uint32_t(header[at + 1]) << 16) | (uint32_t(header[at + 2]) << 8) | header[at + 3]; };
+    return {word(16), word(20)};
+}
+
+TEST_F(PlayerProgramTest, ScreenshotsWriteEveryKthPresentedFrameAtTheScreensPixelSize)
+{
+    const std::string out = m_Root + "/shots/nested";
+    const ProgramRun run =
+        RunPlayer(DataArgument() + " --headless --api gles3 --frames 6 --screen 160x90@2 --screenshot-every 2 --out '" + out + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u) << run.err;
+    EXPECT_EQ(names[0], "frame_000002.png");
+    EXPECT_EQ(names[2], "frame_000006.png");
+    for (const std::string& name : names)
+        EXPECT_EQ(PngSize(out + "/" + name), std::make_pair(320u, 180u)) << name;
 }
 
 TEST_F(PlayerProgramTest, AFeedWithATouchAndQuitEndsBeforeTheFrameCount)
@@ -102,7 +131,8 @@ TEST_F(PlayerProgramTest, ABadCommandLineIsRefusedWithTheUsageLine)
         DataArgument() + " --api metal",
         DataArgument() + " --bogus",
         DataArgument() + " --frames 3 --seconds 2",
-        DataArgument() + " --api gles3 --screenshot-every 2 --out '" + m_Root + "'",
+        DataArgument() + " --api none --screenshot-every 2 --out '" + m_Root + "'",
+        DataArgument() + " --api gles3 --screenshot-every 2 --out /proc/velto-unwritable",
     };
     for (const std::string& arguments : cases)
     {

@@ -1,10 +1,13 @@
 #include "Tools/BundleMaker/BundleMaker.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
 #include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Archive/ArchiveWriter.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -13,10 +16,16 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/BundleMakerStartup.h"
 #include "Tools/BundleMaker/DescriptionFields.h"
 
 namespace
@@ -28,6 +37,11 @@ constexpr const char* kBuiltinResourcesFile = "velto default resources";
 constexpr const char* kBuiltinResourcesPath = "library/velto default resources";
 constexpr const char* kBootConfigFile = "boot.config";
 constexpr const char* kDataArchiveFile = "data.velto3d";
+// The script manager lists the engine's assembly first; class lookups asked
+// of it fall back to the engine's modules, flagged so.
+constexpr const char* kEngineAssembly = "VeltoEngine.dll";
+constexpr const char* kEngineModulePrefix = "VeltoEngine.";
+constexpr int32_t kEngineModuleAssemblyType = 2;
 
 std::string LevelFileName(size_t scene)
 {
@@ -86,8 +100,17 @@ public:
             pathID = m_NextPathID;
         if (pathID >= m_NextPathID)
             m_NextPathID = pathID + 1;
-        m_Objects.push_back({pathID, &object, std::move(writeBinaryForm)});
+        m_Objects.push_back({pathID, &object, std::move(writeBinaryForm), kInstanceIDNone});
         m_Writer.MapInstanceID(object.GetInstanceID(), 0, pathID);
+        return pathID;
+    }
+    // Places an object whose stored form is its script's (a script
+    // component): its type record is the script's, which must be placed in
+    // this file or a referenced one by the time the file is written.
+    int64_t PlaceScripted(Object& object, const Object& script)
+    {
+        const int64_t pathID = Place(object);
+        m_Objects.back().script = script.GetInstanceID();
         return pathID;
     }
     bool HasPathID(int64_t pathID) const
@@ -107,9 +130,21 @@ public:
     }
     MadeFile Write()
     {
+        std::map<InstanceID, int16_t> scriptTypes;
         for (const PlacedObject& entry : m_Objects)
         {
-            if (entry.writeBinaryForm)
+            if (entry.script != kInstanceIDNone)
+            {
+                auto found = scriptTypes.find(entry.script);
+                if (found == scriptTypes.end())
+                {
+                    const LocalSerializedObjectIdentifier script = m_Writer.InstanceIDToLocalIdentifier(entry.script);
+                    const int32_t index = m_Writer.AddScriptType(script.localSerializedFileIndex, script.localIdentifierInFile);
+                    found = scriptTypes.emplace(entry.script, static_cast<int16_t>(index)).first;
+                }
+                m_Writer.AddObject(entry.pathID, *entry.object, kReadWriteFromSerializedFile, found->second);
+            }
+            else if (entry.writeBinaryForm)
                 m_Writer.AddObject(entry.pathID, *entry.object, entry.writeBinaryForm);
             else
                 m_Writer.AddObject(entry.pathID, *entry.object);
@@ -126,6 +161,7 @@ private:
         int64_t pathID;
         Object* object;
         SerializedFileWriter::BinaryFormWriter writeBinaryForm;
+        InstanceID script;
     };
 
     std::string m_Name;
@@ -192,13 +228,26 @@ private:
             return true;
         return Refuse(member.empty() ? where : where + "." + member, reason);
     }
+    bool ApplyScriptFields(MonoBehaviour& behaviour, const std::string& fields, const std::string& where)
+    {
+        std::string member;
+        std::string reason;
+        if (fields.empty() || ApplyDescriptionScriptFields(behaviour, fields, member, reason))
+            return true;
+        return Refuse(member.empty() ? where : where + "." + member, reason);
+    }
     bool MakeGlobalManagers(FileLayout& layout);
     void FillBuildSettings(BuildSettings& settings) const;
+    static void FillScriptManagerAssemblies(MonoManager& manager);
+    bool MakeScripts(FileLayout& globalAssets, PreloadData& preload);
+    void CollectScriptUses(const GameObjectDescription& object, const std::string& where,
+                           std::vector<std::pair<const ComponentDescription*, std::string>>& uses) const;
+    bool SetUpScriptComponent(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where);
     bool ApplyManagerOverrides();
     bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources);
     bool MakeScene(size_t index, FileLayout& layout);
     GameObject* MakeGameObject(const GameObjectDescription& description, const std::string& where, const std::string& path,
-                               Transform* parent, FileLayout& layout, SceneObjects& objects, std::vector<PendingConfiguration>& pending);
+                               Transform& parent, FileLayout& layout, SceneObjects& objects, std::vector<PendingConfiguration>& pending);
     int TagNumber(const std::string& tag) const;
 
     const DataFolderDescription& m_Description;
@@ -206,6 +255,8 @@ private:
     std::string m_Error;
     MadeObjects m_Made;
     std::map<std::string, Object*> m_Assets;
+    // The script asset of each script class the description names.
+    std::map<std::string, MonoScript*> m_Scripts;
 };
 
 bool DataFolderMaker::CheckDescription()
@@ -257,6 +308,8 @@ bool DataFolderMaker::MakeGlobalManagers(FileLayout& layout)
         }
         if (manager->IsDerivedFrom<BuildSettings>())
             FillBuildSettings(static_cast<BuildSettings&>(*manager));
+        if (manager->IsDerivedFrom<MonoManager>())
+            FillScriptManagerAssemblies(static_cast<MonoManager&>(*manager));
         layout.Place(*manager, slot + 1);
     }
     return ApplyManagerOverrides();
@@ -271,6 +324,105 @@ void DataFolderMaker::FillBuildSettings(BuildSettings& settings) const
         scenes.push_back(core::string(scene.path.c_str()));
     settings.SetScenes(scenes);
     settings.SetVersion(GetEngineVersionString());
+}
+
+// "VeltoEngine.dll" first, then the process's assemblies in their load order:
+// what the player loads and resolves its scripts' classes in.
+void DataFolderMaker::FillScriptManagerAssemblies(MonoManager& manager)
+{
+    dynamic_array<core::string> names(kMemTempAlloc);
+    dynamic_array<int32_t> types(kMemTempAlloc);
+    names.push_back(core::string(kEngineAssembly));
+    types.push_back(0);
+    size_t count = 0;
+    const managed::AssemblyRegistration* assemblies = GetScriptingAssemblyRegistrationList(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const char* name = assemblies[i].fileName;
+        if (name == nullptr || name[0] == '\0' || std::find(names.begin(), names.end(), core::string(name)) != names.end())
+            continue;
+        names.push_back(core::string(name));
+        types.push_back(std::strncmp(name, kEngineModulePrefix, std::strlen(kEngineModulePrefix)) == 0 ? kEngineModuleAssemblyType : 0);
+    }
+    manager.SetAssemblies(names, types);
+}
+
+void DataFolderMaker::CollectScriptUses(const GameObjectDescription& object, const std::string& where,
+                                        std::vector<std::pair<const ComponentDescription*, std::string>>& uses) const
+{
+    for (size_t i = 0; i < object.components.size(); ++i)
+        if (!object.components[i].script.empty())
+            uses.emplace_back(&object.components[i], where + ".components[" + std::to_string(i) + "]");
+    for (size_t i = 0; i < object.children.size(); ++i)
+        CollectScriptUses(object.children[i], where + ".children[" + std::to_string(i) + "]", uses);
+}
+
+// The script asset of every script class the scenes use, in
+// "globalgamemanagers.assets" and listed by its PreloadData and by the script
+// manager; the managed runtime starts for them.
+bool DataFolderMaker::MakeScripts(FileLayout& globalAssets, PreloadData& preload)
+{
+    std::vector<std::pair<const ComponentDescription*, std::string>> uses;
+    for (size_t i = 0; i < m_Description.scenes.size(); ++i)
+        for (size_t j = 0; j < m_Description.scenes[i].roots.size(); ++j)
+            CollectScriptUses(m_Description.scenes[i].roots[j], "scenes[" + std::to_string(i) + "].objects[" + std::to_string(j) + "]", uses);
+    if (uses.empty())
+        return true;
+    MonoManager* manager = GetMonoManager();
+    if (manager == nullptr)
+        return Refuse(uses.front().second + ".script", "script components need the script manager, which this build does not have");
+    std::string reason;
+    if (!StartBundleMakerScripting(reason))
+        return Refuse(uses.front().second + ".script", reason);
+    // As the player does once it has read the script manager: the assemblies
+    // resolved, the common classes and type tables filled, managed-object
+    // serialization set up.
+    manager->AwakeAfterLoad(kAwakeCreatedFromCode);
+
+    for (const auto& [component, where] : uses)
+    {
+        const std::string& name = component->script;
+        if (m_Scripts.count(name) != 0)
+            continue;
+        const size_t dot = name.rfind('.');
+        const std::string nameSpace = dot == std::string::npos ? std::string() : name.substr(0, dot);
+        const std::string className = dot == std::string::npos ? name : name.substr(dot + 1);
+        ScriptingClass klass = nullptr;
+        std::string assemblies;
+        for (size_t i = 0; i < manager->GetAssemblyCount() && klass == nullptr; ++i)
+        {
+            assemblies += (assemblies.empty() ? "" : ", ") + Quoted(manager->GetAssemblyNames()[i].c_str());
+            if (ScriptingImage image = manager->GetAssemblyImage(static_cast<int>(i)))
+                klass = GetScriptingClassFromName(image, nameSpace.c_str(), className.c_str());
+        }
+        if (klass == nullptr)
+            return Refuse(where + ".script", "no assembly holds a class named " + Quoted(name) + "; the assemblies are " + assemblies);
+        MonoScript* script = CreateMonoScriptForClass(klass);
+        if (script == nullptr)
+            return Refuse(where + ".script", "the script asset of " + Quoted(name) + " could not be made");
+        m_Made.AddObject(script);
+        if (script->GetScriptKind() != kScriptKindBehaviour)
+        {
+            const core::string message = GetScriptKindMessage(script->GetScriptKind(), script->GetScriptFullClassName());
+            return Refuse(where + ".script",
+                          message.empty() ? Quoted(name) + " is a scriptable object, not a script component" : std::string(message.c_str()));
+        }
+        globalAssets.Place(*script);
+        preload.m_Assets.push_back(PPtr<Object>(script));
+        m_Scripts.emplace(name, script);
+    }
+    return true;
+}
+
+// Done once the scene's objects are active, so that the tool builds the
+// instance (its constructor runs) without ever awakening it.
+bool DataFolderMaker::SetUpScriptComponent(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where)
+{
+    const MonoScript* script = m_Scripts.at(description.script);
+    behaviour.GetMonoBehaviourReference().SetScriptByInstanceID(behaviour, script->GetInstanceID(), nullptr);
+    if (behaviour.GetInstance() == nullptr)
+        return Refuse(where + ".script", "no instance of " + Quoted(description.script) + " could be made");
+    return true;
 }
 
 bool DataFolderMaker::ApplyManagerOverrides()
@@ -356,7 +508,7 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
 }
 
 GameObject* DataFolderMaker::MakeGameObject(const GameObjectDescription& description, const std::string& where, const std::string& path,
-                                            Transform* parent, FileLayout& layout, SceneObjects& objects,
+                                            Transform& parent, FileLayout& layout, SceneObjects& objects,
                                             std::vector<PendingConfiguration>& pending)
 {
     if (description.layer < 0 || description.layer >= GameObject::kLayerCount)
@@ -377,11 +529,8 @@ GameObject* DataFolderMaker::MakeGameObject(const GameObjectDescription& descrip
         Refuse(where, "the game object could not be made");
         return nullptr;
     }
-    if (parent == nullptr)
-        m_Made.AddRoot(gameObject);
     Transform& transform = gameObject->GetTransform();
-    if (parent != nullptr)
-        transform.SetParent(parent, kLocalPositionStays);
+    transform.SetParent(&parent, kLocalPositionStays);
     transform.SetLocalPosition(description.localPosition);
     transform.SetLocalRotation(description.localRotation);
     transform.SetLocalScale(description.localScale);
@@ -395,7 +544,13 @@ GameObject* DataFolderMaker::MakeGameObject(const GameObjectDescription& descrip
     {
         const ComponentDescription& component = description.components[i];
         const std::string at = where + ".components[" + std::to_string(i) + "]";
-        const Type* type = FindTypeByName(component.className.c_str());
+        const bool scripted = !component.script.empty();
+        if (scripted && !component.className.empty() && component.className != "MonoBehaviour")
+        {
+            Refuse(at + ".class", "a script component is a \"MonoBehaviour\", not " + Quoted(component.className));
+            return nullptr;
+        }
+        const Type* type = scripted ? TypeOf<MonoBehaviour>() : FindTypeByName(component.className.c_str());
         if (type == nullptr || !type->IsDerivedFrom(TypeOf<Component>()) || type->IsAbstract() || type->factory == nullptr)
         {
             Refuse(at + ".class", Quoted(component.className) + " is not a component class of this build");
@@ -411,21 +566,24 @@ GameObject* DataFolderMaker::MakeGameObject(const GameObjectDescription& descrip
                 Refuse(at, reason.empty() ? std::string("the component could not be added") : std::string(reason.c_str()));
                 return nullptr;
             }
-            layout.Place(*made);
+            if (scripted)
+                layout.PlaceScripted(*made, *m_Scripts.at(component.script));
+            else
+                layout.Place(*made);
         }
         else if (type != transform.GetType())
         {
             Refuse(at + ".class", "a game object has one Transform; " + Quoted(component.className) + " cannot replace it here");
             return nullptr;
         }
-        if (component.configure || !component.fields.empty())
+        if (component.configure || !component.fields.empty() || scripted)
             pending.push_back({&component, made->GetInstanceID(), at});
     }
 
     for (size_t i = 0; i < description.children.size(); ++i)
     {
         const GameObjectDescription& child = description.children[i];
-        if (MakeGameObject(child, where + ".children[" + std::to_string(i) + "]", path + "/" + child.name, &transform, layout, objects,
+        if (MakeGameObject(child, where + ".children[" + std::to_string(i) + "]", path + "/" + child.name, transform, layout, objects,
                            pending) == nullptr)
             return nullptr;
     }
@@ -450,11 +608,20 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
     const SceneDescription& scene = m_Description.scenes[index];
     SceneObjects objects(m_Assets);
     std::vector<PendingConfiguration> pending;
+    // The scene is made below an inactive holder that no file holds (a
+    // reference to it is written as none), so that nothing of the scene comes
+    // alive in the tool: script instances are built but never awakened, and
+    // no component joins a manager.
+    const char* const holderClasses[] = {"Transform", nullptr};
+    GameObject* holder = CreateGameObjectWithHideFlags("", false, kHideFlagsNone, holderClasses);
+    if (holder == nullptr)
+        return Refuse(LevelFileName(index), "the scene could not be made");
+    m_Made.AddRoot(holder);
     for (size_t i = 0; i < scene.roots.size(); ++i)
     {
         const GameObjectDescription& root = scene.roots[i];
         const std::string where = "scenes[" + std::to_string(index) + "].objects[" + std::to_string(i) + "]";
-        if (MakeGameObject(root, where, root.name, nullptr, layout, objects, pending) == nullptr)
+        if (MakeGameObject(root, where, root.name, holder->GetTransform(), layout, objects, pending) == nullptr)
             return false;
     }
     for (const PendingConfiguration& entry : pending)
@@ -462,9 +629,17 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
         Component* component = PPtr<Component>::FromInstanceID(entry.component).Get();
         if (component == nullptr)
             return Refuse(entry.where, "the component went before it was configured");
+        const bool scripted = !entry.description->script.empty();
+        if (scripted && !SetUpScriptComponent(static_cast<MonoBehaviour&>(*component), *entry.description, entry.where))
+            return false;
         if (entry.description->configure)
             entry.description->configure(*component, objects);
-        if (!ApplyFields(*component, entry.description->fields, entry.where + ".fields"))
+        if (scripted)
+        {
+            if (!ApplyScriptFields(static_cast<MonoBehaviour&>(*component), entry.description->fields, entry.where + ".fields"))
+                return false;
+        }
+        else if (!ApplyFields(*component, entry.description->fields, entry.where + ".fields"))
             return false;
     }
     return true;
@@ -482,7 +657,7 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
         if (!MakeGlobalManagers(globalManagers))
             return false;
 
-        // What start-up preloads; script assets join it when scripts are made.
+        // What start-up preloads: the start-up assets and the script assets.
         PreloadData* globalPreload = CreateObjectFromCode<PreloadData>();
         m_Made.AddObject(globalPreload);
         FileLayout globalAssets(kGlobalAssetsFile);
@@ -499,7 +674,7 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
             scenePreloads.push_back(preload);
         }
         FileLayout builtinResources(kBuiltinResourcesFile);
-        if (!MakeAssets(globalAssets, sharedAssets, builtinResources))
+        if (!MakeAssets(globalAssets, sharedAssets, builtinResources) || !MakeScripts(globalAssets, *globalPreload))
             return false;
         for (size_t i = 0; i < m_Description.assets.size(); ++i)
         {

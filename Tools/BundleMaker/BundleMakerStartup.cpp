@@ -5,6 +5,11 @@
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptMethodNameCache.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Utilities/InitCleanup.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
@@ -36,4 +41,23 @@ void InitializeBundleMaker(void (*extraClasses)())
         return true;
     }();
     (void)initialized;
+}
+
+bool StartBundleMakerScripting(std::string& reason)
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return true;
+    RunInitializeCallbacks();
+    if (!StartScriptingRuntime("", "", 0, nullptr))
+    {
+        reason = "the managed runtime did not start (an assembly of this program could not be loaded)";
+        return false;
+    }
+    InstallScriptingObjectHandles();
+    CreateScriptMethodNameCache();
+    MonoBehaviour::InitializeClass();
+    GetMessageHandler().BuildSupportTable();
+    s_Started = true;
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The engine as the data maker needs it: the engine's classes registered, the
 // type registry, the message numbers, the manager slots and the object
 // serialization initialised, the shader name registries made; no threads,
@@ -8,6 +10,14 @@
 // are registered before the type registry is initialised, on the first call
 // only.
 void InitializeBundleMaker(void (*extraClasses)() = nullptr);
+
+// What writing script components needs, started once per process by the
+// first making that writes one: the initialisation records (managed-object
+// serialization among them), the managed runtime with the process's assembly
+// list (SetScriptingAssemblyRegistrationList), the managed object handles and
+// the script component's class set-up. False with the reason when the runtime
+// does not start.
+bool StartBundleMakerScripting(std::string& reason);
 
 // The engine's class list (RegisterAllClasses), as engine start-up registers it.
 void RegisterBundleMakerClasses();

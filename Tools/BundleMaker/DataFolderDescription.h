@@ -32,12 +32,18 @@ protected:
 // what to set on it once every object of the scene exists (references to
 // other objects included). A Transform is always made; naming "Transform"
 // only adds a configuration to it.
+// A script component names its managed class in script ("Namespace.Class",
+// or "Class" without a namespace; the first assembly of the process's list
+// that holds it) and is a MonoBehaviour (className empty or "MonoBehaviour").
+// Its managed instance exists when configure runs (MonoBehaviour::GetInstance),
+// and fields then names the class's serialized fields.
 struct ComponentDescription
 {
     std::string className;
     std::function<void(Component& component, const DescribedObjects& objects)> configure;
     // Field values as a JSON object by serialized field name (DescriptionFields.h).
     std::string fields;
+    std::string script = {};
 };
 
 struct GameObjectDescription

@@ -2,6 +2,7 @@
 
 #include <string>
 
+class MonoBehaviour;
 class Object;
 
 // Field values a description gives an engine object: a JSON object whose
@@ -19,3 +20,14 @@ void SetDescriptionFieldApplier(DescriptionFieldApplier applier);
 // member's name in member (empty when the reason concerns the whole object)
 // and the reason in reason.
 bool ApplyDescriptionFields(Object& object, const std::string& jsonObject, std::string& member, std::string& reason);
+
+// Field values of a script component's managed instance: the members are the
+// serialized fields of its script class. By default the managed JSON read
+// (kind 9) sets them; null restores that default.
+using DescriptionScriptFieldApplier = bool (*)(MonoBehaviour& behaviour, const std::string& jsonObject, std::string& error);
+void SetDescriptionScriptFieldApplier(DescriptionScriptFieldApplier applier);
+
+// Checks every member against the serialized fields of the behaviour's script
+// class (the reason names the class and the fields it has), then applies them.
+// False as for ApplyDescriptionFields.
+bool ApplyDescriptionScriptFields(MonoBehaviour& behaviour, const std::string& jsonObject, std::string& member, std::string& reason);

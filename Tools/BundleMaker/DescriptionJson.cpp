@@ -153,12 +153,14 @@ bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string
         for (unsigned i = 0; i < components.Size(); ++i)
         {
             const std::string at = where + ".components[" + std::to_string(i) + "]";
-            if (!CheckMembers(components[i], at, {"class", "fields"}))
+            if (!CheckMembers(components[i], at, {"class", "script", "fields"}))
                 return false;
             ComponentDescription component;
-            if (!components[i].HasMember("class"))
-                return Refuse(at, "a component needs its \"class\"");
-            if (!ReadString(components[i]["class"], at + ".class", component.className))
+            if (components[i].HasMember("script") && !ReadString(components[i]["script"], at + ".script", component.script))
+                return false;
+            if (!components[i].HasMember("class") && component.script.empty())
+                return Refuse(at, "a component needs its \"class\" (or a script component its \"script\")");
+            if (components[i].HasMember("class") && !ReadString(components[i]["class"], at + ".class", component.className))
                 return false;
             if (components[i].HasMember("fields"))
             {

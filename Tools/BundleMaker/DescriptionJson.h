@@ -14,11 +14,13 @@
 //   }
 //   GAME OBJECT: {"name": "...", "tag": "...", "layer": 0 or "UI", "active": true,
 //                 "position": [x, y, z], "rotation": [x, y, z, w], "scale": [x, y, z],
-//                 "components": [{"class": "...", "fields": {FIELD: VALUE, ...}}],
+//                 "components": [{"class": "...", "fields": {FIELD: VALUE, ...}},
+//                                {"script": "Namespace.Class", "fields": {FIELD: VALUE, ...}}],
 //                 "children": [GAME OBJECT, ...]}
 //
 // Every member is optional but "scenes", a scene's "path" and "objects", a
-// component's "class" and an asset's "kind" and "name". A member the form
+// component's "class" (a script component's "script", its class being
+// "MonoBehaviour") and an asset's "kind" and "name". A member the form
 // does not have is refused with the names it has; field names are checked
 // against the object's type tree when the folder is made.
 

@@ -215,3 +215,13 @@ TEST(GLPlatformFactsTest, DefaultVideoMemoryIsAQuarterOfThePowerOfTwoAbove)
 }
 
 } // namespace
+
+namespace
+{
+TEST_F(MesaGLTest, PresentWithoutALayersRenderbufferFails)
+{
+    GLESLogCapture log;
+    EXPECT_FALSE(PresentGLFrame());
+    ReleasePlatformGLState();
+}
+} // namespace

@@ -68,6 +68,10 @@ TEST(GfxResourceIDMap, StoresTheLastIdAndRefusesTheNext)
     map.UpdateResource(0x100000, &object);
     EXPECT_EQ(nullptr, map.GetResource(0x100000));
     EXPECT_TRUE(capture.Contains("Resource ID out of range in UpdateResource: 1048576 (max is 1048575)"));
+
+    EXPECT_EQ(&object, map.GetResourceReportingRange(0xFFFFF));
+    EXPECT_EQ(nullptr, map.GetResourceReportingRange(0x100000));
+    EXPECT_TRUE(capture.Contains("Resource ID out of range in GetResource: 1048576 (max is 1048575)"));
 }
 
 TEST(GfxResourceIDMap, ClearingInAMissingPageMakesThePageAndReleaseFreesAll)

@@ -37,6 +37,16 @@ protected:
 
     TestDynamicVBO& VBO() { return TestDynamicVBO::Of(m_Device); }
 
+    // Vertices 1 to 1000 (x = number) in the mode; the draws made.
+    const std::vector<TestDynamicVBO::Draw>& DrawThousandVertices(int mode)
+    {
+        m_Device.ImmediateBegin(mode, 1);
+        for (int i = 1; i <= 1000; ++i)
+            m_Device.ImmediateVertex(static_cast<float>(i), 0.0f, 0.0f);
+        m_Device.ImmediateEnd();
+        return VBO().draws;
+    }
+
     static float PositionX(const TestDynamicVBO::Draw& draw, size_t vertex)
     {
         float x;
@@ -59,11 +69,7 @@ int64_t StripPrimitives(const std::vector<TestDynamicVBO::Draw>& draws, int perD
 
 TEST_F(ImmediateModeTest, ATriangleStripLongerThanAChunkContinuesInTheNext)
 {
-    m_Device.ImmediateBegin(1, 1);
-    for (int i = 1; i <= 1000; ++i)
-        m_Device.ImmediateVertex(static_cast<float>(i), 0.0f, 0.0f);
-    m_Device.ImmediateEnd();
-    const std::vector<TestDynamicVBO::Draw>& draws = VBO().draws;
+    const std::vector<TestDynamicVBO::Draw>& draws = DrawThousandVertices(1);
     ASSERT_EQ(2u, draws.size());
     EXPECT_EQ(768u, draws[0].vertexCount);
     EXPECT_EQ(234u, draws[1].vertexCount);
@@ -78,11 +84,7 @@ TEST_F(ImmediateModeTest, ATriangleStripLongerThanAChunkContinuesInTheNext)
 
 TEST_F(ImmediateModeTest, ALineStripLongerThanAChunkKeepsTheSegmentAcrossTheBoundary)
 {
-    m_Device.ImmediateBegin(4, 1);
-    for (int i = 1; i <= 1000; ++i)
-        m_Device.ImmediateVertex(static_cast<float>(i), 0.0f, 0.0f);
-    m_Device.ImmediateEnd();
-    const std::vector<TestDynamicVBO::Draw>& draws = VBO().draws;
+    const std::vector<TestDynamicVBO::Draw>& draws = DrawThousandVertices(4);
     ASSERT_EQ(2u, draws.size());
     EXPECT_EQ(768u, draws[0].vertexCount);
     EXPECT_EQ(233u, draws[1].vertexCount);

@@ -10,6 +10,16 @@ GLExtensionSet gGLExtensions;
 
 namespace
 {
+constexpr int kCoreEntryPointCount = 0
+#define GL_CORE_ENTRY(name, result, parameters) +1
+#define GL_FALLBACK_ENTRY(name, result, parameters)
+#include "Runtime/GfxDevice/opengles/GLEntryPointTable.h"
+#undef GL_CORE_ENTRY
+#undef GL_FALLBACK_ENTRY
+    ;
+static_assert(kCoreEntryPointCount == 206, "every context looks up the same 206 functions");
+
+// Written by the tests' fake GL before any GL work; read by every lookup.
 GLProcResolver gGLProcResolver = nullptr;
 
 void* ProcessSymbolNamespace()

@@ -17,7 +17,7 @@ const void* OffsetPointer(uint64_t offset)
 }
 } // namespace
 
-GLApi::GLApi() : m_Caps(&GetGraphicsCaps()) {}
+GLApi::GLApi() : m_Caps(&GetGraphicsCaps()), m_OwnerThread(GetCurrentThreadID()) {}
 
 GLPlatformServices& GetGLPlatformServices()
 {

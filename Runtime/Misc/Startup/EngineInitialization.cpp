@@ -13,6 +13,7 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
@@ -74,6 +75,9 @@ SceneLoadHooks MakePlayerSceneLoadHooks()
 {
     SceneLoadHooks hooks;
     hooks.afterFirstSceneLoaded = &ExecuteRuntimeInitializeOnLoadAfterSceneLoad;
+    hooks.managedSceneLoaded = &InvokeManagedSceneLoaded;
+    hooks.managedSceneUnloaded = &InvokeManagedSceneUnloaded;
+    hooks.managedActiveSceneChanged = &InvokeManagedActiveSceneChanged;
     return hooks;
 }
 const SceneLoadHooks s_PlayerSceneLoadHooks = MakePlayerSceneLoadHooks();

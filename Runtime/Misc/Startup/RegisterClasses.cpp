@@ -23,6 +23,8 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
+#include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
@@ -40,8 +42,6 @@
 // The classes whose code is not built yet: their records exist before their
 // classes (TypeOf names the same record the class will use once built).
 class Camera;
-class LowerResBlitTexture;
-class Texture;
 class GUIElement;
 class GUILayer;
 class QualitySettings;
@@ -169,8 +169,8 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(Component, 2, "Core", EditorExtension, "Velto"),
     VELTO_CLASS_BUILT(EditorExtension, 18, "Core", Object, ""),
     VELTO_CLASS_NO_FACTORY(Camera, 20, "Core", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(LowerResBlitTexture, 1480428607, "Core", Texture, ""),
-    VELTO_CLASS_NO_FACTORY(Texture, 27, "Core", NamedObject, ""),
+    VELTO_CLASS_BUILT(LowerResBlitTexture, 1480428607, "Core", Texture, ""),
+    VELTO_CLASS_BUILT(Texture, 27, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(NamedObject, 130, "Core", EditorExtension, ""),
     VELTO_CLASS_BUILT(PreloadData, 150, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(GUIElement, 133, "Core", Behaviour, ""),

@@ -1,5 +1,6 @@
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"
 
+#include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -50,6 +51,63 @@ void PlainRecord::Describe(managed::ClassBuilder<PlainRecord>& d)
 }
 MANAGED_CLASS_DEFINE(PlainRecord)
 
+void TickScript::Describe(managed::ClassBuilder<TickScript>& d)
+{
+    d.Name("Game", "TickScript", kApiTestAssembly);
+    d.Method<&TickScript::Tick>("Tick", managed::kMethodPrivate);
+    d.Method<&TickScript::Take>("Take").Params({"text"});
+    d.Method<&TickScript::WaitSeconds>("WaitSeconds");
+    d.Method<&TickScript::WaitRealtimeTwice>("WaitRealtimeTwice");
+    d.Method<&TickScript::Forever>("Forever");
+}
+MANAGED_CLASS_DEFINE(TickScript)
+
+std::vector<std::string>& TickScript::Events()
+{
+    static std::vector<std::string> s_Events;
+    return s_Events;
+}
+
+managed::Ref<VeltoEngine::WaitForRealtimeSeconds>& TickScript::SharedRealtimeWait()
+{
+    static managed::Ref<VeltoEngine::WaitForRealtimeSeconds> s_Wait;
+    return s_Wait;
+}
+
+void TickScript::Tick()
+{
+    Events().push_back("Tick");
+}
+
+void TickScript::Take(managed::String* text)
+{
+    Events().push_back("Take " + std::string(managed::String::ToUTF8(text).c_str()));
+}
+
+managed::Ref<managed::IEnumerator> TickScript::WaitSeconds()
+{
+    Events().push_back("waiting");
+    co_yield managed::New<VeltoEngine::WaitForSeconds>(0.25f);
+    Events().push_back("waited");
+}
+
+managed::Ref<managed::IEnumerator> TickScript::WaitRealtimeTwice()
+{
+    co_yield SharedRealtimeWait();
+    Events().push_back("first wait over");
+    co_yield SharedRealtimeWait();
+    Events().push_back("second wait over");
+}
+
+managed::Ref<managed::IEnumerator> TickScript::Forever()
+{
+    for (;;)
+    {
+        Events().push_back("step");
+        co_yield nullptr;
+    }
+}
+
 void TestBehaviourShell::Describe(managed::ClassBuilder<TestBehaviourShell>& d)
 {
     d.Name("VeltoEngine", "TestBehaviour", kTestsModuleAssembly).Implements<IHoverable>();
@@ -64,6 +122,8 @@ void RegisterApiTestAssembly(managed::Image& image)
     image.Register<Data>();
     image.Register<GlobalData>();
     image.Register<PlainRecord>();
+
+    image.Register<TickScript>();
 }
 
 void RegisterTestsModule(managed::Image& image)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Interface.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 
 // Managed classes of the API's tests: "ApiTests.dll" holds scripts (namespace
 // Game); "VeltoEngine.TestsModule.dll" holds the managed class of the object
@@ -60,6 +63,22 @@ class GlobalData final : public Data
 class PlainRecord final : public managed::Object
 {
     MANAGED_CLASS(PlainRecord, managed::Object)
+};
+
+// A script whose methods the behaviour tests call by name and as coroutines;
+// what ran goes into s_Events.
+class TickScript final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(TickScript, VeltoEngine::MonoBehaviour)
+public:
+    static std::vector<std::string>& Events();
+    static managed::Ref<VeltoEngine::WaitForRealtimeSeconds>& SharedRealtimeWait();
+
+    void Tick();
+    void Take(managed::String* text);
+    managed::Ref<managed::IEnumerator> WaitSeconds();
+    managed::Ref<managed::IEnumerator> WaitRealtimeTwice();
+    managed::Ref<managed::IEnumerator> Forever();
 };
 
 // VeltoEngine.TestBehaviour, the managed class of the native TestBehaviour.

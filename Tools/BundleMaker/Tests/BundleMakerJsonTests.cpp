@@ -82,7 +82,7 @@ TEST_F(BundleMakerTest, JsonFormRefusesWhatItDoesNotHave)
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"layer\": \"Nope\"}]}]}",
          "f.json: scenes[0].objects[0].layer: no layer is named \"Nope\""},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"components\": [{\"fields\": {}}]}]}]}",
-         "f.json: scenes[0].objects[0].components[0]: a component needs its \"class\""},
+         "f.json: scenes[0].objects[0].components[0]: a component needs its \"class\" (or a script component its \"script\")"},
         {"{\"scenes\": [{\"objects\": [{}]}]}", "f.json: scenes[0]: a scene needs its \"path\""},
         {"{\"scenes\": [], \"boot\": {\"a\": [1]}}", "f.json: boot.a: a string, an integer or a boolean is expected here"},
         {"{\"scenes\": [], \"assets\": [{\"name\": \"A\"}]}", "f.json: assets[0].kind: an asset needs its \"kind\" (a string)"},

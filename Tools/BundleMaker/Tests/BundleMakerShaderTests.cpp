@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -233,7 +234,8 @@ int RunGlslangValidator(const std::vector<std::string>& arguments, const std::st
 // (the defines need the link step, -l).
 void ExpectTextValidates(const std::string& fileName, std::string_view text)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "BundleMakerShaders";
+    // One folder per process: test runs of other builds share the temporary folder.
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("BundleMakerShaders-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / fileName).string();
     {
@@ -254,6 +256,8 @@ void ExpectTextValidates(const std::string& fileName, std::string_view text)
     }
     std::filesystem::remove(path);
     std::filesystem::remove(path + ".log");
+    std::error_code ignored;
+    std::filesystem::remove(folder, ignored);
 }
 
 TEST(BundleMakerShaderSourceTest, EveryShippedTextAndVariantPassesTheGlslValidator)

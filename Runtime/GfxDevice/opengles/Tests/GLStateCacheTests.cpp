@@ -316,3 +316,59 @@ TEST_F(GLBlitTest, SingleSampledScaleIsOneLinearBlit)
 }
 
 } // namespace
+
+namespace
+{
+class GLStateCacheDesktopTest : public GLStateCacheTest
+{
+protected:
+    static DriverProfile Profile()
+    {
+        DriverProfile profile = fakegl::Desktop41();
+        profile.extensions.push_back("GL_EXT_debug_label");
+        return profile;
+    }
+    GLStateCacheDesktopTest() : GLStateCacheTest(Profile(), kGLContextLevelGL41) {}
+};
+
+TEST_F(GLStateCacheDesktopTest, ResetEnablesTheDesktopCapabilitiesAndFillMode)
+{
+    api.ResetState(GLContextObject{0, fake->currentContext}, GLContextObject{0, fake->currentContext});
+    std::vector<double> enabled;
+    for (const fakegl::Call& call : fake->CallsOf("glEnable"))
+        enabled.push_back(call.args[0]);
+    ASSERT_GE(enabled.size(), 5u);
+    EXPECT_EQ(enabled[0], GL_DITHER);
+    EXPECT_EQ(enabled[1], GL_MULTISAMPLE);
+    EXPECT_EQ(enabled[2], GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    EXPECT_EQ(enabled[3], GL_PROGRAM_POINT_SIZE);
+    EXPECT_EQ(fake->CallsOf("glPolygonMode")[0].args, (std::vector<double>{GL_FRONT_AND_BACK, GL_FILL}));
+    EXPECT_EQ(fake->Count("glBindBufferBase"), 24 + 4); // uniform points, then transform feedback
+}
+
+TEST_F(GLStateCacheDesktopTest, WireframeClipDistancesDrawBuffersAndLabels)
+{
+    api.SetWireframe(true);
+    api.SetWireframe(true);
+    EXPECT_EQ(fake->CallsOf("glPolygonMode").back().args, (std::vector<double>{GL_FRONT_AND_BACK, GL_LINE}));
+    EXPECT_EQ(fake->Count("glPolygonMode"), 1);
+    api.SetClipDistances(0x5);
+    api.SetClipDistances(0x4);
+    EXPECT_EQ(fake->Count("glEnable"), 1 + 2);
+    EXPECT_EQ(fake->CallsOf("glDisable").back().args[0], GL_CLIP_DISTANCE0);
+
+    const GLenum one[1] = {GL_COLOR_ATTACHMENT0};
+    const GLenum two[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    api.SetDrawBuffers(1, one);
+    api.SetDrawBuffers(2, two);
+    EXPECT_EQ(fake->Count("glDrawBuffer"), 1);
+    EXPECT_EQ(fake->Count("glDrawBuffers"), 1);
+
+    api.SetObjectLabel(0, 12, "vertices");
+    ASSERT_EQ(fake->Count("glLabelObjectEXT"), 1);
+    EXPECT_EQ(fake->CallsOf("glLabelObjectEXT")[0].args[0], GL_BUFFER_OBJECT_EXT);
+    EXPECT_EQ(fake->CallsOf("glLabelObjectEXT")[0].args[2], 0);
+    api.InsertDebugMessage("never without the KHR functions");
+    EXPECT_EQ(fake->Count("glDebugMessageInsert"), 0);
+}
+} // namespace

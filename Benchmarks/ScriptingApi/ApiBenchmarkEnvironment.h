@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstring>
+
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptingApi/Core/CoreModule.h"
+
+// The engine under the managed API for the API benchmarks, made once for the
+// whole program (a class registered twice stops the process): the runtime
+// with the core module and the benchmarks' assemblies, the object model with
+// the script component, the script manager's type tables, every internal
+// call registered.
+namespace apibench
+{
+inline ScriptingClass FindApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") == 0)
+        assemblyFileName = VeltoEngine::kCoreModuleAssembly;
+    const managed::Image* image = managed::FindImage(assemblyFileName);
+    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
+}
+
+void RegisterBenchmarkAssembly(managed::Image& image);
+inline constexpr const char* kBenchmarkAssembly = "ApiBenchmarks.dll";
+
+inline void EnsureApiBenchmarkEnvironment()
+{
+    static const bool ready = []
+    {
+        managed::InitializeRuntime();
+        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        managed::LoadAssembly({kBenchmarkAssembly, &RegisterBenchmarkAssembly});
+        RegisterObjectModelClasses();
+        RegisterClass_MonoBehaviour("Core");
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        InstallScriptingObjectHandles();
+        SetScriptingClassFromAssemblyLookup(&FindApiClass);
+        FillCoreScriptingClasses();
+        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
+        FillCommonScriptingClasses(manager->GetCommonClasses());
+        manager->BuildScriptingTypeTables();
+        MonoBehaviour::InitializeClass();
+        RegisterAllNativeCalls();
+        return true;
+    }();
+    (void)ready;
+}
+} // namespace apibench

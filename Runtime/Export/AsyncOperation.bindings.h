@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class AsyncOperation;
+
+// The managed VeltoEngine.AsyncOperation of an engine operation: made by the
+// calls that start one (scene loads, unloading unused assets), it holds the
+// operation in m_NativeHandle with one reference, and hears the operation's
+// completion through its InvokeCompletionEvent.
+//
+// Threads: main thread (the runtime finalizes on the main thread too).
+
+// A new managed operation holding `operation` (whose reference it takes
+// over), bound to it; null for null or while the core class is missing, the
+// reference then dropped.
+ScriptingObjectRef WrapAsyncOperation(AsyncOperation* operation);
+// Null is ignored; otherwise unbinds the managed object and drops one
+// reference (the last one frees the operation).
+void ReleaseAsyncOperation(AsyncOperation* operation);
+
+void AsyncOperation_InternalDestroy(intptr_t operation);

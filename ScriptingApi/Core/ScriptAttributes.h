@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Attributes.h"
+#include "Host/ManagedRuntime/Ref.h"
+#include "Host/ManagedRuntime/Type.h"
+
+// The attributes the engine reads from script classes, and
+// AttributeHelperEngine, through which it reads them. An attribute's
+// arguments are its text in the class metadata:
+// - RequireComponent: up to three class names ("Namespace.Class"), separated
+//   by ';', an empty name for an empty slot ("Game.Body;;Game.Hand");
+// - DefaultExecutionOrder: the order in decimal ("-100").
+namespace VeltoEngine
+{
+class RequireComponent final : public managed::Attribute
+{
+    MANAGED_CLASS(RequireComponent, managed::Attribute)
+};
+
+class DisallowMultipleComponent final : public managed::Attribute
+{
+    MANAGED_CLASS(DisallowMultipleComponent, managed::Attribute)
+};
+
+class ExecuteAlways final : public managed::Attribute
+{
+    MANAGED_CLASS(ExecuteAlways, managed::Attribute)
+};
+
+class ExecuteInEditMode final : public managed::Attribute
+{
+    MANAGED_CLASS(ExecuteInEditMode, managed::Attribute)
+};
+
+class DefaultExecutionOrder final : public managed::Attribute
+{
+    MANAGED_CLASS(DefaultExecutionOrder, managed::Attribute)
+
+public:
+    DefaultExecutionOrder() = default;
+    explicit DefaultExecutionOrder(int32_t order) : m_Order(order) {}
+    int32_t get_order() const { return m_Order; }
+
+private:
+    int32_t m_Order = 0;
+};
+
+// Each walk goes from the class towards the script base class and stops
+// below VeltoEngine.MonoBehaviour.
+class AttributeHelperEngine final : public managed::Object
+{
+    MANAGED_CLASS(AttributeHelperEngine, managed::Object)
+
+public:
+    using TypeArray = managed::Array<managed::Ref<managed::Type>>;
+
+    // The most basic class of the walk with DisallowMultipleComponent, or null.
+    static managed::Ref<managed::Type> GetParentTypeDisallowingMultipleInclusion(managed::Type* type);
+    // The types the RequireComponent attributes of the walk name: the three
+    // slots as they are (nulls too) when the first class with such attributes
+    // has exactly one and derives directly from MonoBehaviour; otherwise the
+    // named types of every attribute in walk order. Null when there is none.
+    static managed::Ref<TypeArray> GetRequiredComponents(managed::Type* klass);
+    // 2 for ExecuteAlways, 1 for ExecuteInEditMode, of the first class of the
+    // walk with either; 0 without.
+    static int32_t CheckIsEditorScript(managed::Type* klass);
+    // The order of the first DefaultExecutionOrder of the class or its bases;
+    // 0 without.
+    static int32_t GetDefaultExecutionOrderFor(managed::Type* klass);
+};
+
+// The statics of AttributeHelperEngine: one instance of each argument-free
+// attribute the walks look for, made by the static initialiser.
+class AttributeHelperEngineStatics final : public managed::Object
+{
+    MANAGED_CLASS(AttributeHelperEngineStatics, managed::Object)
+
+public:
+    void Initialize();
+
+    managed::Ref<managed::Array<managed::Ref<DisallowMultipleComponent>>> _disallowMultipleComponentArray;
+    managed::Ref<managed::Array<managed::Ref<ExecuteInEditMode>>> _executeInEditModeArray;
+    managed::Ref<managed::Array<managed::Ref<ExecuteAlways>>> _executeAlwaysArray;
+};
+} // namespace VeltoEngine

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "Host/ManagedRuntime/Box.h"
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
+#include "Runtime/Export/KeyframeArrays.h"
+#include "Runtime/Export/Resources.bindings.h"
+#include "Runtime/Export/SceneManager.bindings.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
+
+namespace
+{
+using apitest::CallAndCatch;
+using managed::Ref;
+namespace ve = VeltoEngine;
+namespace sm = VeltoEngine::SceneManagement;
+
+class ResourcesAndScenesApiTest : public apitest::ScriptingApiTest
+{
+protected:
+    void TearDown() override
+    {
+        CleanupSceneManager();
+        ScriptingApiTest::TearDown();
+    }
+
+    Ref<ve::TextAsset> MakeTextAsset(const char* data, size_t size)
+    {
+        TextAsset* asset = CreateObjectFromCode<TextAsset>();
+        asset->SetText(data, size);
+        m_Made.push_back(asset->GetInstanceID());
+        return managed::As<ve::TextAsset>(ShellOf(asset).Get());
+    }
+
+    static Ref<managed::String> Text(const char* text) { return managed::String::Create(text); }
+    // An argument-null exception's parameter name; any other exception's message.
+    static std::string ParameterOrMessage(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const managed::ManagedException& e)
+        {
+            managed::Exception* exception = e.GetException().Get();
+            if (auto* argumentNull = dynamic_cast<managed::ArgumentNullException*>(exception))
+                return managed::String::ToUTF8(argumentNull->GetParamName().Get()).c_str();
+            return managed::String::ToUTF8(exception->GetMessage().Get()).c_str();
+        }
+        return "";
+    }
+    static Ref<managed::Type> TypeOf(const managed::Class* klass) { return managed::Type::Of(klass); }
+};
+
+TEST_F(ResourcesAndScenesApiTest, ResourceCallsCheckTheirArgumentsInOrder)
+{
+    Ref<managed::Type> type = TypeOf(ve::Object::StaticClass());
+    const struct
+    {
+        const char* name;
+        std::function<void()> call;
+        const char* kind;
+        const char* named; // the parameter, or the message
+    } cases[] = {
+        {"LoadAll(null, null)", [] { ve::Resources::LoadAll(nullptr, nullptr); }, "System.ArgumentNullException: ", "path"},
+        {"LoadAll(path, null)", [] { ve::Resources::LoadAll(Text("a").Get(), nullptr); },
+         "System.ArgumentNullException: ", "systemTypeInstance"},
+        {"Load(path, null)", [] { ve::Resources::Load(Text("a").Get(), nullptr); }, "System.ArgumentNullException: ", "systemTypeInstance"},
+        {"GetBuiltinResource(null, path)", [] { ve::Resources::GetBuiltinResource(nullptr, Text("a").Get()); },
+         "System.ArgumentNullException: ", "type"},
+        {"GetBuiltinResource(type, \"\")", [&] { ve::Resources::GetBuiltinResource(type.Get(), Text("").Get()); },
+         "System.ArgumentException: ", "Invalid path"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string raised = CallAndCatch(c.call);
+        EXPECT_EQ(raised.rfind(c.kind, 0), 0u) << c.name << ": " << raised;
+        EXPECT_EQ(ParameterOrMessage(c.call), c.named) << c.name;
+    }
+    EXPECT_FALSE(ve::Resources::LoadByPath(Text("nothing/here").Get()));
+    EXPECT_EQ(ve::Resources::LoadAll(Text("nothing").Get(), type.Get())->GetLength(), 0);
+    EXPECT_FALSE(ve::Resources::UnloadUnusedAssets());
+    ve::Resources::UnloadAsset(nullptr);
+}
+
+TEST_F(ResourcesAndScenesApiTest, TextAssetsGiveEveryByteAsTextAndBytes)
+{
+    const char withZero[] = {'a', '\0', 'b'};
+    Ref<ve::TextAsset> zeroes = MakeTextAsset(withZero, sizeof(withZero));
+    Ref<managed::Array<uint8_t>> bytes = zeroes->get_bytes();
+    ASSERT_EQ(bytes->GetLength(), 3);
+    EXPECT_EQ(std::memcmp(bytes->Data(), withZero, 3), 0);
+    EXPECT_EQ(zeroes->get_text()->GetLength(), 3);
+
+    Ref<ve::TextAsset> empty = MakeTextAsset("", 0);
+    ASSERT_TRUE(empty->get_bytes());
+    EXPECT_EQ(empty->get_bytes()->GetLength(), 0);
+    Ref<ve::TextAsset> hello = MakeTextAsset("hello", 5);
+    EXPECT_EQ(std::string(managed::String::ToUTF8(hello->ToString().Get()).c_str()), "hello");
+
+    DestroyObjectImmediate(GetCachedNativePointer(hello.Get()));
+    EXPECT_EQ(CallAndCatch([&] { hello->get_text(); }), "System.NullReferenceException: ");
+}
+
+TEST_F(ResourcesAndScenesApiTest, ScenesAreHandlesAskedOfTheSceneManager)
+{
+    InitSceneManager();
+    EXPECT_EQ(sm::SceneManager::get_sceneCount(), 0);
+    EXPECT_EQ(sm::SceneManager::GetActiveScene().m_Handle, 0);
+    Scene* native = GetSceneManager().CreateScene(0);
+    EXPECT_EQ(sm::SceneManager::get_sceneCount(), 1);
+    sm::Scene first = sm::SceneManager::GetSceneAt(0);
+    EXPECT_EQ(first.m_Handle, static_cast<int32_t>(native->GetHandle()));
+    EXPECT_EQ(first.get_buildIndex(), -1);
+    EXPECT_TRUE(first.get_name());
+
+    EXPECT_EQ(CallAndCatch([] { sm::SceneManager::GetSceneAt(5); }), "System.IndexOutOfRangeException: Scene index \"5\" is out of range.");
+    sm::Scene written{7};
+    CallAndCatch([&] { written = sm::SceneManager::GetSceneAt(-1); });
+    EXPECT_EQ(written.m_Handle, 7) << "the managed local stays unassigned when the call raises";
+
+    const sm::Scene none{0};
+    EXPECT_FALSE(none.get_name());
+    EXPECT_EQ(none.get_buildIndex(), -1);
+    EXPECT_TRUE(first.Equals(managed::Box(sm::Scene{first.m_Handle}).Get()));
+    EXPECT_FALSE(first.Equals(managed::Box(first.m_Handle).Get()));
+    EXPECT_FALSE(first.Equals(nullptr));
+}
+
+TEST_F(ResourcesAndScenesApiTest, ARefusedSynchronousLoadAnswersTheLastSceneOrRaisesWithoutOne)
+{
+    InitSceneManager();
+    {
+        apitest::LoggedMessages log;
+        EXPECT_EQ(CallAndCatch([] { sm::SceneManager::LoadSceneByNameAndMode(Text("Nowhere").Get(), sm::LoadSceneMode::Additive); }),
+                  "System.IndexOutOfRangeException: Scene index \"-1\" is out of range.");
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.messages[0].rfind("Scene 'Nowhere' couldn't be loaded", 0), 0u);
+    }
+    Scene* native = GetSceneManager().CreateScene(0);
+    apitest::LoggedMessages log;
+    EXPECT_FALSE(sm::SceneManager::LoadSceneAsyncNameIndexInternal(nullptr, 3, sm::LoadSceneParameters{}, false));
+    EXPECT_EQ(sm::SceneManager::LoadSceneByIndexAndMode(3, sm::LoadSceneMode::Single).m_Handle, static_cast<int32_t>(native->GetHandle()));
+    EXPECT_EQ(log.messages.size(), 2u);
+}
+
+TEST_F(ResourcesAndScenesApiTest, SceneEventsReachTheirListeners)
+{
+    int loaded = 0;
+    int changed = 0;
+    Ref<sm::SceneManager::SceneLoadedHandler> onLoaded = sm::SceneManager::SceneLoadedHandler::Create(
+        [&](sm::Scene scene, sm::LoadSceneMode mode) { loaded += scene.m_Handle + static_cast<int>(mode); });
+    sm::SceneManager::Internal_SceneLoaded(sm::Scene{4}, sm::LoadSceneMode::Additive);
+    sm::SceneManager::add_sceneLoaded(onLoaded.Get());
+    sm::SceneManager::add_activeSceneChanged(sm::SceneManager::ActiveSceneChangedHandler::Create(
+                                                 [&](sm::Scene from, sm::Scene to) { changed = from.m_Handle * 10 + to.m_Handle; })
+                                                 .Get());
+    sm::SceneManager::Internal_SceneLoaded(sm::Scene{4}, sm::LoadSceneMode::Additive);
+    sm::SceneManager::Internal_ActiveSceneChanged(sm::Scene{1}, sm::Scene{2});
+    sm::SceneManager::Internal_SceneUnloaded(sm::Scene{4});
+    EXPECT_EQ(loaded, 5);
+    EXPECT_EQ(changed, 12);
+    InvokeManagedSceneLoaded(6, 1);
+    InvokeManagedActiveSceneChanged(kSceneHandleNone, 3);
+    EXPECT_EQ(loaded, 12);
+    EXPECT_EQ(changed, 3);
+    sm::SceneManager::remove_sceneLoaded(onLoaded.Get());
+    sm::SceneManager::Internal_SceneLoaded(sm::Scene{4}, sm::LoadSceneMode::Additive);
+    EXPECT_EQ(loaded, 12);
+    managed::GetStatics<sm::SceneManagerStatics>()->activeSceneChanged = nullptr;
+}
+
+TEST_F(ResourcesAndScenesApiTest, ExtractArrayFromListGivesTheBackingArray)
+{
+    using IntList = managed::Collections::Generic::List<int32_t>;
+    Ref<IntList> list = managed::New<IntList>(8);
+    list->Add(1);
+    Ref<managed::ArrayBase> items = ve::NoAllocHelpers::ExtractArrayFromList(list.Get());
+    EXPECT_EQ(items.Get(), list->GetBackingArray());
+    EXPECT_EQ(items->GetLength(), 8);
+    EXPECT_FALSE(ve::NoAllocHelpers::ExtractArrayFromList(nullptr));
+}
+
+TEST_F(ResourcesAndScenesApiTest, KeyframeArraysCopyTheirBytesBothWays)
+{
+    dynamic_array<Keyframe> keys(kMemTempAlloc);
+    for (int i = 0; i < 3; ++i)
+    {
+        Keyframe key(static_cast<float>(i), 10.0f * i);
+        key.weightedMode = i;
+        keys.push_back(key);
+    }
+    ScriptingArrayRef managedKeys = EngineKeyframesToManaged(keys);
+    ASSERT_EQ(managedKeys->GetLength(), 3);
+    EXPECT_EQ(managedKeys->GetClass()->GetElementClass(), ve::Keyframe::StaticClass());
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(managedKeys.Get(), 0, sizeof(Keyframe)), keys.data(), 3 * sizeof(Keyframe)), 0);
+
+    dynamic_array<Keyframe> back(kMemTempAlloc);
+    ManagedKeyframesToEngine(managedKeys.Get(), back);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(std::memcmp(back.data(), keys.data(), 3 * sizeof(Keyframe)), 0);
+    ManagedKeyframesToEngine(nullptr, back);
+    EXPECT_TRUE(back.empty());
+    EXPECT_EQ(EngineKeyframesToManaged(back)->GetLength(), 0);
+
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingClass keyframe = core.keyframe;
+    core.keyframe = nullptr;
+    EXPECT_EQ(CallAndCatch([&] { EngineKeyframesToManaged(keys); }),
+              "System.ArgumentException: Cannot unmarshal. No scripting class type for element!");
+    core.keyframe = keyframe;
+}
+} // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "ScriptingApi/Core/ScriptAttributes.h"
+#include "ScriptingApi/Core/Tests/ApiTestClasses.h"
+#include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
+
+namespace
+{
+using managed::Ref;
+namespace ve = VeltoEngine;
+
+// Script classes carrying the attributes, in "AttributeTests.dll".
+class RequireOne : public ve::MonoBehaviour
+{
+    MANAGED_CLASS(RequireOne, ve::MonoBehaviour)
+};
+class RequireMore final : public RequireOne
+{
+    MANAGED_CLASS(RequireMore, RequireOne)
+};
+class SingleBase : public ve::MonoBehaviour
+{
+    MANAGED_CLASS(SingleBase, ve::MonoBehaviour)
+};
+class SingleDerived final : public SingleBase
+{
+    MANAGED_CLASS(SingleDerived, SingleBase)
+};
+class EditModeBase : public ve::MonoBehaviour
+{
+    MANAGED_CLASS(EditModeBase, ve::MonoBehaviour)
+};
+class AlwaysDerived final : public EditModeBase
+{
+    MANAGED_CLASS(AlwaysDerived, EditModeBase)
+};
+
+void RequireOne::Describe(managed::ClassBuilder<RequireOne>& d)
+{
+    d.Name("Game", "RequireOne", "AttributeTests.dll").Attribute<ve::RequireComponent>("Game.PlainScript;;");
+}
+MANAGED_CLASS_DEFINE(RequireOne)
+void RequireMore::Describe(managed::ClassBuilder<RequireMore>& d)
+{
+    d.Name("Game", "RequireMore", "AttributeTests.dll")
+        .Attribute<ve::RequireComponent>("Game.HoverScript")
+        .Attribute<ve::DefaultExecutionOrder>("-100");
+}
+MANAGED_CLASS_DEFINE(RequireMore)
+void SingleBase::Describe(managed::ClassBuilder<SingleBase>& d)
+{
+    d.Name("Game", "SingleBase", "AttributeTests.dll")
+        .Attribute<ve::DisallowMultipleComponent>()
+        .Attribute<ve::DefaultExecutionOrder>("25");
+}
+MANAGED_CLASS_DEFINE(SingleBase)
+void SingleDerived::Describe(managed::ClassBuilder<SingleDerived>& d)
+{
+    d.Name("Game", "SingleDerived", "AttributeTests.dll").Attribute<ve::DisallowMultipleComponent>();
+}
+MANAGED_CLASS_DEFINE(SingleDerived)
+void EditModeBase::Describe(managed::ClassBuilder<EditModeBase>& d)
+{
+    d.Name("Game", "EditModeBase", "AttributeTests.dll").Attribute<ve::ExecuteInEditMode>();
+}
+MANAGED_CLASS_DEFINE(EditModeBase)
+void AlwaysDerived::Describe(managed::ClassBuilder<AlwaysDerived>& d)
+{
+    d.Name("Game", "AlwaysDerived", "AttributeTests.dll").Attribute<ve::ExecuteAlways>();
+}
+MANAGED_CLASS_DEFINE(AlwaysDerived)
+
+void RegisterAttributeTestAssembly(managed::Image& image)
+{
+    image.Register<RequireOne>();
+    image.Register<RequireMore>();
+    image.Register<SingleBase>();
+    image.Register<SingleDerived>();
+    image.Register<EditModeBase>();
+    image.Register<AlwaysDerived>();
+}
+
+class ScriptAttributeTest : public apitest::ScriptingApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingApiTest::SetUp();
+        static const bool loaded = managed::LoadAssembly({"AttributeTests.dll", &RegisterAttributeTestAssembly});
+        ASSERT_TRUE(loaded);
+    }
+
+    static Ref<managed::Type> TypeOf(const managed::Class* klass) { return managed::Type::Of(klass); }
+    static std::vector<const managed::Class*> Classes(ve::AttributeHelperEngine::TypeArray* types)
+    {
+        std::vector<const managed::Class*> classes;
+        for (int32_t i = 0; i < types->GetLength(); ++i)
+            classes.push_back((*types)[i] ? (*types)[i]->GetTypeClass() : nullptr);
+        return classes;
+    }
+};
+
+TEST_F(ScriptAttributeTest, RequiredComponentsKeepTheThreeSlotsOnlyForOneAttributeRightBelowTheScriptBase)
+{
+    Ref<ve::AttributeHelperEngine::TypeArray> slots =
+        ve::AttributeHelperEngine::GetRequiredComponents(TypeOf(RequireOne::StaticClass()).Get());
+    ASSERT_TRUE(slots);
+    EXPECT_EQ(Classes(slots.Get()), (std::vector<const managed::Class*>{apitest::PlainScript::StaticClass(), nullptr, nullptr}));
+
+    Ref<ve::AttributeHelperEngine::TypeArray> gathered =
+        ve::AttributeHelperEngine::GetRequiredComponents(TypeOf(RequireMore::StaticClass()).Get());
+    ASSERT_TRUE(gathered);
+    EXPECT_EQ(Classes(gathered.Get()),
+              (std::vector<const managed::Class*>{apitest::HoverScript::StaticClass(), apitest::PlainScript::StaticClass()}));
+
+    EXPECT_FALSE(ve::AttributeHelperEngine::GetRequiredComponents(TypeOf(apitest::PlainScript::StaticClass()).Get()));
+}
+
+TEST_F(ScriptAttributeTest, WalksFindTheMostBasicSingleClassTheEditModeAndTheOrder)
+{
+    Ref<managed::Type> single =
+        ve::AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOf(SingleDerived::StaticClass()).Get());
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->GetTypeClass(), SingleBase::StaticClass());
+    EXPECT_FALSE(ve::AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOf(RequireMore::StaticClass()).Get()));
+
+    EXPECT_EQ(ve::AttributeHelperEngine::CheckIsEditorScript(TypeOf(AlwaysDerived::StaticClass()).Get()), 2);
+    EXPECT_EQ(ve::AttributeHelperEngine::CheckIsEditorScript(TypeOf(EditModeBase::StaticClass()).Get()), 1);
+    EXPECT_EQ(ve::AttributeHelperEngine::CheckIsEditorScript(TypeOf(RequireOne::StaticClass()).Get()), 0);
+
+    EXPECT_EQ(ve::AttributeHelperEngine::GetDefaultExecutionOrderFor(TypeOf(RequireMore::StaticClass()).Get()), -100);
+    EXPECT_EQ(ve::AttributeHelperEngine::GetDefaultExecutionOrderFor(TypeOf(SingleDerived::StaticClass()).Get()), 25);
+    EXPECT_EQ(ve::AttributeHelperEngine::GetDefaultExecutionOrderFor(TypeOf(RequireOne::StaticClass()).Get()), 0);
+}
+} // namespace

@@ -1,0 +1,198 @@
+#include "Shell/DisplayEngineServices.h"
+
+#include <GLES3/gl3.h>
+#include <new>
+#include <unordered_set>
+
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
+
+namespace
+{
+// The default engine surface: the engine's surface record with the GL object
+// the shell made and the framebuffer it was attached to.
+struct DefaultDisplaySurface : RenderSurfaceBase
+{
+    uint32_t glTexture;
+    uint32_t glRenderbuffer;
+    uint32_t glFormat;
+    uint32_t framebuffer;
+};
+
+std::unordered_set<const RenderSurfaceBase*>& LiveDefaultSurfaces()
+{
+    static std::unordered_set<const RenderSurfaceBase*> surfaces;
+    return surfaces;
+}
+
+DefaultDisplaySurface* AsDefaultSurface(const RenderSurfaceBase* surface)
+{
+    if (surface == nullptr || LiveDefaultSurfaces().count(surface) == 0)
+        return nullptr;
+    return static_cast<DefaultDisplaySurface*>(const_cast<RenderSurfaceBase*>(surface));
+}
+
+DefaultDisplaySurface* ReuseOrMakeDefaultSurface(RenderSurfaceBase* existing)
+{
+    if (DefaultDisplaySurface* surface = AsDefaultSurface(existing))
+        return surface;
+    DefaultDisplaySurface* surface = new DefaultDisplaySurface();
+    LiveDefaultSurfaces().insert(surface);
+    return surface;
+}
+
+void DescribeDefaultSurface(DefaultDisplaySurface& surface, bool color, const SurfaceDesc& desc)
+{
+    surface.width = static_cast<uint16_t>(desc.width);
+    surface.height = static_cast<uint16_t>(desc.height);
+    surface.scaledWidth = surface.width;
+    surface.scaledHeight = surface.height;
+    surface.depth = static_cast<uint16_t>(desc.layers);
+    surface.samples = static_cast<uint8_t>(desc.samples > 1 ? desc.samples : 1);
+    surface.mipCount = 1;
+    surface.isColor = color;
+}
+
+int DefaultQualityAntiAliasing(int defaultValue)
+{
+    return defaultValue;
+}
+
+bool DefaultIsLinearColorSpace()
+{
+    return GetActiveColorSpace() == kLinearColorSpace;
+}
+
+bool DefaultPlayerDisableDepthAndStencil()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetDisableDepthAndStencilBuffers();
+}
+
+bool DefaultPlayerMetalFramebufferOnly()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetMetalFramebufferOnly();
+}
+
+bool AnswerNo()
+{
+    return false;
+}
+
+void DefaultDetachCamerasFromDisplay(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    (void)color;
+    (void)depth;
+}
+
+RenderSurfaceBase* DefaultWrapGLSurface(RenderSurfaceBase* existing, bool color, uint32_t texture, uint32_t renderbuffer, uint32_t glFormat,
+                                        const SurfaceDesc& desc)
+{
+    DefaultDisplaySurface* surface = ReuseOrMakeDefaultSurface(existing);
+    DescribeDefaultSurface(*surface, color, desc);
+    surface->glTexture = texture;
+    surface->glRenderbuffer = renderbuffer;
+    surface->glFormat = glFormat;
+    return surface;
+}
+
+RenderSurfaceBase* DefaultMakeDummyDepthSurface(RenderSurfaceBase* existing, const SurfaceDesc& desc)
+{
+    DefaultDisplaySurface* surface = ReuseOrMakeDefaultSurface(existing);
+    DescribeDefaultSurface(*surface, false, desc);
+    surface->glTexture = 0;
+    surface->glRenderbuffer = 0;
+    surface->glFormat = 0;
+    return surface;
+}
+
+void DefaultDestroyDisplaySurface(RenderSurfaceBase* surface)
+{
+    if (DefaultDisplaySurface* record = AsDefaultSurface(surface))
+    {
+        LiveDefaultSurfaces().erase(record);
+        delete record;
+    }
+}
+
+// Copies the source's framebuffer over the destination's, scaling with
+// linear filtering, and puts the framebuffer bindings back.
+void DefaultBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    (void)depth;
+    const DefaultDisplaySurface* from = AsDefaultSurface(source);
+    const DefaultDisplaySurface* to = AsDefaultSurface(color);
+    if (from == nullptr || to == nullptr || from->framebuffer == 0 || to->framebuffer == 0)
+        return;
+    GLint previousRead = 0;
+    GLint previousDraw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from->framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to->framebuffer);
+    glBlitFramebuffer(0, 0, from->width, from->height, 0, 0, to->width, to->height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+}
+
+void NoCaptureGrab()
+{
+}
+
+DisplayEngineServices& RawDisplayEngineServices()
+{
+    static DisplayEngineServices services;
+    return services;
+}
+
+template <class Slot> void FillSlot(Slot& slot, Slot fallback)
+{
+    if (slot == nullptr)
+        slot = fallback;
+}
+} // namespace
+
+DisplayEngineServices& GetDisplayEngineServices()
+{
+    DisplayEngineServices& services = RawDisplayEngineServices();
+    FillSlot(services.qualityAntiAliasing, &DefaultQualityAntiAliasing);
+    FillSlot(services.isLinearColorSpace, &DefaultIsLinearColorSpace);
+    FillSlot(services.playerDisableDepthAndStencil, &DefaultPlayerDisableDepthAndStencil);
+    FillSlot(services.playerMetalFramebufferOnly, &DefaultPlayerMetalFramebufferOnly);
+    FillSlot(services.isWideColorGamut, &AnswerNo);
+    FillSlot(services.useMemorylessDepth, &AnswerNo);
+    FillSlot(services.detachCamerasFromDisplay, &DefaultDetachCamerasFromDisplay);
+    FillSlot(services.wrapGLSurface, &DefaultWrapGLSurface);
+    FillSlot(services.makeDummyDepthSurface, &DefaultMakeDummyDepthSurface);
+    FillSlot(services.destroyDisplaySurface, &DefaultDestroyDisplaySurface);
+    FillSlot(services.blitToSystemBuffer, &DefaultBlitToSystemBuffer);
+    FillSlot(services.screenCaptureWantsFrame, &AnswerNo);
+    FillSlot(services.screenCaptureGrabFrame, &NoCaptureGrab);
+    return services;
+}
+
+void ResetDisplayEngineServices()
+{
+    RawDisplayEngineServices() = DisplayEngineServices();
+}
+
+void NoteDisplaySurfaceFramebuffer(const RenderSurfaceBase* color, const RenderSurfaceBase* depth, uint32_t framebuffer)
+{
+    if (DefaultDisplaySurface* surface = AsDefaultSurface(color))
+        surface->framebuffer = framebuffer;
+    if (DefaultDisplaySurface* surface = AsDefaultSurface(depth))
+        surface->framebuffer = framebuffer;
+}
+
+uint32_t DisplaySurfaceFramebuffer(const RenderSurfaceBase* surface)
+{
+    const DefaultDisplaySurface* record = AsDefaultSurface(surface);
+    return record != nullptr ? record->framebuffer : 0;
+}
+
+int LiveDefaultDisplaySurfaceCount()
+{
+    return static_cast<int>(LiveDefaultSurfaces().size());
+}

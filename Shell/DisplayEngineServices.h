@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Shell/DisplaySurface.h"
+
+// What the display surfaces need of the engine: the rendering settings they
+// are made for and the engine surfaces over the shell's own GL objects. The
+// OpenGL ES device, the quality settings and the camera code replace the
+// defaults when they land; tests replace them to watch the calls.
+struct DisplayEngineServices
+{
+    // Default: the given default (no quality settings in this build).
+    int (*qualityAntiAliasing)(int defaultValue) = nullptr;
+    // Defaults: the active colour space and the loaded player settings.
+    bool (*isLinearColorSpace)() = nullptr;
+    bool (*playerDisableDepthAndStencil)() = nullptr;
+    bool (*playerMetalFramebufferOnly)() = nullptr;
+    // Defaults: false (wide colour and memoryless depth are Metal's).
+    bool (*isWideColorGamut)() = nullptr;
+    bool (*useMemorylessDepth)() = nullptr;
+    // Cameras drawing into a display's surfaces let go of them before the
+    // display goes. Default: nothing (no cameras in this build).
+    void (*detachCamerasFromDisplay)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
+
+    // A colour or depth surface over a texture or renderbuffer the shell
+    // made; an existing surface is re-initialised in place and returned.
+    RenderSurfaceBase* (*wrapGLSurface)(RenderSurfaceBase* existing, bool color, uint32_t texture, uint32_t renderbuffer,
+                                        uint32_t glFormat, const SurfaceDesc& desc) = nullptr;
+    // A depth surface without storage.
+    RenderSurfaceBase* (*makeDummyDepthSurface)(RenderSurfaceBase* existing, const SurfaceDesc& desc) = nullptr;
+    // Null is ignored.
+    void (*destroyDisplaySurface)(RenderSurfaceBase* surface) = nullptr;
+    // Draws the source colour over the whole destination pair.
+    void (*blitToSystemBuffer)(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
+    // A screen capture that wants this frame reads the bound read framebuffer.
+    // Defaults: no capture installed.
+    bool (*screenCaptureWantsFrame)() = nullptr;
+    void (*screenCaptureGrabFrame)() = nullptr;
+};
+// The services with every empty slot filled with its default.
+DisplayEngineServices& GetDisplayEngineServices();
+void ResetDisplayEngineServices();
+
+// The default engine surfaces: a record of the GL object and its
+// description, with the framebuffer the shell attached it to, so that the
+// default blit can copy between framebuffers.
+// The shell tells the defaults which framebuffer a surface pair is drawn
+// through, beside telling the device.
+void NoteDisplaySurfaceFramebuffer(const RenderSurfaceBase* color, const RenderSurfaceBase* depth, uint32_t framebuffer);
+uint32_t DisplaySurfaceFramebuffer(const RenderSurfaceBase* surface);
+// Engine surfaces the defaults made and have not destroyed (tests).
+int LiveDefaultDisplaySurfaceCount();

@@ -1,0 +1,536 @@
+#include "Shell/DisplayManager.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "Host/iOS/Assertion.h"
+#include "Host/iOS/EAGL.h"
+#include "Host/iOS/Screen.h"
+#include "Host/iOS/Window.h"
+#include "Shell/DisplayEngineServices.h"
+#include "Shell/GlesHelper.h"
+#include "Shell/VeltoView.h"
+
+namespace
+{
+const char kDisplayManagerFile[] = "DisplayManager";
+
+DisplayManager* s_DisplayManager = nullptr;
+
+bool IsGLESApi(int api)
+{
+    return api == apiOpenGLES2 || api == apiOpenGLES3;
+}
+
+// The checks whose violation stops the process, whatever the assertion
+// handler does.
+[[noreturn]] void StopOnDisplayCheck(const char* function, int line, const char* text)
+{
+    ios::AssertionHandler::Fail(function, kDisplayManagerFile, line, text);
+    std::abort();
+}
+
+// Rounded half away from zero in single precision, as the layer's size is.
+double RoundLayerDimension(double value)
+{
+    return static_cast<double>(std::round(static_cast<float>(value)));
+}
+
+void ReleaseGLESRecordObjects(VeltoDisplaySurfaceGLES& surface)
+{
+    if (surface.layer != nullptr)
+        surface.layer->Release();
+    if (surface.context != nullptr)
+        surface.context->Release();
+    surface.layer = nullptr;
+    surface.context = nullptr;
+}
+
+RenderingSurfaceParams DefaultSecondaryDisplayParams()
+{
+    const DisplayEngineServices& services = GetDisplayEngineServices();
+    RenderingSurfaceParams params{};
+    params.msaaSampleCount = services.qualityAntiAliasing(1);
+    params.renderW = -1;
+    params.renderH = -1;
+    params.srgb = services.isLinearColorSpace() ? 1 : 0;
+    params.wideColor = 0;
+    params.metalFramebufferOnly = services.playerMetalFramebufferOnly() ? 1 : 0;
+    params.metalMemorylessDepth = services.useMemorylessDepth() ? 1 : 0;
+    params.disableDepthAndStencil = services.playerDisableDepthAndStencil() ? 1 : 0;
+    params.useCVTextureCache = 0;
+    return params;
+}
+} // namespace
+
+DisplayConnection::DisplayConnection(ios::Screen* screen) : m_Screen(screen)
+{
+    // The screen has one mode, its preferred one, and no overscan here.
+    m_ScreenSize = screen != nullptr ? screen->CurrentModeSize() : ios::Size{};
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    if (m_Surface != nullptr)
+    {
+        if (IsGLESApi(m_Surface->api))
+        {
+            const DisplaySurfaceSteps& steps = GetGLESDisplaySurfaceSteps();
+            steps.freeSystemBuffers(*m_Surface);
+            steps.freeTargetBuffers(*m_Surface);
+            steps.freeDepthBuffer(*m_Surface);
+            steps.freeEngineSurfaces(*m_Surface);
+            ReleaseGLESRecordObjects(*static_cast<VeltoDisplaySurfaceGLES*>(m_Surface));
+            static_cast<VeltoDisplaySurfaceGLES*>(m_Surface)->~VeltoDisplaySurfaceGLES();
+        }
+        std::free(m_Surface);
+        m_Surface = nullptr;
+    }
+    m_View = nullptr;
+    m_Window = nullptr;
+}
+
+void DisplayConnection::CreateWithWindow(ios::Window* window, ios::View* view)
+{
+    m_Window = window;
+    m_View = view;
+    const ios::Rect bounds = view->GetLayer()->Bounds();
+    const double scale = view->ContentScaleFactor();
+    m_ScreenSize = ios::Size{RoundLayerDimension(bounds.size.width) * scale, RoundLayerDimension(bounds.size.height) * scale};
+}
+
+void DisplayConnection::CreateView(bool useForRendering, bool showRightAway)
+{
+    if (m_Screen.Get() == ios::Screen::Main())
+        ios::AssertionHandler::Fail("createView:showRightAway:", kDisplayManagerFile, 0,
+                                    "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+    if (m_View)
+        return;
+    const ios::Rect bounds = m_Screen->Bounds();
+    ios::Ref<ios::Window> window = ios::MakeRef<ios::Window>(bounds);
+    window->SetScreen(m_Screen.Get());
+    ios::Ref<ios::View> view = useForRendering ? ios::Ref<ios::View>(ios::MakeRef<VeltoRenderingView>(bounds)) : ios::MakeRef<ios::View>(bounds);
+    view->SetContentScaleFactor(ScreenScaleFactor(m_Screen.Get()));
+    CreateWithWindow(window.Get(), view.Get());
+    if (showRightAway)
+    {
+        window->AddSubview(view);
+        window->SetHidden(false);
+    }
+}
+
+void DisplayConnection::ShouldShowWindow(bool show)
+{
+    if (!m_Window)
+        return;
+    m_Window->SetHidden(!show);
+    m_Window->SetScreen(show ? m_Screen.Get() : nullptr);
+}
+
+void DisplayConnection::InitRendering()
+{
+    if (m_Surface != nullptr)
+        return;
+    const int api = VeltoSelectedRenderingAPI();
+    // Only the OpenGL ES records can be made: there is no Metal device here.
+    if (!IsGLESApi(api))
+        return;
+    void* memory = std::calloc(1, sizeof(VeltoDisplaySurfaceGLES));
+    VeltoDisplaySurfaceGLES* surface = static_cast<VeltoDisplaySurfaceGLES*>(memory);
+    if (m_View)
+    {
+        if (ios::EAGLLayer* layer = dynamic_cast<ios::EAGLLayer*>(m_View->GetLayer()))
+        {
+            layer->Retain();
+            surface->layer = layer;
+        }
+    }
+    ios::Ref<ios::EAGLContext> context = CreateContextGLES(GetMasterContextGLES(), api);
+    if (context)
+    {
+        context->Retain();
+        surface->context = context.Get();
+    }
+    surface->api = api;
+    m_Surface = surface;
+}
+
+void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
+{
+    InitRendering();
+    if (m_Surface == nullptr)
+        return;
+    VeltoDisplaySurfaceBase& surface = *m_Surface;
+
+    const ios::Rect bounds = m_View ? m_View->GetLayer()->Bounds() : ios::Rect{};
+    const double scale = m_View ? m_View->ContentScaleFactor() : 1.0;
+    const float layerW = static_cast<float>(bounds.size.width * scale);
+    const float layerH = static_cast<float>(bounds.size.height * scale);
+    m_ScreenSize = ios::Size{layerW, layerH};
+    const uint32_t newSystemW = static_cast<uint32_t>(layerW);
+    const uint32_t newSystemH = static_cast<uint32_t>(layerH);
+
+    const bool msaaSupported = DisplayMsaaSupported();
+    const bool systemSizeChanged = newSystemW != surface.systemW || newSystemH != surface.systemH;
+    const bool samplesChanged = msaaSupported && surface.msaaSamples != params.msaaSampleCount;
+    const bool targetChanged = (params.renderW > 0 && static_cast<uint32_t>(params.renderW) != surface.targetW) ||
+                               (params.renderH > 0 && static_cast<uint32_t>(params.renderH) != surface.targetH) ||
+                               (params.renderW <= 0 && surface.targetW != surface.systemW) ||
+                               (params.renderH <= 0 && surface.targetH != surface.systemH);
+    const bool depthOptionChanged = surface.disableDepthAndStencil != params.disableDepthAndStencil;
+    const bool cvBackingChanged = surface.useCVTextureCache != params.useCVTextureCache;
+    const bool memorylessChanged = surface.memorylessDepth != params.metalMemorylessDepth;
+
+    surface.disableDepthAndStencil = params.disableDepthAndStencil;
+    surface.systemW = newSystemW;
+    surface.systemH = newSystemH;
+    surface.targetW = params.renderW > 0 ? static_cast<uint32_t>(params.renderW) : newSystemW;
+    surface.targetH = params.renderH > 0 ? static_cast<uint32_t>(params.renderH) : newSystemH;
+    surface.msaaSamples = msaaSupported ? params.msaaSampleCount : 0;
+    surface.srgb = params.srgb;
+    surface.wideColor = params.wideColor;
+    surface.useCVTextureCache = params.useCVTextureCache;
+    surface.memorylessDepth = params.metalMemorylessDepth;
+
+    const DisplaySurfaceSteps& steps = GetGLESDisplaySurfaceSteps();
+    bool remade = false;
+    if (systemSizeChanged || static_cast<VeltoDisplaySurfaceGLES&>(surface).systemFB == 0)
+    {
+        steps.makeSystemBuffers(surface);
+        remade = true;
+    }
+    if (targetChanged || systemSizeChanged || samplesChanged || cvBackingChanged)
+    {
+        steps.makeTargetBuffers(surface);
+        remade = true;
+    }
+    if (depthOptionChanged || systemSizeChanged || samplesChanged || targetChanged || memorylessChanged)
+    {
+        steps.makeDepthBuffer(surface);
+        remade = true;
+    }
+    if (remade)
+        steps.makeEngineSurfaces(surface);
+    VeltoDisplaySurfaceChanged(m_Screen.Get());
+}
+
+RenderingSurfaceParams DisplayConnection::ParamsForRequestedResolution() const
+{
+    const VeltoDisplaySurfaceBase& surface = *m_Surface;
+    RenderingSurfaceParams params{};
+    params.msaaSampleCount = surface.msaaSamples;
+    params.renderW = static_cast<int32_t>(m_RequestedRenderingSize.width);
+    params.renderH = static_cast<int32_t>(m_RequestedRenderingSize.height);
+    params.srgb = surface.srgb;
+    params.wideColor = surface.wideColor;
+    params.metalFramebufferOnly = 0;
+    params.metalMemorylessDepth = 0;
+    params.disableDepthAndStencil = surface.disableDepthAndStencil;
+    params.useCVTextureCache = surface.cvTextureCache != nullptr ? 1 : 0;
+    return params;
+}
+
+void DisplayConnection::Present()
+{
+    if (m_Surface == nullptr)
+        return;
+    const DisplaySurfaceSteps& steps = GetGLESDisplaySurfaceSteps();
+    steps.preparePresent(*m_Surface);
+    steps.presentSurface(*m_Surface);
+    if (m_NeedRecreateSurface)
+    {
+        RecreateSurface(ParamsForRequestedResolution());
+        m_NeedRecreateSurface = false;
+        m_RequestedRenderingSize = ios::Size{static_cast<double>(m_Surface->targetW), static_cast<double>(m_Surface->targetH)};
+    }
+}
+
+void DisplayConnection::RequestRenderingResolution(const ios::Size& size)
+{
+    m_RequestedRenderingSize = size;
+    m_NeedRecreateSurface = true;
+}
+
+VeltoDisplaySurfaceGLES* DisplayConnection::SurfaceGLES() const
+{
+    if (m_Surface != nullptr && m_Surface->api == apiMetal)
+        StopOnDisplayCheck("surfaceGLES", 0, "_surface->api != apiMetal");
+    return static_cast<VeltoDisplaySurfaceGLES*>(m_Surface);
+}
+
+VeltoDisplaySurfaceMTL* DisplayConnection::SurfaceMTL() const
+{
+    if (m_Surface != nullptr && m_Surface->api != apiMetal)
+        StopOnDisplayCheck("surfaceMTL", 0, "_surface->api == apiMetal");
+    return static_cast<VeltoDisplaySurfaceMTL*>(m_Surface);
+}
+
+DisplayManager::DisplayManager()
+{
+    ios::NotificationCenter& center = ios::NotificationCenter::Default();
+    center.AddObserver(this, ios::kScreenDidConnectNotification, nullptr,
+                       [this](const ios::Notification& notification) { ScreenDidConnect(notification); });
+    center.AddObserver(this, ios::kScreenDidDisconnectNotification, nullptr,
+                       [this](const ios::Notification& notification) { ScreenDidDisconnect(notification); });
+    for (const ios::Ref<ios::Screen>& screen : ios::Screen::Screens())
+        RegisterScreen(screen.Get());
+    m_MainDisplay = Display(ios::Screen::Main());
+}
+
+DisplayManager::~DisplayManager()
+{
+    ios::NotificationCenter::Default().RemoveObserver(this);
+    m_MainDisplay = nullptr;
+    m_Connections.clear();
+}
+
+void DisplayManager::Initialize()
+{
+    if (s_DisplayManager != nullptr)
+    {
+        ios::AssertionHandler::Fail("Initialize", kDisplayManagerFile, 0, "[DisplayManager Initialize] called after creating handler");
+        return;
+    }
+    s_DisplayManager = new DisplayManager();
+    s_DisplayManager->Retain();
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    if (s_DisplayManager == nullptr)
+    {
+        s_DisplayManager = new DisplayManager();
+        s_DisplayManager->Retain();
+    }
+    return *s_DisplayManager;
+}
+
+void DisplayManager::Destroy()
+{
+    DisplayManager* manager = s_DisplayManager;
+    s_DisplayManager = nullptr;
+    if (manager != nullptr)
+        manager->Release();
+}
+
+bool DisplayManager::Exists()
+{
+    return s_DisplayManager != nullptr;
+}
+
+void DisplayManager::RegisterScreen(ios::Screen* screen)
+{
+    ios::Ref<DisplayConnection> connection = ios::MakeRef<DisplayConnection>(screen);
+    for (auto& entry : m_Connections)
+    {
+        if (entry.first.Get() == screen)
+        {
+            entry.second = connection;
+            return;
+        }
+    }
+    m_Connections.emplace_back(ios::Ref<ios::Screen>(screen), connection);
+}
+
+DisplayConnection* DisplayManager::operator[](const ios::Object* key) const
+{
+    const ios::Screen* screen = dynamic_cast<const ios::Screen*>(key);
+    if (screen == nullptr)
+        ios::AssertionHandler::Fail("objectForKeyedSubscript:", kDisplayManagerFile, 0, "DisplayManager allows only UIScreen as subscript");
+    for (const auto& entry : m_Connections)
+        if (entry.first.Get() == key)
+            return entry.second.Get();
+    return nullptr;
+}
+
+DisplayConnection* DisplayManager::Display(const ios::Screen* screen) const
+{
+    return (*this)[screen];
+}
+
+void DisplayManager::UpdateDisplayListCacheInVelto()
+{
+    std::vector<void*> screens;
+    screens.push_back(ios::Screen::Main());
+    for (const auto& entry : m_Connections)
+    {
+        if (screens.size() >= static_cast<size_t>(kVeltoMaxDisplays))
+            break;
+        if (entry.first.Get() != ios::Screen::Main())
+            screens.push_back(entry.first.Get());
+    }
+    VeltoUpdateDisplayList(screens.data(), static_cast<int>(screens.size()));
+}
+
+void DisplayManager::EnumerateDisplays(const std::function<void(DisplayConnection&)>& block) const
+{
+    // The block may re-make surfaces, never the map.
+    for (const auto& entry : m_Connections)
+        if (entry.second->Surface() != nullptr)
+            block(*entry.second);
+}
+
+void DisplayManager::EnumerateNonMainDisplays(const std::function<void(DisplayConnection&)>& block) const
+{
+    for (const auto& entry : m_Connections)
+        if (entry.second.Get() != m_MainDisplay && entry.second->Surface() != nullptr)
+            block(*entry.second);
+}
+
+void DisplayManager::StartFrameRendering()
+{
+    // Only Metal records do anything at the start and end of a frame.
+}
+
+void DisplayManager::EndFrameRendering()
+{
+}
+
+void DisplayManager::Present()
+{
+    EnumerateDisplays([](DisplayConnection& connection) { connection.Present(); });
+}
+
+void DisplayManager::ScreenDidConnect(const ios::Notification& notification)
+{
+    if (ios::Screen* screen = dynamic_cast<ios::Screen*>(notification.object.Get()))
+        RegisterScreen(screen);
+    UpdateDisplayListCacheInVelto();
+}
+
+void DisplayManager::ScreenDidDisconnect(const ios::Notification& notification)
+{
+    const ios::Object* key = notification.object.Get();
+    for (auto it = m_Connections.begin(); it != m_Connections.end(); ++it)
+    {
+        if (it->first.Get() != key)
+            continue;
+        if (VeltoDisplaySurfaceBase* surface = it->second->Surface())
+        {
+            // The engine's GL work on the display's objects ends first.
+            VeltoFinishRendering();
+            GetDisplayEngineServices().detachCamerasFromDisplay(surface->renderColorBuffer, surface->renderDepthBuffer);
+        }
+        if (it->second.Get() == m_MainDisplay)
+            m_MainDisplay = nullptr;
+        m_Connections.erase(it);
+        break;
+    }
+    UpdateDisplayListCacheInVelto();
+}
+
+int GetDisplayCount()
+{
+    return static_cast<int>(DisplayManager::Instance().DisplayCount());
+}
+
+void VeltoDisplayManager_DisplaySystemResolution(ios::Screen* screen, int* width, int* height)
+{
+    if (screen == nullptr)
+        return;
+    DisplayConnection* connection = DisplayManager::Instance().Display(screen);
+    if (connection == nullptr)
+        return;
+    EnsureDisplaySurface(*connection);
+    if (const VeltoDisplaySurfaceBase* surface = connection->Surface())
+    {
+        *width = static_cast<int>(surface->systemW);
+        *height = static_cast<int>(surface->systemH);
+    }
+}
+
+void VeltoDisplayManager_DisplayRenderingResolution(ios::Screen* screen, int* width, int* height)
+{
+    if (screen == nullptr)
+        return;
+    DisplayConnection* connection = DisplayManager::Instance().Display(screen);
+    if (connection == nullptr)
+        return;
+    EnsureDisplaySurface(*connection);
+    if (const VeltoDisplaySurfaceBase* surface = connection->Surface())
+    {
+        *width = static_cast<int>(surface->targetW);
+        *height = static_cast<int>(surface->targetH);
+    }
+}
+
+void EnsureDisplaySurface(DisplayConnection& connection)
+{
+    if (connection.GetView() == nullptr)
+        connection.CreateView(true);
+    const VeltoDisplaySurfaceBase* surface = connection.Surface();
+    const bool setUp = surface != nullptr && (surface->api == apiMetal || static_cast<const VeltoDisplaySurfaceGLES*>(surface)->systemFB != 0);
+    if (setUp)
+        return;
+    connection.RecreateSurface(DefaultSecondaryDisplayParams());
+    if (ios::EAGLContext* main = MainDisplayContextGLES())
+        SetCurrentContextGLES(main);
+}
+
+ios::EAGLContext* MainDisplayContextGLES()
+{
+    if (!DisplayManager::Exists())
+        return nullptr;
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    if (main == nullptr || main->Surface() == nullptr || !IsGLESApi(main->Surface()->api))
+        return nullptr;
+    return main->SurfaceGLES()->context;
+}
+
+int MaxDisplayFrameRate()
+{
+    const int rate = ios::Screen::Main()->MaximumFramesPerSecond();
+    return rate > 0 ? rate : 30;
+}
+
+void StartDisplaysFrameRendering()
+{
+    DisplayManager::Instance().StartFrameRendering();
+}
+
+void ReleaseDisplaysEngineSurfaces()
+{
+    if (!DisplayManager::Exists())
+        return;
+    DisplayManager::Instance().EnumerateDisplays(
+        [](DisplayConnection& connection)
+        {
+            if (IsGLESApi(connection.Surface()->api))
+                GetGLESDisplaySurfaceSteps().freeEngineSurfaces(*connection.Surface());
+        });
+}
+
+float ScreenScaleFactor(ios::Screen* screen)
+{
+    const float fixed = VeltoFixedDpiScale(screen);
+    if (fixed > 0.0f)
+        return fixed;
+    const float scale = screen != nullptr ? static_cast<float>(screen->NativeScale()) : 1.0f;
+    return std::isnan(scale) || scale == 0.0f ? 1.0f : scale;
+}
+
+void InitDisplayRendering(int api)
+{
+    if (api != apiOpenGLES2 && api != apiOpenGLES3)
+        return;
+    InitRenderingGLES();
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    if (main == nullptr)
+        return;
+    main->InitRendering();
+    // The screen capture may read the main display's frames from now on.
+    if (VeltoDisplaySurfaceBase* surface = main->Surface())
+        surface->screenCaptureEnabled = 1;
+}
+
+void PresentDisplays()
+{
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().Present();
+}
+
+void ReleaseDisplays()
+{
+    ReleaseDisplaysEngineSurfaces();
+}

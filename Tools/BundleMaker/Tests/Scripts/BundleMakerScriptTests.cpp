@@ -1,0 +1,345 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/String.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "Tools/BundleMaker/DescriptionJson.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+// Script components made by the tool and read back by the player's readers.
+// The managed runtime the tool starts stays for the process, which is why
+// these tests have an executable of their own.
+namespace bmscripts
+{
+constexpr const char* kTestAssembly = "BundleMakerScriptTests.dll";
+
+// The test script: a few serialized fields of each kind a description sets.
+class TestMover : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(TestMover, VeltoEngine::MonoBehaviour)
+public:
+    void Awake() { ++s_Awakened; }
+
+    int32_t speed = 0;
+    managed::Ref<managed::String> label;
+    managed::Ref<managed::Array<float>> weights;
+    managed::Ref<VeltoEngine::GameObject> target;
+
+    static inline int s_Awakened = 0;
+};
+
+// A script class that is no script component.
+class TestSettings : public VeltoEngine::ScriptableObject
+{
+    MANAGED_CLASS(TestSettings, VeltoEngine::ScriptableObject)
+public:
+    int32_t level = 0;
+};
+
+void TestMover::Describe(managed::ClassBuilder<TestMover>& d)
+{
+    d.Name("Game", "TestMover", kTestAssembly);
+    d.Field("speed", &TestMover::speed, managed::kFieldPublic);
+    d.Field("label", &TestMover::label, managed::kFieldPublic);
+    d.Field("weights", &TestMover::weights, managed::kFieldPublic);
+    d.Field("target", &TestMover::target, managed::kFieldPublic);
+    d.Method<&TestMover::Awake>("Awake");
+}
+MANAGED_CLASS_DEFINE(TestMover)
+
+void TestSettings::Describe(managed::ClassBuilder<TestSettings>& d)
+{
+    d.Name("Game", "TestSettings", kTestAssembly);
+    d.Field("level", &TestSettings::level, managed::kFieldPublic);
+}
+MANAGED_CLASS_DEFINE(TestSettings)
+
+void RegisterTestAssembly(managed::Image& image)
+{
+    image.Register<TestMover>();
+    image.Register<TestSettings>();
+}
+
+// The facade the engine asks for its classes: no classes of its own, its
+// lookups fall back to the engine's modules.
+void RegisterNoClasses(managed::Image&) {}
+
+const managed::AssemblyRegistration kAssemblies[] = {
+    {"VeltoEngine.dll", &RegisterNoClasses},
+    VeltoEngine::kSharedInternalsModuleRegistration,
+    VeltoEngine::kCoreModuleRegistration,
+    {kTestAssembly, &RegisterTestAssembly},
+};
+
+namespace
+{
+GameObjectDescription Named(const char* name, std::vector<GameObjectDescription> children = {})
+{
+    GameObjectDescription object;
+    object.name = name;
+    object.children = std::move(children);
+    return object;
+}
+
+// "Velto" with the children "Target" and "Mover"; the mover holds one
+// component of the script class.
+DataFolderDescription SceneWithScript(ComponentDescription script)
+{
+    GameObjectDescription mover = Named("Mover");
+    mover.components.push_back(std::move(script));
+    DataFolderDescription description;
+    description.scenes.push_back({"Assets/Scenes/Main.velto", {Named("Velto", {Named("Target"), std::move(mover)})}});
+    return description;
+}
+
+class BundleMakerScriptTest : public BundleMakerTest
+{
+protected:
+    // Managed references read on a loading path resolve through the
+    // process's persistent manager, as in the player: the fixture's own
+    // manager gives way to it.
+    void SetUp() override
+    {
+        BundleMakerTest::SetUp();
+        SetPersistentObjectLoader(nullptr);
+        delete m_Manager;
+        InitPersistentManager();
+        m_Manager = static_cast<PathNamePersistentManager*>(GetPersistentManagerPtr());
+        SetScriptingAssemblyRegistrationList(kAssemblies, std::size(kAssemblies));
+        TestMover::s_Awakened = 0;
+    }
+    void TearDown() override
+    {
+        // Script components, then their scripts, then the script manager
+        // that holds the scripts' caches.
+        UnloadPersistent(TypeOf<MonoBehaviour>());
+        UnloadPersistent(TypeOf<MonoScript>());
+        SetManagerInSlot(kMonoManagerSlot, nullptr);
+        UnloadEverythingLoaded();
+        CleanupPersistentManager();
+        m_Manager = new PathNamePersistentManager();
+        SetPersistentObjectLoader(m_Manager);
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+
+    static void UnloadPersistent(const Type* type)
+    {
+        dynamic_array<Object*> objects;
+        Object::FindAllObjectsOfType(type, objects, true);
+        std::vector<InstanceID> ids;
+        for (Object* object : objects)
+            ids.push_back(object->GetInstanceID());
+        for (InstanceID id : ids)
+        {
+            Object* object = InstanceIDToObjectIfLoaded(id);
+            if (object == nullptr || !object->IsPersistent())
+                continue;
+            if (object->IsDerivedFrom<Component>() && static_cast<Component*>(object)->GetGameObjectPtr() != nullptr)
+                DestroyObjectImmediate(&static_cast<Component*>(object)->GetGameObject());
+            else
+                Object::UnloadInstance(object);
+        }
+    }
+
+    // Reads the folder as the player starts on it: the global managers, with
+    // the script manager installed in its slot, then the start-up assets,
+    // then the scene. A script asset the persistent manager loads resolves
+    // its class when it is read again, which is done here for each script
+    // the script manager lists.
+    void LoadAsThePlayer()
+    {
+        ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
+        MonoManager* scripts = LoadAt<MonoManager>("globalgamemanagers", kMonoManagerSlot + 1);
+        ASSERT_NE(scripts, nullptr);
+        SetManagerInSlot(kMonoManagerSlot, scripts);
+        ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers.assets"));
+        ASSERT_FALSE(scripts->GetScripts().empty());
+        for (InstanceID script : scripts->GetScripts())
+            ASSERT_TRUE(m_Manager->ReloadFromDisk(*PPtr<MonoScript>::FromInstanceID(script).Get()));
+        ASSERT_FALSE(m_Manager->LoadFileCompletely("level0"));
+    }
+
+    static MonoBehaviour* LoadedScriptComponent()
+    {
+        dynamic_array<Object*> objects;
+        Object::FindAllObjectsOfType(TypeOf<MonoBehaviour>(), objects, true);
+        return objects.size() == 1 ? static_cast<MonoBehaviour*>(objects[0]) : nullptr;
+    }
+
+    static std::string MakeRefused(const DataFolderDescription& description)
+    {
+        std::vector<MadeFile> files;
+        std::string error;
+        EXPECT_FALSE(MakeDataFolderFiles(description, "scripts.json", ArchiveMode::kNone, files, error));
+        EXPECT_TRUE(files.empty());
+        return error;
+    }
+
+    static DataFolderDescription FromJson(const std::string& text)
+    {
+        DataFolderDescription description;
+        std::string error;
+        EXPECT_TRUE(ParseDataFolderDescriptionJson(text, "scripts.json", description, error)) << error;
+        return description;
+    }
+};
+
+ComponentDescription MoverSetInCode()
+{
+    ComponentDescription script;
+    script.script = "Game.TestMover";
+    script.configure = [](Component& component, const DescribedObjects& objects)
+    {
+        managed::Ref<TestMover> mover = managed::As<TestMover>(static_cast<MonoBehaviour&>(component).GetInstance().Get());
+        ASSERT_TRUE(mover);
+        mover->speed = 42;
+        mover->label = managed::String::Create("fast");
+        mover->weights = managed::NewArray<float>(3);
+        (*mover->weights)[0] = 0.5f;
+        (*mover->weights)[1] = -1.0f;
+        (*mover->weights)[2] = 8.0f;
+        mover->target = managed::As<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(objects.FindGameObject("Velto/Target")).Get());
+    };
+    return script;
+}
+
+TEST_F(BundleMakerScriptTest, FieldsSetInTheDescriptionReadBackIntoTheLoadedInstance)
+{
+    Make(SceneWithScript(MoverSetInCode()));
+    EXPECT_EQ(TestMover::s_Awakened, 0) << "the tool builds the instance without awakening it";
+    LoadAsThePlayer();
+
+    MonoBehaviour* behaviour = LoadedScriptComponent();
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(std::string(behaviour->GetGameObject().GetName()), "Mover");
+    managed::Ref<TestMover> mover = managed::As<TestMover>(behaviour->GetInstance().Get());
+    ASSERT_TRUE(mover);
+    EXPECT_EQ(mover->speed, 42);
+    ASSERT_TRUE(mover->label);
+    EXPECT_EQ(std::string(ScriptingStringToString(mover->label.Get()).c_str()), "fast");
+    ASSERT_TRUE(mover->weights);
+    EXPECT_EQ(std::vector<float>(mover->weights->begin(), mover->weights->end()), (std::vector<float>{0.5f, -1.0f, 8.0f}));
+    ASSERT_TRUE(mover->target);
+    Object* target = GetCachedNativePointer(mover->target.Get());
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->IsDerivedFrom<GameObject>());
+    EXPECT_EQ(std::string(static_cast<GameObject*>(target)->GetName()), "Target");
+    EXPECT_EQ(&static_cast<GameObject*>(target)->GetTransform().GetParent()->GetGameObject(),
+              &behaviour->GetGameObject().GetTransform().GetParent()->GetGameObject());
+}
+
+TEST_F(BundleMakerScriptTest, ScriptAssetsAreStartUpAssetsListedByTheScriptManager)
+{
+    ComponentDescription second;
+    second.script = "Game.TestMover";
+    DataFolderDescription description = SceneWithScript(MoverSetInCode());
+    description.scenes[0].roots[0].components.push_back(second);
+    Make(description);
+    LoadAsThePlayer();
+
+    PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
+    ASSERT_NE(preload, nullptr);
+    std::vector<MonoScript*> scripts;
+    for (const PPtr<Object>& asset : preload->m_Assets)
+        if (Object* object = asset.Get(); object != nullptr && object->IsDerivedFrom<MonoScript>())
+            scripts.push_back(static_cast<MonoScript*>(object));
+    ASSERT_EQ(scripts.size(), 1u) << "one script asset per class";
+    const MonoScript& script = *scripts[0];
+    EXPECT_EQ(script.GetScriptClassName(), "TestMover");
+    EXPECT_EQ(script.GetNameSpace(), "Game");
+    EXPECT_EQ(script.GetAssemblyName(), "BundleMakerScriptTests");
+    EXPECT_EQ(script.GetExecutionOrder(), 0);
+    EXPECT_EQ(script.GetScriptCacheClass(), TestMover::StaticClass());
+
+    MonoManager* manager = GetMonoManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->FindScriptByName("Game.TestMover"), &script);
+    std::vector<std::string> names;
+    for (const core::string& name : manager->GetAssemblyNames())
+        names.push_back(name.c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"VeltoEngine.dll", "VeltoEngine.SharedInternalsModule.dll", "VeltoEngine.CoreModule.dll",
+                                               kTestAssembly}));
+    EXPECT_EQ(std::vector<int32_t>(manager->GetAssemblyTypes().begin(), manager->GetAssemblyTypes().end()),
+              (std::vector<int32_t>{0, 2, 2, 0}));
+
+    // Both script components of the scene name the one script.
+    dynamic_array<Object*> behaviours;
+    Object::FindAllObjectsOfType(TypeOf<MonoBehaviour>(), behaviours, true);
+    ASSERT_EQ(behaviours.size(), 2u);
+    for (Object* object : behaviours)
+        EXPECT_EQ(static_cast<MonoBehaviour*>(object)->GetScriptInstanceID(), script.GetInstanceID());
+}
+
+TEST_F(BundleMakerScriptTest, MadeTwiceGivesTheSameBytes)
+{
+    std::vector<MadeFile> first;
+    std::vector<MadeFile> second;
+    std::string error;
+    ASSERT_TRUE(MakeDataFolderFiles(SceneWithScript(MoverSetInCode()), "test", ArchiveMode::kNone, first, error)) << error;
+    ASSERT_TRUE(MakeDataFolderFiles(SceneWithScript(MoverSetInCode()), "test", ArchiveMode::kNone, second, error)) << error;
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_TRUE(std::equal(first[i].bytes.begin(), first[i].bytes.end(), second[i].bytes.begin(), second[i].bytes.end())) << first[i].name;
+}
+
+TEST_F(BundleMakerScriptTest, RefusedScriptComponentsNameTheProblem)
+{
+    const std::string object = R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [{"name": "Mover", "components": [)";
+    const std::string end = "]}]}]}";
+    const struct
+    {
+        const char* component;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {R"({"script": "Game.TestMover", "fields": {"sped": 3}})",
+         {"scripts.json: scenes[0].objects[0].components[0].fields.sped: ", "\"Game.TestMover\"",
+          "its fields are \"speed\", \"label\", \"weights\", \"target\""}},
+        {R"({"script": "Game.Nowhere"})",
+         {"scripts.json: scenes[0].objects[0].components[0].script: ", "no assembly holds a class named \"Game.Nowhere\"",
+          "\"BundleMakerScriptTests.dll\""}},
+        {R"({"script": "Game.TestSettings"})",
+         {"scripts.json: scenes[0].objects[0].components[0].script: ", "\"Game.TestSettings\" is a scriptable object"}},
+        {R"({"script": "Game.TestMover", "class": "Transform"})",
+         {"scripts.json: scenes[0].objects[0].components[0].class: ", "a script component is a \"MonoBehaviour\""}},
+    };
+    for (const auto& entry : cases)
+    {
+        const std::string error = MakeRefused(FromJson(object + entry.component + end));
+        for (const std::string& part : entry.expected)
+            EXPECT_NE(error.find(part), std::string::npos) << entry.component << "\n" << error;
+    }
+    EXPECT_EQ(TestMover::s_Awakened, 0);
+}
+
+TEST_F(BundleMakerScriptTest, ScriptFieldValuesFromJsonReadBackIntoTheLoadedInstance)
+{
+    Make(FromJson(R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [{"name": "Mover", "components": )"
+                  R"([{"script": "Game.TestMover", "fields": {"speed": 3, "label": "slow", "weights": [1, 2.5]}}]}]}]})"));
+    LoadAsThePlayer();
+    MonoBehaviour* behaviour = LoadedScriptComponent();
+    ASSERT_NE(behaviour, nullptr);
+    managed::Ref<TestMover> mover = managed::As<TestMover>(behaviour->GetInstance().Get());
+    ASSERT_TRUE(mover);
+    EXPECT_EQ(mover->speed, 3);
+    ASSERT_TRUE(mover->label);
+    EXPECT_EQ(std::string(ScriptingStringToString(mover->label.Get()).c_str()), "slow");
+    ASSERT_TRUE(mover->weights);
+    EXPECT_EQ(std::vector<float>(mover->weights->begin(), mover->weights->end()), (std::vector<float>{1.0f, 2.5f}));
+}
+} // namespace
+} // namespace bmscripts
