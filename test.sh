@@ -44,7 +44,7 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/Serialize/Persistent/Fuzz/SerializedFileFuzzer Runtime/Archive/Fuzz/ArchiveHeaderFuzzer
     Runtime/Archive/Fuzz/ArchiveBlockFuzzer App/Media/Movies/Fuzz/MovieRiffWalkFuzzer App/Media/Movies/Fuzz/MovieAviReaderFuzzer
     Runtime/Graphics/Mesh/Fuzz/MeshVertexDataFuzzer Runtime/Shaders/Fuzz/ShadersSerializedStateFuzzer
-    Runtime/Shaders/Fuzz/ShadersProgramDataFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer
+    Runtime/Shaders/Fuzz/ShadersProgramDataFuzzer Runtime/Shaders/Fuzz/ShadersSubProgramFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer
     Runtime/Input/Fuzz/InputManagerFuzzer Runtime/Misc/PlayerSettings/Fuzz/PlayerSettingsReadFuzzer
     Runtime/Serialize/Managed/Fuzz/ManagedSafeReadFuzzer Runtime/Serialize/Json/Fuzz/JsonTransferReaderFuzzer
     Runtime/Serialize/Managed/Fuzz/ManagedJsonReadFuzzer)
@@ -53,7 +53,7 @@ for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
     limits=(-rss_limit_mb=2048)
     [[ "$fuzzer" == */SerializedFileFuzzer || "$fuzzer" == */MeshVertexDataFuzzer || "$fuzzer" == */ShadersSerializedStateFuzzer ||
-        "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer || "$fuzzer" == */InputManagerFuzzer ||
+        "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ShadersSubProgramFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer || "$fuzzer" == */InputManagerFuzzer ||
         "$fuzzer" == */PlayerSettingsReadFuzzer || "$fuzzer" == */ManagedSafeReadFuzzer || "$fuzzer" == */ManagedJsonReadFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
     mkdir -p "$corpus"

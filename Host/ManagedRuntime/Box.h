@@ -1,6 +1,8 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 
 #include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/New.h"
@@ -20,7 +22,29 @@ template <class T> class Boxed final : public Object
 public:
     explicit Boxed(const T& value) : m_Value(value) { MANAGED_ASSERT_OFFSET(Boxed, m_Value, 16) }
     const Class* GetClass() const override { return ClassOf<T>::Get(); }
-    Ref<String> ToString() override { return BoxedValueToString(this); }
+    // A value type that defines ToString, Equals(Object) or GetHashCode
+    // answers for its box.
+    Ref<String> ToString() override
+    {
+        if constexpr (requires(const T& v) { v.ToString(); })
+            return m_Value.ToString();
+        else
+            return BoxedValueToString(this);
+    }
+    bool Equals(Object* other) override
+    {
+        if constexpr (requires(const T& v, Object* o) { { v.Equals(o) } -> std::same_as<bool>; })
+            return m_Value.Equals(other);
+        else
+            return Object::Equals(other);
+    }
+    int32_t GetHashCode() override
+    {
+        if constexpr (requires(const T& v) { { v.GetHashCode() } -> std::same_as<int32_t>; })
+            return m_Value.GetHashCode();
+        else
+            return Object::GetHashCode();
+    }
 
     T m_Value;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/ScriptingObjectLifetime.h"
 #include "Runtime/Export/ScriptingObjectLookup.h"

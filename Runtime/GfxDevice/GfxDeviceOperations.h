@@ -85,7 +85,7 @@
     X(58, SetTextureParams, void, ((TextureID, texture), (const TextureSamplerState&, state)), NONE, ) \
     X(59, ApplyShaderProperties, void, ((const ShaderPropertySheet*, properties)), NONE, ) \
     X(60, SetShaderProperties, void, ((const ShaderPropertySheet*, properties)), BASE, ) \
-    X(61, CreateGpuProgram, GpuProgram*, ((int, programType), (const uint8_t*, source), (uint32_t, sourceSize), (GpuProgramParameters*, outParameters)), BASE, ) \
+    X(61, CreateGpuProgram, GpuProgram*, ((int, programType), (const uint8_t*, source), (uint32_t, sourceSize), (GpuProgramCreationRecord*, record)), BASE, ) \
     X(62, SetShadersMainThread, void, ((const GfxShaderStageEntry*, stages), (const ShaderPropertySheet*, properties), (const BuiltinShaderValues*, builtins)), NONE, RefusedByThreadable) \
     X(63, IsShaderStageActive, bool, ((int, stage)), NONE, ) \
     X(64, DestroyGpuProgramParameters, void, ((GpuProgramParameters*, parameters)), NONE, ) \

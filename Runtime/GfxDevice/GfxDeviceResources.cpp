@@ -137,12 +137,12 @@ void GfxDevice::SetShaderProperties(const ShaderPropertySheet* properties)
     ApplyShaderProperties(properties);
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int programType, const uint8_t* source, uint32_t sourceSize, GpuProgramParameters* outParameters)
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const uint8_t* source, uint32_t sourceSize, GpuProgramCreationRecord* record)
 {
     const GfxDeviceServices& services = GetGfxDeviceServices();
     if (services.createGpuProgramForRenderer == nullptr)
         return nullptr;
-    return services.createGpuProgramForRenderer(m_Renderer, programType, source, sourceSize, outParameters);
+    return services.createGpuProgramForRenderer(m_Renderer, programType, source, sourceSize, record);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)

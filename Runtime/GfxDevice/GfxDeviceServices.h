@@ -21,7 +21,7 @@ struct GfxDeviceServices
     int32_t (*registerShaderPropertyName)(const char* name) = nullptr;
     // Shaders: a back-end GPU program for the renderer (null when none).
     GpuProgram* (*createGpuProgramForRenderer)(int renderer, int programType, const uint8_t* source, uint32_t sourceSize,
-                                               GpuProgramParameters* outParameters) = nullptr;
+                                               GpuProgramCreationRecord* record) = nullptr;
     // Shaders: releases a GPU program.
     void (*releaseGpuProgram)(GpuProgram* program) = nullptr;
 

@@ -16,6 +16,7 @@ class GfxDevice;
 class GfxBuffer;
 class GpuProgram;
 class GpuProgramParameters;
+struct GpuProgramCreationRecord;
 class ShaderPropertySheet;
 class VertexDeclaration;
 class DynamicVBO;

@@ -189,6 +189,8 @@ struct GraphicsCaps
     int32_t maxTextureArraySlices = 1;
     int32_t maxMRTs = 1;
     int32_t maxRandomWriteTargets = 0;
+    // How many grab passes the device serves; grab passes need one at least.
+    int32_t maxGrabPasses = 1;
     bool hasAnisoFilter = false;
     bool hasMipLevelBias = true;
     bool hasMipMaxLevel = false;

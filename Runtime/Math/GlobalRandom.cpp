@@ -144,3 +144,10 @@ XorShift128State GetGlobalRandomState()
     std::lock_guard<std::mutex> guard(data->lock);
     return data->state;
 }
+
+void SetGlobalRandomStateForTests(const XorShift128State& state)
+{
+    GlobalRandomData* data = s_GlobalRandom.Get();
+    std::lock_guard<std::mutex> guard(data->lock);
+    data->state = state;
+}

@@ -13,6 +13,15 @@ uint32_t GlobalRandomNext();
 // A consistent copy of the present state (the next draw continues from it).
 XorShift128State GetGlobalRandomState();
 
+// The global generator as a Generator of RandomRangeIntFromGenerator.
+struct GlobalRandomGenerator
+{
+    uint32_t Next() { return GlobalRandomNext(); }
+};
+
+// Tests only: replaces the state, so that a test can know the draws to come.
+void SetGlobalRandomStateForTests(const XorShift128State& state);
+
 // Seeds a generator from 16 bytes of "/dev/urandom", else "/dev/random" opened
 // non-blocking; when neither gives 16 bytes, from a 128-bit SpookyHash of the
 // engine version text, the time of day, the absolute (monotonic) time, a

@@ -22,6 +22,22 @@ struct XorShift128State
     bool operator==(const XorShift128State&) const = default;
 };
 
+// An integer from min towards max drawn from the generator's next word: for
+// min < max, min + (word mod (max - min)), so max itself never comes; for
+// max < min, min - (word mod (min - max)), so min - 1 down to max; for equal
+// ends, min without drawing. Differences and sums wrap in unsigned 32-bit
+// arithmetic, so the widest ranges are well defined.
+template <class Generator> int32_t RandomRangeIntFromGenerator(Generator& generator, int32_t min, int32_t max)
+{
+    const uint32_t umin = static_cast<uint32_t>(min);
+    const uint32_t umax = static_cast<uint32_t>(max);
+    if (min < max)
+        return static_cast<int32_t>(umin + generator.Next() % (umax - umin));
+    if (max < min)
+        return static_cast<int32_t>(umin - generator.Next() % (umin - umax));
+    return min;
+}
+
 // The seeding multiplier: y = x * kRandomSeedMultiplier + 1, and so on, in
 // 32-bit arithmetic.
 inline constexpr uint32_t kRandomSeedMultiplier = 1812433253u;

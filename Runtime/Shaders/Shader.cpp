@@ -267,7 +267,7 @@ void Shader::UpdateCachedPassInfo()
         m_ShadowCasterPassIndex = 0;
         return;
     }
-    GetShaderAssetServices().UpdateSubShaderInfo(*m_RuntimeShader);
+    GetShaderAssetServices().UpdateSubShaderInfo(*m_RuntimeShader, *this);
     m_ShadowCasterPass = FindShadowCasterPass(m_RuntimeShader, m_ShadowCasterPassIndex);
 }
 

@@ -17,9 +17,8 @@ class Pass;
 // What a shader asset asks of the modules around it that are built apart:
 // the runtime shader (its creation from the parsed form and the queries the
 // asset makes), the materials and the scripting SetPass path.
-// The defaults do nothing: no runtime shader is ever made (every shader ends
-// on the default runtime shader) and no material is told. The owning modules
-// install theirs at start-up.
+// The defaults build and query the runtime shader of this module and tell no
+// material; the material and scripting modules install theirs at start-up.
 class ShaderAssetServices
 {
 public:
@@ -27,12 +26,14 @@ public:
 
     // The runtime shader built from the parsed form, or null when nothing of
     // it can run.
-    virtual Prismal::IntShader* CreateRuntimeShader(SerializedShader& parsedForm, const std::vector<PPtr<Shader>>& dependencies, bool isBaked,
+    // The dependency list is emptied first unless the shader is baked, and
+    // gains the shaders the build looks up.
+    virtual Prismal::IntShader* CreateRuntimeShader(SerializedShader& parsedForm, std::vector<PPtr<Shader>>& dependencies, bool isBaked,
                                                     Shader& owner);
     // Destroys and frees one made by CreateRuntimeShader.
     virtual void DestroyRuntimeShader(Prismal::IntShader* runtimeShader);
     // Chooses the subshader per light-mode group and the render queue.
-    virtual void UpdateSubShaderInfo(Prismal::IntShader& runtimeShader);
+    virtual void UpdateSubShaderInfo(Prismal::IntShader& runtimeShader, const Shader& owner);
     virtual int32_t GetSubShaderCount(const Prismal::IntShader& runtimeShader);
     virtual int32_t GetActiveSubShaderIndex(const Prismal::IntShader& runtimeShader);
     // The subshader's first pass whose LightMode is SHADOWCASTER and its

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/HashMap.h"
@@ -239,6 +240,8 @@ void InitializeShaderPropertyNames()
     s_PendingNameCapacity = 0;
 
     GetGfxDeviceServices().registerShaderPropertyName = &ShaderPropertyIdFromName;
+    // The device creates GPU programs through the shader module's factory.
+    InstallGpuProgramDeviceServices();
 }
 
 void InitializeWellKnownConstantBufferNames()

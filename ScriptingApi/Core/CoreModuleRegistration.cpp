@@ -5,6 +5,7 @@
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
+#include "ScriptingApi/Core/ValueTypes.h"
 #include "ScriptingApi/Core/VeltoException.h"
 
 namespace VeltoEngine
@@ -57,6 +58,21 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<ExecuteInEditMode>();
     image.Register<DefaultExecutionOrder>();
     image.Register<AttributeHelperEngine>();
+    image.Register<Vector2>();
+    image.Register<Vector4>();
+    image.Register<Matrix4x4>();
+    image.Register<Rect>();
+    image.Register<Bounds>();
+    image.Register<Ray>();
+    image.Register<Plane>();
+    image.Register<Color>();
+    image.Register<Color32>();
+    image.Register<LayerMask>();
+    image.Register<RangeInt>();
+    image.Register<ValueLimitsAttribute>();
+    image.Register<FloatLimits>();
+    image.Register<Mathf>();
+    image.Register<Random>();
 }
 } // namespace
 

@@ -156,3 +156,45 @@ TEST(SeedRandomFromEntropy, HashFallbackDiffersFromCallToCall)
     random_detail::HashEntropy(second);
     EXPECT_FALSE(std::equal(first, first + 16, second));
 }
+
+namespace
+{
+// Hands out the given words in turn.
+struct ScriptedWords
+{
+    const uint32_t* words;
+    int drawn = 0;
+    uint32_t Next() { return words[drawn++]; }
+};
+
+struct RangeIntCase
+{
+    int32_t min, max;
+    uint32_t word;
+    int32_t expected;
+    int drawn;
+};
+
+// The widest ranges wrap in unsigned arithmetic with the result bits of the
+// narrow ones; equal ends draw nothing.
+TEST(RandomRangeIntTest, ReducesTheWordIntoTheRangeWithoutSignedOverflow)
+{
+    const RangeIntCase cases[] = {
+        {0, 10, 2061u, 1, 1},
+        {10, 0, 2061u, 9, 1},
+        {10, 0, 9u, 1, 1},
+        {-5, 5, 7u, 2, 1},
+        {5, 5, 123u, 5, 0},
+        {INT32_MIN, INT32_MAX, 0xFFFFFFFEu, INT32_MAX - 1, 1},
+        {INT32_MIN, INT32_MAX, 0xFFFFFFFFu, INT32_MIN, 1},
+        {INT32_MAX, INT32_MIN, 5u, INT32_MAX - 5, 1},
+        {INT32_MAX, INT32_MIN, 0xFFFFFFFEu, INT32_MIN + 1, 1},
+    };
+    for (const RangeIntCase& c : cases)
+    {
+        ScriptedWords generator{&c.word};
+        EXPECT_EQ(RandomRangeIntFromGenerator(generator, c.min, c.max), c.expected) << c.min << ".." << c.max << " word " << c.word;
+        EXPECT_EQ(generator.drawn, c.drawn);
+    }
+}
+} // namespace

@@ -56,7 +56,7 @@ struct FakeRuntimeShader
 class FakeShaderAssetServices : public ShaderAssetServices
 {
 public:
-    Prismal::IntShader* CreateRuntimeShader(SerializedShader& parsedForm, const std::vector<PPtr<Shader>>&, bool, Shader&) override
+    Prismal::IntShader* CreateRuntimeShader(SerializedShader& parsedForm, std::vector<PPtr<Shader>>&, bool, Shader&) override
     {
         ++creates;
         if (std::string_view(parsedForm.m_Name).starts_with("Unsupported"))
@@ -75,7 +75,7 @@ public:
         ++destroys;
         delete Fake(shader);
     }
-    void UpdateSubShaderInfo(Prismal::IntShader&) override { ++updates; }
+    void UpdateSubShaderInfo(Prismal::IntShader&, const Shader&) override { ++updates; }
     int32_t GetSubShaderCount(const Prismal::IntShader& shader) override { return static_cast<int32_t>(Fake(shader).castsShadows.size()); }
     Prismal::Pass* FindShadowCasterPassInSubShader(Prismal::IntShader& shader, int32_t subShader, int32_t& passIndex) override
     {

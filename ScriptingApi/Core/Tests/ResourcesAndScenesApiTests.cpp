@@ -6,12 +6,16 @@
 
 #include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
+#include "Host/ManagedRuntime/Statics.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Export/KeyframeArrays.h"
 #include "Runtime/Export/Resources.bindings.h"
 #include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 

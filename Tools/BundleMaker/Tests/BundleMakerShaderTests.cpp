@@ -37,7 +37,7 @@ struct CapturedShader
 class CapturingShaderServices : public ShaderAssetServices
 {
 public:
-    Prismal::IntShader* CreateRuntimeShader(SerializedShader& parsedForm, const std::vector<PPtr<Shader>>&, bool, Shader& owner) override
+    Prismal::IntShader* CreateRuntimeShader(SerializedShader& parsedForm, std::vector<PPtr<Shader>>&, bool, Shader& owner) override
     {
         CapturedShader& captured = shaders[std::string(std::string_view(parsedForm.m_Name))];
         captured.programData = owner.GetProgramData();
