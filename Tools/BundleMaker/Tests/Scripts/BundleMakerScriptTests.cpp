@@ -326,6 +326,15 @@ TEST_F(BundleMakerScriptTest, RefusedScriptComponentsNameTheProblem)
     EXPECT_EQ(TestMover::s_Awakened, 0);
 }
 
+TEST_F(BundleMakerScriptTest, ReferenceThatFindsNothingIsRefused)
+{
+    const std::string head = R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [{"name": "Mover", "components": [{"script": "Game.TestMover", "fields": {"target": )";
+    EXPECT_EQ(MakeRefused(FromJson(head + R"({"gameObject": "Mover/Nowhere"}}}]}]}]})")),
+              "scripts.json: scenes[0].objects[0].components[0].fields.target: no game object of the scene has the path \"Mover/Nowhere\"");
+    EXPECT_EQ(MakeRefused(FromJson(head + R"({"asset": "Nothing"}}}]}]}]})")),
+              "scripts.json: scenes[0].objects[0].components[0].fields.target: no asset is named \"Nothing\"");
+}
+
 TEST_F(BundleMakerScriptTest, ScriptFieldValuesFromJsonReadBackIntoTheLoadedInstance)
 {
     Make(FromJson(R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [{"name": "Mover", "components": )"
