@@ -1,5 +1,7 @@
 #include "Runtime/Export/RectTransform.bindings.h"
 
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/RectTransform.h"
 
@@ -64,4 +66,16 @@ void RectTransform_set_sizeDelta_Injected(ScriptingObjectPtr self, const Vector2
 void RectTransform_set_pivot_Injected(ScriptingObjectPtr self, const Vector2f* value)
 {
     RectTransformOrThrow(self).SetPivot(*value);
+}
+
+void InvokeManagedReapplyDrivenProperties(RectTransform& transform)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    ScriptingMethod method = core != nullptr ? core->rectTransformSendReapplyDrivenProperties : nullptr;
+    if (method == nullptr)
+        return;
+    ScriptingObjectRef shell = GetOrCreateScriptingWrapper(&transform);
+    ScriptingMethodCall call(method);
+    call.AddObject(shell.Get());
+    call.Invoke();
 }

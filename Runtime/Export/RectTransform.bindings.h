@@ -4,6 +4,8 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class RectTransform;
+
 // The internal calls of VeltoEngine.RectTransform. Receivers are strict (an
 // empty System.NullReferenceException for a null or destroyed one). The rect
 // and the anchored position bring the layout up to date before they are read;
@@ -22,3 +24,9 @@ void RectTransform_get_sizeDelta_Injected(ScriptingObjectPtr self, Vector2f* res
 void RectTransform_get_pivot_Injected(ScriptingObjectPtr self, Vector2f* result);
 void RectTransform_set_sizeDelta_Injected(ScriptingObjectPtr self, const Vector2f* value);
 void RectTransform_set_pivot_Injected(ScriptingObjectPtr self, const Vector2f* value);
+
+// The rect transform's reapply hook (RectTransform::SetReapplyDrivenPropertiesHook,
+// installed at start-up): hands the transform's shell to the managed
+// VeltoEngine.RectTransform.SendReapplyDrivenProperties; nothing while the
+// core classes are not loaded.
+void InvokeManagedReapplyDrivenProperties(RectTransform& transform);

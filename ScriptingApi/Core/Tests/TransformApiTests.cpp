@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -498,14 +499,16 @@ TEST_F(TransformApiTest, ReapplyDrivenPropertiesReachesEveryListenerInOrder)
     s_Heard.clear();
     using Handler = ve::RectTransform::ReapplyDrivenProperties;
     Ref<Handler> first = Handler::Create(+[](ve::RectTransform* driven) { s_Heard.push_back(driven != nullptr ? "first" : "first null"); });
-    Ref<Handler> second = Handler::Create(+[](ve::RectTransform*) { s_Heard.push_back("second"); });
+    Ref<Handler> second = Handler::Create(+[](ve::RectTransform* driven) { s_Heard.push_back(driven != nullptr ? "second" : "second null"); });
     ve::RectTransform::add_reapplyDrivenProperties(first.Get());
     ve::RectTransform::add_reapplyDrivenProperties(second.Get());
     ve::RectTransform::SendReapplyDrivenProperties(rect.Get());
     ve::RectTransform::remove_reapplyDrivenProperties(first.Get());
-    ve::RectTransform::SendReapplyDrivenProperties(rect.Get());
+    RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
+    static_cast<RectTransform&>(panel.GetTransform()).SendReapplyDrivenProperties();
+    RectTransform::SetReapplyDrivenPropertiesHook(nullptr);
     ve::RectTransform::remove_reapplyDrivenProperties(second.Get());
     ve::RectTransform::SendReapplyDrivenProperties(rect.Get());
-    EXPECT_EQ(s_Heard, (std::vector<std::string>{"first", "second", "second"}));
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{"first", "second", "second"})) << "the last call came from the engine";
 }
 } // namespace
