@@ -8,6 +8,7 @@
 #include "Host/iOS/EAGL.h"
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/Window.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/GlesHelper.h"
 #include "Shell/VeltoView.h"
@@ -61,6 +62,19 @@ RenderingSurfaceParams DefaultSecondaryDisplayParams()
     params.disableDepthAndStencil = services.playerDisableDepthAndStencil() ? 1 : 0;
     params.useCVTextureCache = 0;
     return params;
+}
+
+// The engine screen's size: the main display's rendering surface, once made.
+bool MainDisplayRenderingSize(int* width, int* height)
+{
+    if (!DisplayManager::Exists())
+        return false;
+    const DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    if (main == nullptr || main->Surface() == nullptr)
+        return false;
+    *width = static_cast<int>(main->Surface()->targetW);
+    *height = static_cast<int>(main->Surface()->targetH);
+    return true;
 }
 } // namespace
 
@@ -276,11 +290,13 @@ DisplayManager::DisplayManager()
     for (const ios::Ref<ios::Screen>& screen : ios::Screen::Screens())
         RegisterScreen(screen.Get());
     m_MainDisplay = Display(ios::Screen::Main());
+    SetMainDisplaySizeQuery(&MainDisplayRenderingSize);
 }
 
 DisplayManager::~DisplayManager()
 {
     ios::NotificationCenter::Default().RemoveObserver(this);
+    SetMainDisplaySizeQuery(nullptr);
     m_MainDisplay = nullptr;
     m_Connections.clear();
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/FrameState.h"
@@ -243,6 +244,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
             GetFileSystem().Mount(state.assetCatalogHandler);
     }
 
+    InstallPlayerScreenManager();
     if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"

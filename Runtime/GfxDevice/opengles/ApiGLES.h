@@ -184,12 +184,27 @@ constexpr uint64_t kGLVertexFormatNormalized = 1ull << 33;
 // The table for a level (format 1, half float, differs on level 1).
 void FillGLVertexFormatTable(int level, uint64_t (&table)[kGLVertexFormatCount]);
 
+// The GL form of a GraphicsFormat: internal format, format and type (format
+// and type 0 for compressed formats), and kGLFormatImmutableStorage when the
+// texture is allocated with glTexStorage rather than glTexImage.
+constexpr uint32_t kGLFormatImmutableStorage = 0x1;
+struct GLFormatEntry
+{
+    GLenum internalFormat;
+    GLenum format;
+    GLenum type;
+    uint32_t flags;
+};
+// The table for a level and the caps filled so far.
+void FillGLFormatTable(int level, const GraphicsCaps& caps, GLFormatEntry (&table)[kGraphicsFormatCount]);
+
 // Tables that depend on the caps, filled by GLApi::Init.
 struct GLTranslationTables
 {
     GLenum framebufferTargets[2] = {GL_FRAMEBUFFER, GL_FRAMEBUFFER}; // slot 0 draw, 1 read
     GLenum labelKinds[10] = {};
     uint64_t vertexFormats[kGLVertexFormatCount] = {};
+    GLFormatEntry formats[kGraphicsFormatCount] = {};
 };
 
 struct GLVertexAttributeRecord
@@ -284,6 +299,25 @@ public:
     // when it has rebound its vertex declaration.
     bool vertexDeclarationNeedsRebind = false;
 
+    // Buffer objects. Uploads bind the buffer to one fixed upload target (the
+    // given target index only with usesBufferOwnTargetForUploads), so the
+    // array and element-array bindings of draws stay as they are.
+    GLenum BindForUpload(GLuint name, int targetIndex);
+    GLuint CreateBuffer(int targetIndex, uint64_t size, const void* data, GLenum usage);
+    // Unbinds the name from every cached binding that holds it first.
+    void DeleteBuffer(GLuint& name);
+    void BufferData(GLuint name, int targetIndex, uint64_t size, const void* data, GLenum usage);
+    void BufferSubData(GLuint name, int targetIndex, uint64_t offset, uint64_t size, const void* data);
+    void* MapBufferRange(GLuint name, int targetIndex, uint64_t offset, uint64_t length, GLbitfield access);
+    void UnmapBuffer(GLuint name, int targetIndex);
+    void FlushMappedRange(GLuint name, int targetIndex, uint64_t offset, uint64_t length);
+    void CopyBufferSubData(GLuint source, GLuint destination, uint64_t sourceOffset, uint64_t destinationOffset,
+                           uint64_t size);
+    void ClearBuffer(GLuint name, int targetIndex, uint64_t offset, uint64_t length);
+    // The cached name of a per-target slot (0..5) or of an indexed point.
+    GLuint GetBoundBuffer(GLBufferSlot slot) const { return m_BufferBindings[slot]; }
+    GLuint GetBoundBufferBase(GLIndexedBufferKind kind, int point) const;
+
     // Draws and commands.
     void DrawArrays(int primitive, int first, int count, int instances);
     void DrawElements(int primitive, uint64_t byteOffset, int indexCount, int baseVertex, int instances, int indexSize);
@@ -329,6 +363,13 @@ public:
     ThreadId GetOwnerThread() const { return m_OwnerThread; }
     const GLVertexAttributeRecord& GetVertexAttribute(int location) const { return m_VertexAttributes[location]; }
     GLuint GetBoundTexture(int unit) const { return m_TextureUnits[unit].name; }
+    int GetActiveTextureUnit() const { return m_ActiveTextureUnit; }
+    const GraphicsCaps& GetCaps() const { return *m_Caps; }
+
+    // Renderbuffers in the format table's internal format; names in/out
+    // become -1 once deleted.
+    GLuint CreateRenderbuffer(int samples, GraphicsFormat format, int width, int height);
+    void DeleteRenderbuffer(GLuint& name);
     GLenum GetBoundTextureTarget(int unit) const { return m_TextureUnits[unit].target; }
 
 private:
@@ -397,6 +438,9 @@ bool GLCapsMultisampledRenderToTexture(bool clamped);
 bool GLCapsTextureStorage(const GraphicsCaps& caps, int level, bool clamped);
 bool GLCapsMultipleRenderTargets(int level);
 bool GLCapsTimerQuery(bool clamped);
+// The usage word of every GraphicsFormat (step 8 of InitGLCaps): read once the
+// level, clamping, extensions, vendor flags and shader bits are final.
+void FillGLFormatUsage(GraphicsCaps& caps, int level, bool clamped);
 
 // Drains the GL error queue, reporting each error (at most eleven) with the
 // caller's file and line; true when no error was pending.

@@ -557,5 +557,6 @@ void InitGLCaps(GLApi& api, GraphicsCaps& caps, int& level, const GLExtensionNam
     FillProgramKinds(rules);
     FillTextureFeatures(rules);
     LogDriver(rules, names);
+    FillGLFormatUsage(caps, level, rules.clamped);
     FillDefaultFormats(rules);
 }

@@ -493,6 +493,7 @@ bool GLApi::Init(GLApi& api, GraphicsCaps& caps, int& level)
                                GL_FRAMEBUFFER};
     std::memcpy(tables.labelKinds, labels, sizeof(labels));
     FillGLVertexFormatTable(level, tables.vertexFormats);
+    FillGLFormatTable(level, caps, tables.formats);
     for (TextureUnit& unit : api.m_TextureUnits)
         unit.target = GL_TEXTURE_2D;
     return true;

@@ -216,6 +216,54 @@ void GL_APIENTRY FakeGenTextures(GLsizei count, GLuint* names)
     FakeGenNames(count, names);
 }
 
+void GL_APIENTRY FakeGenSamplers(GLsizei count, GLuint* names)
+{
+    RecordAs<kFakeId_glGenSamplers>(count);
+    FakeGenNames(count, names);
+}
+
+void GL_APIENTRY FakeGenRenderbuffers(GLsizei count, GLuint* names)
+{
+    RecordAs<kFakeId_glGenRenderbuffers>(count);
+    FakeGenNames(count, names);
+}
+
+GLsync GL_APIENTRY FakeFenceSync(GLenum condition, GLbitfield flags)
+{
+    RecordAs<kFakeId_glFenceSync>(condition, flags);
+    return reinterpret_cast<GLsync>(gFake->nextFence++);
+}
+
+GLenum GL_APIENTRY FakeClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout)
+{
+    RecordAs<kFakeId_glClientWaitSync>(sync, flags, timeout);
+    return reinterpret_cast<uintptr_t>(sync) <= gFake->signalledFence ? GLenum(GL_ALREADY_SIGNALED)
+                                                                      : GLenum(GL_TIMEOUT_EXPIRED);
+}
+
+void* GL_APIENTRY FakeMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    RecordAs<kFakeId_glMapBufferRange>(target, offset, length, access);
+    gFake->mapped.assign(static_cast<size_t>(length), 0xCD);
+    return gFake->mapped.data();
+}
+
+void GL_APIENTRY FakeGetTexParameteriv(GLenum target, GLenum pname, GLint* value)
+{
+    RecordAs<kFakeId_glGetTexParameteriv>(target, pname);
+    auto found = gFake->textureParameters.find(pname);
+    *value = found != gFake->textureParameters.end() ? found->second : 0;
+}
+
+void GL_APIENTRY FakeGetInternalformativ(GLenum target, GLenum internalFormat, GLenum pname, GLsizei count,
+                                         GLint* value)
+{
+    RecordAs<kFakeId_glGetInternalformativ>(target, internalFormat, pname, count);
+    auto found = gFake->internalFormatParameters.find(pname);
+    if (count > 0)
+        *value = found != gFake->internalFormatParameters.end() ? found->second : 0;
+}
+
 void GL_APIENTRY FakeGetShaderPrecisionFormat(GLenum shader, GLenum precisionType, GLint* range, GLint* precision)
 {
     RecordAs<kFakeId_glGetShaderPrecisionFormat>(shader, precisionType);
@@ -259,6 +307,13 @@ const std::unordered_map<std::string, Export>& Exports()
         table["glGenBuffers"].proc = reinterpret_cast<void*>(&FakeGenBuffers);
         table["glGenTextures"].proc = reinterpret_cast<void*>(&FakeGenTextures);
         table["glGetShaderPrecisionFormat"].proc = reinterpret_cast<void*>(&FakeGetShaderPrecisionFormat);
+        table["glGenSamplers"].proc = reinterpret_cast<void*>(&FakeGenSamplers);
+        table["glGenRenderbuffers"].proc = reinterpret_cast<void*>(&FakeGenRenderbuffers);
+        table["glFenceSync"].proc = reinterpret_cast<void*>(&FakeFenceSync);
+        table["glClientWaitSync"].proc = reinterpret_cast<void*>(&FakeClientWaitSync);
+        table["glMapBufferRange"].proc = reinterpret_cast<void*>(&FakeMapBufferRange);
+        table["glGetTexParameteriv"].proc = reinterpret_cast<void*>(&FakeGetTexParameteriv);
+        table["glGetInternalformativ"].proc = reinterpret_cast<void*>(&FakeGetInternalformativ);
         return table;
     }();
     return exports;

@@ -82,6 +82,16 @@ public:
     // Filled by the fake's object calls.
     GLuint nextName = 1;
     std::map<GLuint, GLenum> shaderKinds;
+    // glFenceSync hands out the syncs 1, 2, ...; glClientWaitSync answers
+    // GL_ALREADY_SIGNALED for those up to signalledFence, else a timeout.
+    uintptr_t nextFence = 1;
+    uintptr_t signalledFence = 0;
+    // The memory glMapBufferRange answers (sized to the mapped length).
+    std::vector<uint8_t> mapped;
+    // glGetTexParameteriv's answers by parameter (0 for others).
+    std::map<GLenum, GLint> textureParameters;
+    // glGetInternalformativ's answers by parameter (0 for others).
+    std::map<GLenum, GLint> internalFormatParameters;
     std::string joinedExtensions;
 };
 
