@@ -10,6 +10,7 @@
 #include "Shell/CVTextureCache.h"
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/DisplayManager.h"
+#include "Shell/RenderPluginDelegate.h"
 #include "Shell/ShellState.h"
 
 namespace
@@ -462,6 +463,8 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES& surface)
             VeltoGlBindFramebuffer(1, surface.targetFB != 0 ? surface.targetFB : surface.systemFB);
             services.screenCaptureGrabFrame();
         }
+        if (RenderPluginDelegate* delegate = ShellRenderDelegate(); delegate != nullptr && delegate->Answers(RenderPluginDelegate::kOnFrameResolved))
+            delegate->OnFrameResolved();
     }
     if (surface.targetRT != 0)
     {

@@ -23,6 +23,24 @@ ShellSurfaceSteps& GetShellSurfaceSteps()
     return steps;
 }
 
+ShellKeyboardHooks& GetShellKeyboardHooks()
+{
+    static ShellKeyboardHooks hooks;
+    return hooks;
+}
+
+void ShellKeyboardStartReorientation()
+{
+    if (GetShellKeyboardHooks().startReorientation != nullptr)
+        GetShellKeyboardHooks().startReorientation();
+}
+
+void ShellKeyboardFinishReorientation()
+{
+    if (GetShellKeyboardHooks().finishReorientation != nullptr)
+        GetShellKeyboardHooks().finishReorientation();
+}
+
 void SetShellFrameObserver(ShellFrameObserver observer)
 {
     FrameObserver() = std::move(observer);
@@ -39,5 +57,6 @@ void ResetShellState()
     DisplayManager::Destroy();
     GetShellState() = ShellState();
     GetShellSurfaceSteps() = ShellSurfaceSteps();
+    GetShellKeyboardHooks() = ShellKeyboardHooks();
     FrameObserver() = nullptr;
 }

@@ -55,6 +55,17 @@ struct ShellSurfaceSteps
 };
 ShellSurfaceSteps& GetShellSurfaceSteps();
 
+// The on-screen keyboard's part in an interface rotation: told before the
+// interface turns and after it has turned. Null: nothing.
+struct ShellKeyboardHooks
+{
+    void (*startReorientation)() = nullptr;
+    void (*finishReorientation)() = nullptr;
+};
+ShellKeyboardHooks& GetShellKeyboardHooks();
+void ShellKeyboardStartReorientation();
+void ShellKeyboardFinishReorientation();
+
 // Called after each engine frame the shell ran (the player counts frames
 // with it). Null: nothing.
 using ShellFrameObserver = std::function<void()>;

@@ -224,7 +224,7 @@ void VeltoAppController::WillResignActive(ios::Application& application)
                 {
                     if (!GetShellState().didResignActive || !self->m_RootView)
                         return;
-                    self->m_SnapshotView = self->m_RootView->SnapshotView();
+                    self->m_SnapshotView = self->CreateSnapshotView();
                     if (self->m_SnapshotView)
                         self->m_RootView->AddSubview(self->m_SnapshotView);
                 });

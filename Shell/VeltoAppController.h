@@ -7,6 +7,7 @@
 #include "Host/iOS/DisplayLink.h"
 #include "Host/iOS/ViewController.h"
 #include "Host/iOS/Window.h"
+#include "Shell/RenderPluginDelegate.h"
 #include "Shell/ShellState.h"
 #include "Shell/VeltoView.h"
 
@@ -69,13 +70,35 @@ public:
 
     // View handling (VeltoAppControllerViewHandling.cpp).
     virtual ios::Ref<VeltoView> CreateVeltoView();
+    virtual ios::Ref<ios::ViewController> CreateVeltoViewControllerDefault();
+    // A new controller locked to the orientation (1 to 4).
+    virtual ios::Ref<ios::ViewController> CreateVeltoViewControllerForOrientation(int orientation);
     ios::Ref<ios::ViewController> CreateRootViewController();
+    // The slot of the orientation (1 to 4), made on first use.
     ios::Ref<ios::ViewController> CreateRootViewControllerForOrientation(int orientation);
     virtual void WillStartWithViewController(ios::ViewController* controller);
+    virtual void WillTransitionToViewController(ios::ViewController* to, ios::ViewController* from) { (void)to, (void)from; }
+    virtual void DidTransitionToViewController(ios::ViewController* to, ios::ViewController* from);
     virtual void CreateUI();
     void ShowGameUI();
+    // Puts the controller on the window in place of the root controller,
+    // moving the engine view over.
+    void TransitionToViewController(const ios::Ref<ios::ViewController>& controller);
+    ios::Ref<ios::View> CreateSnapshotView();
+    ios::ViewController* TopMostController() const;
     void UpdateAppOrientation(int orientation);
+    void InterfaceWillChangeOrientationTo(int orientation);
+    void InterfaceDidChangeOrientationFrom(int orientation);
+    // Carries out the engine's pending orientation request or allowed-set
+    // change (start of every repaint).
     void CheckOrientationRequest();
+    void OrientInterface(int orientation);
+    void OrientVelto(int orientation) { OrientInterface(orientation); }
+    void ExecuteForEveryViewController(const std::function<void(ios::ViewController*)>& block);
+
+    // The render plug-in delegate (none by default).
+    RenderPluginDelegate* RenderDelegate() const { return m_RenderDelegate.Get(); }
+    void SetRenderDelegate(const ios::Ref<RenderPluginDelegate>& delegate) { m_RenderDelegate = delegate; }
 
     VeltoView* GetVeltoView() const { return m_VeltoView.Get(); }
     ios::DisplayLink* GetDisplayLink() const { return m_DisplayLink.Get(); }
@@ -96,6 +119,7 @@ private:
     ios::Ref<ios::View> m_SnapshotView;
     ios::Ref<ios::ViewController> m_ViewControllerForOrientation[5];
     int m_CurOrientation = 0;
+    ios::Ref<RenderPluginDelegate> m_RenderDelegate;
     std::function<void()> m_QuitHandler;
 };
 

@@ -5,8 +5,10 @@
 #include "Host/iOS/ProcessInfo.h"
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Screen.h"
+#include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Shell/DisplayLinkRate.h"
+#include "Shell/DisplayManager.h"
 #include "Shell/VeltoAppController.h"
 
 namespace
@@ -99,7 +101,7 @@ void VeltoAppController::DestroyDisplayLink()
 void VeltoAppController::CallbackFramerateChange(int framesPerSecond)
 {
     const DisplayLinkRate rate = ComputeDisplayLinkRate(framesPerSecond, VeltoTargetFrameRate(), ios::Screen::Main()->MaximumFramesPerSecond(),
-                                                        ios::ProcessInfo::ProcessorCount());
+                                                        GetProcessorCount());
     GetShellState().touchPump = rate.touchPump;
     if (m_DisplayLink)
         m_DisplayLink->SetPreferredFramesPerSecond(rate.preferredFramesPerSecond);
@@ -153,6 +155,11 @@ void VeltoAppController::CallbackGfxInited()
         GetShellSurfaceSteps().initRendering(state.selectedApi);
     state.renderingInited = true;
     ShouldAttachRenderDelegate();
+    if (m_RenderDelegate)
+    {
+        DisplayConnection* main = DisplayManager::Exists() ? DisplayManager::Instance().MainDisplay() : nullptr;
+        m_RenderDelegate->MainDisplayInited(main != nullptr ? main->Surface() : nullptr);
+    }
     if (m_VeltoView)
         m_VeltoView->RecreateRenderingSurface();
 }

@@ -1,7 +1,5 @@
 #include "Shell/VeltoView.h"
 
-#include <cmath>
-
 #include "Host/iOS/EAGL.h"
 #include "Host/iOS/Geometry.h"
 #include "Host/iOS/Screen.h"
@@ -10,6 +8,8 @@
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/DisplayManager.h"
 #include "Shell/GlesHelper.h"
+#include "Shell/OrientationSupport.h"
+#include "Shell/RenderPluginDelegate.h"
 #include "Shell/ShellState.h"
 #include "Shell/VeltoAppController.h"
 
@@ -128,22 +128,6 @@ int NormalisedOrientation(int orientation)
 {
     return orientation >= 5 ? ios::kOrientationPortrait : orientation;
 }
-
-// The orientation turned by the rotation that takes one interface
-// orientation to another (a multiple of 90 degrees).
-int OrientationTurnedBetween(int orientation, int from, int to)
-{
-    double degrees = (ios::RotationAngleOfOrientation(to) - ios::RotationAngleOfOrientation(from)) * 57.29577951308232;
-    int turn = static_cast<int>(std::lround(degrees));
-    turn = ((turn % 360) + 360) % 360;
-    if (turn == 0 || orientation < 1 || orientation > 4)
-        return orientation;
-    static const int kTurned90[] = {3, 4, 2, 1};
-    static const int kTurnedMinus90[] = {4, 3, 1, 2};
-    static const int kTurned180[] = {2, 1, 4, 3};
-    const int* table = turn == 90 ? kTurned90 : turn == 270 ? kTurnedMinus90 : kTurned180;
-    return table[orientation - 1];
-}
 } // namespace
 
 void VeltoView::WillRotateToOrientation(int orientation, int fromOrientation)
@@ -152,7 +136,8 @@ void VeltoView::WillRotateToOrientation(int orientation, int fromOrientation)
     if (fromOrientation == 0)
         m_ContentOrientation = to;
     else
-        m_ContentOrientation = OrientationTurnedBetween(m_ContentOrientation, NormalisedOrientation(fromOrientation), to);
+        m_ContentOrientation =
+            OrientationAfterTransform(m_ContentOrientation, TransformBetweenOrientations(NormalisedOrientation(fromOrientation), to));
     m_ViewIsRotating = true;
 }
 
@@ -205,9 +190,14 @@ void VeltoView::RecreateRenderingSurface()
         params.metalMemorylessDepth = services.useMemorylessDepth() ? 1 : 0;
         params.disableDepthAndStencil = services.playerDisableDepthAndStencil() ? 1 : 0;
         params.useCVTextureCache = 0;
+        RenderPluginDelegate* delegate = ShellRenderDelegate();
+        if (delegate != nullptr && delegate->Answers(RenderPluginDelegate::kOnBeforeMainDisplaySurfaceRecreate))
+            delegate->OnBeforeMainDisplaySurfaceRecreate(&params);
         main->RecreateSurface(params);
         if (const VeltoDisplaySurfaceBase* surface = main->Surface())
             VeltoSetRenderingSurface(surface->renderColorBuffer, surface->renderDepthBuffer);
+        if (delegate != nullptr && delegate->Answers(RenderPluginDelegate::kOnAfterMainDisplaySurfaceRecreate))
+            delegate->OnAfterMainDisplaySurfaceRecreate();
     }
     if (state.appReady)
     {

@@ -2,15 +2,35 @@
 
 #include "Host/iOS/ViewController.h"
 
+extern const char* const kVeltoViewWillLayoutSubviews;
+extern const char* const kVeltoViewDidLayoutSubviews;
+extern const char* const kVeltoViewWillAppear;
+extern const char* const kVeltoViewDidAppear;
+extern const char* const kVeltoViewWillDisappear;
+extern const char* const kVeltoViewDidDisappear;
+
 // The root view controllers that show the engine view: the autorotating
 // default one and one locked to each orientation (1 portrait, 2 upside
-// down, 3 landscape right, 4 landscape left).
+// down, 3 landscape right, 4 landscape left). Each posts its appear and
+// layout notifications after the platform's own handling, and follows an
+// interface rotation it supports (ViewWillTransitionToSize).
 class VeltoViewControllerBase : public ios::ViewController
 {
 public:
     bool ShouldAutorotate() const override { return true; }
+    // Read from the bundle's info once for the process.
     bool PrefersStatusBarHidden() const override;
     int PreferredStatusBarStyle() const override;
+    int PreferredScreenEdgesDeferringSystemGestures() const override;
+    bool PrefersHomeIndicatorAutoHidden() const override;
+
+    void ViewWillTransitionToSize(const ios::Size& size, ios::TransitionCoordinator* coordinator) override;
+    void ViewWillLayoutSubviews() override;
+    void ViewDidLayoutSubviews() override;
+    void ViewWillAppear(bool animated) override;
+    void ViewDidAppear(bool animated) override;
+    void ViewWillDisappear(bool animated) override;
+    void ViewDidDisappear(bool animated) override;
 };
 
 class VeltoDefaultViewController : public VeltoViewControllerBase
@@ -19,6 +39,8 @@ public:
     int SupportedInterfaceOrientations() const override;
 };
 
+// The four locked controllers: each tells the app controller its
+// orientation before it appears.
 class VeltoOrientationLockedViewController : public VeltoViewControllerBase
 {
 public:
@@ -31,7 +53,26 @@ private:
     int m_Orientation;
 };
 
-// o when o is 0 to 4, else 1.
-int ClampOrientation(int orientation);
-// The mask of the orientations autorotation may turn to.
-int EnabledOrientationMask();
+class VeltoPortraitOnlyViewController : public VeltoOrientationLockedViewController
+{
+public:
+    VeltoPortraitOnlyViewController() : VeltoOrientationLockedViewController(1) {}
+};
+
+class VeltoPortraitUpsideDownOnlyViewController : public VeltoOrientationLockedViewController
+{
+public:
+    VeltoPortraitUpsideDownOnlyViewController() : VeltoOrientationLockedViewController(2) {}
+};
+
+class VeltoLandscapeRightOnlyViewController : public VeltoOrientationLockedViewController
+{
+public:
+    VeltoLandscapeRightOnlyViewController() : VeltoOrientationLockedViewController(3) {}
+};
+
+class VeltoLandscapeLeftOnlyViewController : public VeltoOrientationLockedViewController
+{
+public:
+    VeltoLandscapeLeftOnlyViewController() : VeltoOrientationLockedViewController(4) {}
+};

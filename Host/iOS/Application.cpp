@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -80,6 +81,26 @@ AffineTransform RotationBetweenOrientations(int from, int to)
     return {cosine, sine, -sine, cosine, 0.0, 0.0};
 }
 } // namespace
+
+bool IsValidURLString(const std::string& text)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (size_t i = 1; i < colon; ++i)
+    {
+        const char c = text[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    for (const char c : text)
+    {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || std::strchr("<>\"{}|\\^`", c) != nullptr)
+            return false;
+    }
+    return true;
+}
 
 bool ApplicationDelegate::WillFinishLaunching(Application&, Dictionary*)
 {
@@ -271,16 +292,12 @@ void Application::SetStatusBarOrientation(int orientation)
 
 bool Application::CanOpenURL(const std::string& url) const
 {
-    const size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+    if (!IsValidURLString(url))
         return false;
-    for (size_t i = 1; i < colon; ++i)
-    {
-        const char c = url[i];
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
-            return false;
-    }
-    return url.find_first_of(" \t\r\n") == std::string::npos;
+    std::string scheme = url.substr(0, url.find(':'));
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
 void Application::OpenURL(const std::string& url, const Ref<Dictionary>&, std::function<void(bool)> completion)

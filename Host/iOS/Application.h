@@ -42,6 +42,11 @@ public:
     virtual void WillChangeStatusBarOrientation(Application& application, int orientation, double duration);
 };
 
+// What makes a URL object from text: not empty, a scheme (a letter, then
+// letters, digits, "+", "-", "." up to ":"), and no space, control, non-ASCII
+// character or one of <>"{}|\^ and the backquote.
+bool IsValidURLString(const std::string& text);
+
 // Classes the application can make by name (the delegate class given to Main).
 using ObjectFactory = std::function<Ref<Object>()>;
 void RegisterClass(const std::string& name, ObjectFactory factory);
@@ -84,9 +89,10 @@ public:
     // the orientation at once.
     void SetStatusBarOrientation(int orientation);
 
-    // Any URL with a scheme can be opened; nothing is launched: OpenURL
-    // records the URL (OpenedURLs) on a later pass of the main queue and calls
-    // the completion with true.
+    // A valid URL (IsValidURLString) of scheme "http", "https" or "mailto"
+    // can be opened; nothing is launched: OpenURL records the URL
+    // (OpenedURLs) on a later pass of the main queue and calls the completion
+    // with true. Any thread.
     bool CanOpenURL(const std::string& url) const;
     void OpenURL(const std::string& url, const Ref<Dictionary>& options, std::function<void(bool)> completion);
     const std::vector<std::string>& OpenedURLs() const { return m_OpenedURLs; }

@@ -90,6 +90,8 @@ std::string Device::Name() const
 
 int Device::UserInterfaceIdiom() const
 {
+    if (CurrentHostConfiguration().idiom >= 0)
+        return CurrentHostConfiguration().idiom;
     return MachineModel().rfind("iPad", 0) == 0 ? kUserInterfaceIdiomPad : kUserInterfaceIdiomPhone;
 }
 

@@ -72,7 +72,8 @@ bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* co
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
-        const bool takesValue = option == "--events" || option == "--model" || option == "--screen" || option == "--home" || option == "--out";
+        const bool takesValue = option == "--events" || option == "--model" || option == "--screen" || option == "--home" || option == "--out" ||
+                               option == "--idiom";
         if (option == "--headless")
             forceHeadless = true;
         else if (option == "--virtual-clock")
@@ -93,6 +94,15 @@ bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* co
             parsed.homeFolder = value;
         else if (option == "--out")
             parsed.captureFolder = value;
+        else if (option == "--idiom")
+        {
+            if (value != "phone" && value != "pad")
+            {
+                *error = "--idiom wants phone or pad, not \"" + value + "\"";
+                return false;
+            }
+            parsed.idiom = value == "pad" ? 1 : 0;
+        }
         else if (!ParseScreenSpec(value, &parsed.screen))
         {
             *error = "--screen wants WxH@S (points and scale), not \"" + value + "\"";

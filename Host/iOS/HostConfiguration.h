@@ -29,6 +29,8 @@ struct HostConfiguration
     std::string model = "iPhone10,1";
     std::string systemName = "iOS";
     std::string systemVersion = "12.4";
+    // 0 phone, 1 pad; -1: by the model text.
+    int idiom = -1;
     ScreenSpec screen;
     std::string homeFolder;
     std::string captureFolder;
@@ -43,6 +45,7 @@ HostConfiguration& CurrentHostConfiguration();
 //   --events FILE        the scripted event feed (implies the virtual clock unless windowed)
 //   --model TEXT         hardware model text (default: $VELTO_DEVICE_MODEL, else "iPhone10,1")
 //   --screen WxH@S       main screen size in points and scale
+//   --idiom phone|pad    the interface idiom (default: by the model text)
 //   --home DIR           the app's home folder (default: the user's data folder)
 //   --out DIR            where "capture frame" writes its pictures (default: the home folder's "Caches")
 // Windowed is chosen when DISPLAY (or WAYLAND_DISPLAY) is set and --headless

@@ -9,6 +9,8 @@
 namespace ios
 {
 
+const char* const kExcludedFromBackupAttribute = "user.com.apple.MobileBackup";
+
 bool ReadWholeFile(const std::string& path, std::string* contents)
 {
     FILE* file = std::fopen(path.c_str(), "rb");

@@ -8,6 +8,10 @@
 namespace ios
 {
 
+// The extended attribute that keeps a file out of backups (Linux wants the
+// "user." namespace in front of the platform's name).
+extern const char* const kExcludedFromBackupAttribute;
+
 bool ReadWholeFile(const std::string& path, std::string* contents);
 // Writes to "<path>.tmp-<pid>" and renames it over the path, so a reader sees
 // the old file or the new one, never a part. The temporary file is removed on

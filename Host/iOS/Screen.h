@@ -38,6 +38,8 @@ public:
     double Scale() const { return m_Spec.scale; }
     double NativeScale() const { return m_Spec.scale; }
     int MaximumFramesPerSecond() const { return m_Spec.maximumFramesPerSecond; }
+    // The trait collection's display gamut: 0 sRGB (the only one here), 1 P3.
+    int DisplayGamut() const { return 0; }
     // The size in pixels of the screen's current (and only) mode.
     Size CurrentModeSize() const;
 

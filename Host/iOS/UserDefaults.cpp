@@ -1,5 +1,7 @@
 #include "Host/iOS/UserDefaults.h"
 
+#include <cstdlib>
+
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/HostFiles.h"
 #include "Host/iOS/PropertyList.h"
@@ -27,6 +29,22 @@ void UserDefaults::LoadLocked()
     m_Values = ReadPropertyListDictionary(FilePath());
     if (!m_Values)
         m_Values = MakeRef<Dictionary>();
+    // The system's language list, from the locale of the process until the
+    // app stores one of its own.
+    if (m_Values->Get("AppleLanguages").IsNull())
+        m_Values->Set("AppleLanguages", Value(MakeRef<Array>(std::vector<Value>{Value(LanguageTagFromLocale(std::getenv("LANG")))})));
+}
+
+std::string LanguageTagFromLocale(const char* locale)
+{
+    std::string tag = locale != nullptr ? locale : "";
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    if (tag.empty() || tag == "C" || tag == "POSIX")
+        return "en";
+    for (char& c : tag)
+        if (c == '_')
+            c = '-';
+    return tag;
 }
 
 Value UserDefaults::ObjectForKey(const std::string& key)

@@ -10,7 +10,7 @@ namespace ios
 
 // The app's preference store: values by key, kept in
 // "<home>/Library/Preferences/UserDefaults.plist" (the property-list subset).
-// Read on first use; Synchronize writes the changes (to a temporary file that
+// Read on first use ("AppleLanguages" is seeded from LANG when absent); Synchronize writes the changes (to a temporary file that
 // replaces the old one). Any thread.
 class UserDefaults
 {
@@ -42,5 +42,9 @@ private:
     bool m_Dirty = false;
     Ref<Dictionary> m_Values;
 };
+
+// The language tag of a POSIX locale name ("pt_BR.UTF-8" gives "pt-BR");
+// "en" for none, "C" and "POSIX".
+std::string LanguageTagFromLocale(const char* locale);
 
 } // namespace ios

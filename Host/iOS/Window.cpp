@@ -35,6 +35,7 @@ void Window::SetRootViewController(const Ref<ViewController>& controller)
     m_RootViewController = controller;
     if (!controller)
         return;
+    TurnInterfaceForRootController();
     View* view = controller->GetView();
     if (visible)
         controller->ViewWillAppear(false);
@@ -43,6 +44,22 @@ void Window::SetRootViewController(const Ref<ViewController>& controller)
     SetNeedsLayout();
     if (visible)
         controller->ViewDidAppear(false);
+}
+
+void Window::TurnInterfaceForRootController()
+{
+    Application* application = Application::Shared();
+    if (application == nullptr || IsHidden() || m_Screen.Get() != Screen::Main())
+        return;
+    const int mask = m_RootViewController->SupportedInterfaceOrientations();
+    if ((mask & kOrientationMaskAll) == 0 || (mask & (1 << application->StatusBarOrientation())) != 0)
+        return;
+    for (int orientation = kOrientationPortrait; orientation <= kOrientationLandscapeLeft; ++orientation)
+        if ((mask & (1 << orientation)) != 0)
+        {
+            application->SetStatusBarOrientation(orientation);
+            return;
+        }
 }
 
 void Window::MakeKeyAndVisible()

@@ -20,7 +20,9 @@ public:
 
     ViewController* RootViewController() const { return m_RootViewController.Get(); }
     // Installs the controller's view as the window's content; the previous
-    // root's view leaves the window.
+    // root's view leaves the window. A shown window of the main screen turns
+    // the interface at once to the controller's lowest supported orientation
+    // when it lacks the current one.
     void SetRootViewController(const Ref<ViewController>& controller);
     void MakeKeyAndVisible();
     void MakeKeyWindow();
@@ -34,6 +36,8 @@ public:
     void LayoutSubviews() override;
 
 private:
+    void TurnInterfaceForRootController();
+
     Ref<ViewController> m_RootViewController;
     Ref<Screen> m_Screen;
 };

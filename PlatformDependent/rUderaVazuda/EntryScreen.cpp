@@ -74,6 +74,18 @@ void ResetPlatformScreenState()
     ScreenState() = PlatformScreenState();
 }
 
+void RequestPlatformOrientation(int request)
+{
+    RequestOrientation(request);
+}
+
+void SetPlatformAllowedOrientations(int allowedBits)
+{
+    PlatformScreenState& screen = ScreenState();
+    screen.allowedAutorotation = allowedBits & 0xF;
+    screen.autorotationChanged = true;
+}
+
 void ApplyScreenOrientationSettings()
 {
     const PlatformPlayerSettings& settings = GetPlatformPlayerSettings();

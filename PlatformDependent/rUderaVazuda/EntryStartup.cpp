@@ -193,7 +193,7 @@ const char* VeltoDataFolder()
 {
     core::string& folder = DataFolderOverride();
     if (folder.empty())
-        folder = AppendPathName(ios::Bundle::Main()->Path(), "Data");
+        folder = AppendPathName(ShellBundlePath() != nullptr ? ShellBundlePath() : "", "Data");
     return folder.c_str();
 }
 

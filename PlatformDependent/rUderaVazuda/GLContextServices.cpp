@@ -1,11 +1,11 @@
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 
 #include <EGL/egl.h>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-#include "Host/iOS/Device.h"
 #include "Host/iOS/EAGL.h"
 #include "PlatformDependent/rUderaVazuda/PlatformFacts.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -150,7 +150,7 @@ int GetDeviceGeneration()
     int generation = cached.load(std::memory_order_relaxed);
     if (generation == 0)
     {
-        generation = DeviceGeneration(ios::Device::Current().MachineModel().c_str());
+        generation = DeviceGeneration(GetDeviceModelName());
         cached.store(generation, std::memory_order_relaxed);
     }
     return generation;

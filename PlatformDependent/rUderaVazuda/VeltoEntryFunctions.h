@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Host/iOS/Responder.h"
+#include "PlatformDependent/rUderaVazuda/DeviceInformation.h" // device facts and folders
 
 // The engine entry functions: the flat layer through which the shell drives
 // the engine (start-up, frames, pause, focus, quit, displays, input) and reads
@@ -137,15 +138,6 @@ void VeltoReportAttitude(float x, float y, float z, float w);
 int VeltoDisplayManager_RelativeMouseAt(float x, float y, float* relativeX, float* relativeY);
 int VeltoAccelerometerFrequency();
 
-// Device facts.
-int GetProcessorCount();
-const char* GetDeviceModelName();
-const char* VeltoVendorIdentifier();
-const char* VeltoDeviceName();
-const char* VeltoSystemName();
-const char* VeltoSystemVersion();
-const char* VeltoDocumentsPath();
-const char* VeltoCachesPath();
 
 // Seconds since VeltoMarkStartTime on the platform's clock.
 double GetTimeSinceStartup();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/AttributeTypeSet.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-ComponentRemovalCheck s_ComponentRemovalCheck = nullptr;
 ScriptComponentMatch s_ScriptComponentMatch = nullptr;
 
 const char* const kDestroyingTwice = "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
@@ -50,10 +50,10 @@ bool CanDestroyComponentImmediate(Component& component, bool skipDependencyCheck
         ReportDestroyRefusal("Cannot destroy Component while GameObject is being activated or deactivated.", gameObject->GetInstanceID());
         return false;
     }
-    if (!skipDependencyCheck && s_ComponentRemovalCheck != nullptr)
+    if (!skipDependencyCheck)
     {
         core::string error;
-        if (!s_ComponentRemovalCheck(component, &error))
+        if (!CanRemoveComponent(component, &error))
         {
             ReportDestroyRefusal(error.c_str(), component.GetInstanceID());
             return false;
@@ -154,11 +154,6 @@ void DestroyComponentImmediate(Component& component)
 }
 } // namespace
 
-void SetComponentRemovalCheck(ComponentRemovalCheck check)
-{
-    s_ComponentRemovalCheck = check;
-}
-
 void ResetAndAwakeNewObject(Object& object)
 {
     object.Reset();
@@ -166,7 +161,7 @@ void ResetAndAwakeNewObject(Object& object)
     object.AwakeAfterLoad(kAwakeCreated);
 }
 
-Component* AddComponentInternal(GameObject& gameObject, const Type* type, core::string* error)
+Component* AddComponentInternal(GameObject& gameObject, const Type* type, core::string* error, const managed::Class* scriptClass)
 {
     Object* created = type != nullptr ? Object::CreateInstanceOfType(TypeOf<Component>(), type) : nullptr;
     if (created == nullptr)
@@ -184,6 +179,10 @@ Component* AddComponentInternal(GameObject& gameObject, const Type* type, core::
     else
     {
         gameObject.AddComponentInternal(component);
+        const ScriptComponentAddRules& scriptRules = GetScriptComponentAddRules();
+        if (IsScriptComponentTypeIndex(component->GetRuntimeTypeIndex()) && scriptClass != nullptr && scriptRules.setScript != nullptr &&
+            (!scriptRules.setScript(*component, scriptClass) || InstanceIDToObjectIfLoaded(id) != component))
+            return nullptr;
         component->Reset();
         component->ResetExtra();
         // A script's reset may destroy its component.
@@ -203,7 +202,10 @@ Component* AddComponentByName(GameObject& gameObject, const char* className, cor
         name += 12;
     const Type* type = FindTypeByName(name);
     if (type != nullptr && type->IsDerivedFrom(TypeOf<Component>()))
-        return AddComponentInternal(gameObject, type, error);
+        return AddComponent(gameObject, type, nullptr, error);
+    const ScriptComponentAddRules& scriptRules = GetScriptComponentAddRules();
+    if (const managed::Class* scriptClass = scriptRules.findScriptClassByName != nullptr ? scriptRules.findScriptClassByName(name) : nullptr)
+        return AddComponent(gameObject, TypeOf<MonoBehaviour>(), scriptClass, error);
     if (error != nullptr)
         *error = type != nullptr ? Format("Can't add component because '%s' is not derived from Component.", name)
                                  : Format("Can't add component because class '%s' doesn't exist!", name);
@@ -219,13 +221,16 @@ GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, HideF
     gameObject->AwakeAfterLoad(kAwakeCreatedFromCode);
     if (activate)
         gameObject->Activate();
-    for (const char* const* className = classNames; className != nullptr && *className != nullptr; ++className)
-    {
-        core::string error;
-        if (AddComponentByName(*gameObject, *className, &error) == nullptr)
-            ErrorStringObject(error.c_str(), gameObject->GetInstanceID());
-    }
+    AddComponentsByName(*gameObject, classNames);
     return gameObject;
+}
+
+void AddComponentsByName(GameObject& gameObject, const char* const* classNames)
+{
+    core::string error;
+    for (const char* const* className = classNames; className != nullptr && *className != nullptr; ++className)
+        if (AddComponentByName(gameObject, *className, &error) == nullptr)
+            ErrorStringObject(error.c_str(), gameObject.GetInstanceID());
 }
 
 GameObject* CreateGameObject(const char* name, const char* firstClassName, ...)

@@ -5,26 +5,30 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/CoreString.h"
 
+namespace managed
+{
+class Class;
+}
+
 // Creating game objects and destroying objects immediately under the engine's
 // destroy rules.
-
-// Whether a component may leave its game object (no other component requires
-// it); filled by the component rule tables. Without it every removal is
-// allowed. A refusal writes its message into error.
-using ComponentRemovalCheck = bool (*)(Component& component, core::string* error);
-void SetComponentRemovalCheck(ComponentRemovalCheck check);
 
 // Object::Reset, Object::ResetExtra, then AwakeAfterLoad(kAwakeCreated).
 void ResetAndAwakeNewObject(Object& object);
 
 // Creates a component of the type (null with the error filled when the type
 // cannot be produced), attaches it (a Transform-derived one replaces the
-// current Transform), resets it, sends "OnDidAddComponent" to the game object
-// and awakes it with kAwakeCreatedFromCode.
-Component* AddComponentInternal(GameObject& gameObject, const Type* type, core::string* error);
-// By class name ("VeltoEngine." prefix allowed); an unknown name or a class
-// that is not a component fills the error and gives null.
+// current Transform), sets a script host's script, resets it, sends
+// "OnDidAddComponent" to the game object and awakes it with
+// kAwakeCreatedFromCode. No rule is checked: AddComponent checks them.
+Component* AddComponentInternal(GameObject& gameObject, const Type* type, core::string* error,
+                                const managed::Class* scriptClass = nullptr);
+// AddComponent by class name ("VeltoEngine." prefix allowed; a script class
+// name adds a script host); an unknown name or a class that is not a
+// component fills the error and gives null.
 Component* AddComponentByName(GameObject& gameObject, const char* className, core::string* error);
+// AddComponentByName for each name up to the null; each failure is logged.
+void AddComponentsByName(GameObject& gameObject, const char* const* classNames);
 // Creates a game object with the named components (the list ends with null):
 // new instance id, the hide flags, reset, name, awake, activation when asked.
 // Each failing name is logged.

@@ -25,6 +25,7 @@ class StreamBinaryReader;
 class PPtrRemapTransfer;
 class TypeTreeBuilder;
 class SafeReader;
+class JsonTransferReader;
 
 // Hide flags are a 7-bit value.
 using HideFlags = uint32_t;
@@ -120,6 +121,13 @@ public:
     virtual void DispatchTransferRemapPPtrs(PPtrRemapTransfer& transfer) { (void)transfer; }
     virtual void DispatchTransferTypeTree(TypeTreeBuilder& transfer) { (void)transfer; }
     virtual void DispatchTransferSafeRead(SafeReader& transfer) { (void)transfer; }
+    // Field values from JSON text, for the classes whose routine reads JSON
+    // (ObjectJsonTransfer.h); false for every other class: nothing was read.
+    virtual bool DispatchTransferJsonRead(JsonTransferReader& transfer)
+    {
+        (void)transfer;
+        return false;
+    }
     // The persistent manager read the object's fields again in place; called
     // before the object's awake.
     virtual void AfterReload() {}

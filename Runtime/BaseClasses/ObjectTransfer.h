@@ -39,6 +39,13 @@ public:                                                                         
                                                                                                                                            \
 private:
 
+// The optional JSON-read entry (implemented with ObjectJsonTransfer.h).
+#define VELTO_DECLARE_OBJECT_JSON_READ()                                                                                                   \
+public:                                                                                                                                    \
+    bool DispatchTransferJsonRead(JsonTransferReader& transfer) override;                                                                  \
+                                                                                                                                           \
+private:
+
 // The five entries, in the class's .cpp; the _INLINE form in a header, for a
 // class whose routine and entries live there.
 #define VELTO_IMPLEMENT_OBJECT_TRANSFER(Class) VELTO_IMPLEMENT_OBJECT_TRANSFER_ENTRIES(Class, )

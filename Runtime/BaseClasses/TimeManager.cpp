@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -23,6 +24,7 @@ TimeManager* GetTimeManager()
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(TimeManager)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(TimeManager)
 
 TimeManager::TimeManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode, kTimeManagerSlot)
 {

@@ -19,6 +19,7 @@ class TimeManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     struct TimeRecord

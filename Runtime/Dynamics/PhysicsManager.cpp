@@ -260,10 +260,6 @@ void PhysicsManager::IgnoreCollision(Collider* a, Collider* b, bool ignore)
     b->SetIgnored(a, ignore);
 }
 
-void PhysicsManager::AutoSyncTransforms()
-{
-}
-
 void PhysicsManager::SetDefaultContactOffset(float value)
 {
     if (GetKitPhysics() == nullptr)

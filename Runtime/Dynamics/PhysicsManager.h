@@ -77,8 +77,26 @@ public:
     // current one; a missing collider changes nothing.
     void IgnoreCollision(Collider* a, Collider* b, bool ignore);
     // Pushes pending transform changes into the kit when "m_AutoSyncTransforms"
-    // is on; the stepping code fills it, until then there is nothing to push.
+    // is on.
     void AutoSyncTransforms();
+    void SetAutoSyncTransforms(bool value) { m_AutoSyncTransforms = value; }
+    void SetAutoSimulation(bool value) { m_AutoSimulation = value; }
+    void SetReuseCollisionCallbacks(bool value) { m_ReuseCollisionCallbacks = value; }
+
+    // Steps the scene by `step` seconds, writes the simulated poses back into
+    // the transforms and delivers the step's reports. Refused with a warning
+    // for an unknown scene, a step of 0 or less, or a call made while the
+    // scene delivers its reports.
+    void Simulate(PhysicsSceneHandle handle, float step);
+    // Pushes the transform changes that game code made into the kit: bodies
+    // take their transform's pose, colliders follow their transform.
+    void SyncTransforms();
+    // Moves interpolated bodies of the default scene between the last two
+    // simulated poses (or ahead of the last one) by the time since the step.
+    void InterpolateTransforms();
+    // Puts the simulated poses of the default scene's interpolated bodies back
+    // into their transforms before a frame that steps.
+    void ResetInterpolatedTransformPositions();
 
     // Nothing while the kit is down; a value of 0 or less logs an error and
     // keeps the old one.
@@ -203,3 +221,15 @@ struct PhysicsTransformSystems
     int32_t rigidbodyHierarchy = -1;
 };
 const PhysicsTransformSystems& GetPhysicsTransformSystems();
+
+// Drops the pending changes of the collider and body pose systems unreported,
+// so that poses physics wrote itself are not pushed back into the kit.
+void ClearPhysicsTransformChanges();
+
+// The three player-loop systems of 3D physics. The fixed update steps the
+// default scene by the fixed time step while the world plays (only pushing
+// transform changes while it does not); the pre-update interpolates; the early
+// update restores simulated poses on frames that will step.
+void PhysicsFixedUpdateSystem();
+void PhysicsUpdateSystem();
+void PhysicsResetInterpolatedTransformPositionSystem();

@@ -1,16 +1,23 @@
 #include "Runtime/Dynamics/PhysicsMessages.h"
 
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Math/Vector3.h"
+
 namespace
 {
-constexpr uint64_t kPhysicsScriptMessage = MessageIdentifier::kSendToScripts | MessageIdentifier::kUseScriptInterestMask;
-}
+constexpr uint64_t kPhysicsScriptMessage = MessageIdentifier::kSendToScripts;
+constexpr uint64_t kPhysicsMaskedScriptMessage = MessageIdentifier::kSendToScripts | MessageIdentifier::kUseScriptInterestMask;
+} // namespace
 
-MessageIdentifier kOnCollisionEnter("OnCollisionEnter", kPhysicsScriptMessage);
-MessageIdentifier kOnCollisionStay("OnCollisionStay", kPhysicsScriptMessage);
-MessageIdentifier kOnCollisionExit("OnCollisionExit", kPhysicsScriptMessage);
-MessageIdentifier kOnTriggerEnter("OnTriggerEnter", kPhysicsScriptMessage);
-MessageIdentifier kOnTriggerStay("OnTriggerStay", kPhysicsScriptMessage);
-MessageIdentifier kOnTriggerExit("OnTriggerExit", kPhysicsScriptMessage);
+MessageIdentifier kOnCollisionEnter("OnCollisionEnter", kPhysicsMaskedScriptMessage, TypeOf<Collision>(), "Collision");
+MessageIdentifier kOnCollisionStay("OnCollisionStay", kPhysicsMaskedScriptMessage, TypeOf<Collision>(), "Collision");
+MessageIdentifier kOnCollisionExit("OnCollisionExit", kPhysicsMaskedScriptMessage, TypeOf<Collision>(), "Collision");
+MessageIdentifier kOnTriggerEnter("OnTriggerEnter", kPhysicsScriptMessage, TypeOf<Collider>());
+MessageIdentifier kOnTriggerStay("OnTriggerStay", kPhysicsMaskedScriptMessage, TypeOf<Collider>());
+MessageIdentifier kOnTriggerExit("OnTriggerExit", kPhysicsScriptMessage, TypeOf<Collider>());
+MessageIdentifier kOnJointBreak("OnJointBreak", kPhysicsScriptMessage, TypeOf<float>());
+MessageIdentifier kOnDidVelocityChange("OnDidVelocityChange", MessageIdentifier::kUseScriptInterestMask, TypeOf<Vector3f>());
 
 uint32_t MessageMaskOf(const MessageIdentifier& message)
 {

@@ -5,6 +5,10 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -24,18 +28,51 @@ constexpr const char kVisualDebuggerHost[] = "127.0.0.1";
 constexpr int kVisualDebuggerPort = 5425;
 constexpr uint32_t kVisualDebuggerTimeoutMilliseconds = 10;
 
-// Colliders re-attach to the rigid body that owns them after a parent change.
+GameObject* GameObjectAt(const TransformAccess& access)
+{
+    Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
+    return transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+}
+
+// Colliders re-attach to the rigid body that owns them after a parent change;
+// the pending collider changes of a transform whose collider did are dropped
+// (the re-attachment placed the shape already).
 void OnColliderHierarchyChanged(const TransformAccess* transforms, size_t count)
 {
-    (void)transforms;
-    (void)count;
+    const uint64_t colliderSystems = (s_TransformSystems.colliderScale >= 0 ? uint64_t(1) << s_TransformSystems.colliderScale : 0) |
+                                     (s_TransformSystems.colliderTR >= 0 ? uint64_t(1) << s_TransformSystems.colliderTR : 0);
+    for (size_t i = 0; i < count; ++i)
+    {
+        GameObject* gameObject = GameObjectAt(transforms[i]);
+        if (gameObject == nullptr)
+            continue;
+        bool reattached = false;
+        for (size_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Component& component = gameObject->GetComponentAtIndex(c);
+            if (component.IsDerivedFrom<Collider>())
+                reattached |= static_cast<Collider&>(component).RecreateIfBodyChanged();
+        }
+        if (reattached)
+            transforms[i].hierarchy->systemChanged[transforms[i].index] &= ~colliderSystems;
+    }
 }
 
 // Rigid bodies find their parent body again after a parent change.
 void OnRigidbodyHierarchyChanged(const TransformAccess* transforms, size_t count)
 {
-    (void)transforms;
-    (void)count;
+    for (size_t i = 0; i < count; ++i)
+    {
+        GameObject* gameObject = GameObjectAt(transforms[i]);
+        if (gameObject == nullptr)
+            continue;
+        for (size_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Component& component = gameObject->GetComponentAtIndex(c);
+            if (component.IsDerivedFrom<Rigidbody>())
+                static_cast<Rigidbody&>(component).UpdateParentBody();
+        }
+    }
 }
 
 void StopWithFatalError(const char* message)

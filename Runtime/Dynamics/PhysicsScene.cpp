@@ -9,12 +9,6 @@
 #include "Runtime/Utilities/RuntimeStatic.h"
 #include "Runtime/Utilities/StringFormat.h"
 
-void SimulationCallbackReceiver::OnConstraintBreak(physkit::ConstraintInfo*, uint32_t) {}
-void SimulationCallbackReceiver::OnWake(physkit::Actor**, uint32_t) {}
-void SimulationCallbackReceiver::OnSleep(physkit::Actor**, uint32_t) {}
-void SimulationCallbackReceiver::OnContact(const physkit::ContactPairHeader&, const physkit::ContactPair*, uint32_t) {}
-void SimulationCallbackReceiver::OnTrigger(physkit::TriggerPair*, uint32_t) {}
-void SimulationCallbackReceiver::OnAdvance() {}
 
 PhysicsSceneData::PhysicsSceneData(MemLabelId label, PhysicsSceneHandle handle) : m_Label(label), m_Handle(handle) {}
 
@@ -191,18 +185,6 @@ uint32_t PhysicsFilterFunction(uint32_t attributes0, const physkit::FilterData& 
     if ((((data0.word2 & (data1.word2 >> 2)) | (data1.word2 & (data0.word2 >> 2))) & kPhysicsFilterContinuousMask) != 0)
         pairFlags |= physkit::kPairSolveContact | physkit::kPairDetectCcdContact;
     return physkit::kFilterDefault;
-}
-
-void ForgetTriggerPairsOfCollider(PhysicsSceneData& scene, Collider& collider)
-{
-    (void)scene;
-    (void)collider;
-}
-
-void TrackTriggerStayForCollider(PhysicsSceneData& scene, Collider& collider)
-{
-    (void)scene;
-    (void)collider;
 }
 
 namespace

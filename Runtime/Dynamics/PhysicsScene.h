@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/stl_allocator.h"
 
 class Collider;
+class MessageIdentifier;
 class Rigidbody;
 class PhysicsSceneData;
 
@@ -149,6 +150,9 @@ public:
     void ReleaseKitScene();
     // A kit scene without static and dynamic actors; false without a kit scene.
     bool IsEmpty() const;
+    // Turns the step's buffered reports into script messages, under the
+    // physics-callback restriction, and empties the buffers.
+    void DeliverReports();
 
     PhysicsSceneHandle GetHandle() const { return m_Handle; }
     physkit::Scene* GetKitScene() const { return m_KitScene; }
@@ -168,6 +172,10 @@ public:
     dynamic_array<InstanceID> m_BrokenJoints{kMemPhysics};
     PhysicsTriggerPairSet m_TriggerStayPairs;
     PhysicsTriggerPairSet m_TriggerExitPairs;
+    // While the stay messages walk the stay set, pairs that handlers add to it
+    // wait here and join the set after the walk.
+    bool m_SendingTriggerStay = false;
+    dynamic_array<std::pair<PhysicsTriggerPairKey, PhysicsTrackedTriggerPair>> m_DeferredStayInserts{kMemPhysics};
 
     dynamic_array<uint32_t> m_BroadPhaseRegions{kMemPhysics};
 
@@ -180,13 +188,20 @@ public:
 };
 
 // The tracked trigger pairs of a collider whose shape goes away are
-// forgotten, and a collider whose game object gained "OnTriggerStay" has its
-// pairs tracked. The contact and trigger reports keep the pairs; until they
-// do, nothing is tracked and both do nothing.
+// forgotten (no exit message is sent for them), and a collider whose game
+// object gained "OnTriggerStay" has its pairs tracked for stay messages.
 void ForgetTriggerPairsOfCollider(PhysicsSceneData& scene, Collider& collider);
 void TrackTriggerStayForCollider(PhysicsSceneData& scene, Collider& collider);
-// The same for the collider of every shape of the body's actor.
+// The same for the collider of every shape of the body's actor, and for the
+// pairs whose colliders the body is attached to.
 void ForgetTriggerPairsOfRigidbody(PhysicsSceneData& scene, Rigidbody& body);
+void TrackTriggerStayForRigidbody(PhysicsSceneData& scene, Rigidbody& body);
+
+// Sends a trigger message to both sides of the pair: to A's game object and
+// to the game object of B's attached body (or B), to B's own game object too
+// when that differs and B is a trigger, and to the game object of A's attached
+// body when that differs from A's.
+void SendPairMessage(Collider& a, Collider& b, const MessageIdentifier& message);
 
 // The kit's simulation filter shader: suppresses pairs that must never meet and
 // gives the others their pair flags (see PhysicsScene.cpp).

@@ -1,14 +1,18 @@
 #include "Runtime/Export/ScriptingBindingHelpers.h"
 
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Export/ScriptingObjectLookup.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Utilities/StringFormat.h"
 
-namespace
-{
-AddComponentFromScriptingFunction s_AddComponentFromScripting = nullptr;
-}
+class MonoBehaviour;
 
 GameObject* CreateGameObjectFromScripting(const char* name)
 {
@@ -44,12 +48,44 @@ void FindGameObjectsWithTagNumber(int32_t tag, dynamic_array<GameObject*>& resul
             result.push_back(node.GetData());
 }
 
-void SetAddComponentFromScriptingFunction(AddComponentFromScriptingFunction function)
-{
-    s_AddComponentFromScripting = function;
-}
-
 ScriptingObjectRef AddComponentWithTypeFromScripting(GameObject& gameObject, ScriptingObjectPtr systemType)
 {
-    return s_AddComponentFromScripting != nullptr ? s_AddComponentFromScripting(gameObject, systemType) : nullptr;
+    ScriptingClass klass = systemType != nullptr ? GetScriptingClassFromTypeObject(systemType) : nullptr;
+    if (klass == nullptr)
+    {
+        EmitLog("AddComponent asking for invalid type", kLogModeScriptingWarning, __FILE__, __LINE__, gameObject.GetInstanceID());
+        return nullptr;
+    }
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    ScriptingClass monoBehaviour = core != nullptr ? core->monoBehaviour : nullptr;
+    if (monoBehaviour != nullptr && klass == monoBehaviour)
+    {
+        ErrorStringObject("AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead.",
+                          gameObject.GetInstanceID());
+        return nullptr;
+    }
+    core::string error;
+    Component* added = nullptr;
+    if (monoBehaviour != nullptr && ScriptingClassHasParent(klass, monoBehaviour))
+    {
+        if (GetScriptComponentAddRules().setScript == nullptr)
+            return nullptr;
+        added = AddComponent(gameObject, TypeOf<MonoBehaviour>(), klass, &error);
+    }
+    else
+    {
+        const Type* type = FindTypeByName(GetScriptingClassName(klass));
+        if (type == nullptr)
+        {
+            EmitLog(Format("AddComponent asking for \"%s\" which is not a Velto engine type.", GetScriptingClassName(klass)).c_str(),
+                    kLogModeScriptingWarning, __FILE__, __LINE__, gameObject.GetInstanceID());
+            return nullptr;
+        }
+        added = AddComponent(gameObject, type, nullptr, &error);
+    }
+    if (added != nullptr)
+        return InstanceIDToScriptingObject(added->GetInstanceID(), 0);
+    if (!error.empty())
+        EmitLog(error.c_str(), kLogModeLog, __FILE__, __LINE__, gameObject.GetInstanceID());
+    return nullptr;
 }

@@ -9,8 +9,8 @@
 class GameObject;
 
 // The engine operations that several internal calls share: making a game
-// object for managed code, tags by name, and the seam to the add-component
-// rules. Exceptions go back through a slot (set, the result null or -1), so
+// object for managed code, tags by name, and managed AddComponent.
+// Exceptions go back through a slot (set, the result null or -1), so
 // that the internal call raises them after releasing what it holds.
 
 // A new game object named by `name` ("New Game Object" when null) with one
@@ -29,9 +29,11 @@ GameObject* FindGameObjectWithTagNumber(int32_t tag);
 // order.
 void FindGameObjectsWithTagNumber(int32_t tag, dynamic_array<GameObject*>& result);
 
-// The add-component operation behind managed AddComponent: the component's
-// shell, or null when the rules refuse the type (they log why). The component
-// rules fill it; while it is empty nothing can be added from managed code.
-using AddComponentFromScriptingFunction = ScriptingObjectRef (*)(GameObject& gameObject, ScriptingObjectPtr systemType);
-void SetAddComponentFromScriptingFunction(AddComponentFromScriptingFunction function);
+// Managed AddComponent: a script class adds a script host of that class (only
+// once the script bridge has installed its part of the rules; until then it
+// adds nothing), any other class the engine type of its name, through the
+// component rules. The
+// component's managed object, or null with the reason logged (a missing
+// type, the MonoBehaviour class itself, a class that names no engine type,
+// the rules' refusal).
 ScriptingObjectRef AddComponentWithTypeFromScripting(GameObject& gameObject, ScriptingObjectPtr systemType);

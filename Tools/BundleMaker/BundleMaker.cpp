@@ -6,6 +6,10 @@
 #include <map>
 #include <memory>
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Archive/ArchiveWriter.h"
@@ -198,6 +202,67 @@ private:
     const std::map<std::string, Object*>& m_Assets;
 };
 
+// A reference in a script's field values names what it refers to: a game
+// object of the scene by its path ({"gameObject": "Velto/Scene"}) or an asset
+// by its name ({"asset": "..."}). Each becomes the instance id that the JSON
+// read of managed objects takes ({"m_FileID": id}).
+bool ResolveDescribedReference(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, const DescribedObjects& objects,
+                               std::string& reason)
+{
+    if (value.IsArray())
+    {
+        for (rapidjson::Value& element : value.GetArray())
+            if (!ResolveDescribedReference(element, allocator, objects, reason))
+                return false;
+        return true;
+    }
+    if (!value.IsObject())
+        return true;
+    if (value.MemberCount() == 1 && (value.HasMember("gameObject") || value.HasMember("asset")) && value.MemberBegin()->value.IsString())
+    {
+        const bool gameObject = value.HasMember("gameObject");
+        const char* name = value.MemberBegin()->value.GetString();
+        Object* target = gameObject ? static_cast<Object*>(objects.FindGameObject(name)) : objects.FindAsset(name);
+        if (target == nullptr)
+        {
+            reason = gameObject ? "no game object of the scene has the path " + Quoted(name) : "no asset is named " + Quoted(name);
+            return false;
+        }
+        value.SetObject();
+        value.AddMember("m_FileID", rapidjson::Value(static_cast<int64_t>(target->GetInstanceID())), allocator);
+        return true;
+    }
+    for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it)
+        if (!ResolveDescribedReference(it->value, allocator, objects, reason))
+            return false;
+    return true;
+}
+
+bool ResolveDescribedReferences(const std::string& fields, const DescribedObjects& objects, std::string& resolved, std::string& member,
+                                std::string& reason)
+{
+    rapidjson::Document document;
+    document.Parse(fields.c_str(), fields.size());
+    if (document.HasParseError() || !document.IsObject())
+    {
+        reason = "field values are a JSON object";
+        return false;
+    }
+    for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it)
+    {
+        if (!ResolveDescribedReference(it->value, document.GetAllocator(), objects, reason))
+        {
+            member = it->name.GetString();
+            return false;
+        }
+    }
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    resolved.assign(buffer.GetString(), buffer.GetSize());
+    return true;
+}
+
 struct PendingConfiguration
 {
     const ComponentDescription* description;
@@ -228,11 +293,15 @@ private:
             return true;
         return Refuse(member.empty() ? where : where + "." + member, reason);
     }
-    bool ApplyScriptFields(MonoBehaviour& behaviour, const std::string& fields, const std::string& where)
+    bool ApplyScriptFields(MonoBehaviour& behaviour, const std::string& fields, const SceneObjects& objects, const std::string& where)
     {
+        if (fields.empty())
+            return true;
         std::string member;
         std::string reason;
-        if (fields.empty() || ApplyDescriptionScriptFields(behaviour, fields, member, reason))
+        std::string resolved;
+        if (ResolveDescribedReferences(fields, objects, resolved, member, reason) &&
+            ApplyDescriptionScriptFields(behaviour, resolved, member, reason))
             return true;
         return Refuse(member.empty() ? where : where + "." + member, reason);
     }
@@ -636,7 +705,7 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
             entry.description->configure(*component, objects);
         if (scripted)
         {
-            if (!ApplyScriptFields(static_cast<MonoBehaviour&>(*component), entry.description->fields, entry.where + ".fields"))
+            if (!ApplyScriptFields(static_cast<MonoBehaviour&>(*component), entry.description->fields, objects, entry.where + ".fields"))
                 return false;
         }
         else if (!ApplyFields(*component, entry.description->fields, entry.where + ".fields"))

@@ -6,14 +6,46 @@
 #include "Host/ManagedRuntime/Object.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Serialize/Json/JsonTransferReader.h"
+#include "Runtime/Serialize/Managed/JsonSerializationModule.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
+#include "Runtime/Serialize/Managed/SerializationCommands.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 
 namespace
 {
-DescriptionFieldApplier g_DescriptionFieldApplier = nullptr;
-DescriptionScriptFieldApplier g_DescriptionScriptFieldApplier = nullptr;
+// Through the class's JSON-read entry: its routine reads each field from the
+// member of its name, a missing member keeping the value.
+bool ApplyFieldsThroughJsonReader(Object& object, const std::string& jsonObject, std::string& error)
+{
+    JsonTransferReader reader(jsonObject.c_str());
+    if (object.DispatchTransferJsonRead(reader))
+        return true;
+    error = std::string("\"") + object.GetType()->GetName() +
+            "\" takes no field values from a description: its class has no JSON read entry (VELTO_DECLARE_OBJECT_JSON_READ)";
+    return false;
+}
+
+// Through the managed JSON read (kind 9) of the behaviour's instance; its
+// executor is made here when the JSON module has not made it yet.
+bool ApplyScriptFieldsThroughJsonReader(MonoBehaviour& behaviour, const std::string& jsonObject, std::string& error)
+{
+    ScriptingObjectRef instance = behaviour.GetInstance();
+    if (instance == nullptr)
+    {
+        error = "the script component has no managed instance";
+        return false;
+    }
+    if (GetSerializationExecutor(kJsonReadKey) == nullptr)
+        CreateJsonExecutors();
+    JsonTransferReader reader(jsonObject.c_str());
+    TransferManagedObject(reader, instance.Get(), behaviour.GetClass(), behaviour.GetScriptCache());
+    return true;
+}
+
+DescriptionFieldApplier g_DescriptionFieldApplier = &ApplyFieldsThroughJsonReader;
+DescriptionScriptFieldApplier g_DescriptionScriptFieldApplier = &ApplyScriptFieldsThroughJsonReader;
 
 bool ParseDescriptionFieldObject(const std::string& jsonObject, rapidjson::Document& fields, std::string& reason)
 {
@@ -41,7 +73,7 @@ bool IsTopLevelFieldName(const TypeTree& tree, const char* name)
 
 void SetDescriptionScriptFieldApplier(DescriptionScriptFieldApplier applier)
 {
-    g_DescriptionScriptFieldApplier = applier;
+    g_DescriptionScriptFieldApplier = applier != nullptr ? applier : &ApplyScriptFieldsThroughJsonReader;
 }
 
 bool ApplyDescriptionScriptFields(MonoBehaviour& behaviour, const std::string& jsonObject, std::string& member, std::string& reason)
@@ -76,17 +108,12 @@ bool ApplyDescriptionScriptFields(MonoBehaviour& behaviour, const std::string& j
     }
     if (fields.MemberCount() == 0)
         return true;
-    if (g_DescriptionScriptFieldApplier == nullptr)
-    {
-        reason = "setting script field values needs the JSON read of managed objects, which this build does not have yet";
-        return false;
-    }
     return g_DescriptionScriptFieldApplier(behaviour, jsonObject, reason);
 }
 
 void SetDescriptionFieldApplier(DescriptionFieldApplier applier)
 {
-    g_DescriptionFieldApplier = applier;
+    g_DescriptionFieldApplier = applier != nullptr ? applier : &ApplyFieldsThroughJsonReader;
 }
 
 bool ApplyDescriptionFields(Object& object, const std::string& jsonObject, std::string& member, std::string& reason)
@@ -110,10 +137,5 @@ bool ApplyDescriptionFields(Object& object, const std::string& jsonObject, std::
     }
     if (fields.MemberCount() == 0)
         return true;
-    if (g_DescriptionFieldApplier == nullptr)
-    {
-        reason = "setting field values needs the JSON transfer reader, which this build does not have yet";
-        return false;
-    }
     return g_DescriptionFieldApplier(object, jsonObject, reason);
 }

@@ -9,9 +9,9 @@ class Object;
 // members are the object's serialized field names.
 
 // Sets the fields through the object's own transfer routine; false with the
-// reason in error. This is the JSON transfer reader's job: the code that has
-// that reader installs it (null removes it). Until one is installed, a
-// description that sets fields is refused.
+// reason in error. By default the JSON transfer reader runs the class's
+// JSON-read entry (Runtime/BaseClasses/ObjectJsonTransfer.h), and a class
+// without one is refused; null restores that default.
 using DescriptionFieldApplier = bool (*)(Object& object, const std::string& jsonObject, std::string& error);
 void SetDescriptionFieldApplier(DescriptionFieldApplier applier);
 
@@ -22,9 +22,8 @@ void SetDescriptionFieldApplier(DescriptionFieldApplier applier);
 bool ApplyDescriptionFields(Object& object, const std::string& jsonObject, std::string& member, std::string& reason);
 
 // Field values of a script component's managed instance: the members are the
-// serialized fields of its script class. Setting them is the JSON read of
-// managed objects; the code that has that read installs it (null removes it).
-// Until one is installed, a description that sets script fields is refused.
+// serialized fields of its script class. By default the managed JSON read
+// (kind 9) sets them; null restores that default.
 using DescriptionScriptFieldApplier = bool (*)(MonoBehaviour& behaviour, const std::string& jsonObject, std::string& error);
 void SetDescriptionScriptFieldApplier(DescriptionScriptFieldApplier applier);
 

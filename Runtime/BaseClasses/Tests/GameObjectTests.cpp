@@ -327,7 +327,7 @@ TEST_F(GameObjectTest, DestroyRulesRefuseTransformsAndObjectsInActivation)
     LogCapture log;
     EXPECT_FALSE(DestroyObjectChecked(gameObject.GetTransformPtr()));
     EXPECT_EQ((std::vector<std::string>{"Can't destroy Transform component of 'Guarded'. If you want to destroy the game object, please "
-                                        "call 'Destroy' on the game object instead. Destroying the Transform component is not allowed."}),
+                                        "call 'Destroy' on the game object instead. Destroying the transform component is not allowed."}),
               log.Messages(kLogTypeError));
     {
         ExecutionRestrictionsScope scope(kDisallowImmediateDestruction);

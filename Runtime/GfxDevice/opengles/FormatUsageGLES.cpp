@@ -102,7 +102,7 @@ GLFormatFeatures EvaluateGLFormatFeatures(const GLFormatUsageRules& r)
     return f;
 }
 
-inline uint32_t If(bool condition, uint32_t bits)
+inline uint32_t UsageBitsIf(bool condition, uint32_t bits)
 {
     return condition ? bits : 0u;
 }
@@ -117,55 +117,55 @@ void WriteGLColorUsage(const GLFormatUsageRules& r, const GLFormatFeatures& f, u
     const uint32_t V = desktop ? C : 0u;
 
     w[0] = 0x2;
-    w[1] = 0x2 | If(f.srgbR8, 0x1);
-    w[2] = 0x2 | If(f.srgbRG8, 0x1);
+    w[1] = 0x2 | UsageBitsIf(f.srgbR8, 0x1);
+    w[2] = 0x2 | UsageBitsIf(f.srgbRG8, 0x1);
     w[3] = w[4] = f.srgb ? 0x1B : 0x2;
-    w[5] = (f.rg ? 0x1B : 0x2) | If(es, 0x1) | V;
+    w[5] = (f.rg ? 0x1B : 0x2) | UsageBitsIf(es, 0x1) | V;
     w[6] = (f.rg ? 0x1B : 0x2) | V;
     w[7] = 0x1B;
     w[8] = 0x1B | C;
-    w[9] = w[10] = 0x2 | If(above1, 0x1) | If(f.snormRender, 0x18) | V;
-    w[11] = 0x2 | If(above1, 0x1) | If(desktop, 0x18);
-    w[12] = 0x2 | If(above1, 0x1) | If(f.snormRender, 0x18) | C;
+    w[9] = w[10] = 0x2 | UsageBitsIf(above1, 0x1) | UsageBitsIf(f.snormRender, 0x18) | V;
+    w[11] = 0x2 | UsageBitsIf(above1, 0x1) | UsageBitsIf(desktop, 0x18);
+    w[12] = 0x2 | UsageBitsIf(above1, 0x1) | UsageBitsIf(f.snormRender, 0x18) | C;
     for (int format : {13, 14, 17, 18, 29, 30, 33, 34, 38, 42})
-        w[format] = 0x2 | If(above1, 0x19) | V;
+        w[format] = 0x2 | UsageBitsIf(above1, 0x19) | V;
     for (int format : {15, 19, 31, 35, 39, 43})
         w[format] = above1 ? 0x1B : 0x2;
     for (int format : {16, 20, 32, 36, 44, 37, 41, 40})
-        w[format] = 0x2 | If(above1, 0x19) | C;
+        w[format] = 0x2 | UsageBitsIf(above1, 0x19) | C;
     for (int format : {21, 22, 24})
-        w[format] = 0x2 | If(f.norm16, 0x1) | If(f.norm16Render, 0x18) | V;
+        w[format] = 0x2 | UsageBitsIf(f.norm16, 0x1) | UsageBitsIf(f.norm16Render, 0x18) | V;
     for (int format : {23, 27})
-        w[format] = 0x2 | If(f.norm16, 0x1) | If(desktop, 0x18);
+        w[format] = 0x2 | UsageBitsIf(f.norm16, 0x1) | UsageBitsIf(desktop, 0x18);
     for (int format : {25, 26, 28})
-        w[format] = 0x2 | If(f.norm16, 0x1) | If(f.snormRender, 0x18) | V;
-    w[45] = w[46] = If(f.rg && f.halfTex, 0x1) | If(f.colorBufferHalf, 0x18) | If(f.halfLinear, 0x2) | V;
-    w[47] = If(f.halfTex, 0x1) | If(desktop, 0x18) | If(f.halfLinear, 0x2);
-    w[48] = If(f.halfTex, 0x1) | If(f.colorBufferFloatOrHalf, 0x18) | If(f.halfLinear, 0x2) | C;
-    const uint32_t r32 = If(f.rg && f.floatTex, 0x1) | If(f.colorBufferFloat, 0x8) |
-                         If(f.colorBufferFloat && f.floatBlend, 0x10) | If(f.floatLinear, 0x2);
+        w[format] = 0x2 | UsageBitsIf(f.norm16, 0x1) | UsageBitsIf(f.snormRender, 0x18) | V;
+    w[45] = w[46] = UsageBitsIf(f.rg && f.halfTex, 0x1) | UsageBitsIf(f.colorBufferHalf, 0x18) | UsageBitsIf(f.halfLinear, 0x2) | V;
+    w[47] = UsageBitsIf(f.halfTex, 0x1) | UsageBitsIf(desktop, 0x18) | UsageBitsIf(f.halfLinear, 0x2);
+    w[48] = UsageBitsIf(f.halfTex, 0x1) | UsageBitsIf(f.colorBufferFloatOrHalf, 0x18) | UsageBitsIf(f.halfLinear, 0x2) | C;
+    const uint32_t r32 = UsageBitsIf(f.rg && f.floatTex, 0x1) | UsageBitsIf(f.colorBufferFloat, 0x8) |
+                         UsageBitsIf(f.colorBufferFloat && f.floatBlend, 0x10) | UsageBitsIf(f.floatLinear, 0x2);
     w[49] = r32 | C;
     w[50] = r32 | V;
-    w[51] = If(f.floatTex, 0x1) | If(desktop, 0x18) | If(f.floatLinear, 0x2);
-    w[52] = If(f.floatTex, 0x1) | If(f.colorBufferFloatRGBA, 0x8) | If(f.colorBufferFloatRGBA && f.floatBlend, 0x10) |
-            If(f.floatLinear, 0x2) | C;
-    w[53] = 0x2 | If(!above1, 0x1);
-    w[54] = 0x2 | If(!above1 || (f.rg && gl.hasTextureSwizzle), 0x1);
-    w[55] = 0x2 | If(f.norm16 && gl.hasTextureSwizzle, 0x1);
-    w[56] = w[58] = 0x2 | If(gl.hasTextureSwizzle, 0x1);
-    w[57] = w[59] = 0x2 | If(f.bgra, 0x1);
+    w[51] = UsageBitsIf(f.floatTex, 0x1) | UsageBitsIf(desktop, 0x18) | UsageBitsIf(f.floatLinear, 0x2);
+    w[52] = UsageBitsIf(f.floatTex, 0x1) | UsageBitsIf(f.colorBufferFloatRGBA, 0x8) | UsageBitsIf(f.colorBufferFloatRGBA && f.floatBlend, 0x10) |
+            UsageBitsIf(f.floatLinear, 0x2) | C;
+    w[53] = 0x2 | UsageBitsIf(!above1, 0x1);
+    w[54] = 0x2 | UsageBitsIf(!above1 || (f.rg && gl.hasTextureSwizzle), 0x1);
+    w[55] = 0x2 | UsageBitsIf(f.norm16 && gl.hasTextureSwizzle, 0x1);
+    w[56] = w[58] = 0x2 | UsageBitsIf(gl.hasTextureSwizzle, 0x1);
+    w[57] = w[59] = 0x2 | UsageBitsIf(f.bgra, 0x1);
     for (int format = 60; format <= 65; ++format)
-        w[format] = 0x2 | If(above1, 0x1);
+        w[format] = 0x2 | UsageBitsIf(above1, 0x1);
     w[66] = w[69] = w[71] = 0xB;
     w[67] = 0xA;
-    w[68] = 0xA | If(desktop, 0x1);
-    w[70] = 0xA | If(es, 0x1);
-    w[72] = 0x2 | If(desktop, 0x9);
-    w[73] = 0x2 | If(f.packedFloatTex, 0x1) | If(f.packedFloatRenderRGB9E5, 0x18);
-    w[74] = 0x2 | If(f.packedFloatTex, 0x1) | If(f.packedFloatRender, 0x18) | V;
+    w[68] = 0xA | UsageBitsIf(desktop, 0x1);
+    w[70] = 0xA | UsageBitsIf(es, 0x1);
+    w[72] = 0x2 | UsageBitsIf(desktop, 0x9);
+    w[73] = 0x2 | UsageBitsIf(f.packedFloatTex, 0x1) | UsageBitsIf(f.packedFloatRenderRGB9E5, 0x18);
+    w[74] = 0x2 | UsageBitsIf(f.packedFloatTex, 0x1) | UsageBitsIf(f.packedFloatRender, 0x18) | V;
     w[75] = w[76] = (f.packed2101010 ? 0x1B : 0x2) | V;
     w[77] = 0x2;
-    w[78] = w[79] = 0x2 | If(above1, 0x1);
+    w[78] = w[79] = 0x2 | UsageBitsIf(above1, 0x1);
     for (int format = 80; format <= 89; ++format)
         w[format] = 0x2;
 }
@@ -175,29 +175,29 @@ void WriteGLDepthAndCompressedUsage(const GLFormatUsageRules& r, const GLFormatF
     const GLCapsSection& gl = r.caps.gles;
     const bool desktop = r.Desktop();
     const bool above1 = r.level != kGLContextLevelES20;
-    w[90] = 0x19 | If(desktop, 0x2);
-    w[91] = If(gl.hasDepth24, 0x19) | If(desktop, 0x2);
-    w[92] = 0x8 | If(gl.hasPackedDepthStencil, 0x11) | If(desktop, 0x2);
-    w[93] = w[94] = If(above1, 0x19) | If(desktop, 0x2);
+    w[90] = 0x19 | UsageBitsIf(desktop, 0x2);
+    w[91] = UsageBitsIf(gl.hasDepth24, 0x19) | UsageBitsIf(desktop, 0x2);
+    w[92] = 0x8 | UsageBitsIf(gl.hasPackedDepthStencil, 0x11) | UsageBitsIf(desktop, 0x2);
+    w[93] = w[94] = UsageBitsIf(above1, 0x19) | UsageBitsIf(desktop, 0x2);
     w[95] = above1 ? 0x1B : 0x2;
     for (int format : {96, 98, 100})
-        w[format] = 0x2 | If(f.s3tcSRGB, 0x1);
+        w[format] = 0x2 | UsageBitsIf(f.s3tcSRGB, 0x1);
     for (int format : {97, 99, 101})
-        w[format] = 0x2 | If(f.s3tc, 0x1);
+        w[format] = 0x2 | UsageBitsIf(f.s3tc, 0x1);
     for (int format = 102; format <= 105; ++format)
-        w[format] = 0x2 | If(f.rgtc, 0x1);
+        w[format] = 0x2 | UsageBitsIf(f.rgtc, 0x1);
     for (int format = 106; format <= 109; ++format)
-        w[format] = 0x2 | If(f.bptc, 0x1);
+        w[format] = 0x2 | UsageBitsIf(f.bptc, 0x1);
     for (int format = 110; format <= 117; ++format)
-        w[format] = 0x2 | If((format & 1) == 0 ? f.pvrtcSRGB : f.pvrtc, 0x1);
-    w[118] = 0x2 | If(f.etc1, 0x1);
+        w[format] = 0x2 | UsageBitsIf((format & 1) == 0 ? f.pvrtcSRGB : f.pvrtc, 0x1);
+    w[118] = 0x2 | UsageBitsIf(f.etc1, 0x1);
     for (int format = 119; format <= 128; ++format)
-        w[format] = 0x2 | If(f.etc2, 0x1);
+        w[format] = 0x2 | UsageBitsIf(f.etc2, 0x1);
     for (int format = 129; format <= 140; ++format)
-        w[format] = 0x2 | If(f.astc, 0x1);
+        w[format] = 0x2 | UsageBitsIf(f.astc, 0x1);
     w[141] = w[146] = 0x2;
     w[142] = w[143] = 0x1A;
-    w[144] = If(r.caps.hasNativeDepthTexture, 0x8) | If(desktop, 0x2);
+    w[144] = UsageBitsIf(r.caps.hasNativeDepthTexture, 0x8) | UsageBitsIf(desktop, 0x2);
     w[145] = gl.hasShadowSamplers ? 0xA : 0x2;
 }
 } // namespace

@@ -231,6 +231,12 @@ Texture* Texture::FindTextureByID(TextureID id)
     return found != s_TextureIdMap->end() ? found->second : nullptr;
 }
 
+void Texture::EraseFromTextureIdMap(TextureID id)
+{
+    if (s_TextureIdMap != nullptr)
+        s_TextureIdMap->erase(id.m_ID);
+}
+
 void Texture::InsertIntoTextureIdMap(TextureID id, Texture* texture)
 {
     if (s_TextureIdMap != nullptr)

@@ -129,6 +129,7 @@ public:
     // when they upload; an id that is registered keeps its first texture.
     static Texture* FindTextureByID(TextureID id);
     static void InsertIntoTextureIdMap(TextureID id, Texture* texture);
+    static void EraseFromTextureIdMap(TextureID id);
 
     // Policies over every live texture.
     static int GetGlobalMipSkip();

@@ -118,6 +118,7 @@ bool InitializeEngine()
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();
     InstallPlayerLoopSystemFunctions();
+    InstallPhysicsPlayerLoopSystemFunctions();
     // The last frame-start hook is the player's own.
     GetPlayerHooks().frameStarted[3] = &CallApplicationBeforeRender;
     return true;

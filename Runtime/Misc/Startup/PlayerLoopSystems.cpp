@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -343,4 +344,11 @@ void InstallPlayerLoopSystemFunctions()
 {
     for (const PlayerSystemFunction& entry : kPlayerSystemFunctions)
         SetPlayerLoopFunction(entry.slot, entry.function);
+}
+
+void InstallPhysicsPlayerLoopSystemFunctions()
+{
+    SetPlayerLoopFunction(kPlayerLoopFixedUpdatePhysicsFixedUpdate, &PhysicsFixedUpdateSystem);
+    SetPlayerLoopFunction(kPlayerLoopPreUpdatePhysicsUpdate, &PhysicsUpdateSystem);
+    SetPlayerLoopFunction(kPlayerLoopEarlyUpdatePhysicsResetInterpolatedTransformPosition, &PhysicsResetInterpolatedTransformPositionSystem);
 }

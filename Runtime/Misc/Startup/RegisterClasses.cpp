@@ -23,6 +23,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Input/InputManager.h"
@@ -57,7 +58,6 @@ class Cubemap;
 class Texture3D;
 class Texture2DArray;
 class CubemapArray;
-class RenderTexture;
 class SpriteRenderer;
 class Sprite;
 class SpriteAtlas;
@@ -195,7 +195,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(Texture3D, 117, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Texture2DArray, 187, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(CubemapArray, 188, "Core", Texture, ""),
-    VELTO_CLASS_NO_FACTORY(RenderTexture, 84, "Core", Texture, ""),
+    VELTO_CLASS_BUILT(RenderTexture, 84, "Core", Texture, ""),
     VELTO_CLASS_BUILT(RectTransform, 224, "Core", Transform, "UI"),
     VELTO_CLASS_BUILT(Transform, 4, "Core", Component, ""),
     VELTO_CLASS_NO_FACTORY(SpriteRenderer, 212, "Core", Renderer, ""),

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/PreloadManager/AssetBundleManager.h"
+#include "Runtime/Serialize/Managed/JsonSerializationModule.h"
 
 class Transform;
 class RectTransform;
@@ -144,7 +145,7 @@ constexpr EngineModuleRecord kEngineModuleList[] = {
     {"VeltoAnalyticsRemoteConfig", kNoPairs},
     {"VeltoWebRequestUnit3", kNoPairs},
     {"AssetBundle", kNoPairs, &InstallAssetBundleInterface, &RemoveAssetBundleInterface},
-    {"JSONSerialize", kNoPairs},
+    {"JSONSerialize", kNoPairs, &JsonModuleInitialize, &JsonModuleCleanup},
     {"VeltoAnalytics", kNoPairs},
     {"AnimationRuntimeData", kNoPairs},
 };

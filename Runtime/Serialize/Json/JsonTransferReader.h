@@ -85,6 +85,8 @@ class JsonTransferReader
 public:
     static constexpr bool kIsReading = true;
     static constexpr bool kIsWriting = false;
+    static constexpr bool kIsBuildingTypeTree = false;
+    static constexpr bool kIsRemappingPPtrs = false;
 
     // The text is copied into the document.
     explicit JsonTransferReader(const char* text, TransferFlags flags = kNoTransferFlags);
@@ -118,20 +120,33 @@ public:
     // Reads one field: the steps every field takes, around the conversion.
     template <class T> void Transfer(T& value, const char* name, FieldMetaFlags metaFlags = kNoFieldMetaFlags)
     {
+        TransferWith(name, metaFlags, JsonReadTypeName<T>::Get(), [&] { ReadValue(value); });
+    }
+    // The same steps around the caller's own reading: when the member is
+    // found, `read` runs with it as the current node and `typeName` as the
+    // current type name (values without a native type, such as managed ones).
+    template <class Read> void TransferWith(const char* name, FieldMetaFlags metaFlags, const char* typeName, Read&& read)
+    {
         const JsonValue* member = BeginField(name, metaFlags);
         if (member == nullptr)
             return;
         const JsonValue* savedNode = m_Current;
         const char* savedTypeName = m_TypeName;
         m_Current = member;
-        m_TypeName = JsonReadTypeName<T>::Get();
-        ReadValue(value);
+        m_TypeName = typeName;
+        read();
         m_DidRead = true;
         m_Frames.pop_back();
         m_Current = savedNode;
         m_TypeName = savedTypeName;
     }
     template <class T> void TransferArray(T& value, const char* name, FieldMetaFlags metaFlags = kNoFieldMetaFlags)
+    {
+        Transfer(value, name, metaFlags);
+    }
+    // The stored type name is the binary forms' concern; a member is found
+    // by its name alone.
+    template <class T> void TransferWithTypeString(T& value, const char* name, const char*, FieldMetaFlags metaFlags = kNoFieldMetaFlags)
     {
         Transfer(value, name, metaFlags);
     }
@@ -168,10 +183,12 @@ public:
             value.Transfer(*this);
     }
 
+    // "Unexpected node type.", for a container member of the wrong kind.
+    void LogUnexpectedNode();
+
 private:
     void Parse(char* text, const char* constText);
     const JsonValue* BeginField(const char* name, FieldMetaFlags metaFlags);
-    void LogUnexpectedNode();
 
     // Null empties, an array sizes the container (true: read its elements),
     // anything else is logged and leaves it.

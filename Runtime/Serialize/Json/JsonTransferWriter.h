@@ -19,6 +19,8 @@ class JsonTransferWriter
 public:
     static constexpr bool kIsReading = false;
     static constexpr bool kIsWriting = true;
+    static constexpr bool kIsBuildingTypeTree = false;
+    static constexpr bool kIsRemappingPPtrs = false;
 
     // The root is an empty object unless the text parses to an object, which
     // then receives the members.
@@ -38,13 +40,18 @@ public:
     // record with a transfer routine.
     template <class T> void Transfer(const T& value, const char* name, FieldMetaFlags metaFlags = kNoFieldMetaFlags)
     {
-        if (!BeginMember(metaFlags))
-            return;
-        JsonValue* parent = m_Current;
-        JsonValue member(rapidjson::kObjectType);
-        m_Current = &member;
-        WriteValue(value);
-        EndMember(*parent, name, member);
+        TransferWith(name, metaFlags, [&] { WriteValue(value); });
+    }
+    // One named member filled by the caller: `write` runs with a new object
+    // as the current value (it may add members, or replace it by a scalar).
+    template <class Write> void TransferWith(const char* name, FieldMetaFlags metaFlags, Write&& write)
+    {
+        WriteMember(name, metaFlags, rapidjson::kObjectType, write);
+    }
+    // The same with a new array as the current value.
+    template <class Write> void TransferArrayWith(const char* name, FieldMetaFlags metaFlags, Write&& write)
+    {
+        WriteMember(name, metaFlags, rapidjson::kArrayType, write);
     }
 
     // One named member holding an array; each element is written as "data"
@@ -53,14 +60,10 @@ public:
     template <class Container>
     void TransferArray(const Container& elements, const char* name, FieldMetaFlags metaFlags = kNoFieldMetaFlags)
     {
-        if (!BeginMember(metaFlags))
-            return;
-        JsonValue* parent = m_Current;
-        JsonValue member(rapidjson::kArrayType);
-        m_Current = &member;
-        for (const auto& element : elements)
-            Transfer(element, "data");
-        EndMember(*parent, name, member);
+        TransferArrayWith(name, metaFlags, [&] {
+            for (const auto& element : elements)
+                Transfer(element, "data");
+        });
     }
     template <class T> void TransferArray(const T* elements, size_t count, const char* name, FieldMetaFlags metaFlags = kNoFieldMetaFlags)
     {
@@ -104,6 +107,16 @@ public:
     }
 
 private:
+    template <class Write> void WriteMember(const char* name, FieldMetaFlags metaFlags, rapidjson::Type type, Write& write)
+    {
+        if (!BeginMember(metaFlags))
+            return;
+        JsonValue* parent = m_Current;
+        JsonValue member(type);
+        m_Current = &member;
+        write();
+        EndMember(*parent, name, member);
+    }
     bool BeginMember(FieldMetaFlags metaFlags);
     void EndMember(JsonValue& parent, const char* name, JsonValue& member);
     void WriteHex64(uint64_t value);

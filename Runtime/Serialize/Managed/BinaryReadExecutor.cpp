@@ -163,12 +163,12 @@ void BinaryReadReferenceArray(const FieldDescription& description, CommandTarget
 
 template <class Value> void BinaryReadNativeValue(StreamBinaryReader& reader, Value& value)
 {
-    if constexpr (std::is_same_v<Value, RectOffsetValue>)
+    if constexpr (std::is_same_v<Value, RectOffset>)
     {
-        reader.GetCachedReader().Read(value.left);
-        reader.GetCachedReader().Read(value.right);
-        reader.GetCachedReader().Read(value.top);
-        reader.GetCachedReader().Read(value.bottom);
+        reader.GetCachedReader().Read(value.m_Left);
+        reader.GetCachedReader().Read(value.m_Right);
+        reader.GetCachedReader().Read(value.m_Top);
+        reader.GetCachedReader().Read(value.m_Bottom);
     }
     else
         reader.Transfer(value, "data");
@@ -185,7 +185,7 @@ template <class Value> void BinaryReadNative(const FieldDescription& description
 template <class Value> void BinaryReadNativeArray(const FieldDescription& description, CommandTarget& target)
 {
     StreamBinaryReader& reader = BinaryReaderOf(target);
-    const int32_t count = ReadStoredCount(reader, std::is_same_v<Value, RectOffsetValue> ? 16 : 1);
+    const int32_t count = ReadStoredCount(reader, std::is_same_v<Value, RectOffset> ? 16 : 1);
     if (count < 0)
         return;
     ResizeManagedArraySlot(target.arraySlot, description.valueClass, count);
@@ -270,7 +270,7 @@ void SetupBinaryReadExecutor(SerializationExecutor& executor)
         RawReadRow<4, true>(),                                // PropertyName
         NativeReadRow<AnimationCurve>(),                      // AnimationCurve
         NativeReadRow<Gradient>(),                            // Gradient
-        NativeReadRow<RectOffsetValue>(),                     // RectOffset
+        NativeReadRow<RectOffset>(),                          // RectOffset
         byteRow,                                              // SByte
         shortRow,                                             // UInt16
         RawReadRow<4, false>(),                               // UInt32

@@ -126,12 +126,12 @@ template <class Value> void BinaryWriteNativeValue(StreamBinaryWriter& writer, S
 {
     const Value* native = static_cast<const Value*>(GetManagedNativePart(object));
     Value value = native ? *native : Value();
-    if constexpr (std::is_same_v<Value, RectOffsetValue>)
+    if constexpr (std::is_same_v<Value, RectOffset>)
     {
-        writer.GetCachedWriter().Write(value.left);
-        writer.GetCachedWriter().Write(value.right);
-        writer.GetCachedWriter().Write(value.top);
-        writer.GetCachedWriter().Write(value.bottom);
+        writer.GetCachedWriter().Write(value.m_Left);
+        writer.GetCachedWriter().Write(value.m_Right);
+        writer.GetCachedWriter().Write(value.m_Top);
+        writer.GetCachedWriter().Write(value.m_Bottom);
     }
     else
         writer.Transfer(value, "data");
@@ -216,7 +216,7 @@ void SetupBinaryWriteExecutor(SerializationExecutor& executor)
         RawRow<4, true>(),                                     // PropertyName
         NativeRow<AnimationCurve>(),                           // AnimationCurve
         NativeRow<Gradient>(),                                 // Gradient
-        NativeRow<RectOffsetValue>(),                          // RectOffset
+        NativeRow<RectOffset>(),                               // RectOffset
         byteRow,                                               // SByte
         shortRow,                                              // UInt16
         RawRow<4, false>(),                                    // UInt32

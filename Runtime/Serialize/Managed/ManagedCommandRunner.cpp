@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Serialize/Json/JsonTransferReader.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 
 namespace
@@ -95,6 +96,22 @@ void TransferManagedObject(TypeTreeBuilder& transfer, ScriptingObjectPtr instanc
 void TransferManagedObject(SafeReader& transfer, ScriptingObjectPtr instance, ScriptingClass klass, MonoScriptCache* scriptCache)
 {
     RunManagedTransfer(&transfer, kSafeReadKey, instance, klass, scriptCache);
+}
+
+void TransferManagedObject(JsonTransferWriter& transfer, ScriptingObjectPtr instance, ScriptingClass klass, MonoScriptCache* scriptCache)
+{
+    RunManagedTransfer(&transfer, kJsonWriteKey, instance, klass, scriptCache);
+}
+
+// A script's fields are found under their former names even when the object
+// is the text's root: its class name keys the renaming as it does below.
+void TransferManagedObject(JsonTransferReader& transfer, ScriptingObjectPtr instance, ScriptingClass klass, MonoScriptCache* scriptCache)
+{
+    const char* savedTypeName = transfer.GetCurrentTypeName();
+    if (savedTypeName == nullptr && klass != nullptr)
+        transfer.SetCurrentTypeName(GetScriptingClassName(klass));
+    RunManagedTransfer(&transfer, kJsonReadKey, instance, klass, scriptCache);
+    transfer.SetCurrentTypeName(savedTypeName);
 }
 
 void RunCommandList(const SerializationCommandList& list, void* transfer, const CommandTarget& target)

@@ -18,6 +18,8 @@ class StreamBinaryWriter;
 class TypeTreeBuilder;
 class SafeReader;
 class PPtrRemapTransfer;
+class JsonTransferWriter;
+class JsonTransferReader;
 
 struct CommandWalker
 {
@@ -74,6 +76,10 @@ void TransferManagedObject(StreamBinaryReader& transfer, ScriptingObjectPtr inst
 void TransferManagedObject(PPtrRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClass klass, MonoScriptCache* scriptCache);
 void TransferManagedObject(TypeTreeBuilder& transfer, ScriptingObjectPtr instance, ScriptingClass klass, MonoScriptCache* scriptCache);
 void TransferManagedObject(SafeReader& transfer, ScriptingObjectPtr instance, ScriptingClass klass, MonoScriptCache* scriptCache);
+// JSON write (key 8) and read (9); their lists exist once the JSON module has
+// initialised (JsonSerializationModule.h).
+void TransferManagedObject(JsonTransferWriter& transfer, ScriptingObjectPtr instance, ScriptingClass klass, MonoScriptCache* scriptCache);
+void TransferManagedObject(JsonTransferReader& transfer, ScriptingObjectPtr instance, ScriptingClass klass, MonoScriptCache* scriptCache);
 
 void RunCommandList(const SerializationCommandList& list, void* transfer, const CommandTarget& target);
 // Runs the walker's commands from current to end with another target.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Serialize/Json/JsonEngineTypes.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 
 struct SerializationExecutor;
@@ -49,12 +50,3 @@ template <class Value> void CopyIntoManagedNativePart(ScriptingObjectPtr object,
     if (Value* native = static_cast<Value*>(GetManagedNativePart(object)))
         *native = value;
 }
-
-// The native form of a managed RectOffset: left, right, top, bottom.
-struct RectOffsetValue
-{
-    int32_t left = 0;
-    int32_t right = 0;
-    int32_t top = 0;
-    int32_t bottom = 0;
-};

@@ -112,7 +112,7 @@ bool SafeReadNativeValue(SafeReader& reader, const char* name, Gradient& value)
     return true;
 }
 
-bool SafeReadNativeValue(SafeReader& reader, const char* name, RectOffsetValue& value)
+bool SafeReadNativeValue(SafeReader& reader, const char* name, RectOffset& value)
 {
     return SafeReadShapedValue(reader, name, GetBuiltinRowShape(kRowRectOffset), reinterpret_cast<uint8_t*>(&value));
 }
@@ -459,7 +459,7 @@ void SetupSafeReadExecutor(SerializationExecutor& executor)
         SafeReadValueRow<kRowPropertyName>(),
         SafeReadNativeRow<AnimationCurve>(),
         SafeReadNativeRow<Gradient>(),
-        SafeReadNativeRow<RectOffsetValue>(),
+        SafeReadNativeRow<RectOffset>(),
         SafeReadPrimitiveRow<kRowSByte>(),
         ushortRow,
         SafeReadPrimitiveRow<kRowUInt32>(),

@@ -47,6 +47,8 @@ constexpr ExecutorKey kBinaryWriteKey{kExecutorBinaryWrite, 0};
 constexpr ExecutorKey kSafeReadKey{kExecutorSafeRead, 0};
 constexpr ExecutorKey kTypeTreeKey{kExecutorTypeTree, 0};
 constexpr ExecutorKey kRemapKey{kExecutorRemap, 1};
+constexpr ExecutorKey kJsonWriteKey{kExecutorJsonWrite, 0};
+constexpr ExecutorKey kJsonReadKey{kExecutorJsonRead, 0};
 
 using SerializationCallback = void (*)(const FieldDescription& description, CommandTarget& target);
 

@@ -292,3 +292,37 @@ TEST_F(GameObjectApiTest, OnlyLiveScriptComponentsAreScriptBehaviours)
     EXPECT_EQ(CallAndCatch([&] { MonoBehaviour_IsObjectMonoBehaviour(shell.Get()); }), "System.NullReferenceException: ");
 }
 } // namespace
+
+namespace
+{
+TEST_F(GameObjectApiTest, AddComponentRefusalsAreLoggedAndGiveNull)
+{
+    GameObject& native = MakeGameObject("Holder");
+    Ref<ve::GameObject> shell = Shell(native);
+    struct Case
+    {
+        const managed::Class* klass;
+        std::string message;
+    };
+    const Case cases[] = {
+        {ve::MonoBehaviour::StaticClass(),
+         "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead."},
+        {apitest::IHoverable::StaticClass(), "AddComponent asking for \"IHoverable\" which is not a Velto engine type."},
+        {ve::Component::StaticClass(), "Can't add component 'Component' to Holder because such a component is already added to the game object!"},
+        {ve::GameObject::StaticClass(), "Can't add component because 'GameObject' is not derived from Component."},
+    };
+    for (const Case& c : cases)
+    {
+        apitest::LoggedMessages logged;
+        EXPECT_FALSE(shell->AddComponent(TypeOf(c.klass).Get())) << c.klass->GetFullName().c_str();
+        EXPECT_EQ(logged.messages, std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(native.GetComponentCount(), 1u);
+
+    // An engine type of the class's name is added and its shell returned.
+    Ref<ve::Component> added = shell->AddComponent(TypeOf(ve::Behaviour::StaticClass()).Get());
+    ASSERT_TRUE(added);
+    ASSERT_EQ(native.GetComponentCount(), 2u);
+    EXPECT_EQ(Native(added.Get()), &native.GetComponentAtIndex(1));
+}
+} // namespace

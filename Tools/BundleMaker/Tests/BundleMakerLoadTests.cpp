@@ -328,6 +328,23 @@ TEST_F(BundleMakerTest, ManagerFieldsRoundTrip)
     EXPECT_EQ(LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1)->GetGraphicsAPIs().size(), 2u);
 }
 
+TEST_F(BundleMakerTest, FieldValuesOfADescriptionReadBackFromTheMadeFile)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson("{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"managers\": {\"TimeManager\": "
+                                               "{\"Fixed Timestep\": 0.05, \"m_TimeScale\": \"2.5\"}}}",
+                                               "test", description, error))
+        << error;
+    Make(description);
+    TimeManager* time = LoadAt<TimeManager>("globalgamemanagers", kTimeManagerSlot + 1);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetFixedTimestep(), 0.05f);
+    EXPECT_EQ(time->GetTimeScale(), 2.5f);
+    // Fields the description leaves out keep the maker's values.
+    EXPECT_EQ(time->GetMaximumTimestep(), TimeManager::kDefaultMaximumTimestep);
+}
+
 TEST_F(BundleMakerTest, BuildSettingsNameTheDescribedScenesInOrder)
 {
     DataFolderDescription description = MakeDefaultDataFolderDescription();
@@ -360,11 +377,9 @@ TEST_F(BundleMakerTest, RefusalsNameThePathAndWhatExists)
          "its fields are \"m_GameObject\", \"m_Target\", \"m_Asset\", \"m_Count\""},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"components\": [{\"class\": \"BundleMakerTestLink\", \"fields\": {\"m_Count\": "
          "1}}]}]}]}",
-         "test: scenes[0].objects[0].components[0].fields: ", "JSON transfer reader"},
+         "test: scenes[0].objects[0].components[0].fields: ", "\"BundleMakerTestLink\" takes no field values"},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"managers\": {\"TimeManagr\": {}}}",
          "test: managers.TimeManagr: ", "\"TimeManager\""},
-        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"managers\": {\"TimeManager\": {\"Fixed Timestep\": 0.1}}}",
-         "test: managers.TimeManager.fields: ", "JSON transfer reader"},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"assets\": [{\"kind\": \"mesh\", \"name\": \"A\"}]}",
          "test: assets[0].kind: ", "\"test-shared\""},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"layer\": 32}]}]}", "test: scenes[0].objects[0].layer: ", "0 to 31"},

@@ -326,12 +326,29 @@ TEST_F(BundleMakerScriptTest, RefusedScriptComponentsNameTheProblem)
     EXPECT_EQ(TestMover::s_Awakened, 0);
 }
 
-TEST_F(BundleMakerScriptTest, ScriptFieldValuesFromJsonWaitForTheManagedJsonRead)
+TEST_F(BundleMakerScriptTest, ReferenceThatFindsNothingIsRefused)
 {
-    const std::string error = MakeRefused(FromJson(
-        R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [{"name": "Mover", "components": [{"script": "Game.TestMover", "fields": {"speed": 3}}]}]}]})"));
-    EXPECT_NE(error.find("scripts.json: scenes[0].objects[0].components[0].fields: "), std::string::npos) << error;
-    EXPECT_NE(error.find("JSON read of managed objects"), std::string::npos) << error;
+    const std::string head = R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [{"name": "Mover", "components": [{"script": "Game.TestMover", "fields": {"target": )";
+    EXPECT_EQ(MakeRefused(FromJson(head + R"({"gameObject": "Mover/Nowhere"}}}]}]}]})")),
+              "scripts.json: scenes[0].objects[0].components[0].fields.target: no game object of the scene has the path \"Mover/Nowhere\"");
+    EXPECT_EQ(MakeRefused(FromJson(head + R"({"asset": "Nothing"}}}]}]}]})")),
+              "scripts.json: scenes[0].objects[0].components[0].fields.target: no asset is named \"Nothing\"");
+}
+
+TEST_F(BundleMakerScriptTest, ScriptFieldValuesFromJsonReadBackIntoTheLoadedInstance)
+{
+    Make(FromJson(R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [{"name": "Mover", "components": )"
+                  R"([{"script": "Game.TestMover", "fields": {"speed": 3, "label": "slow", "weights": [1, 2.5]}}]}]}]})"));
+    LoadAsThePlayer();
+    MonoBehaviour* behaviour = LoadedScriptComponent();
+    ASSERT_NE(behaviour, nullptr);
+    managed::Ref<TestMover> mover = managed::As<TestMover>(behaviour->GetInstance().Get());
+    ASSERT_TRUE(mover);
+    EXPECT_EQ(mover->speed, 3);
+    ASSERT_TRUE(mover->label);
+    EXPECT_EQ(std::string(ScriptingStringToString(mover->label.Get()).c_str()), "slow");
+    ASSERT_TRUE(mover->weights);
+    EXPECT_EQ(std::vector<float>(mover->weights->begin(), mover->weights->end()), (std::vector<float>{1.0f, 2.5f}));
 }
 } // namespace
 } // namespace bmscripts

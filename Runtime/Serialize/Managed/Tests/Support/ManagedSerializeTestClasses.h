@@ -199,9 +199,9 @@ class RectOffsetWrapper : public managed::Object
 {
     MANAGED_CLASS(RectOffsetWrapper, managed::Object)
 public:
-    RectOffsetWrapper() : m_Ptr(new RectOffsetValue()) {}
+    RectOffsetWrapper() : m_Ptr(new RectOffset()) {}
     ~RectOffsetWrapper() override { delete m_Ptr; }
-    RectOffsetValue* m_Ptr;
+    RectOffset* m_Ptr;
 };
 
 // ---- Script classes ----

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+
+class GameObject;
+
+// What the contact reports need of joints: the joint behind a kit joint, its
+// game object, the force that broke it, and its immediate destruction. The
+// joint component installs its implementation; until then the default knows
+// no joint, so no break is recorded or delivered.
+class PhysicsJointSeam
+{
+public:
+    virtual ~PhysicsJointSeam() = default;
+    // The instance id of the joint whose kit joint has this user data; 0 when
+    // none.
+    virtual InstanceID JointOfKitJoint(void* kitJointUserData) { (void)kitJointUserData; return kInstanceIDNone; }
+    virtual bool Resolves(InstanceID joint) { (void)joint; return false; }
+    // The joint's game object; null when the joint has none.
+    virtual GameObject* GetGameObject(InstanceID joint) { (void)joint; return nullptr; }
+    virtual float GetLastConstraintForceMagnitude(InstanceID joint) { (void)joint; return 0.0f; }
+    virtual void DestroyImmediate(InstanceID joint) { (void)joint; }
+};
+
+// The installed seam (the null default when none, or after installing null).
+PhysicsJointSeam& GetPhysicsJointSeam();
+void SetPhysicsJointSeam(PhysicsJointSeam* seam);
