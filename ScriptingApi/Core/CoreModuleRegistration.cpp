@@ -5,6 +5,7 @@
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
+#include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/ValueTypes.h"
 #include "ScriptingApi/Core/VeltoException.h"
 
@@ -73,6 +74,13 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<FloatLimits>();
     image.Register<Mathf>();
     image.Register<Random>();
+    image.Register<Space>();
+    image.Register<Transform>();
+    image.Register<Transform::Enumerator>();
+    image.Register<RectTransform>();
+    image.Register<RectTransform::Edge>();
+    image.Register<RectTransform::Axis>();
+    image.Register<RectTransform::ReapplyDrivenProperties>();
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Misc/BootConfig.h"
@@ -33,6 +34,7 @@
 #include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Transform/RectTransform.h"
 
 namespace
 {
@@ -109,6 +111,7 @@ bool InitializeEngine()
     InitializeManagerContext();
     InitSceneManager();
     SetSceneLoadHooks(&s_PlayerSceneLoadHooks);
+    RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
     GetEngineLifecycleCallbacks().initialize.Invoke();
