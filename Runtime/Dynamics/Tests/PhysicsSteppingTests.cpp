@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsJointSeam.h"
@@ -527,4 +529,95 @@ TEST_F(SteppingFixture, PreviousPosesOfAThousandBodiesCompleteWithoutWorkers)
     Step();
     ExpectVectorNear(bodies[999]->GetInterpolationInfo()->previousPosition, before.p);
     EXPECT_FALSE(bodies[999]->GetInterpolationInfo()->skip);
+}
+
+TEST_F(SteppingFixture, AKinematicBodyFollowsAnimationByTargetAndScriptsByTeleport)
+{
+    GameObject& gameObject = MakeGameObject("Kinematic", Vector3f(0.0f, 2.0f, 0.0f));
+    AddCollider<BoxCollider>(gameObject);
+    Rigidbody& body = AddBody(gameObject);
+    body.SetIsKinematic(true);
+    m_Manager->SyncTransforms();
+    Transform& transform = gameObject.GetTransform();
+
+    // Animation in step with physics marks its moves with change kind 64.
+    transform.SetPosition(Vector3f(1.0f, 2.0f, 0.0f));
+    const TransformAccess access = transform.GetTransformAccess();
+    access.hierarchy->systemChanged[access.index] = uint64_t(1) << GetPhysicsTransformSystems().bodyAnimation;
+    GetTransformChangeDispatch().QueueHierarchy(transform);
+    m_Manager->SyncTransforms();
+    ExpectVectorNear(body.GetActor()->GetGlobalPose().p, Vector3f(0.0f, 2.0f, 0.0f));
+    physkit::Pose target;
+    ASSERT_TRUE(body.GetActor()->GetKinematicTarget(target));
+    ExpectVectorNear(target.p, Vector3f(1.0f, 2.0f, 0.0f));
+
+    transform.SetPosition(Vector3f(3.0f, 2.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    ExpectVectorNear(body.GetActor()->GetGlobalPose().p, Vector3f(3.0f, 2.0f, 0.0f));
+}
+
+namespace
+{
+double s_SteppingClock = 0.0;
+double SteppingClock()
+{
+    return s_SteppingClock;
+}
+} // namespace
+
+TEST_F(SteppingFixture, InterpolationClampsExtrapolatesAndSkipsTeleportedBodies)
+{
+    TimeManager* time = Make<TimeManager>();
+    time->Reset();
+    s_SteppingClock = 10.0;
+    time->SetRealtimeClock(&SteppingClock);
+    time->ResetTime();
+    StoredObject<InterpolatedField> stored;
+    stored.version = 2;
+
+    GameObject& gameObject = MakeGameObject("Moving");
+    AddCollider<SphereCollider>(gameObject);
+    Rigidbody& body = AddBody(gameObject);
+    body.SetUseGravity(false);
+    for (const uint8_t mode : {uint8_t(1), uint8_t(2)})
+    {
+        stored.fields.interpolate = mode;
+        SafeReadInto(stored, body);
+        gameObject.Deactivate();
+        gameObject.Activate();
+        ASSERT_NE(body.GetInterpolationInfo(), nullptr);
+        body.SetVelocity(Vector3f(1.0f, 0.0f, 0.0f));
+        const physkit::Pose before = body.GetActor()->GetGlobalPose();
+        Step();
+        const physkit::Pose after = body.GetActor()->GetGlobalPose();
+        ASSERT_GT(after.p.x, before.p.x);
+        PhysicsSceneData& scene = DefaultScene();
+        Transform& transform = gameObject.GetTransform();
+
+        scene.m_StepTime = time->GetCurTime() + 5.0;
+        m_Manager->InterpolateTransforms();
+        if (mode == 1)
+            ExpectVectorNear(transform.GetPosition(), before.p); // t below 0 is held at 0
+        scene.m_StepTime = time->GetCurTime() - 5.0;
+        m_Manager->InterpolateTransforms();
+        if (mode == 1)
+        {
+            ExpectVectorNear(transform.GetPosition(), after.p); // t above 1 is held at 1
+        }
+        else
+        {
+            ExpectVectorNear(transform.GetPosition(), after.p + Vector3f(5.0f, 0.0f, 0.0f), 1e-3f);
+            const Quaternionf rotation = transform.GetRotation();
+            EXPECT_NEAR(std::abs(Dot(rotation, after.q)), 1.0f, 1e-5f) << "no angular velocity keeps the rotation";
+        }
+
+        const Vector3f held = transform.GetPosition();
+        body.SetPosition(Vector3f(-20.0f, 0.0f, 0.0f));
+        m_Manager->InterpolateTransforms();
+        // A teleported body waits for the next step.
+        ExpectVectorNear(transform.GetPosition(), held);
+        m_Manager->ResetInterpolatedTransformPositions();
+        body.SetPosition(Vector3f::zero);
+        m_Manager->SyncTransforms();
+    }
 }
