@@ -12,7 +12,13 @@ GLContextEntry::GLContextEntry(uintptr_t handle, GLApi& glApi, GfxDeviceGLES& de
 GLContextObject GLContextEntry::GetVertexArray()
 {
     if (api->GetCaps().gles.usesVertexArrayObjects && !api->IsVertexArray(vertexArray))
+    {
+        // A name never bound is not yet a vertex array to GL: it goes too.
+        if (vertexArray.name != 0 && vertexArray.context == api->GetContextHandle() && api->glDeleteVertexArrays != nullptr)
+            api->glDeleteVertexArrays(1, &vertexArray.name);
         vertexArray = api->GenVertexArray();
+        api->BindVertexArray(vertexArray);
+    }
     return vertexArray;
 }
 

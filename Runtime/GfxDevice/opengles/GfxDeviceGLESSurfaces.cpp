@@ -205,10 +205,11 @@ void GfxDeviceGLES::SetRenderSurfaceTextureID(RenderSurfaceBase* surface, Textur
     if (texture.m_ID == 0)
         return;
     // The alias's record copies the original's: the same GL texture under
-    // both ids. The original is found through the GL name of the source.
-    for (TextureRecordGLES* source : {GetTextureRecord(record->textureID)})
-        if (source != nullptr && record->textureID != texture)
-            RegisterTextureRecordCopy(texture, *source);
+    // both ids.
+    const TextureRecordGLES* source = record->textureID != texture ? GetTextureRecord(record->textureID) : nullptr;
+    if (source != nullptr)
+        RegisterTextureRecordCopy(texture, *source);
+    record->textureID = texture;
 }
 
 void GfxDeviceGLES::EnsureSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format)
