@@ -14,7 +14,7 @@ namespace
 {
 constexpr int kSwitchesPerFrame = 100;
 
-struct DeviceScene
+struct GLESDeviceTargetScene
 {
     GfxDeviceGLES* device = nullptr;
     RenderSurfaceBase* targets[2] = {};
@@ -22,8 +22,9 @@ struct DeviceScene
     GLuint framebuffers[2] = {};
 
     static int ShellAPI3() { return 3; }
+    static GLESDeviceTargetScene& Get();
 
-    DeviceScene()
+    GLESDeviceTargetScene()
     {
         InstallGLPlatformServices();
         GetGfxDeviceSetupServices().selectedRenderingAPI = &ShellAPI3;
@@ -45,15 +46,15 @@ struct DeviceScene
     }
 };
 
-DeviceScene& Scene()
+GLESDeviceTargetScene& GLESDeviceTargetScene::Get()
 {
-    static DeviceScene scene;
+    static GLESDeviceTargetScene scene;
     return scene;
 }
 
 void BM_GLESDeviceTargetSwitchesAndClears(benchmark::State& state)
 {
-    DeviceScene& scene = Scene();
+    GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
     if (scene.device == nullptr)
     {
         state.SkipWithError("no GL context");
@@ -76,7 +77,7 @@ BENCHMARK(BM_GLESDeviceTargetSwitchesAndClears)->Unit(benchmark::kMicrosecond);
 
 void BM_GLESRawTargetSwitchesAndClears(benchmark::State& state)
 {
-    DeviceScene& scene = Scene();
+    GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
     if (scene.device == nullptr)
     {
         state.SkipWithError("no GL context");
