@@ -11,6 +11,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
@@ -74,10 +76,18 @@ void ShowDebuggerWaitDialog(const char* message)
         PrintConsole("%s\n", message);
 }
 
+// Every completed scene load applies the current quality level again.
+void ApplyQualitySettingsAfterSceneLoad()
+{
+    if (QualitySettings* quality = GetQualitySettings())
+        quality->ApplySettings(-1, false);
+}
+
 // What scene loads ask of the modules above the scene manager.
 SceneLoadHooks MakePlayerSceneLoadHooks()
 {
     SceneLoadHooks hooks;
+    hooks.sceneLoadCompleted = &ApplyQualitySettingsAfterSceneLoad;
     hooks.afterFirstSceneLoaded = &ExecuteRuntimeInitializeOnLoadAfterSceneLoad;
     hooks.managedSceneLoaded = &InvokeManagedSceneLoaded;
     hooks.managedSceneUnloaded = &InvokeManagedSceneUnloaded;
@@ -160,8 +170,7 @@ bool InitializeEngineGraphics()
     GetPlayerShaderServices().CreateGlobalPropertySheet();
     GetTypeRegistry().CallInitializeClassGraphicsHooks();
     GetMessageHandler().BuildSupportTable();
-    if (GetPlayerHooks().loadBuiltinResources != nullptr)
-        GetPlayerHooks().loadBuiltinResources();
+    InitializeBuiltinResources();
     GetPlayerMeshServices().ResolveVertexFormats();
     Shader::GetErrorShader();
 
@@ -193,8 +202,7 @@ bool CleanupEngineGraphics()
 
     GetPlayerShaderServices().ForgetCachedShaders();
     GetPlayerMeshServices().ClearVertexFormats();
-    if (GetPlayerHooks().unloadBuiltinResources != nullptr)
-        GetPlayerHooks().unloadBuiltinResources();
+    CleanupBuiltinResources();
     GetPlayerShaderServices().DeleteGlobalPropertySheet();
     if (GetPlayerGfxDevice().Exists())
         GetPlayerGfxDevice().StopRenderThread();
