@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
@@ -81,6 +82,18 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<RectTransform::Edge>();
     image.Register<RectTransform::Axis>();
     image.Register<RectTransform::ReapplyDrivenProperties>();
+    image.Register<LogType>();
+    image.Register<IScriptLogHandler>();
+    image.Register<IScriptLogger>();
+    image.Register<ScriptLogger>();
+    image.Register<DebugLogHandler>();
+    image.Register<Debug>();
+    image.Register<VeltoLogWriter>();
+    image.Register<ClassLibraryInitializer>();
+    image.Register<UnhandledExceptionHandler>();
+    image.Register<AssertionFailedException>();
+    image.Register<Assert>();
+    image.Register<AssertionMessages>();
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/InternalCall.h"
+#include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/VeltoException.h"
 
@@ -78,6 +79,7 @@ void MonoBehaviour::Describe(managed::ClassBuilder<MonoBehaviour>& d)
     using namespace managed;
     d.Name("VeltoEngine", "MonoBehaviour", "VeltoEngine.CoreModule.dll");
     d.Method<&MonoBehaviour::IsInvokingAny>("IsInvoking");
+    d.Method<&MonoBehaviour::PrintToLog>("PrintToLog", kMethodPublic | kMethodStatic).Params({"message"});
     d.Method<&MonoBehaviour::CancelAllInvokes>("CancelInvoke");
     d.Method<&MonoBehaviour::InvokeOnce>("Invoke").Params({"methodName", "time"});
     d.Method<&MonoBehaviour::InvokeWithRepeat>("InvokeRepeating").Params({"methodName", "time", "repeatRate"});
@@ -96,6 +98,11 @@ void MonoBehaviour::Describe(managed::ClassBuilder<MonoBehaviour>& d)
     d.Method<&MonoBehaviour::GetScriptClassName>("GetScriptClassName", kMethodAssembly);
 }
 MANAGED_CLASS_DEFINE(MonoBehaviour)
+
+void MonoBehaviour::PrintToLog(managed::Object* message)
+{
+    Debug::Log(message);
+}
 
 bool MonoBehaviour::IsInvokingAny()
 {
