@@ -3,6 +3,7 @@
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
@@ -94,6 +95,8 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<AssertionFailedException>();
     image.Register<Assert>();
     image.Register<AssertionMessages>();
+    image.Register<PreferenceStoreException>();
+    image.Register<PlayerPrefs>();
 }
 } // namespace
 
