@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
+#include "Runtime/Export/UserAuthorization.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
@@ -227,6 +228,29 @@ TEST_F(ScriptBehaviourApiTest, ACompletionCallbackRunsAtMostOnceAndOperationsAre
     EXPECT_EQ(operation->GetRefCount(), 1);
     ReleaseAsyncOperation(nullptr);
     operation->Release();
+}
+
+class AskingAuthorizationDevices final : public IUserAuthorizationDevices
+{
+public:
+    UserAuthorizationStatus GetStatus(UserAuthorizationMode) override { return kUserAuthorizationNotDetermined; }
+    void RequestAccess(UserAuthorizationMode) override {}
+};
+
+TEST_F(ScriptBehaviourApiTest, ASecondAuthorizationRequestWhilePendingGivesNoManagedOperation)
+{
+    AskingAuthorizationDevices devices;
+    SetUserAuthorizationDevices(&devices);
+    apitest::LoggedMessages log;
+    Ref<ve::AsyncOperation> first = managed::As<ve::AsyncOperation>(Application_RequestUserAuthorization(kUserAuthorizationWebCam).Get());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(Application_RequestUserAuthorization(kUserAuthorizationWebCam));
+    EXPECT_EQ(log.messages, (std::vector<std::string>{"A RequestUserAuthorization is already pending."}));
+    int calls = 0;
+    first->add_completed(ve::AsyncOperation::CompletionCallback::Create([&](Ref<ve::AsyncOperation>) { ++calls; }).Get());
+    ReportUserAuthorizationAnswer();
+    EXPECT_EQ(calls, 1);
+    SetUserAuthorizationDevices(nullptr);
 }
 
 TEST_F(ScriptBehaviourApiTest, EngineEntryPointsCheckTheirPointers)

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class AsyncOperation;
+
+// Permission to use the camera and the microphone: the status the device
+// reports for each medium, and one request at a time that asks the user and
+// completes when every medium asked has answered.
+//
+// Threads: main thread (the device reports its answers there).
+
+// Mode bits of VeltoEngine.UserAuthorization.
+enum UserAuthorizationMode : int32_t
+{
+    kUserAuthorizationWebCam = 1,
+    kUserAuthorizationMicrophone = 2,
+};
+
+// Status of one medium or of a mode: not asked yet, authorised, or denied
+// (restricted, refused, or no such medium).
+enum UserAuthorizationStatus : int32_t
+{
+    kUserAuthorizationNotDetermined = 0,
+    kUserAuthorizationAuthorized = 1,
+    kUserAuthorizationDenied = 2,
+};
+
+// What the platform layer provides; without it every medium is missing
+// (denied), so requests complete at once and nothing is ever authorised.
+class IUserAuthorizationDevices
+{
+public:
+    // The status of one medium (one mode bit).
+    virtual UserAuthorizationStatus GetStatus(UserAuthorizationMode medium) = 0;
+    // Asks the user for one medium; the answer comes later through
+    // ReportUserAuthorizationAnswer.
+    virtual void RequestAccess(UserAuthorizationMode medium) = 0;
+
+protected:
+    ~IUserAuthorizationDevices() = default;
+};
+void SetUserAuthorizationDevices(IUserAuthorizationDevices* devices);
+
+// The combined status of the media of `mode`: denied when any is denied,
+// authorised when all are (and for no media at all), else not determined.
+UserAuthorizationStatus GetUserAuthorizationStatus(int32_t mode);
+
+// A new operation (the caller holds its one reference): done at once when
+// the status of `mode` is decided, else pending until every medium asked has
+// answered. Null, with "A RequestUserAuthorization is already pending."
+// logged, while an earlier request is pending.
+AsyncOperation* CreateUserAuthorizationOperation(int32_t mode);
+
+// The platform layer's report that the user answered for one medium of the
+// pending request; the last answer completes it. Ignored without one.
+void ReportUserAuthorizationAnswer();
+
+// VeltoEngine.Application::RequestUserAuthorization: the managed operation,
+// or null when the request is refused.
+ScriptingObjectRef Application_RequestUserAuthorization(int32_t mode);
+// VeltoEngine.Application::HasUserAuthorization.
+bool Application_HasUserAuthorization(int32_t mode);
