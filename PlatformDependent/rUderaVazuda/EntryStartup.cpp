@@ -19,6 +19,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
@@ -248,6 +249,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     }
 
     InstallPlayerScreenManager();
+    InstallPlayerRenderBufferServices();
     if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();

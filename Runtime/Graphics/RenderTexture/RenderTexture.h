@@ -128,6 +128,8 @@ public:
     void SetShadowSamplingMode(int mode);
     void SetMemorylessMode(int memoryless) { m_Desc.memoryless = memoryless; }
     void SetRandomWrite(bool enable) { SetFlag(kRTFlagRandomWrite, enable); }
+    // Flag bit 5 for the temporary pool: made on first use, not when handed out.
+    void SetCreateOnFirstUse(bool value) { SetFlag(kRTFlagSetFromScript, value); }
 
     const RenderTextureDesc& GetDescriptor() const { return m_Desc; }
     int GetColorFormat() const { return m_Desc.colorFormat; }

@@ -9,24 +9,13 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/RenderTexture/Tests/ActiveTargetTestSupport.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
 {
-void EnsureRenderTextureClassForTests()
-{
-    EnsureTextureClassesForTests();
-    static const bool registered = []
-    {
-        RegisterClass_RenderTexture("Core");
-        InitializeTypeRegistry();
-        return true;
-    }();
-    (void)registered;
-}
-
 // Writes down each destroyed surface, then lets the device destroy it.
 void CaptureDestroyedSurface(void* userData, RecordingGfxDevice& device, const GfxRecordedCall& call, void*)
 {
