@@ -2,6 +2,7 @@
 #include "ScriptingApi/Physics/Collision.h"
 #include "ScriptingApi/Physics/PhysicsComponents.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
+#include "ScriptingApi/Physics/PhysicsQueries.h"
 
 namespace VeltoEngine
 {
@@ -14,6 +15,15 @@ void RegisterPhysicsModuleClasses(managed::Image& image)
     image.Register<Rigidbody>();
     image.Register<ContactPoint>();
     image.Register<Collision>();
+    image.Register<ForceMode>();
+    image.Register<RigidbodyConstraints>();
+    image.Register<BoxCollider>();
+    image.Register<CapsuleCollider>();
+    image.Register<Joint>();
+    image.Register<QueryTriggerInteraction>();
+    image.Register<RaycastHit>();
+    image.Register<PhysicsScene>();
+    image.Register<Physics>();
 }
 } // namespace
 

@@ -454,7 +454,7 @@ bool RenderTexture::ValidateDescriptor(RenderTextureDesc& desc, GfxDevice& devic
             }
             break;
         case kTexDimCubeArray:
-            if (!(caps.shaderCaps & kShaderCapsCubeArrays) != 0)
+            if ((caps.shaderCaps & kShaderCapsCubeArrays) == 0)
             {
                 ErrorStringObject("RenderTexture.Create failed: CubeArray textures are not supported.", instanceID);
                 return false;

@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Export/Physics.bindings.h"
 #include "Runtime/Export/PhysicsCollision.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -54,6 +56,35 @@ ScriptingClass FindPhysicsApiClass(const char* assemblyFileName, const char* nam
     if (ScriptingClass klass = FindClassInImage(VeltoEngine::kCoreModuleAssembly, nameSpace, name))
         return klass;
     return FindClassInImage(VeltoEngine::kPhysicsModuleAssembly, nameSpace, name);
+}
+
+uint64_t s_QueryCalls = 0;
+
+// Counting doubles of the query calls, forwarding to the bindings.
+template <auto Binding, class R, class... A> R CountQuery(A... args)
+{
+    ++s_QueryCalls;
+    return Binding(args...);
+}
+
+template <auto Binding, class R, class... A> void RegisterCounting(const char* name, R (*)(A...))
+{
+    managed::AddInternalCall(name, &CountQuery<Binding, R, A...>);
+}
+
+void RegisterCountingQueryCalls()
+{
+    RegisterCounting<&PhysicsScene_Internal_RaycastTest_Injected>("VeltoEngine.PhysicsScene::Internal_RaycastTest_Injected",
+                                                                  &PhysicsScene_Internal_RaycastTest_Injected);
+    RegisterCounting<&PhysicsScene_Internal_Raycast_Injected>("VeltoEngine.PhysicsScene::Internal_Raycast_Injected",
+                                                              &PhysicsScene_Internal_Raycast_Injected);
+    RegisterCounting<&PhysicsScene_Internal_RaycastNonAlloc_Injected>("VeltoEngine.PhysicsScene::Internal_RaycastNonAlloc_Injected",
+                                                                      &PhysicsScene_Internal_RaycastNonAlloc_Injected);
+    RegisterCounting<&Physics_Internal_RaycastAll_Injected>("VeltoEngine.Physics::Internal_RaycastAll_Injected",
+                                                            &Physics_Internal_RaycastAll_Injected);
+    RegisterCounting<&Physics_Query_SphereCast_Injected>("VeltoEngine.Physics::Query_SphereCast_Injected", &Physics_Query_SphereCast_Injected);
+    RegisterCounting<&Physics_Query_CapsuleCast_Injected>("VeltoEngine.Physics::Query_CapsuleCast_Injected",
+                                                          &Physics_Query_CapsuleCast_Injected);
 }
 
 void RegisterPhysicsApiTestAssembly(managed::Image& image)
@@ -143,10 +174,16 @@ void EnsurePhysicsApiTestEnvironment()
         manager->BuildScriptingTypeTables();
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
+        RegisterCountingQueryCalls();
         InstallPhysicsScriptingModule();
         return true;
     }();
     (void)ready;
+}
+
+uint64_t QueryInternalCallCount()
+{
+    return s_QueryCalls;
 }
 
 void PhysicsApiTest::SetUp()

@@ -68,6 +68,9 @@ public:
 };
 
 void EnsurePhysicsApiTestEnvironment();
+// Calls that reached the engine's query internal calls: the environment
+// registers counting doubles in front of them.
+uint64_t QueryInternalCallCount();
 
 class PhysicsApiTest : public ::testing::Test
 {
