@@ -1,4 +1,5 @@
 #include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
@@ -97,6 +98,15 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<AssertionMessages>();
     image.Register<PreferenceStoreException>();
     image.Register<PlayerPrefs>();
+    image.Register<UserAuthorization>();
+    image.Register<InternetReachability>();
+    image.Register<ApplicationPlatform>();
+    image.Register<MemoryWarningCallback>();
+    image.Register<LogMessageCallback>();
+    image.Register<Application>();
+    image.Register<BeforeRenderCallbacks>();
+    image.Register<BeforeRenderCallbacks::OrderBlock>();
+    image.Register<Time>();
 }
 } // namespace
 

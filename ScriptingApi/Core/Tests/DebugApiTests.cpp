@@ -37,20 +37,20 @@ struct SeenRecord
 };
 
 // Every record the log hands its listeners while it lives.
-class RecordedLog
+class DebugRecordedLog
 {
 public:
-    RecordedLog() { RegisterLogCallback(&Record, this); }
-    ~RecordedLog() { UnregisterLogCallback(&Record, this); }
-    RecordedLog(const RecordedLog&) = delete;
-    RecordedLog& operator=(const RecordedLog&) = delete;
+    DebugRecordedLog() { RegisterLogCallback(&Record, this); }
+    ~DebugRecordedLog() { UnregisterLogCallback(&Record, this); }
+    DebugRecordedLog(const DebugRecordedLog&) = delete;
+    DebugRecordedLog& operator=(const DebugRecordedLog&) = delete;
 
     std::vector<SeenRecord> records;
 
 private:
     static void Record(void* userData, const LogRecord& record, LogType type, bool)
     {
-        static_cast<RecordedLog*>(userData)->records.push_back(
+        static_cast<DebugRecordedLog*>(userData)->records.push_back(
             {record.message, record.file, record.line, record.mode, record.instanceID, record.errorNumber, type});
     }
 };
@@ -117,7 +117,7 @@ TEST_F(DebugApiTest, LogTypesBecomeModeFlagsWithTheBindingsFileAndLine)
     } cases[] = {{0, 0x4100}, {1, 0x204000}, {2, 0x4200}, {3, 0x4400}, {4, 0x24000}, {7, 0x204000}};
     for (const auto& c : cases)
     {
-        RecordedLog log;
+        DebugRecordedLog log;
         ve::DebugLogHandler::Internal_Log(static_cast<ve::LogType>(c.logType), Text("typed").Get(), nullptr);
         ASSERT_EQ(log.records.size(), 1u) << c.logType;
         EXPECT_EQ(log.records[0].mode, c.mode) << c.logType;
@@ -126,7 +126,7 @@ TEST_F(DebugApiTest, LogTypesBecomeModeFlagsWithTheBindingsFileAndLine)
         EXPECT_EQ(log.records[0].errorNumber, 0);
     }
 
-    RecordedLog log;
+    DebugRecordedLog log;
     ve::Debug::Log(Text("x").Get());
     ve::Debug::Log(nullptr);
     ve::DebugLogHandler::Internal_Log(ve::LogType::Log, nullptr, nullptr);
@@ -141,7 +141,7 @@ TEST_F(DebugApiTest, ContextInstanceIDOnlyOnTheMainThreadWhileTheObjectLives)
 {
     GameObject& gameObject = MakeGameObject("Context");
     Ref<ve::Object> shell = ShellOf(&gameObject);
-    RecordedLog log;
+    DebugRecordedLog log;
     ve::Debug::LogWarningWithContext(Text("main").Get(), shell.Get());
     std::thread(
         [&]
@@ -166,7 +166,7 @@ TEST_F(DebugApiTest, FiltersByClassAndSwitch)
     Ref<managed::Exception> exception = managed::CreateException<managed::InvalidOperationException>("boom");
     auto logEveryKind = [&]
     {
-        RecordedLog log;
+        DebugRecordedLog log;
         ve::Debug::Log(Text("log").Get());
         ve::Debug::LogWarning(Text("warning").Get());
         ve::Debug::LogError(Text("error").Get());
@@ -192,7 +192,7 @@ TEST_F(DebugApiTest, FiltersByClassAndSwitch)
 
 TEST_F(DebugApiTest, MessagesFormatInTheInvariantCulture)
 {
-    RecordedLog log;
+    DebugRecordedLog log;
     ve::Debug::Log(managed::Box(1.5f).Get());
     ve::Debug::Log(managed::New<ProviderReporter>().Get());
     ASSERT_EQ(log.records.size(), 2u);
@@ -208,7 +208,7 @@ TEST_F(DebugApiTest, MessagesFormatInTheInvariantCulture)
 TEST_F(DebugApiTest, AssertionsLogOrRaise)
 {
     {
-        RecordedLog log;
+        DebugRecordedLog log;
         ve::Assert::Fail(Text("failed").Get(), nullptr);
         ve::Assert::Fail(nullptr, Text("mine").Get());
         ve::Assert::AreEqualInt(3, 3);
@@ -222,7 +222,7 @@ TEST_F(DebugApiTest, AssertionsLogOrRaise)
     }
 
     ve::Assert::set_throwOnFailure(true);
-    RecordedLog log;
+    DebugRecordedLog log;
     EXPECT_EQ(CallAndCatch([] { ve::Assert::Fail(Text("failed").Get(), Text("mine").Get()); }), "VeltoEngine.AssertionFailedException: failed\nmine");
     EXPECT_TRUE(log.records.empty());
 
@@ -252,7 +252,7 @@ TEST_F(DebugApiTest, UnhandledExceptionChainLogsOutermostFirst)
     Ref<managed::Exception> innermost = managed::New<managed::Exception>(Text("innermost").Get());
     Ref<managed::Exception> middle = managed::New<managed::Exception>(Text("middle").Get(), innermost.Get());
     Ref<managed::Exception> outer = managed::New<managed::Exception>(Text("outer").Get(), middle.Get());
-    RecordedLog log;
+    DebugRecordedLog log;
     ve::UnhandledExceptionHandler::PrintException(nullptr, outer.Get());
     ASSERT_EQ(log.records.size(), 3u);
     const char* order[] = {"outer", "middle", "innermost"};
@@ -276,7 +276,7 @@ TEST_F(DebugApiTest, ApiMessagesAndPrintReachTheLog)
 {
     GameObject& gameObject = MakeGameObject("Context");
     Ref<ve::Object> shell = ShellOf(&gameObject);
-    RecordedLog log;
+    DebugRecordedLog log;
     ve::LogFromApi(ve::ApiLogKind::Warning, "api warning", shell.Get());
     ve::LogFromApi(ve::ApiLogKind::Error, "api error", nullptr);
     ve::MonoBehaviour::PrintToLog(managed::Box(7).Get());
