@@ -21,6 +21,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
@@ -135,8 +136,7 @@ bool InitializeEngineGraphics()
     GetPlayerShaderServices().CreateGlobalPropertySheet();
     GetTypeRegistry().CallInitializeClassGraphicsHooks();
     GetMessageHandler().BuildSupportTable();
-    if (GetPlayerHooks().loadBuiltinResources != nullptr)
-        GetPlayerHooks().loadBuiltinResources();
+    InitializeBuiltinResources();
     GetPlayerMeshServices().ResolveVertexFormats();
     Shader::GetErrorShader();
 
@@ -168,8 +168,7 @@ bool CleanupEngineGraphics()
 
     GetPlayerShaderServices().ForgetCachedShaders();
     GetPlayerMeshServices().ClearVertexFormats();
-    if (GetPlayerHooks().unloadBuiltinResources != nullptr)
-        GetPlayerHooks().unloadBuiltinResources();
+    CleanupBuiltinResources();
     GetPlayerShaderServices().DeleteGlobalPropertySheet();
     if (GetPlayerGfxDevice().Exists())
         GetPlayerGfxDevice().StopRenderThread();

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -56,6 +57,7 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_MonoScript("Core");
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_InputManager("Core");
+        RegisterClass_ResourceManager("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();
