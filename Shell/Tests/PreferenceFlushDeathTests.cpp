@@ -2,6 +2,7 @@
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/UserDefaults.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Export/PlayerPrefs.bindings.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Shell/Tests/ShellScenarioSupport.h"
@@ -31,12 +32,16 @@ int32_t ReadAfresh(const char* key)
     return PlayerPrefs::GetInt(key, -1);
 }
 
-TEST_F(ShellScenarioTest, PreferencesReachStorageAtPauseResumeAndShutDown)
+TEST_F(ShellScenarioTest, PreferencesAreReadAtStartUpAndReachStorageAtPauseResumeAndShutDown)
 {
     EXPECT_SCENARIO_PASSES(
         [&]
         {
+            ios::CurrentHostConfiguration().homeFolder = Home();
+            PlayerPrefs::SetInt("VeltoGraphicsQuality", 1);
             StartPlayerOn(m_Data, Home());
+            ASSERT_NE(GetQualitySettings(), nullptr);
+            EXPECT_EQ(GetQualitySettings()->GetCurrentIndex(), 1) << "the saved quality level is read at start-up";
             VeltoRunFrame();
             PlayerPrefs::SetInt("paused", 1);
             VeltoPause(1);
