@@ -75,10 +75,18 @@ void ShowDebuggerWaitDialog(const char* message)
         PrintConsole("%s\n", message);
 }
 
+// Every completed scene load applies the current quality level again.
+void ApplyQualitySettingsAfterSceneLoad()
+{
+    if (QualitySettings* quality = GetQualitySettings())
+        quality->ApplySettings(-1, false);
+}
+
 // What scene loads ask of the modules above the scene manager.
 SceneLoadHooks MakePlayerSceneLoadHooks()
 {
     SceneLoadHooks hooks;
+    hooks.sceneLoadCompleted = &ApplyQualitySettingsAfterSceneLoad;
     hooks.afterFirstSceneLoaded = &ExecuteRuntimeInitializeOnLoadAfterSceneLoad;
     hooks.managedSceneLoaded = &InvokeManagedSceneLoaded;
     hooks.managedSceneUnloaded = &InvokeManagedSceneUnloaded;
