@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Mono/ExecutionOrder.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingStackTrace.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -80,6 +82,7 @@ bool StartScriptingRuntime(const char* configurationFolder, const char* dataFold
     options.rootDomainName = "KOVRUN Root Domain";
     options.frameworkVersion = "v4.0.30319";
     managed::InitializeRuntime();
+    InstallScriptingObjectHandles();
     bool assembliesLoaded = true;
     for (size_t i = 0; i < s_ScriptingAssemblyCount; ++i)
     {
@@ -101,6 +104,7 @@ void ShutdownScriptingRuntime()
     SetScriptingStackTraceProvider(nullptr);
     if (managed::IsRuntimeInitialized())
     {
+        SetScriptingObjectHandles(nullptr);
         managed::ShutdownRuntime();
         s_ScriptingRuntimeShutDown = true;
     }
@@ -392,6 +396,20 @@ MonoScript* MonoManager::FindScriptByName(const core::string& name) const
             return script;
     }
     return nullptr;
+}
+
+void MonoManager::ResolveScripts()
+{
+    if (GetAssemblyCount() == 0)
+        return;
+    // A load runs awake code, which may add scripts to the list: the walk
+    // goes over the ids as they were.
+    const dynamic_array<InstanceID> scripts(m_Scripts, kMemTempAlloc);
+    for (InstanceID id : scripts)
+    {
+        if (MonoScript* script = PPtr<MonoScript>::FromInstanceID(id).Get())
+            script->ResolveClass();
+    }
 }
 
 MonoManager* GetMonoManager()

@@ -78,6 +78,11 @@ public:
     // "Namespace.Class" splits at its last '.', and both parts must match; a
     // name without '.' matches the class name in any namespace.
     MonoScript* FindScriptByName(const core::string& name) const;
+    // Resolves the class of every listed script, loading the ones not in
+    // memory yet: the persistent manager awakens the scripts it reads
+    // without resolving them, so the player runs this once the assemblies
+    // are loaded. Nothing before then.
+    void ResolveScripts();
 
 private:
     void ClearAssemblyNameMap();
@@ -133,13 +138,14 @@ struct ScriptingRuntimeStartOptions
 const ScriptingRuntimeStartOptions& GetScriptingRuntimeStartOptions();
 
 // Registers every internal call (once per process), starts the runtime and
-// loads the assembly list, then makes the scripting profiler state. False
+// loads the assembly list, gives engine objects the runtime's GC handles
+// (InstallScriptingObjectHandles), then makes the scripting profiler state. False
 // when the runtime cannot start: it was shut down in this process already,
 // or an assembly of the list did not load (a registration without a name or
 // a list, or a class its image refused); the others still load.
 bool StartScriptingRuntime(const char* configurationFolder, const char* dataFolder, int argumentCount, const char* const* arguments);
-// Removes the stack-trace provider from the log, stops the runtime, frees
-// the profiler state.
+// Removes the stack-trace provider from the log, takes the GC handles back
+// from engine objects, stops the runtime, frees the profiler state.
 void ShutdownScriptingRuntime();
 
 // Exact, case-sensitive names throughout.

@@ -499,6 +499,11 @@ void AttachScriptingThread(ScriptingDomain domain)
     managed::AttachThread();
 }
 
+void DetachScriptingThread()
+{
+    managed::DetachThread();
+}
+
 bool IsScriptingThreadAttached()
 {
     return managed::IsThreadAttached();

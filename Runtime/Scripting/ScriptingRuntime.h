@@ -154,6 +154,8 @@ ScriptingObjectRef InvokeScriptingMethod(ScriptingMethod method, void* target, v
 
 ScriptingDomain GetScriptingDomain();
 void AttachScriptingThread(ScriptingDomain domain);
+// Nothing on a thread that is not attached.
+void DetachScriptingThread();
 bool IsScriptingThreadAttached();
 void CollectScriptingGarbage();
 void FreeScriptingMemory(void* memory);

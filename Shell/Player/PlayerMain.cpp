@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "Host/iOS/RunLoop.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "Shell/PlayerCommandLine.h"
 #include "Shell/PlayerScreenshots.h"
 #include "Shell/ShellPreparation.h"
@@ -103,6 +106,10 @@ int main(int argc, char** argv)
     SetNullGfxDeviceForNoGraphics(options.api == "none");
     shell.apiCandidates = candidates;
     WatchRunLength(options);
+    // The managed assemblies the runtime starts with: the engine's (a
+    // program with scripts of its own adds them with EngineAssembliesWith).
+    const std::span<const managed::AssemblyRegistration> assemblies = VeltoEngine::GetEngineAssemblies();
+    SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
 
     return VeltoShellMain(static_cast<int>(engineArguments.size()), engineArgv.data(), static_cast<int>(platformArguments.size()),
                           platformArgv.data());

@@ -8,7 +8,6 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
-#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Utilities/InitCleanup.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
@@ -54,7 +53,6 @@ bool StartBundleMakerScripting(std::string& reason)
         reason = "the managed runtime did not start (an assembly of this program could not be loaded)";
         return false;
     }
-    InstallScriptingObjectHandles();
     CreateScriptMethodNameCache();
     MonoBehaviour::InitializeClass();
     GetMessageHandler().BuildSupportTable();

@@ -14,8 +14,8 @@ void InitializeBundleMaker(void (*extraClasses)() = nullptr);
 // What writing script components needs, started once per process by the
 // first making that writes one: the initialisation records (managed-object
 // serialization among them), the managed runtime with the process's assembly
-// list (SetScriptingAssemblyRegistrationList), the managed object handles and
-// the script component's class set-up. False with the reason when the runtime
+// list (SetScriptingAssemblyRegistrationList; its start gives objects their
+// managed handles) and the script component's class set-up. False with the reason when the runtime
 // does not start.
 bool StartBundleMakerScripting(std::string& reason);
 

@@ -33,9 +33,11 @@
 #include "Runtime/Mono/ManagedAttributeCaches.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/RectTransform.h"
 
@@ -94,6 +96,28 @@ SceneLoadHooks MakePlayerSceneLoadHooks()
     return hooks;
 }
 const SceneLoadHooks s_PlayerSceneLoadHooks = MakePlayerSceneLoadHooks();
+
+// The preload thread makes the managed instances of the script components it
+// reads, so it runs attached to the managed runtime once one has started.
+void* CapturePreloadManagedDomain()
+{
+    return GetMonoManagerPtr() != nullptr && IsScriptingThreadAttached() ? GetScriptingDomain() : nullptr;
+}
+
+void AttachPreloadThread(void* domain)
+{
+    AttachScriptingThread(static_cast<ScriptingDomain>(domain));
+}
+
+PreloadManagerHooks MakePlayerPreloadHooks()
+{
+    PreloadManagerHooks hooks;
+    hooks.captureManagedDomain = &CapturePreloadManagedDomain;
+    hooks.attachThreadToManagedDomain = &AttachPreloadThread;
+    hooks.detachThreadFromManagedDomain = &DetachScriptingThread;
+    return hooks;
+}
+const PreloadManagerHooks s_PlayerPreloadHooks = MakePlayerPreloadHooks();
 } // namespace
 
 void RegisterModulesOnce()
@@ -123,6 +147,7 @@ bool InitializeEngine()
     InitializeManagerContext();
     InitSceneManager();
     SetSceneLoadHooks(&s_PlayerSceneLoadHooks);
+    SetPreloadManagerHooks(&s_PlayerPreloadHooks);
     RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
@@ -194,6 +219,7 @@ void CleanupEngine()
     CleanupAllObjects();
     CleanupSceneManager();
     SetSceneLoadHooks(nullptr);
+    SetPreloadManagerHooks(nullptr);
     DestroyClassScriptingKindTable();
     DestroyScriptMethodNameCache();
     DestroyManagedAttributeCaches();

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -266,6 +267,7 @@ bool PlayerCleanup(bool forced)
     if (hooks.stopPlatformServices != nullptr)
         hooks.stopPlatformServices();
     CleanupEngine();
+    SetIsWorldPlaying(false);
     CleanupPersistentManager();
     CleanupAsyncReadManager();
     ShutdownScriptingRuntime();

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerUtilities.h"
 #include "Runtime/Misc/VRDevice.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -91,6 +94,9 @@ void PlayerRuntimeSetup()
     GetMemoryManager().Initialize();
     GetFileSystem();
     RunInitializeCallbacks();
+    // The managed runtime starts before the engine initialises and registers
+    // the internal calls as it starts, so it must know the list by then.
+    SetNativeCallRegistrationList(&RegisterAllNativeCalls);
 }
 
 void PlayerRuntimeTeardown()
@@ -121,6 +127,9 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder)
         PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
+    // The player has no edit mode: its world plays from the first object
+    // it loads until PlayerCleanup.
+    SetIsWorldPlaying(true);
 
     // A missing archive is no error to the install itself: the player goes on
     // with loose files, but says so.
@@ -174,6 +183,10 @@ bool PlayerInitEngineGraphics()
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // The script manager has loaded its assemblies; the scripts the loads
+    // awakened have no class yet, and the scenes' script components need it.
+    if (MonoManager* scripts = GetMonoManager())
+        scripts->ResolveScripts();
 
     GetPlayerShaderServices().SetShaderTimeValues(-1.0f);
     GetPlayerGfxDevice().SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);

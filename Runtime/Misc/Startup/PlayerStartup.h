@@ -12,20 +12,22 @@ class LoadSceneOperation;
 // Threads: main thread only.
 
 // Once per process: the main thread, its temporary allocator, the file
-// system and the pending initialise/clean-up registrations.
+// system, the pending initialise/clean-up registrations and the internal-call
+// list the managed runtime's start registers.
 void PlayerRuntimeSetup();
 // Only after the set-up: the clean-up registrations in reverse, the file
 // system, the player loop, the memory manager's allocators.
 void PlayerRuntimeTeardown();
 
-// The engine without graphics, the player data archive "data.velto3d" and
-// the first global managers from "globalgamemanagers". The failure messages
-// are printed; false stops the player.
+// The engine without graphics (the world playing from here), the player data
+// archive "data.velto3d" and the first global managers from
+// "globalgamemanagers". The failure messages are printed; false stops the
+// player.
 bool PlayerInitEngineNoGraphics(const char* dataFolder);
 // The data folder PlayerInitEngineNoGraphics was given ("" before it).
 const char* GetPlayerDataFolder();
-// The graphics stage, the GPU check, the managed-debugger wait and the rest
-// of the global managers.
+// The graphics stage, the GPU check, the managed-debugger wait, the rest of
+// the global managers and the classes of the script manager's scripts.
 bool PlayerInitEngineGraphics();
 
 // Slots 0, 1, 10, 6, 11 and 16 from the file, each the object with local id

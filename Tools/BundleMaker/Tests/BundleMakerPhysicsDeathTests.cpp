@@ -1,8 +1,11 @@
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -14,12 +17,63 @@
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
+#include "ScriptingApi/Physics/Collision.h"
+#include "ScriptingApi/Physics/PhysicsComponents.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 
+namespace bmphysics
+{
+constexpr const char* kTestAssembly = "BundleMakerPhysicsTests.dll";
+
+// The ball's script: counts its "OnCollisionEnter" messages and keeps the
+// name of the other collider's game object, asked for through an internal
+// call.
+class BallProbe : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(BallProbe, VeltoEngine::MonoBehaviour)
+public:
+    void OnCollisionEnter(VeltoEngine::Collision* collision)
+    {
+        ++s_Entered;
+        if (collision != nullptr && collision->m_OtherCollider)
+            if (managed::Ref<managed::String> name = collision->m_OtherCollider->get_name())
+                s_Other = ScriptingStringToString(name.Get()).c_str();
+    }
+
+    static inline int s_Entered = 0;
+    static inline std::string s_Other;
+};
+
+void BallProbe::Describe(managed::ClassBuilder<BallProbe>& d)
+{
+    d.Name("Game", "BallProbe", kTestAssembly);
+    d.Method<&BallProbe::OnCollisionEnter>("OnCollisionEnter", managed::kMethodPrivate).Params({"collision"});
+}
+MANAGED_CLASS_DEFINE(BallProbe)
+
 namespace
 {
+void RegisterBallProbeAssembly(managed::Image& image)
+{
+    image.Register<BallProbe>();
+}
+
+// The engine's assemblies and the test's, as a program with scripts of its
+// own installs them; in both processes, so that the made script manager
+// names what the player loads.
+void InstallTestAssemblies()
+{
+    static const managed::AssemblyRegistration own[] = {{kTestAssembly, &RegisterBallProbeAssembly}};
+    static const std::vector<managed::AssemblyRegistration> assemblies = VeltoEngine::EngineAssembliesWith(own);
+    SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+}
+
 // A frame every 1/60 s on a clock the test moves.
 double s_Now = 0.0;
 double TestClock()
@@ -37,7 +91,7 @@ GameObjectDescription PlacedObject(const char* name, const Vector3f& position, s
 }
 
 // The default folder with a 20 x 1 x 20 floor box at the origin and a ball of
-// radius 0.5 with a body 3 units above it.
+// radius 0.5 with a body and the probe script 3 units above it.
 DataFolderDescription BallOverFloor()
 {
     DataFolderDescription description = MakeDefaultDataFolderDescription();
@@ -48,9 +102,11 @@ DataFolderDescription BallOverFloor()
     sphere.className = "SphereCollider";
     ComponentDescription body;
     body.className = "Rigidbody";
+    ComponentDescription probe;
+    probe.script = "Game.BallProbe";
     std::vector<GameObjectDescription>& roots = description.scenes[0].roots;
     roots.push_back(PlacedObject("Floor", Vector3f::zero, {floor}));
-    roots.push_back(PlacedObject("Ball", Vector3f(0.0f, 3.5f, 0.0f), {sphere, body}));
+    roots.push_back(PlacedObject("Ball", Vector3f(0.0f, 3.5f, 0.0f), {sphere, body, probe}));
     return description;
 }
 
@@ -81,12 +137,13 @@ protected:
     std::string m_Root;
 };
 
-TEST_F(BundleMakerPhysicsDeathTest, ABallDroppedOnTheFloorComesToRestInThePlayerLoop)
+TEST_F(BundleMakerPhysicsDeathTest, ABallDroppedOnTheFloorComesToRestInThePlayerLoopAndTellsItsScriptOnce)
 {
     const std::string folder = m_Root + "/Data";
     EXPECT_SCENARIO_PASSES(
         [&]
         {
+            InstallTestAssemblies();
             InitializeBundleMaker();
             std::string error;
             EXPECT_EQ(MakeDataFolder(BallOverFloor(), "physics", folder, ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
@@ -94,14 +151,16 @@ TEST_F(BundleMakerPhysicsDeathTest, ABallDroppedOnTheFloorComesToRestInThePlayer
     EXPECT_SCENARIO_PASSES(
         [&]
         {
+            InstallTestAssemblies();
             PlayerRuntimeSetup();
+            // The managed runtime starts before the engine, as the engine's
+            // entry functions start it.
+            ASSERT_TRUE(StartScriptingRuntime((folder + "/Managed").c_str(), folder.c_str(), 0, nullptr));
             ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.c_str()));
+            EXPECT_TRUE(IsWorldPlaying());
             ASSERT_TRUE(PlayerInitEngineGraphics());
             ASSERT_NE(GetTimeManager(), nullptr);
             GetTimeManager()->SetRealtimeClock(&TestClock);
-            // Start-up leaves the world's playing flag to whoever runs the
-            // player; the physics step runs only while it is set.
-            SetIsWorldPlaying(true);
             EXPECT_EQ(PlayerLoadFirstSceneGuarded(false), nullptr);
             GameObject* ball = FindGameObject("Ball");
             ASSERT_NE(ball, nullptr);
@@ -119,9 +178,13 @@ TEST_F(BundleMakerPhysicsDeathTest, ABallDroppedOnTheFloorComesToRestInThePlayer
             EXPECT_LT(lowest, 1.1f);
             EXPECT_NEAR(ball->GetTransform().GetPosition().y, 1.0f, 0.05f);
             EXPECT_LT(Magnitude(body->GetVelocity()), 0.05f);
+            EXPECT_EQ(BallProbe::s_Entered, 1);
+            EXPECT_EQ(BallProbe::s_Other, "Floor");
 
             EXPECT_TRUE(PlayerCleanup(true));
+            EXPECT_FALSE(IsWorldPlaying());
             PlayerRuntimeTeardown();
         });
 }
 } // namespace
+} // namespace bmphysics

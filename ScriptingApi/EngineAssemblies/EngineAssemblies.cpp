@@ -1,0 +1,34 @@
+#include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
+
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Physics/PhysicsModule.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+
+namespace VeltoEngine
+{
+namespace
+{
+void RegisterNoEngineAssemblyClasses(managed::Image&) {}
+} // namespace
+
+std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
+{
+    // Made on first use: the modules' registrations are defined in other
+    // units.
+    static const managed::AssemblyRegistration assemblies[] = {
+        {kEngineAssembly, &RegisterNoEngineAssemblyClasses},
+        kSharedInternalsModuleRegistration,
+        kCoreModuleRegistration,
+        kPhysicsModuleRegistration,
+    };
+    return assemblies;
+}
+
+std::vector<managed::AssemblyRegistration> EngineAssembliesWith(std::span<const managed::AssemblyRegistration> own)
+{
+    const std::span<const managed::AssemblyRegistration> engine = GetEngineAssemblies();
+    std::vector<managed::AssemblyRegistration> assemblies(engine.begin(), engine.end());
+    assemblies.insert(assemblies.end(), own.begin(), own.end());
+    return assemblies;
+}
+} // namespace VeltoEngine
