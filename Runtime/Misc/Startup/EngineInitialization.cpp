@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Export/SceneManager.bindings.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
+#include "Runtime/Profiler/ProfilerStatsMarkers.h"
 #include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/Shader.h"
@@ -106,6 +108,8 @@ bool InitializeEngine()
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
     SetNativeCallRegistrationList(&RegisterAllNativeCalls);
+    InstallAsyncOperationBindings();
+    GetProfilerStatsMarkers();
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();
     InitializeManagerContext();
