@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Shaders/Shader.h"
@@ -25,7 +26,7 @@ public:
 };
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component and the texture base), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base and render textures), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -37,6 +38,7 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_Shader("Core");
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_Texture("Core");
+        RegisterClass_RenderTexture("Core");
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

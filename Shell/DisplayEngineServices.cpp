@@ -4,7 +4,10 @@
 #include <new>
 #include <unordered_set>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 
@@ -87,9 +90,16 @@ void DefaultDetachCamerasFromDisplay(RenderSurfaceBase* color, RenderSurfaceBase
     (void)depth;
 }
 
+// With the OpenGL ES device the display surfaces are the device's own
+// records over the shell's GL objects; without it (tests, no graphics) they
+// are records of their own.
 RenderSurfaceBase* DefaultWrapGLSurface(RenderSurfaceBase* existing, bool color, uint32_t texture, uint32_t renderbuffer, uint32_t glFormat,
                                         const SurfaceDesc& desc)
 {
+    GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
+    if (device != nullptr && AsDefaultSurface(existing) == nullptr)
+        return device->InitRenderSurfaceGLES(existing, color, texture, renderbuffer, GLInternalFormatToGraphicsFormat(glFormat),
+                                             static_cast<int>(desc.width), static_cast<int>(desc.height), desc.samples);
     DefaultDisplaySurface* surface = ReuseOrMakeDefaultSurface(existing);
     DescribeDefaultSurface(*surface, color, desc);
     surface->glTexture = texture;
@@ -100,6 +110,9 @@ RenderSurfaceBase* DefaultWrapGLSurface(RenderSurfaceBase* existing, bool color,
 
 RenderSurfaceBase* DefaultMakeDummyDepthSurface(RenderSurfaceBase* existing, const SurfaceDesc& desc)
 {
+    GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
+    if (device != nullptr && AsDefaultSurface(existing) == nullptr)
+        return device->InitProxyRenderSurface(existing, false, static_cast<int>(desc.width), static_cast<int>(desc.height));
     DefaultDisplaySurface* surface = ReuseOrMakeDefaultSurface(existing);
     DescribeDefaultSurface(*surface, false, desc);
     surface->glTexture = 0;
@@ -114,7 +127,14 @@ void DefaultDestroyDisplaySurface(RenderSurfaceBase* surface)
     {
         LiveDefaultSurfaces().erase(record);
         delete record;
+        return;
     }
+    if (surface == nullptr)
+        return;
+    if (GfxDevice* device = GetActiveGfxDeviceGLES())
+        device->DestroyRenderSurface(surface);
+    else
+        FreeDeviceSurfaceWithoutDevice(static_cast<RenderSurfaceGLES*>(surface));
 }
 
 // Copies the source's framebuffer over the destination's, scaling with

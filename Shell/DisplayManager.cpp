@@ -160,7 +160,12 @@ void DisplayConnection::InitRendering()
             surface->layer = layer;
         }
     }
-    ios::Ref<ios::EAGLContext> context = CreateContextGLES(GetMasterContextGLES(), api);
+    // The main display draws in the master context itself, where the engine
+    // renders, so that its framebuffers are the device's; others share its
+    // sharegroup.
+    const bool isMain = DisplayManager::Exists() && DisplayManager::Instance().MainDisplay() == this;
+    ios::Ref<ios::EAGLContext> context =
+        isMain && GetMasterContextGLES() != nullptr ? ios::Ref<ios::EAGLContext>(GetMasterContextGLES()) : CreateContextGLES(GetMasterContextGLES(), api);
     if (context)
     {
         context->Retain();

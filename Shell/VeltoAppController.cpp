@@ -12,6 +12,7 @@
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Shell/DisplayManager.h"
+#include "Shell/Keyboard.h"
 
 const char* const kVeltoWillFinishLaunchingWithOptions = "kVeltoWillFinishLaunchingWithOptions";
 const char* const kVeltoDidReceiveLocalNotification = "kVeltoDidReceiveLocalNotification";
@@ -88,6 +89,8 @@ void InstallShellCallbacks()
     callbacks.screenNativeScale = &ScreenNativeScale;
     callbacks.releaseDisplayResources = &ReleaseDisplaysAtShutdown;
     callbacks.engineView = &EngineViewForTouches;
+    InstallShellKeyboard();
+    GetShellKeyboardHooks() = {&KeyboardDelegate::StartReorientation, &KeyboardDelegate::FinishReorientation};
 }
 } // namespace
 
@@ -163,6 +166,7 @@ bool VeltoAppController::DidFinishLaunching(ios::Application& application, ios::
     DisplayManager::Instance().MainDisplay()->CreateWithWindow(m_Window.Get(), m_VeltoView.Get());
     CreateUI();
     PreStartVelto();
+    KeyboardDelegate::Initialize();
     for (const ios::Ref<ios::GestureRecognizer>& recognizer : m_Window->GestureRecognizers())
         recognizer->SetDelaysTouchesBegan(false);
     return true;
@@ -243,6 +247,7 @@ void VeltoAppController::RemoveSnapshotView()
                 return;
             self->m_SnapshotView->RemoveFromSuperview();
             self->m_SnapshotView = nullptr;
+            KeyboardDelegate::Instance()->BecomeFirstResponder();
         });
 }
 

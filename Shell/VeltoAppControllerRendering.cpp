@@ -6,6 +6,7 @@
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Screen.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
+#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Shell/DisplayLinkRate.h"
 #include "Shell/DisplayManager.h"
@@ -29,11 +30,12 @@ bool TryRenderingApi(int api)
     }
     if (api != apiOpenGLES2 && api != apiOpenGLES3)
         return false;
-    ios::Ref<ios::EAGLContext> context = ios::EAGLContext::Create(api);
-    if (!context)
+    // The shell's context is the engine's master context, which the OpenGL
+    // ES device binds to.
+    if (!CreateMasterGLContext(api))
         return false;
-    state.glContext = context;
-    return true;
+    state.glContext = GetMasterGLContext();
+    return state.glContext.Get() != nullptr;
 }
 } // namespace
 

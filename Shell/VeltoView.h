@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "Host/iOS/KeyCommand.h"
 #include "Host/iOS/View.h"
 
 // A view the engine renders into: its layer class is chosen once per
@@ -64,8 +68,24 @@ public:
     void TouchesEnded(const ios::TouchSet& touches, ios::Event* event) override;
     void TouchesCancelled(const ios::TouchSet& touches, ios::Event* event) override;
 
-    // Hardware-keyboard input that arrived since the last frame.
-    void ProcessKeyboard() {}
+    // The hardware keyboard (VeltoViewKeyboard.cpp). UIKit reports key
+    // commands, presses only: the first command of a key reports it down, and
+    // the frame that finds its last command more than half a second old
+    // reports it up. No command is offered while the on-screen keyboard is
+    // being edited (status 0, which it has from launch until its first
+    // request ends), so typing goes to its text input.
+    std::vector<ios::Ref<ios::KeyCommand>> KeyCommands() override;
+    // The command list, built on the first call and kept for the process.
+    static const std::vector<ios::Ref<ios::KeyCommand>>& CreateKeyboard();
+    static bool IsValidCodeForButton(int32_t code) { return code > 0 && code < 128; }
+    // The action of every command: the key's engine code reported down
+    // unless it is held already, its time renewed.
+    static void HandleCommand(ios::KeyCommand& command);
+    // Reports up, in key order, every key whose last command is more than 0.5
+    // seconds old (once a frame).
+    void ProcessKeyboard();
+    // Forgets the pressed keys (tests).
+    static void ResetPressedKeysForTests();
 
 private:
     void InitImpl(double scaleFactor);

@@ -17,8 +17,8 @@
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/SignalInput.h"
+#include "Host/iOS/SystemKeyboard.h"
 #include "Host/iOS/SystemLog.h"
-#include "Host/iOS/TextField.h"
 #include "Host/iOS/Window.h"
 #include "Host/iOS/WindowInput.h"
 
@@ -265,6 +265,7 @@ void Application::Shutdown()
     RunLoop::Main().CancelPerforms(application.Get());
     if (Responder* first = Responder::FirstResponder())
         first->ResignFirstResponder();
+    SystemKeyboard::Main().Reset();
     application->m_Touches.Reset();
     application->m_Windows.clear();
     application->m_KeyWindow = nullptr;
@@ -395,6 +396,28 @@ void Application::Terminate()
     RunLoop::Main().Stop();
 }
 
+namespace
+{
+// The first command of the responder chain from the start that matches the
+// key exactly, else one with the same input and no modifier flags.
+Ref<KeyCommand> MatchingKeyCommand(Responder* start, const std::string& input, int64_t modifierFlags)
+{
+    Ref<KeyCommand> withoutFlags;
+    for (Responder* responder = start; responder != nullptr; responder = responder->NextResponder())
+    {
+        Ref<Responder> keepAlive(responder);
+        for (const Ref<KeyCommand>& command : responder->KeyCommands())
+        {
+            if (command->Matches(input, modifierFlags))
+                return command;
+            if (!withoutFlags && modifierFlags != 0 && command->Matches(input, 0))
+                withoutFlags = command;
+        }
+    }
+    return withoutFlags;
+}
+} // namespace
+
 bool Application::DeliverKey(const std::string& input, int64_t modifierFlags)
 {
     if (m_Terminating)
@@ -402,39 +425,26 @@ bool Application::DeliverKey(const std::string& input, int64_t modifierFlags)
     Responder* start = Responder::FirstResponder();
     if (start == nullptr && m_KeyWindow && m_KeyWindow->RootViewController() != nullptr)
         start = m_KeyWindow->RootViewController()->GetView();
-    for (Responder* responder = start; responder != nullptr; responder = responder->NextResponder())
+    if (Ref<KeyCommand> command = MatchingKeyCommand(start, input, modifierFlags))
     {
-        Ref<Responder> keepAlive(responder);
-        for (const Ref<KeyCommand>& command : responder->KeyCommands())
-        {
-            if (command->Matches(input, modifierFlags))
-            {
-                command->Perform();
-                return true;
-            }
-        }
+        command->Perform();
+        return true;
     }
-    TextField* field = dynamic_cast<TextField*>(Responder::FirstResponder());
-    if (field == nullptr || modifierFlags != 0)
+    SystemKeyboard& keyboard = SystemKeyboard::Main();
+    if (!keyboard.IsVisible() || modifierFlags != 0)
         return false;
-    Ref<TextField> keepAlive(field);
     if (input == "\r")
-        field->Return();
-    else if (input == "\b")
-        field->DeleteBackward();
-    else
-        return false;
-    return true;
+        return keyboard.PressReturn();
+    if (input == "\b")
+        return keyboard.Backspace();
+    if (input == kKeyInputEscape)
+        return keyboard.TapCancel();
+    return false;
 }
 
 bool Application::DeliverText(const std::string& text)
 {
-    TextField* field = dynamic_cast<TextField*>(Responder::FirstResponder());
-    if (m_Terminating || field == nullptr)
-        return false;
-    Ref<TextField> keepAlive(field);
-    field->InsertText(text);
-    return true;
+    return !m_Terminating && SystemKeyboard::Main().Type(text);
 }
 
 void Application::DeviceOrientationChanged(int orientation)

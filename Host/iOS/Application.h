@@ -115,12 +115,14 @@ public:
     // Input from the sources.
     bool DeliverTouch(const TouchReport& report) { return m_Touches.Deliver(report); }
     TouchDispatcher& Touches() { return m_Touches; }
-    // Runs the first key command of the responder chain (from the first
-    // responder, else from the key window's root view) that matches; answers
-    // whether one did. Return and backspace reach a text field being edited
-    // when no command takes them.
+    // Runs the key command of the responder chain (from the first responder,
+    // else from the key window's root view) that matches the key: the first
+    // with the same input and flags, else the first with the same input and
+    // no flags; answers whether one ran. Return, backspace and escape (the
+    // toolbar's Cancel) reach a text input being edited when no command takes
+    // them.
     bool DeliverKey(const std::string& input, int64_t modifierFlags);
-    // Typed text for the text field being edited; false when there is none.
+    // Typed text for the text input being edited; false when there is none.
     bool DeliverText(const std::string& text);
     // The device turned: posts the device notification and turns the
     // interface when the key window's root controller allows it.

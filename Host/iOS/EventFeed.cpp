@@ -1,5 +1,6 @@
 #include "Host/iOS/EventFeed.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "Host/iOS/HostFiles.h"
 #include "Host/iOS/KeyCommand.h"
 #include "Host/iOS/Screen.h"
+#include "Host/iOS/SystemKeyboard.h"
 #include "Host/iOS/SystemLog.h"
 #include "Host/iOS/Window.h"
 
@@ -232,15 +234,45 @@ bool ParseFeedEvent(const std::vector<std::string>& words, const std::vector<boo
         }
         return true;
     }
-    if (name == "text")
+    if (name == "text" || name == "paste")
     {
-        event->kind = Kind::kText;
+        event->kind = name == "text" ? Kind::kText : Kind::kPaste;
         if (words.size() != 3 || !quoted[2])
         {
-            *reason = "text wants one double-quoted text";
+            *reason = name + " wants one double-quoted text";
             return false;
         }
         event->text = words[2];
+        return true;
+    }
+    if (name == "select")
+    {
+        event->kind = Kind::kSelect;
+        if (words.size() != 4 || !ParseFeedInteger(words[2], &event->number) || !ParseFeedInteger(words[3], &event->length))
+        {
+            *reason = "select wants a location and a length (UTF-16 units)";
+            return false;
+        }
+        return true;
+    }
+    if (name == "backspace")
+    {
+        event->kind = Kind::kBackspace;
+        if (words.size() != 2)
+            *reason = "backspace takes no arguments";
+        return words.size() == 2;
+    }
+    if (name == "keyboard")
+    {
+        static const std::map<std::string, int> kKeyboardKeys = {
+            {"done", kFeedKeyboardDone}, {"cancel", kFeedKeyboardCancel}, {"return", kFeedKeyboardReturn}, {"dismiss", kFeedKeyboardDismiss}};
+        event->kind = Kind::kKeyboard;
+        if (words.size() != 3 || kKeyboardKeys.count(words[2]) == 0)
+        {
+            *reason = "keyboard wants done, cancel, return or dismiss";
+            return false;
+        }
+        event->number = kKeyboardKeys.at(words[2]);
         return true;
     }
     if (name == "rotate")
@@ -333,13 +365,40 @@ const struct
     {"left", &kKeyInputLeftArrow, nullptr, 0},
     {"right", &kKeyInputRightArrow, nullptr, 0},
 };
+
+bool ApplyKeyboardEvent(const FeedEvent& event)
+{
+    SystemKeyboard& keyboard = SystemKeyboard::Main();
+    switch (event.kind)
+    {
+    case FeedEvent::Kind::kPaste:
+        return keyboard.Paste(event.text);
+    case FeedEvent::Kind::kSelect:
+        return keyboard.Select(static_cast<size_t>(event.number), static_cast<size_t>(event.length));
+    case FeedEvent::Kind::kBackspace:
+        return keyboard.Backspace();
+    default:
+        break;
+    }
+    switch (event.number)
+    {
+    case kFeedKeyboardDone:
+        return keyboard.TapDone();
+    case kFeedKeyboardCancel:
+        return keyboard.TapCancel();
+    case kFeedKeyboardReturn:
+        return keyboard.PressReturn();
+    default:
+        return keyboard.Dismiss();
+    }
+}
 } // namespace
 
 bool ParseKeyName(const std::string& name, std::string* input, int64_t* modifierFlags)
 {
-    static const std::map<std::string, int64_t> kModifiers = {{"shift", kKeyModifierShift},    {"ctrl", kKeyModifierControl},
-                                                              {"alt", kKeyModifierAlternate},  {"cmd", kKeyModifierCommand},
-                                                              {"capslock", kKeyModifierAlphaShift}, {"numpad", kKeyModifierNumericPad}};
+    static const std::map<std::string, int64_t> kModifiers = {
+        {"shift", kKeyModifierShift}, {"ctrl", kKeyModifierControl},         {"alt", kKeyModifierAlternate},        {"cmd", kKeyModifierCommand},
+        {"capslock", kKeyModifierAlphaShift}, {"numpad", kKeyModifierNumericPad}, {"keypad", kKeyModifierNumericPad}};
     int64_t flags = 0;
     std::string rest = name;
     for (size_t plus; rest.size() > 1 && (plus = rest.find('+')) != std::string::npos && plus > 0;)
@@ -349,6 +408,12 @@ bool ParseKeyName(const std::string& name, std::string* input, int64_t* modifier
             return false;
         flags |= modifier->second;
         rest = rest.substr(plus + 1);
+    }
+    if (auto modifier = kModifiers.find(rest); modifier != kModifiers.end() && modifier->second != kKeyModifierNumericPad)
+    {
+        input->clear();
+        *modifierFlags = flags | modifier->second;
+        return true;
     }
     for (const auto& key : kNamedKeys)
     {
@@ -442,23 +507,56 @@ bool EventFeedSource::TakeInitialScreen(ScreenSpec* spec)
 
 double EventFeedSource::NextInputTime() const
 {
-    return IsFinished() ? kDistantFuture : m_Events[m_Next].time;
+    double next = IsFinished() ? kDistantFuture : m_Events[m_Next].time;
+    for (const HeldKey& held : m_HeldKeys)
+        next = std::min(next, held.nextRepeat);
+    return next;
 }
 
 bool EventFeedSource::Poll(double now)
 {
-    bool any = false;
     Ref<EventFeedSource> keepAlive(this);
+    bool any = RepeatHeldKeys(now);
     while (m_Next < m_Events.size() && m_Events[m_Next].time <= now + kFeedTimeSlack)
     {
         const FeedEvent event = m_Events[m_Next++];
-        Apply(event);
+        Apply(event, now);
         any = true;
     }
     return any;
 }
 
-void EventFeedSource::Apply(const FeedEvent& event)
+void EventFeedSource::HoldKey(const FeedEvent& event, double now)
+{
+    ReleaseKey(event);
+    m_HeldKeys.push_back({event.keyInput, event.keyModifierFlags, now + kKeyRepeatDelay});
+}
+
+void EventFeedSource::ReleaseKey(const FeedEvent& event)
+{
+    std::erase_if(m_HeldKeys, [&](const HeldKey& held) { return held.input == event.keyInput && held.modifierFlags == event.keyModifierFlags; });
+}
+
+bool EventFeedSource::RepeatHeldKeys(double now)
+{
+    Ref<Application> application(Application::Shared());
+    bool any = false;
+    for (size_t i = 0; i < m_HeldKeys.size(); ++i)
+    {
+        if (m_HeldKeys[i].nextRepeat > now + kFeedTimeSlack)
+            continue;
+        m_HeldKeys[i].nextRepeat += kKeyRepeatInterval;
+        if (m_HeldKeys[i].nextRepeat <= now)
+            m_HeldKeys[i].nextRepeat = now + kKeyRepeatInterval;
+        const HeldKey held = m_HeldKeys[i];
+        if (application)
+            application->DeliverKey(held.input, held.modifierFlags);
+        any = true;
+    }
+    return any;
+}
+
+void EventFeedSource::Apply(const FeedEvent& event, double now)
 {
     using Kind = FeedEvent::Kind;
     Ref<Application> application(Application::Shared());
@@ -475,13 +573,22 @@ void EventFeedSource::Apply(const FeedEvent& event)
         break;
     case Kind::kKey:
         application->DeliverKey(event.keyInput, event.keyModifierFlags);
+        HoldKey(event, now);
         break;
     case Kind::kKeyUp:
-        // Key commands report presses only.
+        // Key commands report presses only: the release just ends the repeats.
+        ReleaseKey(event);
         break;
     case Kind::kText:
         if (!application->DeliverText(event.text))
-            Log("feed line %d: no text field is being edited; text dropped", event.line);
+            Log("feed line %d: no text input is being edited; text dropped", event.line);
+        break;
+    case Kind::kPaste:
+    case Kind::kSelect:
+    case Kind::kBackspace:
+    case Kind::kKeyboard:
+        if (!ApplyKeyboardEvent(event))
+            Log("feed line %d: no text input is being edited (or it has no such button); event dropped", event.line);
         break;
     case Kind::kResign:
         application->ResignActive();

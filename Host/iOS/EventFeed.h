@@ -22,6 +22,10 @@ struct FeedEvent
         kKey,
         kKeyUp,
         kText,
+        kPaste,
+        kSelect,
+        kBackspace,
+        kKeyboard,
         kResign,
         kActivate,
         kBackground,
@@ -42,7 +46,19 @@ struct FeedEvent
     int64_t keyModifierFlags = 0;
     std::string text;
     ScreenSpec screen;
+    // kSelect: location and length; kKeyboard: the keyboard key; kRotate,
+    // kScreenDisconnect: the orientation or screen index.
     int number = 0;
+    int length = 0;
+};
+
+// The keys of the system keyboard's `keyboard` event.
+enum FeedKeyboardKey : int
+{
+    kFeedKeyboardDone,
+    kFeedKeyboardCancel,
+    kFeedKeyboardReturn,
+    kFeedKeyboardDismiss,
 };
 
 // Parses a feed: one event a line, "<seconds> <event> <arguments>", times in
@@ -57,15 +73,21 @@ bool LoadEventFeed(const std::string& path, std::vector<FeedEvent>* events, std:
 // character ("a", "Q" with shift, "/"), or "space", "tab", "return", "enter"
 // (return on the keypad), "backspace", "escape", "up", "down", "left",
 // "right", each optionally after modifiers "shift+", "ctrl+", "alt+", "cmd+",
-// "capslock+", "numpad+".
+// "capslock+", "numpad+" (or "keypad+"); or a modifier alone ("shift",
+// "ctrl", "alt", "cmd", "capslock"), whose command has an empty input.
 bool ParseKeyName(const std::string& name, std::string* input, int64_t* modifierFlags);
 
 // Runs the feed's events on the main run loop: each at the first pass whose
 // clock time is at or after its time (on the virtual clock: the first tick).
 // Events go to the shared application; "capture frame" calls the capture hook.
+// A pressed key is held: it repeats after kKeyRepeatDelay and then every
+// kKeyRepeatInterval until its `keyup`.
 class EventFeedSource : public InputSource
 {
 public:
+    static constexpr double kKeyRepeatDelay = 0.4;
+    static constexpr double kKeyRepeatInterval = 0.1;
+
     explicit EventFeedSource(std::vector<FeedEvent> events);
 
     // Applies the "screen" lines at time 0 that come before any other event
@@ -78,9 +100,19 @@ public:
     double NextInputTime() const override;
 
 private:
-    void Apply(const FeedEvent& event);
+    void Apply(const FeedEvent& event, double now);
+    void HoldKey(const FeedEvent& event, double now);
+    void ReleaseKey(const FeedEvent& event);
+    bool RepeatHeldKeys(double now);
 
+    struct HeldKey
+    {
+        std::string input;
+        int64_t modifierFlags;
+        double nextRepeat;
+    };
     std::vector<FeedEvent> m_Events;
+    std::vector<HeldKey> m_HeldKeys;
     size_t m_Next = 0;
     std::function<void()> m_CaptureHook;
 };

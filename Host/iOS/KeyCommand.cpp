@@ -9,20 +9,23 @@ const std::string kKeyInputLeftArrow = "UIKeyInputLeftArrow";
 const std::string kKeyInputRightArrow = "UIKeyInputRightArrow";
 const std::string kKeyInputEscape = "UIKeyInputEscape";
 
-const std::string* SpecialKeyInput(const std::string& text)
+namespace
+{
+bool IsSpecialKeyInput(const std::string& input)
 {
     for (const std::string* constant : {&kKeyInputUpArrow, &kKeyInputDownArrow, &kKeyInputLeftArrow, &kKeyInputRightArrow, &kKeyInputEscape})
-        if (*constant == text)
-            return constant;
-    return nullptr;
+        if (constant == &input)
+            return true;
+    return false;
 }
+} // namespace
 
 KeyCommand::KeyCommand(const std::string& input, int64_t modifierFlags, Action action)
     : m_ModifierFlags(modifierFlags), m_Action(std::move(action))
 {
-    if (const std::string* constant = SpecialKeyInput(input))
+    if (IsSpecialKeyInput(input))
     {
-        m_Input = constant;
+        m_Input = &input;
     }
     else
     {

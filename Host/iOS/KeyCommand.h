@@ -22,7 +22,7 @@ enum KeyModifierFlags : int64_t
 
 // The inputs of the keys that type no character. Each is one shared text, so
 // comparing a command's input with one of them by address (InputIs) tells the
-// key apart from any typed text.
+// key apart from any text that merely reads the same.
 extern const std::string kKeyInputUpArrow;
 extern const std::string kKeyInputDownArrow;
 extern const std::string kKeyInputLeftArrow;
@@ -36,7 +36,8 @@ class KeyCommand : public Object
 public:
     using Action = std::function<void(KeyCommand& command)>;
 
-    // An input that is one of the constants above keeps its identity.
+    // An input that is one of the constants above (that very object) keeps
+    // its identity; any other text is copied.
     KeyCommand(const std::string& input, int64_t modifierFlags, Action action);
 
     const std::string& Input() const { return *m_Input; }
@@ -51,8 +52,5 @@ private:
     int64_t m_ModifierFlags;
     Action m_Action;
 };
-
-// The constant whose text this is, or null for ordinary text.
-const std::string* SpecialKeyInput(const std::string& text);
 
 } // namespace ios

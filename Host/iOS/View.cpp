@@ -256,6 +256,20 @@ Point View::ConvertPointFrom(const Point& point, const View* view) const
     return FromRoot(root);
 }
 
+void View::AddConstraint(const Ref<LayoutConstraint>& constraint)
+{
+    if (!constraint || std::find(m_Constraints.begin(), m_Constraints.end(), constraint) != m_Constraints.end())
+        return;
+    m_Constraints.push_back(constraint);
+    constraint->Apply();
+}
+
+void View::RemoveConstraint(LayoutConstraint* constraint)
+{
+    Ref<LayoutConstraint> keepAlive(constraint);
+    m_Constraints.erase(std::remove(m_Constraints.begin(), m_Constraints.end(), keepAlive), m_Constraints.end());
+}
+
 void View::AddGestureRecognizer(const Ref<GestureRecognizer>& recognizer)
 {
     if (recognizer && std::find(m_GestureRecognizers.begin(), m_GestureRecognizers.end(), recognizer) == m_GestureRecognizers.end())

@@ -5,6 +5,7 @@
 
 #include "Host/iOS/Geometry.h"
 #include "Host/iOS/Layer.h"
+#include "Host/iOS/LayoutConstraint.h"
 #include "Host/iOS/Responder.h"
 
 namespace ios
@@ -88,6 +89,11 @@ public:
     Point ConvertPointTo(const Point& point, const View* view) const;
     Point ConvertPointFrom(const Point& point, const View* view) const;
 
+    // Installing a constraint applies it at once.
+    void AddConstraint(const Ref<LayoutConstraint>& constraint);
+    void RemoveConstraint(LayoutConstraint* constraint);
+    const std::vector<Ref<LayoutConstraint>>& Constraints() const { return m_Constraints; }
+
     void AddGestureRecognizer(const Ref<GestureRecognizer>& recognizer);
     const std::vector<Ref<GestureRecognizer>>& GestureRecognizers() const { return m_GestureRecognizers; }
 
@@ -124,6 +130,7 @@ private:
     std::vector<Ref<View>> m_Subviews;
     ViewController* m_ViewController = nullptr;
     std::vector<Ref<GestureRecognizer>> m_GestureRecognizers;
+    std::vector<Ref<LayoutConstraint>> m_Constraints;
     EdgeInsets m_SafeAreaInsets;
     bool m_Hidden = false;
     bool m_UserInteractionEnabled = true;

@@ -19,6 +19,7 @@
 #include "Host/iOS/GLPlatform.h"
 #include "Host/iOS/KeyCommand.h"
 #include "Host/iOS/Screen.h"
+#include "Host/iOS/SystemKeyboard.h"
 #include "Host/iOS/SystemLog.h"
 
 namespace ios
@@ -229,7 +230,11 @@ bool WindowInput::Poll(double)
         {
             std::string input;
             int64_t flags = 0;
-            if (KeyCommandForSdlKey(event.key.keysym.sym, event.key.keysym.mod, &input, &flags))
+            if (!KeyCommandForSdlKey(event.key.keysym.sym, event.key.keysym.mod, &input, &flags))
+                break;
+            if (flags == kKeyModifierControl && input == "v" && SystemKeyboard::Main().IsVisible())
+                PasteClipboard();
+            else
                 application->DeliverKey(input, flags);
             break;
         }
@@ -266,7 +271,29 @@ bool WindowInput::Poll(double)
             break;
         }
     }
+    ShowEditingInTitle();
     return any;
+}
+
+void WindowInput::PasteClipboard()
+{
+    char* text = SDL_GetClipboardText();
+    if (text != nullptr && text[0] != '\0')
+        SystemKeyboard::Main().Paste(text);
+    SDL_free(text);
+}
+
+void WindowInput::ShowEditingInTitle()
+{
+    const std::string editing = SystemKeyboard::Main().EditingDescription();
+    std::string title = "Velto";
+    if (SystemKeyboard::Main().IsVisible())
+        title += " \xE2\x80\x94 " + editing;
+    if (title != m_Title)
+    {
+        m_Title = title;
+        SDL_SetWindowTitle(m_Window, title.c_str());
+    }
 }
 
 } // namespace ios

@@ -15,8 +15,10 @@ namespace ios
 // The windowed run: an SDL2 window of the main screen's pixel size (points ×
 // scale) on the X11 display, whose EGL window surface the GL platform presents
 // into, and its event pump. The mouse is one direct touch, SDL finger events
-// are touches, key presses are key commands, text input goes to the text field
-// being edited; focus loss resigns, minimising enters the background,
+// are touches, key presses are key commands, text input goes to the text input
+// being edited (Backspace, Return and Escape act on it as the keyboard's keys
+// and Cancel, Ctrl+V pastes the clipboard, and the window's title shows its
+// text and selection); focus loss resigns, minimising enters the background,
 // restoring comes back to the foreground and activates, closing terminates.
 class WindowInput : public InputSource
 {
@@ -36,6 +38,8 @@ public:
 
 private:
     int FingerId(int64_t sdlFingerId, bool forget);
+    void PasteClipboard();
+    void ShowEditingInTitle();
 
     SDL_Window* m_Window = nullptr;
     double m_Scale = 1.0;
@@ -43,6 +47,7 @@ private:
     bool m_MouseDown = false;
     std::map<int64_t, int> m_Fingers;
     int m_NextFingerId = 1;
+    std::string m_Title = "Velto";
 };
 
 // The key command of an SDL key press; false for keys that have none

@@ -1,6 +1,8 @@
+#include <cstring>
 #include <deque>
 
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
@@ -36,6 +38,8 @@ MotionReadings& Motion()
     static MotionReadings readings;
     return readings;
 }
+
+bool g_KeyboardShowRequested = false;
 
 void StoreVector(float* target, float x, float y, float z)
 {
@@ -88,10 +92,35 @@ void VeltoSetTouchViewMode(void* view, int mode)
     SetViewTouchMode(static_cast<ios::View*>(view), mode);
 }
 
+ShellKeyboard& GetShellKeyboard()
+{
+    static ShellKeyboard keyboard;
+    return keyboard;
+}
+
+void RequestKeyboardShow()
+{
+    g_KeyboardShowRequested = true;
+}
+
+bool IsKeyboardShowRequested()
+{
+    return g_KeyboardShowRequested;
+}
+
+void RunDeferredShellRequests()
+{
+    if (!g_KeyboardShowRequested)
+        return;
+    g_KeyboardShowRequested = false;
+    if (GetShellKeyboard().show != nullptr)
+        GetShellKeyboard().show();
+}
+
 void VeltoRunDeferredRequests()
 {
-    // The engine raises no request for the shell yet: the on-screen
-    // keyboard's show request comes with the keyboard.
+    if (!VeltoIsEngineShutDown())
+        RunDeferredShellRequests();
 }
 
 void VeltoSetJoystickAxis(int joystick, int axis, float value)
@@ -100,16 +129,30 @@ void VeltoSetJoystickAxis(int joystick, int axis, float value)
         input->SetJoystickAxisValue(joystick, axis, value);
 }
 
+void SetPlatformKeyState(int keyCode, bool pressed)
+{
+    InputManager* input = GetInputManager();
+    if (input != nullptr)
+        input->SetKeyPressed(keyCode, pressed);
+    const bool character = keyCode >= 1 && keyCode <= 127;
+    InputEventData event(0);
+    event.type = pressed ? InputEventData::kKeyDown : InputEventData::kKeyUp;
+    event.keyCode = static_cast<uint16_t>(keyCode);
+    if (character)
+    {
+        const char* name = KeyNameFromCode(keyCode);
+        event.character = std::strlen(name) == 1 ? static_cast<char16_t>(name[0]) : static_cast<char16_t>(keyCode);
+    }
+    GetGUIEventManager().QueueEvent(event);
+    if (pressed && character && input != nullptr)
+        input->AppendInputCharacter(static_cast<char>(keyCode));
+}
+
 void VeltoSetButtonState(int keyCode, bool pressed)
 {
     if (GetPlatformPlayerSettings().disableOldInputManagerSupport || VeltoIsEngineShutDown())
         return;
-    if (InputManager* input = GetInputManager())
-        input->SetKeyPressed(keyCode, pressed);
-    InputEventData event(0);
-    event.type = pressed ? InputEventData::kKeyDown : InputEventData::kKeyUp;
-    event.keyCode = static_cast<uint16_t>(keyCode);
-    GetGUIEventManager().QueueEvent(event);
+    SetPlatformKeyState(keyCode, pressed);
 }
 
 void VeltoSetKeyState(int keyCode, bool pressed)

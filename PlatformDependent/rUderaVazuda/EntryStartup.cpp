@@ -5,6 +5,7 @@
 #include "Host/iOS/SystemLog.h"
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "PlatformDependent/rUderaVazuda/PlatformFacts.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
@@ -13,11 +14,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
@@ -54,36 +56,6 @@ core::string& DataFolderOverride()
 bool StartScriptingRuntimeDefault(const char* managedFolder, const char* dataFolder)
 {
     return StartScriptingRuntime(managedFolder, dataFolder, 0, nullptr);
-}
-
-// The OpenGL ES device is not in this build yet: its renderers get the null
-// device, so start-up and every frame run the same way. Like the device it
-// stands for, it hands each finished frame to the shell, which presents its
-// displays (nothing is drawn into them).
-class NullGfxDeviceForGLES : public NullGfxDevice
-{
-public:
-    NullGfxDeviceForGLES() : NullGfxDevice(kMemGfxDevice) {}
-    void PresentFrame() override
-    {
-        if (GetShellCallbacks().present != nullptr)
-            GetShellCallbacks().present();
-    }
-};
-
-GfxDevice* CreateNullDeviceForGLES()
-{
-    void* memory = AllocateMemory(sizeof(NullGfxDeviceForGLES), alignof(NullGfxDeviceForGLES), kMemGfxDevice,
-                                  kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    if (memory == nullptr)
-        return nullptr;
-    NullGfxDeviceForGLES* device = new (memory) NullGfxDeviceForGLES();
-    if (!device->IsConstructed())
-    {
-        DeleteGfxDevice(device);
-        return nullptr;
-    }
-    return device;
 }
 
 void TellShellGfxInited()
@@ -245,6 +217,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     }
 
     InstallPlayerScreenManager();
+    InstallPlayerRenderBufferServices();
     if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();
@@ -262,7 +235,10 @@ void VeltoStartGraphics()
     setup.physicalMemoryMB = &PhysicalMemoryMB;
     setup.gfxInited = &TellShellGfxInited;
     if (setup.createGfxDeviceGLES == nullptr)
-        setup.createGfxDeviceGLES = &CreateNullDeviceForGLES;
+    {
+        InstallGLPlatformServices();
+        setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
+    }
     if (InitializeGfxDevice() == nullptr)
         FailStartupStage("gfx device intialization failed");
 

@@ -10,6 +10,8 @@
 #include "PlatformDependent/rUderaVazuda/PlatformFacts.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 
 namespace
 {
@@ -97,6 +99,13 @@ bool QueryGLContextLost(bool* lost)
     return true;
 }
 
+std::atomic<uint64_t> s_PresentedGLFrames{0};
+
+ios::EAGLContext* GetMasterGLContext()
+{
+    return MasterContext().Get();
+}
+
 bool PresentGLFrame()
 {
     if (HasGfxDevice())
@@ -105,8 +114,19 @@ bool PresentGLFrame()
         if (stats.timingOpen)
             stats.EndRenderThreadTiming();
     }
+    s_PresentedGLFrames.fetch_add(1, std::memory_order_relaxed);
+    if (GetShellCallbacks().present != nullptr)
+    {
+        GetShellCallbacks().present();
+        return true;
+    }
     ios::EAGLContext* master = MasterContext().Get();
     return master != nullptr && master->PresentRenderbuffer(GL_RENDERBUFFER);
+}
+
+uint64_t GetPresentedGLFrameCount()
+{
+    return s_PresentedGLFrames.load(std::memory_order_relaxed);
 }
 
 void ReleasePlatformGLState()
@@ -182,6 +202,19 @@ void PlatformGLESDeviceOverGLLayer::ForgetTexture(uint32_t texture)
         gActiveGLApi->UnbindTextureEverywhere(texture);
 }
 
+void PlatformGLESDeviceOverGLLayer::AttachSurface(void* colorSurface, void* depthSurface, uint32_t framebuffer)
+{
+    if (GfxDeviceGLES* device = GetActiveGfxDeviceGLES())
+        device->AttachDisplaySurfaces(static_cast<RenderSurfaceBase*>(colorSurface), static_cast<RenderSurfaceBase*>(depthSurface),
+                                      framebuffer);
+}
+
+void PlatformGLESDeviceOverGLLayer::SetBackBuffer(void* colorSurface, void* depthSurface)
+{
+    if (GfxDeviceGLES* device = GetActiveGfxDeviceGLES())
+        device->SetBackBufferSurfaces(static_cast<RenderSurfaceBase*>(colorSurface), static_cast<RenderSurfaceBase*>(depthSurface));
+}
+
 void InstallGLPlatformServices()
 {
     static PlatformGLESDeviceOverGLLayer device;
@@ -190,4 +223,10 @@ void InstallGLPlatformServices()
     services.currentNativeContext = &CurrentNativeContextForGL;
     services.deviceGeneration = &GetDeviceGeneration;
     services.defaultVideoMemoryMB = &GetDefaultVideoMemoryMB;
+    services.createMasterContext = &CreateMasterGLContext;
+    services.makeMasterContextCurrent = &MakeMasterGLContextCurrent;
+    services.clearCurrentContext = &ClearCurrentGLContext;
+    services.queryContextLost = &QueryGLContextLost;
+    services.presentFrame = &PresentGLFrame;
+    services.releasePlatformState = &ReleasePlatformGLState;
 }

@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+namespace ios
+{
+class EAGLContext;
+}
+
 // The platform's GL context services for the OpenGL ES device, over the EAGL
 // stand-in (Host/iOS, Mesa EGL): the master context, the current native
 // context, presenting, and the facts the GL caps read. Each runs on the
@@ -17,9 +22,14 @@ bool MakeMasterGLContextCurrent();
 void ClearCurrentGLContext();
 // Always answers; the context is never lost here.
 bool QueryGLContextLost(bool* lost);
-// Closes the device's render-thread frame timing, then presents the master
-// context's bound renderbuffer.
+// The master context, null before CreateMasterGLContext made one.
+ios::EAGLContext* GetMasterGLContext();
+// Closes the device's render-thread frame timing, counts the frame, then lets
+// the shell present its displays (its present callback) or, without a shell,
+// presents the master context's bound renderbuffer.
 bool PresentGLFrame();
+// Frames handed to PresentGLFrame since the process started.
+uint64_t GetPresentedGLFrameCount();
 // Nothing is kept yet: the internal blit program's record belongs here once
 // the device has one.
 void ReleasePlatformGLState();
@@ -28,9 +38,10 @@ int GetDefaultVideoMemoryMB();
 // The device generation of a hardware model text, and of this device's model.
 int DeviceGeneration(const char* model);
 int GetDeviceGeneration();
-// Puts the current context, the device generation and the video memory in
-// the GL layer's platform services, and the shell's GLES surface entries over
-// the GL layer (done once, when the master context is first made).
+// Puts the current context, the device generation, the video memory and the
+// context operations the device uses in the GL layer's platform services, and
+// the shell's GLES surface entries over the GL layer and the device (graphics
+// start-up, and when the master context is first made).
 void InstallGLPlatformServices();
 // Releases the master context (shut-down and tests).
 void DestroyMasterGLContext();
@@ -38,10 +49,11 @@ void DestroyMasterGLContext();
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 
 // The shell's GLES surface entries over the GL layer's bound API (the latest
-// GLApi::Init): extension test, framebuffer bind through the state cache,
-// the current context's record, a texture forgotten on every unit. Without a
-// bound API they answer no and do nothing. The surface set-up and back buffer
-// stay the device's (the defaults until it overrides them).
+// GLApi::Init) and the OpenGL ES device: extension test, framebuffer bind
+// through the state cache, the current context's record, a texture forgotten
+// on every unit, a surface pair drawn through a shell framebuffer, and the
+// main pair made the back buffer. Without a bound API (or device) they answer
+// no and do nothing.
 class PlatformGLESDeviceOverGLLayer : public IPlatformGLESDevice
 {
 public:
@@ -51,4 +63,6 @@ public:
     // are ignored.
     void ContextChanged(void* context) override;
     void ForgetTexture(uint32_t texture) override;
+    void AttachSurface(void* colorSurface, void* depthSurface, uint32_t framebuffer) override;
+    void SetBackBuffer(void* colorSurface, void* depthSurface) override;
 };

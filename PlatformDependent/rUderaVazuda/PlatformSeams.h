@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class FileSystemHandler;
 
@@ -31,6 +32,27 @@ struct ShellCallbacks
     void* (*engineView)() = nullptr;
 };
 ShellCallbacks& GetShellCallbacks();
+
+// The shell's on-screen keyboard as the engine drives it (the shell installs
+// these with its callbacks; each null slot does nothing and answers the
+// keyboard's defaults before it exists: inactive, status 2 (cancelled), no
+// text, selection (0, 0)). Keyboard types are the engine's, 0 to 11.
+struct ShellKeyboard
+{
+    void (*create)(int keyboardType, bool autocorrection, bool multiline, bool secure, bool alert, const char* text, const char* placeholder,
+                   int32_t characterLimit) = nullptr;
+    void (*show)() = nullptr;
+    void (*hide)() = nullptr;
+    void (*setText)(const char* text) = nullptr;
+    std::string (*getText)() = nullptr;
+    bool (*isActive)() = nullptr;
+    int (*status)() = nullptr;
+    void (*setInputHidden)(bool hidden) = nullptr;
+    void (*setCharacterLimit)(int32_t limit) = nullptr;
+    void (*getSelection)(int32_t* location, int32_t* length) = nullptr;
+    void (*setSelection)(int32_t location, int32_t length) = nullptr;
+};
+ShellKeyboard& GetShellKeyboard();
 
 // Engine parts the entry layer calls that are not in this build yet, or
 // that tests replace to reach a failure. Each slot has a default.

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Dynamics/PhysicsQuery.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/Public/PhysicsSceneHandle.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -20,11 +21,6 @@ class Component;
 class GameObject;
 class PhysicMaterial;
 class Scene;
-
-// Answers scene queries against the physics scenes.
-class PhysicsQuery
-{
-};
 
 // A collider's warning about its own set-up, logged at the next step's flush
 // rather than while the collider builds its shapes. The entry lives in the
@@ -82,6 +78,8 @@ public:
     void SetAutoSyncTransforms(bool value) { m_AutoSyncTransforms = value; }
     void SetAutoSimulation(bool value) { m_AutoSimulation = value; }
     void SetReuseCollisionCallbacks(bool value) { m_ReuseCollisionCallbacks = value; }
+    void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
+    void SetQueriesHitBackfaces(bool value) { m_QueriesHitBackfaces = value; }
 
     // Steps the scene by `step` seconds, writes the simulated poses back into
     // the transforms and delivers the step's reports. Refused with a warning

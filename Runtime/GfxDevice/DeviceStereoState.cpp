@@ -193,6 +193,23 @@ void DeviceStereoState::UpdateViewProjection(int eye, bool upload)
         WriteMatrix(eye == kStereoEyeBoth ? 0 : 1, kStereoBlockViewProjection + 64u * storedEye, matrices.viewProjection);
 }
 
+void DeviceStereoState::UploadMonoProjection(const Matrix4x4f& deviceProjection)
+{
+    WriteMatrix(0, kStereoBlockProjection, deviceProjection);
+}
+
+void DeviceStereoState::UploadMonoView(const Matrix4x4f& view, const Matrix4x4f& inverseView, const Matrix4x4f& viewProjection)
+{
+    WriteMatrix(0, kStereoBlockView, view);
+    WriteMatrix(0, kStereoBlockInverseView, inverseView);
+    WriteMatrix(0, kStereoBlockViewProjection, viewProjection);
+}
+
+void DeviceStereoState::UploadMonoViewProjection(const Matrix4x4f& viewProjection)
+{
+    WriteMatrix(0, kStereoBlockViewProjection, viewProjection);
+}
+
 void DeviceStereoState::SetEyeViewport(int eye, const RectInt& rect, bool storeOnly)
 {
     if (!CheckStereoEye(eye, 1))

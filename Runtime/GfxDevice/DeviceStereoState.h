@@ -6,8 +6,24 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector4.h"
 
+class GfxBuffer;
 class GfxDevice;
-struct StereoDrawArguments;
+class VertexDeclaration;
+struct DrawBuffersRange;
+struct VertexStreamSource;
+
+// What a device's draw hands to the stereo state, which passes it on to the
+// back end's implementation once per eye.
+struct StereoDrawArguments
+{
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t indexStride = 2;
+    const VertexStreamSource* streams = nullptr;
+    int streamCount = 0;
+    const DrawBuffersRange* ranges = nullptr;
+    int rangeCount = 0;
+    VertexDeclaration* vertexDecl = nullptr;
+};
 
 // How a back end takes the per-eye values of single-pass stereo: viewports,
 // scissors, the active eye, the two constant blocks and the stereo draw.
@@ -89,6 +105,13 @@ public:
     // The eye's view-projection = device projection x view (eye 2: both), and
     // unless skipped, its upload into the eye's constant block.
     void UpdateViewProjection(int eye, bool upload);
+
+    // The device's own matrices changed: block 0 gets the projection at 0;
+    // the view at 128, its inverse at 256 and the view-projection at 384; or
+    // the view-projection alone at 384.
+    void UploadMonoProjection(const Matrix4x4f& deviceProjection);
+    void UploadMonoView(const Matrix4x4f& view, const Matrix4x4f& inverseView, const Matrix4x4f& viewProjection);
+    void UploadMonoViewProjection(const Matrix4x4f& viewProjection);
 
     void SetEyeViewport(int eye, const RectInt& rect, bool storeOnly);
     RectInt GetEyeViewport(int eye) const;

@@ -147,8 +147,9 @@ RenderSurfaceBase* GfxDevice::CreateRenderSurfaceAlias(TextureID texture, const 
 {
     RenderSurfaceBase* alias = AllocRenderSurface(surface.isColor);
     CopyRenderSurfaceRecord(alias, &surface);
-    alias->textureID = texture;
+    // The back end sees the original's texture id and the alias's new one.
     SetRenderSurfaceTextureID(alias, texture);
+    alias->textureID = texture;
     if (FollowsDynamicResolution(*alias))
         GetDynamicResolutionRegistry().RegisterSurface(alias);
     return alias;

@@ -134,6 +134,13 @@ struct GLCapsSection
     bool isRecentDeviceGeneration = false;
     int32_t singleChannelTextureFormat = 63;
     bool programBinaryCache = false; // always off: no program binary file is written or read
+    // Framebuffer rules of the OpenGL ES device that no driver rule sets yet:
+    // load actions invalidate even without a tiled GPU, depth and stencil are
+    // invalidated through the one depth-stencil attachment, the back buffer
+    // is cleared before it is presented.
+    bool forceFramebufferInvalidation = false;
+    bool invalidateDepthStencilTogether = false;
+    bool clearBeforePresent = false;
 };
 
 // The Metal device's own part of the caps.

@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -377,6 +378,10 @@ bool DataFolderMaker::MakeGlobalManagers(FileLayout& layout)
         }
         if (manager->IsDerivedFrom<BuildSettings>())
             FillBuildSettings(static_cast<BuildSettings&>(*manager));
+        // The six built-in levels with the class's current one: a manager as
+        // made holds no level at all.
+        if (manager->IsDerivedFrom<QualitySettings>())
+            manager->Reset();
         if (manager->IsDerivedFrom<MonoManager>())
             FillScriptManagerAssemblies(static_cast<MonoManager&>(*manager));
         layout.Place(*manager, slot + 1);

@@ -158,7 +158,7 @@ TEST_F(EventFeedTest, QuitResignsEntersTheBackgroundTerminatesAndEndsWithZero)
 TEST_F(EventFeedTest, LifecycleKeysTextAndScreensRunInOrder)
 {
     ASSERT_EQ(RunFeed("0 screen 414x896@3 rate=30\n"
-                      "0.1 key a\n0.1 keyup a\n0.1 key escape\n0.1 key b\n"
+                      "0.1 key a\n0.1 keyup a\n0.1 key escape\n0.1 key b\n0.1 keyup escape\n0.1 keyup b\n"
                       "0.2 resign\n0.3 background\n0.4 foreground\n0.5 activate\n0.6 memory-warning\n"
                       "0.7 screen-connect 1920x1080@1\n0.8 screen-disconnect 1\n"
                       "0.9 text \"ignored\"\n1 quit\n"),

@@ -245,8 +245,9 @@ TEST_F(ViewTest, KeysReachTheFirstMatchingCommandOfTheResponderChain)
     EXPECT_TRUE(m_Application->DeliverKey(kKeyInputUpArrow, 0));
     EXPECT_TRUE(m_Application->DeliverKey("5", kKeyModifierNumericPad));
     EXPECT_FALSE(m_Application->DeliverKey("5", 0));
-    EXPECT_FALSE(m_Application->DeliverKey("a", kKeyModifierShift));
-    EXPECT_EQ(view->handled, (std::vector<std::string>{"a", "up", "keypad 5"}));
+    EXPECT_FALSE(m_Application->DeliverKey("b", 0));
+    EXPECT_TRUE(m_Application->DeliverKey("a", kKeyModifierShift)) << "no shifted command: the plain one takes it";
+    EXPECT_EQ(view->handled, (std::vector<std::string>{"a", "up", "keypad 5", "a"}));
 }
 
 class LimitDelegate : public TextFieldDelegate
@@ -282,14 +283,14 @@ TEST_F(ViewTest, TheTextFieldTakesTypedTextThroughItsDelegateFilter)
     ASSERT_TRUE(field->BecomeFirstResponder());
     EXPECT_TRUE(field->IsEditing());
     EXPECT_TRUE(m_Application->DeliverText("c\xC3\xA9"));
-    EXPECT_TRUE(m_Application->DeliverText("no!"));
-    EXPECT_EQ(field->Text(), "abc\xC3\xA9");
+    EXPECT_TRUE(m_Application->DeliverText("n!o"));
+    EXPECT_EQ(field->Text(), "abc\xC3\xA9no") << "typing asks once per character";
     field->SetSelectedRange({1, 1});
     m_Application->DeliverText("X");
-    EXPECT_EQ(field->Text(), "aXc\xC3\xA9");
+    EXPECT_EQ(field->Text(), "aXc\xC3\xA9no");
     EXPECT_EQ(field->SelectedRange(), (TextRange{2, 0}));
     EXPECT_TRUE(m_Application->DeliverKey("\b", 0));
-    EXPECT_EQ(field->Text(), "ac\xC3\xA9");
+    EXPECT_EQ(field->Text(), "ac\xC3\xA9no");
     int observer = 0;
     bool posted = false;
     NotificationCenter::Default().AddObserver(&observer, kTextFieldTextDidEndEditingNotification, field.Get(), [&](const Notification&) { posted = true; });
@@ -298,7 +299,7 @@ TEST_F(ViewTest, TheTextFieldTakesTypedTextThroughItsDelegateFilter)
     EXPECT_TRUE(delegate.ended);
     EXPECT_TRUE(posted);
     EXPECT_FALSE(field->IsEditing());
-    EXPECT_EQ(delegate.asked, (std::vector<std::string>{"c\xC3\xA9", "no!", "X", ""}));
+    EXPECT_EQ(delegate.asked, (std::vector<std::string>{"c", "\xC3\xA9", "n", "!", "o", "X", ""}));
 }
 
 } // namespace

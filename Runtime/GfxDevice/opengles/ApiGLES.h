@@ -462,6 +462,23 @@ struct GLPlatformServices
     int (*deviceGeneration)() = nullptr;
     // The default video memory in MB. Null: the caps keep their value.
     int (*defaultVideoMemoryMB)() = nullptr;
+
+    // What the device needs of the platform's contexts.
+    // Makes the master context of API 2 or 3 and makes it current; true when
+    // one exists. Null: true when a context is current.
+    bool (*createMasterContext)(int api) = nullptr;
+    // Null: nothing (the current context stays).
+    bool (*makeMasterContextCurrent)() = nullptr;
+    void (*clearCurrentContext)() = nullptr;
+    // True when answered; lost tells whether the context was lost and made
+    // again. Null: answered, never lost.
+    bool (*queryContextLost)(bool* lost) = nullptr;
+    // Records the device's frame statistics and presents the frame. Null:
+    // nothing is presented (false).
+    bool (*presentFrame)() = nullptr;
+    // Releases what the platform keeps of the device's GL objects. Null:
+    // nothing.
+    void (*releasePlatformState)() = nullptr;
 };
 GLPlatformServices& GetGLPlatformServices();
 uintptr_t GetCurrentGLContextHandle();

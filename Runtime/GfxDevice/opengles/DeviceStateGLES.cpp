@@ -56,3 +56,110 @@ void DeviceStateRecordGLES::ResetBindings()
     usedTextureUnits = 0;
     activeTextureUnit = -1;
 }
+
+DeviceStateRecordGLES* gActiveDeviceStateGLES = nullptr;
+
+const DeviceDepthStateGLES* DeviceStateRecordGLES::GetDepthState(const GfxDepthState& description)
+{
+    auto found = depthStates.find(description);
+    if (found == depthStates.end())
+    {
+        DeviceDepthStateGLES state = {};
+        state.sourceState = description;
+        state.depthFunc = GLEnumTables::kCompare[description.depthFunc < 9 ? description.depthFunc : 8];
+        found = depthStates.emplace(description, state).first;
+    }
+    return &found->second;
+}
+
+const DeviceStencilStateGLES* DeviceStateRecordGLES::GetStencilState(const GfxStencilState& description)
+{
+    auto found = stencilStates.find(description);
+    if (found == stencilStates.end())
+    {
+        DeviceStencilStateGLES state = {};
+        state.sourceState = description;
+        state.gl = GLApi::ConvertDepthStencilState(GfxDepthState{}, description);
+        found = stencilStates.emplace(description, state).first;
+    }
+    return &found->second;
+}
+
+const DeviceBlendStateGLES* DeviceStateRecordGLES::GetBlendState(const GfxBlendState& description)
+{
+    auto found = blendStates.find(description);
+    if (found == blendStates.end())
+    {
+        DeviceBlendStateGLES state = {};
+        state.sourceState = description;
+        state.gl = GLApi::ConvertBlendState(description);
+        found = blendStates.emplace(description, state).first;
+    }
+    return &found->second;
+}
+
+const DeviceRasterStateGLES* DeviceStateRecordGLES::GetRasterState(const GfxRasterState& description)
+{
+    auto found = rasterStates.find(description);
+    if (found == rasterStates.end())
+    {
+        DeviceRasterStateGLES state = {};
+        state.sourceState = description;
+        found = rasterStates.emplace(description, state).first;
+    }
+    return &found->second;
+}
+
+namespace
+{
+GfxBlendState DefaultBlendDescription()
+{
+    GfxBlendState blend = {};
+    for (GfxBlendTargetState& target : blend.renderTargets)
+    {
+        target.writeMask = 15;
+        target.srcBlend = 1; // one
+        target.dstBlend = 0; // zero
+        target.srcBlendAlpha = 1;
+        target.dstBlendAlpha = 0;
+    }
+    return blend;
+}
+
+GfxStencilState DefaultStencilDescription()
+{
+    GfxStencilState stencil = {};
+    stencil.readMask = 0xFF;
+    stencil.writeMask = 0xFF;
+    stencil.stencilFuncFront = 8;
+    stencil.stencilFuncBack = 8;
+    return stencil;
+}
+
+GfxRasterState DefaultRasterDescription()
+{
+    GfxRasterState raster = {};
+    raster.cullMode = 2;
+    raster.depthClip = 1;
+    return raster;
+}
+} // namespace
+
+void DeviceStateRecordGLES::InitDefaults()
+{
+    defaultBlendState = GetBlendState(DefaultBlendDescription());
+    defaultDepthState = GetDepthState(GfxDepthState{1, 4});
+    defaultStencilState = GetStencilState(DefaultStencilDescription());
+    defaultRasterState = GetRasterState(DefaultRasterDescription());
+}
+
+void DeviceStateRecordGLES::ResetToDefaultStates(GLContextObject defaultFramebuffer, GLContextObject defaultVertexArray)
+{
+    if (api != nullptr)
+        api->ResetState(defaultFramebuffer, defaultVertexArray);
+    blendState = GetBlendState(DefaultBlendDescription());
+    stencilState = GetStencilState(DefaultStencilDescription());
+    stencilReference = 0;
+    rasterState = GetRasterState(DefaultRasterDescription());
+    depthState = nullptr;
+}

@@ -4,8 +4,11 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/DynamicResolutionRegistry.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/GfxDevice/TextureIDPool.h"
+#include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
+#include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -60,7 +63,7 @@ constexpr uint32_t kShaderCaps2DArrays = 1u << 10;
 constexpr uint32_t kShaderCapsCubeArrays = 1u << 13;
 
 int64_t s_RenderTextureMemoryTotal = 0;
-RenderTexture* s_ActiveRenderTexture = nullptr;
+List<ListNode<RenderTexture>> s_LiveRenderTextures;
 
 uint32_t MultisampleUsage(int samples)
 {
@@ -73,23 +76,36 @@ RenderTexture::RenderTexture(MemLabelId label, ObjectCreationMode mode) : Textur
     m_TextureSettings.m_WrapU = 1;
     m_TextureSettings.m_WrapV = 1;
     m_TextureSettings.m_WrapW = 1;
-    if (GfxDevice* device = CurrentGfxDevice())
-        m_SecondaryTexID = device->CreateTextureID();
+    // Like the main id: without a device the id comes from the process's pool.
+    GfxDevice* device = CurrentGfxDevice();
+    m_SecondaryTexID = device != nullptr ? device->CreateTextureID() : GetTextureIDPool().Create();
 }
 
 RenderTexture::~RenderTexture()
 {
-    if (m_SecondaryTexID.m_ID != 0)
-        if (GfxDevice* device = CurrentGfxDevice())
-            device->FreeTextureID(m_SecondaryTexID);
+    if (m_SecondaryTexID.m_ID == 0)
+        return;
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->FreeTextureID(m_SecondaryTexID);
+    else
+        GetTextureIDPool().Free(m_SecondaryTexID);
 }
 
 void RenderTexture::PrepareForDestruction()
 {
     Release();
+    if (GetRenderTextureCameraServices().targetTextureDestroyed != nullptr)
+        GetRenderTextureCameraServices().targetTextureDestroyed(this);
+    m_LiveNode.RemoveFromList();
     if (UsesSecondaryTextureID())
         Texture::EraseFromTextureIdMap(m_SecondaryTexID);
     Super::PrepareForDestruction();
+}
+
+RenderTextureCameraServices& GetRenderTextureCameraServices()
+{
+    static RenderTextureCameraServices s_Services;
+    return s_Services;
 }
 
 void RenderTexture::SanitizeDescriptor(RenderTextureDesc& desc)
@@ -125,6 +141,8 @@ void RenderTexture::AwakeAfterLoad(AwakeFromLoadMode mode)
     Super::AwakeAfterLoad(mode);
     SanitizeDescriptor(m_Desc);
     m_ResolvedColorFormat = ResolveColorFormat(m_Desc.colorFormat);
+    if (!m_LiveNode.IsInList())
+        s_LiveRenderTextures.push_back(m_LiveNode);
     RefreshTexelSizeAndMips((m_Desc.flags & kRTFlagMipMap) != 0);
 }
 
@@ -436,7 +454,7 @@ bool RenderTexture::ValidateDescriptor(RenderTextureDesc& desc, GfxDevice& devic
             }
             break;
         case kTexDimCubeArray:
-            if (!(caps.shaderCaps & kShaderCapsCubeArrays) != 0)
+            if ((caps.shaderCaps & kShaderCapsCubeArrays) == 0)
             {
                 ErrorStringObject("RenderTexture.Create failed: CubeArray textures are not supported.", instanceID);
                 return false;
@@ -688,6 +706,8 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* shareColor, RenderSurfaceB
         Texture::InsertIntoTextureIdMap(m_SecondaryTexID, this);
     device.SetRenderSurfaceName(m_ColorSurface, GetName());
     device.SetRenderSurfaceName(m_DepthSurface, GetName());
+    RenderSurfaceOwners::Register(m_ColorSurface, this);
+    RenderSurfaceOwners::Register(m_DepthSurface, this);
     SetStoredColorSpaceNoApply(sRGB ? 1 : 0);
     RefreshTexelSizeAndMips(mips);
     ApplySettings();
@@ -739,6 +759,18 @@ void RenderTexture::DestroySurfaces()
     }
 }
 
+void RenderTexture::ReleaseSurface(RenderSurfaceBase*& surface)
+{
+    if (surface == nullptr)
+        return;
+    if (GetRenderTextureCameraServices().surfaceGoesAway != nullptr)
+        GetRenderTextureCameraServices().surfaceGoesAway(surface);
+    RenderSurfaceOwners::Unregister(surface);
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->DestroyRenderSurface(surface);
+    surface = nullptr;
+}
+
 void RenderTexture::Release()
 {
     GfxDevice* device = CurrentGfxDevice();
@@ -748,10 +780,10 @@ void RenderTexture::Release()
         for (int i = 0; i < 8; ++i)
         {
             RenderSurfaceBase* active = device->GetActiveRenderColorSurface(i);
-            if (active != nullptr && (active == m_ColorSurface || active == m_ResolvedColorSurface))
+            if (active != nullptr && (active == m_ColorSurface || active == m_ResolvedColorSurface || active == m_DepthSurface))
                 colorActive = true;
         }
-        if (s_ActiveRenderTexture == this)
+        if (GetActive(0) == this)
         {
             WarnAboutRenderTexture("Releasing render texture that is set to be RenderTexture.active!", GetInstanceID());
             ResetActiveToBackBuffer();
@@ -767,11 +799,11 @@ void RenderTexture::Release()
             ResetActiveToBackBuffer();
         }
     }
-    if (s_ActiveRenderTexture == this)
-        s_ActiveRenderTexture = nullptr;
     s_RenderTextureMemoryTotal -= m_MemorySize;
     m_MemorySize = 0;
-    DestroySurfaces();
+    ReleaseSurface(m_ColorSurface);
+    ReleaseSurface(m_ResolvedColorSurface);
+    ReleaseSurface(m_DepthSurface);
 }
 
 void RenderTexture::ApplySettings()
@@ -799,62 +831,116 @@ int64_t RenderTexture::GetTotalMemorySize()
     return s_RenderTextureMemoryTotal;
 }
 
-namespace
+void RenderTexture::ReleaseAll()
 {
-// Binds one colour and one depth surface (null: the back buffer's) and sets
-// the viewport to the target's size, the screen's for the back buffer.
-void BindActiveTarget(GfxDevice& device, RenderSurfaceBase* color, RenderSurfaceBase* depth, bool allowYFlip)
-{
-    RenderTargetSetup setup{};
-    setup.color[0] = color != nullptr ? color : device.GetBackBufferColorSurface();
-    setup.depth = depth != nullptr ? depth : device.GetBackBufferDepthSurface();
-    setup.colorCount = 1;
-    setup.cubemapFace = -1;
-    device.ValidateRenderTargets(setup);
-    int width = 0;
-    int height = 0;
-    if (color != nullptr)
-    {
-        width = color->width;
-        height = color->height;
-    }
-    else if (ScreenManager* screen = GetScreenManager())
-    {
-        width = screen->GetWidth();
-        height = screen->GetHeight();
-    }
-    device.SetViewport(RectInt(0, 0, width, height));
-    device.SetInvertProjectionMatrix(allowYFlip && color != nullptr);
+    ResetActiveToBackBuffer();
+    for (ListNode<RenderTexture>& node : s_LiveRenderTextures)
+        node.GetData()->Release();
 }
-} // namespace
 
-bool RenderTexture::SetActive(RenderTexture* texture)
+size_t RenderTexture::GetLiveCount()
 {
-    if (texture == nullptr || GetCreatedOrNull(texture) == nullptr)
+    return s_LiveRenderTextures.size_slow();
+}
+
+void RenderTexture::ResolveAntiAliasedSurface(RenderTexture& destination)
+{
+    if (destination.m_ColorSurface != nullptr && m_ColorSurface != nullptr)
+        GetGfxDevice().ResolveColorSurface(m_ColorSurface, destination.m_ColorSurface);
+}
+
+void RenderTexture::DiscardSurfaceContents(bool color, bool depth)
+{
+    if (!IsCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (color)
     {
-        ResetActiveToBackBuffer();
-        return true;
+        if (m_ColorSurface != nullptr)
+            device.DiscardSurfaceContents(m_ColorSurface);
+        if (m_ResolvedColorSurface != nullptr)
+            device.DiscardSurfaceContents(m_ResolvedColorSurface);
     }
-    if (s_ActiveRenderTexture != nullptr && s_ActiveRenderTexture != texture)
-        s_ActiveRenderTexture->ResolveIfNeeded();
-    s_ActiveRenderTexture = texture;
-    BindActiveTarget(GetGfxDevice(), texture->m_ColorSurface, texture->m_DepthSurface, (texture->m_Desc.flags & kRTFlagAllowYFlip) != 0);
+    if (depth && m_DepthSurface != nullptr)
+        device.DiscardSurfaceContents(m_DepthSurface);
+}
+
+bool RenderTexture::CopyFromActiveTarget(int x, int y, int width, int height)
+{
+    if (!Create(false))
+        return false;
+    RenderSurfaceBase* destination = m_Desc.antiAliasing > 1 && m_ResolvedColorSurface != nullptr ? m_ResolvedColorSurface : m_ColorSurface;
+    if (destination == nullptr)
+        return false;
+    if ((destination->flags & kSurfaceMemoryless) != 0)
+    {
+        ErrorStringObject("Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture.", GetInstanceID());
+        return false;
+    }
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+    if (width > m_Desc.width)
+        width = m_Desc.width;
+    if (height > m_Desc.height)
+        height = m_Desc.height;
+    // A rectangle wholly left of or below the origin has nothing to grab.
+    if (width <= 0 || height <= 0)
+        return false;
+    GetGfxDevice().GrabIntoRenderTexture(destination, m_DepthSurface, x, y, width, height);
     return true;
 }
 
-RenderTexture* RenderTexture::GetActive(int index)
+int RenderTexture::GetScaledWidth() const
 {
-    // The device keeps 8 colour targets; other indices name none.
-    if (index < 0 || index >= 8)
-        return nullptr;
-    return index == 0 ? s_ActiveRenderTexture : nullptr;
+    if (!UsesDynamicScale())
+        return m_Desc.width;
+    return static_cast<int>(std::ceil(static_cast<float>(m_Desc.width) * GetDynamicResolutionRegistry().GetWidthScale()));
 }
 
-void RenderTexture::ResetActiveToBackBuffer()
+int RenderTexture::GetScaledHeight() const
 {
-    if (s_ActiveRenderTexture != nullptr)
-        s_ActiveRenderTexture->ResolveIfNeeded();
-    s_ActiveRenderTexture = nullptr;
-    if (GfxDevice* device = CurrentGfxDevice())
-        BindActiveTarget(*device, nullptr, nullptr, false);
+    if (!UsesDynamicScale())
+        return m_Desc.height;
+    return static_cast<int>(std::ceil(static_cast<float>(m_Desc.height) * GetDynamicResolutionRegistry().GetHeightScale()));
+}
+
+bool RenderTexture::NeedsYFlip() const
+{
+    return (m_Desc.flags & kRTFlagAllowYFlip) != 0 && !GetGraphicsCaps().usesOpenGLConventions;
+}
+
+void RenderTexture::ApplySurfaceState(bool value)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    if (m_ColorSurface != nullptr)
+        device->UpdateColorSurfaceSetting(m_ColorSurface, value);
+    if (m_ResolvedColorSurface != nullptr)
+        device->UpdateColorSurfaceSetting(m_ResolvedColorSurface, value);
+    if (m_DepthSurface != nullptr)
+        device->UpdateDepthSurfaceSetting(m_DepthSurface, value);
+}
+
+void RenderTexture::ApplySurfaceClearState(uint32_t mask, int filterMode, int wrapMode, bool flag, float mipBias)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    if ((mask & 0x2) != 0 && m_ColorSurface != nullptr)
+        device->UpdateColorSurfaceSampler(m_ColorSurface, filterMode, wrapMode, flag, mipBias);
+    if ((mask & 0x4) != 0 && m_ResolvedColorSurface != nullptr)
+        device->UpdateColorSurfaceSampler(m_ResolvedColorSurface, filterMode, wrapMode, flag, mipBias);
+    if ((mask & 0x8) != 0 && m_DepthSurface != nullptr)
+        device->UpdateDepthSurfaceSampler(m_DepthSurface, false, filterMode, wrapMode, flag, mipBias);
+    if ((mask & 0x10) != 0 && m_DepthSurface != nullptr)
+        device->UpdateDepthSurfaceSampler(m_DepthSurface, true, filterMode, wrapMode, flag, mipBias);
 }

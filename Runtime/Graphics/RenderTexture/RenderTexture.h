@@ -1,13 +1,28 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/TextureFormat/FormatTypes.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 struct RenderSurfaceBase;
 class GfxDevice;
 struct GraphicsCaps;
+struct RenderBufferTextureEntry;
+
+// Call flags of the active-target operations.
+enum RenderTextureActiveFlags : uint32_t
+{
+    kActiveKeepViewport = 1 << 0,
+    kActiveResolveStaying = 1 << 1,
+    kActiveDontLoadColor = 1 << 2,
+    kActiveDontLoadDepth = 1 << 3,
+    kActiveDeviceFlag4 = 1 << 4,
+    kActiveSkipResolve = 1 << 5,
+};
 
 // The descriptor scripts read and write: 44 bytes of 32-bit fields.
 struct RenderTextureDesc
@@ -113,6 +128,8 @@ public:
     void SetShadowSamplingMode(int mode);
     void SetMemorylessMode(int memoryless) { m_Desc.memoryless = memoryless; }
     void SetRandomWrite(bool enable) { SetFlag(kRTFlagRandomWrite, enable); }
+    // Flag bit 5 for the temporary pool: made on first use, not when handed out.
+    void SetCreateOnFirstUse(bool value) { SetFlag(kRTFlagSetFromScript, value); }
 
     const RenderTextureDesc& GetDescriptor() const { return m_Desc; }
     int GetColorFormat() const { return m_Desc.colorFormat; }
@@ -132,6 +149,34 @@ public:
     bool UsesDynamicScale() const;
     void GenerateMips();
     void ResolveIfNeeded();
+    // Resolves this texture's colour surface into the destination's.
+    void ResolveAntiAliasedSurface(RenderTexture& destination);
+    // Tells the device the contents may be dropped (colour covers the
+    // resolved surface too).
+    void DiscardSurfaceContents(bool color, bool depth);
+    // Grabs a part of the active target into this texture (made on demand);
+    // false when nothing was grabbed.
+    bool CopyFromActiveTarget(int x, int y, int width, int height);
+    // The size times the dynamic resolution scale, rounded up, when the
+    // texture scales dynamically.
+    int GetScaledWidth() const;
+    int GetScaledHeight() const;
+    // Whether rendering into it needs the vertical flip adjustment.
+    bool NeedsYFlip() const;
+    // Forward a value to the device's per-surface operations: ApplySurfaceState
+    // to every existing surface; ApplySurfaceClearState to those of the mask
+    // (0x2 colour, 0x4 resolved colour, 0x8 depth, 0x10 stencil).
+    void ApplySurfaceState(bool value);
+    void ApplySurfaceClearState(uint32_t mask, int filterMode, int wrapMode, bool flag, float mipBias);
+
+    // Back buffer active, then every live render texture released (the device
+    // reloads its resources).
+    static void ReleaseAll();
+    static size_t GetLiveCount();
+
+    // The temporary pool's entry of a pooled texture; null for others.
+    RenderBufferTextureEntry* GetPoolEntry() const { return m_PoolEntry; }
+    void SetPoolEntry(RenderBufferTextureEntry* entry) { m_PoolEntry = entry; }
 
     // Sanitises the descriptor in place (sizes, samples, mips of depth
     // formats, cube height).
@@ -146,11 +191,20 @@ public:
     // memory figure).
     static int64_t GetTotalMemorySize();
 
-    // The active render target: a render texture made active here, or null
-    // for the back buffer. Switching away resolves a multisampled texture.
-    static bool SetActive(RenderTexture* texture);
+    // The active render target. A null or uncreatable texture selects the
+    // back buffer; multisampled textures that stop being targets are resolved.
+    static bool SetActive(RenderTexture* texture, int mipLevel = 0, int cubeFace = -1, int depthSlice = 0, uint32_t flags = 0);
+    static bool SetActiveMultiple(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* viewportTexture,
+                                  int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
+    // The render texture owning the device's active colour surface at the
+    // index (else its active depth surface); null for the back buffer and for
+    // an index outside 0..7.
     static RenderTexture* GetActive(int index);
     static void ResetActiveToBackBuffer();
+    static RenderTargetSetup MakeSetup(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel, int cubeFace,
+                                       int depthSlice, uint32_t flags);
+    static RenderTargetSetup MakeSetupForTexture(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
+    static void ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* viewportTexture, uint32_t flags);
 
 private:
     bool RefuseWhenCreated(const char* message) const;
@@ -158,6 +212,7 @@ private:
     void RefreshTexelSizeAndMips(bool mips);
     int64_t ComputeMemorySize() const;
     void DestroySurfaces();
+    void ReleaseSurface(RenderSurfaceBase*& surface);
 
     RenderTextureDesc m_Desc;
     int32_t m_ResolvedColorFormat = 0;
@@ -168,6 +223,8 @@ private:
     int64_t m_MemorySize = 0;
     uint8_t m_UsesSecondaryTexID = 0;
     uint8_t m_MultisampleBoundDepth = 0;
+    ListNode<RenderTexture> m_LiveNode{this};
+    RenderBufferTextureEntry* m_PoolEntry = nullptr;
 };
 
 template <class TransferFunction> void RenderTexture::Transfer(TransferFunction& transfer)

@@ -23,6 +23,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
@@ -45,7 +46,6 @@
 class Camera;
 class GUIElement;
 class GUILayer;
-class QualitySettings;
 class LineRenderer;
 class Renderer;
 class Material;
@@ -176,7 +176,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(GUIElement, 133, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUILayer, 92, "Core", Behaviour, ""),
     VELTO_CLASS_BUILT(GameObject, 1, "Core", EditorExtension, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(QualitySettings, 47, "Core"),
+    VELTO_CLASS_BUILT(QualitySettings, 47, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(GlobalGameManager, 6, "Core", GameManager, ""),
     VELTO_CLASS_BUILT(GameManager, 9, "Core", Object, ""),
     VELTO_CLASS_NO_FACTORY(LineRenderer, 120, "Core", Renderer, ""),

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
@@ -133,6 +134,10 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     for (int slot : {kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot, kGraphicsSettingsSlot, kQualitySettingsSlot,
                      kRuntimeInitializeOnLoadManagerSlot})
         EXPECT_NE(GetManagerFromSlot(slot), nullptr) << slot;
+    // The quality levels are the six built-in ones with the class's current level.
+    ASSERT_NE(GetQualitySettings(), nullptr);
+    EXPECT_EQ(GetQualitySettings()->GetLevels().size(), 6u);
+    EXPECT_EQ(GetQualitySettings()->GetCurrentIndex(), 5);
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
     // Start-up preloads the built-in shaders of the shared assets.

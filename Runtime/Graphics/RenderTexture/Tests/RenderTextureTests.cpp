@@ -3,26 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicResolutionRegistry.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/RenderTexture/Tests/ActiveTargetTestSupport.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
 {
-void EnsureRenderTextureClassForTests()
-{
-    EnsureTextureClassesForTests();
-    static const bool registered = []
-    {
-        RegisterClass_RenderTexture("Core");
-        InitializeTypeRegistry();
-        return true;
-    }();
-    (void)registered;
-}
-
 // Writes down each destroyed surface, then lets the device destroy it.
 void CaptureDestroyedSurface(void* userData, RecordingGfxDevice& device, const GfxRecordedCall& call, void*)
 {
@@ -82,6 +75,7 @@ protected:
     }
 
     GraphicsCaps* m_Caps = nullptr;
+    ActiveTargetTracker m_Targets{m_Device};
 };
 
 TEST_F(RenderTextureTest, ValidationTable)
@@ -378,4 +372,286 @@ TEST_F(RenderTextureTest, AwakeAfterLoadResolvesDefaultFormats)
     hdr.SetColorFormat(9);
     hdr.AwakeAfterLoad(kAwakeLoadedFromDisk);
     EXPECT_EQ(hdr.GetResolvedColorFormat(), 2);
+}
+
+namespace
+{
+struct GrabArguments
+{
+    RenderSurfaceBase* color;
+    RenderSurfaceBase* depth;
+    int x, y, width, height;
+};
+
+std::vector<GrabArguments> Grabs(const RecordingGfxDevice& device)
+{
+    std::vector<GrabArguments> grabs;
+    for (const GfxRecordedCall& call : device.GetLog())
+        if (call.GetOperation() == kGfxOpGrabIntoRenderTexture)
+            grabs.push_back({call.Get<RenderSurfaceBase*>(0), call.Get<RenderSurfaceBase*>(1), call.Get<int>(2), call.Get<int>(3),
+                             call.Get<int>(4), call.Get<int>(5)});
+    return grabs;
+}
+
+bool FixedScreenSize(int* width, int* height)
+{
+    *width = 800;
+    *height = 600;
+    return true;
+}
+} // namespace
+
+TEST_F(RenderTextureTest, CopyFromActiveTargetCutsTheRectangleAndGrabsNothingWhenEmpty)
+{
+    struct Case
+    {
+        int x, y, width, height;
+        bool grabs;
+        int gx, gy, gw, gh;
+    };
+    const Case cases[] = {
+        {0, 0, 64, 32, true, 0, 0, 64, 32},     {4, 2, 10, 10, true, 4, 2, 10, 10},   {-4, -2, 10, 10, true, 0, 0, 6, 8},
+        {0, 0, 500, 500, true, 0, 0, 64, 32},   {-20, 0, 10, 10, false, 0, 0, 0, 0}, {0, -10, 10, 10, false, 0, 0, 0, 0},
+        {0, 0, 0, 5, false, 0, 0, 0, 0},
+    };
+    RenderTexture& texture = NewRenderTexture(64, 32);
+    for (const Case& c : cases)
+    {
+        m_Device.ClearLog();
+        EXPECT_EQ(texture.CopyFromActiveTarget(c.x, c.y, c.width, c.height), c.grabs) << c.x << "," << c.y;
+        const std::vector<GrabArguments> grabs = Grabs(m_Device);
+        ASSERT_EQ(grabs.size(), c.grabs ? 1u : 0u) << c.x << "," << c.y;
+        if (!c.grabs)
+            continue;
+        EXPECT_EQ(grabs[0].color, texture.GetColorSurface());
+        EXPECT_EQ(grabs[0].depth, texture.GetDepthSurface());
+        EXPECT_EQ((std::vector<int>{grabs[0].x, grabs[0].y, grabs[0].width, grabs[0].height}), (std::vector<int>{c.gx, c.gy, c.gw, c.gh}));
+    }
+
+    m_Caps->hasMultiSample = true;
+    RenderTexture& multisampled = NewRenderTexture(16, 16);
+    multisampled.SetAntiAliasing(2);
+    m_Device.ClearLog();
+    EXPECT_TRUE(multisampled.CopyFromActiveTarget(0, 0, 16, 16));
+    ASSERT_EQ(Grabs(m_Device).size(), 1u);
+    EXPECT_EQ(Grabs(m_Device)[0].color, multisampled.GetResolvedColorSurface());
+
+    RenderTexture& memoryless = NewRenderTexture(16, 16);
+    memoryless.SetMemorylessMode(kRTMemorylessColor);
+    LogCapture log;
+    m_Device.ClearLog();
+    EXPECT_FALSE(memoryless.CopyFromActiveTarget(0, 0, 16, 16));
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture."}));
+    EXPECT_TRUE(Grabs(m_Device).empty());
+}
+
+TEST_F(RenderTextureTest, ResolveAndDiscardReachTheDeviceOnlyWithSurfaces)
+{
+    m_Caps->hasMultiSample = true;
+    RenderTexture& source = NewRenderTexture(16, 16);
+    source.SetAntiAliasing(4);
+    RenderTexture& destination = NewRenderTexture(16, 16);
+    source.ResolveAntiAliasedSurface(destination);
+    source.DiscardSurfaceContents(true, true);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpResolveColorSurface), 0);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpDiscardSurfaceContents), 0);
+
+    ASSERT_TRUE(source.Create());
+    ASSERT_TRUE(destination.Create());
+    m_Device.ClearLog();
+    source.ResolveAntiAliasedSurface(destination);
+    ASSERT_EQ(m_Device.CountCalls(kGfxOpResolveColorSurface), 1);
+    const GfxRecordedCall& resolve = m_Device.GetCall(0);
+    EXPECT_EQ(resolve.Get<RenderSurfaceBase*>(0), source.GetColorSurface());
+    EXPECT_EQ(resolve.Get<RenderSurfaceBase*>(1), destination.GetColorSurface());
+
+    m_Device.ClearLog();
+    source.DiscardSurfaceContents(true, false);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpDiscardSurfaceContents), 2); // colour and resolved
+    m_Device.ClearLog();
+    source.DiscardSurfaceContents(false, true);
+    ASSERT_EQ(m_Device.CountCalls(kGfxOpDiscardSurfaceContents), 1);
+    EXPECT_EQ(m_Device.GetCall(0).Get<RenderSurfaceBase*&>(0), source.GetDepthSurface());
+}
+
+TEST_F(RenderTextureTest, SurfacesAreRegisteredWithTheirOwnerWhileCreated)
+{
+    RenderTexture& texture = NewRenderTexture();
+    ASSERT_TRUE(texture.Create());
+    RenderSurfaceBase* color = texture.GetColorSurface();
+    EXPECT_EQ(RenderSurfaceOwners::Find(color), &texture);
+    EXPECT_EQ(RenderSurfaceOwners::Find(texture.GetDepthSurface()), &texture);
+    EXPECT_EQ(RenderSurfaceOwners::Find(nullptr), nullptr);
+
+    RenderTexture& other = NewRenderTexture();
+    const size_t count = RenderSurfaceOwners::GetCount();
+    RenderSurfaceOwners::Register(color, &other);
+    EXPECT_EQ(RenderSurfaceOwners::GetCount(), count);
+    EXPECT_EQ(RenderSurfaceOwners::Find(color), &other);
+    RenderSurfaceOwners::Register(nullptr, &other);
+    EXPECT_EQ(RenderSurfaceOwners::GetCount(), count);
+    RenderSurfaceOwners::Register(color, &texture);
+
+    texture.Release();
+    EXPECT_EQ(RenderSurfaceOwners::Find(color), nullptr);
+    EXPECT_EQ(RenderSurfaceOwners::GetCount(), count - 2);
+}
+
+TEST_F(RenderTextureTest, ActiveTargetFollowsTheDeviceAndResolvesLeavingTextures)
+{
+    EXPECT_TRUE(RenderTexture::SetActive(nullptr));
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+
+    m_Caps->hasMultiSample = true;
+    RenderTexture& multisampled = NewRenderTexture(32, 32);
+    multisampled.SetAntiAliasing(4);
+    RenderTexture& plain = NewRenderTexture(32, 32);
+    ASSERT_TRUE(RenderTexture::SetActive(&multisampled));
+    EXPECT_EQ(RenderTexture::GetActive(0), &multisampled);
+    // No colour surface at index 1: the active depth surface answers.
+    EXPECT_EQ(RenderTexture::GetActive(1), &multisampled);
+
+    // Staying active: no resolve unless call bit 1 asks for it.
+    m_Device.ClearLog();
+    RenderTexture::SetActive(&multisampled);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpResolveColorSurface), 0);
+    RenderTexture::SetActive(&multisampled, 0, -1, 0, kActiveResolveStaying);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpResolveColorSurface), 1);
+
+    m_Device.ClearLog();
+    RenderTexture::SetActive(&plain);
+    ASSERT_EQ(m_Device.CountCalls(kGfxOpResolveColorSurface), 1);
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+    {
+        if (call.GetOperation() == kGfxOpResolveColorSurface)
+        {
+            EXPECT_EQ(call.Get<RenderSurfaceBase*>(1), multisampled.GetResolvedColorSurface());
+        }
+    }
+    EXPECT_EQ(RenderTexture::GetActive(0), &plain);
+
+    // Bit 5 skips the resolve step.
+    RenderTexture::SetActive(&multisampled);
+    m_Device.ClearLog();
+    RenderTexture::SetActive(&plain, 0, -1, 0, kActiveSkipResolve);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpResolveColorSurface), 0);
+}
+
+TEST_F(RenderTextureTest, MipLevelsAreClampedToTheTexture)
+{
+    RenderTexture& texture = NewRenderTexture(64, 64);
+    texture.SetMipMap(true);
+    ASSERT_TRUE(texture.Create());
+    const struct
+    {
+        int asked, bound;
+        RectInt viewport;
+    } cases[] = {{2, 2, RectInt(0, 0, 16, 16)}, {12, 6, RectInt(0, 0, 1, 1)}, {-3, 0, RectInt(0, 0, 64, 64)}};
+    for (const auto& c : cases)
+    {
+        RenderTexture::SetActive(&texture, c.asked);
+        EXPECT_EQ(m_Targets.setup.mipLevel, c.bound) << c.asked;
+        EXPECT_EQ(m_Targets.viewport, c.viewport) << c.asked;
+    }
+    RenderTexture& noMips = NewRenderTexture(64, 64);
+    RenderTexture::SetActive(&noMips, 3);
+    EXPECT_EQ(m_Targets.setup.mipLevel, 0);
+}
+
+TEST_F(RenderTextureTest, CallFlagsMapToSetupFlagsAndLoadActions)
+{
+    RenderTexture& texture = NewRenderTexture();
+    ASSERT_TRUE(texture.Create());
+    const struct
+    {
+        uint32_t call;
+        int32_t setup;
+        uint8_t colorLoad, depthLoad;
+    } cases[] = {
+        {0, 0, 0, 0},           {1u << 0, 0, 0, 0},       {1u << 1, 1 << 3, 0, 0},       {1u << 2, 1 << 0, 2, 0},
+        {1u << 3, 1 << 1, 0, 2}, {1u << 4, 1 << 4, 0, 0}, {1u << 5, 1 << 5, 0, 0}, {0x3F, 0x3B, 2, 2},
+    };
+    for (const auto& c : cases)
+    {
+        texture.GetColorSurface()->loadAction = texture.GetDepthSurface()->loadAction = kLoadActionLoad;
+        const RenderTargetSetup setup = RenderTexture::MakeSetupForTexture(&texture, 0, -1, 0, c.call);
+        EXPECT_EQ(setup.flags, c.setup) << c.call;
+        EXPECT_EQ(setup.colorLoadAction[0], c.colorLoad) << c.call;
+        EXPECT_EQ(setup.depthLoadAction, c.depthLoad) << c.call;
+    }
+
+    // Pending actions travel with the set-up and read back 0 afterwards,
+    // except on memoryless surfaces.
+    texture.GetColorSurface()->loadAction = kLoadActionClear;
+    texture.GetColorSurface()->storeAction = kStoreActionDontCare;
+    const RenderTargetSetup setup = RenderTexture::MakeSetupForTexture(&texture, 0, -1, 0, 0);
+    EXPECT_EQ(setup.colorLoadAction[0], kLoadActionClear);
+    EXPECT_EQ(setup.colorStoreAction[0], kStoreActionDontCare);
+    EXPECT_EQ(texture.GetColorSurface()->loadAction, 0);
+    EXPECT_EQ(texture.GetColorSurface()->storeAction, 0);
+}
+
+TEST_F(RenderTextureTest, ViewportOfTheBackBufferComesFromTheScreenAndFlipFollowsBit7)
+{
+    SetMainDisplaySizeQuery(&FixedScreenSize);
+    ScreenManager::Create();
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(m_Targets.viewport, RectInt(0, 0, 800, 600));
+    EXPECT_FALSE(m_Device.GetInvertProjectionMatrix());
+
+    RenderTexture& flipped = NewRenderTexture(64, 32);
+    RenderTexture::SetActive(&flipped);
+    EXPECT_EQ(m_Targets.viewport, RectInt(0, 0, 64, 32));
+    EXPECT_TRUE(m_Device.GetInvertProjectionMatrix());
+
+    RenderTexture& upright = NewRenderTexture(64, 32);
+    RenderTextureDesc desc = upright.GetDescriptor();
+    desc.flags &= ~kRTFlagAllowYFlip;
+    upright.SetRenderTextureDescriptor(desc);
+    RenderTexture::SetActive(&upright);
+    EXPECT_FALSE(m_Device.GetInvertProjectionMatrix());
+
+    m_Targets.viewport = RectInt(1, 2, 3, 4);
+    RenderTexture::SetActive(&flipped, 0, -1, 0, kActiveKeepViewport);
+    EXPECT_EQ(m_Targets.viewport, RectInt(1, 2, 3, 4));
+
+    ScreenManager::Destroy();
+    SetMainDisplaySizeQuery(nullptr);
+}
+
+TEST_F(RenderTextureTest, SecondTextureIdWithoutADeviceComesFromThePool)
+{
+    SetGfxDevice(nullptr);
+    RenderTexture* texture = CreateObjectFromCode<RenderTexture>();
+    EXPECT_NE(texture->GetSecondaryTextureID().m_ID, 0u);
+    EXPECT_NE(texture->GetSecondaryTextureID(), texture->GetTextureID());
+    Object::DeleteInstance(texture);
+    SetGfxDevice(&m_Device);
+}
+
+TEST_F(RenderTextureTest, ReleaseAllReleasesEveryLiveTexture)
+{
+    RenderTexture& a = NewRenderTexture();
+    RenderTexture& b = NewRenderTexture();
+    a.AwakeAfterLoad(kAwakeLoadedFromDisk);
+    b.AwakeAfterLoad(kAwakeLoadedFromDisk);
+    ASSERT_TRUE(RenderTexture::SetActive(&a));
+    ASSERT_TRUE(b.Create());
+    RenderTexture::ReleaseAll();
+    EXPECT_FALSE(a.IsCreated());
+    EXPECT_FALSE(b.IsCreated());
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+}
+
+TEST_F(RenderTextureTest, ScaledSizesFollowTheDynamicScaleOnlyWhenSupported)
+{
+    RenderTexture& texture = NewRenderTexture(101, 51);
+    texture.SetUseDynamicScale(true);
+    GetDynamicResolutionRegistry().SetScaleFactors(0.5f, 0.5f);
+    EXPECT_EQ(texture.GetScaledWidth(), 101);
+    m_Caps->hasDynamicResolution = true;
+    EXPECT_EQ(texture.GetScaledWidth(), 51);
+    EXPECT_EQ(texture.GetScaledHeight(), 26);
+    GetDynamicResolutionRegistry().SetScaleFactors(1.0f, 1.0f);
 }

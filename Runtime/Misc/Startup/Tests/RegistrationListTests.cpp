@@ -116,7 +116,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 35);
+    EXPECT_EQ(built, 36);
     EXPECT_EQ(withFactory, 41);
 
     size_t internalCallCount = 0;
@@ -125,20 +125,20 @@ TEST(ClassListTest, FiguresOfThisBuild)
     for (size_t i = 0; i < internalCallCount; ++i)
         realInternalCalls += internalCalls[i].registerCall != nullptr ? 1 : 0;
     EXPECT_EQ(internalCallCount, 761u);
-    EXPECT_EQ(realInternalCalls, 142);
+    EXPECT_EQ(realInternalCalls, 179);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
 {
     EnsureEngineClassesForTests();
-    const Type* qualitySettings = FindTypeByPersistentTypeID(47);
-    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), qualitySettings);
+    const Type* graphicsSettings = FindTypeByPersistentTypeID(30);
+    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), graphicsSettings);
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->GetType(), qualitySettings);
-    EXPECT_TRUE(manager->IsDerivedFrom(qualitySettings));
-    EXPECT_EQ(GetManagerFromSlot(kQualitySettingsSlot), manager);
+    EXPECT_EQ(manager->GetType(), graphicsSettings);
+    EXPECT_TRUE(manager->IsDerivedFrom(graphicsSettings));
+    EXPECT_EQ(GetManagerFromSlot(kGraphicsSettingsSlot), manager);
     Object::DeleteInstance(manager);
-    EXPECT_EQ(GetManagerFromSlot(kQualitySettingsSlot), nullptr);
+    EXPECT_EQ(GetManagerFromSlot(kGraphicsSettingsSlot), nullptr);
 
     Object* renderSettings = Object::CreateInstanceOfType(TypeOf<LevelGameManager>(), FindTypeByName("RenderSettings"));
     ASSERT_NE(renderSettings, nullptr);

@@ -1,0 +1,465 @@
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
+#include "Runtime/Graphics/TextureFormat/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+
+// The device's render surfaces: backing them with GL textures or
+// renderbuffers, their destruction, aliases and resolves, the active targets,
+// the display surfaces the platform hands over, and the texture records.
+
+namespace
+{
+RenderSurfaceGLES* AsGLES(RenderSurfaceBase* surface)
+{
+    return static_cast<RenderSurfaceGLES*>(surface);
+}
+
+// The device-default formats name the caps' default formats.
+GraphicsFormat ResolveDeviceFormat(GraphicsFormat format, const GraphicsCaps& caps, bool* shadowMap)
+{
+    *shadowMap = format == kFormatDeviceShadowMap;
+    switch (format)
+    {
+    case kFormatDeviceDefaultColor: return static_cast<GraphicsFormat>(caps.defaultFormats[0]);
+    case kFormatDeviceDefaultHDR: return static_cast<GraphicsFormat>(caps.defaultFormats[2]);
+    case kFormatDeviceDepth: return static_cast<GraphicsFormat>(caps.defaultFormats[3]);
+    case kFormatDeviceShadowMap: return static_cast<GraphicsFormat>(caps.defaultFormats[4]);
+    default: return format;
+    }
+}
+
+// A surface with the sRGB flag takes the sRGB member of its render-texture
+// format pair (the linear one when the pair has none).
+GraphicsFormat RenderTextureMember(GraphicsFormat format, bool srgb)
+{
+    const RenderTextureFormat renderFormat = GetGraphicsFormatDesc(format).renderTextureFormat;
+    if (!IsValidRenderTextureFormat(renderFormat))
+        return format;
+    const GraphicsFormat member = GetGraphicsFormat(renderFormat, srgb);
+    return member != kFormatNone ? member : format;
+}
+
+GLenum SurfaceTarget(const RenderSurfaceGLES& surface, const GraphicsCaps& caps)
+{
+    const bool multisampledTexture = (surface.flags & kSurfaceMultisampledTexture) != 0 ||
+                                     (surface.dimension == kTexDim2DArray && surface.samples >= 2 && !caps.hasMultiSample2DArray);
+    if (multisampledTexture && surface.dimension == kTexDim2D)
+        return GL_TEXTURE_2D_MULTISAMPLE;
+    if (multisampledTexture && surface.dimension == kTexDim2DArray)
+        return GL_TEXTURE_2D_MULTISAMPLE_ARRAY;
+    const GLenum target = GetGLTextureTarget(surface.dimension);
+    return target != 0 ? target : GLenum(GL_TEXTURE_2D);
+}
+
+int FullMipCount(int width, int height, int depth)
+{
+    const int largest = std::max({width, height, depth, 1});
+    int levels = 1;
+    while ((largest >> levels) > 0)
+        ++levels;
+    return levels;
+}
+
+uint32_t* NewSurfaceRefCount()
+{
+    uint32_t* count = static_cast<uint32_t*>(VELTO_MALLOC(kMemGfxDevice, sizeof(uint32_t)));
+    *count = 1;
+    return count;
+}
+} // namespace
+
+// The texture record a surface draws into, named and typed on first use;
+// none for a surface without texture id or with a renderbuffer.
+static TextureRecordGLES* GetOrCreateSurfaceTextureRecord(RenderSurfaceGLES& surface, const GraphicsCaps& caps)
+{
+    if (surface.textureID.m_ID == 0 || surface.renderbuffer != 0)
+        return nullptr;
+    TextureRecordGLES* record = GetOrCreateTextureRecord(surface.textureID);
+    if (record != nullptr && record->glName == 0)
+    {
+        record->glName = GenTexture();
+        record->target = SurfaceTarget(surface, caps);
+    }
+    return record;
+}
+
+bool GfxDeviceGLES::CreateColorSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format)
+{
+    BackSurfaceWithGL(*AsGLES(surface), format, false);
+    return true;
+}
+
+bool GfxDeviceGLES::CreateDepthSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format)
+{
+    BackSurfaceWithGL(*AsGLES(surface), format, true);
+    return true;
+}
+
+void GfxDeviceGLES::BackSurfaceWithGL(RenderSurfaceGLES& surface, GraphicsFormat requested, bool depth)
+{
+    const GraphicsCaps& caps = m_Api.GetCaps();
+    bool shadowMap = false;
+    GraphicsFormat format = ResolveDeviceFormat(requested, caps, &shadowMap);
+    if (!depth)
+        format = RenderTextureMember(format, (surface.flags & kSurfaceSRGB) != 0);
+    surface.format = format;
+    surface.refCount = NewSurfaceRefCount();
+    surface.renderbuffer = 0;
+    surface.stencilRenderbuffer = 0;
+    surface.samples = static_cast<uint8_t>(std::clamp<int>(surface.samples, 1, std::max(caps.gles.maxSamples, 1)));
+    TextureRecordGLES* record = GetOrCreateSurfaceTextureRecord(surface, caps);
+    if (record != nullptr)
+        record->format = format;
+    if ((surface.flags & kSurfaceGLProxy) != 0)
+        return;
+
+    if (record != nullptr)
+    {
+        const int layers = surface.dimension == kTexDim3D || surface.dimension == kTexDim2DArray ? std::max<int>(surface.depth, 1) : 1;
+        const int mips = (surface.flags & kSurfaceHasMipMaps) != 0
+                             ? FullMipCount(surface.width, surface.height, surface.dimension == kTexDim3D ? surface.depth : 1)
+                             : 1;
+        CreateTextureStorage(record->glName, record->target, format, mips, surface.samples, surface.width, surface.height, layers);
+        record->width = surface.width;
+        record->height = surface.height;
+        record->depth = surface.dimension == kTexDimCube ? 6 : layers;
+        record->mipCount = static_cast<uint32_t>(mips);
+        if (surface.dimension == kTexDim2D && record->target == GL_TEXTURE_2D)
+        {
+            GLSamplerDesc sampler;
+            sampler.wrapU = sampler.wrapV = sampler.wrapW = 1;
+            sampler.comparison = depth && shadowMap && surface.samples < 2 ? 0 : 1;
+            m_Api.BindTexture(record->glName, record->target);
+            ApplySamplerState(record->target, sampler, false);
+            if (sampler.comparison == 0)
+            {
+                m_Api.glTexParameteri(record->target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+                m_Api.glTexParameteri(record->target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            }
+        }
+    }
+    else if (surface.renderbuffer == 0)
+    {
+        surface.renderbuffer = m_Api.CreateRenderbuffer(surface.samples, format, surface.width, surface.height);
+    }
+    const bool depthWithStencil = (GetGraphicsFormatFlags(format) & (kFormatFlagDepth | kFormatFlagStencil)) == (kFormatFlagDepth | kFormatFlagStencil);
+    if (depth && depthWithStencil && record != nullptr && surface.stencilRenderbuffer == 0 && !caps.gles.hasPackedDepthStencil)
+        surface.stencilRenderbuffer = m_Api.CreateRenderbuffer(surface.samples, kFormatS8_UInt, surface.width, surface.height);
+}
+
+void GfxDeviceGLES::ReleaseSurfaceGLObjects(RenderSurfaceGLES& surface)
+{
+    if (surface.refCount == nullptr)
+        return;
+    if (--*surface.refCount == 0)
+    {
+        FreeMemory(surface.refCount, kMemGfxDevice);
+        if ((surface.flags & kSurfaceGLExternalTexture) == 0 && surface.textureID.m_ID != 0)
+        {
+            if ((surface.flags & kSurfaceGLProxy) != 0)
+                FreeTextureRecord(surface.textureID);
+            else
+                DeleteTexture(surface.textureID);
+        }
+        else if ((surface.flags & kSurfaceGLExternalTexture) != 0 && surface.textureID.m_ID != 0)
+            FreeTextureRecord(surface.textureID);
+        if (surface.renderbuffer != 0 && (surface.flags & kSurfaceGLExternalTexture) == 0)
+            m_Api.DeleteRenderbuffer(surface.renderbuffer);
+        if (surface.stencilRenderbuffer != 0 && (surface.flags & kSurfaceGLExternalTexture) == 0)
+            m_Api.DeleteRenderbuffer(surface.stencilRenderbuffer);
+    }
+    else if (surface.textureID.m_ID != 0)
+    {
+        FreeTextureRecord(surface.textureID);
+    }
+    surface.refCount = nullptr;
+    surface.renderbuffer = 0;
+    surface.stencilRenderbuffer = 0;
+}
+
+void GfxDeviceGLES::DestroySurfaceResources(RenderSurfaceBase* surface)
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (surface == nullptr)
+        return;
+    if (cache != nullptr)
+        cache->ReleaseRenderSurface(AsGLES(surface));
+    else
+        ReleaseSurfaceGLObjects(*AsGLES(surface));
+}
+
+void GfxDeviceGLES::SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture)
+{
+    RenderSurfaceGLES* record = AsGLES(surface);
+    if (record == nullptr || record->refCount == nullptr)
+        return;
+    ++*record->refCount;
+    if (texture.m_ID == 0)
+        return;
+    // The alias's record copies the original's: the same GL texture under
+    // both ids.
+    const TextureRecordGLES* source = record->textureID != texture ? GetTextureRecord(record->textureID) : nullptr;
+    if (source != nullptr)
+        RegisterTextureRecordCopy(texture, *source);
+    record->textureID = texture;
+}
+
+void GfxDeviceGLES::EnsureSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format)
+{
+    if (surface == nullptr || surface->resolveTarget != nullptr || surface->samples <= 1)
+        return;
+    surface->resolveTarget = CreateRenderColorSurface(CreateTextureID(), surface->width, surface->height, 1, surface->depth,
+                                                      surface->dimension, format, surface->flags & ~kSurfaceMultisampledTexture);
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (source == nullptr || destination == nullptr)
+    {
+        WarningString("RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    if (!source->isColor || !destination->isColor)
+    {
+        WarningString("RenderTexture: Resolving non-color surfaces.");
+        return;
+    }
+    const TextureRecordGLES* record = destination->textureID.m_ID != 0 ? GetTextureRecord(destination->textureID) : nullptr;
+    if (record == nullptr || record->glName == 0)
+    {
+        WarningString("RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (cache == nullptr)
+        return;
+    cache->ApplyPendingLoadActions(false);
+    if (source->samples <= 1 || m_Api.GetCaps().gles.hasMultisampledRenderToTexture || !m_Api.GetCaps().gles.hasFramebufferBlit)
+        return;
+    const GLContextObject from = cache->GetFramebufferForSurface(source);
+    const GLContextObject to = cache->GetFramebufferForSurface(destination);
+    m_Api.BlitFramebufferIfSupported(from, 0, to, source->width, source->height, 0);
+    cache->BindActiveTargets(true);
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (cache == nullptr || source == nullptr || destination == nullptr)
+        return;
+    cache->ApplyPendingLoadActions(false);
+    if (!m_Api.GetCaps().gles.hasFramebufferBlit)
+        return;
+    const GLContextObject from = cache->GetFramebufferForSurface(source);
+    const GLContextObject to = cache->GetFramebufferForSurface(destination);
+    m_Api.BlitFramebufferIfSupported(from, 0, to, source->width, source->height, 1);
+    cache->BindActiveTargets(true);
+}
+
+void GfxDeviceGLES::DiscardSurfaceContents(RenderSurfaceBase*& surface)
+{
+    if (FramebufferCacheGLES* cache = GetCurrentFramebufferCache())
+        cache->DiscardContents(surface);
+}
+
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int index)
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (cache == nullptr || index < 0 || index >= 8)
+        return nullptr;
+    return cache->GetActiveTargets().color[index];
+}
+
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderDepthSurface()
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    return cache != nullptr ? cache->GetActiveTargets().depth : nullptr;
+}
+
+int GfxDeviceGLES::GetActiveRenderTargetCount()
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    return cache != nullptr ? cache->GetActiveTargets().colorCount : 0;
+}
+
+void GfxDeviceGLES::SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (cache == nullptr)
+        return;
+    cache->SetBackBufferSurfaces(color, depth);
+    m_BackBufferColor = cache->GetBackBufferColor();
+    m_BackBufferDepth = cache->GetBackBufferDepth();
+    GfxThreadableDevice::SetBackBufferSurfaces(m_BackBufferColor, m_BackBufferDepth);
+}
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (cache == nullptr || !cache->SetRenderTargets(setup))
+        return;
+    if (IsGLESLevel(m_Level) && m_Api.GetCaps().hasSRGBReadWrite)
+    {
+        bool anySRGB = false;
+        for (int i = 0; i < std::clamp(setup.colorCount, 0, 8); ++i)
+            anySRGB = anySRGB || (setup.color[i] != nullptr && (setup.color[i]->flags & kSurfaceSRGB) != 0);
+        const bool backBuffer = setup.colorCount > 0 && setup.color[0] != nullptr && setup.color[0]->isBackBuffer;
+        m_State.srgbSuppression = anySRGB || backBuffer ? 0 : 1;
+        ApplySRGBWrite();
+    }
+    if (m_SinglePassStereo != 0)
+        m_StereoState.SetMode(m_SinglePassStereo);
+}
+
+RenderSurfaceBase* GfxDeviceGLES::InitRenderSurfaceGLES(RenderSurfaceBase* existing, bool color, GLuint texture, GLuint renderbuffer,
+                                                        GraphicsFormat format, int width, int height, int samples)
+{
+    RenderSurfaceGLES* surface = AsGLES(existing != nullptr ? existing : AllocRenderSurface(color));
+    if (existing != nullptr && surface->refCount != nullptr)
+        DestroySurfaceResources(surface);
+    std::memset(static_cast<void*>(surface), 0, sizeof(RenderSurfaceGLES));
+    surface->isColor = color;
+    surface->width = surface->scaledWidth = static_cast<uint16_t>(width);
+    surface->height = surface->scaledHeight = static_cast<uint16_t>(height);
+    surface->depth = 1;
+    surface->mipCount = 1;
+    surface->dimension = kTexDim2D;
+    surface->samples = static_cast<uint8_t>(std::clamp(samples, 1, std::max(m_Api.GetCaps().gles.maxSamples, 1)));
+    surface->format = format;
+    surface->renderbuffer = renderbuffer;
+    surface->refCount = NewSurfaceRefCount();
+    // The platform made the GL objects and deletes them itself.
+    surface->flags = kSurfaceGLExternalTexture;
+    if (texture != 0)
+        RegisterDisplayTexture(surface, texture);
+    return surface;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::InitProxyRenderSurface(RenderSurfaceBase* existing, bool color, int width, int height)
+{
+    RenderSurfaceGLES* surface = AsGLES(existing != nullptr ? existing : AllocRenderSurface(color));
+    if (existing != nullptr && surface->refCount != nullptr)
+        DestroySurfaceResources(surface);
+    std::memset(static_cast<void*>(surface), 0, sizeof(RenderSurfaceGLES));
+    surface->isColor = color;
+    surface->width = surface->scaledWidth = static_cast<uint16_t>(width);
+    surface->height = surface->scaledHeight = static_cast<uint16_t>(height);
+    surface->depth = 1;
+    surface->samples = 1;
+    surface->mipCount = 1;
+    surface->dimension = kTexDim2D;
+    surface->isBackBuffer = true;
+    surface->flags = kSurfaceGLProxy;
+    surface->refCount = NewSurfaceRefCount();
+    return surface;
+}
+
+void GfxDeviceGLES::RegisterDisplayTexture(RenderSurfaceBase* surface, GLuint texture)
+{
+    if (surface != nullptr && surface->textureID.m_ID == 0)
+        surface->textureID = CreateTextureID();
+    const TextureID id = surface != nullptr ? surface->textureID : CreateTextureID();
+    TextureRecordGLES* record = GetOrCreateTextureRecord(id);
+    if (record == nullptr)
+        return;
+    record->glName = texture;
+    record->target = GL_TEXTURE_2D;
+    record->width = surface != nullptr ? surface->width : 1;
+    record->height = surface != nullptr ? surface->height : 1;
+    record->format = surface != nullptr ? AsGLES(surface)->format : kFormatRGBA8_UNorm;
+    if (surface != nullptr)
+        surface->flags |= kSurfaceGLExternalTexture;
+}
+
+void GfxDeviceGLES::AttachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, GLuint framebuffer)
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (cache == nullptr || color == nullptr)
+        return;
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    binding.depth = depth;
+    cache->RegisterFramebuffer(binding, GLContextObject{framebuffer, m_Api.GetContextHandle()});
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension)
+{
+    TextureRecordGLES* record = GetOrCreateTextureRecord(texture);
+    if (record == nullptr)
+        return;
+    record->glName = static_cast<GLuint>(reinterpret_cast<uintptr_t>(nativeTexture));
+    const GLenum target = GetGLTextureTarget(dimension);
+    record->target = target != 0 ? target : GLenum(GL_TEXTURE_2D);
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    TextureRecordGLES* record = GetTextureRecord(texture);
+    if (record == nullptr)
+        return;
+    m_State.ForgetTexture(m_Api, record->glName);
+    m_Api.UnbindTextureEverywhere(record->glName);
+    FreeTextureRecord(texture);
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    TextureRecordGLES* record = GetTextureRecord(texture);
+    if (record == nullptr)
+        return;
+    m_State.ForgetTexture(m_Api, record->glName);
+    GLuint name = record->glName;
+    GLuint second = record->secondName;
+    FreeTextureRecord(texture);
+    if (name != 0)
+        ::DeleteTexture(name);
+    if (second != 0)
+        ::DeleteTexture(second);
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const TextureRecordGLES* record = GetTextureRecord(texture);
+    return record != nullptr ? reinterpret_cast<void*>(static_cast<uintptr_t>(record->glName)) : nullptr;
+}
+
+void GfxDeviceGLES::SetTextures(int, int count, const GfxTextureParam* textures)
+{
+    for (int i = 0; i < count && textures != nullptr; ++i)
+    {
+        const TextureRecordGLES* record = GetTextureRecord(textures[i].textureID);
+        m_State.BindTextureAndSampler(m_Api, record != nullptr ? record->glName : 0, record != nullptr ? record->target : GL_TEXTURE_2D,
+                                      textures[i].textureSlot, -1);
+    }
+}
+
+bool GfxDeviceGLES::ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels)
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (cache == nullptr || rgba32Pixels == nullptr || width <= 0 || height <= 0)
+        return false;
+    cache->ApplyPendingLoadActions(false);
+    m_Api.BindFramebuffer(1, cache->GetBoundFramebuffer());
+    m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32Pixels);
+    return true;
+}
+
+void FreeDeviceSurfaceWithoutDevice(RenderSurfaceGLES* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (surface->refCount != nullptr && --*surface->refCount == 0)
+        FreeMemory(surface->refCount, kMemGfxDevice);
+    if (surface->textureID.m_ID != 0)
+        FreeTextureRecord(surface->textureID);
+    FreeMemory(surface, kMemGfxDevice);
+}

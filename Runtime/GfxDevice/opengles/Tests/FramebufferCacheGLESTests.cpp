@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GfxDeviceGLESTestSupport.h"
+
+namespace
+{
+class FramebufferCacheGLESTest : public GfxDeviceGLESFakeTest
+{
+protected:
+    FramebufferCacheGLES& Cache() { return *device->GetCurrentFramebufferCache(); }
+};
+
+TEST_F(FramebufferCacheGLESTest, CubeFacesMakeTwoFramebuffersAndTheSameBindingOne)
+{
+    RenderSurfaceBase* cube = ColorSurface(16, 16, kTexDimCube);
+    const size_t before = Cache().GetFramebufferCount();
+    device->SetRenderTargets(Binding(cube, nullptr, 0));
+    device->SetRenderTargets(Binding(cube, nullptr, 1));
+    EXPECT_EQ(Cache().GetFramebufferCount(), before + 2);
+    device->SetRenderTargets(Binding(cube, nullptr, 0));
+    device->SetRenderTargets(Binding(cube, nullptr, 0));
+    EXPECT_EQ(Cache().GetFramebufferCount(), before + 2);
+    device->DestroyRenderSurface(cube);
+    EXPECT_EQ(Cache().GetFramebufferCount(), before);
+}
+
+TEST_F(FramebufferCacheGLESTest, AnEqualBindingIssuesNothingUnlessForced)
+{
+    RenderSurfaceBase* color = ColorSurface(8, 8);
+    RenderSurfaceBase* depth = DepthSurface(8, 8);
+    device->SetRenderTargets(Binding(color, depth));
+    fake->ClearLog();
+    const int changes = device->GetFrameStats().draw.renderTargetChanges;
+    device->SetRenderTargets(Binding(color, depth));
+    EXPECT_EQ(fake->TotalCalls(), 0);
+    EXPECT_EQ(device->GetFrameStats().draw.renderTargetChanges, changes);
+    RenderTargetSetup forced = Binding(color, depth);
+    forced.flags = kRenderTargetApplyAlways;
+    device->SetRenderTargets(forced);
+    EXPECT_EQ(device->GetFrameStats().draw.renderTargetChanges, changes + 1);
+    EXPECT_FALSE(Cache().IsPassPending());
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(FramebufferCacheGLESTest, AProxyColourSurfaceHasNoColourInTheKeyAndWritesNoColour)
+{
+    RenderSurfaceBase* proxy = ColorSurface(8, 8, kTexDim2D, kSurfaceGLProxy);
+    RenderSurfaceBase* depth = DepthSurface(8, 8);
+    const RenderTargetSetup binding = Binding(proxy, depth);
+    EXPECT_EQ(FramebufferKeyGLES::Build(binding).colorCount, 0u);
+    device->SetRenderTargets(binding);
+    fake->ClearLog();
+    device->SetBlendState(nullptr);
+    const std::vector<fakegl::Call> masks = fake->CallsOf("glColorMask");
+    ASSERT_EQ(masks.size(), 1u);
+    EXPECT_EQ(masks[0].args, (std::vector<double>{0, 0, 0, 0}));
+    device->DestroyRenderSurface(proxy);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(FramebufferCacheGLESTest, MipLevelsAreClampedAndWithoutMipRenderingLevelZeroIsUsed)
+{
+    RenderSurfaceBase* mipped = ColorSurface(16, 16, kTexDim2D, kSurfaceHasMipMaps);
+    ASSERT_EQ(GetTextureRecord(mipped->textureID)->mipCount, 5u);
+    fake->ClearLog();
+    device->SetRenderTargets(Binding(mipped, nullptr, -1, 9));
+    ASSERT_EQ(fake->Count("glFramebufferTexture2D"), 1);
+    EXPECT_EQ(fake->CallsOf("glFramebufferTexture2D")[0].args[4], 4);
+
+    GetGraphicsCaps().gles.hasRenderToMipLevels = false;
+    GLESLogCapture log;
+    fake->ClearLog();
+    device->SetRenderTargets(Binding(mipped, nullptr, -1, 2));
+    EXPECT_TRUE(log.Contains("Warning: Rendering to mipmap levels other than zero is not supported on this device"));
+    ASSERT_EQ(fake->Count("glFramebufferTexture2D"), 1);
+    EXPECT_EQ(fake->CallsOf("glFramebufferTexture2D")[0].args[4], 0);
+    GetGraphicsCaps().gles.hasRenderToMipLevels = true;
+    device->DestroyRenderSurface(mipped);
+}
+
+TEST_F(FramebufferCacheGLESTest, DestroyingTheActiveTargetWarnsAndFallsBackToTheBackBuffer)
+{
+    RenderSurfaceBase* color = ColorSurface(8, 8);
+    device->SetRenderTargets(Binding(color, nullptr));
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), color);
+    GLESLogCapture log;
+    device->DestroyRenderSurface(color);
+    EXPECT_TRUE(log.Contains("RenderTexture warning: Destroying active render texture. Switching to main context."));
+    ASSERT_NE(device->GetActiveRenderColorSurface(0), nullptr);
+    EXPECT_TRUE(device->GetActiveRenderColorSurface(0)->isBackBuffer);
+}
+
+TEST_F(FramebufferCacheGLESTest, ResolvesOfNonColourOrMissingSurfacesOnlyWarn)
+{
+    RenderSurfaceBase* color = ColorSurface(8, 8);
+    RenderSurfaceBase* depth = DepthSurface(8, 8);
+    GLESLogCapture log;
+    device->ResolveColorSurface(color, depth);
+    EXPECT_TRUE(log.Contains("RenderTexture: Resolving non-color surfaces."));
+    device->ResolveColorSurface(color, nullptr);
+    EXPECT_TRUE(log.Contains("RenderTexture: Resolving NULL buffers."));
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(FramebufferCacheGLESTest, AliasesShareTheGLTextureAndTheLastOneDeletesIt)
+{
+    RenderSurfaceBase* color = ColorSurface(8, 8);
+    const GLuint name = GetTextureRecord(color->textureID)->glName;
+    RenderSurfaceBase* alias = device->CreateRenderSurfaceAlias(device->CreateTextureID(), *color);
+    ASSERT_NE(GetTextureRecord(alias->textureID), nullptr);
+    EXPECT_EQ(GetTextureRecord(alias->textureID)->glName, name);
+    fake->ClearLog();
+    device->DestroyRenderSurface(color);
+    EXPECT_EQ(fake->Count("glDeleteTextures"), 0);
+    device->DestroyRenderSurface(alias);
+    EXPECT_EQ(fake->Count("glDeleteTextures"), 1);
+}
+} // namespace

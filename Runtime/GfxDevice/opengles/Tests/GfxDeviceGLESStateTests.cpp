@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/opengles/Tests/GfxDeviceGLESTestSupport.h"
+
+namespace
+{
+class GfxDeviceGLESStateTest : public GfxDeviceGLESFakeTest
+{
+};
+
+TEST_F(GfxDeviceGLESStateTest, WindingFollowsInvertedWindingAndProjectionFlip)
+{
+    struct Case
+    {
+        bool flipped;
+        bool inverted;
+        GLenum face;
+    };
+    for (const Case& c : {Case{true, false, GL_CCW}, Case{true, true, GL_CW}, Case{false, true, GL_CCW}, Case{false, false, GL_CW}})
+    {
+        device->SetInvertedWinding(!c.inverted);
+        device->SetProjectionFlipped(!c.flipped);
+        fake->ClearLog();
+        device->SetInvertedWinding(c.inverted);
+        device->SetProjectionFlipped(c.flipped);
+        const std::vector<fakegl::Call> faces = fake->CallsOf("glFrontFace");
+        ASSERT_EQ(faces.size(), 2u);
+        EXPECT_EQ(faces.back().args[0], c.face) << c.flipped << c.inverted;
+        fake->ClearLog();
+        device->SetProjectionFlipped(c.flipped);
+        EXPECT_EQ(fake->Count("glFrontFace"), 0);
+    }
+}
+
+TEST_F(GfxDeviceGLESStateTest, DepthBiasDerivesOneRasterStatePerSumAndZeroUsesTheStateAsGiven)
+{
+    const DeviceRasterState* raster = device->CreateRasterState(GfxRasterState{2, 1, 0.5f, 1, {}});
+    DeviceStateRecordGLES& state = device->GetState();
+    const size_t before = state.rasterStates.size();
+    device->SetRasterState(raster);
+    EXPECT_EQ(state.rasterState, raster);
+    device->SetDepthBias(2.0f, 1.0f);
+    fake->ClearLog();
+    device->SetRasterState(raster);
+    EXPECT_EQ(state.rasterStates.size(), before + 1);
+    EXPECT_NE(state.rasterState, raster);
+    EXPECT_EQ(state.rasterState->sourceState.depthBias, 3);
+    EXPECT_EQ(state.rasterState->sourceState.slopeScaledDepthBias, 1.5f);
+    ASSERT_EQ(fake->Count("glPolygonOffset"), 1);
+    EXPECT_EQ(fake->CallsOf("glPolygonOffset")[0].args[0], 1.5);
+    EXPECT_EQ(fake->CallsOf("glPolygonOffset")[0].args[1], 3.0);
+    device->SetRasterState(raster);
+    EXPECT_EQ(state.rasterStates.size(), before + 1);
+    device->SetDepthBias(0.0f, 0.0f);
+    device->SetRasterState(raster);
+    EXPECT_EQ(state.rasterState, raster);
+}
+
+TEST_F(GfxDeviceGLESStateTest, TheSameStateObjectTwiceIssuesNoGL)
+{
+    const DeviceStencilState* stencil = device->CreateStencilState(GfxStencilState{1, 0xFF, 0x0F, 0, 3, 2, 1, 1, 8, 1, 1, 1});
+    const DeviceRasterState* raster = device->CreateRasterState(GfxRasterState{1, 0, 0.0f, 1, {}});
+    EXPECT_EQ(device->CreateStencilState(GfxStencilState{1, 0xFF, 0x0F, 0, 3, 2, 1, 1, 8, 1, 1, 1}), stencil);
+    device->SetStencilState(stencil, 4);
+    device->SetRasterState(raster);
+    fake->ClearLog();
+    device->SetStencilState(stencil, 4);
+    device->SetRasterState(raster);
+    EXPECT_EQ(fake->TotalCalls(), 0);
+    device->SetStencilState(stencil, 5);
+    EXPECT_GT(fake->TotalCalls(), 0);
+}
+
+TEST_F(GfxDeviceGLESStateTest, ClearWithDepthWritesOffDerivesOneWritableStateAndReusesIt)
+{
+    DeviceStateRecordGLES& state = device->GetState();
+    device->SetDepthState(device->CreateDepthState(GfxDepthState{0, 5}));
+    const size_t before = state.depthStates.size();
+    fake->ClearLog();
+    device->Clear(2, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_EQ(state.depthStates.size(), before + 1);
+    EXPECT_EQ(state.depthState->sourceState.depthWrite, 1);
+    EXPECT_EQ(state.depthState->sourceState.depthFunc, 5);
+    ASSERT_EQ(fake->Count("glClear"), 1);
+    EXPECT_EQ(fake->CallsOf("glClear")[0].args[0], GL_DEPTH_BUFFER_BIT);
+    device->SetDepthState(device->CreateDepthState(GfxDepthState{0, 5}));
+    device->Clear(2, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_EQ(state.depthStates.size(), before + 1);
+}
+
+TEST_F(GfxDeviceGLESStateTest, ClearBitsForEachKind)
+{
+    struct Case
+    {
+        uint32_t flags;
+        GLbitfield bits;
+    };
+    for (const Case& c : {Case{1, 0x4000}, Case{2, 0x100}, Case{4, 0x400}, Case{7, 0x4500}})
+    {
+        fake->ClearLog();
+        device->Clear(c.flags, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 3);
+        ASSERT_EQ(fake->Count("glClear"), 1) << c.flags;
+        EXPECT_EQ(fake->CallsOf("glClear")[0].args[0], c.bits) << c.flags;
+    }
+}
+
+TEST_F(GfxDeviceGLESStateTest, DrawStatisticsByTopology)
+{
+    struct Case
+    {
+        int topology;
+        int count;
+        int instances;
+        int64_t primitives;
+        int64_t vertices;
+    };
+    const Case cases[] = {{0, 9, 0, 3, 9},  {1, 1, 1, 0, 1},  {1, 5, 2, 6, 10}, {2, 8, 1, 4, 8},
+                          {3, 6, 3, 9, 18}, {4, 0, 1, 0, 0},  {4, 4, 1, 3, 4},  {5, 7, 1, 7, 7}};
+    for (const Case& c : cases)
+    {
+        device->ResetFrameStats();
+        device->CountDrawStatistics(c.topology, c.count, c.instances, true);
+        const GfxDeviceStats::DrawCounters& stats = device->GetFrameStats().draw;
+        EXPECT_EQ(stats.drawCalls, 1);
+        EXPECT_EQ(stats.batches, 1);
+        EXPECT_EQ(stats.primitives, c.primitives) << c.topology << " " << c.count;
+        EXPECT_EQ(stats.vertices, c.vertices) << c.topology << " " << c.count;
+    }
+    device->ResetFrameStats();
+    DrawBuffersRange ranges[2] = {};
+    ranges[0].topology = 0;
+    ranges[0].vertexCount = 3;
+    ranges[1].topology = 3;
+    ranges[1].vertexCount = 4;
+    StereoDrawArguments arguments;
+    arguments.ranges = ranges;
+    arguments.rangeCount = 2;
+    device->GetStereoState().GetImplementation()->Draw(arguments, false);
+    EXPECT_EQ(device->GetFrameStats().draw.drawCalls, 2);
+    EXPECT_EQ(device->GetFrameStats().draw.batches, 1);
+    EXPECT_EQ(device->GetFrameStats().draw.primitives, 3);
+}
+} // namespace
