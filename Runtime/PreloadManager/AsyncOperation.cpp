@@ -20,9 +20,9 @@ AsyncOperation::~AsyncOperation()
 
 void AsyncOperation::Release()
 {
+    // Acquire-release: every holder's writes happen before the destructor.
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     const MemLabelId label = m_Label;
     this->~AsyncOperation();
     VELTO_FREE(label, this);
