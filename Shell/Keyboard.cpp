@@ -19,10 +19,12 @@ constexpr double kToolbarHeight = 40.0;
 // The Done and Cancel buttons and the toolbar's margins beside the field.
 constexpr double kToolbarButtonsWidth = 174.0;
 
+// Kept for the life of the process (never destroyed at exit, when the
+// platform objects it would release may be gone).
 ios::Ref<KeyboardDelegate>& KeyboardInstance()
 {
-    static ios::Ref<KeyboardDelegate> instance;
-    return instance;
+    static ios::Ref<KeyboardDelegate>* instance = new ios::Ref<KeyboardDelegate>();
+    return *instance;
 }
 
 ios::View*& KeyboardTestMainView()

@@ -9,6 +9,8 @@
 
 #include "Host/iOS/FrameSink.h"
 #include "Host/iOS/GLPlatform.h"
+#include "Host/iOS/Screen.h"
+#include "Host/iOS/SystemKeyboard.h"
 #include "Host/iOS/SystemLog.h"
 
 namespace ios
@@ -50,6 +52,40 @@ private:
 };
 
 // Copies the renderbuffer into the window's back buffer and swaps.
+// Fills a rectangle given in points of the main screen (origin top left) in
+// the window's framebuffer (origin bottom left).
+void FillWindowRect(const Rect& rect, float grey, int windowWidth, int windowHeight)
+{
+    const Rect screen = Screen::Main()->Bounds();
+    if (screen.size.width <= 0.0 || screen.size.height <= 0.0)
+        return;
+    const double sx = windowWidth / screen.size.width;
+    const double sy = windowHeight / screen.size.height;
+    const int x = static_cast<int>(std::lround(rect.MinX() * sx));
+    const int y = static_cast<int>(std::lround((screen.size.height - rect.MaxY()) * sy));
+    glScissor(x, y, static_cast<int>(std::lround(rect.size.width * sx)), static_cast<int>(std::lround(rect.size.height * sy)));
+    glClearColor(grey, grey, grey, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// While a text input is edited the window shows where the keyboard and the
+// edit view would be: the keyboard's area dark, the edit view as a light band.
+void DrawKeyboardOverlay(int windowWidth, int windowHeight)
+{
+    SystemKeyboard& keyboard = SystemKeyboard::Main();
+    if (!keyboard.IsVisible())
+        return;
+    GLfloat clearColor[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    glEnable(GL_SCISSOR_TEST);
+    FillWindowRect(SystemKeyboard::ShownFrame(), 0.25f, windowWidth, windowHeight);
+    Rect band;
+    if (keyboard.EditViewFrame(&band))
+        FillWindowRect(band, 0.9f, windowWidth, windowHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+}
+
 void BlitRenderbufferToWindow(EAGLContext* context, GLuint renderbuffer, int width, int height)
 {
     GLPlatform& platform = GLPlatform::Get();
@@ -71,6 +107,10 @@ void BlitRenderbufferToWindow(EAGLContext* context, GLuint renderbuffer, int wid
     const int windowHeight = platform.WindowHeight();
     const GLenum filter = windowWidth == width && windowHeight == height ? GL_NEAREST : GL_LINEAR;
     glBlitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, filter);
+    GLint scissorBox[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+    DrawKeyboardOverlay(windowWidth, windowHeight);
+    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     eglSwapBuffers(display, window);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));

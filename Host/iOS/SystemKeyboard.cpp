@@ -3,6 +3,7 @@
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/TextField.h"
 #include "Host/iOS/Toolbar.h"
+#include "Host/iOS/Window.h"
 
 namespace ios
 {
@@ -150,6 +151,25 @@ bool SystemKeyboard::Select(size_t location, size_t length)
     if (m_Input)
         m_Input->SetSelectedRange({location, length});
     return static_cast<bool>(m_Input);
+}
+
+bool SystemKeyboard::EditViewFrame(Rect* frame) const
+{
+    if (!m_Input)
+        return false;
+    View* view = m_Input.Get();
+    for (View* v = m_Input->Superview(); v != nullptr; v = v->Superview())
+        if (dynamic_cast<Toolbar*>(v) != nullptr)
+            view = v;
+    if (view->GetWindow() == nullptr)
+        return false;
+    for (const View* v = view; v != nullptr; v = v->Superview())
+        if (v->IsHidden())
+            return false;
+    const Rect bounds = view->Bounds();
+    const Point origin = view->ConvertPointTo(bounds.origin, nullptr);
+    *frame = {origin.x, origin.y, bounds.size.width, bounds.size.height};
+    return true;
 }
 
 std::string SystemKeyboard::EditingDescription() const

@@ -78,6 +78,11 @@ public:
     // a toolbar, else the nearest toolbar it sits in; null when none.
     Toolbar* EditingToolbar() const;
 
+    // The frame in window coordinates of what edits above the keyboard: the
+    // toolbar the input sits in, else the input itself; false when nothing
+    // is being edited or it is not shown in a window.
+    bool EditViewFrame(Rect* frame) const;
+
     // The text being edited as the window shows it: the caret as "|", a
     // selection in brackets, one bullet per character of a secure input;
     // empty when nothing is being edited.

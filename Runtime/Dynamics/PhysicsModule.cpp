@@ -12,6 +12,7 @@
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsRaycast.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
@@ -157,6 +158,7 @@ void PhysicsManager::InitializeClass()
         return StopWithFatalError("Couldn't load physics");
     if (!physkit::InitExtensions(*sdk.physics, sdk.visualDebugger))
         return StopWithFatalError("PxInitExtensions failed!");
+    CreatePhysicsRaycastInterface();
 
     PhysicsSceneRegistry& registry = GetPhysicsSceneRegistry();
     registry.defaultHandle = AddPhysicsSceneToRegistry();
@@ -176,6 +178,7 @@ void PhysicsManager::CleanupClass()
     PhysicsSceneRegistry& registry = GetPhysicsSceneRegistry();
     registry.initialized = false;
     ReleaseCachedCollisionObjects();
+    DestroyPhysicsRaycastInterface();
 
     PhysicsSdk& sdk = GetPhysicsSdk();
     if (sdk.physics == nullptr)

@@ -3,20 +3,25 @@
 #include <cstring>
 
 #include "Host/ManagedRuntime/Exception.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
+#include "Runtime/Export/ComponentQuery.h"
 #include "Runtime/Export/ScriptingObjectLifetime.h"
 #include "Runtime/Export/ScriptingObjectLookup.h"
+#include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
-const ScriptingResourceFunctions s_NoResourceFunctions;
-const ScriptingResourceFunctions* s_ResourceFunctions = &s_NoResourceFunctions;
-
 ScriptingArrayRef ObjectArrayOfIDs(const dynamic_array<int32_t>& instanceIDs)
 {
     ScriptingArrayRef array = NewScriptingArray(GetCoreScriptingClasses().object, sizeof(void*), static_cast<int32_t>(instanceIDs.size()));
@@ -24,11 +29,93 @@ ScriptingArrayRef ObjectArrayOfIDs(const dynamic_array<int32_t>& instanceIDs)
         SetScriptingArrayElementPtr(array.Get(), static_cast<int32_t>(i), InstanceIDToScriptingObject(instanceIDs[i], 0).Get());
     return array;
 }
+
+// The shell of the entry's object when it is of the class, else the game
+// object's first component of the type; null (maybe with an exception)
+// otherwise. Loads the object and its dependencies.
+ScriptingObjectRef ResourceEntryForScript(ResourceManager& manager, const PPtr<Object>& entry, ScriptingClass klass,
+                                          ScriptingObjectPtr systemType, ScriptingExceptionRef* exception)
+{
+    Object* object = entry.Get();
+    if (object == nullptr)
+        return nullptr;
+    manager.PreloadDependencies(object->GetInstanceID());
+    ScriptingObjectRef shell = GetOrCreateScriptingWrapper(object);
+    if (shell && klass != nullptr && IsScriptingSubclassOf(GetScriptingObjectClass(shell.Get()), klass))
+        return shell;
+    if (!object->IsDerivedFrom<GameObject>())
+        return nullptr;
+    ComponentQuery query;
+    query.gameObject = static_cast<GameObject*>(object);
+    query.type = systemType;
+    query.single = 1;
+    query.includeInactive = 1;
+    query.typedResult = 1;
+    return FindComponentsByManagedType(query, exception);
+}
+
+core::string ResourcePathWithSlashes(const core::string& path)
+{
+    core::string slashed(path);
+    ConvertBackslashesToSlashes(slashed);
+    return slashed;
+}
 } // namespace
 
-void SetScriptingResourceFunctions(const ScriptingResourceFunctions* functions)
+ScriptingObjectRef LoadResourceForScript(const core::string& path, ScriptingObjectPtr systemType, ScriptingExceptionRef* exception)
 {
-    s_ResourceFunctions = functions != nullptr ? functions : &s_NoResourceFunctions;
+    ResourceManager* manager = GetResourceManager();
+    if (manager == nullptr)
+        return nullptr;
+    const ScriptingClass klass = GetScriptingClassFromTypeObject(systemType);
+    const ResourceManager::Range range = manager->GetPathRange(ResourcePathWithSlashes(path));
+    for (auto entry = range.first; entry != range.second; ++entry)
+    {
+        ScriptingObjectRef found = ResourceEntryForScript(*manager, entry->second, klass, systemType, exception);
+        if (found || *exception)
+            return found;
+    }
+    return nullptr;
+}
+
+void LoadAllResourcesForScript(const core::string& path, ScriptingObjectPtr systemType, dynamic_array<int32_t>& instanceIDs,
+                               ScriptingExceptionRef* exception)
+{
+    ResourceManager* manager = GetResourceManager();
+    if (manager == nullptr)
+        return;
+    const ScriptingClass klass = GetScriptingClassFromTypeObject(systemType);
+    const core::string folder = ResourcePathWithSlashes(path);
+    const ResourceManager::Range range = manager->GetContainer();
+    for (auto entry = range.first; entry != range.second; ++entry)
+    {
+        if (!IsPathInFolder(entry->first, folder))
+            continue;
+        ScriptingObjectRef found = ResourceEntryForScript(*manager, entry->second, klass, systemType, exception);
+        if (*exception)
+            return;
+        if (found)
+        {
+            Object* native = GetCachedNativePointer(found.Get());
+            instanceIDs.push_back(native != nullptr ? native->GetInstanceID() : kInstanceIDNone);
+        }
+    }
+}
+
+ScriptingObjectRef GetBuiltinResourceForScript(ScriptingObjectPtr systemType, const core::string& name)
+{
+    const ScriptingClass klass = GetScriptingClassFromTypeObject(systemType);
+    ScriptingManager* scripting = GetScriptingManager();
+    const Type* type = klass != nullptr && scripting != nullptr ? scripting->GetNativeTypeForClass(klass) : nullptr;
+    if (type == nullptr)
+        return nullptr;
+    Object* resource = GetBuiltinResourceManager().GetResource(type, name.c_str());
+    if (resource == nullptr)
+        return nullptr;
+    ScriptingObjectRef shell = GetOrCreateScriptingWrapper(resource);
+    if (!shell || !IsScriptingSubclassOf(GetScriptingObjectClass(shell.Get()), klass))
+        return nullptr;
+    return shell;
 }
 
 ScriptingObjectRef Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemTypeInstance)
@@ -37,11 +124,7 @@ ScriptingObjectRef Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr sy
         RaiseManagedException(CreateArgumentNullException("systemTypeInstance").Get());
     ScriptingExceptionRef exception;
     ScriptingObjectRef found;
-    if (s_ResourceFunctions->load != nullptr)
-    {
-        const core::string text = ScriptingStringToString(path);
-        found = s_ResourceFunctions->load(text, systemTypeInstance, &exception);
-    }
+    found = LoadResourceForScript(ScriptingStringToString(path), systemTypeInstance, &exception);
     if (exception)
         RaiseManagedException(exception.Get());
     return found;
@@ -57,8 +140,7 @@ ScriptingArrayRef Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr 
     ScriptingArrayRef array;
     {
         dynamic_array<int32_t> instanceIDs(kMemTempAlloc);
-        if (s_ResourceFunctions->loadAll != nullptr)
-            s_ResourceFunctions->loadAll(ScriptingStringToString(path), systemTypeInstance, instanceIDs, &exception);
+        LoadAllResourcesForScript(ScriptingStringToString(path), systemTypeInstance, instanceIDs, &exception);
         if (!exception)
             array = ObjectArrayOfIDs(instanceIDs);
     }
@@ -73,9 +155,7 @@ ScriptingObjectRef Resources_GetBuiltinResource(ScriptingObjectPtr type, Scripti
         RaiseManagedException(CreateArgumentNullException("type").Get());
     if (path == nullptr || GetScriptingStringLength(path) == 0)
         RaiseArgumentException("Invalid path");
-    if (s_ResourceFunctions->getBuiltinResource == nullptr)
-        return nullptr;
-    return s_ResourceFunctions->getBuiltinResource(type, ScriptingStringToString(path));
+    return GetBuiltinResourceForScript(type, ScriptingStringToString(path));
 }
 
 void Resources_UnloadAsset(ScriptingObjectPtr assetToUnload)
@@ -85,7 +165,7 @@ void Resources_UnloadAsset(ScriptingObjectPtr assetToUnload)
 
 ScriptingObjectRef Resources_UnloadUnusedAssets()
 {
-    return s_ResourceFunctions->unloadUnusedAssets != nullptr ? WrapAsyncOperation(s_ResourceFunctions->unloadUnusedAssets()) : nullptr;
+    return WrapAsyncOperation(CreateUnloadUnusedAssetsOperation(true, false));
 }
 
 ScriptingStringRef TextAsset_get_text(ScriptingObjectPtr self)

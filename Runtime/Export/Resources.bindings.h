@@ -8,31 +8,25 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class AsyncOperation;
-
 // The internal calls of VeltoEngine.Resources, VeltoEngine.TextAsset and
 // VeltoEngine.NoAllocHelpers, and the two keyframe array converters the
 // animation-curve calls use.
 
-// What the resource manager does for these calls; it fills the table when it
-// starts. Each function may set the exception (the call raises it after its
-// own clean-up). Without a table nothing is found and no operation starts.
-struct ScriptingResourceFunctions
-{
-    // The shell of the first resource at the path whose class is the type or
-    // derives from it (a game object's first component of the type), or null.
-    ScriptingObjectRef (*load)(const core::string& path, ScriptingObjectPtr systemType, ScriptingExceptionRef* exception) = nullptr;
-    // The instance ids of every such resource in the folder and below.
-    void (*loadAll)(const core::string& path, ScriptingObjectPtr systemType, dynamic_array<int32_t>& instanceIDs,
-                    ScriptingExceptionRef* exception) = nullptr;
-    // The built-in resource of the type's engine type with that (non-empty)
-    // name, when its shell's class is the type or derives from it.
-    ScriptingObjectRef (*getBuiltinResource)(ScriptingObjectPtr systemType, const core::string& path) = nullptr;
-    // A new unload-unused-assets operation (one reference for the caller).
-    AsyncOperation* (*unloadUnusedAssets)() = nullptr;
-};
-// Null empties the table; the table must outlive its installation.
-void SetScriptingResourceFunctions(const ScriptingResourceFunctions* functions);
+// The resource manager's side of the calls, after their argument checks.
+// Loads by path: backslashes become "/", then every entry of the path whose
+// object resolves (its dependencies loaded first) is tried in order: an
+// instance of the type's class (or a subclass), else, for a game object, its
+// first component of the type. A component query's exception ends the search
+// in the slot. Null without a resource manager or a match.
+ScriptingObjectRef LoadResourceForScript(const core::string& path, ScriptingObjectPtr systemType, ScriptingExceptionRef* exception);
+// The same test over every entry in the folder (and below), collecting
+// instance ids (a component gone from its game object gives 0); an exception
+// stops the walk with the ids so far.
+void LoadAllResourcesForScript(const core::string& path, ScriptingObjectPtr systemType, dynamic_array<int32_t>& instanceIDs,
+                               ScriptingExceptionRef* exception);
+// The built-in resource of the type's engine type with that name, when its
+// shell's class is the type's class or derives from it; else null.
+ScriptingObjectRef GetBuiltinResourceForScript(ScriptingObjectPtr systemType, const core::string& name);
 
 ScriptingObjectRef Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemTypeInstance);
 ScriptingArrayRef Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemTypeInstance);

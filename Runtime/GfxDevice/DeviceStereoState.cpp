@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
+#include "Runtime/GfxDevice/PropertyNameLookup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -55,6 +58,23 @@ void DeviceStereoState::Initialize(ISinglePassStereoImpl* implementation, GfxDev
     if (implementation != nullptr)
         m_Implementation = implementation;
     m_Device = device;
+    // Block 0 covers the whole target for both eyes; block 1 puts the eyes
+    // side by side.
+    StoreVector(0, kStereoBlockEyeConstants, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    StoreVector(0, kStereoBlockEyeConstants + 16u, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    StoreVector(1, kStereoBlockEyeConstants, Vector4f(0.5f, 1.0f, 0.0f, 0.0f));
+    StoreVector(1, kStereoBlockEyeConstants + 16u, Vector4f(0.5f, 1.0f, 0.5f, 0.0f));
+    m_Implementation->CreateConstantBlock(0, "VeltoStereoGlobals", kStereoConstantBlockSize, m_ConstantBlocks[0], 1.0f, 0.0f);
+    m_Implementation->CreateConstantBlock(1, "VeltoStereoGlobals_LeftRight", kStereoConstantBlockSize, m_ConstantBlocks[1], 0.5f, 0.5f);
+    // The buffers are bound for a back end's own implementation; the
+    // construction-time reset with none binds nothing.
+    if (m_Device != nullptr && implementation != nullptr)
+    {
+        const uint32_t leftRight = static_cast<uint32_t>(PropertyNameTextToID("VeltoStereoGlobals_LeftRight"));
+        m_Device->LinkObjectsByID(leftRight, leftRight, static_cast<uint32_t>(PropertyNameTextToID("VeltoStereoGlobals")),
+                                  kStereoConstantBlockSize);
+        BindEyeIndexBuffers();
+    }
     if (m_Device != nullptr)
     {
         m_Device->SetSinglePassStereo(0);
@@ -62,6 +82,33 @@ void DeviceStereoState::Initialize(ISinglePassStereoImpl* implementation, GfxDev
     }
     m_ActiveEye = kStereoEyeBoth;
     m_ConstantsSaved = false;
+}
+
+void DeviceStereoState::BindEyeIndexBuffers()
+{
+    void (*setData)(GfxDevice&, int32_t, const void*, uint32_t) = GetGfxDeviceServices().setConstantBufferData;
+    auto set = [&](const char* name, const void* data, uint32_t size) {
+        if (setData != nullptr)
+            setData(*m_Device, PropertyNameTextToID(name), data, size);
+    };
+    auto id = [](const char* name) { return static_cast<uint32_t>(PropertyNameTextToID(name)); };
+    if (m_Implementation->m_UsesEyeIndexArrays)
+    {
+        const float zeros[8] = {};
+        const float leftRight[8] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+        set("VeltoStereoEyeIndices", zeros, sizeof(zeros));
+        set("VeltoStereoEyeIndices_LeftRight", leftRight, sizeof(leftRight));
+        m_Device->LinkObjectsByID(id("VeltoStereoEyeIndices_LeftRight"), id("VeltoStereoEyeIndices_LeftRight"), id("VeltoStereoEyeIndices"), 32);
+    }
+    else if (m_Device->GetRenderer() != 21)
+    {
+        const int32_t zero[4] = {};
+        const int32_t right[4] = {1, 0, 0, 0};
+        set("VeltoStereoEyeIndex", zero, sizeof(zero));
+        set("VeltoEyeIndex_Left", zero, sizeof(zero));
+        set("VeltoEyeIndex_Right", right, sizeof(right));
+        m_Device->LinkObjectsByID(id("VeltoEyeIndex_Left"), id("VeltoEyeIndex_Right"), id("VeltoStereoEyeIndex"), 16);
+    }
 }
 
 void DeviceStereoState::SetMode(int mode)
@@ -87,6 +134,11 @@ void DeviceStereoState::WriteMatrix(int block, uint32_t byteOffset, const Matrix
 {
     std::memcpy(m_ConstantBlocks[block] + byteOffset, matrix.m_Data, sizeof(matrix.m_Data));
     m_Implementation->SetConstantMatrix(block, byteOffset, matrix);
+}
+
+void DeviceStereoState::StoreVector(int block, uint32_t byteOffset, const Vector4f& vector)
+{
+    std::memcpy(m_ConstantBlocks[block] + byteOffset, &vector, sizeof(vector));
 }
 
 void DeviceStereoState::WriteVector(int block, uint32_t byteOffset, const Vector4f& vector)
@@ -137,13 +189,6 @@ void DeviceStereoState::SetStereoMatrix(int eye, int kind, const Matrix4x4f& mat
         WriteMatrix(block, kStereoBlockView + matrixOffset, matrix);
         WriteMatrix(block, kStereoBlockInverseView + matrixOffset, inverse);
         UpdateViewProjection(eye, true);
-        if (eye == kStereoEyeBoth && m_SharedView)
-        {
-            StoreEyeMatrix(0, kind, matrix);
-            StoreEyeMatrix(1, kind, matrix);
-            UpdateViewProjection(0, false);
-            UpdateViewProjection(1, false);
-        }
         break;
     }
     case kStereoMatrixKind16:
@@ -160,7 +205,18 @@ void DeviceStereoState::SetStereoMatrix(int eye, int kind, const Matrix4x4f& mat
         WriteMatrix(block, kStereoBlockKind5 + matrixOffset, matrix);
         WriteVector(block, kStereoBlockPosition + 16u * storedEye, Vector4f(matrix.m_Data[12], matrix.m_Data[13], matrix.m_Data[14], 1.0f));
         break;
-    default: ErrorString("Trying to set an unsupported stereo matrix."); break;
+    default:
+        ErrorString("Trying to set an unsupported stereo matrix.");
+        ErrorString("Invalid param to SetStereoMatrix()");
+        return;
+    }
+    // With a shared view, what is set for both eyes is both eyes' view.
+    if (eye == kStereoEyeBoth && m_SharedView)
+    {
+        StoreEyeMatrix(0, kStereoMatrixView, matrix);
+        StoreEyeMatrix(1, kStereoMatrixView, matrix);
+        UpdateViewProjection(0, false);
+        UpdateViewProjection(1, false);
     }
 }
 
@@ -243,4 +299,95 @@ void DeviceStereoState::RestoreConstants()
     std::memcpy(m_ConstantBlocks[1], m_ConstantBlocks[2], kStereoConstantBlockSize);
     m_Implementation->UploadConstantBlock(1, m_ConstantBlocks[1]);
     m_ConstantsSaved = false;
+}
+
+bool DeviceStereoState::IsScissorOn() const
+{
+    return m_Device != nullptr && m_Device->IsScissorEnabled();
+}
+
+void DeviceStereoState::SetEyeScissorRects(const RectInt& leftEye, const RectInt& rightEye)
+{
+    m_Implementation->SetEyeScissorRects(leftEye, rightEye);
+    m_EyeScissorRects[0] = leftEye;
+    m_EyeScissorRects[1] = rightEye;
+    if (m_ActiveEye == 0 || m_ActiveEye == 1)
+        m_Implementation->SetScissorRect(m_EyeScissorRects[m_ActiveEye]);
+}
+
+void DeviceStereoState::BeforeDraw()
+{
+    const int mask = m_Device != nullptr ? m_Device->GetStereoEyeMask() : 3;
+    const int mode = m_Device != nullptr ? m_Device->GetSinglePassStereo() : 0;
+    if (mask != 3 && (mode == 2 || mode == 3))
+    {
+        // The eye not targeted gets a zero projection, so its copy of the
+        // geometry collapses; the kept block still holds the real one.
+        m_SingleEye = mask != 1;
+        const Matrix4x4f zero = Matrix4x4f::zero;
+        m_Implementation->SetConstantMatrix(1, mask == 1 ? kStereoBlockProjection + 64u : kStereoBlockProjection, zero);
+        m_Implementation->SetConstantMatrix(1, mask == 1 ? kStereoBlockViewProjection + 64u : kStereoBlockViewProjection, zero);
+        if (mask == 2)
+        {
+            m_Implementation->SetViewport(m_EyeViewports[1]);
+            if (IsScissorOn())
+                m_Implementation->SetScissorRect(m_EyeScissorRects[1]);
+        }
+    }
+    if (mode == 1 && m_Device != nullptr && m_Device->GetRenderer() == 21 && (m_ActiveEye == 0 || m_ActiveEye == 1))
+        m_Implementation->SetViewport(m_EyeViewports[m_ActiveEye]);
+    m_Implementation->SetActiveEye(m_ActiveEye, false);
+}
+
+void DeviceStereoState::Draw(const StereoDrawArguments& arguments)
+{
+    const int mask = m_Device != nullptr ? m_Device->GetStereoEyeMask() : 3;
+    const int mode = m_Device != nullptr ? m_Device->GetSinglePassStereo() : 0;
+    if (mode == 1)
+    {
+        if (mask == 3 && QueryRenderingExtensions(8, kRenderingExtensionQueryAnyTrue))
+            return;
+        const int eye = m_ActiveEye == 1 ? 1 : 0;
+        const int bit = eye == 0 ? 1 : 2;
+        if ((mask & bit) != 0)
+            m_Implementation->Draw(arguments, false);
+        if ((mask & (3 ^ bit)) != 0)
+        {
+            NextEye();
+            m_Implementation->Draw(arguments, false);
+        }
+        return;
+    }
+    m_Implementation->Draw(arguments, mode == 2 ? m_SingleEye : false);
+}
+
+void DeviceStereoState::NextEye()
+{
+    m_ActiveEye = m_ActiveEye == 1 ? 0 : 1;
+    m_Implementation->SetViewport(m_EyeViewports[m_ActiveEye]);
+    if (IsScissorOn())
+        m_Implementation->SetScissorRect(m_EyeScissorRects[m_ActiveEye]);
+    m_Implementation->SetActiveEye(m_ActiveEye, true);
+}
+
+void DeviceStereoState::AfterDraw()
+{
+    const int mask = m_Device != nullptr ? m_Device->GetStereoEyeMask() : 3;
+    const int mode = m_Device != nullptr ? m_Device->GetSinglePassStereo() : 0;
+    if (mask == 3 || (mode != 2 && mode != 3))
+        return;
+    m_SingleEye = true;
+    const uint32_t eyeOffset = mask == 1 ? 64u : 0u;
+    for (uint32_t base : {kStereoBlockProjection, kStereoBlockViewProjection})
+    {
+        Matrix4x4f kept;
+        std::memcpy(kept.m_Data, m_ConstantBlocks[1] + base + eyeOffset, sizeof(kept.m_Data));
+        m_Implementation->SetConstantMatrix(1, base + eyeOffset, kept);
+    }
+    if (mask == 2)
+    {
+        m_Implementation->SetViewport(m_EyeViewports[0]);
+        if (IsScissorOn())
+            m_Implementation->SetScissorRect(m_EyeScissorRects[0]);
+    }
 }

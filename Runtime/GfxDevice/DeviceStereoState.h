@@ -89,9 +89,11 @@ public:
     DeviceStereoState(const DeviceStereoState&) = delete;
     DeviceStereoState& operator=(const DeviceStereoState&) = delete;
 
-    // Keeps the implementation (the do-nothing one when null) and the device,
-    // then sets the device's stereo mode to 0, the active eye to 2 and the
-    // device's eye mask to 3.
+    // Keeps the implementation (the do-nothing one when null) and the device;
+    // writes the eyes' scale and offset vectors, has the implementation make
+    // the two constant blocks ("VeltoStereoGlobals", "VeltoStereoGlobals_LeftRight"),
+    // binds them and the eye-index buffers on the device, then sets the
+    // device's stereo mode to 0, the active eye to 2 and the eye mask to 3.
     void Initialize(ISinglePassStereoImpl* implementation, GfxDevice* device);
     // Applies a single-pass stereo mode: 0 none, 1 alternating eyes, 2 both.
     void SetMode(int mode);
@@ -116,6 +118,18 @@ public:
     void SetEyeViewport(int eye, const RectInt& rect, bool storeOnly);
     RectInt GetEyeViewport(int eye) const;
     int GetActiveEye() const { return m_ActiveEye; }
+
+    // Hands both rectangles to the implementation and keeps them; the active
+    // eye's becomes the implementation's scissor.
+    void SetEyeScissorRects(const RectInt& leftEye, const RectInt& rightEye);
+
+    // Around every draw of the device: BeforeDraw (per-draw constants), Draw
+    // (once per targeted eye in mode 1, once otherwise), AfterDraw.
+    void BeforeDraw();
+    void Draw(const StereoDrawArguments& arguments);
+    void NextEye();
+    void AfterDraw();
+    bool IsSingleEye() const { return m_SingleEye; }
 
     // Set while single-pass stereo is active: the device's own view and
     // projection changes go to both eyes.
@@ -147,6 +161,9 @@ private:
 
     void WriteMatrix(int block, uint32_t byteOffset, const Matrix4x4f& matrix);
     void WriteVector(int block, uint32_t byteOffset, const Vector4f& vector);
+    void StoreVector(int block, uint32_t byteOffset, const Vector4f& vector);
+    void BindEyeIndexBuffers();
+    bool IsScissorOn() const;
     void StoreEyeMatrix(int storedEye, int kind, const Matrix4x4f& matrix);
 
     alignas(16) uint8_t m_ConstantBlocks[3][kStereoConstantBlockSize];

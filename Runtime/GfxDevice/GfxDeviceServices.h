@@ -45,6 +45,9 @@ struct GfxDeviceServices
     void (*releaseSharedMeshData)(SharedMeshData* data) = nullptr;
     void (*releaseSharedTextureData)(SharedTextureData* data) = nullptr;
 
+    // Shaders: sets the contents of the named constant buffer (the stereo
+    // eye-index buffers). Nothing while none is installed.
+    void (*setConstantBufferData)(GfxDevice& device, int32_t nameID, const void* data, uint32_t size) = nullptr;
     // Native plug-ins: calls every loaded plug-in's device-event handler
     // with the event, each call between the device's plug-in event brackets.
     void (*callNativePluginDeviceEventHandlers)(int eventType) = nullptr;

@@ -36,11 +36,7 @@ struct PlayerHooks
     // 1 right before presenting, 0 right after.
     void (*present)(int phase) = nullptr;
 
-    // Start-up and scene steps of modules that are not in the engine yet:
-    // the built-in resources (loaded with graphics, unloaded at graphics
-    // clean-up) and the particle module's reset for a new scene.
-    void (*loadBuiltinResources)() = nullptr;
-    void (*unloadBuiltinResources)() = nullptr;
+    // The particle module's reset for a new scene (no particle module yet).
     void (*resetParticlesForNewScene)() = nullptr;
 
     // The platform layer: touches, the preference store, its services.

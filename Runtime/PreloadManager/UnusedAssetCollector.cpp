@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
@@ -246,16 +247,28 @@ void CollectUnusedObjects(bool scanManagedHeap, bool keepRuntimeObjects)
     const uint64_t t4 = GetTimeStampTicks();
 
     const uint64_t t5 = GetTimeStampTicks();
+    // The project-wide managers are roots (the resource manager's references
+    // stay unfollowed: its type is a no-traversal one).
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+        if (Object* manager = GetManagerFromSlot(slot))
+            context.MarkReachable(manager->GetInstanceID());
     GetGlobalCallbacks().unusedAssetCollectionRoots.Invoke(context);
-    for (uint32_t index : sharedStack)
+    auto drainLocalStack = [&context]
     {
-        context.Process(index);
         while (!context.localStack.empty())
         {
             const uint32_t next = context.localStack.back();
             context.localStack.pop_back();
             context.Process(next);
         }
+    };
+    // What the managers and the roots callbacks marked is followed too, even
+    // when no other root exists.
+    drainLocalStack();
+    for (uint32_t index : sharedStack)
+    {
+        context.Process(index);
+        drainLocalStack();
     }
     const uint64_t t6 = GetTimeStampTicks();
 

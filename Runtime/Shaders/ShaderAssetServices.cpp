@@ -92,6 +92,11 @@ void SetBuiltinShaderLoader(BuiltinShaderLoader loader)
     s_BuiltinShaderLoader = loader;
 }
 
+BuiltinShaderLoader GetBuiltinShaderLoader()
+{
+    return s_BuiltinShaderLoader;
+}
+
 Shader* LoadBuiltinShader(const char* resourceName)
 {
     return s_BuiltinShaderLoader != nullptr ? s_BuiltinShaderLoader(resourceName) : nullptr;

@@ -66,4 +66,5 @@ void SetShaderAssetServices(ShaderAssetServices* services);
 // built-in resource manager installs its loader, no built-in shader exists.
 using BuiltinShaderLoader = Shader* (*)(const char* resourceName);
 void SetBuiltinShaderLoader(BuiltinShaderLoader loader);
+BuiltinShaderLoader GetBuiltinShaderLoader();
 Shader* LoadBuiltinShader(const char* resourceName);

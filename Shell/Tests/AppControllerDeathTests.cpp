@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
@@ -335,5 +336,29 @@ TEST_F(ShellScenarioTest, TheStartupRefusesAGPUBelowTheRequirements)
         ::testing::ExitedWithCode(1),
         "PlayerInitEngineGraphics: GPU not supported; OpenGL ES 3.0 is required. Your GPU \\(Old GPU\\) or OpenGL ES drivers only "
         "supports OpenGL 2.0");
+}
+// The engine's device where the platform cannot make the master context
+// current: creation answers null instead of running GL without a context.
+bool RefuseMasterContext(int)
+{
+    return false;
+}
+
+GfxDevice* MakeDeviceWithoutContext()
+{
+    GetGLPlatformServices().createMasterContext = &RefuseMasterContext;
+    return CreateGfxDeviceGLESForSelectedAPI();
+}
+
+TEST_F(ShellScenarioTest, AnOpenGLESDeviceWithoutAContextFailsStartUpWithItsText)
+{
+    EXPECT_EXIT(
+        {
+            GetGfxDeviceSetupServices().createGfxDeviceGLES = &MakeDeviceWithoutContext;
+            LaunchedShell shell;
+            LaunchShell(shell, m_Data, Home(), {apiOpenGLES3});
+            RunPasses(10);
+        },
+        ::testing::ExitedWithCode(1), "   gfx device intialization failed");
 }
 } // namespace

@@ -20,6 +20,10 @@ enum class AssetTarget
     kGlobalAssets,
     // "velto default resources", each object at the local id its kind gives.
     kBuiltinResources,
+    // "resources.assets", listed by the resource manager under the entry's
+    // resource path (its name when it gives none), for scripts to load.
+    // Entries of other kinds with a resource path go there too.
+    kResources,
 };
 
 // An object an asset kind made. localID 0 takes the next free path id of the

@@ -21,6 +21,7 @@
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -38,6 +39,8 @@ namespace
 constexpr const char* kGlobalManagersFile = "globalgamemanagers";
 constexpr const char* kGlobalAssetsFile = "globalgamemanagers.assets";
 constexpr const char* kBuiltinResourcesFile = "velto default resources";
+// What scripts load by path; made only when the description lists any.
+constexpr const char* kResourcesFile = "resources.assets";
 // The name objects give the built-in resources; start-up remaps it to the file.
 constexpr const char* kBuiltinResourcesPath = "library/velto default resources";
 constexpr const char* kBootConfigFile = "boot.config";
@@ -118,6 +121,7 @@ public:
         m_Objects.back().script = script.GetInstanceID();
         return pathID;
     }
+    bool IsEmpty() const { return m_Objects.empty(); }
     bool HasPathID(int64_t pathID) const
     {
         for (const PlacedObject& entry : m_Objects)
@@ -314,7 +318,9 @@ private:
                            std::vector<std::pair<const ComponentDescription*, std::string>>& uses) const;
     bool SetUpScriptComponent(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where);
     bool ApplyManagerOverrides();
-    bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources);
+    bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources,
+                    FileLayout& resources);
+    bool ListResources();
     bool MakeScene(size_t index, FileLayout& layout);
     GameObject* MakeGameObject(const GameObjectDescription& description, const std::string& where, const std::string& path,
                                Transform& parent, FileLayout& layout, SceneObjects& objects, std::vector<PendingConfiguration>& pending);
@@ -327,6 +333,9 @@ private:
     std::map<std::string, Object*> m_Assets;
     // The script asset of each script class the description names.
     std::map<std::string, MonoScript*> m_Scripts;
+    // What scripts load by path: the path and the objects of the entry (the
+    // asset first).
+    std::vector<std::pair<std::string, std::vector<Object*>>> m_Resources;
 };
 
 bool DataFolderMaker::CheckDescription()
@@ -541,7 +550,7 @@ int DataFolderMaker::TagNumber(const std::string& tag) const
 }
 
 bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets,
-                                 FileLayout& builtinResources)
+                                 FileLayout& builtinResources, FileLayout& resources)
 {
     for (size_t i = 0; i < m_Description.assets.size(); ++i)
     {
@@ -552,7 +561,11 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
             return Refuse(where + ".kind", "no asset kind is named " + Quoted(entry.kind) + "; the kinds are " + ListAssetKindNames());
         if (entry.name.empty() || m_Assets.count(entry.name) != 0)
             return Refuse(where + ".name", "an asset needs a name no other asset has");
-        if (kind->target == AssetTarget::kSceneSharedAssets && (entry.scene < 0 || static_cast<size_t>(entry.scene) >= sharedAssets.size()))
+        const bool resource = kind->target == AssetTarget::kResources || !entry.resourcePath.empty();
+        if (resource && kind->target == AssetTarget::kBuiltinResources)
+            return Refuse(where + ".resource", "the kind " + Quoted(entry.kind) + " makes built-in resources, which scripts load by name");
+        if (!resource && kind->target == AssetTarget::kSceneSharedAssets &&
+            (entry.scene < 0 || static_cast<size_t>(entry.scene) >= sharedAssets.size()))
             return Refuse(where + ".scene", "no scene has the index " + std::to_string(entry.scene));
         std::vector<BuiltAsset> made;
         std::string reason;
@@ -564,9 +577,19 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
             return Refuse(where, reason.empty() ? "the asset could not be made" : reason);
         if (made.empty() || made.front().object == nullptr)
             return Refuse(where, "the kind " + Quoted(entry.kind) + " made no object");
-        FileLayout& layout = kind->target == AssetTarget::kBuiltinResources ? builtinResources
-                             : kind->target == AssetTarget::kGlobalAssets   ? globalAssets
-                                                                            : *sharedAssets[static_cast<size_t>(entry.scene)];
+        FileLayout& layout = resource                                         ? resources
+                             : kind->target == AssetTarget::kBuiltinResources ? builtinResources
+                             : kind->target == AssetTarget::kGlobalAssets     ? globalAssets
+                                                                              : *sharedAssets[static_cast<size_t>(entry.scene)];
+        if (resource)
+        {
+            std::vector<Object*>& objects = m_Resources.emplace_back(entry.resourcePath.empty() ? entry.name : entry.resourcePath,
+                                                                     std::vector<Object*>())
+                                                .second;
+            for (const BuiltAsset& asset : made)
+                if (asset.object != nullptr)
+                    objects.push_back(asset.object);
+        }
         for (const BuiltAsset& asset : made)
         {
             if (asset.object == nullptr)
@@ -577,6 +600,24 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
             layout.Place(*asset.object, asset.localID, asset.writeBinaryForm);
         }
         m_Assets.emplace(entry.name, made.front().object);
+    }
+    return true;
+}
+
+// The made resource manager lists every resource under its path, the other
+// objects of its entry as what it depends on.
+bool DataFolderMaker::ListResources()
+{
+    if (m_Resources.empty())
+        return true;
+    ResourceManager* manager = GetResourceManager();
+    if (manager == nullptr)
+        return Refuse("assets", "this build has no resource manager to list resources in");
+    for (const auto& [path, objects] : m_Resources)
+    {
+        manager->AddResource(core::string(path.c_str()), objects.front());
+        if (objects.size() > 1)
+            manager->AddDependencies(objects.front(), std::vector<PPtr<Object>>(objects.begin() + 1, objects.end()));
     }
     return true;
 }
@@ -748,13 +789,17 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
             scenePreloads.push_back(preload);
         }
         FileLayout builtinResources(kBuiltinResourcesFile);
-        if (!MakeAssets(globalAssets, sharedAssets, builtinResources) || !MakeScripts(globalAssets, *globalPreload))
+        FileLayout resources(kResourcesFile);
+        if (!MakeAssets(globalAssets, sharedAssets, builtinResources, resources) || !MakeScripts(globalAssets, *globalPreload) ||
+            !ListResources())
             return false;
         for (size_t i = 0; i < m_Description.assets.size(); ++i)
         {
             const AssetDescription& entry = m_Description.assets[i];
             const AssetKind* kind = FindAssetKind(entry.kind);
-            if (kind == nullptr)
+            // Resources load when scripts ask for them, never with start-up
+            // or a scene.
+            if (kind == nullptr || !entry.resourcePath.empty())
                 continue;
             if (kind->target == AssetTarget::kSceneSharedAssets)
                 scenePreloads[static_cast<size_t>(entry.scene)]->m_Assets.push_back(PPtr<Object>(m_Assets[entry.name]));
@@ -762,11 +807,27 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
                 globalPreload->m_Assets.push_back(PPtr<Object>(m_Assets[entry.name]));
         }
 
+        // Resources refer to the files start-up opens and are referred to
+        // from every file.
+        const bool withResources = !resources.IsEmpty();
+        auto referenceResources = [&](FileLayout& layout)
+        {
+            if (withResources)
+                layout.Reference(resources);
+        };
         globalManagers.Reference(globalAssets);
         globalManagers.Reference(builtinResources, kBuiltinResourcesPath);
+        referenceResources(globalManagers);
         globalAssets.Reference(builtinResources, kBuiltinResourcesPath);
+        referenceResources(globalAssets);
         files.push_back(globalManagers.Write());
         files.push_back(globalAssets.Write());
+        if (withResources)
+        {
+            resources.Reference(globalAssets);
+            resources.Reference(builtinResources, kBuiltinResourcesPath);
+            files.push_back(resources.Write());
+        }
         for (size_t i = 0; i < m_Description.scenes.size(); ++i)
         {
             FileLayout scene(LevelFileName(i));
@@ -775,9 +836,11 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
             scene.Reference(globalAssets);
             scene.Reference(*sharedAssets[i]);
             scene.Reference(builtinResources, kBuiltinResourcesPath);
+            referenceResources(scene);
             files.push_back(scene.Write());
             sharedAssets[i]->Reference(globalAssets);
             sharedAssets[i]->Reference(builtinResources, kBuiltinResourcesPath);
+            referenceResources(*sharedAssets[i]);
             files.push_back(sharedAssets[i]->Write());
         }
         files.push_back(builtinResources.Write());

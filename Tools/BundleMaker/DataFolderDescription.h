@@ -78,14 +78,19 @@ struct ManagerOverride
 };
 
 // An asset of a registered kind (AssetKinds.h): the kind's name, the asset's
-// name, the scene whose shared assets hold it (for kinds that go there), and
-// the entry's members as a JSON object text for the kind to read.
+// name, the scene whose shared assets hold it (for kinds that go there), the
+// entry's members as a JSON object text for the kind to read, and optionally
+// its path for scripts ("resource" in JSON).
+// With a resource path, the asset goes to "resources.assets" and scripts load
+// it by that path (Resources.Load); the other objects its kind made are
+// listed as its dependencies.
 struct AssetDescription
 {
     std::string kind;
     std::string name;
     int scene = 0;
     std::string parameters = "{}";
+    std::string resourcePath = {};
 };
 
 struct DataFolderDescription

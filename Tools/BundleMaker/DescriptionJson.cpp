@@ -222,12 +222,14 @@ bool DescriptionReader::ReadAsset(const JsonValue& value, const std::string& whe
             return Refuse(where + ".scene", "a scene index is expected here");
         out.scene = value["scene"].GetInt();
     }
+    if (value.HasMember("resource") && (!ReadString(value["resource"], where + ".resource", out.resourcePath) || out.resourcePath.empty()))
+        return Refuse(where + ".resource", "a resource path (a non-empty string) is expected here");
     // The rest belongs to the kind, which checks it.
     rapidjson::Document parameters(rapidjson::kObjectType);
     for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it)
     {
         const std::string name = it->name.GetString();
-        if (name == "kind" || name == "name" || name == "scene")
+        if (name == "kind" || name == "name" || name == "scene" || name == "resource")
             continue;
         JsonValue key(it->name, parameters.GetAllocator());
         JsonValue member(it->value, parameters.GetAllocator());

@@ -121,6 +121,27 @@ TEST_F(SystemKeyboardTest, EditingShowsTheKeyboardAtTheBottomAndResigningHidesIt
     EXPECT_EQ(SystemKeyboard::ShownFrame(), Rect(0, 213, 667, 162));
 }
 
+TEST_F(SystemKeyboardTest, TheEditViewIsTheInputsToolbarWhileShownInAWindow)
+{
+    Rect band;
+    EXPECT_FALSE(SystemKeyboard::Main().EditViewFrame(&band)) << "nothing is edited";
+    Ref<TextField> field = FieldInToolbar();
+    ASSERT_TRUE(field->BecomeFirstResponder());
+    ASSERT_TRUE(SystemKeyboard::Main().EditViewFrame(&band));
+    EXPECT_EQ(band, Rect(0, 411, 375, 40));
+    m_Toolbar->SetHidden(true);
+    EXPECT_FALSE(SystemKeyboard::Main().EditViewFrame(&band));
+    m_Toolbar->SetHidden(false);
+    m_Toolbar->RemoveFromSuperview();
+    EXPECT_FALSE(SystemKeyboard::Main().EditViewFrame(&band)) << "removing the toolbar ended the editing";
+
+    Ref<TextView> view = MakeRef<TextView>(Rect(10, 300, 200, 75));
+    m_Window->AddSubview(view);
+    ASSERT_TRUE(view->BecomeFirstResponder());
+    ASSERT_TRUE(SystemKeyboard::Main().EditViewFrame(&band));
+    EXPECT_EQ(band, Rect(10, 300, 200, 75));
+}
+
 TEST_F(SystemKeyboardTest, ATextViewAsksBeforeEditingAndShowsItsAccessoryToolbar)
 {
     class Refusing : public TextViewDelegate

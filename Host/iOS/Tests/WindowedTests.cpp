@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "Host/iOS/FrameSink.h"
 #include "Host/iOS/GLPlatform.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
+#include "Host/iOS/TextField.h"
 #include "Host/iOS/Window.h"
 #include "Host/iOS/WindowInput.h"
 
@@ -120,6 +122,43 @@ void RunWindowedChecks()
     ASSERT_EQ(view->began.size(), 1u);
     EXPECT_EQ(view->began[0], (Point{50, 30}));
     EXPECT_EQ(view->types[0], TouchType::kDirect);
+
+    // Typing, the clipboard and backspace reach a field being edited, whose
+    // text the title shows; presenting then draws the keyboard's area over
+    // the window only, never into the engine's frame.
+    Ref<TextField> field = MakeRef<TextField>(Rect(0, 0, 100, 30));
+    uiWindow->AddSubview(field);
+    ASSERT_TRUE(field->BecomeFirstResponder());
+    SDL_Event typed = {};
+    typed.type = SDL_TEXTINPUT;
+    typed.text.windowID = window->WindowId();
+    std::strcpy(typed.text.text, "hi");
+    ASSERT_EQ(SDL_PushEvent(&typed), 1);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    EXPECT_EQ(field->Text(), "hi");
+    if (SDL_SetClipboardText("yo") == 0)
+    {
+        SDL_Event paste = {};
+        paste.type = SDL_KEYDOWN;
+        paste.key.windowID = window->WindowId();
+        paste.key.keysym.sym = SDLK_v;
+        paste.key.keysym.mod = KMOD_LCTRL;
+        ASSERT_EQ(SDL_PushEvent(&paste), 1);
+        RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+        EXPECT_EQ(field->Text(), "hiyo");
+    }
+    SDL_Event backspace = {};
+    backspace.type = SDL_KEYDOWN;
+    backspace.key.windowID = window->WindowId();
+    backspace.key.keysym.sym = SDLK_BACKSPACE;
+    ASSERT_EQ(SDL_PushEvent(&backspace), 1);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    const std::string edited = field->Text();
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(SDL_GetWindowFromID(window->WindowId()))), "Velto \xE2\x80\x94 " + edited + "|");
+    FrameSink::Main().CaptureFrame();
+    ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(FrameSink::Main().LastFrame().pixels[1], 255);
+    field->ResignFirstResponder();
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);

@@ -505,6 +505,38 @@ TEST_F(SteppingFixture, WriteBackGoesParentFirst)
     EXPECT_LT(parent.GetTransform().GetPosition().y, 10.0f);
 }
 
+TEST_F(SteppingFixture, ASleepingChildUnderAnAwakeParentBodyIsStillWritten)
+{
+    GameObject& parent = MakeGameObject("Parent", Vector3f(0.0f, 10.0f, 0.0f));
+    AddCollider<BoxCollider>(parent);
+    Rigidbody& parentBody = AddBody(parent);
+    GameObject& child = MakeGameObject("Child", Vector3f(0.0f, -3.0f, 0.0f), &parent);
+    // The body before the collider, so that the sphere is made on the
+    // child's own actor.
+    Rigidbody& childBody = AddBody(child);
+    AddCollider<SphereCollider>(child);
+    Step();
+    childBody.GetActor()->PutToSleep();
+    const Vector3f asleepAt = childBody.GetActor()->GetGlobalPose().p;
+    for (int i = 0; i < 3; ++i)
+        Step();
+    ASSERT_TRUE(childBody.GetActor()->IsSleeping());
+    ASSERT_FALSE(parentBody.GetActor()->IsSleeping());
+    // The parent's write-back carried the child's transform down with it; the
+    // child's own write-back put it back where its sleeping actor is.
+    EXPECT_LT(parent.GetTransform().GetPosition().y, 9.99f);
+    ExpectVectorNear(child.GetTransform().GetPosition(), asleepAt);
+
+    // Both asleep: the child is left alone, wherever its transform is.
+    parentBody.GetActor()->PutToSleep();
+    child.GetTransform().SetLocalPosition(Vector3f(0.0f, -3.0f, 0.0f));
+    const Vector3f moved = child.GetTransform().GetPosition();
+    m_Manager->SetAutoSyncTransforms(false);
+    ClearPhysicsTransformChanges();
+    Step();
+    ExpectVectorNear(child.GetTransform().GetPosition(), moved);
+}
+
 TEST_F(SteppingFixture, PreviousPosesOfAThousandBodiesCompleteWithoutWorkers)
 {
     MakeFloor();

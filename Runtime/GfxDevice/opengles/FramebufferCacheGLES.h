@@ -103,22 +103,15 @@ public:
     void SetViewport(const RectInt& rect);
     void SetScissor(const RectInt& rect);
     void DiscardContents(RenderSurfaceBase* surface);
-    void SetLoadAction(int attachment, int action) { m_LoadActions[attachment] = action; }
 
     const RenderTargetSetup& GetActiveTargets() const { return m_ActiveTargets; }
     const RenderTargetSetup& GetBoundTargets() const { return m_BoundTargets; }
     const RenderTargetSetup& GetBackBufferTargets() const { return m_BackBufferTargets; }
-    GLContextObject GetActiveFramebuffer() const { return m_ActiveFramebuffer; }
     GLContextObject GetBoundFramebuffer() const { return m_BoundFramebuffer; }
     GLContextObject GetBackBufferFramebuffer() const { return m_BackBufferFramebuffer; }
     RenderSurfaceGLES* GetBackBufferColor() { return &m_BackBufferColor; }
     RenderSurfaceGLES* GetBackBufferDepth() { return &m_BackBufferDepth; }
     bool IsPassPending() const { return m_PassPending; }
-    int GetLoadAction(int attachment) const { return m_LoadActions[attachment]; }
-    int GetStoreAction(int attachment) const { return m_StoreActions[attachment]; }
-    const RectInt& GetGLViewport() const { return m_GLViewport; }
-    const RectInt& GetGLScissor() const { return m_GLScissor; }
-    GLContextObject GetResolveFramebuffer() const { return m_ResolveFramebuffer; }
     size_t GetDeferredDeletionCount() const { return m_DeferredTextureIds.size() + m_DeferredRenderbuffers.size(); }
 
 private:

@@ -251,8 +251,7 @@ void GfxDeviceGLES::InvalidateState()
     m_State.ResetToDefaultStates(entry->framebuffers.GetBackBufferFramebuffer(), entry->GetVertexArray());
     m_State.projectionFlipped = m_ProjectionFlipped;
     ApplyFrontFace();
-    m_State.srgbWriteApplied = !m_State.srgbWriteApplied;
-    ApplySRGBWrite();
+    ApplySRGBWrite(true);
     entry->framebuffers.ResetPassState();
 }
 

@@ -184,7 +184,8 @@ public:
     void AttachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, GLuint framebuffer);
 
     // Per-operation helpers shared by the device's files.
-    void ApplySRGBWrite();
+    // Applies the wanted sRGB-write state; force: also when it seems applied.
+    void ApplySRGBWrite(bool force = false);
     void ApplyFrontFace();
     void QueueMipGeneration(TextureID texture) { m_PendingMipGeneration.push_back(texture); }
     void GenerateQueuedMips();
@@ -194,8 +195,6 @@ public:
     GLApi& GetApi() { return m_Api; }
     DeviceStateRecordGLES& GetState() { return m_State; }
     GLContextTable* GetContextTable() { return m_Contexts.get(); }
-    int GetContextLevel() const { return m_Level; }
-    uint64_t GetProgramCounter() const { return m_ProgramCounter; }
 
 private:
     void ReapplyRasterState();

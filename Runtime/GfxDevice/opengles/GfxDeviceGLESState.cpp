@@ -234,14 +234,14 @@ void GfxDeviceGLES::SetSRGBWrite(bool enable)
     ApplySRGBWrite();
 }
 
-void GfxDeviceGLES::ApplySRGBWrite()
+void GfxDeviceGLES::ApplySRGBWrite(bool force)
 {
     const GraphicsCaps& caps = m_Api.GetCaps();
     if (!caps.hasSRGBReadWrite)
         return;
     const bool perTarget = IsGLESLevel(m_Level);
     const bool wanted = m_SRGBWriteRequested && (!perTarget || m_State.srgbSuppression == 0);
-    if (wanted == m_State.srgbWriteApplied)
+    if (wanted == m_State.srgbWriteApplied && !force)
         return;
     if (IsDesktopGLLevel(m_Level))
     {

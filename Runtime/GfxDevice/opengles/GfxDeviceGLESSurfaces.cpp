@@ -220,6 +220,11 @@ void GfxDeviceGLES::EnsureSurfaceTextureID(RenderSurfaceBase* surface, GraphicsF
                                                       surface->dimension, format, surface->flags & ~kSurfaceMultisampledTexture);
 }
 
+namespace
+{
+constexpr int kReadAttachmentColor0 = 3;
+} // namespace
+
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     if (source == nullptr || destination == nullptr)
@@ -246,7 +251,9 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
         return;
     const GLContextObject from = cache->GetFramebufferForSurface(source);
     const GLContextObject to = cache->GetFramebufferForSurface(destination);
-    m_Api.BlitFramebufferIfSupported(from, 0, to, source->width, source->height, 0);
+    // Read from colour attachment 0 (entry 3 of the read-buffer table): entry 0
+    // is GL_NONE, from which a colour blit copies nothing.
+    m_Api.BlitFramebufferIfSupported(from, kReadAttachmentColor0, to, source->width, source->height, 0);
     cache->BindActiveTargets(true);
 }
 

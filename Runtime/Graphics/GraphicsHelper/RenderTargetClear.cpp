@@ -9,6 +9,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/InitCleanup.h"
 
 namespace
 {
@@ -27,7 +28,16 @@ struct FullScreenQuadVertex
     float u, v;
 };
 static_assert(sizeof(FullScreenQuadVertex) == 20);
+
+void DeclareFullScreenQuadFormatAtStartup(void*)
+{
+    DeclareFullScreenQuadFormat();
+}
 } // namespace
+
+// Declared by the start-up's initialise pass, before graphics start resolves
+// the static vertex formats.
+REGISTER_INIT_CLEANUP(DeclareFullScreenQuadFormatAtStartup, nullptr, 0);
 
 ClearPassServices& GetClearPassServices()
 {

@@ -46,6 +46,6 @@ void ClearRenderTargetByDrawing(uint32_t clearFlags, const ColorRGBAf& color, vo
 // the v coordinates.
 bool DrawFullScreenQuadBegin(GfxDevice& device, bool flip, const Rectf& sourceRect);
 void DrawFullScreenQuadEnd(GfxDevice& device, uint32_t channelMask);
-// Declares the quad's vertex format; start-up calls it once before graphics
-// start.
+// Declares the quad's vertex format once (the start-up's initialise pass
+// does, before graphics start).
 void DeclareFullScreenQuadFormat();

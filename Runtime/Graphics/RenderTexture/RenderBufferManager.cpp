@@ -165,8 +165,9 @@ RenderTexture* RenderBufferManager::GetTempBuffer(RenderTextureDesc& desc)
         int cameraHeight = 0;
         if (cameras.currentCameraTargetSize == nullptr || !cameras.currentCameraTargetSize(cameraWidth, cameraHeight))
             return nullptr;
-        desc.width = desc.width < 0 ? cameraWidth / -desc.width : cameraWidth;
-        desc.height = desc.height < 0 ? cameraHeight / -desc.height : cameraHeight;
+        // In 64 bits: the divisor of INT32_MIN does not fit 32.
+        desc.width = desc.width < 0 ? static_cast<int>(cameraWidth / -static_cast<int64_t>(desc.width)) : cameraWidth;
+        desc.height = desc.height < 0 ? static_cast<int>(cameraHeight / -static_cast<int64_t>(desc.height)) : cameraHeight;
     }
     if (desc.width < 1)
         desc.width = 1;

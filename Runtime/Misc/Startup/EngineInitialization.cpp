@@ -22,6 +22,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
@@ -139,8 +140,7 @@ bool InitializeEngineGraphics()
     GetPlayerShaderServices().CreateGlobalPropertySheet();
     GetTypeRegistry().CallInitializeClassGraphicsHooks();
     GetMessageHandler().BuildSupportTable();
-    if (GetPlayerHooks().loadBuiltinResources != nullptr)
-        GetPlayerHooks().loadBuiltinResources();
+    InitializeBuiltinResources();
     GetPlayerMeshServices().ResolveVertexFormats();
     Shader::GetErrorShader();
 
@@ -172,8 +172,7 @@ bool CleanupEngineGraphics()
 
     GetPlayerShaderServices().ForgetCachedShaders();
     GetPlayerMeshServices().ClearVertexFormats();
-    if (GetPlayerHooks().unloadBuiltinResources != nullptr)
-        GetPlayerHooks().unloadBuiltinResources();
+    CleanupBuiltinResources();
     GetPlayerShaderServices().DeleteGlobalPropertySheet();
     if (GetPlayerGfxDevice().Exists())
         GetPlayerGfxDevice().StopRenderThread();

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
 {
-constexpr int32_t kFreeAssetReference = -2;
-
-RuntimeStatic<AssetReferenceStorage> s_AssetReferenceStorage(kMemManager, 16, "Managers", "AssetReferenceStorage");
+RuntimeStatic<AssetReferenceStorage> s_AssetReferenceStorage(kMemAssetReference, 16, "Managers", "AssetReferenceStorage");
 
 uint32_t FloatBits(float value)
 {
@@ -102,57 +102,44 @@ void PreloadThreadWaitSleep()
     Thread::Sleep(0.01);
 }
 
+AssetReferenceStorage::AssetReferenceStorage()
+{
+    GetGlobalCallbacks().unusedAssetCollectionRoots.Register(&MarkReferencedAssets, this);
+}
+
+AssetReferenceStorage::~AssetReferenceStorage()
+{
+    GetGlobalCallbacks().unusedAssetCollectionRoots.Unregister(&MarkReferencedAssets, this);
+}
+
+void AssetReferenceStorage::MarkReferencedAssets(void* storage, UnusedAssetCollectorContext& context)
+{
+    for (const auto& entry : static_cast<AssetReferenceStorage*>(storage)->m_Counts)
+        GarbageCollectorMarkReachable(entry.key, context);
+}
+
 void AssetReferenceStorage::Acquire(int32_t id)
 {
     if (id == 0)
         return;
-    int32_t freeSlot = -1;
-    for (size_t i = 0; i < m_Ids.size(); ++i)
-    {
-        if (m_Ids[i] == id)
-        {
-            ++m_Counts[i];
-            return;
-        }
-        if (m_Ids[i] == kFreeAssetReference && freeSlot == -1)
-            freeSlot = static_cast<int32_t>(i);
-    }
-    if (freeSlot == -1)
-    {
-        m_Ids.push_back(id);
-        m_Counts.push_back(1);
-    }
-    else
-    {
-        m_Ids[freeSlot] = id;
-        m_Counts[freeSlot] = 1;
-    }
-    ++m_EntryCount;
+    ++m_Counts.Insert(id, 0).first->value;
 }
 
 void AssetReferenceStorage::Release(int32_t id)
 {
     if (id == 0)
         return;
-    for (size_t i = 0; i < m_Ids.size(); ++i)
-    {
-        if (m_Ids[i] != id)
-            continue;
-        if (--m_Counts[i] == 0)
-        {
-            m_Ids[i] = kFreeAssetReference;
-            --m_EntryCount;
-        }
+    auto entry = m_Counts.Find(id);
+    if (entry == m_Counts.end())
         return;
-    }
+    if (--entry->value <= 0)
+        m_Counts.Erase(entry);
 }
 
 int32_t AssetReferenceStorage::GetCount(int32_t id) const
 {
-    for (size_t i = 0; i < m_Ids.size(); ++i)
-        if (m_Ids[i] == id)
-            return m_Counts[i];
-    return 0;
+    auto entry = m_Counts.Find(id);
+    return entry != m_Counts.end() ? entry->value : 0;
 }
 
 AssetReferenceStorage& GetAssetReferenceStorage()

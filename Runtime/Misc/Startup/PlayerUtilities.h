@@ -4,9 +4,12 @@
 #include <cstdint>
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/HashMap.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Small engine utilities that live beside the player.
+
+class UnusedAssetCollectorContext;
 
 // One vertex's attributes as the welder compares them: the first four floats
 // within 1e-6 of each other, the last four bit for bit.
@@ -31,21 +34,28 @@ void ToLowerASCIIPath(char* path);
 void PreloadThreadWaitSleep();
 
 // Reference counts of assets by 32-bit id, acquired by animation playables
-// and bindings.
+// and bindings. Every counted asset is a root of the unused-asset collector
+// while the storage exists: it marks them from the collector's roots list.
 class AssetReferenceStorage
 {
 public:
+    AssetReferenceStorage();
+    ~AssetReferenceStorage();
+    AssetReferenceStorage(const AssetReferenceStorage&) = delete;
+    AssetReferenceStorage& operator=(const AssetReferenceStorage&) = delete;
+
+    // Id 0 is ignored.
     void Acquire(int32_t id);
     // Id 0 is ignored; an unknown id does nothing. The entry goes when its
     // count reaches 0.
     void Release(int32_t id);
     int32_t GetCount(int32_t id) const;
-    size_t GetEntryCount() const { return m_EntryCount; }
+    size_t GetEntryCount() const { return m_Counts.size(); }
 
 private:
-    dynamic_array<int32_t> m_Ids{kMemManager};
-    dynamic_array<int32_t> m_Counts{kMemManager};
-    size_t m_EntryCount = 0;
+    static void MarkReferencedAssets(void* storage, UnusedAssetCollectorContext& context);
+
+    HashMap32<int32_t> m_Counts{kMemAssetReference};
 };
 
 AssetReferenceStorage& GetAssetReferenceStorage();

@@ -29,6 +29,7 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -87,7 +88,6 @@ class MeshCollider;
 class SkinnedMeshRenderer;
 class FixedJoint;
 class GraphicsSettings;
-class ResourceManager;
 class VeltoConnectSettings;
 class AudioManager;
 class Physics2DSettings;
@@ -239,7 +239,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(TimeManager, 5, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(BuildSettings, 141, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(PlayerSettings, 129, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(ResourceManager, 147, "Core"),
+    VELTO_CLASS_BUILT(ResourceManager, 147, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(RuntimeInitializeOnLoadManager, 300, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(ScriptMapper, 94, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(PhysicsManager, 55, "Physics", GlobalGameManager, ""),

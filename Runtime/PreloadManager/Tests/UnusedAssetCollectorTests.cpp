@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
@@ -127,6 +128,33 @@ TEST_F(UnusedAssetCollectorTest, LoadDuringMarkingIsReported)
     // Not listed, so it survives.
     EXPECT_TRUE(Alive(s_Created));
     Object::DeleteInstance(InstanceIDToObjectIfLoaded(s_Created));
+}
+
+// A project-wide manager is a root; a no-traversal one (the resource
+// manager) keeps nothing else alive. What a roots callback marks is followed
+// even without any other root.
+TEST_F(UnusedAssetCollectorTest, ProjectManagersAndCallbackRootsAreFollowed)
+{
+    PersistentTestObject& manager = MakeAsset(true);
+    PersistentTestObject& managed = MakeAsset(true);
+    PersistentTestObject& marked = MakeAsset(true);
+    PersistentTestObject& markedReference = MakeAsset(true);
+    manager.m_Other = PPtr<Object>::FromInstanceID(managed.GetInstanceID());
+    marked.m_Other = PPtr<Object>::FromInstanceID(markedReference.GetInstanceID());
+    Object* earlier = GetManagerFromSlot(19);
+    SetManagerInSlot(19, &manager);
+    static InstanceID s_Marked;
+    s_Marked = marked.GetInstanceID();
+    auto markOne = [](UnusedAssetCollectorContext& context) { GarbageCollectorMarkReachable(s_Marked, context); };
+    GetGlobalCallbacks().unusedAssetCollectionRoots.Register(markOne);
+    const InstanceID ids[] = {manager.GetInstanceID(), managed.GetInstanceID(), marked.GetInstanceID(), markedReference.GetInstanceID()};
+    Collect(false);
+    GetGlobalCallbacks().unusedAssetCollectionRoots.Unregister(markOne);
+    SetManagerInSlot(19, earlier);
+    for (InstanceID id : ids)
+        EXPECT_TRUE(Alive(id)) << id;
+    for (InstanceID id : ids)
+        Object::DeleteInstance(InstanceIDToObjectIfLoaded(id));
 }
 
 TEST_F(UnusedAssetCollectorTest, BatchesHoldAtMost256AndTheThreadDestroysThem)

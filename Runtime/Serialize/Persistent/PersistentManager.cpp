@@ -158,15 +158,15 @@ void PersistentManager::SetPathRemap(const char* path, const char* replacement)
 {
     Mutex::AutoUnlock lock(m_LoadingLock);
     if (replacement == nullptr || replacement[0] == '\0')
-        m_PathRemaps.erase(core::string(path));
+        m_PathRemaps.erase(ToLower(core::string(path)));
     else
-        m_PathRemaps[core::string(path)] = core::string(replacement);
+        m_PathRemaps[ToLower(core::string(path))] = core::string(replacement);
 }
 
 core::string PersistentManager::RemapPath(const char* path) const
 {
     Mutex::AutoUnlock lock(m_LoadingLock);
-    const auto found = m_PathRemaps.find(core::string(path));
+    const auto found = m_PathRemaps.find(ToLower(core::string(path)));
     if (found != m_PathRemaps.end())
         return found->second;
     return ResolvePathThroughFileSystem(path);

@@ -97,7 +97,8 @@ public:
     core::string GetPathNameAsString(int32_t fileIndex) const { return GetPathName(fileIndex); }
 
     InstanceID InstanceIDForPathAndLocalID(const char* path, int64_t pathID);
-    // An empty replacement removes the entry.
+    // An empty replacement removes the entry. Paths match ignoring ASCII case,
+    // as every path of the manager does.
     void SetPathRemap(const char* path, const char* replacement);
     core::string RemapPath(const char* path) const;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -8,6 +10,12 @@
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Export/KeyframeArrays.h"
 #include "Runtime/Export/Resources.bindings.h"
 #include "Runtime/Export/SceneManager.bindings.h"
@@ -17,6 +25,8 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
+#include "ScriptingApi/Core/Tests/ApiTestClasses.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
 namespace
@@ -25,6 +35,29 @@ using apitest::CallAndCatch;
 using managed::Ref;
 namespace ve = VeltoEngine;
 namespace sm = VeltoEngine::SceneManagement;
+
+// A folder of files written by the test and the persistent manager that
+// reads them, both gone at the end.
+struct DataFiles
+{
+    DataFiles()
+    {
+        char pattern[] = "/tmp/velto-resources-XXXXXX";
+        folder = mkdtemp(pattern) != nullptr ? pattern : "";
+        InitializeAsyncReadManager();
+        InitPersistentManager();
+    }
+    ~DataFiles()
+    {
+        CleanupPersistentManager();
+        CleanupAsyncReadManager();
+        std::filesystem::remove_all(folder);
+    }
+    DataFiles(const DataFiles&) = delete;
+    DataFiles& operator=(const DataFiles&) = delete;
+
+    std::string folder;
+};
 
 class ResourcesAndScenesApiTest : public apitest::ScriptingApiTest
 {
@@ -90,8 +123,101 @@ TEST_F(ResourcesAndScenesApiTest, ResourceCallsCheckTheirArgumentsInOrder)
     }
     EXPECT_FALSE(ve::Resources::LoadByPath(Text("nothing/here").Get()));
     EXPECT_EQ(ve::Resources::LoadAll(Text("nothing").Get(), type.Get())->GetLength(), 0);
-    EXPECT_FALSE(ve::Resources::UnloadUnusedAssets());
     ve::Resources::UnloadAsset(nullptr);
+}
+
+// "globalgamemanagers" written here: a text asset and the resource manager
+// listing it; the engine reads it back as start-up would.
+TEST_F(ResourcesAndScenesApiTest, AResourceOfAFileLoadsByItsPathAndType)
+{
+    DataFiles files;
+    TextAsset* text = CreateObjectFromCode<TextAsset>();
+    text->SetText("hello", 5);
+    ResourceManager* stored = CreateObjectFromCode<ResourceManager>(kMemManager);
+    stored->AddResource("Texts/Hello", text);
+    SerializedFileWriter writer;
+    writer.MapInstanceID(text->GetInstanceID(), 0, 1);
+    writer.AddObject(1, *text);
+    writer.AddObject(13, *stored);
+    Object::DeleteInstance(stored);
+    Object::DeleteInstance(text);
+    const std::string path = files.folder + "/globalgamemanagers";
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    ResourceManager* manager = PPtr<ResourceManager>::FromInstanceID(GetPersistentManager().InstanceIDForPathAndLocalID(path.c_str(), 13)).Get();
+    ASSERT_NE(manager, nullptr);
+
+    Ref<ve::Object> found = ve::Resources::Load(Text("texts\\HELLO").Get(), TypeOf(ve::TextAsset::StaticClass()).Get());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::string(managed::String::ToUTF8(managed::As<ve::TextAsset>(found.Get())->get_text().Get()).c_str()), "hello");
+    EXPECT_TRUE(ve::Resources::Load(Text("Texts/Hello").Get(), TypeOf(ve::Object::StaticClass()).Get()));
+    EXPECT_FALSE(ve::Resources::Load(Text("Texts/Hello").Get(), TypeOf(ve::GameObject::StaticClass()).Get()));
+    EXPECT_FALSE(ve::Resources::Load(Text("Texts").Get(), TypeOf(ve::TextAsset::StaticClass()).Get()));
+    EXPECT_EQ(ve::Resources::LoadAll(Text("TEXTS").Get(), TypeOf(ve::TextAsset::StaticClass()).Get())->GetLength(), 1);
+    EXPECT_EQ(ve::Resources::LoadAll(Text("Text").Get(), TypeOf(ve::TextAsset::StaticClass()).Get())->GetLength(), 0);
+    Object::UnloadInstance(GetCachedNativePointer(found.Get()));
+    Object::UnloadInstance(manager);
+}
+
+TEST_F(ResourcesAndScenesApiTest, APrefabPathWithAComponentTypeGivesThatComponent)
+{
+    GameObject& prefab = MakeGameObject("Prefab");
+    MonoBehaviour& script = AddScript(prefab, apitest::PlainScript::StaticClass());
+    GameObject& other = MakeGameObject("Other");
+    ResourceManager* manager = CreateObjectFromCode<ResourceManager>(kMemManager);
+    manager->AddResource("Prefabs/Thing", &prefab);
+    manager->AddResource("Prefabs/Deeper/Other", &other);
+
+    Ref<ve::Object> component = ve::Resources::Load(Text("prefabs/thing").Get(), TypeOf(apitest::PlainScript::StaticClass()).Get());
+    ASSERT_TRUE(component);
+    EXPECT_EQ(GetCachedNativePointer(component.Get()), &script);
+    Ref<ve::Object> gameObject = ve::Resources::Load(Text("Prefabs\\Thing").Get(), TypeOf(ve::GameObject::StaticClass()).Get());
+    EXPECT_EQ(GetCachedNativePointer(gameObject.Get()), &prefab);
+
+    Ref<managed::Array<Ref<ve::Object>>> transforms =
+        ve::Resources::LoadAll(Text("Prefabs/").Get(), TypeOf(ve::Component::StaticClass()).Get());
+    ASSERT_EQ(transforms->GetLength(), 2);
+    EXPECT_EQ(GetCachedNativePointer((*transforms)[0].Get()), &other.GetTransform()) << "key order: \"prefabs/deeper/other\" first";
+    EXPECT_EQ(GetCachedNativePointer((*transforms)[1].Get()), &prefab.GetTransform());
+    EXPECT_EQ(ve::Resources::LoadAll(Text("prefabs\\deeper").Get(), TypeOf(apitest::PlainScript::StaticClass()).Get())->GetLength(), 0);
+    Object::DeleteInstance(manager);
+}
+
+TEST_F(ResourcesAndScenesApiTest, BuiltinResourcesAreLookedUpByTheTypesEngineClass)
+{
+    apitest::LoggedMessages log;
+    EXPECT_FALSE(ve::Resources::GetBuiltinResource(TypeOf(ve::TextAsset::StaticClass()).Get(), Text("Soft.psd").Get()));
+    EXPECT_FALSE(ve::Resources::GetBuiltinResource(TypeOf(ve::TextAsset::StaticClass()).Get(), Text("Arial.ttf").Get()));
+    EXPECT_EQ(log.messages, (std::vector<std::string>{"The resource Soft.psd could not be loaded from the resource file!"}))
+        << "before the table is ready only the two early names are looked up";
+}
+
+// Every object made before it is kept with hide flag 32, so that the
+// collection the operation runs frees only what the test made.
+TEST_F(ResourcesAndScenesApiTest, UnloadUnusedAssetsQueuesAnOperationThatFreesUnlistedAssets)
+{
+    DataFiles files;
+    std::vector<std::pair<InstanceID, HideFlags>> earlier;
+    {
+        ObjectRegistryLock lock;
+        for (const auto& item : GetInstanceIDMapLocked())
+            earlier.push_back({item.value->GetInstanceID(), item.value->GetHideFlags()});
+    }
+    for (const auto& [id, flags] : earlier)
+        InstanceIDToObjectIfLoaded(id)->SetHideFlags(flags | kHideFlagsValue32);
+    const InstanceID unused = CreateObjectFromCode<TextAsset>()->GetInstanceID();
+
+    Ref<ve::AsyncOperation> operation = ve::Resources::UnloadUnusedAssets();
+    ASSERT_TRUE(operation);
+    EXPECT_NE(operation->GetNativeHandle(), 0);
+    {
+        apitest::LoggedMessages log;
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    }
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(unused), nullptr);
+    CleanupPreloadManager();
+    for (const auto& [id, flags] : earlier)
+        if (Object* object = InstanceIDToObjectIfLoaded(id))
+            object->SetHideFlags(flags);
 }
 
 TEST_F(ResourcesAndScenesApiTest, TextAssetsGiveEveryByteAsTextAndBytes)

@@ -21,6 +21,19 @@ const char* const kJsonDescription = R"({
   "assets": [{"kind": "test-shared", "name": "Second's asset", "scene": 1, "size": [1, 2]}]
 })";
 
+TEST_F(BundleMakerTest, AResourcePathIsTheEntrysOwnMember)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(
+        R"({"scenes": [{"path": "A", "objects": [{}]}], "assets": [{"kind": "test-shared", "name": "R", "resource": "Rs/R", "size": 2}]})",
+        "r.json", description, error))
+        << error;
+    ASSERT_EQ(description.assets.size(), 1u);
+    EXPECT_EQ(description.assets[0].resourcePath, "Rs/R");
+    EXPECT_EQ(description.assets[0].parameters, "{\"size\":2}");
+}
+
 TEST_F(BundleMakerTest, JsonDescriptionMakesTheFolderItDescribes)
 {
     DataFolderDescription description;
@@ -86,6 +99,8 @@ TEST_F(BundleMakerTest, JsonFormRefusesWhatItDoesNotHave)
         {"{\"scenes\": [{\"objects\": [{}]}]}", "f.json: scenes[0]: a scene needs its \"path\""},
         {"{\"scenes\": [], \"boot\": {\"a\": [1]}}", "f.json: boot.a: a string, an integer or a boolean is expected here"},
         {"{\"scenes\": [], \"assets\": [{\"name\": \"A\"}]}", "f.json: assets[0].kind: an asset needs its \"kind\" (a string)"},
+        {"{\"scenes\": [], \"assets\": [{\"kind\": \"k\", \"name\": \"A\", \"resource\": \"\"}]}",
+         "f.json: assets[0].resource: a resource path (a non-empty string) is expected here"},
         {"{\n  \"scenes\": [1,]\n}", "f.json: line 2, column 16: Invalid value."},
     };
     for (const Case& entry : cases)

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -15,6 +16,7 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
@@ -417,5 +419,59 @@ TEST_F(BundleMakerTest, BuiltinResourcesSitAtTheirKindsIds)
     BundleMakerTestAsset* asset = LoadAt<BundleMakerTestAsset>("velto default resources", 7);
     ASSERT_NE(asset, nullptr);
     EXPECT_STREQ(asset->GetName(), "Built-in");
+}
+// Entries with a resource path, and entries of a kind that goes to the
+// resources, are listed by the made resource manager; the other objects of
+// an entry are what its asset depends on. Nothing preloads them.
+TEST_F(BundleMakerTest, ResourcesAreListedByTheResourceManagerUnderTheirPaths)
+{
+    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    description.assets.push_back({"test-shared", "Thing", 0, "{}", "Things/Thing"});
+    description.assets.push_back({"test-resource", "Other", 0, "{}"});
+    description.assets.push_back({"test-global", "Second thing", 0, "{}", "things/thing"});
+    Make(description);
+    ResourceManager* manager = LoadAt<ResourceManager>("globalgamemanagers", kResourceManagerSlot + 1);
+    ASSERT_NE(manager, nullptr);
+    std::vector<std::string> named;
+    for (auto range = manager->GetPathRange("THINGS/thing"); range.first != range.second; ++range.first)
+    {
+        BundleMakerTestAsset* asset = dynamic_cast<BundleMakerTestAsset*>(range.first->second.Get());
+        named.push_back(asset != nullptr ? asset->GetName() : "(none)");
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"Thing", "Second thing"}));
+    auto other = manager->GetPathRange("Other");
+    ASSERT_NE(other.first, other.second);
+    const InstanceID otherID = other.first->second.GetInstanceID();
+    ASSERT_EQ(manager->GetDependentAssets().size(), 1u);
+    EXPECT_EQ(manager->GetDependentAssets()[0].m_Object.GetInstanceID(), otherID);
+    manager->PreloadDependencies(otherID);
+    ASSERT_EQ(manager->GetDependentAssets()[0].m_Dependencies.size(), 1u);
+    BundleMakerTestAsset* data = dynamic_cast<BundleMakerTestAsset*>(manager->GetDependentAssets()[0].m_Dependencies[0].GetIfLoaded());
+    ASSERT_NE(data, nullptr) << "preloaded";
+    EXPECT_STREQ(data->GetName(), "Other data");
+
+    SerializedObjectIdentifier identifier;
+    ASSERT_TRUE(m_Manager->InstanceIDToSerializedObjectIdentifier(otherID, identifier));
+    EXPECT_EQ(m_Manager->GetPathName(identifier.fileIndex), "resources.assets");
+    const int32_t resourcesFile = m_Manager->InsertPathName("resources.assets", false);
+    for (const char* file : {"globalgamemanagers.assets", "sharedassets0.assets"})
+        for (const PPtr<Object>& preloaded : LoadAt<PreloadData>(file, 1)->m_Assets)
+        {
+            SerializedObjectIdentifier at;
+            ASSERT_TRUE(m_Manager->InstanceIDToSerializedObjectIdentifier(preloaded.GetInstanceID(), at));
+            EXPECT_NE(at.fileIndex, resourcesFile) << file;
+        }
+}
+
+TEST_F(BundleMakerTest, WithoutResourcesNoResourcesFileIsMade)
+{
+    Make(MakeDefaultDataFolderDescription());
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() + "/resources.assets"));
+    DataFolderDescription builtin = MakeDefaultDataFolderDescription();
+    builtin.assets.push_back({"test-builtin", "Built-in", 0, "{}", "Built/In"});
+    std::string error;
+    EXPECT_EQ(MakeDataFolder(builtin, "test", Path("Refused"), ArchiveMode::kNone, false, error), MakeFolderResult::kFailed);
+    EXPECT_EQ(error, "test: assets[" + std::to_string(builtin.assets.size() - 1) +
+                         "].resource: the kind \"test-builtin\" makes built-in resources, which scripts load by name");
 }
 } // namespace

@@ -8,10 +8,13 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
+#include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
@@ -60,6 +63,13 @@ TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFo
             EXPECT_EQ(physics->GetGravity(), Vector3f(0, -9.81f, 0));
             EXPECT_EQ(GetPhysicsSceneRegistry().defaultHandle, 0);
             EXPECT_NE(GetPhysicsSceneData(0), nullptr);
+            // Graphics start filled the built-in table, which finds the made
+            // error shader in the made built-in file; the resource manager
+            // came with the global managers.
+            EXPECT_TRUE(AreBuiltinResourcesInitialized());
+            EXPECT_EQ(GetBuiltinResourceManager().GetEntries().size(), kBuiltinResourceCount);
+            EXPECT_NE(GetBuiltinResourceManager().GetResource<Shader>("Internal-ErrorShader.shader"), nullptr);
+            EXPECT_NE(GetResourceManager(), nullptr);
             EXPECT_EQ(PlayerLoadFirstSceneGuarded(false), nullptr);
             // The build settings name the first scene.
             Scene* scene = GetSceneManager().GetActiveScene();

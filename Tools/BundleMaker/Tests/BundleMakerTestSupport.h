@@ -69,14 +69,22 @@ inline void RegisterBundleMakerTestClasses()
 
 // Asset kinds of the tests: "test-shared" goes to the scene's shared assets,
 // "test-global" to the start-up assets, "test-builtin" to the built-in
-// resources at local id 7; each makes one BundleMakerTestAsset named after
-// the entry whose value is the entry's parameters' length.
+// resources at local id 7, "test-resource" to the resources scripts load;
+// each makes one BundleMakerTestAsset named after the entry whose value is
+// the entry's parameters' length ("test-resource" a second one it needs,
+// named "<entry> data").
 inline bool BuildBundleMakerTestAsset(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string&)
 {
     BundleMakerTestAsset* asset = CreateObjectFromCode<BundleMakerTestAsset>();
     asset->SetName(entry.name.c_str());
     asset->m_Value = static_cast<int32_t>(entry.parameters.size());
     made.push_back({asset, entry.kind == "test-builtin" ? 7 : 0, nullptr});
+    if (entry.kind == "test-resource")
+    {
+        BundleMakerTestAsset* data = CreateObjectFromCode<BundleMakerTestAsset>();
+        data->SetName((entry.name + " data").c_str());
+        made.push_back({data, 0, nullptr});
+    }
     return true;
 }
 
@@ -85,6 +93,7 @@ inline void RegisterBundleMakerTestKinds()
     RegisterAssetKind({"test-shared", AssetTarget::kSceneSharedAssets, &BuildBundleMakerTestAsset});
     RegisterAssetKind({"test-global", AssetTarget::kGlobalAssets, &BuildBundleMakerTestAsset});
     RegisterAssetKind({"test-builtin", AssetTarget::kBuiltinResources, &BuildBundleMakerTestAsset});
+    RegisterAssetKind({"test-resource", AssetTarget::kResources, &BuildBundleMakerTestAsset});
 }
 
 // A fresh folder and persistent manager per test; the made Data folder is

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,10 @@ TEST_F(RenderBufferManagerTest, CameraRelativeSizesAndRefusedRequests)
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->GetDataWidth(), 960);
     EXPECT_EQ(half->GetDataHeight(), 540);
+    RenderTexture* tiny = Request(INT32_MIN, -1);
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(tiny->GetDataWidth(), 1);
+    EXPECT_EQ(tiny->GetDataHeight(), 1080);
     RenderTexture* full = Request(256, 0);
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(full->GetDataWidth(), 1920);

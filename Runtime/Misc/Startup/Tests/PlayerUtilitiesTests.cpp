@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/Startup/PlayerUtilities.h"
+#include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/PreloadManager/UnusedAssetCollector.h"
 
 namespace
 {
@@ -119,5 +127,40 @@ TEST(PlayerUtilities, AssetReferencesAreCountedAndFreedAtZero)
     storage.Acquire(5);
     EXPECT_EQ(storage.GetEntryCount(), 2u);
     EXPECT_EQ(storage.GetCount(7), 1);
+}
+// Counted assets are roots of the unused-asset collector; the resource
+// manager survives as a project-wide manager but keeps nothing it lists.
+TEST(PlayerUtilities, CountedAssetsSurviveACollectionButAssetsOnlyListedForScriptsDoNot)
+{
+    EnsureEngineClassesForTests();
+    std::vector<std::pair<InstanceID, HideFlags>> earlier;
+    {
+        ObjectRegistryLock lock;
+        for (const auto& item : GetInstanceIDMapLocked())
+            earlier.push_back({item.value->GetInstanceID(), item.value->GetHideFlags()});
+    }
+    for (const auto& [id, flags] : earlier)
+        InstanceIDToObjectIfLoaded(id)->SetHideFlags(flags | kHideFlagsValue32);
+
+    ResourceManager* resources = CreateObjectFromCode<ResourceManager>(kMemManager);
+    TextAsset* listed = CreateObjectFromCode<TextAsset>();
+    TextAsset* counted = CreateObjectFromCode<TextAsset>();
+    const InstanceID listedID = listed->GetInstanceID();
+    const InstanceID countedID = counted->GetInstanceID();
+    resources->AddResource("listed", listed);
+    {
+        AssetReferenceStorage storage;
+        storage.Acquire(countedID);
+        LogCapture quiet;
+        CollectUnusedObjects(false, false);
+    }
+    EXPECT_EQ(GetResourceManager(), resources);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(listedID), nullptr);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(countedID), counted);
+    Object::DeleteInstance(counted);
+    Object::DeleteInstance(resources);
+    for (const auto& [id, flags] : earlier)
+        if (Object* object = InstanceIDToObjectIfLoaded(id))
+            object->SetHideFlags(flags);
 }
 } // namespace

@@ -116,7 +116,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 36);
+    EXPECT_EQ(built, 37);
     EXPECT_EQ(withFactory, 41);
 
     size_t internalCallCount = 0;

@@ -298,7 +298,9 @@ TEST_F(PersistentManagerTest, DefaultResourcesHideTheirObjects)
     const std::string path = Path("default resources");
     ASSERT_TRUE(writer.WriteToFile(path.c_str()));
     m_Manager->SetPathRemap("library/velto default resources", path.c_str());
-    PersistentTestObject* object = Load(m_Manager->InstanceIDForPathAndLocalID("library/velto default resources", 3));
+    // As every path of the manager, remapped ones match ignoring case.
+    EXPECT_EQ(m_Manager->RemapPath("Library/Velto Default Resources"), path.c_str());
+    PersistentTestObject* object = Load(m_Manager->InstanceIDForPathAndLocalID("Library/velto default resources", 3));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->GetHideFlags(), 0x3Fu);
 }

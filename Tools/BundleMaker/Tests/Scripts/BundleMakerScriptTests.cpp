@@ -6,8 +6,11 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
@@ -216,6 +220,48 @@ ComponentDescription MoverSetInCode()
         mover->target = managed::As<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(objects.FindGameObject("Velto/Target")).Get());
     };
     return script;
+}
+
+// A resource of the made folder, loaded by script as the player runs it.
+TEST_F(BundleMakerScriptTest, ResourcesLoadByPathThroughTheScriptingCall)
+{
+    // Text assets, whose managed class scripts know, of the entry's text.
+    RegisterAssetKind({"test-text", AssetTarget::kResources,
+                       [](const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string&)
+                       {
+                           TextAsset* text = CreateObjectFromCode<TextAsset>();
+                           text->SetName(entry.name.c_str());
+                           text->SetText(entry.parameters.data(), entry.parameters.size());
+                           made.push_back({text, 0, nullptr});
+                           return true;
+                       }});
+    DataFolderDescription description = SceneWithScript(MoverSetInCode());
+    description.assets.push_back({"test-text", "Thing", 0, "{}", "Things/Thing"});
+    Make(description);
+    LoadAsThePlayer();
+    // The player's script manager registers the internal calls as it starts.
+    static const bool registered = (RegisterAllNativeCalls(), true);
+    (void)registered;
+
+    managed::Ref<VeltoEngine::Object> found;
+    try
+    {
+        found = VeltoEngine::Resources::Load(managed::String::Create("things\\THING").Get(),
+                                             managed::Type::Of(VeltoEngine::Object::StaticClass()).Get());
+    }
+    catch (const managed::ManagedException& e)
+    {
+        FAIL() << managed::String::ToUTF8(e.GetException()->GetMessage().Get()).c_str();
+    }
+    ASSERT_TRUE(found);
+    TextAsset* text = dynamic_cast<TextAsset*>(GetCachedNativePointer(found.Get()));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->GetName(), "Thing");
+    EXPECT_EQ(text->GetText(), "{}");
+    EXPECT_TRUE(VeltoEngine::Resources::Load(managed::String::Create("Things/Thing").Get(),
+                                             managed::Type::Of(VeltoEngine::TextAsset::StaticClass()).Get()));
+    EXPECT_FALSE(VeltoEngine::Resources::Load(managed::String::Create("Things").Get(),
+                                              managed::Type::Of(VeltoEngine::Object::StaticClass()).Get()));
 }
 
 TEST_F(BundleMakerScriptTest, FieldsSetInTheDescriptionReadBackIntoTheLoadedInstance)
