@@ -298,6 +298,8 @@ void LoadSceneOperation::IntegrateMainThread()
     if (m_Mode == kFirstScene)
         if (const auto hook = GetSceneLoadHooks().afterFirstSceneLoaded)
             hook();
+    if (const auto hook = GetSceneLoadHooks().sceneLoadCompleted)
+        hook();
     m_SceneAwakeQueue.Clear();
     SetProgress(1.0f);
 }

@@ -30,6 +30,9 @@ struct SceneLoadHooks
     // The first scene of the application is loaded: the runtime-initialize
     // methods of the after-scene-load phase run.
     void (*afterFirstSceneLoaded)() = nullptr;
+    // Every scene load operation completed (any mode): the quality level is
+    // applied again.
+    void (*sceneLoadCompleted)() = nullptr;
 
     // The kind of a behaviour's script (1 and 2: the scene owns the
     // behaviour and destroys it with its objects); 0 when unknown.

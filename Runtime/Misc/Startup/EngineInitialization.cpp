@@ -11,6 +11,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/RectTransform.bindings.h"
@@ -75,10 +76,18 @@ void ShowDebuggerWaitDialog(const char* message)
         PrintConsole("%s\n", message);
 }
 
+// Every completed scene load applies the current quality level again.
+void ApplyQualitySettingsAfterSceneLoad()
+{
+    if (QualitySettings* quality = GetQualitySettings())
+        quality->ApplySettings(-1, false);
+}
+
 // What scene loads ask of the modules above the scene manager.
 SceneLoadHooks MakePlayerSceneLoadHooks()
 {
     SceneLoadHooks hooks;
+    hooks.sceneLoadCompleted = &ApplyQualitySettingsAfterSceneLoad;
     hooks.afterFirstSceneLoaded = &ExecuteRuntimeInitializeOnLoadAfterSceneLoad;
     hooks.managedSceneLoaded = &InvokeManagedSceneLoaded;
     hooks.managedSceneUnloaded = &InvokeManagedSceneUnloaded;

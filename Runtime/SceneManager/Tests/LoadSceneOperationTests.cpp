@@ -435,6 +435,7 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
     hooks.postLoadSceneReset = [] { events.push_back("post-load reset"); };
     hooks.managedSceneLoaded = [](SceneHandle, int mode) { events.push_back("managed loaded " + std::to_string(mode)); };
     hooks.afterFirstSceneLoaded = [] { events.push_back("after first scene"); };
+    hooks.sceneLoadCompleted = [] { events.push_back("load completed"); };
     SetSceneLoadHooks(&hooks);
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.CreateEmptyActiveScene();
@@ -449,7 +450,7 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
     EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
     EXPECT_EQ(PersistentTestObject::s_Awakened.size(), 2u);
     EXPECT_EQ(events, (std::vector<std::string>{"before load", "text input", "audio", "touches", "post-load reset", "managed loaded 2",
-                                                "after first scene"}));
+                                                "after first scene", "load completed"}));
 }
 std::vector<int> s_LevelLoadedMessages;
 void RecordLevelLoaded(void*, Object&, int32_t, MessageData& data)
