@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
+#include "Runtime/Export/PlayerPrefs.bindings.h"
 #include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Export/SceneManager.bindings.h"
@@ -120,6 +121,7 @@ bool InitializeEngine()
     SetNativeCallRegistrationList(&RegisterAllNativeCalls);
     InstallAsyncOperationBindings();
     GetProfilerStatsMarkers();
+    SetQualityPreferenceReader(&PlayerPrefs::GetInt);
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();
     InitializeManagerContext();
