@@ -49,8 +49,14 @@ void ScriptingObjectHandle::Acquire(ScriptingObjectPtr object, ScriptingHandleMo
 
 void ScriptingObjectHandle::Release()
 {
-    FreeHandle();
+    // Emptied first: freeing the last handle of an object can run its
+    // finalizer, which may reach this holder again.
+    const int64_t current = LoadHandle();
     Store(kScriptingHandleInvalid, kScriptingHandleNone, nullptr);
+    if (current == kScriptingHandleInvalid)
+        return;
+    if (IScriptingObjectHandles* handles = GetScriptingObjectHandles())
+        handles->FreeHandle(static_cast<uint32_t>(current));
 }
 
 void ScriptingObjectHandle::FreeHandle()

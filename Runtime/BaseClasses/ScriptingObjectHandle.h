@@ -74,7 +74,8 @@ struct ScriptingObjectHandle
     void Acquire(ScriptingObjectPtr object, ScriptingHandleMode newMode);
     void AcquireWeak(ScriptingObjectPtr object) { Acquire(object, kScriptingHandleWeak); }
     void AcquireStrong(ScriptingObjectPtr object) { Acquire(object, kScriptingHandleStrongPinned); }
-    // Frees the handle and empties the holder; an empty holder stays empty.
+    // Empties the holder, then frees the handle (so that a finalizer the
+    // freeing runs finds the holder empty); an empty holder stays empty.
     void Release();
     // Frees the handle and leaves the fields as they are: only for a holder
     // that is being destroyed.

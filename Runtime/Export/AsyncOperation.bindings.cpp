@@ -2,61 +2,43 @@
 
 #include <cstring>
 
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
-// The managed object of each wrapped operation, held weakly: the managed
-// object owns the operation, not the other way round.
-struct ManagedOperationLink
-{
-    AsyncOperation* operation;
-    ScriptingObjectHandle* managed;
-};
-
-dynamic_array<ManagedOperationLink>& ManagedOperationLinks()
-{
-    static dynamic_array<ManagedOperationLink> s_Links(kMemScriptManager);
-    return s_Links;
-}
-
-ScriptingObjectRef ManagedObjectOf(AsyncOperation& operation)
-{
-    for (const ManagedOperationLink& link : ManagedOperationLinks())
-        if (link.operation == &operation)
-            return GetScriptingObjectFromHandle(*link.managed);
-    return nullptr;
-}
-
-void Unbind(AsyncOperation& operation)
-{
-    dynamic_array<ManagedOperationLink>& links = ManagedOperationLinks();
-    for (size_t i = 0; i < links.size(); ++i)
-    {
-        if (links[i].operation != &operation)
-            continue;
-        links[i].managed->Release();
-        delete links[i].managed;
-        links.erase(links.begin() + i);
-        return;
-    }
-}
-
-void InvokeManagedCompletion(AsyncOperation& operation)
+void InvokeAsyncOperationCompletionEvent(ScriptingObjectPtr managed)
 {
     const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
-    ScriptingObjectRef managed = ManagedObjectOf(operation);
-    if (managed == nullptr || core == nullptr || core->asyncOperationInvokeCompletionEvent == nullptr)
+    if (core == nullptr || core->asyncOperationInvokeCompletionEvent == nullptr)
         return;
-    ScriptingMethodCall call(managed.Get(), core->asyncOperationInvokeCompletionEvent);
+    ScriptingMethodCall call(managed, core->asyncOperationInvokeCompletionEvent);
     call.Invoke();
 }
+
+void SetAsyncOperationCoroutineCallback(AsyncOperation& operation, int (*callback)(Object*, void*), MonoBehaviour* behaviour, void* record,
+                                        void (*cleanup)(void*))
+{
+    operation.SetCompletionCallback(callback, behaviour, record, cleanup);
+}
 } // namespace
+
+void InstallAsyncOperationBindings()
+{
+    SetAsyncOperationManagedCompletionHook(&InvokeAsyncOperationCompletionEvent);
+    ScriptComponentModules& modules = GetScriptComponentModules();
+    modules.isAsyncOperationDone = [](AsyncOperation& operation) { return operation.IsDone(); };
+    modules.hasCoroutineCallback = [](AsyncOperation& operation) { return operation.HasCompletionCallback(); };
+    modules.setCoroutineCallback = &SetAsyncOperationCoroutineCallback;
+    modules.clearCoroutineCallback = [](AsyncOperation& operation) { operation.SetCompletionCallback(nullptr, nullptr, nullptr, nullptr); };
+    modules.retainAsyncOperation = [](AsyncOperation& operation) { operation.Retain(); };
+    modules.releaseAsyncOperation = [](AsyncOperation& operation) { operation.Release(); };
+}
 
 ScriptingObjectRef WrapAsyncOperation(AsyncOperation* operation)
 {
@@ -66,16 +48,15 @@ ScriptingObjectRef WrapAsyncOperation(AsyncOperation* operation)
     ScriptingClass klass = core != nullptr ? core->asyncOperation : nullptr;
     ScriptingField handle = klass != nullptr ? GetScriptingFieldByName(klass, "m_NativeHandle") : nullptr;
     ScriptingObjectRef managed = handle != nullptr ? NewScriptingObject(klass) : nullptr;
+    static const bool s_Installed = (InstallAsyncOperationBindings(), true);
+    (void)s_Installed;
     if (managed == nullptr)
     {
         operation->Release();
         return nullptr;
     }
     std::memcpy(reinterpret_cast<unsigned char*>(managed.Get()) + GetScriptingFieldOffset(handle), &operation, sizeof(operation));
-    auto* link = new ScriptingObjectHandle();
-    link->AcquireWeak(managed.Get());
-    ManagedOperationLinks().push_back(ManagedOperationLink{operation, link});
-    SetAsyncOperationManagedCompletionHook(&InvokeManagedCompletion);
+    operation->SetScriptingObject(managed.Get());
     return managed;
 }
 
@@ -83,7 +64,7 @@ void ReleaseAsyncOperation(AsyncOperation* operation)
 {
     if (operation == nullptr)
         return;
-    Unbind(*operation);
+    operation->ReleaseScriptingObject();
     operation->Release();
 }
 

@@ -7,11 +7,18 @@
 class AsyncOperation;
 
 // The managed VeltoEngine.AsyncOperation of an engine operation: made by the
-// calls that start one (scene loads, unloading unused assets), it holds the
-// operation in m_NativeHandle with one reference, and hears the operation's
-// completion through its InvokeCompletionEvent.
+// calls that start one (scene loads, unloading unused assets, authorisation
+// requests), it holds the operation in m_NativeHandle with one reference; the
+// operation holds it strongly until completion has raised its
+// InvokeCompletionEvent.
 //
 // Threads: main thread (the runtime finalizes on the main thread too).
+
+// Fills the script component's slots through which a coroutine waits on an
+// operation, and the completion hook that raises the managed event. Made
+// once, on the first wrapped operation (only managed operations can be
+// yielded).
+void InstallAsyncOperationBindings();
 
 // A new managed operation holding `operation` (whose reference it takes
 // over), bound to it; null for null or while the core class is missing, the

@@ -1,5 +1,8 @@
 #include "Runtime/PreloadManager/AsyncOperation.h"
 
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+
 namespace
 {
 std::atomic<AsyncOperationManagedCompletionHook> s_AsyncOperationManagedCompletion{nullptr};
@@ -10,8 +13,14 @@ void SetAsyncOperationManagedCompletionHook(AsyncOperationManagedCompletionHook 
     s_AsyncOperationManagedCompletion.store(hook, std::memory_order_release);
 }
 
+AsyncOperation::~AsyncOperation()
+{
+    ReleaseScriptingObject();
+}
+
 void AsyncOperation::Release()
 {
+    // Acquire-release: every holder's writes happen before the destructor.
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     const MemLabelId label = m_Label;
@@ -19,19 +28,59 @@ void AsyncOperation::Release()
     VELTO_FREE(label, this);
 }
 
-void AsyncOperation::InvokeCompletion()
+void AsyncOperation::SetCompletionCallback(CompletionCallback callback, Object* target, void* userData, CleanupCallback cleanup)
 {
-    if (m_CompletionInvoked)
-        return;
-    m_CompletionInvoked = true;
-    if (m_Completion != nullptr)
-        m_Completion(*this, m_UserData);
-    if (AsyncOperationManagedCompletionHook hook = s_AsyncOperationManagedCompletion.load(std::memory_order_acquire))
-        hook(*this);
+    m_Completion = callback;
+    m_Target = target != nullptr ? target->GetInstanceID() : kInstanceIDNone;
+    m_UserData = userData;
+    m_Cleanup = cleanup;
 }
 
-void AsyncOperation::InvokeCancellation()
+void AsyncOperation::InvokeCompletion()
 {
-    if (m_Cancellation != nullptr)
-        m_Cancellation(*this, m_UserData);
+    if (CompletionCallback completion = m_Completion)
+    {
+        // Cleared first: the callback may run script code that asks again.
+        m_Completion = nullptr;
+        CleanupCallback cleanup = std::exchange(m_Cleanup, nullptr);
+        void* userData = std::exchange(m_UserData, nullptr);
+        const InstanceID target = std::exchange(m_Target, kInstanceIDNone);
+        if (Object* object = target != kInstanceIDNone ? InstanceIDToObjectUnchecked(target) : nullptr)
+            completion(object, userData);
+        if (cleanup != nullptr)
+            cleanup(userData);
+    }
+    if (ScriptingObjectPtr managed = m_ScriptingObject.GetStrongObject())
+    {
+        if (AsyncOperationManagedCompletionHook hook = s_AsyncOperationManagedCompletion.load(std::memory_order_acquire))
+            hook(managed);
+        // Letting the managed object go can run its finalizer, whose release
+        // may be the last one: the operation stays alive until this returns.
+        Retain();
+        ReleaseScriptingObject();
+        Release();
+    }
+}
+
+void AsyncOperation::CancelCompletion()
+{
+    if (m_Completion == nullptr)
+        return;
+    m_Completion = nullptr;
+    m_Target = kInstanceIDNone;
+    CleanupCallback cleanup = std::exchange(m_Cleanup, nullptr);
+    void* userData = std::exchange(m_UserData, nullptr);
+    if (cleanup != nullptr)
+        cleanup(userData);
+}
+
+void AsyncOperation::SetScriptingObject(ScriptingObjectPtr object)
+{
+    m_ScriptingObject.AcquireStrong(object);
+}
+
+void AsyncOperation::ReleaseScriptingObject()
+{
+    if (m_ScriptingObject.HasTarget())
+        m_ScriptingObject.Release();
 }

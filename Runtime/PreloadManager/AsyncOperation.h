@@ -7,20 +7,36 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/MemoryLabels.h"
-#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 
-// A reference-counted operation that finishes later. It is allocated under its
-// own memory label (NewAsyncOperation) and freed under it when the last
-// reference goes. On completion its native callback runs once, then the
-// managed completed event (through the hook the scripting layer installs);
-// an operation dropped before it ran hears only its cancellation callback.
+class Object;
+
+// A reference-counted operation that finishes later (loads, unloading unused
+// assets, permission requests). It is allocated under its own memory label
+// (NewAsyncOperation) and freed under it by the last release, whichever holder
+// that is: the engine, a waiting coroutine or the managed object.
+//
+// Completion, run once by the operation's owner on the main thread: first the
+// waiter (one native callback with its target object and user data, then the
+// waiter's clean-up), then the managed VeltoEngine.AsyncOperation's completed
+// event, after which the operation lets its managed object go. A waiter
+// whose target object is gone is not called, but its clean-up still runs, so
+// the waiter's user data is released exactly once (by completion or by
+// CancelCompletion).
+//
+// Threads: the reference count may change on any thread (the loading thread
+// holds references); everything else is main-thread only.
 class AsyncOperation
 {
 public:
-    using Callback = void (*)(AsyncOperation& operation, void* userData);
+    // The int the callback returns is the waiter's own; completion ignores it.
+    using CompletionCallback = int (*)(Object* target, void* userData);
+    using CleanupCallback = void (*)(void* userData);
 
     explicit AsyncOperation(MemLabelId label) : m_Label(label) {}
-    virtual ~AsyncOperation() = default;
+    // Releases the managed object when one is still held.
+    virtual ~AsyncOperation();
     AsyncOperation(const AsyncOperation&) = delete;
     AsyncOperation& operator=(const AsyncOperation&) = delete;
 
@@ -38,22 +54,31 @@ public:
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
     MemLabelId GetMemoryLabel() const { return m_Label; }
 
-    void SetCompletionCallback(Callback callback, void* userData)
-    {
-        m_Completion = callback;
-        m_UserData = userData;
-    }
-    void SetCancellationCallback(Callback callback) { m_Cancellation = callback; }
-    // The plain callback of an operation that will never run.
-    void InvokeCancellation();
+    // The waiter: a callback, the object it is for (kept by instance id; null
+    // for none), its user data and the clean-up that releases that data.
+    // Nulls clear the waiter without calling anything.
+    void SetCompletionCallback(CompletionCallback callback, Object* target, void* userData, CleanupCallback cleanup);
+    bool HasCompletionCallback() const { return m_Completion != nullptr; }
+    // An operation that will never complete (dropped at shut-down): only the
+    // waiter's clean-up runs. Nothing happens without a waiter.
+    void CancelCompletion();
+
+    // Holds the managed object strongly until completion has raised its
+    // event (or ReleaseScriptingObject), so that a script that drops the
+    // object but listens to its event still hears it.
+    void SetScriptingObject(ScriptingObjectPtr object);
+    void ReleaseScriptingObject();
+    bool HasScriptingObject() const { return m_ScriptingObject.HasTarget(); }
+    ScriptingObjectPtr GetScriptingObject() const { return m_ScriptingObject.GetStrongObject(); }
 
 private:
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount{1};
-    Callback m_Completion = nullptr;
-    Callback m_Cancellation = nullptr;
+    CompletionCallback m_Completion = nullptr;
+    CleanupCallback m_Cleanup = nullptr;
     void* m_UserData = nullptr;
-    bool m_CompletionInvoked = false;
+    InstanceID m_Target = kInstanceIDNone;
+    ScriptingObjectHandle m_ScriptingObject;
 };
 
 template <class T, class... Args> T* NewAsyncOperation(MemLabelId label, Args&&... args)
@@ -62,7 +87,7 @@ template <class T, class... Args> T* NewAsyncOperation(MemLabelId label, Args&&.
     return new (memory) T(label, std::forward<Args>(args)...);
 }
 
-// The managed completed event of an operation, raised by the scripting layer
-// once it wraps operations; without it completion is native only.
-using AsyncOperationManagedCompletionHook = void (*)(AsyncOperation& operation);
+// Raises the managed completed event on an operation's managed object;
+// installed by the scripting layer (without it completion is native only).
+using AsyncOperationManagedCompletionHook = void (*)(ScriptingObjectPtr managedOperation);
 void SetAsyncOperationManagedCompletionHook(AsyncOperationManagedCompletionHook hook);

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/ManagedTempMem/ManagedTempMemScope.h"
 #include "Runtime/Threads/Time.h"
 
 namespace
@@ -123,13 +124,14 @@ void PreloadManager::ThreadLoop()
     for (;;)
     {
         m_WorkSemaphore.WaitForSignal();
-        void* scope = hooks.beginTemporaryMemoryScope != nullptr ? hooks.beginTemporaryMemoryScope() : nullptr;
-        GetGlobalCallbacks().preloadThreadBackgroundWork.Invoke();
-        const bool quit = m_Thread.IsQuitSignaled();
-        if (!quit)
-            PerformNextOperation();
-        if (hooks.endTemporaryMemoryScope != nullptr)
-            hooks.endTemporaryMemoryScope(scope);
+        bool quit = false;
+        {
+            ManagedTempMemScope temporaryMemory;
+            GetGlobalCallbacks().preloadThreadBackgroundWork.Invoke();
+            quit = m_Thread.IsQuitSignaled();
+            if (!quit)
+                PerformNextOperation();
+        }
         if (quit)
             break;
     }
@@ -267,7 +269,7 @@ void PreloadManager::Stop()
     }
     for (PreloadManagerOperation* operation : never)
     {
-        operation->InvokeCancellation();
+        operation->CancelCompletion();
         operation->Release();
     }
 }

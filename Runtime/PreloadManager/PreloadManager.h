@@ -73,9 +73,6 @@ struct PreloadManagerHooks
     void* (*captureManagedDomain)() = nullptr;
     void (*attachThreadToManagedDomain)(void* domain) = nullptr;
     void (*detachThreadFromManagedDomain)() = nullptr;
-    // A managed temporary-memory scope around each round of the thread's loop.
-    void* (*beginTemporaryMemoryScope)() = nullptr;
-    void (*endTemporaryMemoryScope)(void* scope) = nullptr;
     // The quality settings' asynchronous-upload time slice and buffer size,
     // handed to the graphics device before each integration step.
     void (*applyAsyncUploadSettings)() = nullptr;

@@ -37,8 +37,6 @@ bool IsInlineArgumentKind(int32_t kind)
     }
 }
 
-std::atomic<ManagedTempMemScopeFunction> s_OpenTempMemScope{nullptr};
-std::atomic<ManagedTempMemScopeFunction> s_CloseTempMemScope{nullptr};
 } // namespace
 
 // ---- Arguments ----
@@ -304,25 +302,9 @@ void ScriptingMethodCall::TrimArgumentsToParameters()
 
 // ---- Threads ----
 
-ScriptingThreadAttachScope::ScriptingThreadAttachScope(ScriptingDomain domain)
+ScriptingThreadAttachScope::ScriptingThreadAttachScope(ScriptingDomain domain) : m_TemporaryMemory(true)
 {
-    if (ManagedTempMemScopeFunction open = s_OpenTempMemScope.load(std::memory_order_acquire))
-    {
-        m_CloseTempMemScope = s_CloseTempMemScope.load(std::memory_order_acquire);
-        open();
-    }
     if (!CurrentThreadIsMainThread() && !IsScriptingThreadAttached())
         AttachScriptingThread(domain);
 }
 
-ScriptingThreadAttachScope::~ScriptingThreadAttachScope()
-{
-    if (m_CloseTempMemScope != nullptr)
-        m_CloseTempMemScope();
-}
-
-void SetManagedTempMemScopeFunctions(ManagedTempMemScopeFunction open, ManagedTempMemScopeFunction close)
-{
-    s_OpenTempMemScope.store(open, std::memory_order_release);
-    s_CloseTempMemScope.store(close, std::memory_order_release);
-}

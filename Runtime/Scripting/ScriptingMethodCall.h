@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Misc/ManagedTempMem/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // A call from the engine into managed code: a record on the caller's stack
@@ -128,16 +129,9 @@ class ScriptingThreadAttachScope
 {
 public:
     explicit ScriptingThreadAttachScope(ScriptingDomain domain);
-    ~ScriptingThreadAttachScope();
     ScriptingThreadAttachScope(const ScriptingThreadAttachScope&) = delete;
     ScriptingThreadAttachScope& operator=(const ScriptingThreadAttachScope&) = delete;
 
 private:
-    // The close that matches the open this scope made (null when it made none).
-    void (*m_CloseTempMemScope)() = nullptr;
+    ManagedTempMemScope m_TemporaryMemory;
 };
-
-// The temporary-memory scope of managed calls on a thread; its owner
-// installs the two functions (until then the scope does nothing).
-using ManagedTempMemScopeFunction = void (*)();
-void SetManagedTempMemScopeFunctions(ManagedTempMemScopeFunction open, ManagedTempMemScopeFunction close);

@@ -13,6 +13,7 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/PlayerPrefs.bindings.h"
 #include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
@@ -35,6 +36,7 @@
 #include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
+#include "Runtime/Profiler/ProfilerStatsMarkers.h"
 #include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -141,6 +143,8 @@ bool InitializeEngine()
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
     SetNativeCallRegistrationList(&RegisterAllNativeCalls);
+    InstallAsyncOperationBindings();
+    GetProfilerStatsMarkers();
     SetQualityPreferenceReader(&PlayerPrefs::GetInt);
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/ManagedTempMem/ManagedTempMemScope.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -119,6 +120,7 @@ void InvokeScriptPlayerLoopSystem(const PlayerLoopSystemRecord& record)
             target = heldTarget.Get();
         }
     }
+    ManagedTempMemScope temporaryMemory(true);
     ScriptingMethodCall call;
     if (target != nullptr)
         call.InitForObjectMethod(target, record.updateMethod);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/Tests/LoadingTestClasses.h"
 
 namespace
 {
@@ -186,20 +188,30 @@ TEST(PreloadManager, StopReleasesNeverStartedOperationsWithoutCompletion)
     const int destroyedBefore = ScriptedOperation::s_Destroyed.load();
     int completions = 0;
     int cancellations = 0;
+    InstanceID targetID = kInstanceIDNone;
     {
         PreloadManager manager;
         ScriptedOperation* operation = NewScripted(log, "never");
-        operation->SetCompletionCallback([](AsyncOperation&, void* count) { ++*static_cast<int*>(count); }, &completions);
-        static int* s_Cancellations;
-        s_Cancellations = &cancellations;
-        operation->SetCancellationCallback([](AsyncOperation&, void*) { ++*s_Cancellations; });
+        static int* s_Completions;
+        s_Completions = &completions;
+        // The waiter's target: any live object.
+        PersistentTestObject* target = CreateObjectFromCode<PersistentTestObject>();
+        targetID = target->GetInstanceID();
+        operation->SetCompletionCallback(
+            [](Object*, void*)
+            {
+                ++*s_Completions;
+                return 0;
+            },
+            target, &cancellations, [](void* count) { ++*static_cast<int*>(count); });
         manager.AddToQueue(operation);
         operation->Release(); // the queue's reference is the last
         manager.Stop();
         EXPECT_FALSE(manager.IsLoadingOrQueued());
     }
     EXPECT_EQ(completions, 0);
-    EXPECT_EQ(cancellations, 1);
+    EXPECT_EQ(cancellations, 1) << "the waiter's clean-up alone";
+    Object::DeleteInstance(InstanceIDToObjectIfLoaded(targetID));
     EXPECT_EQ(ScriptedOperation::s_Destroyed.load(), destroyedBefore + 1);
     EXPECT_TRUE(log.empty());
 }

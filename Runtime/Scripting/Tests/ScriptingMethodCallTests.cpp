@@ -122,27 +122,24 @@ TEST_F(ScriptingMethodCallTest, AThirteenthArgumentIsRefusedAndTheCountStaysAtTw
 #endif
 }
 
-std::atomic<int> s_TempScopesOpened{0};
-std::atomic<int> s_TempScopesClosed{0};
-
 TEST_F(ScriptingMethodCallTest, AForeignThreadIsAttachedOnceAndStaysAttached)
 {
-    SetManagedTempMemScopeFunctions([] { ++s_TempScopesOpened; }, [] { ++s_TempScopesClosed; });
     {
         ScriptingThreadAttachScope scope(GetScriptingDomain());
         EXPECT_TRUE(IsScriptingThreadAttached());
-        EXPECT_EQ(s_TempScopesOpened.load(), 1);
-        EXPECT_EQ(s_TempScopesClosed.load(), 0);
+        EXPECT_NE(ManagedTempMemScope::GetCurrent(), nullptr) << "managed calls get temporary memory";
     }
-    EXPECT_EQ(s_TempScopesClosed.load(), 1);
+    EXPECT_EQ(ManagedTempMemScope::GetCurrent(), nullptr);
     bool attachedInside = false;
     bool attachedAfterSecond = false;
+    bool scopedInside = false;
     std::thread foreign(
         [&]
         {
             {
                 ScriptingThreadAttachScope first(GetScriptingDomain());
                 attachedInside = IsScriptingThreadAttached();
+                scopedInside = ManagedTempMemScope::GetCurrent() != nullptr;
             }
             {
                 ScriptingThreadAttachScope second(GetScriptingDomain());
@@ -151,11 +148,9 @@ TEST_F(ScriptingMethodCallTest, AForeignThreadIsAttachedOnceAndStaysAttached)
             managed::DetachThread();
         });
     foreign.join();
-    SetManagedTempMemScopeFunctions(nullptr, nullptr);
     EXPECT_TRUE(attachedInside);
+    EXPECT_TRUE(scopedInside);
     EXPECT_TRUE(attachedAfterSecond);
-    EXPECT_EQ(s_TempScopesOpened.load(), 3);
-    EXPECT_EQ(s_TempScopesClosed.load(), 3);
 }
 } // namespace
 } // namespace scriptingtest

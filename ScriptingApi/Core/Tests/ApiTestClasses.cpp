@@ -59,6 +59,7 @@ void TickScript::Describe(managed::ClassBuilder<TickScript>& d)
     d.Method<&TickScript::WaitSeconds>("WaitSeconds");
     d.Method<&TickScript::WaitRealtimeTwice>("WaitRealtimeTwice");
     d.Method<&TickScript::Forever>("Forever");
+    d.Method<&TickScript::WaitForOperation>("WaitForOperation");
 }
 MANAGED_CLASS_DEFINE(TickScript)
 
@@ -97,6 +98,18 @@ managed::Ref<managed::IEnumerator> TickScript::WaitRealtimeTwice()
     Events().push_back("first wait over");
     co_yield SharedRealtimeWait();
     Events().push_back("second wait over");
+}
+
+managed::Ref<VeltoEngine::AsyncOperation>& TickScript::AwaitedOperation()
+{
+    static managed::Ref<VeltoEngine::AsyncOperation> s_Operation;
+    return s_Operation;
+}
+
+managed::Ref<managed::IEnumerator> TickScript::WaitForOperation()
+{
+    co_yield AwaitedOperation();
+    Events().push_back("operation done");
 }
 
 managed::Ref<managed::IEnumerator> TickScript::Forever()

@@ -73,12 +73,15 @@ class TickScript final : public VeltoEngine::MonoBehaviour
 public:
     static std::vector<std::string>& Events();
     static managed::Ref<VeltoEngine::WaitForRealtimeSeconds>& SharedRealtimeWait();
+    // What WaitForOperation yields.
+    static managed::Ref<VeltoEngine::AsyncOperation>& AwaitedOperation();
 
     void Tick();
     void Take(managed::String* text);
     managed::Ref<managed::IEnumerator> WaitSeconds();
     managed::Ref<managed::IEnumerator> WaitRealtimeTwice();
     managed::Ref<managed::IEnumerator> Forever();
+    managed::Ref<managed::IEnumerator> WaitForOperation();
 };
 
 // VeltoEngine.TestBehaviour, the managed class of the native TestBehaviour.

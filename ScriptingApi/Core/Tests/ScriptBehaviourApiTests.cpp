@@ -229,6 +229,67 @@ TEST_F(ScriptBehaviourApiTest, ACompletionCallbackRunsAtMostOnceAndOperationsAre
     operation->Release();
 }
 
+// A pending operation that counts its destructions.
+class CountedOperation final : public AsyncOperation
+{
+public:
+    explicit CountedOperation(MemLabelId label) : AsyncOperation(label) {}
+    ~CountedOperation() override { ++s_Destroyed; }
+    bool IsDone() const override { return done; }
+    float GetProgress() const override { return done ? 1.0f : 0.0f; }
+
+    static inline int s_Destroyed = 0;
+    bool done = false;
+};
+
+TEST_F(ScriptBehaviourApiTest, TheLastReleaseFreesTheOperationWhicheverSideReleasesLast)
+{
+    for (const bool managedFirst : {true, false})
+    {
+        CountedOperation::s_Destroyed = 0;
+        CountedOperation* operation = NewAsyncOperation<CountedOperation>(kMemDefault);
+        operation->Retain(); // the engine's own reference
+        Ref<ve::AsyncOperation> managedOperation = managed::As<ve::AsyncOperation>(WrapAsyncOperation(operation).Get());
+        ASSERT_TRUE(managedOperation);
+        EXPECT_TRUE(operation->HasScriptingObject());
+        int calls = 0;
+        managedOperation->add_completed(ve::AsyncOperation::CompletionCallback::Create([&](Ref<ve::AsyncOperation>) { ++calls; }).Get());
+        managedOperation = nullptr;
+        EXPECT_TRUE(operation->HasScriptingObject()) << "held until its event is raised";
+        if (!managedFirst)
+            operation->Release();
+        operation->InvokeCompletion();
+        EXPECT_EQ(calls, 1) << "a script that dropped the object still hears its event";
+        if (managedFirst)
+        {
+            EXPECT_EQ(CountedOperation::s_Destroyed, 0);
+            EXPECT_EQ(operation->GetRefCount(), 1);
+            operation->Release();
+        }
+        EXPECT_EQ(CountedOperation::s_Destroyed, 1) << (managedFirst ? "engine released last" : "managed side released last");
+    }
+}
+
+TEST_F(ScriptBehaviourApiTest, ACoroutineYieldingAnOperationResumesWhenItCompletes)
+{
+    CountedOperation* operation = NewAsyncOperation<CountedOperation>(kMemDefault);
+    operation->Retain();
+    TickScript::AwaitedOperation() = managed::As<ve::AsyncOperation>(WrapAsyncOperation(operation).Get());
+    Ref<TickScript> script = MakeScript();
+    script->StartCoroutineByName(Text("WaitForOperation").Get());
+    EXPECT_TRUE(operation->HasCompletionCallback());
+    EXPECT_EQ(operation->GetRefCount(), 3) << "the engine, the managed object and the waiting coroutine";
+    Frame();
+    EXPECT_TRUE(TickScript::Events().empty());
+    operation->done = true;
+    operation->InvokeCompletion();
+    EXPECT_EQ(TickScript::Events(), std::vector<std::string>{"operation done"});
+    EXPECT_FALSE(operation->HasCompletionCallback());
+    TickScript::AwaitedOperation() = nullptr;
+    EXPECT_EQ(operation->GetRefCount(), 1) << "the coroutine and the managed object let it go";
+    operation->Release();
+}
+
 class AskingAuthorizationDevices final : public IUserAuthorizationDevices
 {
 public:

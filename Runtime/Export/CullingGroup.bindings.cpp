@@ -1,0 +1,43 @@
+#include "Runtime/Export/CullingGroup.bindings.h"
+
+#include <atomic>
+
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/MainThread.h"
+
+namespace
+{
+std::atomic<CullingGroupDestroyFunction> s_CullingGroupDestroy{nullptr};
+
+void DestroyCullingGroupNow(void* group)
+{
+    if (CullingGroupDestroyFunction destroy = s_CullingGroupDestroy.load(std::memory_order_acquire))
+        destroy(group);
+}
+} // namespace
+
+void SetCullingGroupDestroyFunction(CullingGroupDestroyFunction destroy)
+{
+    s_CullingGroupDestroy.store(destroy, std::memory_order_release);
+}
+
+void CullingGroup_DisposeInternal(intptr_t group)
+{
+    if (group != 0)
+        DestroyCullingGroupNow(reinterpret_cast<void*>(group));
+}
+
+void CullingGroup_FinalizerFailure(intptr_t group)
+{
+    ErrorString("Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely result in a crash.");
+    if (group == 0)
+        return;
+    if (CurrentThreadIsMainThread())
+    {
+        DestroyCullingGroupNow(reinterpret_cast<void*>(group));
+        return;
+    }
+    if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+        queue->ScheduleMainThreadCallback(&DestroyCullingGroupNow, reinterpret_cast<void*>(group));
+}

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Export/CullingGroup.bindings.h"
+#include "Runtime/Export/ForcedCrash.h"
+#include "Runtime/Export/Gradient.bindings.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/MainThread.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+
+namespace
+{
+TEST(GradientBindings, InitMakesTheDefaultGradientAndEqualsComparesKeysNotPointers)
+{
+    const intptr_t first = Gradient_Init();
+    const intptr_t second = Gradient_Init();
+    ASSERT_NE(first, 0);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(*reinterpret_cast<Gradient*>(first) == Gradient());
+    EXPECT_TRUE(Gradient_Internal_Equals(first, second));
+    EXPECT_TRUE(Gradient_Internal_Equals(first, first));
+    EXPECT_FALSE(Gradient_Internal_Equals(first, 0));
+    EXPECT_TRUE(Gradient_Internal_Equals(0, 0)) << "the same pointer, before the null test";
+
+    const Gradient::AlphaKey half[] = {{0.5f, 0.0f}, {0.5f, 1.0f}};
+    reinterpret_cast<Gradient*>(second)->SetAlphaKeys(half, 2);
+    EXPECT_FALSE(Gradient_Internal_Equals(first, second));
+    Gradient_Cleanup(first);
+    Gradient_Cleanup(second);
+    Gradient_Cleanup(0);
+}
+
+std::vector<std::pair<void*, bool>> s_DestroyedGroups;
+
+class CullingGroupBindingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_DestroyedGroups.clear();
+        SetCullingGroupDestroyFunction([](void* group) { s_DestroyedGroups.emplace_back(group, CurrentThreadIsMainThread()); });
+    }
+    void TearDown() override { SetCullingGroupDestroyFunction(nullptr); }
+};
+
+TEST_F(CullingGroupBindingsTest, DisposeDestroysAtOnceAndIgnoresNull)
+{
+    int group = 0;
+    CullingGroup_DisposeInternal(0);
+    CullingGroup_DisposeInternal(reinterpret_cast<intptr_t>(&group));
+    ASSERT_EQ(s_DestroyedGroups.size(), 1u);
+    EXPECT_EQ(s_DestroyedGroups[0].first, &group);
+}
+
+TEST_F(CullingGroupBindingsTest, AFinalizerLogsOnItsOwnThreadAndTheGroupIsReleasedOnTheMainThread)
+{
+    CreateJobQueues(1);
+    int group = 0;
+    LogCapture log;
+    std::thread finalizer([&] { CullingGroup_FinalizerFailure(reinterpret_cast<intptr_t>(&group)); });
+    finalizer.join();
+    const std::vector<LogCapture::Entry> records = log.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely "
+                                  "result in a crash.");
+    EXPECT_EQ(records[0].type, kLogTypeError);
+    EXPECT_FALSE(records[0].isMainThread);
+    EXPECT_TRUE(s_DestroyedGroups.empty()) << "not on the finalizer's thread";
+
+    GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+    ASSERT_EQ(s_DestroyedGroups.size(), 1u);
+    EXPECT_EQ(s_DestroyedGroups[0], std::make_pair(static_cast<void*>(&group), true));
+
+    CullingGroup_FinalizerFailure(reinterpret_cast<intptr_t>(&group));
+    EXPECT_EQ(s_DestroyedGroups.size(), 2u) << "on the main thread at once";
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
+using ForcedCrashTest = scriptingtest::ScriptingTest;
+
+TEST_F(ForcedCrashTest, AnUnknownTypeHandsBackAnArgumentException)
+{
+    ScriptingExceptionRef exception;
+    ForceCrash(7, &exception);
+    ASSERT_TRUE(exception);
+    EXPECT_EQ(std::string(exception->GetClass()->GetFullName().c_str()), "System.ArgumentException");
+    EXPECT_EQ(scriptingtest::Utf8(exception->GetMessage().Get()), "Invalid crash type: 7");
+    ScriptingExceptionRef negative;
+    ForceCrash(-1, &negative);
+    EXPECT_EQ(scriptingtest::Utf8(negative->GetMessage().Get()), "Invalid crash type: -1");
+}
+} // namespace
