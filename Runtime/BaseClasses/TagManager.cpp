@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(TagManager)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(TagManager)
 
 TagManager::TagManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode, kTagManagerSlot), m_Tags(label), m_SortingLayers(label)

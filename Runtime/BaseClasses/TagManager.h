@@ -18,6 +18,7 @@ class TagManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int kMainCameraTag = 5;
@@ -88,29 +89,32 @@ private:
 };
 
 // Stored: "tags" (number and name, ascending), "layers" (the 32 names) and
-// "m_SortingLayers" in order. Reading replaces them all: tags go through
+// "m_SortingLayers" in order. Reading replaces each one read: tags go through
 // SetTag (numbers outside 0..65535 are refused), names past the 32nd layer
-// are ignored.
+// are ignored; a list the data leaves out (JSON) stays as it is.
 template <class TransferFunction> void TagManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     dynamic_array<TagEntry> tags(kMemTempAlloc);
     dynamic_array<core::string> layers(kMemTempAlloc);
-    if constexpr (!TransferFunction::kIsReading)
-    {
-        tags = m_Tags;
-        layers.assign(m_LayerNames, m_LayerNames + kLayerCount);
-    }
+    tags = m_Tags;
+    layers.assign(m_LayerNames, m_LayerNames + kLayerCount);
     transfer.Transfer(tags, "tags");
+    const bool readTags = transfer.DidReadLastField();
     transfer.Transfer(layers, "layers");
+    const bool readLayers = transfer.DidReadLastField();
     transfer.Transfer(m_SortingLayers, "m_SortingLayers");
     if constexpr (TransferFunction::kIsReading)
     {
-        m_Tags.clear();
-        for (const TagEntry& entry : tags)
-            SetTag(entry.tag, entry.name.c_str());
-        for (int layer = 0; layer < kLayerCount; ++layer)
-            m_LayerNames[layer] = static_cast<size_t>(layer) < layers.size() ? layers[layer] : core::string();
+        if (readTags)
+        {
+            m_Tags.clear();
+            for (const TagEntry& entry : tags)
+                SetTag(entry.tag, entry.name.c_str());
+        }
+        if (readLayers)
+            for (int layer = 0; layer < kLayerCount; ++layer)
+                m_LayerNames[layer] = static_cast<size_t>(layer) < layers.size() ? layers[layer] : core::string();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -224,6 +225,7 @@ template <class TransferFunction> void PhysicsManager::TransferReadSettings(Tran
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(PhysicsManager)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(PhysicsManager)
 
 void PhysicsManager::RepairLayerCollisionMatrix()
 {

@@ -42,6 +42,7 @@ class PhysicsManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int kLayerCount = 32;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/CommonStrings.h"
@@ -111,6 +112,7 @@ InputManager* GetInputManager()
 
 VELTO_IMPLEMENT_OBJECT_CLASS(InputManager, 13, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(InputManager)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(InputManager)
 
 InputManager::InputManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode, kInputManagerSlot)
 {

@@ -28,6 +28,7 @@ class InputManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(InputManager, GlobalGameManager)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kJoystickAxisCount = 28;

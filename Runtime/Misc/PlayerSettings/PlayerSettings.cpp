@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -173,3 +174,4 @@ template <class TransferFunction> void PlayerSettings::Transfer(TransferFunction
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(PlayerSettings)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(PlayerSettings)

@@ -180,6 +180,7 @@ class PlayerSettings : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(PlayerSettings, GlobalGameManager)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int kVersion = 18;

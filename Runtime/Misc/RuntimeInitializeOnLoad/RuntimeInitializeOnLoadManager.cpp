@@ -1,5 +1,6 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -24,6 +25,7 @@ template <class Array> bool IsIndexOf(const Array& array, int32_t index)
 
 VELTO_IMPLEMENT_OBJECT_CLASS(RuntimeInitializeOnLoadManager, RuntimeInitializeOnLoadManager::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(RuntimeInitializeOnLoadManager)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(RuntimeInitializeOnLoadManager)
 
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager()
 {

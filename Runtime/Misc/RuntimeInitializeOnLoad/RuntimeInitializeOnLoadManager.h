@@ -29,6 +29,7 @@ class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 300;

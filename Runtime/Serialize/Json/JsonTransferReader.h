@@ -110,6 +110,12 @@ public:
     int32_t GetDeclaredVersion() const { return m_DeclaredVersion; }
     int32_t GetStoredVersion();
     bool DidReadLastField() const { return m_DidRead; }
+    // Binary layout steps of the routines, which text has none of.
+    void Align() {}
+    // Only text that states its "serializedVersion" has an older layout:
+    // without one its members carry the current names.
+    bool IsStoredVersion(int version) { return FindChild("serializedVersion") != nullptr && GetStoredVersion() == version; }
+    bool IsStoredVersionAtMost(int version) { return FindChild("serializedVersion") != nullptr && GetStoredVersion() <= version; }
 
     // The first member of the name in the current node (an object), or null.
     const JsonValue* FindChild(const char* name) const;

@@ -16,6 +16,7 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
@@ -350,6 +351,40 @@ TEST_F(BundleMakerTest, FieldValuesOfADescriptionReadBackFromTheMadeFile)
     EXPECT_EQ(time->GetTimeScale(), 2.5f);
     // Fields the description leaves out keep the maker's values.
     EXPECT_EQ(time->GetMaximumTimestep(), TimeManager::kDefaultMaximumTimestep);
+}
+
+// Every manager class with fields reads JSON values; members the description
+// leaves out keep the maker's values.
+TEST_F(BundleMakerTest, ManagerFieldValuesOfAJsonDescriptionReadBack)
+{
+    const char* const json = R"({"scenes": [{"path": "Assets/A.velto", "objects": [{}]}], "managers": {
+        "TagManager": {"layers": ["Default", "", "", "", "", "UI", "", "", "", "Figure"],
+                       "m_SortingLayers": [{"name": "Default", "uniqueID": 0}, {"name": "Front", "uniqueID": 77}]},
+        "PhysicsManager": {"m_Gravity": {"x": 0, "y": -3, "z": 1}, "m_WorldSubdivisions": 5},
+        "InputManager": {"m_Axes": [{"m_Name": "Jump", "positiveButton": "space", "sensitivity": 1000}]},
+        "PlayerSettings": {"companyName": "Velto", "productName": "Poser", "defaultScreenOrientation": 3}}})";
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(json, "managers.json", description, error)) << error;
+    Make(description);
+    EXPECT_EQ(LoadWholeFolder(*m_Manager), std::vector<std::string>());
+
+    TagManager* tags = LoadAt<TagManager>("globalgamemanagers", kTagManagerSlot + 1);
+    ASSERT_NE(tags, nullptr);
+    EXPECT_STREQ(tags->LayerToString(9).c_str(), "Figure");
+    EXPECT_EQ(tags->StringToTag("MainCamera"), TagManager::kMainCameraTag) << "the tags left out stay";
+    EXPECT_EQ(tags->GetSortingLayerValueFromID(77), 1);
+    PhysicsManager* physics = LoadAt<PhysicsManager>("globalgamemanagers", kPhysicsManagerSlot + 1);
+    ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(physics->GetGravity(), Vector3f(0, -3, 1));
+    EXPECT_EQ(physics->GetWorldSubdivisions(), 5);
+    InputManager* input = LoadAt<InputManager>("globalgamemanagers", kInputManagerSlot + 1);
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->GetAxes().size(), 1u);
+    EXPECT_STREQ(input->GetAxes()[0].GetName().c_str(), "Jump");
+    PlayerSettings* player = LoadAt<PlayerSettings>("globalgamemanagers", kPlayerSettingsSlot + 1);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetDefaultScreenOrientation(), 3);
 }
 
 TEST_F(BundleMakerTest, BuildSettingsNameTheDescribedScenesInOrder)
