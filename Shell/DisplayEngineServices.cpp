@@ -131,8 +131,8 @@ void DefaultDestroyDisplaySurface(RenderSurfaceBase* surface)
     }
     if (surface == nullptr)
         return;
-    if (GfxDevice* device = GetActiveGfxDeviceGLES())
-        device->DestroyRenderSurface(surface);
+    if (GfxDeviceGLES* device = GetActiveGfxDeviceGLES())
+        device->DestroyDisplaySurface(surface);
     else
         FreeDeviceSurfaceWithoutDevice(static_cast<RenderSurfaceGLES*>(surface));
 }
@@ -141,7 +141,12 @@ void DefaultDestroyDisplaySurface(RenderSurfaceBase* surface)
 // linear filtering, and puts the framebuffer bindings back.
 void DefaultBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    (void)depth;
+    GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
+    if (device != nullptr && AsDefaultSurface(source) == nullptr && AsDefaultSurface(color) == nullptr)
+    {
+        device->BlitDisplaySurface(source, color, depth);
+        return;
+    }
     const DefaultDisplaySurface* from = AsDefaultSurface(source);
     const DefaultDisplaySurface* to = AsDefaultSurface(color);
     if (from == nullptr || to == nullptr || from->framebuffer == 0 || to->framebuffer == 0)

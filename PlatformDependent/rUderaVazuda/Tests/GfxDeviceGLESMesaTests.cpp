@@ -121,8 +121,8 @@ TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeav
 
     device->DestroyRenderSurface(target);
     device->DestroyRenderSurface(targetDepth);
-    device->DestroyRenderSurface(color);
-    device->DestroyRenderSurface(depth);
+    device->DestroyDisplaySurface(color);
+    device->DestroyDisplaySurface(depth);
     DestroyGfxDevice();
     EXPECT_FALSE(HasGfxDevice());
 
@@ -139,5 +139,47 @@ TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeav
     reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
     const GLuint renderbuffers[2] = {colorRB, depthRB};
     reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(2, renderbuffers);
+}
+
+TEST_F(GfxDeviceGLESMesaTest, ASmallerRenderSurfaceIsScaledOverTheSystemFramebuffer)
+{
+    GLESConsoleCapture console;
+    GfxDevice* created = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+    ASSERT_NE(created, nullptr);
+    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(created);
+    GLApi& api = device->GetApi();
+
+    const int width = 20, height = 10;
+    GLuint colorRB = 0, systemFB = 0;
+    api.glGenRenderbuffers(1, &colorRB);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    api.glGenFramebuffers(1, &systemFB);
+    api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
+    RenderSurfaceBase* color = device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, width, height, 1);
+    RenderSurfaceBase* depth = device->InitProxyRenderSurface(nullptr, false, width, height);
+    device->AttachDisplaySurfaces(color, depth, systemFB);
+
+    RenderSurfaceBase* target = device->CreateRenderColorSurface(device->CreateTextureID(), 10, 5, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = target;
+    binding.colorCount = 1;
+    device->SetRenderTargets(binding);
+    device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    device->BlitDisplaySurface(target, color, depth);
+
+    api.BindFramebuffer(1, GLContextObject{systemFB, api.GetContextHandle()});
+    const uint8_t green[4] = {0, 255, 0, 255};
+    ExpectEveryPixel(api, width, height, green);
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    device->DestroyRenderSurface(target);
+    device->DestroyDisplaySurface(color);
+    device->DestroyDisplaySurface(depth);
+    DeleteGfxDevice(created);
+    using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
+    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
+    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &colorRB);
 }
 } // namespace

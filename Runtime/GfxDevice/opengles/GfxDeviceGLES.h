@@ -180,8 +180,14 @@ public:
                                              GraphicsFormat format, int width, int height, int samples);
     RenderSurfaceBase* InitProxyRenderSurface(RenderSurfaceBase* existing, bool color, int width, int height);
     void RegisterDisplayTexture(RenderSurfaceBase* surface, GLuint texture);
+    // Releases a display surface and frees its record (display proxies carry
+    // the back-buffer flag, which DestroyRenderSurface leaves alone).
+    void DestroyDisplaySurface(RenderSurfaceBase* surface);
     // The shell's framebuffer object becomes the one the pair is drawn through.
     void AttachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, GLuint framebuffer);
+    // Scales the source colour surface over the whole destination pair
+    // (linear filtering); the bindings are put back afterwards.
+    void BlitDisplaySurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
     // Per-operation helpers shared by the device's files.
     // Applies the wanted sRGB-write state; force: also when it seems applied.

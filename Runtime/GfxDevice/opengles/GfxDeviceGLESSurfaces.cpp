@@ -386,6 +386,14 @@ void GfxDeviceGLES::RegisterDisplayTexture(RenderSurfaceBase* surface, GLuint te
         surface->flags |= kSurfaceGLExternalTexture;
 }
 
+void GfxDeviceGLES::DestroyDisplaySurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    DestroySurfaceResources(surface);
+    DeallocRenderSurface(surface);
+}
+
 void GfxDeviceGLES::AttachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, GLuint framebuffer)
 {
     FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
@@ -396,6 +404,27 @@ void GfxDeviceGLES::AttachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfac
     binding.colorCount = 1;
     binding.depth = depth;
     cache->RegisterFramebuffer(binding, GLContextObject{framebuffer, m_Api.GetContextHandle()});
+}
+
+void GfxDeviceGLES::BlitDisplaySurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (cache == nullptr || source == nullptr || color == nullptr || m_Api.glBlitFramebuffer == nullptr)
+        return;
+    cache->ApplyPendingLoadActions(false);
+    const GLContextObject from = cache->GetFramebufferForSurface(source);
+    RenderTargetSetup destination = MakeEmptyRenderTargetSetup();
+    destination.color[0] = color;
+    destination.colorCount = 1;
+    destination.depth = depth;
+    const GLContextObject to = cache->GetOrCreateFramebuffer(destination);
+    const GLContextObject previousDraw = m_Api.GetBoundFramebuffer(0);
+    const GLContextObject previousRead = m_Api.GetBoundFramebuffer(1);
+    m_Api.BindFramebuffer(1, from);
+    m_Api.BindFramebuffer(0, to);
+    m_Api.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, color->width, color->height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    m_Api.BindFramebuffer(1, previousRead);
+    m_Api.BindFramebuffer(0, previousDraw);
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension)
