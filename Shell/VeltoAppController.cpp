@@ -11,6 +11,7 @@
 #include "Host/iOS/Screen.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/Misc/PlayerHooks.h"
 #include "Shell/DisplayManager.h"
 #include "Shell/Keyboard.h"
 
@@ -91,6 +92,7 @@ void InstallShellCallbacks()
     callbacks.engineView = &EngineViewForTouches;
     InstallShellKeyboard();
     GetShellKeyboardHooks() = {&KeyboardDelegate::StartReorientation, &KeyboardDelegate::FinishReorientation};
+    GetPlayerShellFunctions().framerateChanged = &ShellFramerateChanged;
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/Export/PlayerPrefs.bindings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
@@ -193,6 +195,7 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     ParseCommandLine(argc, argv);
     PlayerRuntimeSetup();
     GetGfxDeviceServices().timeSinceStartup = &PlatformTimeSinceStartup;
+    GetPlayerHooks().synchronizeUserDefaults = &SynchronizeUserDefaults;
 }
 
 void VeltoStartWithoutGraphics(const char* bundlePath)

@@ -81,7 +81,8 @@ public:
     // Below 0 is refused with an error; the old scale stays.
     void SetTimeScale(float scale);
     int32_t GetCaptureFrameRate() const { return m_CaptureFrameRate; }
-    void SetCaptureFrameRate(int32_t framesPerSecond) { m_CaptureFrameRate = framesPerSecond < 0 ? 0 : framesPerSecond; }
+    // Stored as given; 0 or less steps with real time.
+    void SetCaptureFrameRate(int32_t framesPerSecond) { m_CaptureFrameRate = framesPerSecond; }
     float GetFixedTimestep() const { return m_FixedTimestep; }
     // "Fixed Timestep"; values below 0.0001 are raised to it with an error.
     void SetFixedTimestep(float step);

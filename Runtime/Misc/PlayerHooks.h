@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Function slots through which modules and the shell take part in the
 // player's frame without the player knowing them. Each slot is null until its
 // owner installs a function; the player skips a null slot (the shell's slots
@@ -74,6 +76,9 @@ struct PlayerShellFunctions
 };
 
 PlayerShellFunctions& GetPlayerShellFunctions();
+
+// Stores the scripts' target frame rate and tells the shell the stored value.
+void SetPlayerTargetFrameRate(int32_t frameRate);
 
 // The hook wrappers for screen capture and camera rendering: each calls its
 // slot when installed.

@@ -1,3 +1,4 @@
+#include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerPauseServices.h"
@@ -61,6 +62,13 @@ bool IsPlayerGfxDeviceInstalled()
 PlayerShellFunctions& GetPlayerShellFunctions()
 {
     return s_PlayerShellFunctions;
+}
+
+void SetPlayerTargetFrameRate(int32_t frameRate)
+{
+    SetTargetFrameRateValue(frameRate);
+    if (s_PlayerShellFunctions.framerateChanged != nullptr)
+        s_PlayerShellFunctions.framerateChanged(GetTargetFrameRate());
 }
 
 void CallRenderDisplayHook(int displayIndex)

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Host/ManagedRuntime/Ref.h"
+#include "ScriptingApi/Core/Debug.h"
 
 namespace VeltoEngine
 {
@@ -18,10 +19,12 @@ void SetApiLogFunction(ApiLogFunction function)
 
 void LogFromApi(ApiLogKind kind, const char* message, Object* context)
 {
-    ApiLogFunction function = s_ApiLogFunction.load(std::memory_order_acquire);
-    if (function == nullptr)
-        return;
     managed::Ref<managed::String> text = managed::String::Create(message);
-    function(kind, text.Get(), context);
+    if (ApiLogFunction function = s_ApiLogFunction.load(std::memory_order_acquire))
+        function(kind, text.Get(), context);
+    else if (kind == ApiLogKind::Error)
+        Debug::LogErrorWithContext(text.Get(), context);
+    else
+        Debug::LogWarningWithContext(text.Get(), context);
 }
 } // namespace VeltoEngine

@@ -4,10 +4,10 @@
 
 #include "Host/ManagedRuntime/String.h"
 
-// Where members of the API that log (rather than raise) send their messages
-// until the managed logging API exists: one installable function, none by
-// default, so that their messages go nowhere until the logging API installs
-// its own. The members need the kind, the text and the context object.
+// Where members of the API that log (rather than raise) send their messages:
+// the managed logging (Debug, with the context object) unless another
+// function is installed (tests watch the messages that way). The members
+// need the kind, the text and the context object.
 namespace VeltoEngine
 {
 class Object;
@@ -21,7 +21,7 @@ enum class ApiLogKind : int32_t
 
 using ApiLogFunction = void (*)(ApiLogKind kind, managed::String* message, Object* context);
 
-// Null removes the installed function.
+// Null restores the managed logging.
 void SetApiLogFunction(ApiLogFunction function);
 void LogFromApi(ApiLogKind kind, const char* message, Object* context);
 } // namespace VeltoEngine

@@ -1,7 +1,10 @@
 #include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
@@ -81,6 +84,29 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<RectTransform::Edge>();
     image.Register<RectTransform::Axis>();
     image.Register<RectTransform::ReapplyDrivenProperties>();
+    image.Register<LogType>();
+    image.Register<IScriptLogHandler>();
+    image.Register<IScriptLogger>();
+    image.Register<ScriptLogger>();
+    image.Register<DebugLogHandler>();
+    image.Register<Debug>();
+    image.Register<VeltoLogWriter>();
+    image.Register<ClassLibraryInitializer>();
+    image.Register<UnhandledExceptionHandler>();
+    image.Register<AssertionFailedException>();
+    image.Register<Assert>();
+    image.Register<AssertionMessages>();
+    image.Register<PreferenceStoreException>();
+    image.Register<PlayerPrefs>();
+    image.Register<UserAuthorization>();
+    image.Register<InternetReachability>();
+    image.Register<ApplicationPlatform>();
+    image.Register<MemoryWarningCallback>();
+    image.Register<LogMessageCallback>();
+    image.Register<Application>();
+    image.Register<BeforeRenderCallbacks>();
+    image.Register<BeforeRenderCallbacks::OrderBlock>();
+    image.Register<Time>();
 }
 } // namespace
 

@@ -89,6 +89,8 @@ public:
     bool get_useGUILayout();
     void set_useGUILayout(bool value);
     managed::Ref<managed::String> GetScriptClassName();
+    // A plain log message (Debug.Log).
+    static void PrintToLog(managed::Object* message);
 
 private:
     void CheckScriptBehaviour();

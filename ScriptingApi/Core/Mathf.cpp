@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/SystemMath.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Statics.h"
+#include "ScriptingApi/Core/Application.h"
 
 namespace VeltoEngine
 {
@@ -103,6 +104,7 @@ void Mathf::Describe(managed::ClassBuilder<Mathf>& d)
     d.Method<&Mathf::Repeat>("Repeat", kStatic).Params({"t", "length"});
     d.Method<&Mathf::SmoothDamp>("SmoothDamp", kStatic)
         .Params({"current", "target", "currentVelocity", "smoothTime", "maxSpeed", "deltaTime"});
+    d.Method<&Mathf::SmoothDampWithFrameTime>("SmoothDamp", kStatic).Params({"current", "target", "currentVelocity", "smoothTime"});
 }
 MANAGED_CLASS_DEFINE(Mathf)
 
@@ -228,6 +230,11 @@ bool Mathf::Approximately(float a, float b)
 float Mathf::Repeat(float t, float length)
 {
     return Clamp(t - Floor(t / length) * length, 0.0f, length);
+}
+
+float Mathf::SmoothDampWithFrameTime(float current, float target, float& currentVelocity, float smoothTime)
+{
+    return SmoothDamp(current, target, currentVelocity, smoothTime, std::numeric_limits<float>::infinity(), Time::get_deltaTime());
 }
 
 float Mathf::SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed, float deltaTime)

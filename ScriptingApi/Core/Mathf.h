@@ -98,6 +98,8 @@ public:
     // Moves current towards target like a critically damped spring, never
     // passing it; velocity is read and written back.
     static float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed, float deltaTime);
+    // The frame's delta time (Time.deltaTime), no speed limit.
+    static float SmoothDampWithFrameTime(float current, float target, float& currentVelocity, float smoothTime);
 
 private:
     Mathf() = default;

@@ -9,6 +9,8 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/InternalCall.h"
+#include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/VeltoException.h"
 
@@ -22,8 +24,6 @@ using managed::Ref;
 InternalCallSlot<void(intptr_t)> s_CoroutineReleaseCoroutine("VeltoEngine.Coroutine::ReleaseCoroutine(System.IntPtr)");
 InternalCallSlot<void(intptr_t)> s_AsyncOperationInternalDestroy("VeltoEngine.AsyncOperation::InternalDestroy(System.IntPtr)");
 // The real time since start-up, until the managed time API offers it.
-InternalCallSlot<float()> s_TimeGetRealtimeSinceStartup("VeltoEngine.Time::get_realtimeSinceStartup()");
-RealtimeClockFunction s_RealtimeClockForWaits = nullptr;
 
 using ObjectPtr = managed::Object*;
 using StringPtr = managed::String*;
@@ -78,6 +78,7 @@ void MonoBehaviour::Describe(managed::ClassBuilder<MonoBehaviour>& d)
     using namespace managed;
     d.Name("VeltoEngine", "MonoBehaviour", "VeltoEngine.CoreModule.dll");
     d.Method<&MonoBehaviour::IsInvokingAny>("IsInvoking");
+    d.Method<&MonoBehaviour::PrintToLog>("PrintToLog", kMethodPublic | kMethodStatic).Params({"message"});
     d.Method<&MonoBehaviour::CancelAllInvokes>("CancelInvoke");
     d.Method<&MonoBehaviour::InvokeOnce>("Invoke").Params({"methodName", "time"});
     d.Method<&MonoBehaviour::InvokeWithRepeat>("InvokeRepeating").Params({"methodName", "time", "repeatRate"});
@@ -96,6 +97,11 @@ void MonoBehaviour::Describe(managed::ClassBuilder<MonoBehaviour>& d)
     d.Method<&MonoBehaviour::GetScriptClassName>("GetScriptClassName", kMethodAssembly);
 }
 MANAGED_CLASS_DEFINE(MonoBehaviour)
+
+void MonoBehaviour::PrintToLog(managed::Object* message)
+{
+    Debug::Log(message);
+}
 
 bool MonoBehaviour::IsInvokingAny()
 {
@@ -246,14 +252,9 @@ void WaitForRealtimeSeconds::Describe(managed::ClassBuilder<WaitForRealtimeSecon
 }
 MANAGED_CLASS_DEFINE(WaitForRealtimeSeconds)
 
-void SetRealtimeClockForWaits(RealtimeClockFunction clock)
-{
-    s_RealtimeClockForWaits = clock;
-}
-
 bool WaitForRealtimeSeconds::get_keepWaiting()
 {
-    const float now = s_RealtimeClockForWaits != nullptr ? s_RealtimeClockForWaits() : s_TimeGetRealtimeSinceStartup();
+    const float now = Time::get_realtimeSinceStartup();
     if (m_WaitUntilTime < 0.0f)
         m_WaitUntilTime = now + m_WaitTime;
     const bool wait = now < m_WaitUntilTime;

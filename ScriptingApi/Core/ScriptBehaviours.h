@@ -55,13 +55,8 @@ public:
     void Reset() override {}
 };
 
-// The real time since start-up that WaitForRealtimeSeconds reads: the time
-// API's internal call unless another clock is given (null restores it).
-using RealtimeClockFunction = float (*)();
-void SetRealtimeClockForWaits(RealtimeClockFunction clock);
-
-// Waits in real time (unaffected by the time scale). Yielding it again after
-// a wait waits the whole time again.
+// Waits in real time (Time.realtimeSinceStartup, unaffected by the time
+// scale). Yielding it again after a wait waits the whole time again.
 class WaitForRealtimeSeconds final : public KeepWaitingInstruction
 {
     MANAGED_CLASS(WaitForRealtimeSeconds, KeepWaitingInstruction)

@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Statics.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Mathf.h"
 
 namespace VeltoEngine
@@ -283,6 +284,9 @@ void Vector3::Describe(managed::ClassBuilder<Vector3>& d)
     d.Method<&Vector3::MoveTowards>("MoveTowards", kStatic).Params({"current", "target", "maxDistanceDelta"});
     d.Method<&Vector3::SmoothDamp>("SmoothDamp", kStatic)
         .Params({"current", "target", "currentVelocity", "smoothTime", "maxSpeed", "deltaTime"});
+    d.Method<&Vector3::SmoothDampWithFrameTimeAndMaxSpeed>("SmoothDamp", kStatic)
+        .Params({"current", "target", "currentVelocity", "smoothTime", "maxSpeed"});
+    d.Method<&Vector3::SmoothDampWithFrameTime>("SmoothDamp", kStatic).Params({"current", "target", "currentVelocity", "smoothTime"});
     d.Method<&Vector3::Slerp>("Slerp", kStatic).Params({"a", "b", "t"});
     d.Method<&Vector3::RotateTowards>("RotateTowards", kStatic).Params({"current", "target", "maxRadiansDelta", "maxMagnitudeDelta"});
     d.Method<&Vector3::OrthoNormalize>("OrthoNormalize", kStatic).Params({"normal", "tangent"});
@@ -443,6 +447,16 @@ Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceD
         return target;
     return Vector3(current.x + delta.x / distance * maxDistanceDelta, current.y + delta.y / distance * maxDistanceDelta,
                    current.z + delta.z / distance * maxDistanceDelta);
+}
+
+Vector3 Vector3::SmoothDampWithFrameTime(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime)
+{
+    return SmoothDamp(current, target, currentVelocity, smoothTime, std::numeric_limits<float>::infinity(), Time::get_deltaTime());
+}
+
+Vector3 Vector3::SmoothDampWithFrameTimeAndMaxSpeed(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime, float maxSpeed)
+{
+    return SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, Time::get_deltaTime());
 }
 
 Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime, float maxSpeed, float deltaTime)

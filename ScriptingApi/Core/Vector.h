@@ -122,6 +122,11 @@ struct Vector3
     static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta);
     // Exactly target (and a zero velocity) where a step would pass it.
     static Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime, float maxSpeed, float deltaTime);
+    // The frame's delta time (Time.deltaTime); the first without a speed
+    // limit.
+    static Vector3 SmoothDampWithFrameTime(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime);
+    static Vector3 SmoothDampWithFrameTimeAndMaxSpeed(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
+                                                      float maxSpeed);
     // Through the engine: t clamped to [0, 1] there.
     static Vector3 Slerp(Vector3 a, Vector3 b, float t);
     static Vector3 RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta);

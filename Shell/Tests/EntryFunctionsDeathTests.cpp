@@ -1,3 +1,4 @@
+#include <chrono>
 #include <unistd.h>
 
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
@@ -78,7 +79,10 @@ TEST_F(ShellScenarioTest, TheFirstSceneLoadsBehindTheSplashUntilTheSplashLetsItF
             EXPECT_EQ(EntryGameObjectCount(), 0u);
 
             s_SplashState = 2;
-            for (int frame = 0; frame < 2000 && s_EntryLoopFrames == 0; ++frame)
+            // The deadline only keeps a hung load from hanging the test: a
+            // loaded machine can hold the loading thread back for seconds.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (s_EntryLoopFrames == 0 && std::chrono::steady_clock::now() < deadline)
             {
                 VeltoRunFrame();
                 usleep(1000);

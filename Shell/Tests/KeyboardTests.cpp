@@ -14,6 +14,19 @@
 namespace
 {
 
+bool HasLoneSurrogate(const std::u16string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const bool high = (text[i] & 0xFC00) == 0xD800;
+        const bool low = (text[i] & 0xFC00) == 0xDC00;
+        if (low || (high && (i + 1 == text.size() || (text[i + 1] & 0xFC00) != 0xDC00)))
+            return true;
+        i += high ? 1 : 0;
+    }
+    return false;
+}
+
 // Stands for the engine view: its touches go to the engine's touch slots.
 class ForwardingMainView : public ios::View
 {
@@ -224,8 +237,7 @@ TEST_F(KeyboardTest, TheCharacterLimitCutsWhatDoesNotFit)
         else
             ios::SystemKeyboard::Main().Type(c.input);
         EXPECT_EQ(KeyboardGetText(), c.expected) << c.text << " + " << c.input;
-        for (char16_t unit : Input().Text16())
-            EXPECT_FALSE((unit & 0xF800) == 0xD800 && c.limit == 3 && Input().Text16().size() < 3) << "no lone surrogate";
+        EXPECT_FALSE(HasLoneSurrogate(Input().Text16())) << c.text << " + " << c.input;
     }
 
     Open("abcdef", 4);

@@ -13,6 +13,7 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Export/PlayerPrefs.bindings.h"
 #include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Export/SceneManager.bindings.h"
@@ -116,6 +117,7 @@ bool InitializeEngine()
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
     SetNativeCallRegistrationList(&RegisterAllNativeCalls);
+    SetQualityPreferenceReader(&PlayerPrefs::GetInt);
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();
     InitializeManagerContext();

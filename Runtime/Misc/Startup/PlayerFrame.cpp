@@ -146,13 +146,6 @@ void PlayerPresentBeforeUpdate()
         PlayerPresentThroughHooks();
 }
 
-void SetPlayerTargetFrameRate(int32_t frameRate)
-{
-    SetTargetFrameRateValue(frameRate);
-    if (GetPlayerShellFunctions().framerateChanged != nullptr)
-        GetPlayerShellFunctions().framerateChanged(frameRate);
-}
-
 PlayerFrameStats& GetPlayerFrameStats()
 {
     return s_PlayerFrameStats;

@@ -23,9 +23,6 @@ void PlayerPresentAfterDraw();
 // frame that was rendered but not presented.
 void PlayerPresentBeforeUpdate();
 
-// Stores the scripts' target frame rate and tells the shell.
-void SetPlayerTargetFrameRate(int32_t frameRate);
-
 // The frame statistics the graphics device fills and the platform layer
 // reads.
 struct PlayerFrameStats

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Managed objects have no transfer routine: the fields a managed class

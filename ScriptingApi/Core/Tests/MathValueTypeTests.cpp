@@ -77,10 +77,10 @@ public:
     RecordedLog(const RecordedLog&) = delete;
     RecordedLog& operator=(const RecordedLog&) = delete;
 
-    std::vector<std::pair<std::string, LogType>> records;
+    std::vector<std::pair<std::string, ::LogType>> records;
 
 private:
-    static void Record(void* userData, const LogRecord& record, LogType type, bool)
+    static void Record(void* userData, const LogRecord& record, ::LogType type, bool)
     {
         static_cast<RecordedLog*>(userData)->records.emplace_back(record.message, type);
     }

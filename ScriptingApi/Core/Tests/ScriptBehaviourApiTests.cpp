@@ -41,11 +41,10 @@ protected:
         m_Time->SetCaptureFrameRate(10);
         TickScript::Events().clear();
         s_Now = 0.0f;
-        ve::SetRealtimeClockForWaits([] { return s_Now; });
+        m_Time->SetRealtimeClock([] { return static_cast<double>(s_Now); });
     }
     void TearDown() override
     {
-        ve::SetRealtimeClockForWaits(nullptr);
         TickScript::SharedRealtimeWait() = nullptr;
         ScriptingApiTest::TearDown();
         Object::DeleteInstance(m_Time);

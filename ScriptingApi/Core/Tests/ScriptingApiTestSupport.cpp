@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -55,6 +56,7 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");
         RegisterClass_MonoBehaviour("Core");
+        RegisterClass_InputManager("Core");
         RegisterClass_ResourceManager("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

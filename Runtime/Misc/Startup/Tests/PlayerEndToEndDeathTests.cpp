@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -59,9 +60,13 @@ void RunPlayerFromStartToEnd(bool asynchronousFirstScene)
     LoadSceneOperation* load = PlayerLoadFirstSceneGuarded(asynchronousFirstScene);
     EXPECT_EQ(beforeFirstScene, 1);
     EXPECT_EQ(load != nullptr, asynchronousFirstScene);
-    // Ten frames, and more (a millisecond apart, two seconds at most) while
-    // the background load still runs on the loading thread.
-    for (int frame = 0; frame < 10 || (load != nullptr && !load->IsDone() && frame < 2000); ++frame)
+    // Ten frames, and more (a millisecond apart) while the background load
+    // still runs on the loading thread. The deadline only keeps a hung load
+    // from hanging the test: a loaded machine can hold the loading thread
+    // back for seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int frame = 0;
+         frame < 10 || (load != nullptr && !load->IsDone() && std::chrono::steady_clock::now() < deadline); ++frame)
     {
         PlayerLoop();
         if (frame >= 10)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 

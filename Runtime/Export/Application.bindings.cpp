@@ -1,0 +1,96 @@
+#include "Runtime/Export/Application.bindings.h"
+
+#include <string>
+
+#include "Host/iOS/Application.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/File/ApplicationFolders.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+
+namespace
+{
+constexpr uint32_t kReachabilityReachable = 0x2;
+constexpr uint32_t kReachabilityConnectionRequired = 0x4;
+constexpr uint32_t kReachabilityIsCellular = 0x40000;
+
+NetworkReachabilityFlagsQuery s_NetworkReachabilityFlagsQuery = nullptr;
+} // namespace
+
+void Application_Quit(int32_t exitCode)
+{
+    if (InputManager* input = GetInputManager())
+    {
+        input->SetQuitRequested(true);
+        input->SetExitCode(exitCode);
+    }
+}
+
+bool Application_get_isLoadingLevel()
+{
+    return GetPreloadManager().IsLoadingOrQueued();
+}
+
+bool Application_get_isPlaying()
+{
+    return IsWorldPlaying();
+}
+
+int32_t Application_get_platform()
+{
+    return kApplicationPlatformIPhonePlayer;
+}
+
+ScriptingStringRef Application_get_persistentDataPath()
+{
+    const core::string path = Application::GetPersistentDataPath();
+    return NewScriptingStringFromUTF8Length(path.c_str(), path.size());
+}
+
+ScriptingStringRef Application_get_temporaryCachePath()
+{
+    const core::string path = Application::GetTemporaryCachePath();
+    return NewScriptingStringFromUTF8Length(path.c_str(), path.size());
+}
+
+void Application_OpenURL(ScriptingStringPtr url)
+{
+    const core::string text = ScriptingStringToString(url);
+    if (ios::Application* application = ios::Application::Shared())
+        application->OpenURL(std::string(text.c_str(), text.size()), nullptr, nullptr);
+}
+
+int32_t Application_get_targetFrameRate()
+{
+    return GetTargetFrameRate();
+}
+
+void Application_set_targetFrameRate(int32_t frameRate)
+{
+    SetPlayerTargetFrameRate(frameRate);
+}
+
+void SetNetworkReachabilityFlagsQuery(NetworkReachabilityFlagsQuery query)
+{
+    s_NetworkReachabilityFlagsQuery = query;
+}
+
+int32_t InternetReachabilityFromFlags(bool haveFlags, uint32_t flags)
+{
+    if (!haveFlags || (flags & kReachabilityReachable) == 0)
+        return 0;
+    const bool cellular = (flags & kReachabilityIsCellular) != 0;
+    if ((flags & kReachabilityConnectionRequired) != 0 && !cellular)
+        return 0;
+    return cellular ? 1 : 2;
+}
+
+int32_t Application_get_internetReachability()
+{
+    uint32_t flags = 0;
+    const bool haveFlags = s_NetworkReachabilityFlagsQuery != nullptr && s_NetworkReachabilityFlagsQuery(&flags);
+    return InternetReachabilityFromFlags(haveFlags, flags);
+}

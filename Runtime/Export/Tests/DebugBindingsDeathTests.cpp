@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/String.h"
+#include "Runtime/Export/Debug.bindings.h"
+
+namespace
+{
+void ReportUnhandledExceptionOnTheMainThread()
+{
+    managed::InitializeRuntime();
+    managed::Ref<managed::String> type = managed::String::Create("System.Exception");
+    UnhandledExceptionHandler_iOSNativeUnhandledExceptionHandler(type.Get(), nullptr, nullptr);
+}
+
+TEST(DebugBindingsDeathTest, UnhandledExceptionOnTheMainThreadStopsTheProcess)
+{
+    EXPECT_DEATH(ReportUnhandledExceptionOnTheMainThread(), "");
+}
+} // namespace
