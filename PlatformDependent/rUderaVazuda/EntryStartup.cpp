@@ -21,6 +21,7 @@
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
@@ -237,6 +238,7 @@ void VeltoStartGraphics()
     setup.processorCount = &GetProcessorCount;
     setup.physicalMemoryMB = &PhysicalMemoryMB;
     setup.gfxInited = &TellShellGfxInited;
+    RenderSurfaceOwners::InstallDeviceHooks();
     if (setup.createGfxDeviceGLES == nullptr)
     {
         InstallGLPlatformServices();

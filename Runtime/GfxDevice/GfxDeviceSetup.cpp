@@ -220,6 +220,7 @@ GfxDevice* InitializeGfxDevice()
     InitJobsSyncPoint(*device);
 
     SetGfxDevice(device);
+    CallSetupService(services.createRenderSurfaceOwners);
     if (GetThreadingMode() == 0)
     {
         SetBackendGfxDevice(device);
@@ -282,6 +283,7 @@ void DestroyGfxDevice()
     if (GetBackendGfxDevice() == device)
         SetBackendGfxDevice(nullptr);
     DeleteGfxDevice(device);
+    CallSetupService(services.destroyRenderSurfaceOwners);
     GetGraphicsCaps().ResetStrings();
     ReleaseResourceIdTable();
     CallSetupService(services.destroyRendererGlobals);

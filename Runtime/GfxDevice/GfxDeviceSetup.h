@@ -39,6 +39,10 @@ struct GfxDeviceSetupServices
     void (*createGPUFenceManager)() = nullptr;
     void (*destroyGPUFenceManager)() = nullptr;
     void (*setBackBufferActive)() = nullptr;
+    // Render textures: the registry of surface owners, made right after the
+    // device and destroyed right after it. Null: nothing.
+    void (*createRenderSurfaceOwners)() = nullptr;
+    void (*destroyRenderSurfaceOwners)() = nullptr;
     // Meshes: release the frame's temporary geometry buffers (each wait
     // point), and every geometry buffer with the dynamic VBO's (shut-down).
     // Null: nothing.

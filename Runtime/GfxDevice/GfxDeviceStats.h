@@ -24,6 +24,8 @@ struct GfxDeviceStats
         int32_t indexUploads;
         int64_t vertexUploadBytes;
         int64_t indexUploadBytes;
+        // Copies of the active target into a render texture.
+        int32_t grabs;
     };
 
     DrawCounters draw = {};

@@ -9,33 +9,21 @@ namespace Prismal
 namespace
 {
 constexpr int32_t kMaxSelectRetries = 10;
-PassStateServices s_PassStateServices;
 } // namespace
-
-PassStateServices& GetPassStateServices()
-{
-    return s_PassStateServices;
-}
 
 void BuildPassState(PassState& state, const SerializedShaderState& serialized, dynamic_array<int32_t>& passPropertyNames)
 {
-    if (s_PassStateServices.build != nullptr)
-        s_PassStateServices.build(state, serialized, passPropertyNames);
-    else
-        state.SetGpuProgramID(serialized.gpuProgramID);
+    state.Build(serialized, passPropertyNames);
 }
 
 bool IsPassStateBlendSupported(const PassState& state)
 {
-    if (s_PassStateServices.isBlendSupported != nullptr)
-        return s_PassStateServices.isBlendSupported(state);
-    return !state.IsInvalid();
+    return state.IsBlendSupported();
 }
 
 void CollectStatePropertyNames(PassState& state, const ShaderPropertySheet& defaults, dynamic_array<int32_t>& shaderNames)
 {
-    if (s_PassStateServices.collectStatePropertyNames != nullptr)
-        s_PassStateServices.collectStatePropertyNames(state, defaults, shaderNames);
+    state.CollectStatePropertyNames(defaults, shaderNames);
 }
 
 PassState::~PassState()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <new>
@@ -429,13 +430,16 @@ TEST_F(GfxDeviceSetupTest, DestroyReleasesWhatCreationMade)
     services.createGPUFenceManager = [] { PushEvent("fences"); };
     services.destroyGPUFenceManager = [] { PushEvent("fences gone"); };
     services.releaseAllGeometryBuffers = [] { PushEvent("buffers gone"); };
+    services.createRenderSurfaceOwners = [] { PushEvent(HasGfxDevice() ? "owners with device" : "owners without device"); };
+    services.destroyRenderSurfaceOwners = [] { PushEvent(HasGfxDevice() ? "owners gone before device" : "owners gone"); };
     GetGraphicsCaps().needsPostCreateInit = true;
     SetOptions({"-force-gfx-direct"});
     ASSERT_NE(InitializeGfxDevice(), nullptr);
+    EXPECT_EQ(std::count(s_SetupEvents.begin(), s_SetupEvents.end(), "owners with device"), 1);
     GetGraphicsCaps().rendererString = "GPU";
     s_SetupEvents.clear();
     DestroyGfxDevice();
-    const std::vector<std::string> expected = {"buffers gone", "globals gone", "fences gone"};
+    const std::vector<std::string> expected = {"buffers gone", "owners gone", "globals gone", "fences gone"};
     EXPECT_EQ(s_SetupEvents, expected);
     EXPECT_TRUE(GetGraphicsCaps().rendererString.empty());
     EXPECT_FALSE(HasGfxDevice());

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Utilities/HashMap.h"
 
 namespace
@@ -64,4 +65,11 @@ RenderTexture* RenderSurfaceOwners::Find(const RenderSurfaceBase* surface)
 size_t RenderSurfaceOwners::GetCount()
 {
     return s_SurfaceOwners == nullptr ? 0 : s_SurfaceOwners->size();
+}
+
+void RenderSurfaceOwners::InstallDeviceHooks()
+{
+    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    services.createRenderSurfaceOwners = &RenderSurfaceOwners::Create;
+    services.destroyRenderSurfaceOwners = &RenderSurfaceOwners::Destroy;
 }

@@ -23,4 +23,7 @@ void Unregister(RenderSurfaceBase* surface);
 RenderTexture* Find(const RenderSurfaceBase* surface);
 // Live entries (for tests and memory reports).
 size_t GetCount();
+// Makes graphics start-up create the registry with the device and shut-down
+// destroy it after the device.
+void InstallDeviceHooks();
 } // namespace RenderSurfaceOwners

@@ -9,10 +9,12 @@
 #include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
 #include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
+#include "Runtime/Graphics/Texture/TextureSheetView.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(RenderTexture, RenderTexture::kPersistentTypeID, "")
@@ -894,8 +896,18 @@ bool RenderTexture::CopyFromActiveTarget(int x, int y, int width, int height)
     // A rectangle wholly left of or below the origin has nothing to grab.
     if (width <= 0 || height <= 0)
         return false;
-    GetGfxDevice().GrabIntoRenderTexture(destination, m_DepthSurface, x, y, width, height);
+    GfxDevice& device = GetGfxDevice();
+    device.GrabIntoRenderTexture(destination, m_DepthSurface, x, y, width, height);
+    ++device.GetFrameStats().draw.grabs;
     return true;
+}
+
+void RenderTexture::SetGlobalTexture(FastPropertyName property, ShaderPropertySheet& sheet) const
+{
+    static const float kUnitScale[2] = {1.0f, 1.0f};
+    static const float kZeroOffset[2] = {0.0f, 0.0f};
+    const TextureSheetView view(*this);
+    sheet.SetTextureWithScaleAndOffset(TexturePropertyNames(property), &view, kUnitScale, kZeroOffset);
 }
 
 int RenderTexture::GetScaledWidth() const

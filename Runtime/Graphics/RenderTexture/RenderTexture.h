@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/TextureFormat/FormatTypes.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 struct RenderSurfaceBase;
@@ -73,6 +74,8 @@ enum : int32_t
 // are fixed until Release.
 //
 // Threads: main thread only.
+class ShaderPropertySheet;
+
 class RenderTexture final : public Texture
 {
     VELTO_DECLARE_OBJECT_CLASS(RenderTexture, Texture)
@@ -157,6 +160,9 @@ public:
     // Grabs a part of the active target into this texture (made on demand);
     // false when nothing was grabbed.
     bool CopyFromActiveTarget(int x, int y, int width, int height);
+    // Binds this texture to a texture property of the sheet, with scale
+    // (1, 1) and offset (0, 0).
+    void SetGlobalTexture(FastPropertyName property, ShaderPropertySheet& sheet) const;
     // The size times the dynamic resolution scale, rounded up, when the
     // texture scales dynamically.
     int GetScaledWidth() const;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicResolutionRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
 namespace
 {
@@ -446,6 +449,44 @@ TEST_F(RenderTextureTest, CopyFromActiveTargetCutsTheRectangleAndGrabsNothingWhe
     EXPECT_TRUE(Grabs(m_Device).empty());
 }
 
+TEST_F(RenderTextureTest, OnlyAGrabThatHappensIsCountedInTheFrameStatistics)
+{
+    RenderTexture& texture = NewRenderTexture(64, 32);
+    m_Device.GetFrameStats().ResetDrawStats();
+    EXPECT_TRUE(texture.CopyFromActiveTarget(0, 0, 8, 8));
+    EXPECT_TRUE(texture.CopyFromActiveTarget(-4, 0, 8, 8));
+    EXPECT_FALSE(texture.CopyFromActiveTarget(-20, 0, 8, 8));
+    EXPECT_EQ(m_Device.GetFrameStats().draw.grabs, 2);
+    m_Device.GetFrameStats().ResetDrawStats();
+    EXPECT_EQ(m_Device.GetFrameStats().draw.grabs, 0);
+}
+
+TEST_F(RenderTextureTest, SetGlobalTextureBindsTheTextureWithUnitScaleAndZeroOffset)
+{
+    ShaderRegistriesTest::ResetShaderRegistries();
+    RenderTexture& texture = NewRenderTexture(64, 32);
+    ASSERT_TRUE(texture.Create());
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    const FastPropertyName name("_RTGlobalTex");
+    const float scale[2] = {3.0f, 2.0f};
+    const float offset[2] = {0.5f, 0.25f};
+    sheet.SetTextureWithScaleAndOffset(TexturePropertyNames(name), nullptr, scale, offset);
+    texture.SetGlobalTexture(name, sheet);
+
+    const int32_t textureAt = sheet.FindTextureProperty(name);
+    ASSERT_GE(textureAt, 0);
+    const TextureBindingRecord& binding = sheet.GetTextureRecordAtOffset(textureAt);
+    EXPECT_EQ(binding.textureID, static_cast<int32_t>(texture.GetTextureID().m_ID));
+    EXPECT_NE(binding.textureID, 0);
+    EXPECT_EQ(binding.dimension, kTexDim2D);
+    const auto companion = [&sheet](int32_t relative) {
+        const int32_t at = sheet.GetDataOffset(sheet.GetKindBegin(kShaderPropVector) + relative);
+        return *sheet.GetValueAtOffset<Vector4f>(at);
+    };
+    EXPECT_EQ(companion(binding.scaleOffsetIndex), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(companion(binding.texelSizeIndex), Vector4f(1.0f / 64.0f, 1.0f / 32.0f, 64.0f, 32.0f));
+}
+
 TEST_F(RenderTextureTest, ResolveAndDiscardReachTheDeviceOnlyWithSurfaces)
 {
     m_Caps->hasMultiSample = true;
@@ -496,6 +537,25 @@ TEST_F(RenderTextureTest, SurfacesAreRegisteredWithTheirOwnerWhileCreated)
     texture.Release();
     EXPECT_EQ(RenderSurfaceOwners::Find(color), nullptr);
     EXPECT_EQ(RenderSurfaceOwners::GetCount(), count - 2);
+}
+
+TEST_F(RenderTextureTest, SurfaceOwnerHooksMakeAndDestroyTheRegistry)
+{
+    const GfxDeviceSetupServices saved = GetGfxDeviceSetupServices();
+    RenderSurfaceOwners::InstallDeviceHooks();
+    const GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    ASSERT_NE(services.createRenderSurfaceOwners, nullptr);
+    ASSERT_NE(services.destroyRenderSurfaceOwners, nullptr);
+    RenderSurfaceBase surface;
+    RenderSurfaceOwners::Register(&surface, nullptr);
+    const size_t count = RenderSurfaceOwners::GetCount();
+    EXPECT_GE(count, 1u);
+    services.destroyRenderSurfaceOwners();
+    EXPECT_EQ(RenderSurfaceOwners::GetCount(), 0u);
+    services.createRenderSurfaceOwners();
+    EXPECT_EQ(RenderSurfaceOwners::GetCount(), 0u);
+    EXPECT_EQ(RenderSurfaceOwners::Find(&surface), nullptr);
+    GetGfxDeviceSetupServices() = saved;
 }
 
 TEST_F(RenderTextureTest, ActiveTargetFollowsTheDeviceAndResolvesLeavingTextures)
