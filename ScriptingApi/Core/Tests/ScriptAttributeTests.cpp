@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/Mono/ManagedAttributeCaches.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
@@ -144,6 +145,11 @@ TEST_F(ScriptAttributeTest, WalksFindTheMostBasicSingleClassTheEditModeAndTheOrd
 
 TEST_F(ScriptAttributeTest, ASecondScriptOfASingleInstanceClassIsRefusedWithItsMessage)
 {
+    // No module registration or script manager start runs here: the engine's
+    // own tables (script hosts take several instances) without module
+    // requirements, and the attribute caches the script manager would make.
+    BuildComponentRuleTables(nullptr, 0);
+    CreateManagedAttributeCaches();
     InstallScriptComponentAddRules();
     struct Case
     {
@@ -175,5 +181,6 @@ TEST_F(ScriptAttributeTest, ASecondScriptOfASingleInstanceClassIsRefusedWithItsM
     EXPECT_NE(AddComponent(plain, ::TypeOf<MonoBehaviour>(), RequireMore::StaticClass(), &error), nullptr) << error.c_str();
     EXPECT_NE(AddComponent(plain, ::TypeOf<MonoBehaviour>(), RequireMore::StaticClass(), &error), nullptr) << "no single-instance class";
     SetScriptComponentAddRules(ScriptComponentAddRules());
+    DestroyManagedAttributeCaches();
 }
 } // namespace
