@@ -52,6 +52,9 @@ public:
     virtual void SetEnabled(bool enabled);
     // The step before the component is destroyed.
     virtual void WillDestroy() {}
+    // True once a component that runs destruction messages has begun its
+    // WillDestroy: destroying it again is refused.
+    virtual bool IsBeingDestroyed() const { return false; }
     // Its game object is being destroyed (after it was deactivated).
     virtual void WillDestroyGameObject() {}
 

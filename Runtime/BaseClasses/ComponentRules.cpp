@@ -135,9 +135,9 @@ void SetError(core::string* error, const core::string& message)
     if (error != nullptr)
         *error = message;
 }
+} // namespace
 
-// "'A' or 'B'": the registered non-abstract types of an abstract requirement.
-core::string ConcreteTypeChoices(const Type* type)
+core::string FormatConcreteComponentChoices(const Type* type)
 {
     dynamic_array<const Type*> concrete(kMemTempAlloc);
     FindAllDerivedTypes(type, concrete, true);
@@ -151,6 +151,8 @@ core::string ConcreteTypeChoices(const Type* type)
     return choices;
 }
 
+namespace
+{
 bool CollectRequiredEngineTypes(GameObject& gameObject, const Type* type, ComponentAddList& addList, ComponentAddList& pending,
                                 core::string* error)
 {
@@ -162,7 +164,7 @@ bool CollectRequiredEngineTypes(GameObject& gameObject, const Type* type, Compon
         if (requirement->IsAbstract())
         {
             SetError(error, Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
-                                   ConcreteTypeChoices(requirement).c_str(), gameObject.GetName()));
+                                   FormatConcreteComponentChoices(requirement).c_str(), gameObject.GetName()));
             return false;
         }
         if (!CollectComponentsToAdd(gameObject, requirement, nullptr, addList, pending, error))

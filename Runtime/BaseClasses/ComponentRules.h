@@ -29,6 +29,11 @@ bool IsMultipleInstanceType(const Type* type);
 // replacing what was built. Module registration's tables are read otherwise.
 void BuildComponentRuleTables(const EngineModuleTypeTable* const* tables, size_t count);
 
+// "'A' or 'B'": the registered non-abstract types of an abstract type (itself
+// and its descendants in type-index order), for the refusal of an abstract
+// requirement.
+core::string FormatConcreteComponentChoices(const Type* type);
+
 // One entry of the add and pending lists: a type and, for a script host, the
 // managed class of its script (else null).
 struct ComponentToAdd

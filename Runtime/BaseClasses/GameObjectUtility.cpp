@@ -30,6 +30,11 @@ void ReportDestroyRefusal(const char* message, InstanceID instanceID)
 
 bool CanDestroyComponentImmediate(Component& component, bool skipDependencyCheck)
 {
+    if (component.IsBeingDestroyed())
+    {
+        ReportDestroyRefusal(kDestroyingTwice, kInstanceIDNone);
+        return false;
+    }
     GameObject* gameObject = component.GetGameObjectPtr();
     if (gameObject == nullptr)
         return true;

@@ -48,6 +48,17 @@ void FindGameObjectsWithTagNumber(int32_t tag, dynamic_array<GameObject*>& resul
             result.push_back(node.GetData());
 }
 
+Component* FindMainCamera()
+{
+    static const Type* const s_CameraType = FindTypeByName("Camera");
+    dynamic_array<GameObject*> tagged(kMemTempAlloc);
+    FindGameObjectsWithTagNumber(TagManager::kMainCameraTag, tagged);
+    for (GameObject* gameObject : tagged)
+        if (Component* camera = gameObject->QueryComponentByType(s_CameraType); camera != nullptr && camera->GetEnabled())
+            return camera;
+    return nullptr;
+}
+
 ScriptingObjectRef AddComponentWithTypeFromScripting(GameObject& gameObject, ScriptingObjectPtr systemType)
 {
     ScriptingClass klass = systemType != nullptr ? GetScriptingClassFromTypeObject(systemType) : nullptr;

@@ -28,6 +28,9 @@ GameObject* FindGameObjectWithTagNumber(int32_t tag);
 // Appends every game object of the tagged active list with that tag, in list
 // order.
 void FindGameObjectsWithTagNumber(int32_t tag, dynamic_array<GameObject*>& result);
+// The Camera of the first game object tagged "MainCamera" (tag 5) whose
+// Camera is enabled, or null.
+Component* FindMainCamera();
 
 // Managed AddComponent: a script class adds a script host of that class (only
 // once the script bridge has installed its part of the rules; until then it

@@ -221,9 +221,12 @@ bool Internal_IsChildOrSameTransform(const Transform& transform, const Transform
 // when they are the same. With a null ancestor (or one that is not an
 // ancestor) the names start at the root.
 core::string CalculateTransformPath(const Transform& transform, const Transform* ancestor);
-// "Scene hierarchy path " and the quoted path from the root to the object's
-// transform (a component's game object's), for messages about the object;
-// empty for an object without a transform.
+// The names from the root down to a game object or a component's game
+// object, joined by "/" (a root gives its bare name); empty for any other
+// object and for one without a transform.
+core::string GetSceneHierarchyPath(const Object* object);
+// "Scene hierarchy path " and the quoted GetSceneHierarchyPath, for messages
+// about the object; empty when that path is.
 core::string GetHierarchyPathDescription(const Object* object);
 // "" is the transform itself; "/" separates names; ".." is the parent; a
 // leading "/" starts at the scene's roots. Names match exactly; when several

@@ -145,16 +145,19 @@ core::string CalculateTransformPath(const Transform& transform, const Transform*
     return path;
 }
 
-core::string GetHierarchyPathDescription(const Object* object)
+core::string GetSceneHierarchyPath(const Object* object)
 {
     const Transform* transform = nullptr;
     if (object != nullptr && object->IsDerivedFrom<GameObject>())
         transform = static_cast<const GameObject*>(object)->QueryComponent<Transform>();
     else if (object != nullptr && object->IsDerivedFrom<Component>())
         transform = static_cast<const Component*>(object)->QueryComponent<Transform>();
-    if (transform == nullptr)
-        return core::string();
-    const core::string path = CalculateTransformPath(*transform, nullptr);
+    return transform != nullptr ? CalculateTransformPath(*transform, nullptr) : core::string();
+}
+
+core::string GetHierarchyPathDescription(const Object* object)
+{
+    const core::string path = GetSceneHierarchyPath(object);
     if (path.empty())
         return core::string();
     return core::string("Scene hierarchy path \"") + path + "\"";

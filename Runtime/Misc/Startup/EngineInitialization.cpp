@@ -33,6 +33,7 @@
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Mono/ManagedAttributeCaches.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
@@ -144,6 +145,7 @@ bool InitializeEngine()
     CreateScriptMethodNameCache();
     SetNativeCallRegistrationList(&RegisterAllNativeCalls);
     InstallAsyncOperationBindings();
+    InstallScriptComponentAddRules();
     GetProfilerStatsMarkers();
     SetQualityPreferenceReader(&PlayerPrefs::GetInt);
     InitializeAsyncReadManager();

@@ -55,6 +55,7 @@ public:
     // Component operations.
     uint32_t GetSupportedMessages() override;
     void WillDestroy() override;
+    bool IsBeingDestroyed() const override { return m_Destroying != 0; }
     void Deactivate(DeactivateOperation operation) override;
 
     // Behaviour operations.

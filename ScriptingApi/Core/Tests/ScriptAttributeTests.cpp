@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/Mono/ManagedAttributeCaches.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
@@ -136,5 +141,46 @@ TEST_F(ScriptAttributeTest, WalksFindTheMostBasicSingleClassTheEditModeAndTheOrd
     EXPECT_EQ(ve::AttributeHelperEngine::GetDefaultExecutionOrderFor(TypeOf(RequireMore::StaticClass()).Get()), -100);
     EXPECT_EQ(ve::AttributeHelperEngine::GetDefaultExecutionOrderFor(TypeOf(SingleDerived::StaticClass()).Get()), 25);
     EXPECT_EQ(ve::AttributeHelperEngine::GetDefaultExecutionOrderFor(TypeOf(RequireOne::StaticClass()).Get()), 0);
+}
+
+TEST_F(ScriptAttributeTest, ASecondScriptOfASingleInstanceClassIsRefusedWithItsMessage)
+{
+    // No module registration or script manager start runs here: the engine's
+    // own tables (script hosts take several instances) without module
+    // requirements, and the attribute caches the script manager would make.
+    BuildComponentRuleTables(nullptr, 0);
+    CreateManagedAttributeCaches();
+    InstallScriptComponentAddRules();
+    struct Case
+    {
+        const managed::Class* first;
+        const managed::Class* second;
+        std::string message;
+    };
+    const Case cases[] = {
+        {SingleBase::StaticClass(), SingleBase::StaticClass(),
+         "Can't add 'SingleBase' to Holder because a 'SingleBase' is already added to the game object!"},
+        {SingleDerived::StaticClass(), SingleBase::StaticClass(),
+         "Can't add 'SingleBase' to Holder because a 'SingleDerived' is already added to the game object!\nA GameObject can only contain one "
+         "'SingleBase' component."},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject& holder = MakeGameObject("Holder");
+        core::string error;
+        Component* first = AddComponent(holder, ::TypeOf<MonoBehaviour>(), c.first, &error);
+        ASSERT_NE(first, nullptr) << error.c_str();
+        EXPECT_EQ(static_cast<MonoBehaviour*>(first)->GetClass(), c.first);
+        const size_t count = holder.GetComponentCount();
+        EXPECT_EQ(AddComponent(holder, ::TypeOf<MonoBehaviour>(), c.second, &error), nullptr);
+        EXPECT_EQ(std::string(error.c_str()), c.message);
+        EXPECT_EQ(holder.GetComponentCount(), count);
+    }
+    GameObject& plain = MakeGameObject("Plain");
+    core::string error;
+    EXPECT_NE(AddComponent(plain, ::TypeOf<MonoBehaviour>(), RequireMore::StaticClass(), &error), nullptr) << error.c_str();
+    EXPECT_NE(AddComponent(plain, ::TypeOf<MonoBehaviour>(), RequireMore::StaticClass(), &error), nullptr) << "no single-instance class";
+    SetScriptComponentAddRules(ScriptComponentAddRules());
+    DestroyManagedAttributeCaches();
 }
 } // namespace

@@ -5,10 +5,15 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Export/ScriptingBindingHelpers.h"
+#include "Runtime/Export/ScriptingObjectLifetime.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
@@ -236,5 +241,80 @@ TEST_F(ComponentRulesTest, TransformsCannotBeDestroyedButTheirGameObjectsCan)
     InstanceID id = plain.GetInstanceID();
     EXPECT_TRUE(DestroyObjectChecked(&plain));
     EXPECT_EQ(InstanceIDToObjectIfLoaded(id), nullptr);
+}
+
+std::vector<std::string> s_DeletionOrder;
+
+void RecordDeletion(void*, Object* object, int32_t eventCode)
+{
+    if (eventCode == kObjectEventDestroying)
+        s_DeletionOrder.push_back(std::string(object->GetType()->GetName()) + "@" +
+                                  (object->IsDerivedFrom<Component>() ? static_cast<Component*>(object)->GetGameObject().GetName()
+                                                                      : object->GetName()));
+}
+
+void WatchDeletion(GameObject& gameObject)
+{
+    gameObject.AddEventCallback(&RecordDeletion, nullptr);
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        gameObject.GetComponentAtIndex(i).AddEventCallback(&RecordDeletion, nullptr);
+}
+
+TEST_F(ComponentRulesTest, AHierarchyIsDeletedChildrenFirstComponentsInOrderThenTheirObject)
+{
+    GameObject& root = Make("Root", {"Transform", "AudioSource"});
+    GameObject& first = Make("First", {"Transform", "BoxCollider", "AudioSource"});
+    GameObject& leaf = Make("Leaf");
+    GameObject& second = Make("Second");
+    first.GetTransform().SetParent(&root.GetTransform());
+    second.GetTransform().SetParent(&root.GetTransform());
+    leaf.GetTransform().SetParent(&first.GetTransform());
+    for (GameObject* gameObject : {&root, &first, &leaf, &second})
+        WatchDeletion(*gameObject);
+
+    s_DeletionOrder.clear();
+    {
+        LogCapture capture;
+        ExecutionRestrictionsScope guard(kDisallowImmediateDestruction);
+        EXPECT_FALSE(DestroyObjectChecked(&root));
+        EXPECT_EQ(capture.Messages(kLogTypeError),
+                  (std::vector<std::string>{"Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event "
+                                            "callbacks or OnValidate. You must use Destroy instead."}));
+        EXPECT_FALSE(DestroyObjectChecked(first.QueryComponentByType(TypeOf<BoxCollider>())));
+    }
+    EXPECT_TRUE(s_DeletionOrder.empty()) << "a refusal deletes nothing";
+
+    EXPECT_TRUE(DestroyObjectChecked(&root));
+    EXPECT_EQ(s_DeletionOrder, (std::vector<std::string>{"Transform@Leaf", "GameObject@Leaf", "Transform@First", "BoxCollider@First",
+                                                         "AudioSource@First", "GameObject@First", "Transform@Second", "GameObject@Second",
+                                                         "Transform@Root", "AudioSource@Root", "GameObject@Root"}));
+}
+
+TEST_F(ComponentRulesTest, QueriesFindTheMainCameraAndDescribeObjects)
+{
+    GameObject& disabled = Make("Disabled", {"Transform", "Camera"});
+    GameObject& main = Make("Main", {"Transform", "Camera"});
+    GameObject& untagged = Make("Untagged", {"Transform", "Camera"});
+    EXPECT_EQ(FindMainCamera(), nullptr);
+    disabled.SetTag(TagManager::kMainCameraTag);
+    main.SetTag(TagManager::kMainCameraTag);
+    static_cast<Behaviour*>(disabled.QueryComponentByType(TypeOf<Camera>()))->SetEnabled(false);
+    Component* camera = main.QueryComponentByType(TypeOf<Camera>());
+    EXPECT_EQ(FindMainCamera(), camera);
+    EXPECT_EQ(FindGameObjectWithTagNumber(0), nullptr) << "untagged game objects are not in the tagged list";
+    EXPECT_EQ(FindGameObjectWithTagNumber(TagManager::kMainCameraTag), &disabled);
+
+    EXPECT_EQ(std::string(GetObjectDescription(nullptr).c_str()), "null");
+    EXPECT_EQ(std::string(GetObjectDescription(camera).c_str()), "Main (VeltoEngine.Camera)");
+
+    GameObject& child = Make("Child");
+    child.GetTransform().SetParent(&untagged.GetTransform());
+    EXPECT_EQ(std::string(GetSceneHierarchyPath(&untagged).c_str()), "Untagged");
+    EXPECT_EQ(std::string(GetSceneHierarchyPath(&child.GetTransform()).c_str()), "Untagged/Child");
+    EXPECT_EQ(std::string(GetHierarchyPathDescription(&child).c_str()), "Scene hierarchy path \"Untagged/Child\"");
+    TextAsset* asset = CreateObjectFromCode<TextAsset>();
+    EXPECT_TRUE(GetSceneHierarchyPath(asset).empty());
+    EXPECT_TRUE(GetHierarchyPathDescription(asset).empty());
+    Object::DeleteInstance(asset);
 }
 } // namespace

@@ -241,6 +241,23 @@ TEST_F(MonoBehaviourTest, ASecondDestroyHookOnTheSameBehaviourIsRefused)
     EXPECT_EQ(Events().back(), "Twice.OnDestroy");
 }
 
+TEST_F(MonoBehaviourTest, ABehaviourAlreadyBeingDestroyedCannotBeDestroyedImmediately)
+{
+    GameObject* gameObject = MakeGameObject("Dying");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::LifecycleScript::StaticClass());
+    EXPECT_FALSE(behaviour->IsBeingDestroyed());
+    behaviour->WillDestroy();
+    EXPECT_TRUE(behaviour->IsBeingDestroyed());
+    const size_t components = gameObject->GetComponentCount();
+    LogCapture log;
+    EXPECT_FALSE(DestroyObjectChecked(behaviour));
+    const std::vector<LogCapture::Entry> records = log.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.");
+    EXPECT_EQ(records[0].instanceID, kInstanceIDNone) << "this refusal names no object";
+    EXPECT_EQ(gameObject->GetComponentCount(), components);
+}
+
 TEST_F(MonoBehaviourTest, ThePropertyBindingEnablesAboveOneThousandth)
 {
     GameObject* gameObject = MakeGameObject("Bound");

@@ -1,0 +1,163 @@
+#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
+
+#include "Runtime/BaseClasses/AttributeTypeSet.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Mono/ManagedAttributeCaches.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
+#include "Runtime/Utilities/StringFormat.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+bool IsClassOrDerived(ScriptingClass klass, ScriptingClass base)
+{
+    return klass != nullptr && base != nullptr && (klass == base || ScriptingClassHasParent(klass, base));
+}
+
+MonoBehaviour* AsScriptHost(Component& component)
+{
+    return IsScriptComponentTypeIndex(component.GetRuntimeTypeIndex()) ? static_cast<MonoBehaviour*>(&component) : nullptr;
+}
+
+// A script host's script class; an engine component's managed class.
+ScriptingClass ManagedClassOfComponent(Component& component)
+{
+    if (MonoBehaviour* behaviour = AsScriptHost(component))
+        return behaviour->GetClass();
+    const ScriptingManager* manager = GetScriptingManager();
+    return manager != nullptr ? manager->GetClassForNativeType(component.GetRuntimeTypeIndex()) : nullptr;
+}
+
+ScriptingClass ManagedClassOfEntry(const ComponentToAdd& entry)
+{
+    if (entry.scriptClass != nullptr)
+        return entry.scriptClass;
+    const ScriptingManager* manager = GetScriptingManager();
+    return manager != nullptr ? manager->GetClassForNativeType(entry.type->GetRuntimeTypeIndex()) : nullptr;
+}
+
+bool ComponentMatchesManagedClass(Component& component, const managed::Class* klass)
+{
+    return IsClassOrDerived(ManagedClassOfComponent(component), klass);
+}
+
+bool RefuseSecondSingleInstance(GameObject& gameObject, ScriptingClass scriptClass, core::string* error)
+{
+    ScriptingClass single = GetParentTypeDisallowingMultipleInclusion(scriptClass);
+    if (single == nullptr)
+        return false;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        MonoBehaviour* behaviour = AsScriptHost(gameObject.GetComponentAtIndex(i));
+        ScriptingClass existing = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+        if (!IsClassOrDerived(existing, single))
+            continue;
+        if (error != nullptr)
+            *error = existing == single
+                         ? Format("Can't add '%s' to %s because a '%s' is already added to the game object!", GetScriptingClassName(scriptClass),
+                                  gameObject.GetName(), GetScriptingClassName(existing))
+                         : Format("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only contain "
+                                  "one '%s' component.",
+                                  GetScriptingClassName(scriptClass), gameObject.GetName(), GetScriptingClassName(existing),
+                                  GetScriptingClassName(single));
+        return true;
+    }
+    return false;
+}
+
+bool IsEngineNamespace(const char* nameSpace)
+{
+    return nameSpace != nullptr && (StrICmp(nameSpace, "VeltoEngine") == 0 || StrNICmp(nameSpace, "VeltoEngine.", 12) == 0);
+}
+
+bool CollectRequiredClass(GameObject& gameObject, ScriptingClass required, ComponentAddList& addList, ComponentAddList& pending,
+                          core::string* error)
+{
+    for (const ComponentToAdd& entry : pending)
+        if (IsClassOrDerived(ManagedClassOfEntry(entry), required))
+            return true;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (ComponentMatchesManagedClass(gameObject.GetComponentAtIndex(i), required))
+            return true;
+    if (IsEngineNamespace(GetScriptingClassNamespace(required)))
+    {
+        const Type* type = FindTypeByName(GetScriptingClassName(required));
+        if (type != nullptr && type->IsDerivedFrom(TypeOf<Component>()))
+        {
+            if (type->IsAbstract())
+            {
+                if (error != nullptr)
+                    *error = Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
+                                    FormatConcreteComponentChoices(type).c_str(), gameObject.GetName());
+                return false;
+            }
+            return CollectComponentsToAdd(gameObject, type, nullptr, addList, pending, error);
+        }
+    }
+    // A script class without a script asset is skipped.
+    Object* script = InstanceIDToObjectIfLoaded(GetScriptInstanceIDForClass(required));
+    if (script == nullptr || !script->IsDerivedFrom<MonoScript>())
+        return true;
+    return CollectComponentsToAdd(gameObject, TypeOf<MonoBehaviour>(), required, addList, pending, error);
+}
+
+bool CollectScriptRequirements(GameObject& gameObject, const managed::Class* scriptClass, ComponentAddList& addList, ComponentAddList& pending,
+                               core::string* error)
+{
+    if (scriptClass == nullptr)
+        return true;
+    if (RefuseSecondSingleInstance(gameObject, scriptClass, error))
+        return false;
+    dynamic_array<ScriptingClass> required(kMemTempAlloc);
+    GetRequiredComponentClasses(scriptClass, required);
+    for (ScriptingClass each : required)
+        if (each != nullptr && !CollectRequiredClass(gameObject, each, addList, pending, error))
+            return false;
+    return true;
+}
+
+bool SetScriptOfNewHost(Component& component, const managed::Class* scriptClass)
+{
+    MonoBehaviour* behaviour = AsScriptHost(component);
+    if (behaviour == nullptr)
+        return false;
+    const InstanceID id = behaviour->GetInstanceID();
+    behaviour->GetMonoBehaviourReference().SetScriptByClass(*behaviour, scriptClass, nullptr);
+    return InstanceIDToObjectIfLoaded(id) == behaviour;
+}
+
+const char* ScriptClassNameOf(Component& component)
+{
+    MonoBehaviour* behaviour = AsScriptHost(component);
+    ScriptingClass klass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+    return klass != nullptr ? GetScriptingClassName(klass) : "";
+}
+
+bool RunSameScript(Component& first, Component& second)
+{
+    MonoBehaviour* a = AsScriptHost(first);
+    MonoBehaviour* b = AsScriptHost(second);
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->GetScriptInstanceID() != kInstanceIDNone || b->GetScriptInstanceID() != kInstanceIDNone)
+        return a->GetScriptInstanceID() == b->GetScriptInstanceID();
+    return a->GetClass() != nullptr && a->GetClass() == b->GetClass();
+}
+} // namespace
+
+void InstallScriptComponentAddRules()
+{
+    ScriptComponentAddRules rules;
+    rules.collectScriptRequirements = &CollectScriptRequirements;
+    rules.setScript = &SetScriptOfNewHost;
+    rules.componentMatchesClass = &ComponentMatchesManagedClass;
+    rules.scriptClassName = &ScriptClassNameOf;
+    rules.sameScript = &RunSameScript;
+    SetScriptComponentAddRules(rules);
+}
