@@ -172,10 +172,10 @@ void CallColliderTransformChanged(Collider& collider, void* userData)
     collider.TransformChanged(flags.pose, flags.scale, false);
 }
 
-void SyncChangedBodies(TransformChangeDispatch& changes)
+// Every transform with a game object that one of the mask's systems saw
+// change, with the systems that saw it.
+void ForEachChangedTransform(TransformChangeDispatch& changes, uint64_t mask, void (*visit)(Transform& transform, uint64_t changed))
 {
-    const PhysicsTransformSystems& systems = GetPhysicsTransformSystems();
-    const uint64_t mask = SystemBit(systems.bodyT) | SystemBit(systems.bodyR) | SystemBit(systems.bodyAnimation);
     if (mask == 0)
         return;
     dynamic_array<TransformAccess> transforms(kMemTempAlloc);
@@ -184,30 +184,32 @@ void SyncChangedBodies(TransformChangeDispatch& changes)
     for (size_t i = 0; i < transforms.size(); ++i)
     {
         Transform* transform = TransformAt(transforms[i]);
-        if (transform == nullptr || transform->GetGameObjectPtr() == nullptr)
-            continue;
-        if (Rigidbody* body = transform->GetGameObject().QueryComponent<Rigidbody>())
-            SyncBodyFromTransform(*body, *transform, masks[i]);
+        if (transform != nullptr && transform->GetGameObjectPtr() != nullptr)
+            visit(*transform, masks[i]);
     }
+}
+
+void SyncChangedBodies(TransformChangeDispatch& changes)
+{
+    const PhysicsTransformSystems& systems = GetPhysicsTransformSystems();
+    ForEachChangedTransform(changes, SystemBit(systems.bodyT) | SystemBit(systems.bodyR) | SystemBit(systems.bodyAnimation),
+                            [](Transform& transform, uint64_t changed)
+                            {
+                                if (Rigidbody* body = transform.GetGameObject().QueryComponent<Rigidbody>())
+                                    SyncBodyFromTransform(*body, transform, changed);
+                            });
 }
 
 void SyncChangedColliders(TransformChangeDispatch& changes)
 {
     const PhysicsTransformSystems& systems = GetPhysicsTransformSystems();
-    const uint64_t mask = SystemBit(systems.colliderTR) | SystemBit(systems.colliderScale);
-    if (mask == 0)
-        return;
-    dynamic_array<TransformAccess> transforms(kMemTempAlloc);
-    dynamic_array<uint64_t> masks(kMemTempAlloc);
-    changes.GetChangedTransformsAndMasks(mask, transforms, masks);
-    for (size_t i = 0; i < transforms.size(); ++i)
-    {
-        Transform* transform = TransformAt(transforms[i]);
-        if (transform == nullptr || transform->GetGameObjectPtr() == nullptr)
-            continue;
-        TransformChangeFlags flags{(masks[i] & SystemBit(systems.colliderTR)) != 0, (masks[i] & SystemBit(systems.colliderScale)) != 0};
-        ForEachComponentOf<Collider>(transform->GetGameObject(), &CallColliderTransformChanged, &flags);
-    }
+    ForEachChangedTransform(changes, SystemBit(systems.colliderTR) | SystemBit(systems.colliderScale),
+                            [](Transform& transform, uint64_t changed)
+                            {
+                                const PhysicsTransformSystems& bits = GetPhysicsTransformSystems();
+                                TransformChangeFlags flags{(changed & SystemBit(bits.colliderTR)) != 0, (changed & SystemBit(bits.colliderScale)) != 0};
+                                ForEachComponentOf<Collider>(transform.GetGameObject(), &CallColliderTransformChanged, &flags);
+                            });
 }
 
 // The rotation about the angular velocity's axis by |w| x seconds; the

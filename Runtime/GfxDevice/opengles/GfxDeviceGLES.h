@@ -206,6 +206,7 @@ private:
     void ReapplyRasterState();
     const DeviceRasterStateGLES* DeriveRasterState(const DeviceRasterStateGLES* state);
     void BackSurfaceWithGL(RenderSurfaceGLES& surface, GraphicsFormat format, bool depth);
+    RenderSurfaceGLES* ResetDisplaySurface(RenderSurfaceBase* existing, bool color, int width, int height);
     void ReleaseAllContextObjects();
 
     std::unique_ptr<GLContextTable> m_Contexts;

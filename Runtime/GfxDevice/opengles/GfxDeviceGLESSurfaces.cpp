@@ -326,8 +326,9 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
         m_StereoState.SetMode(m_SinglePassStereo);
 }
 
-RenderSurfaceBase* GfxDeviceGLES::InitRenderSurfaceGLES(RenderSurfaceBase* existing, bool color, GLuint texture, GLuint renderbuffer,
-                                                        GraphicsFormat format, int width, int height, int samples)
+// A display surface made anew, or an existing one emptied of what it held:
+// one 2D level of the given size.
+RenderSurfaceGLES* GfxDeviceGLES::ResetDisplaySurface(RenderSurfaceBase* existing, bool color, int width, int height)
 {
     RenderSurfaceGLES* surface = AsGLES(existing != nullptr ? existing : AllocRenderSurface(color));
     if (existing != nullptr && surface->refCount != nullptr)
@@ -339,6 +340,13 @@ RenderSurfaceBase* GfxDeviceGLES::InitRenderSurfaceGLES(RenderSurfaceBase* exist
     surface->depth = 1;
     surface->mipCount = 1;
     surface->dimension = kTexDim2D;
+    return surface;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::InitRenderSurfaceGLES(RenderSurfaceBase* existing, bool color, GLuint texture, GLuint renderbuffer,
+                                                        GraphicsFormat format, int width, int height, int samples)
+{
+    RenderSurfaceGLES* surface = ResetDisplaySurface(existing, color, width, height);
     surface->samples = static_cast<uint8_t>(std::clamp(samples, 1, std::max(m_Api.GetCaps().gles.maxSamples, 1)));
     surface->format = format;
     surface->renderbuffer = renderbuffer;
@@ -352,17 +360,8 @@ RenderSurfaceBase* GfxDeviceGLES::InitRenderSurfaceGLES(RenderSurfaceBase* exist
 
 RenderSurfaceBase* GfxDeviceGLES::InitProxyRenderSurface(RenderSurfaceBase* existing, bool color, int width, int height)
 {
-    RenderSurfaceGLES* surface = AsGLES(existing != nullptr ? existing : AllocRenderSurface(color));
-    if (existing != nullptr && surface->refCount != nullptr)
-        DestroySurfaceResources(surface);
-    std::memset(static_cast<void*>(surface), 0, sizeof(RenderSurfaceGLES));
-    surface->isColor = color;
-    surface->width = surface->scaledWidth = static_cast<uint16_t>(width);
-    surface->height = surface->scaledHeight = static_cast<uint16_t>(height);
-    surface->depth = 1;
+    RenderSurfaceGLES* surface = ResetDisplaySurface(existing, color, width, height);
     surface->samples = 1;
-    surface->mipCount = 1;
-    surface->dimension = kTexDim2D;
     surface->isBackBuffer = true;
     surface->flags = kSurfaceGLProxy;
     surface->refCount = NewSurfaceRefCount();
