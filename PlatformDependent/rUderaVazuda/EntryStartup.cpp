@@ -11,6 +11,7 @@
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -220,6 +221,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
             GetFileSystem().Mount(state.assetCatalogHandler);
     }
 
+    InstallScreenManagerIPhone();
     InstallPlayerScreenManager();
     InstallPlayerRenderBufferServices();
     if (!PlayerInitEngineNoGraphics(dataFolder))
