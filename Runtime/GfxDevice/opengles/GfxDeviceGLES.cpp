@@ -99,6 +99,12 @@ GLProgramHooks& GetGLProgramHooks()
     return hooks;
 }
 
+GLBlitHooks& GetGLBlitHooks()
+{
+    static GLBlitHooks hooks;
+    return hooks;
+}
+
 GfxDevice* CreateGfxDeviceGLES(int renderer)
 {
     const int level = GetRequestedGLContextLevel(renderer, SelectedRenderingAPI());
@@ -290,6 +296,7 @@ void GfxDeviceGLES::EndFrame()
         m_Api.GetBoundFramebuffer(0) == cache->GetBackBufferFramebuffer() && cache->GetBoundFramebuffer() == cache->GetBackBufferFramebuffer())
         cache->InvalidatePassAttachments(0, true);
     GetBufferPool().EndFrame();
+    m_FinishedBeforeUpload = false;
     m_InsideFrame = false;
     m_StateDirty = true;
 }
