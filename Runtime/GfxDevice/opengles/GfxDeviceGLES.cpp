@@ -327,6 +327,8 @@ bool GfxDeviceGLES::RecoverUnusableDevice()
     {
         // The constant buffers' pooled buffers go with the pool's.
         m_ConstantBuffers.Clear();
+        for (int& index : m_StereoBufferIndices)
+            index = -1;
         GetBufferPool().ForgetAll();
         ReloadDeviceResources(7);
         if (m_Contexts != nullptr)

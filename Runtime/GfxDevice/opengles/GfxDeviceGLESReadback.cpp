@@ -19,6 +19,9 @@
 
 namespace
 {
+// Entry 3 of the read-buffer table: GL_COLOR_ATTACHMENT0 (GL_BACK for the
+// default framebuffer).
+constexpr int kGLReadAttachmentColor0 = 3;
 constexpr GraphicsFormat kReadFormatLDR = kFormatRGBA8_UNorm;
 constexpr GraphicsFormat kReadFormatHDR = kFormatRGBA32_SFloat;
 
@@ -83,7 +86,7 @@ bool GfxDeviceGLES::ReadPixels(ImageView* destination, int sourceX, int sourceY,
     // levels.
     const bool readable = (destination->format == kTexFormatRGBA32 && !hdr) || (destination->format == kTexFormatRGBAFloat && hdr) ||
                           (desktop && destinationFormat == targetFormat && (destinationFormat == kReadFormatLDR || destinationFormat == kReadFormatHDR));
-    const bool contiguous = destination->rowBytes == static_cast<int32_t>(bytesPerPixel * static_cast<size_t>(width));
+    const bool contiguous = destinationX == 0 && destination->rowBytes == static_cast<int32_t>(bytesPerPixel * static_cast<size_t>(width));
     if (readable && contiguous)
     {
         const GLenum type = destination->format == kTexFormatRGBAFloat ? GLenum(GL_FLOAT) : GLenum(GL_UNSIGNED_BYTE);
@@ -160,22 +163,26 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, Rende
     else
         multisampled = source->samples > 1;
     RenderSurfaceBase* resolved = nullptr;
-    if (multisampled && caps.gles.hasFramebufferBlit && !caps.gles.hasMultisampledRenderToTexture && source != nullptr)
+    if (multisampled && caps.gles.hasFramebufferBlit && !caps.gles.hasMultisampledRenderToTexture)
     {
         IssueTextureBarrier(*record, kGLBarrierFramebuffer);
-        const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
-        if (whole && (sourceFormat == destinationFormat || SourceBlockCovers(sourceFormat, destinationFormat)))
+        const bool whole = source != nullptr && x == 0 && y == 0 && width == source->width && height == source->height;
+        if (!sourceIsBackBuffer && whole && (sourceFormat == destinationFormat || SourceBlockCovers(sourceFormat, destinationFormat)))
         {
             ResolveColorSurface(source, colorSurface);
             m_Api.BindFramebuffer(1, previousRead);
             return;
         }
-        resolved = CreateRenderColorSurface(CreateTextureID(), source->width, source->height, 1, 1, kTexDim2D, sourceFormat, 0);
+        // Through a single-sampled surface of the source's size.
+        const int sourceWidth = source != nullptr ? source->width : x + width;
+        const int sourceHeight = source != nullptr ? source->height : y + height;
+        resolved = CreateRenderColorSurface(CreateTextureID(), sourceWidth, sourceHeight, 1, 1, kTexDim2D, sourceFormat, 0);
         if (resolved != nullptr)
         {
-            ResolveColorSurface(source, resolved);
+            const GLContextObject resolvedFramebuffer = cache->GetFramebufferForSurface(resolved);
+            m_Api.BlitFramebufferIfSupported(sourceFramebuffer, kGLReadAttachmentColor0, resolvedFramebuffer, sourceWidth, sourceHeight, 0);
             source = static_cast<RenderSurfaceGLES*>(resolved);
-            sourceFramebuffer = cache->GetFramebufferForSurface(resolved);
+            sourceFramebuffer = resolvedFramebuffer;
             m_Api.BindFramebuffer(1, sourceFramebuffer);
         }
     }
@@ -211,7 +218,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, Rende
             const int sourceOrigin[2] = {x, y};
             const int size[2] = {width, height};
             const int destinationOrigin[2] = {0, 0};
-            m_Api.BlitFramebuffer(sourceFramebuffer, 3, cache->GetFramebufferForSurface(colorSurface), GLContextObject{0, m_Api.GetContextHandle()},
+            m_Api.BlitFramebuffer(sourceFramebuffer, kGLReadAttachmentColor0, cache->GetFramebufferForSurface(colorSurface), kGLContextObjectUnset,
                                   sourceOrigin, size, destinationOrigin, size, 0);
         }
         else
