@@ -36,6 +36,8 @@ struct GLProgramHooks
     const void* (*stageBindings)(GpuProgramParameters* parameters, int stage, bool* present) = nullptr;
     // Destroys and frees a parameter block. Null: it is left alone.
     void (*destroyParameters)(GpuProgramParameters* parameters) = nullptr;
+    // Labels a program (when supported) with its shader's name. Null: unlabelled.
+    void (*setProgramName)(GpuProgram* program, const char* name) = nullptr;
 };
 GLProgramHooks& GetGLProgramHooks();
 
@@ -120,6 +122,7 @@ public:
     bool IsShaderStageActive(int stage) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void SetShadersThreadable(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                               const uint8_t* const* values) override;
     void SetBuiltinPerDrawConstants() override {}

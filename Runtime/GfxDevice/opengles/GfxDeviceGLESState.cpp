@@ -380,6 +380,13 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
     GfxThreadableDevice::DestroyGpuProgram(program);
 }
 
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    const GLProgramHooks& hooks = GetGLProgramHooks();
+    if (program != nullptr && hooks.setProgramName != nullptr)
+        hooks.setProgramName(program, name);
+}
+
 void GfxDeviceGLES::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
     if (parameters == nullptr)
