@@ -29,6 +29,14 @@ bool GlslProgramHasStageHook(GpuProgram* program, int stage)
     return glsl != nullptr && glsl->HasStage(stage - 1);
 }
 
+// Registers a uniform block with the active device (the handle is the name id).
+void CreateGlslConstantBuffer(int32_t nameID, int32_t size)
+{
+    if (GfxDeviceGLES* device = GetActiveGfxDeviceGLES())
+        device->UpdateConstantBuffer(GfxDeviceGLES::ConstantBufferHandleOf(static_cast<uint32_t>(nameID)), nullptr,
+                                     static_cast<uint64_t>(size > 0 ? size : 0));
+}
+
 void SetGlslProgramNameHook(GpuProgram* program, const char* name)
 {
     GlslGpuProgramGLES* glsl = AsGlslProgram(program);
@@ -54,4 +62,5 @@ void InstallGlslGpuPrograms()
     hooks.applyProgram = &ApplyGlslProgramHook;
     hooks.hasStage = &GlslProgramHasStageHook;
     hooks.setProgramName = &SetGlslProgramNameHook;
+    GetGlslProgramDeviceServices().createConstantBuffer = &CreateGlslConstantBuffer;
 }
