@@ -193,6 +193,29 @@ TEST_F(GlslGpuProgramFakeTest, StageSplitPlaceholdersAndVariantSelection)
     EXPECT_EQ(fake->TotalCalls(), 0);
 }
 
+TEST_F(GlslGpuProgramFakeTest, SetNameLabelsEveryVariantAndKeepsTheNameForLaterOnes)
+{
+    fixture.caps.gles.hasDebugLabel = true;
+    fixture.caps.gles.hasKHRDebug = false;
+    auto program = Build("#ifdef VERTEX\nuniform vec4 c[VELTO_RUNTIME_INSTANCING_ARRAY_SIZE];\n#endif\n#ifdef FRAGMENT\nf\n#endif\n"
+                         "VELTO_RUNTIME_INSTANCING_ARRAY_SIZE VELTO_RUNTIME_INSTANCING_ARRAY_SIZE\n");
+    ASSERT_TRUE(program->HasPristineSources());
+    ASSERT_TRUE(program->SelectVariant(3));
+    fake->ClearLog();
+    program->SetName("Labelled");
+    EXPECT_EQ(fake->Count("glLabelObjectEXT"), 2);
+    fake->ClearLog();
+    ASSERT_TRUE(program->SelectVariant(6));
+    ASSERT_EQ(fake->Count("glLabelObjectEXT"), 1);
+    EXPECT_EQ(fake->CallsOf("glLabelObjectEXT")[0].args[1], program->GetCurrentGLProgram());
+
+    // Without pristine sources the name is not kept (no variant follows).
+    auto plain = Build(kTwoStageText);
+    fake->ClearLog();
+    plain->SetName("Plain");
+    EXPECT_EQ(fake->Count("glLabelObjectEXT"), 1);
+}
+
 TEST_F(GlslGpuProgramFakeTest, TheBinaryCacheIsNeverTouchedWhileItsCapabilityIsOff)
 {
     static int asked = 0;
