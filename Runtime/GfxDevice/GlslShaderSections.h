@@ -25,3 +25,15 @@ core::string ExtractShaderSection(const char* name, const core::string& source, 
 // "]." or an index text that reads as 0 without being "0").
 bool SplitStructParameterName(const core::string& name, core::string& structName, core::string& memberName, int32_t& elementIndex,
                               core::string& error);
+
+// The vertex input names a GLSL vertex stage may declare, in binding order,
+// each with the engine vertex channel it feeds (0 position, 1 normal, 2
+// tangent, 3 colour, 4..11 texture coordinates 0..7, 12 blend weight, 13 blend
+// indices).
+struct GlslVertexInputName
+{
+    const char* name;
+    int32_t channel;
+};
+constexpr int kVertexInputAttributeNameCount = 30;
+extern const GlslVertexInputName kVertexInputAttributeNames[kVertexInputAttributeNameCount];

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
@@ -14,21 +13,14 @@
 // skipped when no EGL display can be made.
 namespace
 {
-class GlslGpuProgramMesaTest : public ::testing::Test
+class GlslGpuProgramMesaTest : public MesaGLSuite<GlslGpuProgramMesaTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        s_HaveContext = CreateMasterGLContext(3);
-    }
-    static void TearDownTestSuite() { DestroyMasterGLContext(); }
     void SetUp() override
     {
-        if (!s_HaveContext)
-            GTEST_SKIP() << "no EGL display";
-        ASSERT_TRUE(MakeMasterGLContextCurrent());
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
         InitializeShaderPropertyNames();
         int level = kGLContextLevelES31AEP;
         GLESConsoleCapture quiet;
@@ -53,9 +45,7 @@ protected:
     GLApi api;
     std::unique_ptr<GpuProgramCreationRecord> record;
     std::unique_ptr<GpuProgramParameters> parameters;
-    static bool s_HaveContext;
 };
-bool GlslGpuProgramMesaTest::s_HaveContext = false;
 
 const char kMesaProgram[] = R"(#version 310 es
 #ifdef VERTEX

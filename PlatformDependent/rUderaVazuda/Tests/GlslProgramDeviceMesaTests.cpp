@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
@@ -16,22 +15,14 @@
 // buffers and the device asks the current program for its stages.
 namespace
 {
-class GlslProgramDeviceMesaTest : public ::testing::Test
+class GlslProgramDeviceMesaTest : public MesaGLSuite<GlslProgramDeviceMesaTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        InstallGLPlatformServices();
-        s_HaveContext = CreateMasterGLContext(3);
-    }
-    static void TearDownTestSuite() { DestroyMasterGLContext(); }
     void SetUp() override
     {
-        if (!s_HaveContext)
-            GTEST_SKIP() << "no EGL display";
-        ASSERT_TRUE(MakeMasterGLContextCurrent());
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
         GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
         setup.selectedRenderingAPI = &ShellAPI3;
         setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
@@ -47,13 +38,11 @@ protected:
     }
     static int ShellAPI3() { return 3; }
 
-    static bool s_HaveContext;
     GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
     GLProgramHooks m_SavedHooks = GetGLProgramHooks();
     GlslProgramDeviceServices m_SavedServices = GetGlslProgramDeviceServices();
     GpuProgramFactory m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendGLES);
 };
-bool GlslProgramDeviceMesaTest::s_HaveContext = false;
 
 TEST_F(GlslProgramDeviceMesaTest, FactoryProgramsRegisterConstantBuffersAndAnswerTheDevice)
 {

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslReflection.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
@@ -13,21 +12,14 @@
 // driver at ES 3.0 and ES 3.1; skipped when no EGL display can be made.
 namespace
 {
-class GlslReflectionMesaTest : public ::testing::Test
+class GlslReflectionMesaTest : public MesaGLSuite<GlslReflectionMesaTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        s_HaveContext = CreateMasterGLContext(3);
-    }
-    static void TearDownTestSuite() { DestroyMasterGLContext(); }
     void SetUp() override
     {
-        if (!s_HaveContext)
-            GTEST_SKIP() << "no EGL display";
-        ASSERT_TRUE(MakeMasterGLContextCurrent());
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
         InitializeShaderPropertyNames();
     }
     void TearDown() override { gActiveGLApi = nullptr; }
@@ -68,9 +60,7 @@ protected:
 
     GLESCapsFixture fixture;
     GLApi api;
-    static bool s_HaveContext;
 };
-bool GlslReflectionMesaTest::s_HaveContext = false;
 
 const char kReflectVertex[] = R"(#version 300 es
 uniform vec4 trinxa_mtx4x4velto_ObjectToWorld[4];

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GlslShaderSections.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslReflection.h"
 #include "Runtime/Shaders/GpuProgram.h"
@@ -19,19 +20,10 @@ enum GlslStage : int32_t
     kGlslStageCount = 5,
 };
 
-// The vertex input names the binder looks for, in binding order, with the
-// engine vertex channel each feeds.
-struct GlslVertexInputName
-{
-    const char* name;
-    int32_t channel;
-};
-constexpr int kVertexInputAttributeNameCount = 30;
-extern const GlslVertexInputName kVertexInputAttributeNames[kVertexInputAttributeNameCount];
-
-// Binds every listed name that occurs in the vertex text to the next free
-// location; the channel mask of the bound names, or -1 when the names need
-// more locations than maxAttributes (the error is logged, binding stops).
+// Binds every name of kVertexInputAttributeNames that occurs in the vertex
+// text to the next free location; the channel mask of the bound names, or -1
+// when the names need more locations than maxAttributes (the error is logged,
+// binding stops).
 int32_t BindVertexInputAttributes(GLApi& api, GLuint program, const char* vertexText, int maxAttributes);
 
 // One linked GL program of a GLSL program, for one instancing array size.
