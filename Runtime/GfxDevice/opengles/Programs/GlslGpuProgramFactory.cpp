@@ -61,6 +61,6 @@ void InstallGlslGpuPrograms()
     hooks.isGLSLProgram = &IsGlslProgramHook;
     hooks.applyProgram = &ApplyGlslProgramHook;
     hooks.hasStage = &GlslProgramHasStageHook;
-    hooks.setProgramName = &SetGlslProgramNameHook;
+    hooks.setName = &SetGlslProgramNameHook;
     GetGlslProgramDeviceServices().createConstantBuffer = &CreateGlslConstantBuffer;
 }
