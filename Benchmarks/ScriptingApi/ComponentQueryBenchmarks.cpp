@@ -121,7 +121,9 @@ void BM_GetComponentByTypeAnsweringAnObject(benchmark::State& state)
     QueryFixture& fixture = QueryFixtureInstance();
     for (auto _ : state)
     {
-        managed::Ref<BenchQueryScript> found = managed::As<BenchQueryScript>(fixture.shell->GetComponent(fixture.scriptType.Get()).Get());
+        // typeof(T) on every call, as managed code writes GetComponent(typeof(T)).
+        managed::Ref<managed::Type> type = managed::Type::Of(BenchQueryScript::StaticClass());
+        managed::Ref<BenchQueryScript> found = managed::As<BenchQueryScript>(fixture.shell->GetComponent(type.Get()).Get());
         benchmark::DoNotOptimize(found.Get());
     }
 }

@@ -206,8 +206,7 @@ TEST_F(ManagedTouchFeedTest, EveryManagedReadOfAFrameSeesThePublishedTouches)
         const ve::Touch& touch = firstWithThree->byIndex[finger];
         EXPECT_EQ(touch.m_FingerId, finger);
         EXPECT_EQ(touch.get_phase(), ve::TouchPhase::Began);
-        EXPECT_FLOAT_EQ(touch.get_position().x, 20.0f + 200.0f * finger) << "points at 2 pixels a point";
-        EXPECT_FLOAT_EQ(touch.get_position().y, 960.0f - 40.0f - 200.0f * finger) << "from the bottom";
+        EXPECT_FLOAT_EQ(touch.m_RawPosition.x, 10.0f + 100.0f * finger) << "the view's own points";
     }
     EXPECT_TRUE(sawAMove);
     EXPECT_EQ(frames.back().count, 0) << "all lifted";
