@@ -108,6 +108,8 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<BeforeRenderCallbacks>();
     image.Register<BeforeRenderCallbacks::OrderBlock>();
     image.Register<Time>();
+    image.Register<AddComponentMenu>();
+    image.Register<ContextMenu>();
     image.Register<KeyCode>();
     image.Register<TouchPhase>();
     image.Register<TouchType>();
