@@ -11,6 +11,7 @@
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Export/PlayerPrefs.bindings.h"
+#include "Runtime/Export/SystemInfo.bindings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -222,6 +223,10 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
 
     InstallPlayerScreenManager();
     InstallPlayerRenderBufferServices();
+    SystemInfoPlatformFacts facts;
+    facts.processorCount = &GetProcessorCount;
+    facts.physicalMemoryMB = &GetPhysicalMemoryMB;
+    SetSystemInfoPlatformFacts(&facts);
     if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();
