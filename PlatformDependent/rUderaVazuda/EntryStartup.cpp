@@ -6,11 +6,14 @@
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
-#include "PlatformDependent/rUderaVazuda/PlatformFacts.h"
+#include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
+#include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
-#include "Runtime/Export/PlayerPrefs.bindings.h"
+#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
+#include "Runtime/Export/Application.bindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -81,6 +84,14 @@ void RenderLoadingFrameDefault()
 double PlatformTimeSinceStartup()
 {
     return GetTimeSinceStartup();
+}
+
+// The reachability as the flags the managed API reads: reachable through a
+// local network (0x2), or nothing.
+bool PlatformReachabilityFlags(uint32_t* flags)
+{
+    *flags = GetInternetReachability() == 2 ? 0x2u : 0u;
+    return true;
 }
 } // namespace
 
@@ -155,11 +166,6 @@ void VeltoMarkStartTime()
     (void)GetTimeSinceStartup();
 }
 
-double GetTimeSinceStartup()
-{
-    return ios::Clock::Main().Now();
-}
-
 void VeltoSetDataFolder(const char* folder)
 {
     DataFolderOverride() = folder != nullptr ? folder : "";
@@ -197,6 +203,9 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     PlayerRuntimeSetup();
     GetGfxDeviceServices().timeSinceStartup = &PlatformTimeSinceStartup;
     GetPlayerHooks().synchronizeUserDefaults = &SynchronizeUserDefaults;
+    GetPlayerShellFunctions().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
+    SetNetworkReachabilityFlagsQuery(&PlatformReachabilityFlags);
+    SetApplicationOpenURLFunction(&OpenURL);
 }
 
 void VeltoStartWithoutGraphics(const char* bundlePath)
@@ -221,6 +230,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
             GetFileSystem().Mount(state.assetCatalogHandler);
     }
 
+    InstallScreenManagerIPhone();
     InstallPlayerScreenManager();
     InstallPlayerRenderBufferServices();
     SystemInfoPlatformFacts facts;
