@@ -2,6 +2,10 @@
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
 #include "App/Posing/Kit/RotationHelpers.h"
+#include "App/Posing/Limits/AngleRotationLimit.h"
+#include "App/Posing/Limits/HingeRotationLimit.h"
+#include "App/Posing/Limits/PolygonRotationLimit.h"
+#include "App/Posing/Limits/RotationLimitBase.h"
 #include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -17,6 +21,12 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<Easing>();
     image.Register<QuaternionUtility>();
     image.Register<VectorUtility>();
+    image.Register<RotationLimitBase>();
+    image.Register<AngleRotationLimit>();
+    image.Register<HingeRotationLimit>();
+    image.Register<PolygonLimitPoint>();
+    image.Register<PolygonSector>();
+    image.Register<PolygonRotationLimit>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

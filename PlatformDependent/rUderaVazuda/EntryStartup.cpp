@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -257,6 +258,7 @@ void VeltoStartGraphics()
     if (setup.createGfxDeviceGLES == nullptr)
     {
         InstallGLPlatformServices();
+        InstallGlslGpuPrograms();
         setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
     }
     if (InitializeGfxDevice() == nullptr)

@@ -134,6 +134,8 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<SystemInfo>();
     image.Register<Cursor>();
     image.Register<Handheld>();
+    image.Register<AddComponentMenu>();
+    image.Register<ContextMenu>();
 }
 } // namespace
 

@@ -20,32 +20,60 @@ double Shape(int code, double t)
     const double elastic = t == 0.0 ? 0.0 : t == 1.0 ? 1.0 : 1.0 + std::pow(2.0, -10.0 * t) * std::sin((t - 0.075) * 2.0 * pi / 0.3);
     switch (code)
     {
-        case 0: return t;
-        case 1: return 3 * t * t - 2 * t * t * t;
-        case 2: return 6 * std::pow(t, 5) - 15 * std::pow(t, 4) + 10 * std::pow(t, 3);
-        case 3: return (1 - std::cos(pi * t)) / 2;
-        case 4: return std::pow(t, 5);
-        case 5: return std::pow(t, 4);
-        case 6: return std::pow(t, 3);
-        case 7: return t * t;
-        case 8: case 18: return elastic;
-        case 9: return 33 * std::pow(t, 5) - 59 * std::pow(t, 4) + 32 * std::pow(t, 3) - 5 * t * t;
-        case 10: return 56 * std::pow(t, 5) - 105 * std::pow(t, 4) + 60 * std::pow(t, 3) - 10 * t * t;
-        case 11: return 1 - std::cos(t * pi / 2);
-        case 12: return t * t * (2.70158 * t - 1.70158);
-        case 13: return 1 - std::pow(1 - t, 5);
-        case 14: return 1 - std::pow(1 - t, 4);
-        case 15: return 1 - std::pow(1 - t, 3);
-        case 16: case 17: return 4 * std::pow(t, 3) - 6 * t * t + 3 * t;
-        case 19: return 33 * std::pow(t, 5) - 106 * std::pow(t, 4) + 126 * std::pow(t, 3) - 67 * t * t + 15 * t;
-        case 20: return 56 * std::pow(t, 5) - 175 * std::pow(t, 4) + 200 * std::pow(t, 3) - 100 * t * t + 20 * t;
-        case 21: return std::sin(t * pi / 2);
-        case 22: return u * u * (2.70158 * u + 1.70158) + 1;
-        case 23: return 4 * std::pow(t, 3) - 9 * t * t + 6 * t;
-        case 24: return -2 * std::pow(t, 4) + 10 * std::pow(t, 3) - 15 * t * t + 8 * t;
-        case 25: return 4 * std::pow(t, 3) - 3 * t * t;
-        case 26: return 2 * std::pow(t, 4) + 2 * std::pow(t, 3) - 3 * t * t;
-        default: return 0.0;
+    case 0:
+        return t;
+    case 1:
+        return 3 * t * t - 2 * t * t * t;
+    case 2:
+        return 6 * std::pow(t, 5) - 15 * std::pow(t, 4) + 10 * std::pow(t, 3);
+    case 3:
+        return (1 - std::cos(pi * t)) / 2;
+    case 4:
+        return std::pow(t, 5);
+    case 5:
+        return std::pow(t, 4);
+    case 6:
+        return std::pow(t, 3);
+    case 7:
+        return t * t;
+    case 8:
+    case 18:
+        return elastic;
+    case 9:
+        return 33 * std::pow(t, 5) - 59 * std::pow(t, 4) + 32 * std::pow(t, 3) - 5 * t * t;
+    case 10:
+        return 56 * std::pow(t, 5) - 105 * std::pow(t, 4) + 60 * std::pow(t, 3) - 10 * t * t;
+    case 11:
+        return 1 - std::cos(t * pi / 2);
+    case 12:
+        return t * t * (2.70158 * t - 1.70158);
+    case 13:
+        return 1 - std::pow(1 - t, 5);
+    case 14:
+        return 1 - std::pow(1 - t, 4);
+    case 15:
+        return 1 - std::pow(1 - t, 3);
+    case 16:
+    case 17:
+        return 4 * std::pow(t, 3) - 6 * t * t + 3 * t;
+    case 19:
+        return 33 * std::pow(t, 5) - 106 * std::pow(t, 4) + 126 * std::pow(t, 3) - 67 * t * t + 15 * t;
+    case 20:
+        return 56 * std::pow(t, 5) - 175 * std::pow(t, 4) + 200 * std::pow(t, 3) - 100 * t * t + 20 * t;
+    case 21:
+        return std::sin(t * pi / 2);
+    case 22:
+        return u * u * (2.70158 * u + 1.70158) + 1;
+    case 23:
+        return 4 * std::pow(t, 3) - 9 * t * t + 6 * t;
+    case 24:
+        return -2 * std::pow(t, 4) + 10 * std::pow(t, 3) - 15 * t * t + 8 * t;
+    case 25:
+        return 4 * std::pow(t, 3) - 3 * t * t;
+    case 26:
+        return 2 * std::pow(t, 4) + 2 * std::pow(t, 3) - 3 * t * t;
+    default:
+        return 0.0;
     }
 }
 

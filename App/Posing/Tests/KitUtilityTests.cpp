@@ -76,9 +76,11 @@ TEST_F(IkLogTest, WarnWithLoggerCallsTheTargetsInOrderAndNeverTheEngineLog)
     Posing::testing::ResetWarningShown();
     CallbackCalls().clear();
     Ref<Posing::IkLogCallback> logger = Posing::IkLogCallback::Combine(
-        Posing::IkLogCallback::Create([](managed::String* m) { CallbackCalls().push_back("first " + std::string(managed::String::ToUTF8(m).c_str())); })
+        Posing::IkLogCallback::Create([](managed::String* m)
+                                      { CallbackCalls().push_back("first " + std::string(managed::String::ToUTF8(m).c_str())); })
             .Get(),
-        Posing::IkLogCallback::Create([](managed::String* m) { CallbackCalls().push_back("second " + std::string(managed::String::ToUTF8(m).c_str())); })
+        Posing::IkLogCallback::Create([](managed::String* m)
+                                      { CallbackCalls().push_back("second " + std::string(managed::String::ToUTF8(m).c_str())); })
             .Get());
     IkLog::WarnWithLogger(Text("solver set-up").Get(), logger.Get(), false);
     IkLog::WarnWithLogger(Text("dropped").Get(), logger.Get(), false);

@@ -34,8 +34,8 @@ TEST_F(RotationHelperTest, NearestAxisKeepsTheEarlierAxisOnTiesAndItsSign)
     {
         Vector3 direction, axis;
     } cases[] = {
-        {{0.5f, -0.5f, 0.0f}, {1, 0, 0}}, {{0, -2, 1}, {0, -1, 0}},    {{-3, 1, 2}, {-1, 0, 0}}, {{0, 1, -1}, {0, 1, 0}},
-        {{0.1f, 0.2f, -0.3f}, {0, 0, -1}}, {{0, 0, 0}, {1, 0, 0}}, {{-0.0f, 0, 0}, {1, 0, 0}},
+        {{0.5f, -0.5f, 0.0f}, {1, 0, 0}},  {{0, -2, 1}, {0, -1, 0}}, {{-3, 1, 2}, {-1, 0, 0}},   {{0, 1, -1}, {0, 1, 0}},
+        {{0.1f, 0.2f, -0.3f}, {0, 0, -1}}, {{0, 0, 0}, {1, 0, 0}},   {{-0.0f, 0, 0}, {1, 0, 0}},
     };
     for (const auto& c : cases)
         ExpectSameVector(VectorUtility::NearestAxis(c.direction), c.axis);
@@ -68,11 +68,7 @@ TEST_F(RotationHelperTest, SlerpDirectionLimited)
         bool moved;
         Vector3 expected;
     } cases[] = {
-        {0, 0.0f, false, from},
-        {0, -1.0f, false, from},
-        {0, 1.0f, true, to},
-        {0, 2.0f, true, to},
-        {0, 0.4f, false, from},
+        {0, 0.0f, false, from}, {0, -1.0f, false, from}, {0, 1.0f, true, to}, {0, 2.0f, true, to}, {0, 0.4f, false, from},
     };
     for (const auto& c : cases)
     {
