@@ -6,6 +6,7 @@
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/Rendering.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
@@ -136,6 +137,12 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Handheld>();
     image.Register<AddComponentMenu>();
     image.Register<ContextMenu>();
+    image.Register<KeyCode>();
+    image.Register<TouchPhase>();
+    image.Register<TouchType>();
+    image.Register<IMECompositionMode>();
+    image.Register<Touch>();
+    image.Register<Input>();
 }
 } // namespace
 
