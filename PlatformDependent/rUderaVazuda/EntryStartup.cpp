@@ -41,6 +41,8 @@
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Shaders/GrabPass/GrabPass.h"
+#include "Runtime/Shaders/ShaderPlayerServices.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -234,6 +236,8 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallScreenManagerIPhone();
     InstallPlayerScreenManager();
     InstallPlayerRenderBufferServices();
+    InstallPlayerShaderServices();
+    InstallGrabPasses();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;
