@@ -176,8 +176,11 @@ struct MaterialServices
     void (*notifyTextureStreaming)(Material& material) = nullptr;
     // The active render pipeline's default material of a kind; null for none.
     Material* (*renderPipelineDefaultMaterial)(int32_t kind) = nullptr;
+    // GPU instancing is available (known once the device's caps are final).
+    bool (*isInstancingSupported)() = nullptr;
 };
-// Null restores the defaults (no streaming, no render pipeline).
+// Null restores the defaults (no streaming, no render pipeline, no
+// instancing).
 void SetMaterialServices(const MaterialServices* services);
 const MaterialServices& GetMaterialServices();
 

@@ -18,6 +18,7 @@
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Fuzz/FuzzRecord.h"
 #include "Runtime/Serialize/SafeReader.h"
+#include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Material/Tests/StoredMaterial.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
