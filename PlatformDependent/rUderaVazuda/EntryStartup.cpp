@@ -36,6 +36,8 @@
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Shaders/GrabPass/GrabPass.h"
+#include "Runtime/Shaders/ShaderPlayerServices.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -222,6 +224,8 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
 
     InstallPlayerScreenManager();
     InstallPlayerRenderBufferServices();
+    InstallPlayerShaderServices();
+    InstallGrabPasses();
     if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();

@@ -40,13 +40,17 @@ public:
 
     void Release()
     {
-        int32_t remaining;
         if constexpr (kThreadSafe)
-            remaining = m_RefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        else
-            remaining = --m_RefCount;
-        if (remaining == 0)
-            ReleaseOp::Release(static_cast<T*>(this));
+        {
+            // Every holder's writes happen before the drop (release); the
+            // thread that destroys the object sees them all (acquire fence).
+            if (m_RefCount.fetch_sub(1, std::memory_order_release) != 1)
+                return;
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        else if (--m_RefCount != 0)
+            return;
+        ReleaseOp::Release(static_cast<T*>(this));
     }
 
     int32_t GetRefCount() const

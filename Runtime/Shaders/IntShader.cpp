@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -551,9 +552,7 @@ void IntShader::BuildDefaultProperties(const SerializedShader& parsed)
             break;
         case kSerializedPropertyTexture:
         {
-            TexturePropertyDefault description;
-            description.dimension = property.m_DefTexture.m_TexDim;
-            description.defaultTextureName = property.m_DefTexture.m_DefaultName.c_str();
+            const TexturePropertyDefault description = MakeDefaultTextureBinding(property.m_DefTexture);
             if (m_DefaultProperties->FindTextureProperty(name) < 0)
                 m_DefaultProperties->AddTextureProperty(TexturePropertyNames(name), &description);
             break;

@@ -13,13 +13,16 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class GrabPassMap;
 class Shader;
+class ShaderPassContext;
 class ShaderPropertySheet;
 
 // The runtime shader: what a loaded shader becomes once it is built. Built
 // and changed on the main thread only.
 namespace Prismal
 {
+struct StateBlockOverride;
 // Light-mode groups a pass can belong to (6: none).
 constexpr int32_t kLightModeGroupCount = 6;
 constexpr int32_t kLightModeNoGroup = 6;
@@ -78,6 +81,20 @@ public:
     bool HasInstancingVariant() const { return m_HasInstancingVariant; }
     bool HasProceduralInstancingVariant() const { return m_HasProceduralInstancingVariant; }
     int32_t GetLightModeIndex() const { return m_State.GetLightModeIndex(); }
+
+    // Puts the pass on the device with the material's sheet and the context:
+    // programs selected by the context's keywords, their values, the state
+    // blocks of the key (or the override's) and the stencil reference. A grab
+    // pass grabs through the prepared map, or at once without one. Answers
+    // the vertex program's channel mask, -1 when nothing is to be drawn. The
+    // selected sub-programs go to `out` when given (nulls for -1 without
+    // programs). The pass index is the caller's and not read.
+    int32_t ApplyPass(int32_t stateKey, const ShaderPropertySheet* properties, ShaderPassContext& context, Shader* shader, int32_t passIndex,
+                      GrabPassMap* grabMap, SubProgram* out[kShaderProgramSlotCount], const StateBlockOverride* stateOverride);
+    // XXH32 (the engine's seed) over the pass's address, the keywords and the
+    // values the variants selected for them would upload from the sheet.
+    uint32_t ComputeProgramValuesHash(Shader* shader, const ShaderKeywordSet& keywords, const ShaderPropertySheet& properties);
+    uint32_t ComputeProgramValuesHash(Shader* shader, const ShaderPassContext& context, const ShaderPropertySheet& properties);
 
     // Made by Create and CreateGrabPass, freed by the last Release.
     Pass() = default;
@@ -193,6 +210,8 @@ public:
     bool UsesLitPasses() const { return m_UsesLitPasses; }
     const dynamic_array<int32_t>& GetStatePropertyNames() const { return m_StatePropertyNames; }
     const ShaderPropertySheet* GetDefaultProperties() const { return m_DefaultProperties; }
+    // State blocks for the key in every normal pass of every subshader.
+    void CreateStateBlocksForKey(int32_t key, const ShaderPropertySheet* first, const ShaderPropertySheet* second);
     const core::string& GetName() const { return m_Name; }
     const core::string& GetCustomEditorName() const { return m_CustomEditorName; }
     const core::string& GetFallbackName() const { return m_FallbackName; }

@@ -67,6 +67,8 @@ struct PassStateBlocks
     const DeviceDepthState* depth = nullptr;
     const DeviceRasterState* raster = nullptr;
     const DeviceStencilState* stencil = nullptr;
+    // False when resolved without a device: the objects were never asked for.
+    bool madeOnDevice = false;
 };
 
 // The fixed-function state of a pass as built from its serialized form.
@@ -149,6 +151,10 @@ public:
     const PassStateBlocks* FindStateBlocks(int32_t key) const;
     // Whether the device can blend as the first cached blend state asks.
     bool IsBlendSupported() const;
+    // XXH32 over the values of the state's property names (0 without any).
+    uint32_t ComputeStatePropertyHash(const ShaderPropertySheet* first, const ShaderPropertySheet* second) const;
+    // The stencil reference, truncated and held to the int32 range.
+    int32_t ResolveStencilReference(const ShaderPropertySheet* first, const ShaderPropertySheet* second) const;
 
     const PassRenderState& GetRenderState() const { return m_RenderState; }
     PassRenderState& GetRenderState() { return m_RenderState; }

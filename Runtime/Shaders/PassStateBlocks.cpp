@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/PassState.h"
 #include "Runtime/Shaders/SerializedShaderState.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -188,9 +189,10 @@ void PassState::Build(const SerializedShaderState& serialized, dynamic_array<int
     state.stencilOpFront = MakeStencilOps(serialized.stencilOpFront);
     state.stencilOpBack = MakeStencilOps(serialized.stencilOpBack);
     SetGpuProgramID(serialized.gpuProgramID);
-    // The global pass context's sheet joins here once it exists; until then
+    // Without graphics (tools, headless loads) there is no global sheet and
     // property-named values resolve to their defaults.
-    GetOrCreateStateBlocks(0, nullptr, nullptr);
+    const ShaderPropertySheet* globalProperties = GetGlobalShaderProperties();
+    GetOrCreateStateBlocks(0, globalProperties, globalProperties);
 }
 
 void PassState::CollectStatePropertyNames(const ShaderPropertySheet& defaults, dynamic_array<int32_t>& shaderNames)
@@ -242,6 +244,7 @@ void PassState::ResolveStateBlocks(PassStateBlocks& blocks, const ShaderProperty
     blocks.depth = device.CreateDepthState(depth);
     blocks.raster = device.CreateRasterState(raster);
     blocks.stencil = device.CreateStencilState(stencil);
+    blocks.madeOnDevice = true;
 }
 
 bool PassState::GetOrCreateStateBlocks(int32_t key, const ShaderPropertySheet* first, const ShaderPropertySheet* second)
@@ -268,6 +271,11 @@ const PassStateBlocks* PassState::FindStateBlocks(int32_t key) const
             return &blocks;
     }
     return &m_StateBlocks[0];
+}
+
+int32_t PassState::ResolveStencilReference(const ShaderPropertySheet* first, const ShaderPropertySheet* second) const
+{
+    return ResolveStateInt(m_RenderState.stencilRef, first, second, INT32_MIN, INT32_MAX);
 }
 
 bool PassState::IsBlendSupported() const

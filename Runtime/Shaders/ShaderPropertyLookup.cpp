@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -200,4 +201,12 @@ void ValidateSamplerMultisampling(const ResolvedTexture& texture, int32_t unit, 
     }
     binding.multisampled = samplerMultisampled ? 1 : 0;
     binding.textureID = texture.textureID != 0 ? texture.textureID : GetDefaultTextureForDimension(texture.dimension).textureID;
+}
+
+TexturePropertyDefault MakeDefaultTextureBinding(const SerializedTextureProperty& property)
+{
+    TexturePropertyDefault binding;
+    binding.dimension = property.m_TexDim;
+    binding.defaultTextureName = property.m_DefaultName.c_str();
+    return binding;
 }

@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
+#include "Runtime/Shaders/ShaderTextureProperty.h"
 
 class ShaderPropertySheet;
+struct SerializedTextureProperty;
 
 // Where a looked-up value came from.
 enum PropertyValueSource : int32_t
@@ -80,3 +82,8 @@ static_assert(sizeof(GpuTextureBinding) == 16);
 // dimension; an id of 0 also takes the default.
 void ValidateSamplerMultisampling(const ResolvedTexture& texture, int32_t unit, int32_t sampler, bool samplerMultisampled,
                                   GpuTextureBinding& binding);
+
+// The entry a shader's texture property starts with in its default
+// properties: no texture, the declared dimension and the default texture's
+// name (valid while the serialized property lives).
+TexturePropertyDefault MakeDefaultTextureBinding(const SerializedTextureProperty& property);

@@ -102,6 +102,9 @@ public:
     int32_t FindTextureProperty(FastPropertyName name) const { return FindDataOffset(name, kShaderPropTexture); }
     int32_t FindBufferProperty(FastPropertyName name) const { return FindDataOffset(name, kShaderPropBuffer); }
     bool HasProperty(FastPropertyName name) const;
+    // The position of the texture within the texture range; -1 when the
+    // sheet has no names or not this one.
+    int32_t FindTextureIndex(FastPropertyName name) const;
     // Values at a position, colour-flagged ones converted back to gamma in
     // linear colour space.
     float GetFloat(int32_t position) const;

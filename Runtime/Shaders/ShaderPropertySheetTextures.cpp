@@ -328,3 +328,11 @@ void ShaderPropertySheet::ClearTextureReferences(int32_t textureID)
         }
     }
 }
+
+int32_t ShaderPropertySheet::FindTextureIndex(FastPropertyName name) const
+{
+    if (m_Names.empty())
+        return -1;
+    const int32_t position = FindPropertyIndex(name, kShaderPropTexture);
+    return position < 0 ? -1 : position - m_Bounds[kShaderPropTexture];
+}

@@ -60,7 +60,9 @@ public:
     GLComputeBufferRecord* GetComputeRecord() const { return m_Compute; }
     dynamic_array<uint8_t>& GetShadow() { return m_Shadow; }
     bool mapped = false;
+    // The range the open write covers (size 0: no write open).
     uint64_t writeOffset = 0;
+    uint64_t writeSize = 0;
 
 private:
     void* m_Reserved = nullptr;

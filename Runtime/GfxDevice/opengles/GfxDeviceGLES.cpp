@@ -136,6 +136,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         MakeMasterCurrent();
         NotifyGfxDeviceEventListeners(nullptr, m_Renderer, kGfxDeviceEventShutdown);
         ReleaseCommonResources();
+        m_ConstantBuffers.Clear();
         DestroyBufferPool();
         if (m_Api.GetCaps().gles.hasSamplerObjects)
             for (GLuint& sampler : m_State.samplers)
@@ -317,6 +318,8 @@ bool GfxDeviceGLES::RecoverUnusableDevice()
         return false;
     if (lost)
     {
+        // The constant buffers' pooled buffers go with the pool's.
+        m_ConstantBuffers.Clear();
         GetBufferPool().ForgetAll();
         ReloadDeviceResources(7);
         if (m_Contexts != nullptr)

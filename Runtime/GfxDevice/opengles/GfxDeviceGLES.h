@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
+#include "Runtime/GfxDevice/opengles/GLConstantBufferList.h"
 #include "Runtime/GfxDevice/opengles/GLContextTable.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -124,13 +125,45 @@ public:
                               const uint8_t* const* values) override;
     void SetBuiltinPerDrawConstants() override {}
 
-    // Buffers come with the device's buffer operations.
-    GfxBuffer* CreateBuffer(const GfxBufferDesc&) override { return nullptr; }
-    void UpdateBuffer(GfxBuffer*, const void*, uint32_t) override {}
-    void UploadBuffer(GfxBuffer*, const void*, uint32_t) override {}
-    void* BeginBufferWrite(GfxBuffer*, uint64_t, uint64_t) override { return nullptr; }
-    void EndBufferWrite(GfxBuffer*, uint64_t) override {}
-    void DeleteBuffer(GfxBuffer*) override {}
+    // Buffers.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    // Maps the range (by usage) or opens the CPU copy at offset; size 0 means
+    // up to the end. Null for a usage that cannot be mapped and, with an
+    // error, for a range that does not lie inside the buffer.
+    void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
+    // More bytes than were opened are refused with an error (the opened range
+    // is written).
+    void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    // Adds the vertex or index upload to the frame statistics by kind flags.
+    void CountBufferUpload(uint32_t kinds, uint64_t bytes);
+
+    // Constant buffers are keyed by name id and size; on this device a
+    // constant buffer's handle is its name id.
+    static uint32_t ConstantBufferIDOf(ConstantBufferHandle buffer)
+    {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer));
+    }
+    static ConstantBufferHandle ConstantBufferHandleOf(uint32_t id)
+    {
+        return reinterpret_cast<ConstantBufferHandle>(static_cast<uintptr_t>(id));
+    }
+    // Finds or creates the buffer of (id, size), copying data into it when
+    // given; its index in the constant-buffer list.
+    int CreateConstantBuffer(uint32_t id, const void* data, uint32_t size);
+    // The handle is the name id; data may be null (registration only).
+    void UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size) override;
+    // For each position whose old and new ids differ, the binding point of
+    // the old buffer (of the new key's size) goes to the new key's buffer,
+    // created empty when absent; the state value is stored.
+    void RebindConstantBuffers(const uint32_t* oldIDs, const uint64_t* newKeys, int count, uint32_t state);
+    // buffers: the old ids as handles; bindings: the new keys (size << 32 | id).
+    void SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags) override;
+    GLConstantBufferList& GetConstantBuffers() { return m_ConstantBuffers; }
+    uint32_t GetConstantBufferState() const { return m_ConstantBufferState; }
 
     // Render surfaces.
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
@@ -217,6 +250,8 @@ private:
     dynamic_array<TextureID> m_PendingMipGeneration{kMemDynamicArray};
     int m_Level = 0;
     uint64_t m_ProgramCounter = 0;
+    GLConstantBufferList m_ConstantBuffers;
+    uint32_t m_ConstantBufferState = 0;
     const DeviceRasterStateGLES* m_RequestedRasterState = nullptr;
     class StereoImpl : public ISinglePassStereoImpl
     {

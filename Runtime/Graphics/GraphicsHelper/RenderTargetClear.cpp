@@ -9,6 +9,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/InitCleanup.h"
 
 namespace
@@ -39,13 +40,7 @@ void DeclareFullScreenQuadFormatAtStartup(void*)
 // the static vertex formats.
 REGISTER_INIT_CLEANUP(DeclareFullScreenQuadFormatAtStartup, nullptr, 0);
 
-ClearPassServices& GetClearPassServices()
-{
-    static ClearPassServices s_Services;
-    return s_Services;
-}
-
-void ClearRenderTarget(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil, void* passContext)
+void ClearRenderTarget(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil, ShaderPassContext* passContext)
 {
     GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -71,7 +66,7 @@ void ClearRenderTarget(uint32_t clearFlags, const ColorRGBAf& color, float depth
         device.DisableScissor();
 }
 
-void ClearRenderTargetByDrawing(uint32_t clearFlags, const ColorRGBAf& color, void* passContext)
+void ClearRenderTargetByDrawing(uint32_t clearFlags, const ColorRGBAf& color, ShaderPassContext* passContext)
 {
     Shader* shader = Shader::GetClearShader();
     Prismal::IntShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
@@ -81,9 +76,10 @@ void ClearRenderTargetByDrawing(uint32_t clearFlags, const ColorRGBAf& color, vo
     if (subShaderIndex < 0 || subShaderIndex >= parsed->GetSubShaderCount() ||
         parsed->GetSubShader(subShaderIndex).GetPassCount() != kClearShaderPassCount)
         return;
-    const ClearPassServices& services = GetClearPassServices();
-    if (services.applyPass == nullptr)
+    ShaderPassContext* context = passContext != nullptr ? passContext : GetGlobalShaderPassContext();
+    if (context == nullptr)
         return;
+    const int passIndex = static_cast<int>(clearFlags & 7);
 
     GfxDevice& device = GetGfxDevice();
     DeviceMatricesState saved;
@@ -102,21 +98,25 @@ void ClearRenderTargetByDrawing(uint32_t clearFlags, const ColorRGBAf& color, vo
             device.SetStereoMatrix(eye, 4, Matrix4x4f::identity);
         }
     }
-    const uint8_t oldFlagByte = services.exchangeFlagByte != nullptr ? services.exchangeFlagByte(passContext, 1) : 0;
-    const uint32_t channelMask = services.applyPass(*shader, subShaderIndex, static_cast<int>(clearFlags & 7), passContext);
+    const uint8_t oldApplyStencil = context->applyStencil;
+    context->applyStencil = 1;
+    Prismal::Pass& pass = parsed->GetSubShader(subShaderIndex).GetPass(passIndex);
+    const int32_t channelMask = pass.ApplyPass(0, parsed->GetDefaultProperties(), *context, shader, passIndex, nullptr, nullptr, nullptr);
 
     // The back-end state toggle of a drawn clear is the Metal device's; the
     // devices of this build keep none.
-    device.ImmediateBegin(kQuadTopology, channelMask);
-    device.ImmediateColor(color.r, color.g, color.b, color.a);
-    device.ImmediateVertex(0.0f, 0.0f, -100.0f);
-    device.ImmediateVertex(0.0f, 1.0f, -100.0f);
-    device.ImmediateVertex(1.0f, 1.0f, -100.0f);
-    device.ImmediateVertex(1.0f, 0.0f, -100.0f);
-    device.ImmediateEnd();
+    if (channelMask != -1)
+    {
+        device.ImmediateBegin(kQuadTopology, static_cast<uint32_t>(channelMask));
+        device.ImmediateColor(color.r, color.g, color.b, color.a);
+        device.ImmediateVertex(0.0f, 0.0f, -100.0f);
+        device.ImmediateVertex(0.0f, 1.0f, -100.0f);
+        device.ImmediateVertex(1.0f, 1.0f, -100.0f);
+        device.ImmediateVertex(1.0f, 0.0f, -100.0f);
+        device.ImmediateEnd();
+    }
 
-    if (services.exchangeFlagByte != nullptr)
-        services.exchangeFlagByte(passContext, oldFlagByte);
+    context->applyStencil = oldApplyStencil;
     if (stereo)
         device.RestoreStereoMatrices();
     RestoreDeviceMatrices(device, saved);

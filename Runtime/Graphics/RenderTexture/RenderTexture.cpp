@@ -874,11 +874,8 @@ bool RenderTexture::CopyFromActiveTarget(int x, int y, int width, int height)
     RenderSurfaceBase* destination = m_Desc.antiAliasing > 1 && m_ResolvedColorSurface != nullptr ? m_ResolvedColorSurface : m_ColorSurface;
     if (destination == nullptr)
         return false;
-    if ((destination->flags & kSurfaceMemoryless) != 0)
-    {
-        ErrorStringObject("Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture.", GetInstanceID());
+    if (RefuseMemorylessGrab(destination, GetInstanceID()))
         return false;
-    }
     if (x < 0)
     {
         width += x;
@@ -896,10 +893,23 @@ bool RenderTexture::CopyFromActiveTarget(int x, int y, int width, int height)
     // A rectangle wholly left of or below the origin has nothing to grab.
     if (width <= 0 || height <= 0)
         return false;
-    GfxDevice& device = GetGfxDevice();
-    device.GrabIntoRenderTexture(destination, m_DepthSurface, x, y, width, height);
-    ++device.GetFrameStats().draw.grabs;
+    GrabActiveTargetInto(destination, m_DepthSurface, RectInt(x, y, width, height));
     return true;
+}
+
+bool RenderTexture::RefuseMemorylessGrab(const RenderSurfaceBase* destination, int32_t instanceID)
+{
+    if ((destination->flags & kSurfaceMemoryless) == 0)
+        return false;
+    ErrorStringObject("Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture.", instanceID);
+    return true;
+}
+
+void RenderTexture::GrabActiveTargetInto(RenderSurfaceBase* destination, RenderSurfaceBase* depth, const RectInt& rect)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.GrabIntoRenderTexture(destination, depth, rect.x, rect.y, rect.width, rect.height);
+    ++device.GetFrameStats().draw.grabs;
 }
 
 void RenderTexture::SetGlobalTexture(FastPropertyName property, ShaderPropertySheet& sheet) const

@@ -160,6 +160,12 @@ public:
     // Grabs a part of the active target into this texture (made on demand);
     // false when nothing was grabbed.
     bool CopyFromActiveTarget(int x, int y, int width, int height);
+    // A memoryless destination cannot take grabbed pixels: logs the error
+    // (for the object) and answers true.
+    static bool RefuseMemorylessGrab(const RenderSurfaceBase* destination, int32_t instanceID);
+    // Copies the rectangle of the active target into the surfaces and counts
+    // one grab in the frame statistics.
+    static void GrabActiveTargetInto(RenderSurfaceBase* destination, RenderSurfaceBase* depth, const RectInt& rect);
     // Binds this texture to a texture property of the sheet, with scale
     // (1, 1) and offset (0, 0).
     void SetGlobalTexture(FastPropertyName property, ShaderPropertySheet& sheet) const;

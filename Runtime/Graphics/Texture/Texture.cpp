@@ -14,6 +14,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Graphics/Texture/TextureSheetView.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
 #include "Runtime/Threads/CappedSemaphore.h"
 #include "Runtime/Utilities/stl_allocator.h"
@@ -53,6 +56,24 @@ uint32_t PackUploadBits(int32_t value, int shift, int bits)
 {
     return (static_cast<uint32_t>(value) & ((1u << bits) - 1)) << shift;
 }
+
+// The device's frame-buffer inputs reach shaders through the global sheet;
+// nothing while graphics are not up.
+void SetGlobalShaderTextureForDevice(int32_t propertyID, Texture* texture, uint32_t)
+{
+    ShaderPropertySheet* sheet = GetGlobalShaderProperties();
+    if (sheet == nullptr)
+        return;
+    FastPropertyName name;
+    name.index = propertyID;
+    if (texture == nullptr)
+    {
+        sheet->SetTexture(TexturePropertyNames(name), nullptr);
+        return;
+    }
+    const TextureSheetView view(*texture);
+    sheet->SetTexture(TexturePropertyNames(name), &view);
+}
 } // namespace
 
 TextureServices& GetTextureServices()
@@ -80,6 +101,7 @@ void Texture::InitializeClass()
         s_TextureIdMap = new (AllocateMemory(sizeof(TextureIdMap), alignof(TextureIdMap), kMemTexture, 0, __FILE__, __LINE__)) TextureIdMap();
     GetGfxDeviceServices().reloadTextures = &ReloadTexturesForDevice;
     GetGfxDeviceServices().findTextureByID = &Texture::FindTextureByID;
+    GetGfxDeviceServices().setGlobalShaderTexture = &SetGlobalShaderTextureForDevice;
 }
 
 void Texture::CleanupClass()
@@ -89,6 +111,8 @@ void Texture::CleanupClass()
         services.reloadTextures = nullptr;
     if (services.findTextureByID == &Texture::FindTextureByID)
         services.findTextureByID = nullptr;
+    if (services.setGlobalShaderTexture == &SetGlobalShaderTextureForDevice)
+        services.setGlobalShaderTexture = nullptr;
     if (s_TextureIdMap == nullptr)
         return;
     s_TextureIdMap->~TextureIdMap();

@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/GraphicsHelper/ShaderStageParameters.h"
+#include "Runtime/Shaders/ShaderStageParameters.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Graphics/GraphicsHelper/ShaderStageParameters.h"
+#include "Runtime/Shaders/ShaderStageParameters.h"
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"

@@ -1,0 +1,51 @@
+#include "Runtime/Shaders/SharedMaterialData.h"
+
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+SharedMaterialData::SharedMaterialData(MemLabelId label)
+    : ThreadSharedObject<SharedMaterialData, SharedObjectDeleteReleaseOp<SharedMaterialData>>(label), properties(label),
+      disabledPassTags(label), tagOverrides(label)
+{
+}
+
+SharedMaterialData::SharedMaterialData(const SharedMaterialData& other, MemLabelId label)
+    : ThreadSharedObject<SharedMaterialData, SharedObjectDeleteReleaseOp<SharedMaterialData>>(label), shader(other.shader),
+      properties(other.properties, other.properties.GetMemoryLabel()), keywords(other.keywords), shadowCasterHash(other.shadowCasterHash),
+      stateHash(other.stateHash), flags(other.flags), ownerInstanceID(other.ownerInstanceID), disabledPassTags(label), tagOverrides(label)
+{
+    disabledPassTags.assign(other.disabledPassTags.begin(), other.disabledPassTags.end());
+    tagOverrides.assign(other.tagOverrides.begin(), other.tagOverrides.end());
+}
+
+SharedMaterialData::~SharedMaterialData() = default;
+
+SharedMaterialData* SharedMaterialData::Create(MemLabelId label)
+{
+    void* block = AllocateMemory(sizeof(SharedMaterialData), 8, label, kAllocateOptionNone, __FILE__, __LINE__);
+    return new (block) SharedMaterialData(label);
+}
+
+SharedMaterialData* SharedMaterialData::Clone() const
+{
+    const MemLabelId label = GetMemoryLabel();
+    void* block = AllocateMemory(sizeof(SharedMaterialData), 8, label, kAllocateOptionNone, __FILE__, __LINE__);
+    return new (block) SharedMaterialData(*this, label);
+}
+
+int32_t SharedMaterialData::ApplyPass(ShaderPassContext& context, Shader* shader, Prismal::Pass& pass, int32_t passIndex, GrabPassMap* grabMap,
+                                      Prismal::SubProgram** out, const Prismal::StateBlockOverride* stateOverride) const
+{
+    return pass.ApplyPass(static_cast<int32_t>(stateHash), &properties, context, shader, passIndex, grabMap, out, stateOverride);
+}
+
+int32_t SharedMaterialData::ApplyPassWithKeywords(ShaderPassContext& context, Shader* shader, Prismal::Pass& pass, int32_t passIndex,
+                                                  GrabPassMap* grabMap, Prismal::SubProgram** out,
+                                                  const Prismal::StateBlockOverride* stateOverride) const
+{
+    const PassContextKeywordScope scope(context, keywords);
+    return ApplyPass(context, shader, pass, passIndex, grabMap, out, stateOverride);
+}
