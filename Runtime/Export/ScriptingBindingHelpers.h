@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Component;
 class GameObject;
 
 // The engine operations that several internal calls share: making a game

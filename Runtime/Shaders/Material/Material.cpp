@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Texture/TextureSheetView.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/PassApplication.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -17,6 +18,10 @@ VELTO_IMPLEMENT_OBJECT_CLASS(Material, Material::kPersistentTypeID, "")
 
 namespace
 {
+// Built-in keyword indices of the instancing variants.
+constexpr int32_t kInstancingOnKeyword = 25;
+constexpr int32_t kProceduralInstancingOnKeyword = 26;
+
 const MaterialServices s_NoMaterialServices;
 const MaterialServices* s_MaterialServices = &s_NoMaterialServices;
 
@@ -236,6 +241,23 @@ void Material::UpdateStateHashes()
     Shader* shader = ResolveMaterialShader(m_Shader);
     if (shader == nullptr || (data.flags & SharedMaterialData::kPropertiesBuilt) == 0)
         return;
+    Prismal::IntShader* runtime = shader->GetParsedShader();
+    if (runtime == nullptr)
+        return;
+    const ShaderPropertySheet* global = GetGlobalShaderProperties();
+    int32_t shadowCasterIndex = 0;
+    if (Prismal::Pass* shadowCaster = Shader::FindShadowCasterPass(runtime, shadowCasterIndex))
+    {
+        ShaderKeywordSet keywords = data.keywords;
+        const bool instancing = GetMaterialServices().isInstancingSupported != nullptr && GetMaterialServices().isInstancingSupported();
+        if (instancing && data.HasFlag(SharedMaterialData::kInstancingVariantsEnabled) && shadowCaster->HasInstancingVariant())
+            keywords.Enable(kInstancingOnKeyword);
+        else if (instancing && shadowCaster->HasProceduralInstancingVariant())
+            keywords.Enable(kProceduralInstancingOnKeyword);
+        data.shadowCasterHash = shadowCaster->ComputeProgramValuesHash(shader, keywords, data.properties);
+    }
+    data.stateHash = ComputeStatePropertyHash(runtime->GetStatePropertyNames(), &data.properties, global);
+    runtime->CreateStateBlocksForKey(static_cast<int32_t>(data.stateHash), &data.properties, global);
 }
 
 void Material::MarkStateDirty()
@@ -586,6 +608,34 @@ SharedMaterialData* Material::AcquireSharedMaterialData() const
         return nullptr;
     m_SharedMaterialData->AddRef();
     return m_SharedMaterialData;
+}
+
+// Passes
+
+uint32_t Material::SetPass(int32_t passIndex, ShaderPassContext& passContext, int32_t subShaderIndex)
+{
+    Shader* shader = GetShader();
+    Prismal::IntShader* runtime = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    // Scripts reach this with indices of their own: one outside the shader
+    // would read past its lists.
+    if (runtime == nullptr || subShaderIndex < 0 || subShaderIndex >= runtime->GetSubShaderCount() || passIndex < 0 ||
+        passIndex >= runtime->GetSubShader(subShaderIndex).GetPassCount())
+    {
+        ErrorStringObject(
+            Format("Material '%s': pass %d of subshader %d does not exist; nothing is drawn", GetName(), passIndex, subShaderIndex).c_str(),
+            GetInstanceID());
+        return 0xFFFFFFFFu;
+    }
+    return SetPassDirect(runtime->GetSubShader(subShaderIndex).GetPass(passIndex), passContext, shader, passIndex);
+}
+
+uint32_t Material::SetPassDirect(Prismal::Pass& pass, ShaderPassContext& passContext, Shader* shader, int32_t passIndex)
+{
+    BuildIfNeeded();
+    EnsureSharedMaterialData();
+    if ((m_SharedMaterialData->flags & SharedMaterialData::kStateDirty) != 0)
+        UpdateStateHashes();
+    return static_cast<uint32_t>(m_SharedMaterialData->ApplyPassWithKeywords(passContext, shader, pass, passIndex, nullptr, nullptr, nullptr));
 }
 
 // Object life

@@ -53,6 +53,11 @@ public:
     PPtr<Shader> GetShaderPPtr() const { return m_Shader; }
     void SetShader(Shader* shader);
     int32_t GetPassCount() const;
+    // Applies the pass with the material's keywords added to the context's
+    // for the call. Answers the vertex channel mask; 0xFFFFFFFF (draw
+    // nothing, no device state set) when the pass or subshader does not exist.
+    uint32_t SetPass(int32_t passIndex, ShaderPassContext& passContext, int32_t subShaderIndex = 0);
+    uint32_t SetPassDirect(Prismal::Pass& pass, ShaderPassContext& passContext, Shader* shader, int32_t passIndex);
 
     // Properties.
     void SetFloat(FastPropertyName name, float value);
