@@ -60,8 +60,10 @@ struct ScriptComponentAddRules
                                       ComponentAddList& pending, core::string* error) = nullptr;
     // False when the component no longer exists afterwards.
     bool (*setScript)(Component& component, const managed::Class* scriptClass) = nullptr;
-    // The script class of that class name, or null.
-    const managed::Class* (*findScriptClassByName)(const char* className) = nullptr;
+    // True when a script asset of that class name ("Namespace.Class" or the
+    // bare class name) exists, with its class; a script whose class cannot be
+    // used gives null and its refusal in error.
+    bool (*findScriptClassByName)(const char* className, const managed::Class** scriptClass, core::string* error) = nullptr;
     // True when the component's managed class is the class or derives from it.
     bool (*componentMatchesClass)(Component& component, const managed::Class* klass) = nullptr;
     // The name of a script host's script class ("" when none), for messages.

@@ -209,8 +209,9 @@ Component* AddComponentByName(GameObject& gameObject, const char* className, cor
     if (type != nullptr && type->IsDerivedFrom(TypeOf<Component>()))
         return AddComponent(gameObject, type, nullptr, error);
     const ScriptComponentAddRules& scriptRules = GetScriptComponentAddRules();
-    if (const managed::Class* scriptClass = scriptRules.findScriptClassByName != nullptr ? scriptRules.findScriptClassByName(name) : nullptr)
-        return AddComponent(gameObject, TypeOf<MonoBehaviour>(), scriptClass, error);
+    const managed::Class* scriptClass = nullptr;
+    if (scriptRules.findScriptClassByName != nullptr && scriptRules.findScriptClassByName(name, &scriptClass, error))
+        return scriptClass != nullptr ? AddComponent(gameObject, TypeOf<MonoBehaviour>(), scriptClass, error) : nullptr;
     if (error != nullptr)
         *error = type != nullptr ? Format("Can't add component because '%s' is not derived from Component.", name)
                                  : Format("Can't add component because class '%s' doesn't exist!", name);

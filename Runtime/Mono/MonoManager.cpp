@@ -362,42 +362,6 @@ ScriptingImage MonoManager::GetAssemblyImage(int index) const
     return index >= 0 && static_cast<size_t>(index) < m_AssemblyImages.size() ? m_AssemblyImages[index] : nullptr;
 }
 
-void MonoManager::AddScript(InstanceID script)
-{
-    auto position = std::lower_bound(m_Scripts.begin(), m_Scripts.end(), script);
-    if (position != m_Scripts.end() && *position == script)
-        return;
-    m_Scripts.insert(position, script);
-}
-
-MonoScript* MonoManager::FindScriptByClass(ScriptingClass klass) const
-{
-    for (InstanceID id : m_Scripts)
-    {
-        MonoScript* script = PPtr<MonoScript>::FromInstanceID(id).Get();
-        if (script != nullptr && script->GetScriptCacheClass() == klass)
-            return script;
-    }
-    return nullptr;
-}
-
-MonoScript* MonoManager::FindScriptByName(const core::string& name) const
-{
-    const size_t dot = name.rfind('.');
-    const bool qualified = dot != core::string::npos;
-    const core::string nameSpace = qualified ? core::string(name.c_str(), dot) : core::string();
-    const core::string className = qualified ? core::string(name.c_str() + dot + 1) : name;
-    for (InstanceID id : m_Scripts)
-    {
-        MonoScript* script = PPtr<MonoScript>::FromInstanceID(id).Get();
-        if (script == nullptr || script->GetScriptClassName() != className)
-            continue;
-        if (!qualified || script->GetNameSpace() == nameSpace)
-            return script;
-    }
-    return nullptr;
-}
-
 void MonoManager::ResolveScripts()
 {
     if (GetAssemblyCount() == 0)

@@ -69,15 +69,6 @@ public:
     const dynamic_array<core::string>& GetAssemblyNames() const { return m_AssemblyNames; }
     const dynamic_array<int32_t>& GetAssemblyTypes() const { return m_AssemblyTypes; }
 
-    // Keeps "m_Scripts" sorted; an id already listed is not added again.
-    void AddScript(InstanceID script);
-    const dynamic_array<InstanceID>& GetScripts() const { return m_Scripts; }
-    // The first listed script (skipping ids that no longer resolve) whose
-    // cache is of the class; null at the end.
-    MonoScript* FindScriptByClass(ScriptingClass klass) const;
-    // "Namespace.Class" splits at its last '.', and both parts must match; a
-    // name without '.' matches the class name in any namespace.
-    MonoScript* FindScriptByName(const core::string& name) const;
     // Resolves the class of every listed script, loading the ones not in
     // memory yet: the persistent manager awakens the scripts it reads
     // without resolving them, so the player runs this once the assemblies

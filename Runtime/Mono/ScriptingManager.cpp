@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Threads/Semaphore.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -140,6 +142,42 @@ core::string ScriptingManager::GetAssemblyName(size_t index) const
     if (index >= m_AssemblyNames.size() || index >= m_AssemblyImages.size() || m_AssemblyImages[index] == nullptr)
         return core::string();
     return m_AssemblyNames[index];
+}
+
+void ScriptingManager::AddScript(InstanceID script)
+{
+    auto position = std::lower_bound(m_Scripts.begin(), m_Scripts.end(), script);
+    if (position != m_Scripts.end() && *position == script)
+        return;
+    m_Scripts.insert(position, script);
+}
+
+MonoScript* ScriptingManager::FindScriptByClass(ScriptingClass klass) const
+{
+    for (InstanceID id : m_Scripts)
+    {
+        MonoScript* script = PPtr<MonoScript>::FromInstanceID(id).Get();
+        if (script != nullptr && script->GetScriptCacheClass() == klass)
+            return script;
+    }
+    return nullptr;
+}
+
+MonoScript* ScriptingManager::FindScriptByName(const core::string& name) const
+{
+    const size_t dot = name.rfind('.');
+    const bool qualified = dot != core::string::npos;
+    const core::string nameSpace = qualified ? core::string(name.c_str(), dot) : core::string();
+    const core::string className = qualified ? core::string(name.c_str() + dot + 1) : name;
+    for (InstanceID id : m_Scripts)
+    {
+        MonoScript* script = PPtr<MonoScript>::FromInstanceID(id).Get();
+        if (script == nullptr || script->GetScriptClassName() != className)
+            continue;
+        if (!qualified || script->GetNameSpace() == nameSpace)
+            return script;
+    }
+    return nullptr;
 }
 
 ScriptingManager* GetScriptingManager()

@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/stl_allocator.h"
 
+class MonoScript;
 class MonoScriptCache;
 
 // What the scripting bridge knows of the loaded managed code (manager slot
@@ -48,6 +49,16 @@ public:
     // Drops the entry and its reference, unless someone else still holds the
     // cache.
     void ReleaseScriptCacheEntry(uintptr_t key);
+
+    // Keeps "m_Scripts" sorted; an id already listed is not added again.
+    void AddScript(InstanceID script);
+    const dynamic_array<InstanceID>& GetScripts() const { return m_Scripts; }
+    // The first listed script (skipping ids that no longer resolve) whose
+    // cache is of the class; null at the end.
+    MonoScript* FindScriptByClass(ScriptingClass klass) const;
+    // "Namespace.Class" splits at its last '.', and both parts must match; a
+    // name without '.' matches the class name in any namespace.
+    MonoScript* FindScriptByName(const core::string& name) const;
 
     // The assembly's file name; "" past the end or for an assembly not loaded.
     core::string GetAssemblyName(size_t index) const;

@@ -469,7 +469,8 @@ void Assert::Describe(managed::ClassBuilder<Assert>& d)
     d.Name("VeltoEngine", "Assert", "VeltoEngine.CoreModule.dll").Flags(kTypeAbstract | kTypeSealed);
     d.StaticField("throwOnFailure", &AssertStatics::throwOnFailure, kFieldPublic);
     d.Method<&Assert::Fail>("Fail", kMethodPrivate | kMethodStatic).Params({"message", "userMessage"});
-    d.Method<&Assert::AreEqual>("AreEqual", kStatic).Params({"expected", "actual", "message"});
+    d.Method<void(VeltoEngine::Object*, VeltoEngine::Object*, managed::String*), &Assert::AreEqual>("AreEqual", kStatic)
+        .Params({"expected", "actual", "message"});
     d.Method<&Assert::AreEqualInt>("AreEqual", kStatic).Params({"expected", "actual"});
 }
 MANAGED_CLASS_DEFINE(Assert)
@@ -504,20 +505,19 @@ void Assert::Fail(managed::String* message, managed::String* userMessage)
 
 void Assert::AreEqual(VeltoEngine::Object* expected, VeltoEngine::Object* actual, managed::String* message)
 {
-    if (!VeltoEngine::Object::op_Inequality(actual, expected))
-        return;
+    if (VeltoEngine::Object::op_Inequality(actual, expected))
+        FailEquality(actual, expected, message);
+}
+
+void Assert::FailEquality(managed::Object* actual, managed::Object* expected, managed::String* message)
+{
     Ref<managed::String> failure = AssertionMessages::GetEqualityMessage(actual, expected, true);
     Fail(failure.Get(), message);
 }
 
 void Assert::AreEqualInt(int32_t expected, int32_t actual)
 {
-    if (expected == actual)
-        return;
-    Ref<managed::Object> boxedActual = managed::Box(actual);
-    Ref<managed::Object> boxedExpected = managed::Box(expected);
-    Ref<managed::String> failure = AssertionMessages::GetEqualityMessage(boxedActual.Get(), boxedExpected.Get(), true);
-    Fail(failure.Get(), nullptr);
+    AreEqual<int32_t>(expected, actual, nullptr);
 }
 
 void AssertionMessages::Describe(managed::ClassBuilder<AssertionMessages>& d)

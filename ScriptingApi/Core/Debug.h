@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ClassLibrary/AppDomain.h"
+#include "Host/ManagedRuntime/ClassLibrary/Comparers.h"
+#include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/ClassLibrary/TextWriter.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Interface.h"
@@ -11,6 +14,7 @@
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/Vector.h"
 
 // Managed logging: the Debug helpers over one default logger that filters by
@@ -232,6 +236,16 @@ public:
     static void Fail(managed::String* message, managed::String* userMessage);
     static void AreEqual(VeltoEngine::Object* expected, VeltoEngine::Object* actual, managed::String* message);
     static void AreEqualInt(int32_t expected, int32_t actual);
+    // The generic forms, T a value type or a Ref. Engine objects (a Ref to
+    // VeltoEngine.Object or a class derived from it) compare with engine
+    // equality, so a destroyed object equals null; other values through the
+    // comparer (T's default one in the three-argument form), asked with
+    // (actual, expected). A null comparer raises
+    // System.NullReferenceException.
+    template <class T> static void AreEqual(const T& expected, const T& actual, managed::String* message);
+    template <class T>
+    static void AreEqual(const T& expected, const T& actual, managed::String* message,
+                         managed::Collections::Generic::IEqualityComparer<T>* comparer);
 
     static bool get_throwOnFailure();
     static void set_throwOnFailure(bool value);
@@ -240,7 +254,40 @@ public:
 
 private:
     Assert() = default;
+
+    template <class T> struct IsEngineObjectRef : std::false_type
+    {
+    };
+    template <class U> struct IsEngineObjectRef<managed::Ref<U>> : std::bool_constant<std::is_base_of_v<VeltoEngine::Object, U>>
+    {
+    };
+    static void FailEquality(managed::Object* actual, managed::Object* expected, managed::String* message);
 };
+
+template <class T> void Assert::AreEqual(const T& expected, const T& actual, managed::String* message)
+{
+    if constexpr (IsEngineObjectRef<T>::value)
+        Assert::AreEqual(static_cast<VeltoEngine::Object*>(expected.Get()), static_cast<VeltoEngine::Object*>(actual.Get()), message);
+    else if (!managed::Collections::Generic::DefaultEqualityComparer<T>::Equals(actual, expected))
+        FailEquality(managed::Collections::Generic::ElementAsObject(actual).Get(), managed::Collections::Generic::ElementAsObject(expected).Get(),
+                     message);
+}
+
+template <class T>
+void Assert::AreEqual(const T& expected, const T& actual, managed::String* message,
+                      managed::Collections::Generic::IEqualityComparer<T>* comparer)
+{
+    if constexpr (IsEngineObjectRef<T>::value)
+        Assert::AreEqual(static_cast<VeltoEngine::Object*>(expected.Get()), static_cast<VeltoEngine::Object*>(actual.Get()), message);
+    else
+    {
+        if (comparer == nullptr)
+            managed::RaiseNullReferenceException();
+        if (!comparer->EqualValues(actual, expected))
+            FailEquality(managed::Collections::Generic::ElementAsObject(actual).Get(),
+                         managed::Collections::Generic::ElementAsObject(expected).Get(), message);
+    }
+}
 
 class AssertStatics final : public managed::Object
 {

@@ -71,12 +71,12 @@ void Component::Describe(managed::ClassBuilder<Component>& d)
     d.Method<&Component::get_gameObject>("get_gameObject");
     d.Method<&Component::GetComponentByType>("GetComponent").Params({"type"});
     d.Method<&Component::GetComponentFastPath>("GetComponentFastPath", kMethodAssembly).Params({"type", "oneFurtherThanResultValue"});
-    d.Method<&Component::GetComponent>("GetComponent").Params({"type"});
-    d.Method<&Component::GetComponentInChildren>("GetComponentInChildren").Params({"t", "includeInactive"});
-    d.Method<&Component::GetComponentsInChildren>("GetComponentsInChildren").Params({"t"});
-    d.Method<&Component::GetComponentInParent>("GetComponentInParent").Params({"t"});
+    d.Method<Ref<Component>(String*), &Component::GetComponent>("GetComponent").Params({"type"});
+    d.Method<Ref<Component>(Type*, bool), &Component::GetComponentInChildren>("GetComponentInChildren").Params({"t", "includeInactive"});
+    d.Method<Ref<ComponentArray>(Type*), &Component::GetComponentsInChildren>("GetComponentsInChildren").Params({"t"});
+    d.Method<Ref<Component>(Type*), &Component::GetComponentInParent>("GetComponentInParent").Params({"t"});
     d.Method<&Component::GetComponentsForListInternal>("GetComponentsForListInternal", kMethodPrivate).Params({"searchType", "resultList"});
-    d.Method<&Component::GetComponents>("GetComponents").Params({"type", "results"});
+    d.Method<void(Type*, ComponentList*), &Component::GetComponents>("GetComponents").Params({"type", "results"});
     d.Method<&Component::get_tag>("get_tag");
     d.Method<&Component::SendMessage>("SendMessage").Params({"methodName", "value", "options"});
 }
@@ -178,12 +178,12 @@ void GameObject::Describe(managed::ClassBuilder<GameObject>& d)
     d.Method<Ref<GameObject>(String*), &GameObject::Create>("Create", kMethodPublic | kMethodStatic).Params({"name"});
     d.Method<Ref<GameObject>(String*, Array<Ref<Type>>*), &GameObject::Create>("Create", kMethodPublic | kMethodStatic)
         .Params({"name", "components"});
-    d.Method<&GameObject::AddComponent>("AddComponent").Params({"componentType"});
-    d.Method<&GameObject::GetComponent>("GetComponent").Params({"type"});
+    d.Method<Ref<Component>(Type*), &GameObject::AddComponent>("AddComponent").Params({"componentType"});
+    d.Method<Ref<Component>(Type*), &GameObject::GetComponent>("GetComponent").Params({"type"});
     d.Method<&GameObject::GetComponentFastPath>("GetComponentFastPath", kMethodAssembly).Params({"type", "oneFurtherThanResultValue"});
     d.Method<&GameObject::GetComponentByTypeName>("GetComponentByName", kMethodAssembly).Params({"type"});
-    d.Method<&GameObject::GetComponentInChildren>("GetComponentInChildren").Params({"type", "includeInactive"});
-    d.Method<&GameObject::GetComponentsInChildren>("GetComponentsInChildren").Params({"type", "includeInactive"});
+    d.Method<Ref<Component>(Type*, bool), &GameObject::GetComponentInChildren>("GetComponentInChildren").Params({"type", "includeInactive"});
+    d.Method<Ref<ComponentArray>(Type*, bool), &GameObject::GetComponentsInChildren>("GetComponentsInChildren").Params({"type", "includeInactive"});
     d.Method<&GameObject::GetComponentInParent>("GetComponentInParent").Params({"type"});
     d.Method<&GameObject::GetComponentsInternal>("GetComponentsInternal", kMethodPrivate)
         .Params({"type", "useSearchTypeAsArrayReturnType", "recursive", "includeInactive", "reverse", "resultList"});

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Enumerator.h"
+#include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/ScriptableObject.h"
 
@@ -44,6 +47,23 @@ public:
     void GetComponents(managed::Type* type, ComponentList* results);
     managed::Ref<managed::String> get_tag();
     void SendMessage(managed::String* methodName, managed::Object* value, SendMessageOptions options);
+
+    // The generic forms. GetComponent<T> answers through the result slot;
+    // GetComponents<T>(list), GetComponentInChildren<T>() and
+    // GetComponentInParent<T>() ask for this component's own queries; the
+    // others are the game object's forms of the same name (include inactive
+    // false where they take no flag). A component without a game object
+    // raises System.NullReferenceException in every one.
+    template <class T> managed::Ref<T> GetComponent();
+    template <class T> void GetComponents(ListOf<T>* results);
+    template <class T> managed::Ref<T> GetComponentInChildren();
+    template <class T> managed::Ref<T> GetComponentInParent();
+    template <class T> managed::Ref<ArrayOf<T>> GetComponents();
+    template <class T> managed::Ref<ArrayOf<T>> GetComponentsInChildren(bool includeInactive);
+    template <class T> managed::Ref<ArrayOf<T>> GetComponentsInChildren();
+    template <class T> void GetComponentsInChildren(bool includeInactive, ListOf<T>* results);
+    template <class T> void GetComponentsInChildren(ListOf<T>* results);
+    template <class T> void GetComponentsInParent(bool includeInactive, ListOf<T>* results);
 };
 
 class Behaviour : public Component
@@ -136,7 +156,130 @@ public:
     void BroadcastMessage(managed::String* methodName, managed::Object* parameter, SendMessageOptions options);
     void BroadcastMessageByName(managed::String* methodName) { BroadcastMessage(methodName, nullptr, SendMessageOptions::RequireReceiver); }
     static managed::Ref<GameObject> Find(managed::String* name);
+
+    // The generic forms over the non-generic queries (the flags passed to
+    // GetComponentsInternal: typed result, recursive, include inactive,
+    // parents). GetComponent<T> answers through the result slot: nothing is
+    // cast and nothing allocated there. The array forms answer T arrays; the
+    // list forms fill the caller's list. AddComponent<T> answers null when
+    // the engine refused.
+    template <class T> managed::Ref<T> GetComponent();
+    template <class T> managed::Ref<T> GetComponentInChildren(bool includeInactive);
+    template <class T> managed::Ref<T> GetComponentInChildren();
+    template <class T> managed::Ref<ArrayOf<T>> GetComponents();
+    template <class T> managed::Ref<ArrayOf<T>> GetComponentsInChildren(bool includeInactive);
+    template <class T> managed::Ref<ArrayOf<T>> GetComponentsInChildren();
+    template <class T> void GetComponents(ListOf<T>* results);
+    template <class T> void GetComponentsInChildren(bool includeInactive, ListOf<T>* results);
+    template <class T> void GetComponentsInParent(bool includeInactive, ListOf<T>* results);
+    template <class T> managed::Ref<T> AddComponent();
 };
+
+template <class T> managed::Ref<T> GameObject::GetComponent()
+{
+    static_assert(offsetof(ComponentResultSlot<T>, end) == sizeof(void*), "the result is the word before the given address");
+    ComponentResultSlot<T> slot;
+    GetComponentFastPath(TypeObjectOf<T>().Get(), slot.EndAddress());
+    return std::move(slot.result);
+}
+
+template <class T> managed::Ref<T> GameObject::GetComponentInChildren(bool includeInactive)
+{
+    return ResultCast<T>(GetComponentInChildren(TypeObjectOf<T>().Get(), includeInactive));
+}
+
+template <class T> managed::Ref<T> GameObject::GetComponentInChildren()
+{
+    return GetComponentInChildren<T>(false);
+}
+
+template <class T> managed::Ref<ArrayOf<T>> GameObject::GetComponents()
+{
+    return ResultCast<ArrayOf<T>>(GetComponentsInternal(TypeObjectOf<T>().Get(), true, false, true, false, nullptr));
+}
+
+template <class T> managed::Ref<ArrayOf<T>> GameObject::GetComponentsInChildren(bool includeInactive)
+{
+    return ResultCast<ArrayOf<T>>(GetComponentsInternal(TypeObjectOf<T>().Get(), true, true, includeInactive, false, nullptr));
+}
+
+template <class T> managed::Ref<ArrayOf<T>> GameObject::GetComponentsInChildren()
+{
+    return GetComponentsInChildren<T>(false);
+}
+
+template <class T> void GameObject::GetComponents(ListOf<T>* results)
+{
+    GetComponentsInternal(TypeObjectOf<T>().Get(), false, false, true, false, results);
+}
+
+template <class T> void GameObject::GetComponentsInChildren(bool includeInactive, ListOf<T>* results)
+{
+    GetComponentsInternal(TypeObjectOf<T>().Get(), true, true, includeInactive, false, results);
+}
+
+template <class T> void GameObject::GetComponentsInParent(bool includeInactive, ListOf<T>* results)
+{
+    GetComponentsInternal(TypeObjectOf<T>().Get(), true, true, includeInactive, true, results);
+}
+
+template <class T> managed::Ref<T> GameObject::AddComponent()
+{
+    return ResultAs<T>(AddComponent(TypeObjectOf<T>().Get()));
+}
+
+template <class T> managed::Ref<T> Component::GetComponent()
+{
+    static_assert(offsetof(ComponentResultSlot<T>, end) == sizeof(void*), "the result is the word before the given address");
+    ComponentResultSlot<T> slot;
+    GetComponentFastPath(TypeObjectOf<T>().Get(), slot.EndAddress());
+    return std::move(slot.result);
+}
+
+template <class T> void Component::GetComponents(ListOf<T>* results)
+{
+    GetComponentsForListInternal(TypeObjectOf<T>().Get(), results);
+}
+
+template <class T> managed::Ref<T> Component::GetComponentInChildren()
+{
+    return ResultCast<T>(GetComponentInChildren(TypeObjectOf<T>().Get(), false));
+}
+
+template <class T> managed::Ref<T> Component::GetComponentInParent()
+{
+    return ResultCast<T>(GetComponentInParent(TypeObjectOf<T>().Get()));
+}
+
+template <class T> managed::Ref<ArrayOf<T>> Component::GetComponents()
+{
+    return get_gameObject()->template GetComponents<T>();
+}
+
+template <class T> managed::Ref<ArrayOf<T>> Component::GetComponentsInChildren(bool includeInactive)
+{
+    return get_gameObject()->template GetComponentsInChildren<T>(includeInactive);
+}
+
+template <class T> managed::Ref<ArrayOf<T>> Component::GetComponentsInChildren()
+{
+    return get_gameObject()->template GetComponentsInChildren<T>(false);
+}
+
+template <class T> void Component::GetComponentsInChildren(bool includeInactive, ListOf<T>* results)
+{
+    get_gameObject()->template GetComponentsInChildren<T>(includeInactive, results);
+}
+
+template <class T> void Component::GetComponentsInChildren(ListOf<T>* results)
+{
+    get_gameObject()->template GetComponentsInChildren<T>(false, results);
+}
+
+template <class T> void Component::GetComponentsInParent(bool includeInactive, ListOf<T>* results)
+{
+    get_gameObject()->template GetComponentsInParent<T>(includeInactive, results);
+}
 } // namespace VeltoEngine
 
 MANAGED_ENUM(VeltoEngine::SendMessageOptions)

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/EngineClasses.h"
@@ -62,7 +64,7 @@ void Object::Describe(managed::ClassBuilder<Object>& d)
     d.Method<&Object::DestroyImmediate>("DestroyImmediate", kMethodPublic | kMethodStatic).Params({"obj", "allowDestroyingAssets"});
     d.Method<&Object::DestroyImmediateNoAssets>("DestroyImmediate", kMethodPublic | kMethodStatic).Params({"obj"});
     d.Method<&Object::DontDestroyOnLoad>("DontDestroyOnLoad", kMethodPublic | kMethodStatic).Params({"target"});
-    d.Method<&Object::FindObjectsOfType>("FindObjectsOfType", kMethodPublic | kMethodStatic).Params({"type"});
+    d.Method<Ref<managed::ArrayBase>(managed::Type*), &Object::FindObjectsOfType>("FindObjectsOfType", kMethodPublic | kMethodStatic).Params({"type"});
     d.Method<&Object::FindObjectFromInstanceID>("FindObjectFromInstanceID", kMethodAssembly | kMethodStatic).Params({"instanceID"});
     d.Method<&Object::Internal_CloneSingle>("Internal_CloneSingle", kMethodPrivate | kMethodStatic).Params({"data"});
     d.Method<&Object::Internal_InstantiateSingle>("Internal_InstantiateSingle", kMethodPrivate | kMethodStatic).Params({"data", "pos", "rot"});
@@ -184,6 +186,12 @@ void Object::CheckNullArgument(managed::Object* argument, managed::String* messa
 void Object::CheckInstantiateSource(managed::Object* source)
 {
     CheckNullArgument(source, managed::String::Create("The object to instantiate is null.").Get());
+}
+
+void Object::CheckObjectArray(managed::ArrayBase* objects, const managed::Class* castTo)
+{
+    if (objects->GetElementClass()->IsValueType())
+        managed::RaiseInvalidCastException(objects->GetClass(), castTo);
 }
 
 void Object::RaiseCloneMissing()

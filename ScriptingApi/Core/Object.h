@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Host/ManagedRuntime/Type.h"
+#include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/Core/ValueTypes.h"
 
 namespace VeltoEngine
@@ -68,12 +69,20 @@ public:
     static void CheckNullArgument(managed::Object* argument, managed::String* message);
     static managed::Ref<Object> Instantiate(Object* source, Vector3 position, Quaternion rotation);
     template <class T> static managed::Ref<T> Instantiate(T* source);
+    template <class T> static managed::Ref<T> Instantiate(T* source, Vector3 position, Quaternion rotation);
+    template <class T> static managed::Ref<ArrayOf<T>> FindObjectsOfType();
+    // A new T array of the same length, each object cast to T (nulls kept);
+    // null for null.
+    template <class T> static managed::Ref<ArrayOf<T>> CastObjectArray(managed::ArrayBase* objects);
 
 private:
     void* m_CachedPtr = nullptr;
 
     static void CheckInstantiateSource(managed::Object* source);
     [[noreturn]] static void RaiseCloneMissing();
+    // System.InvalidCastException to T[] when the array holds values, not
+    // objects.
+    static void CheckObjectArray(managed::ArrayBase* objects, const managed::Class* castTo);
 };
 
 // The engine reads and writes m_CachedPtr 16 bytes into the shell: it is the
@@ -84,11 +93,34 @@ template <class T> managed::Ref<T> Object::Instantiate(T* source)
 {
     CheckInstantiateSource(source);
     managed::Ref<Object> clone = Internal_CloneSingle(source);
-    if (clone && !managed::IsInstanceOf<T>(clone.Get()))
-        managed::RaiseInvalidCastException(clone->GetClass(), managed::ClassOf<T>::Get());
+    managed::Ref<T> typed = ResultCast<T>(clone);
     if (!op_Implicit(clone.Get()))
         RaiseCloneMissing();
-    return managed::As<T>(clone.Get());
+    return typed;
+}
+
+template <class T> managed::Ref<T> Object::Instantiate(T* source, Vector3 position, Quaternion rotation)
+{
+    // Through the base so that the non-generic member is the one called.
+    return ResultCast<T>(Instantiate(static_cast<Object*>(source), position, rotation));
+}
+
+template <class T> managed::Ref<ArrayOf<T>> Object::FindObjectsOfType()
+{
+    managed::Ref<managed::ArrayBase> found = FindObjectsOfType(TypeObjectOf<T>().Get());
+    return CastObjectArray<T>(found.Get());
+}
+
+template <class T> managed::Ref<ArrayOf<T>> Object::CastObjectArray(managed::ArrayBase* objects)
+{
+    if (objects == nullptr)
+        return nullptr;
+    CheckObjectArray(objects, managed::ClassOf<ArrayOf<T>>::Get());
+    const int32_t length = objects->GetLength();
+    managed::Ref<ArrayOf<T>> typed = managed::NewArray<managed::Ref<T>>(length);
+    for (int32_t i = 0; i < length; ++i)
+        (*typed)[i] = ResultCast<T>(objects->GetReference(i));
+    return typed;
 }
 
 // The statics of VeltoEngine.Object.

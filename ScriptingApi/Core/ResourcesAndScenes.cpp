@@ -49,7 +49,7 @@ void Resources::Describe(managed::ClassBuilder<Resources>& d)
     d.Method<&Resources::LoadByPath>("Load", kMethodPublic | kMethodStatic).Params({"path"});
     d.Method<&Resources::Load>("Load", kMethodPublic | kMethodStatic).Params({"path", "systemTypeInstance"});
     d.Method<&Resources::LoadAll>("LoadAll", kMethodPublic | kMethodStatic).Params({"path", "systemTypeInstance"});
-    d.Method<&Resources::GetBuiltinResource>("GetBuiltinResource", kMethodPublic | kMethodStatic).Params({"type", "path"});
+    d.Method<Ref<VeltoEngine::Object>(Type*, String*), &Resources::GetBuiltinResource>("GetBuiltinResource", kMethodPublic | kMethodStatic).Params({"type", "path"});
     d.Method<&Resources::UnloadAsset>("UnloadAsset", kMethodPublic | kMethodStatic).Params({"assetToUnload"});
     d.Method<&Resources::UnloadUnusedAssets>("UnloadUnusedAssets", kMethodPublic | kMethodStatic);
 }
@@ -116,12 +116,18 @@ void NoAllocHelpers::Describe(managed::ClassBuilder<NoAllocHelpers>& d)
     using namespace managed;
     d.Name("VeltoEngine", "NoAllocHelpers", "VeltoEngine.CoreModule.dll").Flags(kTypeSealed);
     d.Method<&NoAllocHelpers::ExtractArrayFromList>("ExtractArrayFromList", kMethodAssembly | kMethodStatic).Params({"list"});
+    d.Method<int32_t(ArrayBase*), &NoAllocHelpers::SafeLength>("SafeLength", kMethodPublic | kMethodStatic).Params({"values"});
 }
 MANAGED_CLASS_DEFINE(NoAllocHelpers)
 
 Ref<managed::ArrayBase> NoAllocHelpers::ExtractArrayFromList(managed::Object* list)
 {
     return s_NoAllocHelpersExtractArrayFromList(list);
+}
+
+int32_t NoAllocHelpers::SafeLength(managed::ArrayBase* values)
+{
+    return values != nullptr ? values->GetLength() : 0;
 }
 
 void Keyframe::Describe(managed::ClassBuilder<Keyframe>& d)

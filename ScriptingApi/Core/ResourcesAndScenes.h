@@ -7,6 +7,8 @@
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Host/ManagedRuntime/Type.h"
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
+#include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 
@@ -24,6 +26,7 @@ public:
     static managed::Ref<managed::Array<managed::Ref<VeltoEngine::Object>>> LoadAll(managed::String* path,
                                                                                    managed::Type* systemTypeInstance);
     static managed::Ref<VeltoEngine::Object> GetBuiltinResource(managed::Type* type, managed::String* path);
+    template <class T> static managed::Ref<T> GetBuiltinResource(managed::String* path);
     static void UnloadAsset(VeltoEngine::Object* assetToUnload);
     static managed::Ref<AsyncOperation> UnloadUnusedAssets();
 };
@@ -38,13 +41,25 @@ public:
     managed::Ref<managed::String> ToString() override { return get_text(); }
 };
 
-// The array a List<T> keeps its items in, without a copy.
+template <class T> managed::Ref<T> Resources::GetBuiltinResource(managed::String* path)
+{
+    return ResultCast<T>(GetBuiltinResource(TypeObjectOf<T>().Get(), path));
+}
+
+// The array a List<T> keeps its items in, without a copy, and lengths that
+// take null.
 class NoAllocHelpers final : public managed::Object
 {
     MANAGED_CLASS(NoAllocHelpers, managed::Object)
 
 public:
     static managed::Ref<managed::ArrayBase> ExtractArrayFromList(managed::Object* list);
+    // 0 for null, else the array's length or the list's count.
+    static int32_t SafeLength(managed::ArrayBase* values);
+    template <class T> static int32_t SafeLength(managed::Collections::Generic::List<T>* values)
+    {
+        return values != nullptr ? values->GetCount() : 0;
+    }
 };
 
 // The key of a curve: the engine's key layout, so arrays copy as raw memory.

@@ -221,4 +221,13 @@ int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(managed::Type* klass)
             return attribute->text != nullptr ? static_cast<int32_t>(std::strtol(attribute->text, nullptr, 10)) : 0;
     return 0;
 }
+
+Ref<managed::Object> AttributeHelperEngine::FindAttributeOfClass(managed::Type* klass, const managed::Class* attributeClass)
+{
+    for (const managed::Class* c = ClassOfType(klass); c != nullptr; c = c->GetParent())
+        for (const managed::CustomAttribute& attribute : c->GetAttributes())
+            if (attribute.attributeClass->IsSubclassOf(attributeClass))
+                return attribute.attributeClass->CreateInstance();
+    return nullptr;
+}
 } // namespace VeltoEngine

@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Attributes.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/Type.h"
+#include "ScriptingApi/Core/Generics.h"
 
 // The attributes the engine reads from script classes, and
 // AttributeHelperEngine, through which it reads them. An attribute's
@@ -70,6 +71,18 @@ public:
     // The order of the first DefaultExecutionOrder of the class or its bases;
     // 0 without.
     static int32_t GetDefaultExecutionOrderFor(managed::Type* klass);
+
+    // The first attribute of the class (then of its bases) that is a T, as
+    // a new attribute object; null when there is none.
+    template <class T> static managed::Ref<T> FindAttributeOfType(managed::Type* klass)
+    {
+        return ResultCast<T>(FindAttributeOfClass(klass, managed::ClassOf<T>::Get()));
+    }
+
+private:
+    // Made with the attribute class's default form: its argument text stays
+    // in the metadata.
+    static managed::Ref<managed::Object> FindAttributeOfClass(managed::Type* klass, const managed::Class* attributeClass);
 };
 
 // The statics of AttributeHelperEngine: one instance of each argument-free

@@ -22,7 +22,7 @@ void ScriptableObject::Describe(managed::ClassBuilder<ScriptableObject>& d)
     using namespace managed;
     d.Name("VeltoEngine", "ScriptableObject", "VeltoEngine.CoreModule.dll").Serializable();
     d.Method<&ScriptableObject::Construct>(".ctor", kMethodPublic);
-    d.Method<&ScriptableObject::CreateInstance>("CreateInstance", kMethodPublic | kMethodStatic).Params({"type"});
+    d.Method<Ref<ScriptableObject>(managed::Type*), &ScriptableObject::CreateInstance>("CreateInstance", kMethodPublic | kMethodStatic).Params({"type"});
 }
 MANAGED_CLASS_DEFINE(ScriptableObject)
 

@@ -2,6 +2,7 @@
 
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/Type.h"
+#include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/Core/Object.h"
 
 namespace VeltoEngine
@@ -26,5 +27,11 @@ public:
     // A new, awoken scriptable object of the type; null when none was made
     // or when the type's class is no scriptable object.
     static managed::Ref<ScriptableObject> CreateInstance(managed::Type* type);
+    template <class T> static managed::Ref<T> CreateInstance();
 };
+
+template <class T> managed::Ref<T> ScriptableObject::CreateInstance()
+{
+    return ResultCast<T>(CreateInstance(TypeObjectOf<T>().Get()));
+}
 } // namespace VeltoEngine

@@ -49,6 +49,7 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<IFormatProvider>();
     corlib.Register<IFormattable>();
     corlib.Register<IComparable>();
+    corlib.Register(Collections::Generic::GetEqualityComparerDefinition());
     // Text, numbers and conversions.
     corlib.Register<StringComparison>();
     corlib.Register<StringBuilder>();

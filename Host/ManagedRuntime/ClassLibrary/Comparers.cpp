@@ -16,6 +16,11 @@ MANAGED_CLASS_DEFINE(IComparable)
 
 namespace managed::Collections::Generic
 {
+const Class* GetEqualityComparerDefinition()
+{
+    return DefineGenericClass("System.Collections.Generic", "IEqualityComparer`1", kCorlibFileName, 1);
+}
+
 namespace
 {
 template <class V> int32_t CompareBoxedAs(Object* a, Object* b)

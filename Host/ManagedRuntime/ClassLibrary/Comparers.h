@@ -27,6 +27,21 @@ public:
 
 namespace managed::Collections::Generic
 {
+const Class* GetEqualityComparerDefinition();
+
+// System.Collections.Generic.IEqualityComparer`1: whether two values are
+// equal, and a hash code that agrees with it. The C++ names (managed
+// "Equals" and "GetHashCode") keep apart from Object's own members in a
+// class that implements it.
+template <class T> class IEqualityComparer : public Interface
+{
+    MANAGED_INTERFACE(IEqualityComparer)
+
+public:
+    virtual bool EqualValues(const T& x, const T& y) = 0;
+    virtual int32_t GetValueHashCode(const T& value) = 0;
+};
+
 // What Comparer.Default does with two objects: the same object or two nulls
 // are equal and null comes first; strings compare as Strings::Compare, boxes
 // of one number, character, boolean or enum class by value, anything else
@@ -158,5 +173,23 @@ template <class T, class Compare> void SortElements(Ref<Array<T>> array, int32_t
     data = array->Data();
     for (int32_t i = 0; i < count; ++i)
         data[i] = from[i];
+}
+} // namespace managed::Collections::Generic
+
+#include "Host/ManagedRuntime/Describe.h"
+
+namespace managed::Collections::Generic
+{
+template <class T> const Class* IEqualityComparer<T>::StaticClass()
+{
+    static ClassSlot s_Slot;
+    return s_Slot.Get(&BuildClass<IEqualityComparer<T>>);
+}
+
+template <class T> void IEqualityComparer<T>::Describe(ClassBuilder<IEqualityComparer<T>>& d)
+{
+    d.GenericInstanceOf(GetEqualityComparerDefinition(), {ClassOf<T>::Get()});
+    d.template Method<&IEqualityComparer::EqualValues>("Equals", kMethodPublic | kMethodVirtual | kMethodAbstract).Params({"x", "y"});
+    d.template Method<&IEqualityComparer::GetValueHashCode>("GetHashCode", kMethodPublic | kMethodVirtual | kMethodAbstract).Params({"obj"});
 }
 } // namespace managed::Collections::Generic

@@ -96,6 +96,20 @@ TEST_F(ProfilerPluginInterface, FourMarkerCallbacksAndRemovingAnUnknownOneSuccee
               (std::vector<std::string>{"1:ProfilerPluginTests.Fresh", "2:ProfilerPluginTests.Fresh", "4:ProfilerPluginTests.Fresh"}));
 }
 
+TEST_F(ProfilerPluginInterface, AMarkerCallbackHearsEachOfThreeExistingMarkersOnceBeforeItsRegistrationReturns)
+{
+    const ProfilerMarkerDesc* made[3] = {};
+    ProfilerMarkerInfo first(&made[0], kProfilerCategoryPlugins, "ProfilerPluginTests.Three.0", 0);
+    ProfilerMarkerInfo second(&made[1], kProfilerCategoryPlugins, "ProfilerPluginTests.Three.1", 0);
+    ProfilerMarkerInfo third(&made[2], kProfilerCategoryPlugins, "ProfilerPluginTests.Three.2", 0);
+    ASSERT_EQ(m_Table->AddMarkerCreatedListener(&LogPluginMarker, PluginUserData(1)), 0);
+    // The process holds other markers too: only the three made here count.
+    EXPECT_EQ(CountLogged("1:ProfilerPluginTests.Three."), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(CountLogged("1:ProfilerPluginTests.Three." + std::to_string(i)), 1u) << i;
+    EXPECT_EQ(m_Table->RemoveMarkerCreatedListener(&LogPluginMarker, PluginUserData(1)), 0);
+}
+
 TEST_F(ProfilerPluginInterface, MarkerEventsAndRemovalFromEveryMarker)
 {
     EXPECT_EQ(m_Table->RemoveMarkerEventListener(s_PluginMarkerA, &LogPluginMarkerEvent, nullptr), -1);

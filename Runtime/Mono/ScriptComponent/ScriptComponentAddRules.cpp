@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/ManagedAttributeCaches.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -107,11 +108,49 @@ bool CollectRequiredClass(GameObject& gameObject, ScriptingClass required, Compo
     return CollectComponentsToAdd(gameObject, TypeOf<MonoBehaviour>(), required, addList, pending, error);
 }
 
+// Why a script asset's class cannot be added, or null when it can.
+const char* ScriptStatusRefusal(int32_t status)
+{
+    switch (status)
+    {
+        case kScriptKindBehaviour:
+            return nullptr;
+        case kScriptKindNotExisting:
+            return "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in the script!";
+        case kScriptKindInterface:
+            return "Can't add script behaviour %s. The script can't be an interface!";
+        case kScriptKindAbstract:
+            return "Can't add script behaviour %s. The script class can't be abstract!";
+        case kScriptKindBuilding:
+            return "Script %s has not finished compilation yet. Please wait until compilation of the script has finished and try again.";
+        case kScriptKindGeneric:
+            return "Can't add script behaviour %s. Generic MonoBehaviours are not supported!";
+        default:
+            return "Can't add script behaviour %s. The script needs to derive from MonoBehaviour!";
+    }
+}
+
+// False with the status message when the script asset cannot host a behaviour.
+bool ScriptStatusAllowsAdding(const MonoScript& script, core::string* error)
+{
+    const char* refusal = ScriptStatusRefusal(script.GetScriptKind());
+    if (refusal == nullptr)
+        return true;
+    if (error != nullptr)
+        *error = Format(refusal, script.GetName());
+    return false;
+}
+
 bool CollectScriptRequirements(GameObject& gameObject, const managed::Class* scriptClass, ComponentAddList& addList, ComponentAddList& pending,
                                core::string* error)
 {
     if (scriptClass == nullptr)
         return true;
+    // A class without a script asset is not checked for its status.
+    const ScriptingManager* manager = GetScriptingManager();
+    const MonoScript* script = manager != nullptr ? manager->FindScriptByClass(scriptClass) : nullptr;
+    if (script != nullptr && !ScriptStatusAllowsAdding(*script, error))
+        return false;
     if (RefuseSecondSingleInstance(gameObject, scriptClass, error))
         return false;
     dynamic_array<ScriptingClass> required(kMemTempAlloc);
@@ -119,6 +158,23 @@ bool CollectScriptRequirements(GameObject& gameObject, const managed::Class* scr
     for (ScriptingClass each : required)
         if (each != nullptr && !CollectRequiredClass(gameObject, each, addList, pending, error))
             return false;
+    return true;
+}
+
+bool FindScriptClassByName(const char* className, const managed::Class** scriptClass, core::string* error)
+{
+    *scriptClass = nullptr;
+    const ScriptingManager* manager = GetScriptingManager();
+    const MonoScript* script = manager != nullptr ? manager->FindScriptByName(core::string(className)) : nullptr;
+    if (script == nullptr)
+        return false;
+    *scriptClass = script->GetScriptCacheClass();
+    // A listed script whose class never resolved is refused with its status.
+    if (*scriptClass == nullptr && error != nullptr)
+    {
+        const char* refusal = ScriptStatusRefusal(script->GetScriptKind());
+        *error = Format(refusal != nullptr ? refusal : ScriptStatusRefusal(kScriptKindMissing), script->GetName());
+    }
     return true;
 }
 
@@ -156,6 +212,7 @@ void InstallScriptComponentAddRules()
     ScriptComponentAddRules rules;
     rules.collectScriptRequirements = &CollectScriptRequirements;
     rules.setScript = &SetScriptOfNewHost;
+    rules.findScriptClassByName = &FindScriptClassByName;
     rules.componentMatchesClass = &ComponentMatchesManagedClass;
     rules.scriptClassName = &ScriptClassNameOf;
     rules.sameScript = &RunSameScript;

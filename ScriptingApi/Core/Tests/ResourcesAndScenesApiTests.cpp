@@ -255,6 +255,14 @@ TEST_F(ResourcesAndScenesApiTest, ScenesAreHandlesAskedOfTheSceneManager)
     sm::Scene written{7};
     CallAndCatch([&] { written = sm::SceneManager::GetSceneAt(-1); });
     EXPECT_EQ(written.m_Handle, 7) << "the managed local stays unassigned when the call raises";
+    // The native helper itself writes handle 0 before it raises.
+    for (int32_t index : {-1, 1})
+    {
+        int32_t handle = 7;
+        EXPECT_EQ(CallAndCatch([&] { SceneManager_GetSceneAt_Injected(index, &handle); }),
+                  "System.IndexOutOfRangeException: Scene index \"" + std::to_string(index) + "\" is out of range.");
+        EXPECT_EQ(handle, 0) << index;
+    }
 
     const sm::Scene none{0};
     EXPECT_FALSE(none.get_name());

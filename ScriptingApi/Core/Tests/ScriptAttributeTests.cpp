@@ -8,6 +8,8 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/Mono/ManagedAttributeCaches.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
@@ -44,6 +46,10 @@ class AlwaysDerived final : public EditModeBase
 {
     MANAGED_CLASS(AlwaysDerived, EditModeBase)
 };
+class AbstractRule : public ve::MonoBehaviour
+{
+    MANAGED_CLASS(AbstractRule, ve::MonoBehaviour)
+};
 
 void RequireOne::Describe(managed::ClassBuilder<RequireOne>& d)
 {
@@ -79,6 +85,11 @@ void AlwaysDerived::Describe(managed::ClassBuilder<AlwaysDerived>& d)
     d.Name("Game", "AlwaysDerived", "AttributeTests.dll").Attribute<ve::ExecuteAlways>();
 }
 MANAGED_CLASS_DEFINE(AlwaysDerived)
+void AbstractRule::Describe(managed::ClassBuilder<AbstractRule>& d)
+{
+    d.Name("Game", "AbstractRule", "AttributeTests.dll").Flags(managed::kTypeAbstract);
+}
+MANAGED_CLASS_DEFINE(AbstractRule)
 
 void RegisterAttributeTestAssembly(managed::Image& image)
 {
@@ -88,6 +99,7 @@ void RegisterAttributeTestAssembly(managed::Image& image)
     image.Register<SingleDerived>();
     image.Register<EditModeBase>();
     image.Register<AlwaysDerived>();
+    image.Register<AbstractRule>();
 }
 
 class ScriptAttributeTest : public apitest::ScriptingApiTest
@@ -180,6 +192,69 @@ TEST_F(ScriptAttributeTest, ASecondScriptOfASingleInstanceClassIsRefusedWithItsM
     core::string error;
     EXPECT_NE(AddComponent(plain, ::TypeOf<MonoBehaviour>(), RequireMore::StaticClass(), &error), nullptr) << error.c_str();
     EXPECT_NE(AddComponent(plain, ::TypeOf<MonoBehaviour>(), RequireMore::StaticClass(), &error), nullptr) << "no single-instance class";
+    SetScriptComponentAddRules(ScriptComponentAddRules());
+    DestroyManagedAttributeCaches();
+}
+
+// A script asset listed with the script manager, named like its class; a
+// null class leaves it without a cache, as a script still being built.
+MonoScript& ListScript(const char* nameSpace, const char* className, const managed::Class* klass)
+{
+    MonoScript* script = CreateObjectFromCode<MonoScript>();
+    script->SetName(className);
+    script->SetNameSpace(core::string(nameSpace));
+    script->SetClassName(core::string(className));
+    if (klass != nullptr)
+        script->Rebuild(klass);
+    GetScriptingManager()->AddScript(script->GetInstanceID());
+    return *script;
+}
+
+TEST_F(ScriptAttributeTest, ScriptsAreFoundByNameAndAddedOnlyWhenTheirStatusAllows)
+{
+    BuildComponentRuleTables(nullptr, 0);
+    CreateManagedAttributeCaches();
+    InstallScriptComponentAddRules();
+    MonoScript* scripts[] = {&ListScript("Game", "PlainScript", apitest::PlainScript::StaticClass()),
+                             &ListScript("Game", "AbstractRule", AbstractRule::StaticClass()),
+                             &ListScript("Game", "Data", apitest::Data::StaticClass()), &ListScript("Game", "Pending", nullptr)};
+    struct Case
+    {
+        const char* name;
+        std::string message; // empty: added
+    };
+    const Case cases[] = {
+        {"Game.PlainScript", ""},
+        {"PlainScript", ""},
+        {"Other.PlainScript", "Can't add component because class 'Other.PlainScript' doesn't exist!"},
+        {"AbstractRule", "Can't add script behaviour AbstractRule. The script class can't be abstract!"},
+        {"Data", "Can't add script behaviour Data. The script needs to derive from MonoBehaviour!"},
+        {"Pending", "Script Pending has not finished compilation yet. Please wait until compilation of the script has finished and try again."},
+        {"Nowhere", "Can't add component because class 'Nowhere' doesn't exist!"},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject& holder = MakeGameObject("Holder");
+        core::string error;
+        Component* added = AddComponentByName(holder, c.name, &error);
+        if (c.message.empty())
+        {
+            ASSERT_NE(added, nullptr) << c.name << ": " << error.c_str();
+            EXPECT_EQ(static_cast<MonoBehaviour*>(added)->GetClass(), apitest::PlainScript::StaticClass());
+            continue;
+        }
+        EXPECT_EQ(added, nullptr) << c.name;
+        EXPECT_EQ(std::string(error.c_str()), c.message);
+        EXPECT_EQ(holder.GetComponentCount(), 1u) << "only the Transform";
+    }
+    // The status check sits in every addition of a script, not only by name.
+    GameObject& holder = MakeGameObject("Holder");
+    core::string error;
+    EXPECT_EQ(AddComponent(holder, ::TypeOf<MonoBehaviour>(), AbstractRule::StaticClass(), &error), nullptr);
+    EXPECT_EQ(std::string(error.c_str()), "Can't add script behaviour AbstractRule. The script class can't be abstract!");
+
+    for (MonoScript* script : scripts)
+        Object::DeleteInstance(script);
     SetScriptComponentAddRules(ScriptComponentAddRules());
     DestroyManagedAttributeCaches();
 }
