@@ -44,9 +44,15 @@ public:
         {
             // Every holder's writes happen before the drop (release); the
             // thread that destroys the object sees them all (acquire fence).
+            // ThreadSanitizer does not model fences; there an acquire read
+            // of the count, which every earlier drop released, stands in.
             if (m_RefCount.fetch_sub(1, std::memory_order_release) != 1)
                 return;
+#if defined(__SANITIZE_THREAD__)
+            (void)m_RefCount.load(std::memory_order_acquire);
+#else
             std::atomic_thread_fence(std::memory_order_acquire);
+#endif
         }
         else if (--m_RefCount != 0)
             return;

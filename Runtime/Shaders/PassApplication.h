@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/ShaderKeywords.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class GrabPassMap;
 class Shader;
