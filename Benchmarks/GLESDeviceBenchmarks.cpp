@@ -1,11 +1,14 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Logging/LogHooks.h"
 
-// A frame on Mesa's software driver that switches 100 times between two
+// On Mesa's software driver. A frame that switches 100 times between two
 // 64x64 render targets and clears each, through the OpenGL ES device
 // (SetRenderTargets, Clear), against the same glBindFramebuffer and glClear
 // sequence called raw on the device's own framebuffers. Each frame ends with
@@ -100,4 +103,64 @@ void BM_GLESRawTargetSwitchesAndClears(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSwitchesPerFrame);
 }
 BENCHMARK(BM_GLESRawTargetSwitchesAndClears)->Unit(benchmark::kMicrosecond);
+
+// A 512x512 RGBA8 upload of one mip level into the same texture each
+// iteration: through the device (UploadTexture2D) against glBindTexture and
+// glTexImage2D called raw on a texture of the benchmark's own. glFinish ends
+// each iteration in both.
+constexpr int kUploadSize = 512;
+
+std::vector<uint8_t>& UploadPixels()
+{
+    static std::vector<uint8_t> pixels(static_cast<size_t>(kUploadSize) * kUploadSize * 4, 0x5A);
+    return pixels;
+}
+
+void BM_GLESDeviceUploadTexture2D(benchmark::State& state)
+{
+    GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
+    if (scene.device == nullptr)
+    {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    GfxDeviceGLES& device = *scene.device;
+    const std::vector<uint8_t>& pixels = UploadPixels();
+    const TextureID texture = device.CreateTextureID();
+    for (auto _ : state)
+    {
+        device.UploadTexture2D(texture, kTexDim2D, pixels.data(), static_cast<uint32_t>(pixels.size()), kUploadSize, kUploadSize,
+                               kFormatRGBA8_UNorm, 1, 0, 0);
+        device.FinishCommands();
+    }
+    device.DeleteTexture(texture);
+    device.FreeTextureID(texture);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
+}
+BENCHMARK(BM_GLESDeviceUploadTexture2D)->Unit(benchmark::kMicrosecond);
+
+void BM_GLESRawTexImage2D(benchmark::State& state)
+{
+    GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
+    if (scene.device == nullptr)
+    {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    GLApi& api = scene.device->GetApi();
+    const std::vector<uint8_t>& pixels = UploadPixels();
+    GLuint texture = 0;
+    api.glGenTextures(1, &texture);
+    api.glBindTexture(GL_TEXTURE_2D, texture);
+    for (auto _ : state)
+    {
+        api.glBindTexture(GL_TEXTURE_2D, texture);
+        api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kUploadSize, kUploadSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        api.glFinish();
+    }
+    api.glDeleteTextures(1, &texture);
+    scene.device->InvalidateState();
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
+}
+BENCHMARK(BM_GLESRawTexImage2D)->Unit(benchmark::kMicrosecond);
 } // namespace

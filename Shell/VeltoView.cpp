@@ -195,7 +195,10 @@ void VeltoView::RecreateRenderingSurface()
             delegate->OnBeforeMainDisplaySurfaceRecreate(&params);
         main->RecreateSurface(params);
         if (const VeltoDisplaySurfaceBase* surface = main->Surface())
+        {
             VeltoSetRenderingSurface(surface->renderColorBuffer, surface->renderDepthBuffer);
+            VeltoReportRenderingSize(static_cast<int>(surface->targetW), static_cast<int>(surface->targetH));
+        }
         if (delegate != nullptr && delegate->Answers(RenderPluginDelegate::kOnAfterMainDisplaySurfaceRecreate))
             delegate->OnAfterMainDisplaySurfaceRecreate();
     }

@@ -1,6 +1,7 @@
 #include "Host/iOS/Application.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -513,6 +514,21 @@ void Application::LayoutWindows()
     std::vector<Ref<Window>> windows = m_Windows;
     for (const Ref<Window>& window : windows)
         window->LayoutIfNeeded();
+}
+
+namespace
+{
+std::atomic<bool> s_IdleTimerDisabled{false};
+} // namespace
+
+bool Application::IsIdleTimerDisabled()
+{
+    return s_IdleTimerDisabled.load(std::memory_order_relaxed);
+}
+
+void Application::SetIdleTimerDisabled(bool disabled)
+{
+    s_IdleTimerDisabled.store(disabled, std::memory_order_relaxed);
 }
 
 } // namespace ios

@@ -97,6 +97,13 @@ public:
     void OpenURL(const std::string& url, const Ref<Dictionary>& options, std::function<void(bool)> completion);
     const std::vector<std::string>& OpenedURLs() const { return m_OpenedURLs; }
 
+    // The idle timer (the screen dims and locks after a while without
+    // touches) unless disabled. One setting for the process, kept before the
+    // application exists too; windowed runs also keep the display's screen
+    // saver off while it is disabled.
+    static bool IsIdleTimerDisabled();
+    static void SetIdleTimerDisabled(bool disabled);
+
     const std::vector<Ref<Window>>& Windows() const { return m_Windows; }
     Window* KeyWindow() const { return m_KeyWindow.Get(); }
 

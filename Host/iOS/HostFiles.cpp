@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Runtime/File/AtomicFileWriter.h"
+
 namespace ios
 {
 
@@ -28,32 +30,8 @@ bool ReadWholeFile(const std::string& path, std::string* contents)
 
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size)
 {
-    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const char* bytes = static_cast<const char*>(data);
-    size_t written = 0;
-    bool ok = true;
-    while (written < size)
-    {
-        const ssize_t result = write(fd, bytes + written, size - written);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-        {
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(result);
-    }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temporary.c_str());
-    return ok;
+    AtomicFileWriter writer;
+    return writer.Begin(path.c_str()) && writer.Write(data, size) && writer.Commit();
 }
 
 bool IsDirectory(const std::string& path)

@@ -13,9 +13,9 @@ namespace ios
 extern const char* const kExcludedFromBackupAttribute;
 
 bool ReadWholeFile(const std::string& path, std::string* contents);
-// Writes to "<path>.tmp-<pid>" and renames it over the path, so a reader sees
-// the old file or the new one, never a part. The temporary file is removed on
-// failure.
+// Writes through the engine's atomic file writer: a temporary file beside the
+// path, flushed to the disk, then renamed over it, so a reader sees the old
+// file or the new one, never a part. The temporary file is removed on failure.
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size);
 inline bool WriteFileReplacing(const std::string& path, const std::string& contents)
 {

@@ -1,14 +1,46 @@
 #include "Host/iOS/UserDefaults.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
 
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/HostFiles.h"
-#include "Host/iOS/PropertyList.h"
-#include "Host/iOS/SystemLog.h"
+#include "Host/iOS/UserDefaultsFile.h"
+#include "Runtime/File/AtomicFileWriter.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace ios
 {
+
+namespace
+{
+const char kUserDefaultsFileName[] = "velto-user-defaults.json";
+
+// Temporary files of a save that never finished (the writer names them
+// "." + file name + "." + a number + ".tmp").
+void RemoveLeftoverDefaultsFiles(const std::string& folder)
+{
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return;
+    const std::string prefix = std::string(".") + kUserDefaultsFileName + ".";
+    const std::string suffix = ".tmp";
+    while (const dirent* entry = readdir(directory))
+    {
+        const std::string name = entry->d_name;
+        if (name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            unlink(JoinPath(folder, name).c_str());
+    }
+    closedir(directory);
+}
+} // namespace
 
 UserDefaults& UserDefaults::Standard()
 {
@@ -18,7 +50,7 @@ UserDefaults& UserDefaults::Standard()
 
 std::string UserDefaults::FilePath() const
 {
-    return JoinPath(JoinPath(LibraryFolder(), "Preferences"), "UserDefaults.plist");
+    return JoinPath(JoinPath(LibraryFolder(), "Preferences"), kUserDefaultsFileName);
 }
 
 void UserDefaults::LoadLocked()
@@ -26,13 +58,41 @@ void UserDefaults::LoadLocked()
     if (m_Loaded)
         return;
     m_Loaded = true;
-    m_Values = ReadPropertyListDictionary(FilePath());
-    if (!m_Values)
-        m_Values = MakeRef<Dictionary>();
+    m_WritesRefused = false;
+    m_Values = MakeRef<Dictionary>();
+    const std::string path = FilePath();
+    RemoveLeftoverDefaultsFiles(ParentFolder(path));
+    std::string text;
+    if (IsFile(path))
+    {
+        std::string reason;
+        Ref<Dictionary> read;
+        if (!ReadWholeFile(path, &text))
+            reason = std::strerror(errno);
+        else
+            read = ReadUserDefaultsText(text.data(), text.size(), &reason);
+        if (read)
+            m_Values = std::move(read);
+        else
+        {
+            const std::string setAside = path + ".bad";
+            if (std::rename(path.c_str(), setAside.c_str()) == 0)
+                WarningString(Format("The preferences in %s could not be read (%s); the file was kept as %s and the preferences start empty.",
+                                     path.c_str(), reason.c_str(), setAside.c_str())
+                                  .c_str());
+            else
+            {
+                m_WritesRefused = true;
+                WarningString(Format("The preferences in %s could not be read (%s) nor set aside (%s); the preferences start empty and are not saved.",
+                                     path.c_str(), reason.c_str(), std::strerror(errno))
+                                  .c_str());
+            }
+        }
+    }
     // The system's language list, from the locale of the process until the
     // app stores one of its own.
-    if (m_Values->Get("AppleLanguages").IsNull())
-        m_Values->Set("AppleLanguages", Value(MakeRef<Array>(std::vector<Value>{Value(LanguageTagFromLocale(std::getenv("LANG")))})));
+    m_Registered = MakeRef<Dictionary>();
+    m_Registered->Set("AppleLanguages", Value(MakeRef<Array>(std::vector<Value>{Value(LanguageTagFromLocale(std::getenv("LANG")))})));
 }
 
 std::string LanguageTagFromLocale(const char* locale)
@@ -51,7 +111,8 @@ Value UserDefaults::ObjectForKey(const std::string& key)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     LoadLocked();
-    return m_Values->Get(key);
+    const Value& stored = m_Values->Get(key);
+    return stored.IsNull() ? m_Registered->Get(key) : stored;
 }
 
 std::string UserDefaults::StringForKey(const std::string& key)
@@ -81,40 +142,69 @@ void UserDefaults::SetObject(const std::string& key, Value value)
         RemoveObject(key);
         return;
     }
+    if (UserDefaultsNestingDepth(value) > kUserDefaultsMaxNesting)
+    {
+        ErrorString(Format("The preference %s nests arrays and dictionaries deeper than %d and was not stored.", key.c_str(), kUserDefaultsMaxNesting).c_str());
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_Mutex);
     LoadLocked();
     m_Values->Set(key, std::move(value));
-    m_Dirty = true;
+    ++m_Changes;
 }
 
 void UserDefaults::RemoveObject(const std::string& key)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     LoadLocked();
-    m_Dirty |= m_Values->Remove(key);
+    if (m_Values->Remove(key))
+        ++m_Changes;
 }
 
 bool UserDefaults::Synchronize()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (!m_Dirty)
-        return true;
-    const std::string path = FilePath();
-    if (!MakeDirectories(ParentFolder(path)) || !WriteFileReplacing(path, WritePropertyList(Value(m_Values))))
+    std::lock_guard<std::mutex> writing(m_WriteMutex);
+    std::string text;
+    uint64_t changes = 0;
     {
-        Log("user defaults could not be written to %s", path.c_str());
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Loaded || m_Changes == m_SavedChanges)
+            return true;
+        if (m_WritesRefused)
+            return false;
+        text = WriteUserDefaultsText(*m_Values);
+        changes = m_Changes;
+    }
+    const std::string path = FilePath();
+    std::string reason;
+    if (!MakeDirectories(ParentFolder(path)))
+        reason = std::strerror(errno);
+    else
+    {
+        AtomicFileWriter writer;
+        if (!writer.Begin(path.c_str()) || !writer.Write(text.data(), text.size()) || !writer.Commit())
+            reason = std::strerror(writer.GetErrorNumber() != 0 ? writer.GetErrorNumber() : EIO);
+    }
+    if (!reason.empty())
+    {
+        ErrorString(Format("The preferences could not be saved to %s: %s", path.c_str(), reason.c_str()).c_str());
         return false;
     }
-    m_Dirty = false;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_SavedChanges = std::max(m_SavedChanges, changes);
     return true;
 }
 
 void UserDefaults::Reset()
 {
+    std::lock_guard<std::mutex> writing(m_WriteMutex);
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Loaded = false;
-    m_Dirty = false;
+    m_WritesRefused = false;
+    m_Changes = 0;
+    m_SavedChanges = 0;
     m_Values = nullptr;
+    m_Registered = nullptr;
 }
 
 } // namespace ios

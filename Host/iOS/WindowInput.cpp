@@ -187,6 +187,15 @@ bool WindowInput::Poll(double)
 {
     if (m_Window == nullptr)
         return false;
+    const bool keepDisplayAwake = Application::IsIdleTimerDisabled();
+    if (keepDisplayAwake != m_KeepingDisplayAwake)
+    {
+        m_KeepingDisplayAwake = keepDisplayAwake;
+        if (keepDisplayAwake)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
     Ref<Application> application(Application::Shared());
     bool any = false;
     SDL_Event event;

@@ -45,6 +45,7 @@ private:
     double m_Scale = 1.0;
     int m_RefreshRate = 60;
     bool m_MouseDown = false;
+    bool m_KeepingDisplayAwake = false;
     std::map<int64_t, int> m_Fingers;
     int m_NextFingerId = 1;
     std::string m_Title = "Velto";

@@ -286,4 +286,5 @@ void ResetDeviceInformationForTests()
 {
     DeviceCache() = DeviceInformationCache();
     GetAdvertisingManagerSeam() = AdvertisingManagerSeam();
+    ResetDeviceGenerationForTests();
 }

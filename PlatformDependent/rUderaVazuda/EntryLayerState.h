@@ -35,14 +35,8 @@ void ResetPlatformScreenState();
 // The display table's screens to scripts (the core display-list method).
 void PushDisplaysToScripts();
 
-// The player settings' allowed orientations and default orientation, into
-// the screen state (EntryScreen.cpp).
+// The player settings' allowed orientations and default orientation, through
+// the screen manager (nothing without one; EntryScreen.cpp).
 void ApplyScreenOrientationSettings();
-// The orientation state the screen manager sets (its own code comes with the
-// platform services; tests drive the shell through these): a request of an
-// orientation 1-4 or 5 for autorotation, and a new allowed set (bit
-// orientation - 1) that flags the change.
-void RequestPlatformOrientation(int request);
-void SetPlatformAllowedOrientations(int allowedBits);
 // The shell's API ids from the build settings' graphics API list.
 int ListShellRenderingApis(const int32_t* graphicsApis, int count, int capacity, int* ids);

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
@@ -10,92 +11,25 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/VRDevice.h"
 
-namespace
-{
-// The screen facts this layer keeps for the engine's screen queries: the
-// view size and orientation the shell reported, the resolution scripts
-// asked for, the safe area, and the orientation requests with the allowed
-// autorotation set.
-struct PlatformScreenState
-{
-    int viewWidth = 0;
-    int viewHeight = 0;
-    int reportedOrientation = 0;
-    int screenOrientation = 0;
-    int requestedWidth = 0;
-    int requestedHeight = 0;
-    float safeArea[4] = {};
-    // 1-4 an orientation, 5 autorotation; 0 none pending.
-    int orientationRequest = 0;
-    bool hasOrientationRequest = false;
-    bool shouldAutorotate = false;
-    bool autorotationChanged = false;
-    // Bit (orientation - 1) for each orientation autorotation may turn to.
-    int allowedAutorotation = 0xF;
-};
-
-PlatformScreenState& ScreenState()
-{
-    static PlatformScreenState state;
-    return state;
-}
-
-// The screen manager's request: orientation 1-4, or 5 for autorotation.
-void RequestOrientation(int request)
-{
-    PlatformScreenState& screen = ScreenState();
-    screen.orientationRequest = request;
-    screen.hasOrientationRequest = true;
-    screen.shouldAutorotate = request == 5;
-}
-
-int CorrectOrientationToAspect(int width, int height, int orientation)
-{
-    if (height < width)
-    {
-        if (orientation == 1)
-            return 3;
-        if (orientation == 2)
-            return 4;
-    }
-    else if (width < height)
-    {
-        if (orientation == 3)
-            return 2;
-        if (orientation == 4)
-            return 1;
-    }
-    return orientation;
-}
-} // namespace
-
 void ResetPlatformScreenState()
 {
-    ScreenState() = PlatformScreenState();
-}
-
-void RequestPlatformOrientation(int request)
-{
-    RequestOrientation(request);
-}
-
-void SetPlatformAllowedOrientations(int allowedBits)
-{
-    PlatformScreenState& screen = ScreenState();
-    screen.allowedAutorotation = allowedBits & 0xF;
-    screen.autorotationChanged = true;
+    ResetIPhoneScreenState();
 }
 
 void ApplyScreenOrientationSettings()
 {
+    ScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+        return;
     const PlatformPlayerSettings& settings = GetPlatformPlayerSettings();
-    PlatformScreenState& screen = ScreenState();
-    screen.allowedAutorotation = (settings.allowedAutorotateToPortrait ? 1 : 0) | (settings.allowedAutorotateToPortraitUpsideDown ? 2 : 0) |
-                                 (settings.allowedAutorotateToLandscapeRight ? 4 : 0) | (settings.allowedAutorotateToLandscapeLeft ? 8 : 0);
+    screen->SetAllowedOrientation(kAllowPortrait, settings.allowedAutorotateToPortrait);
+    screen->SetAllowedOrientation(kAllowPortraitUpsideDown, settings.allowedAutorotateToPortraitUpsideDown);
+    screen->SetAllowedOrientation(kAllowLandscapeLeft, settings.allowedAutorotateToLandscapeRight);
+    screen->SetAllowedOrientation(kAllowLandscapeRight, settings.allowedAutorotateToLandscapeLeft);
     static constexpr int kRequestForSetting[] = {1, 2, 4, 3, 5};
     const int setting = settings.defaultScreenOrientation;
     if (setting >= 0 && setting <= 4)
-        RequestOrientation(kRequestForSetting[setting]);
+        screen->RequestOrientation(kRequestForSetting[setting]);
 }
 
 int ListShellRenderingApis(const int32_t* graphicsApis, int count, int capacity, int* ids)
@@ -185,48 +119,34 @@ void VeltoSetRenderingSurface(void* colorSurface, void* depthSurface)
 
 void VeltoRenderingResolution(int* width, int* height)
 {
-    const PlatformScreenState& screen = ScreenState();
-    *width = screen.requestedWidth > 0 ? screen.requestedWidth : screen.viewWidth;
-    *height = screen.requestedHeight > 0 ? screen.requestedHeight : screen.viewHeight;
+    ScreenManagerIPhone::GetRequestedSize(width, height);
 }
 
 int VeltoReportViewResize(int width, int height, int orientation)
 {
-    PlatformScreenState& screen = ScreenState();
-    screen.viewWidth = width;
-    screen.viewHeight = height;
-    screen.reportedOrientation = orientation;
-    if (orientation == 0)
-        return 0;
-    const int corrected = CorrectOrientationToAspect(width, height, orientation);
-    screen.screenOrientation = corrected;
-    if (screen.requestedWidth <= 0 || screen.requestedHeight <= 0)
-    {
-        screen.requestedWidth = width;
-        screen.requestedHeight = height;
-    }
-    return corrected;
+    return ScreenManagerIPhone::SetSystemScreenSize(width, height, orientation);
+}
+
+void VeltoReportRenderingSize(int width, int height)
+{
+    if (!VeltoIsEngineShutDown())
+        ScreenManagerIPhone::SetRenderingSize(width, height);
 }
 
 void VeltoReportedSafeArea(float area[4])
 {
     for (int i = 0; i < 4; ++i)
-        area[i] = ScreenState().safeArea[i];
+        area[i] = GetIPhoneScreenState().safeArea[i];
 }
 
 void VeltoReportSafeArea(float x, float y, float width, float height)
 {
-    float* area = ScreenState().safeArea;
-    area[0] = x;
-    area[1] = y;
-    area[2] = width;
-    area[3] = height;
+    ScreenManagerIPhone::SetSafeArea(x, y, width, height);
 }
 
 void VeltoViewSize(int* width, int* height)
 {
-    *width = ScreenState().viewWidth;
-    *height = ScreenState().viewHeight;
+    ScreenManagerIPhone::GetSystemSize(width, height);
 }
 
 float VeltoFixedDpiScale(void* screen)
@@ -240,38 +160,32 @@ float VeltoFixedDpiScale(void* screen)
 
 int VeltoRequestedOrientation()
 {
-    const PlatformScreenState& screen = ScreenState();
-    return screen.hasOrientationRequest ? screen.orientationRequest : screen.reportedOrientation;
+    return ScreenManagerIPhone::GetRequestedOrientation();
 }
 
 bool VeltoHasOrientationRequest()
 {
-    return ScreenState().hasOrientationRequest;
+    return ScreenManagerIPhone::IsOrientationRequestPending();
 }
 
 bool VeltoAutorotationChanged()
 {
-    return ScreenState().autorotationChanged;
+    return ScreenManagerIPhone::AutorotationRulesChanged();
 }
 
 void VeltoCommitOrientationRequest()
 {
-    PlatformScreenState& screen = ScreenState();
-    screen.hasOrientationRequest = false;
-    screen.orientationRequest = 0;
-    screen.autorotationChanged = false;
+    ScreenManagerIPhone::ClearOrientationRequest();
 }
 
 bool VeltoShouldAutorotate()
 {
-    return ScreenState().shouldAutorotate;
+    return ScreenManagerIPhone::IsAutorotationRequested();
 }
 
 bool VeltoIsOrientationEnabled(int orientation)
 {
-    if (orientation < 1 || orientation > 4)
-        return false;
-    return (ScreenState().allowedAutorotation & (1 << (orientation - 1))) != 0;
+    return ScreenManagerIPhone::IsOrientationAllowedForAutorotation(orientation);
 }
 
 bool VeltoUseOSAutorotation()

@@ -10,7 +10,8 @@
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
-#include "Runtime/Export/PlayerPrefs.bindings.h"
+#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -222,6 +223,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
             GetFileSystem().Mount(state.assetCatalogHandler);
     }
 
+    InstallScreenManagerIPhone();
     InstallPlayerScreenManager();
     InstallPlayerRenderBufferServices();
     InstallPlayerShaderServices();

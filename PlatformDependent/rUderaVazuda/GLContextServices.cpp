@@ -164,16 +164,25 @@ int DeviceGeneration(const char* model)
     return 0;
 }
 
+namespace
+{
+std::atomic<int> s_CachedDeviceGeneration{0};
+} // namespace
+
 int GetDeviceGeneration()
 {
-    static std::atomic<int> cached{0};
-    int generation = cached.load(std::memory_order_relaxed);
+    int generation = s_CachedDeviceGeneration.load(std::memory_order_relaxed);
     if (generation == 0)
     {
         generation = DeviceGeneration(GetDeviceModelName());
-        cached.store(generation, std::memory_order_relaxed);
+        s_CachedDeviceGeneration.store(generation, std::memory_order_relaxed);
     }
     return generation;
+}
+
+void ResetDeviceGenerationForTests()
+{
+    s_CachedDeviceGeneration.store(0, std::memory_order_relaxed);
 }
 
 bool PlatformGLESDeviceOverGLLayer::HasExtension(const char* name)

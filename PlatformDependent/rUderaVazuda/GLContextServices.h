@@ -38,6 +38,8 @@ int GetDefaultVideoMemoryMB();
 // The device generation of a hardware model text, and of this device's model.
 int DeviceGeneration(const char* model);
 int GetDeviceGeneration();
+// Forgets the generation read (tests; ResetDeviceInformationForTests calls it).
+void ResetDeviceGenerationForTests();
 // Puts the current context, the device generation, the video memory and the
 // context operations the device uses in the GL layer's platform services, and
 // the shell's GLES surface entries over the GL layer and the device (graphics

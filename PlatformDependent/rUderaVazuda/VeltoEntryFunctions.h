@@ -77,6 +77,8 @@ void VeltoSetRenderingSurface(void* colorSurface, void* depthSurface);
 // Screen, view and orientation.
 void VeltoRenderingResolution(int* width, int* height);
 int VeltoReportViewResize(int width, int height, int orientation);
+// The main display's rendering surface size, once made: the engine screen's size.
+void VeltoReportRenderingSize(int width, int height);
 void VeltoReportSafeArea(float x, float y, float width, float height);
 // The last safe area reported (x, y from the bottom, width, height), which
 // the screen manager reads.

@@ -32,6 +32,12 @@ public:
     void Discard();
 
     const char* GetTemporaryPath() const { return m_TemporaryPath.c_str(); }
+    // The system's error number of the step that failed (EIO when it gave none).
+    int GetErrorNumber() const { return m_ErrorNumber; }
+
+    // Tests: every writer's Write fails (with ENOSPC) once this many bytes in
+    // total have been written by all writers from now on; UINT64_MAX lifts it.
+    static void SetWriteLimitForTesting(uint64_t bytes);
 
 private:
     FileAccessor m_Accessor;
@@ -39,4 +45,7 @@ private:
     core::string m_TemporaryPath;
     bool m_Active = false;
     bool m_Failed = false;
+    int m_ErrorNumber = 0;
+
+    void RecordError();
 };

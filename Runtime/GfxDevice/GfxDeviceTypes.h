@@ -453,3 +453,26 @@ using GfxRenderThreadFunction = void (*)(GfxDevice& device, bool onRenderThread)
 // Native plug-in callbacks.
 using GfxPluginEventFunction = void (*)(int eventID);
 using GfxPluginEventAndDataFunction = void (*)(int eventID, void* data);
+
+// What a plug-in's custom texture update receives (IssuePluginCustomTextureUpdate):
+// the device fills format, size and bytes per pixel from the texture and clears
+// data before the begin event; the plug-in may point data at the new level-0
+// pixels, which the device uploads before the end event.
+struct GfxPluginTextureUpdateParams
+{
+    int32_t secondForm; // not 0: the begin/end events 9 and 10 instead of 7 and 8
+    TextureID texture;
+    int32_t format; // GraphicsFormat
+    uint32_t width;
+    uint32_t height;
+    uint32_t bytesPerPixel;
+    void* userData;
+    const void* data;
+};
+enum GfxPluginTextureUpdateEvent : int32_t
+{
+    kGfxPluginEventTextureUpdateBegin = 7,
+    kGfxPluginEventTextureUpdateEnd = 8,
+    kGfxPluginEventTextureUpdateBeginV2 = 9,
+    kGfxPluginEventTextureUpdateEndV2 = 10,
+};

@@ -141,6 +141,9 @@ struct GLCapsSection
     bool forceFramebufferInvalidation = false;
     bool invalidateDepthStencilTogether = false;
     bool clearBeforePresent = false;
+    // A glFinish before the first upload of a frame into an existing texture
+    // (no driver rule sets it yet).
+    bool finishBeforeFirstUpload = false;
 };
 
 // The Metal device's own part of the caps.

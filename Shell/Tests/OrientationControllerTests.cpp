@@ -4,6 +4,7 @@
 
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/OrientationSupport.h"
 #include "Shell/Tests/ShellUnitSupport.h"
 #include "Shell/VeltoAppController.h"
@@ -13,6 +14,13 @@ namespace
 {
 using ShellAsserted = shell_unit::Asserted;
 using shell_unit::ShellUnitTest;
+
+// Sets the screen manager's autorotation set (bit orientation - 1).
+void AllowOrientations(int bits)
+{
+    for (int bit : {1, 2, 4, 8})
+        GetScreenManager()->SetAllowedOrientation(bit, (bits & bit) != 0);
+}
 
 ios::AffineTransform RotationByDegrees(double degrees)
 {
@@ -59,7 +67,7 @@ TEST_F(OrientationTest, ClampMaskAndTransforms)
     EXPECT_EQ(ClampOrientation(0), 0);
     EXPECT_EQ(ClampOrientation(4), 4);
 
-    SetPlatformAllowedOrientations(1 | 8); // portrait and landscape left
+    AllowOrientations(1 | 8); // portrait and landscape left
     EXPECT_EQ(EnabledOrientationMask(), 18);
 
     for (int from = 1; from <= 4; ++from)
@@ -139,7 +147,7 @@ TEST_F(ViewControllerTest, ControllerFactoriesAssertOnBadOrientationsAndMakeSlot
     ios::Ref<ios::ViewController> fallback = m_Controller->CreateVeltoViewControllerDefault();
     EXPECT_EQ(AssertionOf([&] { fallback->SupportedInterfaceOrientations(); }),
               "VeltoDefaultViewController should be used only if velto is set to autorotate");
-    RequestPlatformOrientation(5);
+    GetScreenManager()->RequestOrientation(5);
     EXPECT_EQ(AssertionOf([&] { fallback->SupportedInterfaceOrientations(); }), "");
 }
 

@@ -3,7 +3,7 @@
 #include "Host/iOS/UserDefaults.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
-#include "Runtime/Export/PlayerPrefs.bindings.h"
+#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Shell/Tests/ShellScenarioSupport.h"
 

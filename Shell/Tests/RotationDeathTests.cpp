@@ -5,6 +5,8 @@
 #include "Host/iOS/View.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/SplashScreen.h"
 #include "Shell/Tests/ShellScenarioSupport.h"
 #include "Shell/VeltoViewControllers.h"
@@ -12,6 +14,13 @@
 namespace
 {
 using namespace shell_tests;
+
+// Sets the screen manager's autorotation set (bit orientation - 1).
+void AllowOrientations(int bits)
+{
+    for (int bit : {1, 2, 4, 8})
+        GetScreenManager()->SetAllowedOrientation(bit, (bits & bit) != 0);
+}
 
 // What the keyboard hooks saw around each interface rotation.
 struct RotationStep
@@ -53,7 +62,7 @@ bool RequestDone()
 // Whatever the project asked for at start, the portrait-locked controller.
 void StartLockedInPortrait()
 {
-    RequestPlatformOrientation(1);
+    GetScreenManager()->RequestOrientation(1);
     ASSERT_TRUE(RunPassesUntil(&RequestDone));
     ASSERT_NE(dynamic_cast<VeltoPortraitOnlyViewController*>(GetShellState().appController->GetRootViewController()), nullptr);
 }
@@ -72,8 +81,8 @@ TEST_F(ShellScenarioTest, AutorotationFollowsTheDeviceWithinTheAllowedOrientatio
             LaunchShell(shell, m_Data, Home(), {});
             ASSERT_TRUE(RunPassesUntil(&GameUIShown));
             StartLockedInPortrait();
-            RequestPlatformOrientation(5);
-            SetPlatformAllowedOrientations(kPortrait | kLandscapeRight | kLandscapeLeft);
+            GetScreenManager()->RequestOrientation(5);
+            AllowOrientations(kPortrait | kLandscapeRight | kLandscapeLeft);
             ASSERT_TRUE(RunPassesUntil(&RequestDone));
             ASSERT_NE(dynamic_cast<VeltoDefaultViewController*>(shell.controller->GetRootViewController()), nullptr);
             EXPECT_EQ(shell.controller->GetRootViewController()->SupportedInterfaceOrientations(), 2 | 8 | 16);
@@ -125,14 +134,14 @@ TEST_F(ShellScenarioTest, ARequestTurnsTheInterfaceThroughTheLockedController)
             EXPECT_EQ(SplashScreen::Instance(), nullptr);
             EXPECT_EQ(LaunchScreenController(), nullptr);
             EXPECT_EQ(ActivityIndicator::Instance(), nullptr);
-            RequestPlatformOrientation(1);
+            GetScreenManager()->RequestOrientation(1);
             ASSERT_TRUE(RunPassesUntil(&RequestDone));
 
             WatchRotations();
             RunPasses(5); // no request: nothing
             EXPECT_TRUE(s_RotationSteps.empty());
 
-            RequestPlatformOrientation(3);
+            GetScreenManager()->RequestOrientation(3);
             ASSERT_TRUE(RunPassesUntil(&RequestDone));
             ASSERT_EQ(s_RotationSteps.size(), 2u);
             EXPECT_EQ(s_RotationSteps[0].step, "start");
@@ -144,10 +153,21 @@ TEST_F(ShellScenarioTest, ARequestTurnsTheInterfaceThroughTheLockedController)
             EXPECT_EQ(shell.controller->GetRootView()->Bounds(), shell.controller->GetWindow()->Bounds());
             EXPECT_EQ(shell.controller->GetWindow()->RootViewController(), root);
             EXPECT_EQ(ios::Screen::Main()->Bounds().size.width, 667.0);
+            // The transition reported the landscape size and cleared the flags:
+            // the requested orientation is the current one again.
+            EXPECT_FALSE(ScreenManagerIPhone::IsOrientationRequestPending());
+            EXPECT_EQ(ScreenManagerIPhone::GetRequestedOrientation(), 3);
+            EXPECT_EQ(GetScreenManager()->GetScreenOrientation(), 3);
+            EXPECT_GT(GetScreenManager()->GetWidth(), GetScreenManager()->GetHeight());
+            int systemWidth = 0;
+            int systemHeight = 0;
+            ScreenManagerIPhone::GetSystemSize(&systemWidth, &systemHeight);
+            EXPECT_EQ(systemWidth, 1334);
+            EXPECT_EQ(systemHeight, 750);
 
             // A locked controller given another device orientation: no will-change, no completion.
             s_RotationSteps.clear();
-            RequestPlatformOrientation(1);
+            GetScreenManager()->RequestOrientation(1);
             ASSERT_TRUE(RunPassesUntil(&RequestDone));
             s_RotationSteps.clear();
             shell.application->DeviceOrientationChanged(3);
@@ -173,19 +193,19 @@ TEST_F(ShellScenarioTest, AnAllowedSetStillHoldingTheOrientationRetriesWithoutCo
             LaunchShell(shell, m_Data, Home(), {});
             ASSERT_TRUE(RunPassesUntil(&GameUIShown));
             StartLockedInPortrait();
-            RequestPlatformOrientation(5);
-            SetPlatformAllowedOrientations(kPortrait | kLandscapeLeft);
+            GetScreenManager()->RequestOrientation(5);
+            AllowOrientations(kPortrait | kLandscapeLeft);
             ASSERT_TRUE(RunPassesUntil(&RequestDone));
             ios::ViewController* slot0 = shell.controller->GetRootViewController();
 
-            SetPlatformAllowedOrientations(kPortrait | kLandscapeRight);
+            AllowOrientations(kPortrait | kLandscapeRight);
             RunPasses(5);
             EXPECT_TRUE(VeltoAutorotationChanged());
             EXPECT_EQ(shell.controller->GetRootViewController(), slot0);
 
             // A set without the current orientation: slot 0 is replaced and the change committed.
             shell.application->DeviceOrientationChanged(3);
-            SetPlatformAllowedOrientations(kLandscapeLeft);
+            AllowOrientations(kLandscapeLeft);
             ASSERT_TRUE(RunPassesUntil(&RequestDone));
             EXPECT_NE(shell.controller->GetRootViewController(), slot0);
             VeltoShutdown();

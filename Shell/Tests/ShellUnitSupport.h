@@ -19,6 +19,8 @@
 #include "Host/iOS/UserDefaults.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/ShellState.h"
 
 // In-process shell tests that need no engine: a bundle folder with an info
@@ -52,6 +54,9 @@ protected:
         ios::Bundle::SetMainPath(m_Bundle);
         ios::Screen::ResetScreens(ios::ScreenSpec());
         ios::AssertionHandler::SetHandler(&ThrowOnShellAssertion);
+        // The engine's screen manager holds the autorotation set the shell reads.
+        InstallScreenManagerIPhone();
+        ScreenManager::Create();
     }
     void TearDown() override
     {
@@ -60,6 +65,7 @@ protected:
         GetShellCallbacks() = ShellCallbacks();
         ResetShellState();
         ResetPlatformScreenState();
+        ScreenManager::Destroy();
         ios::Application::Shutdown();
         ios::RunLoop::Main().Reset();
         ios::UserDefaults::Standard().Reset();

@@ -149,34 +149,6 @@ TEST_F(FoundationTest, AnObserverRemovedDuringAPostIsNotCalled)
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(FoundationTest, UserDefaultsPersistAfterSynchronize)
-{
-    UserDefaults& defaults = UserDefaults::Standard();
-    defaults.SetObject("level", int64_t(3));
-    defaults.SetObject("name", "Pose");
-    defaults.SetObject("ratio", 0.25);
-    EXPECT_EQ(defaults.IntegerForKey("level"), 3);
-    ASSERT_TRUE(defaults.Synchronize());
-    EXPECT_EQ(defaults.FilePath(), m_Home.Path() + "/Library/Preferences/UserDefaults.plist");
-
-    defaults.Reset();
-    EXPECT_EQ(defaults.IntegerForKey("level"), 3);
-    EXPECT_EQ(defaults.StringForKey("name"), "Pose");
-    EXPECT_EQ(defaults.DoubleForKey("ratio"), 0.25);
-    EXPECT_FALSE(defaults.BoolForKey("absent"));
-
-    defaults.SetObject("level", nullptr);
-    defaults.Reset();
-    EXPECT_EQ(defaults.IntegerForKey("level"), 3) << "a change not synchronized is not kept";
-}
-
-TEST_F(FoundationTest, UnreadableUserDefaultsStartEmpty)
-{
-    ASSERT_TRUE(MakeDirectories(m_Home.Path() + "/Library/Preferences"));
-    ASSERT_TRUE(WriteFileReplacing(UserDefaults::Standard().FilePath(), "garbage"));
-    EXPECT_TRUE(UserDefaults::Standard().ObjectForKey("x").IsNull());
-}
-
 TEST_F(FoundationTest, OperationQueueRunsOperationsInOrderOnItsOwnThread)
 {
     Ref<OperationQueue> queue = MakeRef<OperationQueue>("Velto.Connection");

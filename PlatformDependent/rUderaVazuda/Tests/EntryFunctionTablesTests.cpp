@@ -4,9 +4,11 @@
 
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Misc/FrameState.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 
 namespace
 {
@@ -168,6 +170,8 @@ TEST(EntryFunctionTablesTest, DefaultScreenOrientationBecomesTheRequest)
 {
     const int cases[][3] = {{0, 1, 0}, {1, 2, 0}, {2, 4, 0}, {3, 3, 0}, {4, 5, 1}};
     const PlatformPlayerSettings saved = GetPlatformPlayerSettings();
+    InstallScreenManagerIPhone();
+    ScreenManager::Create();
     for (const auto& test : cases)
     {
         ResetPlatformScreenState();
@@ -179,6 +183,7 @@ TEST(EntryFunctionTablesTest, DefaultScreenOrientationBecomesTheRequest)
         VeltoCommitOrientationRequest();
         EXPECT_FALSE(VeltoHasOrientationRequest());
     }
+    ScreenManager::Destroy();
     GetPlatformPlayerSettings() = saved;
 }
 
@@ -190,6 +195,8 @@ TEST(EntryFunctionTablesTest, AllowedOrientationsAndDeferredEdgesFollowTheSettin
     settings.allowedAutorotateToLandscapeLeft = false;
     settings.deferSystemGesturesMode = 1 | 8;
     ResetPlatformScreenState();
+    InstallScreenManagerIPhone();
+    ScreenManager::Create();
     ApplyScreenOrientationSettings();
     const bool enabled[] = {VeltoIsOrientationEnabled(1), VeltoIsOrientationEnabled(2), VeltoIsOrientationEnabled(3),
                             VeltoIsOrientationEnabled(4), VeltoIsOrientationEnabled(0), VeltoIsOrientationEnabled(5)};
@@ -198,6 +205,7 @@ TEST(EntryFunctionTablesTest, AllowedOrientationsAndDeferredEdgesFollowTheSettin
     EXPECT_FALSE(VeltoDeferLeftEdge());
     EXPECT_FALSE(VeltoDeferBottomEdge());
     EXPECT_TRUE(VeltoDeferRightEdge());
+    ScreenManager::Destroy();
     GetPlatformPlayerSettings() = saved;
     ResetPlatformScreenState();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
@@ -8,6 +9,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
+#include "Runtime/Graphics/Image/ImageBlit.h"
+#include "Runtime/Graphics/Image/ImageView.h"
 
 // The OpenGL ES device end to end on Mesa's software driver, surfaceless (no
 // display): made by graphics start-up for the shell's API 3, drawing into a
@@ -182,4 +185,189 @@ TEST_F(GfxDeviceGLESMesaTest, ASmallerRenderSurfaceIsScaledOverTheSystemFramebuf
     reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
     reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &colorRB);
 }
+// The texture operations on Mesa: a device over a system framebuffer of
+// kWidth x kHeight, as the display code makes it.
+struct TextureScene
+{
+    TextureScene()
+    {
+        InstallImageGraphicsFormatServices();
+        GLESConsoleCapture console;
+        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+        if (device == nullptr)
+            return;
+        GLApi& api = device->GetApi();
+        api.glGenRenderbuffers(1, &colorRB);
+        api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
+        api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+        api.glGenFramebuffers(1, &systemFB);
+        api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
+        api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
+        color = device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, kWidth, kHeight, 1);
+        depth = device->InitProxyRenderSurface(nullptr, false, kWidth, kHeight);
+        device->AttachDisplaySurfaces(color, depth, systemFB);
+        device->SetBackBufferSurfaces(color, depth);
+    }
+    ~TextureScene()
+    {
+        if (device != nullptr)
+        {
+            for (TextureID id : textures)
+                device->DeleteTexture(id);
+            device->DestroyDisplaySurface(color);
+            device->DestroyDisplaySurface(depth);
+            EXPECT_EQ(device->GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            DeleteGfxDevice(device);
+            using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
+            reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
+            reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &colorRB);
+        }
+    }
+    TextureScene(const TextureScene&) = delete;
+    TextureScene& operator=(const TextureScene&) = delete;
+    TextureID Upload(GraphicsFormat format, const std::vector<uint8_t>& bytes, int width, int height)
+    {
+        const TextureID id = device->CreateTextureID();
+        textures.push_back(id);
+        device->UploadTexture2D(id, kTexDim2D, bytes.data(), static_cast<uint32_t>(bytes.size()), width, height, format, 1, 0, 0);
+        return id;
+    }
+    // Level 0 of a texture read through a framebuffer of the test's own.
+    std::vector<uint8_t> ReadTexture(TextureID id, int width, int height)
+    {
+        GLApi& api = device->GetApi();
+        GLuint framebuffer = 0;
+        api.glGenFramebuffers(1, &framebuffer);
+        api.BindFramebuffer(1, GLContextObject{framebuffer, api.GetContextHandle()});
+        api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureRecord(id)->glName, 0);
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
+        api.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        api.BindFramebuffer(1, GLContextObject{0, api.GetContextHandle()});
+        api.glDeleteFramebuffers(1, &framebuffer);
+        return pixels;
+    }
+    static std::vector<uint8_t> Pattern(int width, int height)
+    {
+        std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+        return bytes;
+    }
+
+    static constexpr int kWidth = 16, kHeight = 8;
+    GfxDeviceGLES* device = nullptr;
+    GLuint colorRB = 0, systemFB = 0;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    std::vector<TextureID> textures;
+};
+
+TEST_F(GfxDeviceGLESMesaTest, AnUploadToAnUnseenIdMakesItsTextureAndReadsBackTheSameBytes)
+{
+    TextureScene scene;
+    ASSERT_NE(scene.device, nullptr);
+    GfxDeviceGLES* device = scene.device;
+    const TextureID id = device->CreateTextureID();
+    scene.textures.push_back(id);
+    ASSERT_EQ(GetTextureRecord(id), nullptr);
+    // Before its first upload the record is the 1x1 GL_TEXTURE_2D default.
+    const TextureRecordGLES* created = GetOrCreateTextureRecord(id);
+    EXPECT_EQ(created->target, static_cast<GLenum>(GL_TEXTURE_2D));
+    EXPECT_EQ(created->width, 1u);
+    EXPECT_EQ(created->glName, 0u);
+    const std::vector<uint8_t> bytes = TextureScene::Pattern(4, 4);
+    device->UploadTexture2D(id, kTexDim2D, bytes.data(), static_cast<uint32_t>(bytes.size()), 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+    const TextureRecordGLES* record = GetTextureRecord(id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->glName, 0u);
+    EXPECT_EQ(record->width, 4u);
+    EXPECT_EQ(scene.ReadTexture(id, 4, 4), bytes);
+
+    // A cube upload to another unseen id takes the cube target.
+    const TextureID cube = device->CreateTextureID();
+    scene.textures.push_back(cube);
+    std::vector<uint8_t> faces(6 * 64, 0x5A);
+    device->UploadTextureCube(cube, faces.data(), static_cast<uint32_t>(faces.size()), 64, 4, kFormatRGBA8_UNorm, 1, 0);
+    EXPECT_EQ(GetTextureRecord(cube)->target, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP));
+}
+
+TEST_F(GfxDeviceGLESMesaTest, CopiesBetweenEqualBlockSizesAndRefusesOthers)
+{
+    TextureScene scene;
+    ASSERT_NE(scene.device, nullptr);
+    GfxDeviceGLES* device = scene.device;
+    const std::vector<uint8_t> bytes = TextureScene::Pattern(4, 4);
+    const TextureID source = scene.Upload(kFormatRGBA8_UNorm, bytes, 4, 4);
+    const TextureID sameSize = scene.Upload(kFormatRGBA8_SRGB, std::vector<uint8_t>(64, 0), 4, 4);
+    device->CopyTexture(source, sameSize);
+    EXPECT_EQ(scene.ReadTexture(sameSize, 4, 4), bytes);
+
+    const TextureID wider = scene.Upload(kFormatRGBA16_SFloat, std::vector<uint8_t>(128, 0), 4, 4);
+    GLESLogCapture log;
+    device->CopyTexture(source, wider);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].message, "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=" +
+                                          std::to_string(GL_RGBA8) + ", blockSize=4 ; dst=" + std::to_string(GL_RGBA16F) + ", blockSize=8)");
+
+    // A record that has no GL texture yet.
+    const TextureID unmade = device->CreateTextureID();
+    scene.textures.push_back(unmade);
+    GetOrCreateTextureRecord(unmade);
+    device->CopyTexture(unmade, sameSize);
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(log.entries[1].message,
+              "Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not created yet?");
+    EXPECT_EQ(scene.ReadTexture(sameSize, 4, 4), bytes);
+}
+
+TEST_F(GfxDeviceGLESMesaTest, GrabOfAClearedBackBufferReadsTheClearColour)
+{
+    TextureScene scene;
+    ASSERT_NE(scene.device, nullptr);
+    GfxDeviceGLES* device = scene.device;
+    device->BeginFrame();
+    device->Clear(1, ColorRGBAf(32 / 255.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    RenderSurfaceBase* grab = device->CreateRenderColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    ASSERT_NE(grab, nullptr);
+    device->GrabIntoRenderTexture(grab, nullptr, 2, 2, 4, 4);
+    const std::vector<uint8_t> pixels = scene.ReadTexture(grab->textureID, 4, 4);
+    for (size_t at = 0; at < pixels.size(); at += 4)
+        ASSERT_EQ((std::vector<uint8_t>(pixels.begin() + at, pixels.begin() + at + 4)), (std::vector<uint8_t>{32, 255, 0, 255})) << at;
+    device->EndFrame();
+    device->DestroyRenderSurface(grab);
+}
+
+TEST_F(GfxDeviceGLESMesaTest, ReadbackOfACornerKeepsTheRowOrder)
+{
+    TextureScene scene;
+    ASSERT_NE(scene.device, nullptr);
+    GfxDeviceGLES* device = scene.device;
+    RenderSurfaceBase* target = device->CreateRenderColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    ASSERT_NE(target, nullptr);
+    const std::vector<uint8_t> bytes = TextureScene::Pattern(4, 4);
+    device->UploadTexture2D(target->textureID, kTexDim2D, bytes.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = target;
+    binding.colorCount = 1;
+    device->SetRenderTargets(binding);
+    std::vector<uint8_t> corner(2 * 2 * 4, 0);
+    ASSERT_TRUE(device->ReadbackImage(0, 0, 2, 2, corner.data()));
+    // Row 0 is the texture's first row (bottom first, as uploaded).
+    std::vector<uint8_t> expected;
+    for (int row = 0; row < 2; ++row)
+        expected.insert(expected.end(), bytes.begin() + row * 16, bytes.begin() + row * 16 + 8);
+    EXPECT_EQ(corner, expected);
+
+    // Into a wider image at (1, 1): the rest of the image stays as it was.
+    std::vector<uint8_t> image(3 * 3 * 4, 0xEE);
+    ImageView view(3, 3, 12, kTexFormatRGBA32, image.data());
+    ASSERT_TRUE(device->ReadPixels(&view, 0, 0, 2, 2, 1, 1));
+    EXPECT_EQ(std::vector<uint8_t>(image.begin() + 16, image.begin() + 24), std::vector<uint8_t>(expected.begin(), expected.begin() + 8));
+    EXPECT_EQ(std::vector<uint8_t>(image.begin() + 28, image.begin() + 36), std::vector<uint8_t>(expected.begin() + 8, expected.end()));
+    EXPECT_EQ(image[0], 0xEE);
+    EXPECT_EQ(image[12], 0xEE);
+    EXPECT_EQ(image[24], 0xEE);
+    device->DestroyRenderSurface(target);
+}
+
 } // namespace

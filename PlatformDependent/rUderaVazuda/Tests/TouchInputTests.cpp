@@ -87,7 +87,7 @@ public:
         m_Window->SetRootViewController(controller);
         m_Window->MakeKeyAndVisible();
         const double scale = ios::Screen::Main()->Scale();
-        VeltoReportViewResize(static_cast<int>(bounds.size.width * scale), static_cast<int>(bounds.size.height * scale), 0);
+        VeltoReportViewResize(static_cast<int>(bounds.size.width * scale), static_cast<int>(bounds.size.height * scale), 1);
         m_Link = ios::MakeRef<ios::DisplayLink>([](ios::DisplayLink&) {
             UpdateInputTouches();
             std::vector<Touch> frame(GetTouchCount());

@@ -99,6 +99,12 @@ GLProgramHooks& GetGLProgramHooks()
     return hooks;
 }
 
+GLBlitHooks& GetGLBlitHooks()
+{
+    static GLBlitHooks hooks;
+    return hooks;
+}
+
 GfxDevice* CreateGfxDeviceGLES(int renderer)
 {
     const int level = GetRequestedGLContextLevel(renderer, SelectedRenderingAPI());
@@ -290,6 +296,7 @@ void GfxDeviceGLES::EndFrame()
         m_Api.GetBoundFramebuffer(0) == cache->GetBackBufferFramebuffer() && cache->GetBoundFramebuffer() == cache->GetBackBufferFramebuffer())
         cache->InvalidatePassAttachments(0, true);
     GetBufferPool().EndFrame();
+    m_FinishedBeforeUpload = false;
     m_InsideFrame = false;
     m_StateDirty = true;
 }
@@ -320,6 +327,8 @@ bool GfxDeviceGLES::RecoverUnusableDevice()
     {
         // The constant buffers' pooled buffers go with the pool's.
         m_ConstantBuffers.Clear();
+        for (int& index : m_StereoBufferIndices)
+            index = -1;
         GetBufferPool().ForgetAll();
         ReloadDeviceResources(7);
         if (m_Contexts != nullptr)

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/opengles/GLConstantBufferList.h"
 #include "Runtime/GfxDevice/opengles/GLContextTable.h"
+#include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The display name of a context level (" <OpenGL ES 3.0>"), with
@@ -37,8 +38,30 @@ struct GLProgramHooks
     const void* (*stageBindings)(GpuProgramParameters* parameters, int stage, bool* present) = nullptr;
     // Destroys and frees a parameter block. Null: it is left alone.
     void (*destroyParameters)(GpuProgramParameters* parameters) = nullptr;
+    // Hands a debug name to the program, which labels its GL program when it
+    // accepts the name. Null: no name is given.
+    void (*setName)(GpuProgram* program, const char* name) = nullptr;
 };
 GLProgramHooks& GetGLProgramHooks();
+
+class GfxDeviceGLES;
+// The device's blit program: draws the source texture's rectangle (x, y,
+// width, height) over the bound framebuffer of the given size. Null until
+// the blit program is built; grabs then copy texture sources as they copy
+// renderbuffers.
+struct GLBlitHooks
+{
+    void (*blitRect)(GfxDeviceGLES& device, TextureID source, int x, int y, int width, int height, int targetWidth, int targetHeight) = nullptr;
+};
+GLBlitHooks& GetGLBlitHooks();
+
+// Memory-barrier kinds (indices of the device state's last-barrier stamps)
+// and their GL bits.
+constexpr int kGLBarrierTextureFetch = 3;
+constexpr int kGLBarrierPixelBuffer = 6;
+constexpr int kGLBarrierTextureUpdate = 7;
+constexpr int kGLBarrierFramebuffer = 9;
+constexpr uint32_t kGLBarrierKindBits[13] = {0x1, 0x2, 0x4, 0x8, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
 
 // The OpenGL ES back end of the graphics device (renderers 8, 11 and 17). All
 // of its GL work runs on the thread that owns the current context and goes
@@ -103,18 +126,51 @@ public:
     bool IsScissorEnabled() override;
     RectInt GetScissorRect() override;
 
-    // Textures (the records the surfaces need; uploads come with the
-    // texture operations).
+    // Textures. Uploads get or create the id's record (1x1 GL_TEXTURE_2D
+    // defaults) and give it a GL name with the operation's target.
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
-    void SetTextureParams(TextureID, const TextureSamplerState&) override {}
+    // For dimensions 2 to 6 and only for a texture that has a record.
+    void SetTextureParams(TextureID texture, const TextureSamplerState& state) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
-    void UploadTexture2D(TextureID, TextureDimension, const uint8_t*, uint32_t, int, int, GraphicsFormat, int, uint32_t, int) override {}
-    void UploadTextureSubData2D(TextureID, const uint8_t*, uint32_t, int, int, int, int, int, GraphicsFormat, uint32_t) override {}
-    void UploadTextureCube(TextureID, const uint8_t*, uint32_t, uint32_t, int, GraphicsFormat, int, uint32_t) override {}
-    void UploadTexture3D(TextureID, const uint8_t*, uint32_t, int, int, int, GraphicsFormat, int, uint32_t) override {}
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, uint32_t dataSize, int width, int height,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags, int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int mipLevel, int x, int y, int width, int height,
+                                GraphicsFormat format, uint32_t uploadFlags) override;
+    // Face after face, each with its mip chain (faceDataSize bytes apart).
+    void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize, int size, GraphicsFormat format,
+                           int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int width, int height, int depth, GraphicsFormat format,
+                         int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, uint64_t elementSize, int width, int height, int elementCount,
+                              GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint64_t faceDataSize, int size, int cubeCount, GraphicsFormat format,
+                                int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;
+    // glGenerateMipmap with the record's target (external images skipped).
+    void GenerateTextureMips(TextureID texture);
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    // The three copy errors; true when both records have GL names and the
+    // formats' block sizes are equal.
+    static bool ValidateCopyTexture(const TextureRecordGLES* source, const TextureRecordGLES* destination);
+    // A 1x1 tile when the sparse storage cannot be made.
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, GraphicsFormat format, int mipCount) override;
+    // Without data the tile's page is decommitted and nothing is uploaded.
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, uint32_t dataSize,
+                                 int rowPitch) override;
+    // updateParams: a GfxPluginTextureUpdateParams.
+    void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams) override;
+    // GL object labels (only with debug-label support).
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
     // Programs.
     void ApplyShaderProperties(const ShaderPropertySheet*) override {}
@@ -181,10 +237,13 @@ public:
     void EnsureSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
 
-    // Readback.
+    // Readback of the bound colour target, rows bottom first. A rectangle that
+    // does not fit the destination image is refused (false, an error).
     bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels) override;
-    bool ReadPixels(ImageView*, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
+    bool ReadPixels(ImageView* destination, int sourceX, int sourceY, int width, int height, int destinationX, int destinationY) override;
+    // Copies the rectangle of the colour target bound for drawing into level 0
+    // of the surface's texture at (0, 0).
+    void GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width, int height) override;
 
     // The single-pass stereo implementation's operations (the stereo state
     // reaches them through StereoImplementation()).
@@ -193,7 +252,12 @@ public:
     void ApplyScissor(const RectInt& rect);
     // Binds the constant buffer of an eye's block to its binding point.
     void BindConstantBuffer(int eye, bool flag);
+    // Keeps the slot's CPU copy and makes the device's constant buffer of the
+    // name's id and the size, which the slot's updates then change too.
     void CreateStereoConstantBuffer(int index, const char* name, uint32_t size, const void* data);
+    // Sets the combined buffer's two eye variants (the stereo constant data:
+    // first eye, second eye, both eyes, size).
+    void LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t size) override;
     void SetStereoConstants(int index, const void* data);
     void SetStereoMatrixConstant(int index, uint32_t offset, const Matrix4x4f& matrix);
     void SetStereoVectorConstant(int index, uint32_t offset, const Vector4f& vector);
@@ -236,6 +300,26 @@ public:
     GLContextTable* GetContextTable() { return m_Contexts.get(); }
 
 private:
+    struct TextureLevelsUpload
+    {
+        const uint8_t* data;
+        uint64_t dataSize;
+        uint64_t sliceStride; // bytes from one face or element to the next
+        int width, height, depth;
+        int slices; // faces or elements, each with its mip chain
+        GraphicsFormat format;
+        int mipCount;
+    };
+    TextureRecordGLES* PrepareTextureUpload(TextureID texture, GLenum target, bool* fresh);
+    void UploadTextureLevels(TextureRecordGLES& record, bool fresh, const TextureLevelsUpload& upload);
+    void FinishBeforeFirstUpload(GLuint name);
+    // Adds the kind's bit to the pending barriers when compute wrote the
+    // texture after that kind's last barrier.
+    void AddBarrierIfWritten(const TextureRecordGLES& record, int barrierKind);
+    // The same, issued at once.
+    void IssueTextureBarrier(TextureRecordGLES& record, int barrierKind);
+    GraphicsFormat BoundColorTargetFormat();
+    void ForgetSparseTexture(TextureID texture);
     void ReapplyRasterState();
     const DeviceRasterStateGLES* DeriveRasterState(const DeviceRasterStateGLES* state);
     void BackSurfaceWithGL(RenderSurfaceGLES& surface, GraphicsFormat format, bool depth);
@@ -252,6 +336,7 @@ private:
     uint64_t m_ProgramCounter = 0;
     GLConstantBufferList m_ConstantBuffers;
     uint32_t m_ConstantBufferState = 0;
+    bool m_FinishedBeforeUpload = false;
     const DeviceRasterStateGLES* m_RequestedRasterState = nullptr;
     class StereoImpl : public ISinglePassStereoImpl
     {
@@ -280,9 +365,9 @@ private:
         GfxDeviceGLES& m_Device;
     };
     StereoImpl m_StereoImpl{*this};
-    // The stereo constant buffers by slot: their names and CPU copies (the
-    // GPU side comes with the device's constant-buffer operations).
+    // The stereo constant buffers by slot: their names and CPU copies.
     const char* m_StereoBufferNames[4] = {};
+    int m_StereoBufferIndices[4] = {-1, -1, -1, -1}; // in m_ConstantBuffers
     dynamic_array<uint8_t> m_StereoBuffers[4] = {dynamic_array<uint8_t>(kMemGfxDevice), dynamic_array<uint8_t>(kMemGfxDevice),
                                                  dynamic_array<uint8_t>(kMemGfxDevice), dynamic_array<uint8_t>(kMemGfxDevice)};
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/GfxDevice/PropertyNameLookup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -468,27 +469,45 @@ void GfxDeviceGLES::CreateStereoConstantBuffer(int index, const char* name, uint
         std::memcpy(buffer.data(), data, size);
     else
         std::memset(buffer.data(), 0, size);
+    // The GPU side: the device's constant buffer of (name id, size).
+    const int32_t id = name != nullptr ? PropertyNameTextToID(name) : -1;
+    m_StereoBufferIndices[index & 3] = id >= 0 ? CreateConstantBuffer(static_cast<uint32_t>(id), buffer.data(), size) : -1;
+}
+
+void GfxDeviceGLES::LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t size)
+{
+    CheckOrReturn(size <= UINT32_MAX, "SetStereoConstantData: a constant buffer cannot hold more than 4 GB");
+    m_ConstantBuffers.LinkStereoVariants(idA, idB, idC, static_cast<uint32_t>(size));
 }
 
 void GfxDeviceGLES::SetStereoConstants(int index, const void* data)
 {
     dynamic_array<uint8_t>& buffer = m_StereoBuffers[index & 3];
     if (data != nullptr && buffer.size() >= kStereoConstantBlockSize)
+    {
         std::memcpy(buffer.data(), data, kStereoConstantBlockSize);
+        m_ConstantBuffers.UpdateConstants(m_StereoBufferIndices[index & 3], 0, data, kStereoConstantBlockSize);
+    }
 }
 
 void GfxDeviceGLES::SetStereoMatrixConstant(int index, uint32_t offset, const Matrix4x4f& matrix)
 {
     dynamic_array<uint8_t>& buffer = m_StereoBuffers[index & 3];
     if (offset + sizeof(matrix.m_Data) <= buffer.size())
+    {
         std::memcpy(buffer.data() + offset, matrix.m_Data, sizeof(matrix.m_Data));
+        m_ConstantBuffers.UpdateConstants(m_StereoBufferIndices[index & 3], offset, matrix.m_Data, sizeof(matrix.m_Data));
+    }
 }
 
 void GfxDeviceGLES::SetStereoVectorConstant(int index, uint32_t offset, const Vector4f& vector)
 {
     dynamic_array<uint8_t>& buffer = m_StereoBuffers[index & 3];
     if (offset + sizeof(vector) <= buffer.size())
+    {
         std::memcpy(buffer.data() + offset, &vector, sizeof(vector));
+        m_ConstantBuffers.UpdateConstants(m_StereoBufferIndices[index & 3], offset, &vector, sizeof(vector));
+    }
 }
 
 void GfxDeviceGLES::CountDrawStatistics(int topology, int count, int instances, bool firstRange)

@@ -448,6 +448,7 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    ForgetSparseTexture(texture);
     TextureRecordGLES* record = GetTextureRecord(texture);
     if (record == nullptr)
         return;
@@ -465,27 +466,6 @@ void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
 {
     const TextureRecordGLES* record = GetTextureRecord(texture);
     return record != nullptr ? reinterpret_cast<void*>(static_cast<uintptr_t>(record->glName)) : nullptr;
-}
-
-void GfxDeviceGLES::SetTextures(int, int count, const GfxTextureParam* textures)
-{
-    for (int i = 0; i < count && textures != nullptr; ++i)
-    {
-        const TextureRecordGLES* record = GetTextureRecord(textures[i].textureID);
-        m_State.BindTextureAndSampler(m_Api, record != nullptr ? record->glName : 0, record != nullptr ? record->target : GL_TEXTURE_2D,
-                                      textures[i].textureSlot, -1);
-    }
-}
-
-bool GfxDeviceGLES::ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels)
-{
-    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
-    if (cache == nullptr || rgba32Pixels == nullptr || width <= 0 || height <= 0)
-        return false;
-    cache->ApplyPendingLoadActions(false);
-    m_Api.BindFramebuffer(1, cache->GetBoundFramebuffer());
-    m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32Pixels);
-    return true;
 }
 
 void FreeDeviceSurfaceWithoutDevice(RenderSurfaceGLES* surface)

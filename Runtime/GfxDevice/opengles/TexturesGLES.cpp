@@ -18,34 +18,6 @@ GLApi& TextureApi()
     return *gActiveGLApi;
 }
 
-// Binds a texture on the active unit and puts the unit's previous binding
-// back when it ends (the cache skips both when nothing changes).
-class GLTextureBindScope
-{
-public:
-    GLTextureBindScope(GLApi& api, GLuint name, GLenum target) : m_Api(api)
-    {
-        if (api.GetActiveTextureUnit() < 0 || api.GetActiveTextureUnit() >= kGLMaxTextureUnits)
-            api.SetActiveTextureUnit(0);
-        const int unit = api.GetActiveTextureUnit();
-        m_Name = api.GetBoundTexture(unit);
-        m_Target = api.GetBoundTextureTarget(unit);
-        api.BindTexture(name, target);
-    }
-    ~GLTextureBindScope()
-    {
-        if (m_Target != 0)
-            m_Api.BindTexture(m_Name, m_Target);
-    }
-    GLTextureBindScope(const GLTextureBindScope&) = delete;
-    GLTextureBindScope& operator=(const GLTextureBindScope&) = delete;
-
-private:
-    GLApi& m_Api;
-    GLuint m_Name;
-    GLenum m_Target;
-};
-
 const GLenum kGLWrapModes[4] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, GL_MIRROR_CLAMP_TO_EDGE_EXT};
 const GLenum kGLMagFilters[3] = {GL_NEAREST, GL_LINEAR, GL_LINEAR};
 const GLenum kGLMinFiltersNoMips[3] = {GL_NEAREST, GL_LINEAR, GL_LINEAR};

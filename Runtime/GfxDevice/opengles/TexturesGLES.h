@@ -40,6 +40,34 @@ const GLFormatEntry& GetGLFormat(GraphicsFormat format);
 // one that is not listed.
 GraphicsFormat GLInternalFormatToGraphicsFormat(GLenum internalFormat);
 
+// Binds a texture on the active unit and puts the unit's previous binding
+// back when it ends (the cache skips both when nothing changes).
+class GLTextureBindScope
+{
+public:
+    GLTextureBindScope(GLApi& api, GLuint name, GLenum target) : m_Api(api)
+    {
+        if (api.GetActiveTextureUnit() < 0 || api.GetActiveTextureUnit() >= kGLMaxTextureUnits)
+            api.SetActiveTextureUnit(0);
+        const int unit = api.GetActiveTextureUnit();
+        m_Name = api.GetBoundTexture(unit);
+        m_Target = api.GetBoundTextureTarget(unit);
+        api.BindTexture(name, target);
+    }
+    ~GLTextureBindScope()
+    {
+        if (m_Target != 0)
+            m_Api.BindTexture(m_Name, m_Target);
+    }
+    GLTextureBindScope(const GLTextureBindScope&) = delete;
+    GLTextureBindScope& operator=(const GLTextureBindScope&) = delete;
+
+private:
+    GLApi& m_Api;
+    GLuint m_Name;
+    GLenum m_Target;
+};
+
 // Texture objects. Every operation that binds a texture binds it on the
 // active unit and puts that unit's previous binding back afterwards.
 GLuint GenTexture();

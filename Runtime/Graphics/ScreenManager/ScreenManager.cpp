@@ -11,6 +11,8 @@ namespace
 {
 ScreenManager* s_ScreenManager = nullptr;
 MainDisplaySizeQuery s_MainDisplaySizeQuery = nullptr;
+PlatformScreenManagerMaker s_PlatformScreenManagerMaker = nullptr;
+ScreenCameraAspectReset s_ScreenCameraAspectReset = nullptr;
 
 // The screen of a host without the device shell's own screen form.
 class HostScreenManager final : public ScreenManager
@@ -218,7 +220,7 @@ void ScreenManager::ApplyDefaultOrientation(int defaultOrientation)
 void ScreenManager::Create()
 {
     if (s_ScreenManager == nullptr)
-        s_ScreenManager = new HostScreenManager();
+        s_ScreenManager = s_PlatformScreenManagerMaker != nullptr ? s_PlatformScreenManagerMaker() : new HostScreenManager();
 }
 
 void ScreenManager::Destroy()
@@ -235,6 +237,22 @@ ScreenManager* GetScreenManager()
 void SetMainDisplaySizeQuery(MainDisplaySizeQuery query)
 {
     s_MainDisplaySizeQuery = query;
+}
+
+void SetPlatformScreenManagerMaker(PlatformScreenManagerMaker maker)
+{
+    s_PlatformScreenManagerMaker = maker;
+}
+
+void SetScreenCameraAspectReset(ScreenCameraAspectReset reset)
+{
+    s_ScreenCameraAspectReset = reset;
+}
+
+void ResetScreenCameraAspects()
+{
+    if (s_ScreenCameraAspectReset != nullptr)
+        s_ScreenCameraAspectReset();
 }
 
 namespace

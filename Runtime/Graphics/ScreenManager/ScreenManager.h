@@ -159,6 +159,18 @@ private:
 // Null before Create and after Destroy.
 ScreenManager* GetScreenManager();
 
+// The device platform's own form, which Create makes in place of the host's
+// when installed (null: the host form).
+using PlatformScreenManagerMaker = ScreenManager* (*)();
+void SetPlatformScreenManagerMaker(PlatformScreenManagerMaker maker);
+
+// Makes every camera that takes its aspect from the screen recompute it: the
+// render manager's camera-aspect reset, installed by the camera module; does
+// nothing while none is installed (no render manager).
+using ScreenCameraAspectReset = void (*)();
+void SetScreenCameraAspectReset(ScreenCameraAspectReset reset);
+void ResetScreenCameraAspects();
+
 // The host's screen until the device shell's own form exists: the size of the
 // main display's rendering surface, asked through this query (installed by the
 // shell; without one the size is 0 x 0).

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxDeviceGLESTestSupport.h"
 
@@ -229,5 +231,42 @@ TEST_F(GfxDeviceGLESBuffersTest, ConstantBuffersAreKeyedByNameIdAndSize)
     EXPECT_EQ(list.GetRecord(index).bindingPoint, -1);
     EXPECT_EQ(list.FindIndex(GLConstantBufferList::MakeKey(9, 16)), -1);
     EXPECT_EQ(device->GetConstantBufferState(), 5u);
+}
+} // namespace
+
+namespace
+{
+int32_t StereoNameID(const char* name)
+{
+    return std::string(name) == "VeltoStereoGlobals" ? 40 : std::string(name) == "VeltoStereoGlobals_LeftRight" ? 41 : -1;
+}
+
+TEST_F(GfxDeviceGLESBuffersTest, StereoConstantBlocksLiveInTheDevicesConstantBuffers)
+{
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    const GfxDeviceServices saved = services;
+    services.registerShaderPropertyName = &StereoNameID;
+    std::vector<uint8_t> block(1088, 0);
+    ISinglePassStereoImpl& stereo = device->StereoImplementation();
+    stereo.CreateConstantBlock(0, "VeltoStereoGlobals", 1088, block.data(), 1.0f, 0.0f);
+    stereo.CreateConstantBlock(1, "VeltoStereoGlobals_LeftRight", 1088, block.data(), 0.5f, 0.5f);
+    GLConstantBufferList& list = device->GetConstantBuffers();
+    const int both = list.FindIndex(GLConstantBufferList::MakeKey(40, 1088));
+    const int eyes = list.FindIndex(GLConstantBufferList::MakeKey(41, 1088));
+    ASSERT_GE(both, 0);
+    ASSERT_GE(eyes, 0);
+
+    const Vector4f value(1, 2, 3, 4);
+    stereo.SetConstantVector(0, 32, value);
+    EXPECT_EQ(std::memcmp(list.GetRecord(both).data + 32, &value, sizeof(value)), 0);
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    stereo.SetConstantMatrix(1, 64, matrix);
+    EXPECT_EQ(std::memcmp(list.GetRecord(eyes).data + 64, matrix.m_Data, sizeof(matrix.m_Data)), 0);
+
+    device->LinkObjectsByID(41, 41, 40, 1088);
+    EXPECT_EQ(list.GetRecord(both).eyes[0], &list.GetRecord(eyes));
+    EXPECT_EQ(list.GetRecord(both).eyes[1], &list.GetRecord(eyes));
+    services = saved;
 }
 } // namespace

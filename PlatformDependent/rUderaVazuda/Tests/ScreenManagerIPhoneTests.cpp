@@ -1,0 +1,211 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Host/iOS/Application.h"
+#include "Host/iOS/HostConfiguration.h"
+#include "Host/iOS/Screen.h"
+#include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
+#include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+
+namespace
+{
+class ScreenManagerIPhoneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ios::CurrentHostConfiguration() = ios::HostConfiguration();
+        ios::Screen::ResetScreens(ios::ScreenSpec());
+        ResetDeviceInformationForTests();
+        ResetPlatformScreenState();
+        InstallScreenManagerIPhone();
+        ScreenManager::Create();
+        m_Screen = GetScreenManager();
+    }
+    void TearDown() override
+    {
+        ScreenManager::Destroy();
+        SetPlatformScreenManagerMaker(nullptr);
+        SetScreenCameraAspectReset(nullptr);
+        ResetPlatformScreenState();
+        ios::Application::SetIdleTimerDisabled(false);
+    }
+    static std::vector<int> RequestedSize()
+    {
+        int width = 0;
+        int height = 0;
+        ScreenManagerIPhone::GetRequestedSize(&width, &height);
+        return {width, height};
+    }
+
+    ScreenManager* m_Screen = nullptr;
+};
+
+TEST_F(ScreenManagerIPhoneTest, CreateMakesTheDeviceForm)
+{
+    EXPECT_NE(dynamic_cast<ScreenManagerIPhone*>(m_Screen), nullptr);
+}
+
+TEST_F(ScreenManagerIPhoneTest, RequestedSizesFitTheOrientation)
+{
+    struct Case
+    {
+        int orientation;
+        int width;
+        int height;
+        int storedWidth;
+        int storedHeight;
+    };
+    const Case kCases[] = {
+        {1, 1280, 720, 720, 1280}, {4, 720, 1280, 1280, 720}, {3, 1280, 720, 1280, 720},
+        {2, 0, 1280, 0, 1280},     {4, 720, 0, 720, 0},       {0, 1280, 720, 1280, 720},
+    };
+    for (const Case& test : kCases)
+    {
+        ResetPlatformScreenState();
+        GetIPhoneScreenState().orientation = test.orientation;
+        m_Screen->RequestResolution(test.width, test.height, 1, 60);
+        EXPECT_EQ(GetIPhoneScreenState().requestedWidth, test.storedWidth) << test.orientation;
+        EXPECT_EQ(GetIPhoneScreenState().requestedHeight, test.storedHeight) << test.orientation;
+        EXPECT_EQ(m_Screen->GetRequestedWidth(), test.width) << "the base keeps the request as given";
+    }
+    EXPECT_TRUE(m_Screen->SetResolutionImmediate(1, 1, 1, 1));
+
+    // A size report fits the request to the new orientation.
+    ResetPlatformScreenState();
+    GetIPhoneScreenState().orientation = 1;
+    m_Screen->RequestResolution(1280, 720, 1, 60);
+    EXPECT_EQ(ScreenManagerIPhone::SetSystemScreenSize(1334, 750, 3), 3);
+    EXPECT_EQ(RequestedSize(), (std::vector<int>{1280, 720}));
+    EXPECT_EQ(m_Screen->GetWidth(), 1280);
+    EXPECT_EQ(m_Screen->GetHeight(), 720);
+}
+
+TEST_F(ScreenManagerIPhoneTest, SystemSizeReportsCorrectTheOrientationToTheAspect)
+{
+    EXPECT_EQ(ScreenManagerIPhone::SetSystemScreenSize(1334, 750, 2), 4);
+    EXPECT_EQ(m_Screen->GetScreenOrientation(), 4);
+    EXPECT_EQ(ScreenManagerIPhone::SetSystemScreenSize(750, 1334, 3), 2);
+    EXPECT_EQ(m_Screen->GetScreenOrientation(), 2);
+    EXPECT_EQ(m_Screen->GetWidth(), 750) << "without a request the engine size is the real size";
+    EXPECT_EQ(ScreenManagerIPhone::SetSystemScreenSize(2436, 1125, 0), 0);
+    int width = 0;
+    int height = 0;
+    ScreenManagerIPhone::GetSystemSize(&width, &height);
+    EXPECT_EQ(std::vector<int>({width, height}), (std::vector<int>{2436, 1125}));
+    EXPECT_EQ(m_Screen->GetScreenOrientation(), 0);
+    EXPECT_EQ(m_Screen->GetWidth(), 750) << "an unknown orientation stops before the engine size";
+}
+
+TEST_F(ScreenManagerIPhoneTest, OrientationRequestsFollowTheShellsMask)
+{
+    ScreenManagerIPhone::SetSystemScreenSize(750, 1334, 1);
+    m_Screen->RequestOrientation(2);
+    EXPECT_TRUE(ScreenManagerIPhone::IsOrientationRequestPending()) << "mask 30 allows upside down";
+    EXPECT_EQ(ScreenManagerIPhone::GetRequestedOrientation(), 2);
+    ScreenManagerIPhone::ClearOrientationRequest();
+    EXPECT_EQ(ScreenManagerIPhone::GetRequestedOrientation(), 1) << "without a request: the current orientation";
+
+    m_Screen->RequestOrientation(5);
+    EXPECT_TRUE(ScreenManagerIPhone::IsOrientationRequestPending());
+    EXPECT_TRUE(ScreenManagerIPhone::IsAutorotationRequested());
+    ScreenManagerIPhone::ClearOrientationRequest();
+
+    // Values outside 1 to 5 are refused and store nothing past the base's request.
+    for (int refused : {0, 6, -1, 31, 32, 1000, -2147483647 - 1})
+    {
+        m_Screen->RequestOrientation(refused);
+        EXPECT_FALSE(ScreenManagerIPhone::IsOrientationRequestPending()) << refused;
+        EXPECT_EQ(GetIPhoneScreenState().requestedOrientation, 0) << refused;
+        EXPECT_EQ(m_Screen->GetRequestedOrientation(), refused);
+    }
+
+    // The allowed set for autorotation flags its change for the shell.
+    m_Screen->SetAllowedOrientation(kAllowLandscapeLeft, true);
+    EXPECT_TRUE(ScreenManagerIPhone::AutorotationRulesChanged());
+    EXPECT_TRUE(ScreenManagerIPhone::IsOrientationAllowedForAutorotation(3));
+    EXPECT_FALSE(ScreenManagerIPhone::IsOrientationAllowedForAutorotation(4));
+    EXPECT_FALSE(ScreenManagerIPhone::IsOrientationAllowedForAutorotation(0));
+    EXPECT_FALSE(ScreenManagerIPhone::IsOrientationAllowedForAutorotation(5));
+    ScreenManagerIPhone::ClearOrientationRequest();
+    EXPECT_FALSE(ScreenManagerIPhone::AutorotationRulesChanged());
+}
+
+TEST_F(ScreenManagerIPhoneTest, GenerationThirtyNineRefusesUpsideDown)
+{
+    ios::CurrentHostConfiguration().model = "iPhone10,3";
+    ResetDeviceInformationForTests();
+    ASSERT_EQ(SupportedOrientationMask(), 26);
+    ScreenManagerIPhone::SetSystemScreenSize(750, 1334, 1);
+    m_Screen->RequestResolution(1334, 750, 1, 60);
+    m_Screen->RequestOrientation(2);
+    EXPECT_FALSE(ScreenManagerIPhone::IsOrientationRequestPending());
+    EXPECT_EQ(RequestedSize(), (std::vector<int>{750, 1334})) << "refused: fitted to the current orientation";
+    m_Screen->RequestOrientation(3);
+    EXPECT_TRUE(ScreenManagerIPhone::IsOrientationRequestPending());
+    EXPECT_EQ(ScreenManagerIPhone::GetRequestedOrientation(), 3);
+    EXPECT_EQ(RequestedSize(), (std::vector<int>{1334, 750}));
+    m_Screen->RequestOrientation(5);
+    EXPECT_TRUE(ScreenManagerIPhone::IsAutorotationRequested());
+    ResetDeviceInformationForTests();
+}
+
+TEST_F(ScreenManagerIPhoneTest, SleepTimeoutIsTheIdleTimer)
+{
+    EXPECT_EQ(m_Screen->GetSleepTimeout(), 15);
+    m_Screen->SetSleepTimeout(-1);
+    EXPECT_EQ(m_Screen->GetSleepTimeout(), -1);
+    EXPECT_TRUE(ios::Application::IsIdleTimerDisabled());
+    m_Screen->SetSleepTimeout(30);
+    EXPECT_EQ(m_Screen->GetSleepTimeout(), 15);
+    EXPECT_FALSE(ios::Application::IsIdleTimerDisabled());
+}
+
+TEST_F(ScreenManagerIPhoneTest, SafeAreaIsScaledToTheEngineSize)
+{
+    const Rectf before = m_Screen->GetSafeArea();
+    EXPECT_TRUE(std::isfinite(before.x) && std::isfinite(before.y) && std::isfinite(before.width) && std::isfinite(before.height));
+    ScreenManagerIPhone::SetSafeArea(0, 132, 1242, 2424);
+    const Rectf unscaled = m_Screen->GetSafeArea();
+    EXPECT_EQ(unscaled.y, 132.0f) << "before the shell reports a size, the axis is given as it is";
+    EXPECT_EQ(unscaled.height, 2424.0f);
+
+    ScreenManagerIPhone::SetSystemScreenSize(1242, 2688, 1);
+    ScreenManagerIPhone::SetRenderingSize(621, 1344);
+    const Rectf area = m_Screen->GetSafeArea();
+    EXPECT_EQ(std::vector<float>({area.x, area.y, area.width, area.height}), (std::vector<float>{0, 66, 621, 1212}));
+    float reported[4];
+    VeltoReportedSafeArea(reported);
+    EXPECT_EQ(reported[1], 132.0f) << "the shell reads its own numbers back";
+}
+
+int s_CameraAspectResets = 0;
+
+TEST_F(ScreenManagerIPhoneTest, RenderingSizeAndResolutionsAndRefusedSetOrientation)
+{
+    s_CameraAspectResets = 0;
+    SetScreenCameraAspectReset([] { ++s_CameraAspectResets; });
+    ScreenManagerIPhone::SetSystemScreenSize(750, 1334, 1);
+    ScreenManagerIPhone::SetRenderingSize(375, 667);
+    EXPECT_EQ(s_CameraAspectResets, 1);
+    EXPECT_EQ(m_Screen->GetWidth(), 375);
+    EXPECT_EQ(m_Screen->GetHeight(), 667);
+    const ScreenResolution current = m_Screen->GetCurrentResolution();
+    EXPECT_EQ(std::vector<int>({current.width, current.height, current.refreshRate}), (std::vector<int>{375, 667, 60}));
+    std::vector<ScreenResolution> display;
+    m_Screen->GetResolutions(display);
+    ASSERT_EQ(display.size(), 1u);
+    EXPECT_EQ(std::vector<int>({display[0].width, display[0].height, display[0].refreshRate}), (std::vector<int>{750, 1334, 60}));
+    EXPECT_GT(m_Screen->GetDPI(), 0.0f);
+
+    testing::internal::CaptureStdout();
+    m_Screen->SetScreenOrientation(3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
+    EXPECT_EQ(m_Screen->GetScreenOrientation(), 1);
+}
+} // namespace

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GfxDeviceGLESTestSupport.h"
+#include "Runtime/Graphics/Image/ImageView.h"
+
+namespace
+{
+class GfxDeviceGLESTexturesTest : public GfxDeviceGLESFakeTest
+{
+protected:
+    ~GfxDeviceGLESTexturesTest() override
+    {
+        for (TextureID id : made)
+            device->DeleteTexture(id);
+    }
+    TextureID Upload2D(GraphicsFormat format, int width = 4, int height = 4)
+    {
+        const TextureID id = device->CreateTextureID();
+        made.push_back(id);
+        const std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 16, 0x11);
+        device->UploadTexture2D(id, kTexDim2D, bytes.data(), static_cast<uint32_t>(bytes.size()), width, height, format, 1, 0, 0);
+        return id;
+    }
+    GraphicsCaps& Caps() { return const_cast<GraphicsCaps&>(device->GetApi().GetCaps()); }
+
+    std::vector<TextureID> made;
+};
+
+TEST_F(GfxDeviceGLESTexturesTest, UploadsMakeARecordForAnUnseenIdWithTheOperationsTarget)
+{
+    const std::vector<uint8_t> bytes(4 * 4 * 4 * 6 * 4, 0x22);
+    struct Case
+    {
+        const char* name;
+        GLenum target;
+    };
+    const Case cases[] = {{"2D", GL_TEXTURE_2D}, {"cube", GL_TEXTURE_CUBE_MAP}, {"3D", GL_TEXTURE_3D}, {"array", GL_TEXTURE_2D_ARRAY},
+                          {"cube array", GL_TEXTURE_CUBE_MAP_ARRAY}};
+    for (const Case& c : cases)
+    {
+        const TextureID id = device->CreateTextureID();
+        made.push_back(id);
+        ASSERT_EQ(GetTextureRecord(id), nullptr);
+        const uint32_t size = static_cast<uint32_t>(bytes.size());
+        const std::string name = c.name;
+        if (name == "2D")
+            device->UploadTexture2D(id, kTexDim2D, bytes.data(), size, 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+        else if (name == "cube")
+            device->UploadTextureCube(id, bytes.data(), size, 64, 4, kFormatRGBA8_UNorm, 1, 0);
+        else if (name == "3D")
+            device->UploadTexture3D(id, bytes.data(), size, 4, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+        else if (name == "array")
+            device->UploadTexture2DArray(id, bytes.data(), 64, 4, 4, 3, kFormatRGBA8_UNorm, 1, 0);
+        else
+            device->UploadTextureCubeArray(id, bytes.data(), 64, 4, 2, kFormatRGBA8_UNorm, 1, 0);
+        const TextureRecordGLES* record = GetTextureRecord(id);
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_NE(record->glName, 0u) << c.name;
+        EXPECT_EQ(record->target, c.target) << c.name;
+        EXPECT_EQ(device->GetNativeTexturePointer(id), reinterpret_cast<void*>(static_cast<uintptr_t>(record->glName))) << c.name;
+    }
+    // The cube array's storage holds its cubes times six faces.
+    EXPECT_EQ(GetTextureRecord(made.back())->depth, 12u);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, EveryFaceAndElementIsUploadedWithItsOwnData)
+{
+    const TextureID cube = device->CreateTextureID();
+    made.push_back(cube);
+    std::vector<uint8_t> faces(6 * 64);
+    for (size_t face = 0; face < 6; ++face)
+        std::memset(faces.data() + face * 64, static_cast<int>(face), 64);
+    fake->ClearLog();
+    device->UploadTextureCube(cube, faces.data(), static_cast<uint32_t>(faces.size()), 64, 4, kFormatRGBA8_UNorm, 1, 0);
+    const std::vector<fakegl::Call> uploads = fake->CallsOf("glTexSubImage2D");
+    ASSERT_EQ(uploads.size(), 6u);
+    for (size_t face = 0; face < 6; ++face)
+        EXPECT_EQ(uploads[face].args[0], GL_TEXTURE_CUBE_MAP_POSITIVE_X + face);
+
+    // Too little data for the last face uploads only the faces it holds.
+    fake->ClearLog();
+    device->UploadTextureCube(cube, faces.data(), 5 * 64, 64, 4, kFormatRGBA8_UNorm, 1, 0);
+    EXPECT_EQ(fake->Count("glTexSubImage2D"), 5);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, CopiesNeedGLNamesAndEqualBlockSizes)
+{
+    const TextureID rgba8 = Upload2D(kFormatRGBA8_UNorm);
+    const TextureID r32 = Upload2D(kFormatR32_SFloat);
+    const TextureID rgba16 = Upload2D(kFormatRGBA16_SFloat);
+    const TextureID unmade = device->CreateTextureID();
+    made.push_back(unmade);
+    GetOrCreateTextureRecord(unmade);
+
+    fake->ClearLog();
+    device->CopyTexture(rgba8, r32);
+    EXPECT_EQ(fake->Count("glCopyImageSubData"), 1);
+
+    struct Case
+    {
+        TextureID source, destination;
+        std::string error;
+    };
+    const std::string kSource = "Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not created yet?";
+    const std::string kDestination =
+        "Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is not created yet?";
+    const std::string kGroups = "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=" +
+                                std::to_string(GetGLFormat(kFormatRGBA8_UNorm).internalFormat) + ", blockSize=4 ; dst=" +
+                                std::to_string(GetGLFormat(kFormatRGBA16_SFloat).internalFormat) + ", blockSize=8)";
+    const Case cases[] = {{unmade, rgba8, kSource}, {TextureID(12345), rgba8, kSource}, {rgba8, unmade, kDestination}, {rgba8, rgba16, kGroups}};
+    for (const Case& c : cases)
+    {
+        GLESLogCapture log;
+        fake->ClearLog();
+        device->CopyTexture(c.source, c.destination);
+        device->CopyTextureElement(c.source, 0, 0, c.destination, 0, 0);
+        device->CopyTextureRegion(c.source, 0, 0, 0, 0, 2, 2, c.destination, 0, 0, 1, 1);
+        EXPECT_EQ(fake->Count("glCopyImageSubData"), 0) << c.error;
+        ASSERT_EQ(log.entries.size(), 3u) << c.error;
+        for (const auto& entry : log.entries)
+            EXPECT_EQ(entry.message, c.error);
+    }
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, SparseTilesCommitWithDataAndDecommitWithout)
+{
+    // The profile's driver has no sparse extension; the entry is the fake's.
+    fake->profile.missing.erase("glTexPageCommitment");
+    device->GetApi().glTexPageCommitment = reinterpret_cast<decltype(device->GetApi().glTexPageCommitment)>(fake->Proc("glTexPageCommitment"));
+    fake->internalFormatParameters[GL_VIRTUAL_PAGE_SIZE_X_EXT] = 16;
+    fake->internalFormatParameters[GL_VIRTUAL_PAGE_SIZE_Y_EXT] = 16;
+    fake->textureParameters[GL_NUM_SPARSE_LEVELS_EXT] = 2;
+    const TextureID id = device->CreateTextureID();
+    made.push_back(id);
+    const SparseTextureInfo info = device->CreateSparseTexture(id, 64, 64, kFormatRGBA8_UNorm, 4);
+    EXPECT_EQ(info.tileWidth, 16);
+    EXPECT_EQ(info.tileHeight, 16);
+
+    const std::vector<uint8_t> tile(16 * 16 * 4, 0x33);
+    fake->ClearLog();
+    device->UploadSparseTextureTile(id, 1, 2, 0, nullptr, 0, 64);
+    ASSERT_EQ(fake->CallsOf("glTexPageCommitment").size(), 1u);
+    EXPECT_EQ(fake->CallsOf("glTexPageCommitment")[0].args,
+              (std::vector<double>{GL_TEXTURE_2D, 0, 16, 32, 0, 16, 16, 1, GL_FALSE}));
+    EXPECT_EQ(fake->Count("glTexSubImage2D"), 0);
+
+    fake->ClearLog();
+    device->UploadSparseTextureTile(id, 1, 2, 0, tile.data(), static_cast<uint32_t>(tile.size()), 64);
+    ASSERT_EQ(fake->CallsOf("glTexPageCommitment").size(), 1u);
+    EXPECT_EQ(fake->CallsOf("glTexPageCommitment")[0].args.back(), GL_TRUE);
+    EXPECT_EQ(fake->Count("glTexSubImage2D"), 1);
+    // Mip 3 (8x8) lies in the tail: no commitment, the upload clamped to the mip.
+    fake->ClearLog();
+    device->UploadSparseTextureTile(id, 0, 0, 3, tile.data(), static_cast<uint32_t>(tile.size()), 64);
+    EXPECT_EQ(fake->Count("glTexPageCommitment"), 0);
+    ASSERT_EQ(fake->CallsOf("glTexSubImage2D").size(), 1u);
+    EXPECT_EQ(fake->CallsOf("glTexSubImage2D")[0].args[4], 8);
+    // An unknown id does nothing; a failed creation answers a 1x1 tile.
+    fake->ClearLog();
+    device->UploadSparseTextureTile(device->CreateTextureID(), 0, 0, 0, tile.data(), 1024, 64);
+    EXPECT_EQ(fake->TotalCalls(), 0);
+    const TextureID odd = device->CreateTextureID();
+    made.push_back(odd);
+    GLESLogCapture log;
+    const SparseTextureInfo failed = device->CreateSparseTexture(odd, 60, 64, kFormatRGBA8_UNorm, 1);
+    EXPECT_EQ(failed.tileWidth, 1);
+    EXPECT_EQ(failed.tileHeight, 1);
+    EXPECT_EQ(log.entries.size(), 1u);
+}
+
+struct PluginCalls
+{
+    std::vector<int> events;
+    bool provideData = false;
+    uint32_t width = 0, height = 0, bytesPerPixel = 0;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(4 * 4 * 4, 0x44);
+};
+PluginCalls* gPluginCalls = nullptr;
+void PluginTextureCallback(int event, void* data)
+{
+    auto& params = *static_cast<GfxPluginTextureUpdateParams*>(data);
+    gPluginCalls->events.push_back(event);
+    gPluginCalls->width = params.width;
+    gPluginCalls->height = params.height;
+    gPluginCalls->bytesPerPixel = params.bytesPerPixel;
+    if ((event == 7 || event == 9) && gPluginCalls->provideData)
+        params.data = gPluginCalls->pixels.data();
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, PluginUpdatesCallBeginAndEndAndUploadOnlyGivenData)
+{
+    const TextureID id = Upload2D(kFormatRGBA8_UNorm);
+    PluginCalls calls;
+    gPluginCalls = &calls;
+    GfxPluginTextureUpdateParams params = {};
+    params.texture = id;
+    fake->ClearLog();
+    device->IssuePluginCustomTextureUpdate(&PluginTextureCallback, &params);
+    EXPECT_EQ(calls.events, (std::vector<int>{7, 8}));
+    EXPECT_EQ(calls.width, 4u);
+    EXPECT_EQ(calls.height, 4u);
+    EXPECT_EQ(calls.bytesPerPixel, 4u);
+    EXPECT_EQ(fake->Count("glTexSubImage2D"), 0);
+
+    calls.events.clear();
+    calls.provideData = true;
+    params.secondForm = 1;
+    device->IssuePluginCustomTextureUpdate(&PluginTextureCallback, &params);
+    EXPECT_EQ(calls.events, (std::vector<int>{9, 10}));
+    ASSERT_EQ(fake->CallsOf("glTexSubImage2D").size(), 1u);
+    EXPECT_EQ(fake->CallsOf("glTexSubImage2D")[0].args[1], 0); // mip 0
+
+    // No record: no callback at all.
+    calls.events.clear();
+    params.texture = device->CreateTextureID();
+    device->IssuePluginCustomTextureUpdate(&PluginTextureCallback, &params);
+    EXPECT_TRUE(calls.events.empty());
+    gPluginCalls = nullptr;
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, SamplerSettingsAndMipsNeedARecord)
+{
+    TextureSamplerState state = {};
+    state.dimension = kTexDim2D;
+    state.filterMode = 1;
+    const TextureID unseen = device->CreateTextureID();
+    fake->ClearLog();
+    device->SetTextureParams(unseen, state);
+    EXPECT_EQ(fake->TotalCalls(), 0);
+    EXPECT_EQ(GetTextureRecord(unseen), nullptr);
+
+    const TextureID id = Upload2D(kFormatRGBA8_UNorm);
+    fake->ClearLog();
+    state.dimension = kTexDimNone;
+    device->SetTextureParams(id, state);
+    EXPECT_EQ(fake->TotalCalls(), 0);
+    state.dimension = kTexDim2D;
+    device->SetTextureParams(id, state);
+    EXPECT_GT(fake->Count("glTexParameteri"), 0);
+
+    fake->ClearLog();
+    device->GenerateTextureMips(id);
+    EXPECT_EQ(fake->Count("glGenerateMipmap"), 1);
+    TextureRecordGLES* record = GetTextureRecord(id);
+    const GLenum target = record->target;
+    record->target = GL_TEXTURE_EXTERNAL_OES;
+    fake->ClearLog();
+    device->GenerateTextureMips(id);
+    EXPECT_EQ(fake->Count("glGenerateMipmap"), 0);
+    record->target = target;
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, ReadsThatDoNotFitTheImageAreRefused)
+{
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+    ImageView image(4, 4, 16, kTexFormatRGBA32, pixels.data());
+    struct Case
+    {
+        int width, height, x, y;
+    };
+    const Case cases[] = {{0, 2, 0, 0}, {2, -1, 0, 0}, {5, 1, 0, 0}, {1, 5, 0, 0}, {3, 3, 2, 0}, {1, 1, -1, 0}, {2, 2, 3, 3}};
+    for (const Case& c : cases)
+    {
+        GLESLogCapture log;
+        fake->ClearLog();
+        EXPECT_FALSE(device->ReadPixels(&image, 0, 0, c.width, c.height, c.x, c.y)) << c.width << "x" << c.height << "@" << c.x << "," << c.y;
+        EXPECT_EQ(fake->Count("glReadPixels"), 0);
+        EXPECT_EQ(log.entries.size(), 1u);
+    }
+    GLESLogCapture log;
+    EXPECT_FALSE(device->ReadbackImage(0, 0, 0, 4, pixels.data()));
+    EXPECT_FALSE(device->ReadPixels(nullptr, 0, 0, 1, 1, 0, 0));
+    EXPECT_EQ(log.entries.size(), 2u);
+    fake->ClearLog();
+    EXPECT_TRUE(device->ReadPixels(&image, 0, 0, 4, 4, 0, 0));
+    EXPECT_EQ(fake->Count("glReadPixels"), 1);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, ObjectNamesOnlyWithDebugLabels)
+{
+    const TextureID id = Upload2D(kFormatRGBA8_UNorm);
+    device->GetApi().glObjectLabel = reinterpret_cast<decltype(device->GetApi().glObjectLabel)>(fake->Proc("glObjectLabel"));
+    for (bool labels : {false, true})
+    {
+        Caps().gles.hasDebugLabel = labels;
+        Caps().gles.hasKHRDebug = labels;
+        fake->ClearLog();
+        device->SetTextureName(id, "albedo");
+        EXPECT_EQ(fake->Count("glObjectLabel"), labels ? 1 : 0);
+    }
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, AMultisampledSourceIsResolvedBeforeTheGrab)
+{
+    RenderSurfaceBase* source = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 4, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    RenderSurfaceBase* destination = ColorSurface(8, 8);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(destination, nullptr);
+    device->SetRenderTargets(Binding(source, nullptr));
+    fake->ClearLog();
+    device->GrabIntoRenderTexture(destination, nullptr, 0, 0, 8, 8);
+    EXPECT_EQ(fake->Count("glBlitFramebuffer"), 1);
+    EXPECT_EQ(fake->Count("glCopyTexSubImage2D"), 0);
+
+    // A part of it: resolved into a temporary surface, then copied.
+    fake->ClearLog();
+    device->GrabIntoRenderTexture(destination, nullptr, 2, 2, 4, 4);
+    EXPECT_EQ(fake->Count("glBlitFramebuffer"), 1);
+    ASSERT_EQ(fake->CallsOf("glCopyTexSubImage2D").size(), 1u);
+    EXPECT_EQ(fake->CallsOf("glCopyTexSubImage2D")[0].args, (std::vector<double>{GL_TEXTURE_2D, 0, 0, 0, 2, 2, 4, 4}));
+    device->DestroyRenderSurface(source);
+    device->DestroyRenderSurface(destination);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, ComputeWritesAddTheirBarrierBits)
+{
+    const TextureID id = Upload2D(kFormatRGBA8_UNorm);
+    TextureRecordGLES* record = GetTextureRecord(id);
+    DeviceStateRecordGLES& state = device->GetState();
+    state.pendingBarriers = 0;
+    record->lastWrite = state.lastBarrier[kGLBarrierTextureFetch] + 1;
+    const GfxTextureParam binding = {0, -1, 0, id};
+    device->SetTextures(0, 1, &binding);
+    EXPECT_EQ(state.pendingBarriers, 0x8u);
+    state.pendingBarriers = 0;
+    state.lastBarrier[kGLBarrierTextureFetch] = record->lastWrite;
+    device->SetTextures(0, 1, &binding);
+    EXPECT_EQ(state.pendingBarriers, 0u);
+    const std::vector<uint8_t> bytes(64, 0);
+    device->UploadTexture2D(id, kTexDim2D, bytes.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+    EXPECT_EQ(state.pendingBarriers, 0x100u);
+}
+} // namespace
