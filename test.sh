@@ -8,7 +8,7 @@
 #                test, stress and death tests included. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
 #   build/fuzz   clang with libFuzzer, AddressSanitizer and
-#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, shader, input and movie fuzz
+#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, shader, input, movie and GLSL text fuzz
 #                targets, run a few seconds each on the seeds they write.
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
@@ -48,7 +48,7 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/Input/Fuzz/InputManagerFuzzer Runtime/Misc/PlayerSettings/Fuzz/PlayerSettingsReadFuzzer
     Runtime/Serialize/Managed/Fuzz/ManagedSafeReadFuzzer Runtime/Serialize/Json/Fuzz/JsonTransferReaderFuzzer
     Runtime/Serialize/Managed/Fuzz/ManagedJsonReadFuzzer Runtime/Graphics/RenderTexture/Fuzz/TextureSettingsReadFuzzer
-    Host/iOS/Fuzz/UserDefaultsReaderFuzzer Runtime/Shaders/Material/Fuzz/MaterialReadFuzzer)
+    Runtime/GfxDevice/opengles/Fuzz/GLESGlslTextFuzzer Host/iOS/Fuzz/UserDefaultsReaderFuzzer Runtime/Shaders/Material/Fuzz/MaterialReadFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"

@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Shell/DisplayManager.h"
 #include "Shell/Keyboard.h"
+#include "Shell/RenderPluginDelegate.h"
 
 const char* const kVeltoWillFinishLaunchingWithOptions = "kVeltoWillFinishLaunchingWithOptions";
 const char* const kVeltoDidReceiveLocalNotification = "kVeltoDidReceiveLocalNotification";
@@ -90,6 +91,7 @@ void InstallShellCallbacks()
     callbacks.screenNativeScale = &ScreenNativeScale;
     callbacks.releaseDisplayResources = &ReleaseDisplaysAtShutdown;
     callbacks.engineView = &EngineViewForTouches;
+    callbacks.openURL = &ShellOpenURL;
     InstallShellKeyboard();
     GetShellKeyboardHooks() = {&KeyboardDelegate::StartReorientation, &KeyboardDelegate::FinishReorientation};
     GetPlayerShellFunctions().framerateChanged = &ShellFramerateChanged;

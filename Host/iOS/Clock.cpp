@@ -39,6 +39,7 @@ void Clock::Restart(bool isVirtual)
     m_StartWallSeconds.store(WallSecondsNow(), std::memory_order_release);
     m_VirtualNow.store(0.0, std::memory_order_release);
     m_Virtual.store(isVirtual, std::memory_order_release);
+    m_Restarts.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Clock::UseRealTime()

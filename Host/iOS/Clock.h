@@ -20,6 +20,9 @@ public:
     void UseRealTime();
     void UseVirtualTime();
     bool IsVirtual() const { return m_Virtual.load(std::memory_order_acquire); }
+    // How many times the clock was started again, so readers that keep a
+    // time can tell it no longer counts from the same start.
+    uint64_t Restarts() const { return m_Restarts.load(std::memory_order_acquire); }
 
     double Now() const;
     // Wall-clock seconds since 1970 for time stamps: the wall time when the
@@ -46,6 +49,7 @@ private:
     std::atomic<double> m_TickRate{60.0};
     std::atomic<uint64_t> m_StartTicks{0};
     std::atomic<double> m_StartWallSeconds{0.0};
+    std::atomic<uint64_t> m_Restarts{0};
 };
 
 } // namespace ios

@@ -15,6 +15,7 @@
 #undef Success
 #undef Always
 
+#include "Host/iOS/AlertController.h"
 #include "Host/iOS/Application.h"
 #include "Host/iOS/GLPlatform.h"
 #include "Host/iOS/KeyCommand.h"
@@ -144,6 +145,7 @@ bool WindowInput::Open(const ScreenSpec& spec, std::string* error)
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(m_Window), &mode) == 0 && mode.refresh_rate > 0)
         m_RefreshRate = mode.refresh_rate;
     SDL_StartTextInput();
+    AlertController::SetWindowPresenter(true);
     return true;
 }
 
@@ -151,6 +153,7 @@ void WindowInput::Close()
 {
     if (m_Window == nullptr)
         return;
+    AlertController::SetWindowPresenter(false);
     SDL_StopTextInput();
     // The window surface goes before the window it draws into.
     if (GLPlatform::Get().IsWindowed())
@@ -204,6 +207,16 @@ bool WindowInput::Poll(double)
         any = true;
         if (!application)
             continue;
+        // A showing alert takes Return or a click as its first button, and
+        // nothing reaches the views under it.
+        if (AlertController* alert = AlertController::Current(); alert != nullptr && alert->IsShowing())
+        {
+            if ((event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) ||
+                (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT))
+                alert->TakeAction(0);
+            if (event.type != SDL_WINDOWEVENT && event.type != SDL_QUIT)
+                continue;
+        }
         const Rect bounds = Screen::Main()->Bounds();
         switch (event.type)
         {
@@ -296,7 +309,9 @@ void WindowInput::ShowEditingInTitle()
 {
     const std::string editing = SystemKeyboard::Main().EditingDescription();
     std::string title = "Velto";
-    if (SystemKeyboard::Main().IsVisible())
+    if (const AlertController* alert = AlertController::Current(); alert != nullptr && alert->IsShowing())
+        title += " \xE2\x80\x94 " + alert->Title() + ": " + alert->Message() + " [" + (alert->ActionCount() > 0 ? alert->ActionTitle(0) : "") + "]";
+    else if (SystemKeyboard::Main().IsVisible())
         title += " \xE2\x80\x94 " + editing;
     if (title != m_Title)
     {

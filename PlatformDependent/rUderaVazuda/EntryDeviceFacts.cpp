@@ -1,6 +1,4 @@
-#include <string>
-
-#include "Host/iOS/Bundle.h"
+#include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 
@@ -39,8 +37,7 @@ bool VeltoDeferRightEdge()
 
 const char* VeltoLaunchStoryboardName()
 {
-    static const std::string name = ios::Bundle::Main()->InfoValue("UILaunchStoryboardName").AsString();
-    return name.empty() ? nullptr : name.c_str();
+    return GetLaunchStoryboardName();
 }
 
 int VeltoAccelerometerFrequency()

@@ -1,6 +1,11 @@
 #include <cstring>
 #include <deque>
 
+#include "Host/iOS/AlertController.h"
+#include "Host/iOS/Application.h"
+#include "Host/iOS/Clock.h"
+#include "Host/iOS/RunLoop.h"
+#include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
@@ -125,18 +130,25 @@ void VeltoRunDeferredRequests()
 
 void VeltoSetJoystickAxis(int joystick, int axis, float value)
 {
-    if (InputManager* input = VeltoIsEngineShutDown() ? nullptr : GetInputManager())
+    if (!VeltoIsEngineShutDown())
+        SetJoystickAxis(joystick, axis, value);
+}
+
+void SetJoystickAxis(int joystick, int axis, float value)
+{
+    if (InputManager* input = GetInputManager())
         input->SetJoystickAxisValue(joystick, axis, value);
 }
 
-void SetPlatformKeyState(int keyCode, bool pressed)
+void SendKeyEvent(int keyCode, bool down)
 {
     InputManager* input = GetInputManager();
-    if (input != nullptr)
-        input->SetKeyPressed(keyCode, pressed);
+    // The input manager keeps 670 key codes; others have no bit to set.
+    if (input != nullptr && keyCode >= 0 && keyCode < kKeyCodeCount)
+        input->SetKeyPressed(keyCode, down);
     const bool character = keyCode >= 1 && keyCode <= 127;
     InputEventData event(0);
-    event.type = pressed ? InputEventData::kKeyDown : InputEventData::kKeyUp;
+    event.type = down ? InputEventData::kKeyDown : InputEventData::kKeyUp;
     event.keyCode = static_cast<uint16_t>(keyCode);
     if (character)
     {
@@ -144,15 +156,53 @@ void SetPlatformKeyState(int keyCode, bool pressed)
         event.character = std::strlen(name) == 1 ? static_cast<char16_t>(name[0]) : static_cast<char16_t>(keyCode);
     }
     GetGUIEventManager().QueueEvent(event);
-    if (pressed && character && input != nullptr)
-        input->AppendInputCharacter(static_cast<char>(keyCode));
+    if (down && character && input != nullptr)
+        input->AppendInputCharacter(static_cast<char>(keyCode & 0xFF));
+}
+
+void GetJoystickNames(std::vector<core::string>& names)
+{
+    names.clear();
+    const ShellCallbacks& shell = GetShellCallbacks();
+    if (shell.gameControllerNames == nullptr)
+        return;
+    for (const std::string& name : shell.gameControllerNames())
+        names.push_back(core::string(name.c_str(), name.size()));
+}
+
+void OpenURL(const char* url)
+{
+    if (url != nullptr && GetShellCallbacks().openURL != nullptr)
+        GetShellCallbacks().openURL(url);
+}
+
+void ShowDebugAlert(const char* message, void (*callback)())
+{
+    bool dismissed = false;
+    ios::Ref<ios::AlertController> alert = ios::MakeRef<ios::AlertController>("Debug", message != nullptr ? message : "");
+    alert->AddAction("Ok", [&dismissed] { dismissed = true; });
+    ios::Application* application = ios::Application::Shared();
+    ios::Window* window = application != nullptr ? application->KeyWindow() : nullptr;
+    alert->Show(window != nullptr ? window->RootViewController() : nullptr);
+    ios::RunLoop& loop = ios::RunLoop::Main();
+    while (!dismissed)
+    {
+        if (callback != nullptr)
+            callback();
+        loop.RunOnce(ios::kDefaultRunLoopMode, ios::Clock::Main().Now() + 0.1);
+    }
+}
+
+void ShowDebuggerWaitAlert(const char* message)
+{
+    ShowDebugAlert(message, nullptr);
 }
 
 void VeltoSetButtonState(int keyCode, bool pressed)
 {
     if (GetPlatformPlayerSettings().disableOldInputManagerSupport || VeltoIsEngineShutDown())
         return;
-    SetPlatformKeyState(keyCode, pressed);
+    SendKeyEvent(keyCode, pressed);
 }
 
 void VeltoSetKeyState(int keyCode, bool pressed)

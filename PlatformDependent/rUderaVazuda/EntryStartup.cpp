@@ -6,17 +6,20 @@
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
-#include "PlatformDependent/rUderaVazuda/PlatformFacts.h"
+#include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
+#include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
+#include "Runtime/Export/Application.bindings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -83,6 +86,14 @@ void RenderLoadingFrameDefault()
 double PlatformTimeSinceStartup()
 {
     return GetTimeSinceStartup();
+}
+
+// The reachability as the flags the managed API reads: reachable through a
+// local network (0x2), or nothing.
+bool PlatformReachabilityFlags(uint32_t* flags)
+{
+    *flags = GetInternetReachability() == 2 ? 0x2u : 0u;
+    return true;
 }
 } // namespace
 
@@ -157,11 +168,6 @@ void VeltoMarkStartTime()
     (void)GetTimeSinceStartup();
 }
 
-double GetTimeSinceStartup()
-{
-    return ios::Clock::Main().Now();
-}
-
 void VeltoSetDataFolder(const char* folder)
 {
     DataFolderOverride() = folder != nullptr ? folder : "";
@@ -199,6 +205,9 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     PlayerRuntimeSetup();
     GetGfxDeviceServices().timeSinceStartup = &PlatformTimeSinceStartup;
     GetPlayerHooks().synchronizeUserDefaults = &SynchronizeUserDefaults;
+    GetPlayerShellFunctions().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
+    SetNetworkReachabilityFlagsQuery(&PlatformReachabilityFlags);
+    SetApplicationOpenURLFunction(&OpenURL);
 }
 
 void VeltoStartWithoutGraphics(const char* bundlePath)
@@ -248,6 +257,7 @@ void VeltoStartGraphics()
     if (setup.createGfxDeviceGLES == nullptr)
     {
         InstallGLPlatformServices();
+        InstallGlslGpuPrograms();
         setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
     }
     if (InitializeGfxDevice() == nullptr)

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Host/iOS/EAGL.h"
-#include "PlatformDependent/rUderaVazuda/PlatformFacts.h"
+#include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -135,7 +135,7 @@ void ReleasePlatformGLState()
 
 int GetDefaultVideoMemoryMB()
 {
-    return GetVideoMemoryMB();
+    return GetGraphicsMemoryMBEstimate();
 }
 
 int DeviceGeneration(const char* model)

@@ -1,16 +1,39 @@
 #pragma once
 
-// The platform layer's key input and the requests the engine raises for the
+#include <vector>
+
+#include "Runtime/Utilities/CoreString.h"
+
+// The platform layer's input feed (hardware keys, controller buttons and
+// axes, controller names), its small services for the engine (URL opening,
+// the blocking debug alert) and the requests the engine raises for the
 // shell, run once per frame before the engine frame.
 //
 // Threads: main thread only.
 
-// Sets the input manager's key bits and posts a key-down or key-up event to
-// the GUI's event queue; for codes 1 to 127 the event's character is the key
-// name's one character when the name has one, else the code (0 for other
-// codes), and a key down with such a code appends that character to the
-// frame's input string.
-void SetPlatformKeyState(int keyCode, bool pressed);
+// Sets the input manager's key state and queues a key-down (4) or key-up (5)
+// event for the GUI; for codes 1 to 127 the event's character is the key
+// name's one character when the name has one, else the code, and a key down
+// appends the code's low byte to the typed-input string. Other codes have
+// character 0 and append nothing; codes outside the key sets (0 to 669) leave
+// the key state as it is, and the event still goes.
+void SendKeyEvent(int keyCode, bool down);
+// Stores a controller axis in the input manager; indices outside its
+// joystick table are ignored.
+void SetJoystickAxis(int joystick, int axis, float value);
+// Empties the list and fills it with the connected controllers' names, in the
+// shell's order.
+void GetJoystickNames(std::vector<core::string>& names);
+// Asks the shell to open the URL (UTF-8); the result is not reported.
+void OpenURL(const char* url);
+// Shows a modal alert titled "Debug" with the message and one button "Ok" on
+// the key window's root controller, then runs the main run loop in steps of
+// 0.1 s, calling the callback (may be null) before each step, until "Ok" is
+// taken.
+void ShowDebugAlert(const char* message, void (*callback)());
+// The start-up's debugger-wait dialog: the debug alert with a callback that
+// does nothing.
+void ShowDebuggerWaitAlert(const char* message);
 
 // Asks the shell to show the on-screen keyboard at the next deferred-request
 // run; whether such a request is waiting.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FileSystemHandler;
 
@@ -30,6 +31,10 @@ struct ShellCallbacks
     // The engine view (an ios::View): touches of views registered as
     // main-view-relative are measured in it. Null: in their own view.
     void* (*engineView)() = nullptr;
+    // Asks the system to open the URL (UTF-8). Null: nothing opens.
+    void (*openURL)(const char* url) = nullptr;
+    // The connected game controllers' names, in the shell's order. Null: none.
+    std::vector<std::string> (*gameControllerNames)() = nullptr;
 };
 ShellCallbacks& GetShellCallbacks();
 

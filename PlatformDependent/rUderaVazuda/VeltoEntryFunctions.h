@@ -139,7 +139,3 @@ void VeltoReportUserAcceleration(float x, float y, float z);
 void VeltoReportAttitude(float x, float y, float z, float w);
 int VeltoDisplayManager_RelativeMouseAt(float x, float y, float* relativeX, float* relativeY);
 int VeltoAccelerometerFrequency();
-
-
-// Seconds since VeltoMarkStartTime on the platform's clock.
-double GetTimeSinceStartup();

@@ -1,8 +1,5 @@
 #include "Runtime/Export/Application.bindings.h"
 
-#include <string>
-
-#include "Host/iOS/Application.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/File/ApplicationFolders.h"
 #include "Runtime/Input/InputManager.h"
@@ -18,6 +15,7 @@ constexpr uint32_t kReachabilityConnectionRequired = 0x4;
 constexpr uint32_t kReachabilityIsCellular = 0x40000;
 
 NetworkReachabilityFlagsQuery s_NetworkReachabilityFlagsQuery = nullptr;
+ApplicationOpenURLFunction s_ApplicationOpenURL = nullptr;
 } // namespace
 
 void Application_Quit(int32_t exitCode)
@@ -59,8 +57,13 @@ ScriptingStringRef Application_get_temporaryCachePath()
 void Application_OpenURL(ScriptingStringPtr url)
 {
     const core::string text = ScriptingStringToString(url);
-    if (ios::Application* application = ios::Application::Shared())
-        application->OpenURL(std::string(text.c_str(), text.size()), nullptr, nullptr);
+    if (s_ApplicationOpenURL != nullptr)
+        s_ApplicationOpenURL(text.c_str());
+}
+
+void SetApplicationOpenURLFunction(ApplicationOpenURLFunction function)
+{
+    s_ApplicationOpenURL = function;
 }
 
 int32_t Application_get_targetFrameRate()

@@ -21,6 +21,10 @@ ScriptingStringRef Application_get_persistentDataPath();
 ScriptingStringRef Application_get_temporaryCachePath();
 // Hands the text to the platform unchecked (the platform opens what it can).
 void Application_OpenURL(ScriptingStringPtr url);
+// The platform's URL opening that Application_OpenURL forwards to (UTF-8
+// text); without one nothing opens.
+using ApplicationOpenURLFunction = void (*)(const char* url);
+void SetApplicationOpenURLFunction(ApplicationOpenURLFunction function);
 // -1 until set.
 int32_t Application_get_targetFrameRate();
 // Stores the rate and tells the shell the stored value (the display then

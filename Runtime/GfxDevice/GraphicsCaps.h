@@ -134,6 +134,25 @@ struct GLCapsSection
     bool isRecentDeviceGeneration = false;
     int32_t singleChannelTextureFormat = 63;
     bool programBinaryCache = false; // always off: no program binary file is written or read
+    // Program-interface queries (glGetProgramResource*): ES 3.1 and desktop 4.3 up.
+    bool hasProgramInterfaceQuery = false;
+    // GLSL driver workarounds the program builder reads; no driver rule sets
+    // them yet. Texts: define VELTO_ADRENO_ES3, define
+    // VELTO_GLSL_STRIP_TRANSPOSE, switch VELTO_DYNAMIC_INDEX_ES2 on. Programs:
+    // no second link attempt, shaders stay attached after linking (all, or
+    // only the hull shader), no binary cache for geometry or tessellation
+    // programs, the cube-LOD recompile of fragment shaders, uniform arrays
+    // without a "[0]" name accepted.
+    bool glslAdrenoES3Define = false;
+    bool glslStripTransposes = false;
+    bool glslES2DynamicIndexing = false;
+    bool noProgramLinkRetry = false;
+    bool keepShadersAttached = false;
+    bool keepHullShaderAttached = false;
+    bool noProgramCacheWithGeometry = false;
+    bool noProgramCacheWithTessellation = false;
+    bool hasBuggyCubeLodExtension = false;
+    bool allowsUnnamedUniformArrays = false;
     // Framebuffer rules of the OpenGL ES device that no driver rule sets yet:
     // load actions invalidate even without a tiled GPU, depth and stencil are
     // invalidated through the one depth-stencil attachment, the back buffer

@@ -202,11 +202,11 @@ void GpuProgramParameters::AddVectorParam(const char* name, int32_t index, int32
 }
 
 void GpuProgramParameters::AddMatrixParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount, int32_t columnCount,
-                                          int32_t constantBuffer, int32_t structIndex, dynamic_array<int32_t>* propertyIds)
+                                          int32_t constantBuffer, int32_t structIndex, dynamic_array<int32_t>* propertyIds, uint8_t matrixFlags)
 {
     const FastPropertyName id(name);
     AppendPropertyId(propertyIds, id.index);
-    const ValueParameter value{id.index, index, arraySize, type, static_cast<uint8_t>(rowCount), static_cast<uint8_t>(columnCount), 1};
+    const ValueParameter value{id.index, index, arraySize, type, static_cast<uint8_t>(rowCount), static_cast<uint8_t>(columnCount), matrixFlags};
     if (structIndex == -1)
     {
         int32_t slot = -1;
@@ -219,7 +219,7 @@ void GpuProgramParameters::AddMatrixParam(const char* name, int32_t index, int32
             const bool inBuffer = constantBuffer >= 0 && static_cast<size_t>(constantBuffer) < m_ConstantBuffers.size();
             matrix.bufferNameID = inBuffer ? m_ConstantBuffers[constantBuffer].nameID : 0;
             matrix.bufferSize = inBuffer ? m_ConstantBuffers[constantBuffer].size : 0;
-            matrix.flag = 0;
+            matrix.flag = matrixFlags == 3 ? 1 : 0;
             // Object-to-world and world-to-object are per-draw values only.
             if (slot < 2)
                 return;

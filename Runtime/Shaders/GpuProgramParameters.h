@@ -160,8 +160,10 @@ public:
     // object-to-world and world-to-object add nothing else.
     void AddVectorParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t dimension, int32_t constantBuffer,
                         int32_t structIndex, dynamic_array<int32_t>* propertyIds);
+    // matrixFlags: 1 a plain matrix, 3 one held as an array of vec4 (its
+    // per-draw slot gets the vec4-array flag).
     void AddMatrixParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount, int32_t columnCount,
-                        int32_t constantBuffer, int32_t structIndex, dynamic_array<int32_t>* propertyIds);
+                        int32_t constantBuffer, int32_t structIndex, dynamic_array<int32_t>* propertyIds, uint8_t matrixFlags = 1);
     void AddTextureParam(const char* name, int32_t index, int32_t samplerIndex, bool multisampled, int32_t dimension,
                          dynamic_array<int32_t>* propertyIds);
     void AddUAVParam(const char* name, int32_t index, int32_t secondIndex, dynamic_array<int32_t>* propertyIds);

@@ -107,6 +107,8 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<BeforeRenderCallbacks>();
     image.Register<BeforeRenderCallbacks::OrderBlock>();
     image.Register<Time>();
+    image.Register<AddComponentMenu>();
+    image.Register<ContextMenu>();
 }
 } // namespace
 

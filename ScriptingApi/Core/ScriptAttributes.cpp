@@ -80,6 +80,18 @@ void DisallowMultipleComponent::Describe(managed::ClassBuilder<DisallowMultipleC
 }
 MANAGED_CLASS_DEFINE(DisallowMultipleComponent)
 
+void AddComponentMenu::Describe(managed::ClassBuilder<AddComponentMenu>& d)
+{
+    d.Name("VeltoEngine", "AddComponentMenu", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(AddComponentMenu)
+
+void ContextMenu::Describe(managed::ClassBuilder<ContextMenu>& d)
+{
+    d.Name("VeltoEngine", "ContextMenu", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(ContextMenu)
+
 void ExecuteAlways::Describe(managed::ClassBuilder<ExecuteAlways>& d)
 {
     d.Name("VeltoEngine", "ExecuteAlways", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);

@@ -36,6 +36,19 @@ class ExecuteInEditMode final : public managed::Attribute
     MANAGED_CLASS(ExecuteInEditMode, managed::Attribute)
 };
 
+// The label of a script class in the component menu (the attribute's text).
+class AddComponentMenu final : public managed::Attribute
+{
+    MANAGED_CLASS(AddComponentMenu, managed::Attribute)
+};
+
+// A command of a component's context menu: the method it calls carries the
+// attribute, with the command's label as its text.
+class ContextMenu final : public managed::Attribute
+{
+    MANAGED_CLASS(ContextMenu, managed::Attribute)
+};
+
 class DefaultExecutionOrder final : public managed::Attribute
 {
     MANAGED_CLASS(DefaultExecutionOrder, managed::Attribute)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Assemblies/AppAssemblies.h"
 #include "Host/iOS/Application.h"
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
@@ -12,7 +13,6 @@
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "Shell/PlayerCommandLine.h"
 #include "Shell/PlayerScreenshots.h"
 #include "Shell/ShellPreparation.h"
@@ -106,9 +106,9 @@ int main(int argc, char** argv)
     SetNullGfxDeviceForNoGraphics(options.api == "none");
     shell.apiCandidates = candidates;
     WatchRunLength(options);
-    // The managed assemblies the runtime starts with: the engine's (a
-    // program with scripts of its own adds them with EngineAssembliesWith).
-    const std::span<const managed::AssemblyRegistration> assemblies = VeltoEngine::GetEngineAssemblies();
+    // The managed assemblies the runtime starts with: the engine's, then the
+    // app's.
+    const std::span<const managed::AssemblyRegistration> assemblies = VeltoApp::GetPlayerAssemblies();
     SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
 
     return VeltoShellMain(static_cast<int>(engineArguments.size()), engineArgv.data(), static_cast<int>(platformArguments.size()),

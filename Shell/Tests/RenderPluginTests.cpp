@@ -2,6 +2,8 @@
 #include <thread>
 #include <vector>
 
+#include "PlatformDependent/rUderaVazuda/PlatformInput.h"
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "Shell/DisplaySurface.h"
 #include "Shell/RenderPluginDelegate.h"
 #include "Shell/Tests/ShellUnitSupport.h"
@@ -96,5 +98,13 @@ TEST_F(RenderPluginTest, OpenURLOpensLaterAndOnlyWhatCanBeOpened)
     for (int pass = 0; pass < 4; ++pass)
         ios::RunLoop::Main().RunOnce(ios::kDefaultRunLoopMode, 0.0);
     EXPECT_EQ(application.OpenedURLs(), (std::vector<std::string>{"https://example.org/a?b=1", "mailto:someone@example.org"}));
+
+    // The engine's URL opening reaches the same host call through the shell's callback.
+    GetShellCallbacks().openURL = &ShellOpenURL;
+    OpenURL("https://example.org/pose");
+    EXPECT_EQ(application.OpenedURLs().size(), 2u);
+    for (int pass = 0; pass < 4; ++pass)
+        ios::RunLoop::Main().RunOnce(ios::kDefaultRunLoopMode, 0.0);
+    EXPECT_EQ(application.OpenedURLs().back(), "https://example.org/pose");
 }
 } // namespace

@@ -412,6 +412,7 @@ void FillFeatureFlags(GLCapsRules& rules)
                        rules.Unclamped(kGL_NV_timer_query) || GLCapsTimerQuery(false);
     gl.hasES2Level = level == 1;
     gl.programBinaryCache = false;
+    gl.hasProgramInterfaceQuery = rules.Levels(3, 4) || rules.Levels(10, 12);
     caps.hasStereoRendering = rules.Desktop() && rules.Query(GL_STEREO) == 1;
     if (level == 1 && rules.api.glGetShaderPrecisionFormat != nullptr)
     {

@@ -2,6 +2,7 @@
 
 #include <lz4hc.h>
 
+#include "Runtime/GfxDevice/GlslShaderSections.h"
 #include "Runtime/GfxDevice/ParserBindChannels.h"
 #include "Runtime/Serialize/StreamBinaryWriter.h"
 #include "Runtime/Shaders/BinarySubProgramWriter.h"
@@ -12,25 +13,6 @@
 
 namespace
 {
-// The vertex input names the graphics device binds, each with the vertex
-// channel it feeds (0 position, 1 normal, 2 tangent, 3 colour, 4 to 11
-// texture coordinates 0 to 7, 12 blend weight, 13 blend indices).
-struct VertexInputName
-{
-    const char* name;
-    int32_t channel;
-};
-constexpr VertexInputName kShaderVertexInputNames[] = {
-    {"_glesVertex", 0},          {"in_POSITION0", 0},      {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
-    {"_glesNormal", 1},          {"in_NORMAL0", 1},        {"_glesTANGENT", 2},         {"in_TANGENT0", 2},
-    {"_glesColor", 3},           {"in_COLOR0", 3},         {"_glesMultiTexCoord0", 4},  {"in_TEXCOORD0", 4},
-    {"_glesMultiTexCoord1", 5},  {"in_TEXCOORD1", 5},      {"_glesMultiTexCoord2", 6},  {"in_TEXCOORD2", 6},
-    {"_glesMultiTexCoord3", 7},  {"in_TEXCOORD3", 7},      {"_glesMultiTexCoord4", 8},  {"in_TEXCOORD4", 8},
-    {"_glesMultiTexCoord5", 9},  {"in_TEXCOORD5", 9},      {"_glesMultiTexCoord6", 10}, {"in_TEXCOORD6", 10},
-    {"_glesMultiTexCoord7", 11}, {"in_TEXCOORD7", 11},     {"_glesBLENDWEIGHT", 12},    {"in_BLENDWEIGHT0", 12},
-    {"_glesBLENDINDICES", 13},   {"in_BLENDINDICES0", 13},
-};
-
 std::string_view TrimmedLine(std::string_view line)
 {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
@@ -201,7 +183,7 @@ ParserBindChannels FindShaderVertexInputs(std::string_view text)
 {
     const std::string vertexText = StageText(text, "VERTEX");
     ParserBindChannels channels;
-    for (const VertexInputName& input : kShaderVertexInputNames)
+    for (const GlslVertexInputName& input : kVertexInputAttributeNames)
         if (vertexText.find(input.name) != std::string::npos)
             channels.Bind(input.channel, input.channel);
     return channels;

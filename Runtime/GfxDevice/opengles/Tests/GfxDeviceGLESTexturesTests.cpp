@@ -338,3 +338,77 @@ TEST_F(GfxDeviceGLESTexturesTest, ComputeWritesAddTheirBarrierBits)
     EXPECT_EQ(state.pendingBarriers, 0x100u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceGLESTexturesTest, TheFirstUploadOfAFrameIntoAnExistingTextureFinishesFirstWhenAsked)
+{
+    Caps().gles.finishBeforeFirstUpload = true;
+    const TextureID id = Upload2D(kFormatRGBA8_UNorm);
+    const std::vector<uint8_t> bytes(64, 0);
+    fake->ClearLog();
+    for (int i = 0; i < 2; ++i)
+        device->UploadTexture2D(id, kTexDim2D, bytes.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+    EXPECT_EQ(fake->Count("glFinish"), 1);
+    device->EndFrame();
+    fake->ClearLog();
+    device->UploadTexture2D(id, kTexDim2D, bytes.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+    EXPECT_EQ(fake->Count("glFinish"), 1);
+    // A new texture has nothing to wait for.
+    fake->ClearLog();
+    Upload2D(kFormatRGBA8_UNorm);
+    EXPECT_EQ(fake->Count("glFinish"), 0);
+    Caps().gles.finishBeforeFirstUpload = false;
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, ImmutableStorageOfAnotherShapeGetsANewName)
+{
+    const TextureID id = Upload2D(kFormatRGBA8_UNorm, 4, 4);
+    const GLuint first = GetTextureRecord(id)->glName;
+    const std::vector<uint8_t> bytes(8 * 8 * 4, 0);
+    // The same shape again: the storage stays, only the levels are written.
+    fake->ClearLog();
+    device->UploadTexture2D(id, kTexDim2D, bytes.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+    EXPECT_EQ(fake->Count("glTexStorage2D"), 0);
+    EXPECT_EQ(fake->Count("glTexSubImage2D"), 1);
+    EXPECT_EQ(GetTextureRecord(id)->glName, first);
+
+    fake->textureParameters[GL_TEXTURE_IMMUTABLE_FORMAT] = 1;
+    fake->ClearLog();
+    device->UploadTexture2D(id, kTexDim2D, bytes.data(), static_cast<uint32_t>(bytes.size()), 8, 8, kFormatRGBA8_UNorm, 1, 0, 0);
+    EXPECT_EQ(fake->Count("glDeleteTextures"), 1);
+    EXPECT_NE(GetTextureRecord(id)->glName, first);
+    EXPECT_EQ(GetTextureRecord(id)->width, 8u);
+    fake->textureParameters.erase(GL_TEXTURE_IMMUTABLE_FORMAT);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, ArrayElementsAndVolumeLevelsGetTheirOwnSlicesAndSizes)
+{
+    // Two elements of a 4x4 array with two levels each: 64 + 16 bytes per element.
+    const TextureID array = device->CreateTextureID();
+    made.push_back(array);
+    const std::vector<uint8_t> bytes(2 * 80, 0);
+    fake->ClearLog();
+    device->UploadTexture2DArray(array, bytes.data(), 80, 4, 4, 2, kFormatRGBA8_UNorm, 2, 0);
+    const std::vector<fakegl::Call> layers = fake->CallsOf("glTexSubImage3D");
+    ASSERT_EQ(layers.size(), 4u);
+    // (level, z offset, width, depth) in element order.
+    const double expected[4][4] = {{0, 0, 4, 1}, {1, 0, 2, 1}, {0, 1, 4, 1}, {1, 1, 2, 1}};
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        EXPECT_EQ(layers[i].args[1], expected[i][0]) << i;
+        EXPECT_EQ(layers[i].args[4], expected[i][1]) << i;
+        EXPECT_EQ(layers[i].args[5], expected[i][2]) << i;
+        EXPECT_EQ(layers[i].args[7], expected[i][3]) << i;
+    }
+
+    const TextureID volume = device->CreateTextureID();
+    made.push_back(volume);
+    const std::vector<uint8_t> voxels(4 * 4 * 4 * 4 + 2 * 2 * 2 * 4, 0);
+    fake->ClearLog();
+    device->UploadTexture3D(volume, voxels.data(), static_cast<uint32_t>(voxels.size()), 4, 4, 4, kFormatRGBA8_UNorm, 2, 0);
+    const std::vector<fakegl::Call> levels = fake->CallsOf("glTexSubImage3D");
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[1].args[7], 2); // the second level's depth
+}
+} // namespace

@@ -1,0 +1,30 @@
+#include "App/Assemblies/AppAssemblies.h"
+
+#include "App/Media/Movies/MovieKitRegistration.h"
+#include "App/Posing/PosingKit.h"
+#include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
+
+namespace VeltoApp
+{
+namespace
+{
+void RegisterAppClasses(managed::Image& image)
+{
+    MovieKit::RegisterMovieKitClasses(image);
+    Posing::RegisterPosingKitClasses(image);
+}
+
+const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};
+} // namespace
+
+std::span<const managed::AssemblyRegistration> GetAppAssemblies()
+{
+    return kAppAssemblies;
+}
+
+std::span<const managed::AssemblyRegistration> GetPlayerAssemblies()
+{
+    static const std::vector<managed::AssemblyRegistration> assemblies = VeltoEngine::EngineAssembliesWith(GetAppAssemblies());
+    return assemblies;
+}
+} // namespace VeltoApp

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "Host/ManagedRuntime/Runtime.h"
+
+// The app's managed assemblies, loaded after the engine's.
+namespace VeltoApp
+{
+// "VeltoApp.dll": the movie kit's classes, then the posing kit's.
+std::span<const managed::AssemblyRegistration> GetAppAssemblies();
+
+// The engine's assemblies followed by the app's: the list the player
+// installs before the runtime starts (kept for the whole run).
+std::span<const managed::AssemblyRegistration> GetPlayerAssemblies();
+} // namespace VeltoApp

@@ -1,0 +1,33 @@
+#pragma once
+
+// Every text the posing kit writes to the log or hands to the system, in one
+// place: the messages its checks report and the addresses of its
+// documentation pages.
+namespace Posing::KitTexts
+{
+// AncestorSearch's reports: warnings, except the null element, which is a
+// plain message with the element's index between the two parts.
+inline constexpr const char* kNullCandidate = "AncestorSearch: the candidate transform is null.";
+inline constexpr const char* kNullTransformArray = "AncestorSearch: the transforms array is null.";
+inline constexpr const char* kEmptyTransformArray = "AncestorSearch: the transforms array is empty.";
+inline constexpr const char* kNullElementBefore = "AncestorSearch: transforms[";
+inline constexpr const char* kNullElementAfter = "] is null.";
+
+// A rotation limit set up with a zero main axis (an error, no context).
+inline constexpr const char* kZeroMainAxis = "Rotation limit's main axis is zero: it needs a direction to measure swing and twist from.";
+
+// The polygonal limit's warnings. An invalid edge names its two corners:
+// before, first corner, between, second corner, after.
+inline constexpr const char* kTooFewLimitPoints = "Polygonal rotation limit needs at least three limit points.";
+inline constexpr const char* kInvalidEdgeBefore = "Polygonal rotation limit: the edge from limit point ";
+inline constexpr const char* kInvalidEdgeBetween = " to limit point ";
+inline constexpr const char* kInvalidEdgeAfter =
+    " is invalid: the points must run counter-clockwise around the main axis, each edge spanning less than 180 degrees.";
+inline constexpr const char* kInvalidSmoothedSector = "Polygonal rotation limit: the smoothed polygon has an invalid sector.";
+inline constexpr const char* kNoSectorFound = "Polygonal rotation limit: no sector contains the swing direction.";
+
+// The kit's documentation, opened by every component's "User Manual" and
+// "Scrpt Reference" commands.
+inline constexpr const char* kUserManualUrl = "https://velto.dev/manual/posing/";
+inline constexpr const char* kScriptReferenceUrl = "https://velto.dev/reference/posing/";
+} // namespace Posing::KitTexts

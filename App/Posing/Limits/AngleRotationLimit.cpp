@@ -1,0 +1,51 @@
+#include "App/Posing/Limits/AngleRotationLimit.h"
+
+#include "App/Posing/PosingKit.h"
+#include "ScriptingApi/Core/Mathf.h"
+
+namespace Posing
+{
+using VeltoEngine::Quaternion;
+using VeltoEngine::Vector3;
+
+namespace
+{
+// Turns r's swing of the main axis back to at most maxSwing degrees, keeping
+// its twist.
+Quaternion LimitSwingTo(Quaternion r, Vector3 mainAxis, float maxSwing)
+{
+    const Vector3 swung = Quaternion::op_MultiplyVector3(r, mainAxis);
+    const Quaternion swing = Quaternion::FromToRotation(mainAxis, swung);
+    const Quaternion limited = Quaternion::RotateTowards(Quaternion::get_identity(), swing, maxSwing);
+    const Quaternion toLimits = Quaternion::FromToRotation(swung, Quaternion::op_MultiplyVector3(limited, mainAxis));
+    return Quaternion::op_Multiply(toLimits, r);
+}
+} // namespace
+
+void AngleRotationLimit::Describe(managed::ClassBuilder<AngleRotationLimit>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "AngleRotationLimit", kAppAssembly).Attribute<VeltoEngine::AddComponentMenu>("Rotation Limit Angle");
+    d.Field("maxSwingAngle", &AngleRotationLimit::maxSwingAngle, kFieldPublic);
+    d.Field("maxTwistAngle", &AngleRotationLimit::maxTwistAngle, kFieldPublic);
+    d.Method<&AngleRotationLimit::ClampRelativeRotation>("ClampRelativeRotation", kMethodFamily | kMethodVirtual).Params({"rotation"});
+    d.Method<&AngleRotationLimit::LimitSwing>("LimitSwing", kMethodPrivate).Params({"rotation"});
+}
+MANAGED_CLASS_DEFINE(AngleRotationLimit)
+
+Quaternion AngleRotationLimit::ClampRelativeRotation(Quaternion rotation)
+{
+    return ClampTwist(LimitSwing(rotation), mainAxis, GetSideAxis(), maxTwistAngle);
+}
+
+Quaternion AngleRotationLimit::LimitSwing(Quaternion rotation)
+{
+    if (Vector3::op_Equality(mainAxis, Vector3(0.0f, 0.0f, 0.0f)))
+        return rotation;
+    if (Quaternion::op_Equality(rotation, Quaternion::get_identity()))
+        return rotation;
+    if (maxSwingAngle >= 180.0f)
+        return rotation;
+    return LimitSwingTo(rotation, mainAxis, maxSwingAngle);
+}
+} // namespace Posing

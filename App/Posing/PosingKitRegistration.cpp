@@ -1,0 +1,33 @@
+#include "App/Posing/Kit/Easing.h"
+#include "App/Posing/Kit/Hierarchy.h"
+#include "App/Posing/Kit/IkLog.h"
+#include "App/Posing/Kit/RotationHelpers.h"
+#include "App/Posing/Limits/AngleRotationLimit.h"
+#include "App/Posing/Limits/HingeRotationLimit.h"
+#include "App/Posing/Limits/PolygonRotationLimit.h"
+#include "App/Posing/Limits/RotationLimitBase.h"
+#include "App/Posing/PosingKit.h"
+#include "Host/ManagedRuntime/Image.h"
+
+namespace Posing
+{
+void RegisterPosingKitClasses(managed::Image& image)
+{
+    image.Register<IkLogCallback>();
+    image.Register<IkLog>();
+    image.Register<BoneChain>();
+    image.Register<HierarchyUtility>();
+    image.Register<AncestorSearch>();
+    image.Register<Easing>();
+    image.Register<QuaternionUtility>();
+    image.Register<VectorUtility>();
+    image.Register<RotationLimitBase>();
+    image.Register<AngleRotationLimit>();
+    image.Register<HingeRotationLimit>();
+    image.Register<PolygonLimitPoint>();
+    image.Register<PolygonSector>();
+    image.Register<PolygonRotationLimit>();
+}
+
+const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
+} // namespace Posing

@@ -1,0 +1,139 @@
+#include "App/Posing/Tests/PosingTestSupport.h"
+
+#include <cstring>
+
+#include "App/Posing/Kit/IkLogTesting.h"
+#include "App/Posing/PosingKit.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+
+namespace posingtest
+{
+namespace
+{
+float s_FrameTime = 0.0f;
+int s_FrameTimeReads = 0;
+
+float FrameTimeDouble()
+{
+    ++s_FrameTimeReads;
+    return s_FrameTime;
+}
+
+// "VeltoEngine.dll" stands for the engine's modules merged: here the core
+// module.
+ScriptingClass FindPosingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") == 0)
+        assemblyFileName = VeltoEngine::kCoreModuleAssembly;
+    const managed::Image* image = managed::FindImage(assemblyFileName);
+    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
+}
+} // namespace
+
+void SetFrameTime(float seconds)
+{
+    s_FrameTime = seconds;
+}
+
+int FrameTimeReads()
+{
+    return s_FrameTimeReads;
+}
+
+void EnsurePosingTestEnvironment()
+{
+    static const bool ready = []
+    {
+        managed::InitializeRuntime();
+        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        managed::LoadAssembly(Posing::kPosingKitAssembly);
+        RegisterObjectModelClasses();
+        RegisterClass_TextAsset("Core");
+        RegisterClass_MonoScript("Core");
+        RegisterClass_MonoBehaviour("Core");
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        InstallScriptingObjectHandles();
+        SetScriptingClassFromAssemblyLookup(&FindPosingTestClass);
+        FillCoreScriptingClasses();
+        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
+        FillCommonScriptingClasses(manager->GetCommonClasses());
+        manager->BuildScriptingTypeTables();
+        MonoBehaviour::InitializeClass();
+        RegisterAllNativeCalls();
+        managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
+        return true;
+    }();
+    (void)ready;
+}
+
+void PosingTest::SetUp()
+{
+    EnsurePosingTestEnvironment();
+    SetIsWorldPlaying(true);
+    m_Calls = CreateObjectFromCode<DelayedCallManager>();
+    Posing::testing::ResetWarningShown();
+    s_FrameTime = 0.0f;
+    s_FrameTimeReads = 0;
+}
+
+void PosingTest::TearDown()
+{
+    for (InstanceID id : m_Made)
+        if (Object* object = InstanceIDToObjectIfLoaded(id))
+            DestroyObjectImmediate(object);
+    m_Made.clear();
+    Object::DeleteInstance(m_Calls);
+    SetIsWorldPlaying(false);
+}
+
+GameObject& PosingTest::MakeGameObject(const char* name, GameObject* parent, const Vector3f& position)
+{
+    GameObject* gameObject = CreateObjectFromCode<GameObject>();
+    gameObject->SetName(name);
+    gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+    if (parent != nullptr)
+        gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
+    gameObject->GetTransform().SetPosition(position);
+    gameObject->Activate();
+    if (parent == nullptr)
+        m_Made.push_back(gameObject->GetInstanceID());
+    return *gameObject;
+}
+
+managed::Ref<VeltoEngine::Transform> PosingTest::TransformShell(GameObject& gameObject)
+{
+    return managed::Cast<VeltoEngine::Transform>(GetOrCreateScriptingWrapper(&gameObject.GetTransform()).Get());
+}
+
+MonoBehaviour& PosingTest::AddScript(GameObject& gameObject, const managed::Class* klass)
+{
+    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
+    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
+    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
+    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
+    gameObject.AddComponentInternal(behaviour);
+    return *behaviour;
+}
+} // namespace posingtest

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/ManagedException.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Transform.h"
+
+// The engine under the posing kit: the runtime with the engine's shared and
+// core modules and the kit's assembly, the object model with the script
+// component, every internal call registered (the frame time through a test
+// double), the world playing.
+namespace posingtest
+{
+void EnsurePosingTestEnvironment();
+
+// The frame time the kit reads, and how often it read it.
+void SetFrameTime(float seconds);
+int FrameTimeReads();
+
+// The managed exception a call raised, as "Namespace.Class"; empty when it
+// raised none.
+template <class F> std::string RaisedClass(F&& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const managed::ManagedException& e)
+    {
+        return e.GetException()->GetClass()->GetFullName().c_str();
+    }
+    return "";
+}
+
+struct LoggedRecord
+{
+    std::string message;
+    LogType type = kLogTypeLog;
+    int32_t instanceID = 0;
+};
+
+// The records logged while it lives.
+class LogCapture
+{
+public:
+    LogCapture() { RegisterLogCallback(&Record, this); }
+    ~LogCapture() { UnregisterLogCallback(&Record, this); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LoggedRecord> records;
+
+private:
+    static void Record(void* userData, const LogRecord& record, LogType type, bool)
+    {
+        static_cast<LogCapture*>(userData)->records.push_back({record.message, type, record.instanceID});
+    }
+};
+
+class PosingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An active game object with a Transform at the world position; destroyed
+    // after the test.
+    GameObject& MakeGameObject(const char* name, GameObject* parent = nullptr, const Vector3f& position = Vector3f::zero);
+    managed::Ref<VeltoEngine::Transform> TransformShell(GameObject& gameObject);
+    // A script component of the class on the game object, with its instance.
+    MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass);
+    template <class T> managed::Ref<T> AddKitComponent(GameObject& gameObject)
+    {
+        MonoBehaviour& behaviour = AddScript(gameObject, managed::ClassOf<T>::Get());
+        return managed::Cast<T>(behaviour.GetInstance().Get());
+    }
+
+    DelayedCallManager* m_Calls = nullptr;
+    std::vector<InstanceID> m_Made;
+};
+} // namespace posingtest

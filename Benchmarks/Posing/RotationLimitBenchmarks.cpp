@@ -1,0 +1,133 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "App/Posing/Limits/AngleRotationLimit.h"
+#include "App/Posing/Limits/HingeRotationLimit.h"
+#include "App/Posing/Limits/PolygonRotationLimit.h"
+#include "App/Posing/PosingKit.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+
+// GetLimitedRotation of each limit kind over 10,000 prepared local rotations
+// (the polygon smoothed twice), beside the two quaternion products every
+// limit step makes (Inverse(rest) * local, rest * limited) on the same data.
+// The limits are set up by hand: no bone is read.
+
+namespace
+{
+using VeltoEngine::Quaternion;
+using VeltoEngine::Vector3;
+
+constexpr int kRotationCount = 10000;
+
+void EnsurePosingBenchmarkEnvironment()
+{
+    static const bool ready = []
+    {
+        managed::InitializeRuntime();
+        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        managed::LoadAssembly(Posing::kPosingKitAssembly);
+        RegisterAllNativeCalls();
+        return true;
+    }();
+    (void)ready;
+}
+
+const Quaternion kRest(0.0f, 0.38268343f, 0.0f, 0.9238795f);
+
+// Swings of up to 120 degrees in every direction with twists of up to 90.
+const std::vector<Quaternion>& PreparedRotations()
+{
+    static const std::vector<Quaternion> rotations = []
+    {
+        std::vector<Quaternion> result;
+        result.reserve(kRotationCount);
+        uint32_t seed = 12345u;
+        const auto next = [&seed]
+        {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+        };
+        for (int i = 0; i < kRotationCount; ++i)
+        {
+            const float direction = next() * 360.0f;
+            const Vector3 swingAxis = Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(direction, {0, 0, 1}), {1, 0, 0});
+            const Quaternion relative = Quaternion::op_Multiply(Quaternion::AngleAxis(next() * 120.0f, swingAxis),
+                                                                Quaternion::AngleAxis(next() * 180.0f - 90.0f, {0, 0, 1}));
+            result.push_back(Quaternion::op_Multiply(kRest, relative));
+        }
+        return result;
+    }();
+    return rotations;
+}
+
+template <class T> managed::Ref<T> PreparedLimit()
+{
+    EnsurePosingBenchmarkEnvironment();
+    managed::Ref<T> limit = managed::New<T>();
+    limit->restLocalRotation = kRest;
+    limit->isSetUp = true;
+    return limit;
+}
+
+void RunLimit(benchmark::State& state, Posing::RotationLimitBase& limit)
+{
+    const std::vector<Quaternion>& rotations = PreparedRotations();
+    for (auto _ : state)
+        for (const Quaternion& rotation : rotations)
+        {
+            bool changed = false;
+            benchmark::DoNotOptimize(limit.GetLimitedRotation(rotation, changed));
+            benchmark::DoNotOptimize(changed);
+        }
+    state.SetItemsProcessed(state.iterations() * kRotationCount);
+}
+
+void BM_AngleLimit(benchmark::State& state)
+{
+    managed::Ref<Posing::AngleRotationLimit> limit = PreparedLimit<Posing::AngleRotationLimit>();
+    limit->maxTwistAngle = 40.0f;
+    RunLimit(state, *limit);
+}
+BENCHMARK(BM_AngleLimit);
+
+void BM_HingeLimit(benchmark::State& state)
+{
+    managed::Ref<Posing::HingeRotationLimit> limit = PreparedLimit<Posing::HingeRotationLimit>();
+    RunLimit(state, *limit);
+}
+BENCHMARK(BM_HingeLimit);
+
+void BM_PolygonLimitTwoSmoothingPasses(benchmark::State& state)
+{
+    managed::Ref<Posing::PolygonRotationLimit> limit = PreparedLimit<Posing::PolygonRotationLimit>();
+    limit->smoothingPasses = 2;
+    limit->ResetToDefault();
+    limit->maxTwistAngle = 40.0f;
+    RunLimit(state, *limit);
+}
+BENCHMARK(BM_PolygonLimitTwoSmoothingPasses);
+
+// The baseline: the two products alone.
+void BM_TwoQuaternionProducts(benchmark::State& state)
+{
+    EnsurePosingBenchmarkEnvironment();
+    const std::vector<Quaternion>& rotations = PreparedRotations();
+    const Quaternion inverseRest = Quaternion::Inverse(kRest);
+    for (auto _ : state)
+        for (const Quaternion& rotation : rotations)
+        {
+            const Quaternion relative = Quaternion::op_Multiply(inverseRest, rotation);
+            benchmark::DoNotOptimize(relative);
+            benchmark::DoNotOptimize(Quaternion::op_Multiply(kRest, relative));
+        }
+    state.SetItemsProcessed(state.iterations() * kRotationCount);
+}
+BENCHMARK(BM_TwoQuaternionProducts);
+} // namespace

@@ -1,0 +1,164 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Host/iOS/AlertController.h"
+#include "Host/iOS/Application.h"
+#include "Host/iOS/RunLoop.h"
+#include "Host/iOS/Tests/PlatformTestSupport.h"
+#include "Host/iOS/ViewController.h"
+#include "Host/iOS/Window.h"
+#include "PlatformDependent/rUderaVazuda/PlatformInput.h"
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "Runtime/BaseClasses/GUIEventManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/Tests/InputTestSupport.h"
+#include "Runtime/Misc/InputEventData.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/Startup/EngineInitialization.h"
+#include "Runtime/Misc/BootConfig.h"
+
+namespace
+{
+class PlatformInputFeedTest : public ios::test::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        inputtests::EnsureInputClassesForTests();
+        InitializeManagerContext();
+        InputManager::InitializeClass();
+        GetGUIEventManager().Clear();
+        m_Input = CreateObjectFromCode<InputManager>();
+    }
+    void TearDown() override
+    {
+        Object::DeleteInstance(m_Input);
+        InputManager::CleanupClass();
+        GetGUIEventManager().Clear();
+        GetShellCallbacks() = ShellCallbacks();
+        ios::AlertController::SetHeadlessDelayForTesting(1);
+        ios::Application::Shutdown();
+        PlatformTest::TearDown();
+    }
+    const InputEventData& LastEvent()
+    {
+        GUIEventManager& events = GetGUIEventManager();
+        return events.GetEvent(events.GetEventCount() - 1);
+    }
+
+    InputManager* m_Input = nullptr;
+};
+
+TEST_F(PlatformInputFeedTest, KeysReachTheKeyStateTheGuiAndTheTypedText)
+{
+    SendKeyEvent(122, true);
+    EXPECT_EQ(LastEvent().type, 4);
+    EXPECT_EQ(LastEvent().keyCode, 122);
+    EXPECT_EQ(LastEvent().character, u'z');
+    EXPECT_TRUE(m_Input->GetKey(122));
+    EXPECT_EQ(m_Input->GetInputString(), "z");
+    SendKeyEvent(122, false);
+    EXPECT_EQ(LastEvent().type, 5);
+    EXPECT_TRUE(m_Input->GetKeyUp(122));
+    EXPECT_EQ(m_Input->GetInputString(), "z") << "a release types nothing";
+
+    SendKeyEvent(9, true);
+    EXPECT_EQ(LastEvent().character, 9) << "\"tab\" is longer than one character: the code itself";
+    SendKeyEvent(300, true);
+    EXPECT_EQ(LastEvent().character, 0);
+    EXPECT_TRUE(m_Input->GetKey(300));
+    EXPECT_EQ(m_Input->GetInputString(), "z\t");
+
+    // Codes outside the key sets leave them alone; the GUI still hears the key.
+    const size_t before = GetGUIEventManager().GetEventCount();
+    for (int code : {670, -1, 100000})
+    {
+        SendKeyEvent(code, true);
+        EXPECT_EQ(LastEvent().type, 4) << code;
+        EXPECT_EQ(LastEvent().character, 0) << code;
+        SendKeyEvent(code, false);
+    }
+    EXPECT_EQ(GetGUIEventManager().GetEventCount(), before + 6);
+    EXPECT_EQ(m_Input->GetInputString(), "z\t");
+    EXPECT_FALSE(m_Input->GetKey(669));
+    EXPECT_FALSE(m_Input->GetKeyDown(0));
+}
+
+TEST_F(PlatformInputFeedTest, JoystickAxesAndNames)
+{
+    SetJoystickAxis(1, 2, 0.5f);
+    EXPECT_EQ(m_Input->GetJoystickAxisValue(1, 2), 0.5f);
+    for (auto indices : {std::pair<int, int>{17, 0}, {-1, 0}, {0, 28}, {0, -1}})
+        SetJoystickAxis(indices.first, indices.second, 0.25f);
+    EXPECT_EQ(m_Input->GetJoystickAxisValue(0, 0), 0.0f);
+
+    std::vector<core::string> names = {"one", "two", "three"};
+    GetJoystickNames(names);
+    EXPECT_TRUE(names.empty()) << "no controller names from the shell";
+    GetShellCallbacks().gameControllerNames = [] { return std::vector<std::string>{"Pad A", "Pad B"}; };
+    names = {"one", "two", "three"};
+    GetJoystickNames(names);
+    EXPECT_EQ(names, (std::vector<core::string>{"Pad A", "Pad B"}));
+}
+
+std::vector<std::string> s_OpenedURLs;
+
+TEST_F(PlatformInputFeedTest, UrlsGoToTheShell)
+{
+    s_OpenedURLs.clear();
+    OpenURL("https://example.org/pose");
+    GetShellCallbacks().openURL = [](const char* url) { s_OpenedURLs.push_back(url); };
+    OpenURL("https://example.org/pose");
+    OpenURL(nullptr);
+    EXPECT_EQ(s_OpenedURLs, std::vector<std::string>{"https://example.org/pose"});
+}
+
+int s_AlertCallbacks = 0;
+
+TEST_F(PlatformInputFeedTest, TheDebugAlertBlocksUntilOkAndCallsBackEachStep)
+{
+    ios::Ref<ios::Application> application = ios::Application::Launch(ios::MakeRef<ios::ApplicationDelegate>());
+    ios::Ref<ios::Window> window = ios::MakeRef<ios::Window>(ios::Rect(0, 0, 375, 667));
+    ios::Ref<ios::ViewController> root = ios::MakeRef<ios::ViewController>();
+    window->SetRootViewController(root);
+    window->MakeKeyAndVisible();
+
+    ios::AlertController::SetHeadlessDelayForTesting(3);
+    s_AlertCallbacks = 0;
+    testing::internal::CaptureStderr();
+    ShowDebugAlert("You can attach a native debugger now if you want", [] {
+        ++s_AlertCallbacks;
+        ios::AlertController* alert = ios::AlertController::Current();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->Title(), "Debug");
+        EXPECT_EQ(alert->ActionTitle(0), "Ok");
+    });
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "Debug\nYou can attach a native debugger now if you want\n");
+    EXPECT_GE(s_AlertCallbacks, 3);
+    EXPECT_LE(s_AlertCallbacks, 4);
+    EXPECT_EQ(root->PresentedViewController(), nullptr) << "Ok dismissed the alert";
+    EXPECT_EQ(ios::AlertController::Current(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlatformInputFeedTest, TheNativeDebuggerWaitShowsItsAlertOncePerRun)
+{
+    GetPlayerShellFunctions().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
+    GetBootConfigData().Clear();
+    GetBootConfigData().Append("wait-for-native-debugger", "1");
+    testing::internal::CaptureStderr();
+    WaitForNativeDebugger();
+    WaitForNativeDebugger();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "Debug\nYou can attach a native debugger now if you want\n");
+    GetBootConfigData().Clear();
+    GetPlayerShellFunctions().showDebuggerWaitDialog = nullptr;
+}
+} // namespace

@@ -1,0 +1,66 @@
+#include <cstring>
+
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+GlslGpuProgramGLES* AsGlslProgram(GpuProgram* program)
+{
+    return program != nullptr && program->m_KindWord == kGpuProgramKindGLSL ? static_cast<GlslGpuProgramGLES*>(program) : nullptr;
+}
+
+bool IsGlslProgramHook(GpuProgram* program)
+{
+    return AsGlslProgram(program) != nullptr;
+}
+
+void ApplyGlslProgramHook(GpuProgram* program, GpuProgramParameters*, uint64_t)
+{
+    if (GlslGpuProgramGLES* glsl = AsGlslProgram(program))
+        glsl->MarkBindBeforeNextDraw();
+}
+
+// Stages 1..5: vertex, fragment, geometry, hull, domain.
+bool GlslProgramHasStageHook(GpuProgram* program, int stage)
+{
+    GlslGpuProgramGLES* glsl = AsGlslProgram(program);
+    return glsl != nullptr && glsl->HasStage(stage - 1);
+}
+
+// Registers a uniform block with the active device (the handle is the name id).
+void CreateGlslConstantBuffer(int32_t nameID, int32_t size)
+{
+    if (GfxDeviceGLES* device = GetActiveGfxDeviceGLES())
+        device->UpdateConstantBuffer(GfxDeviceGLES::ConstantBufferHandleOf(static_cast<uint32_t>(nameID)), nullptr,
+                                     static_cast<uint64_t>(size > 0 ? size : 0));
+}
+
+void SetGlslProgramNameHook(GpuProgram* program, const char* name)
+{
+    GlslGpuProgramGLES* glsl = AsGlslProgram(program);
+    if (glsl != nullptr && glsl->IsSupported())
+        glsl->SetName(name);
+}
+} // namespace
+
+GpuProgram* CreateGlslGpuProgram(int32_t, const uint8_t* code, uint32_t codeSize, GpuProgramCreationRecord& record)
+{
+    CheckOrReturnValue(gActiveGLApi != nullptr, nullptr, "GLSL programs need the OpenGL ES device's GL layer");
+    // The text ends at its terminator or at the code's end, whichever comes first.
+    const char* text = reinterpret_cast<const char*>(code);
+    const size_t length = text != nullptr ? strnlen(text, codeSize) : 0;
+    return new GlslGpuProgramGLES(*gActiveGLApi, core::string(text != nullptr ? text : "", length, kMemTempAlloc), record);
+}
+
+void InstallGlslGpuPrograms()
+{
+    SetGpuProgramFactory(kGpuProgramBackendGLES, &CreateGlslGpuProgram);
+    GLProgramHooks& hooks = GetGLProgramHooks();
+    hooks.isGLSLProgram = &IsGlslProgramHook;
+    hooks.applyProgram = &ApplyGlslProgramHook;
+    hooks.hasStage = &GlslProgramHasStageHook;
+    hooks.setName = &SetGlslProgramNameHook;
+    GetGlslProgramDeviceServices().createConstantBuffer = &CreateGlslConstantBuffer;
+}
