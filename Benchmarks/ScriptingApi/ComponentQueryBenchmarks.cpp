@@ -15,9 +15,11 @@
 
 // Component queries from managed code beside the engine's own, in one run:
 // GetComponent through the fast path (the result written into the caller's
-// slot) beside GameObject::QueryComponentByType called directly; and
-// GetComponents into a list reused across calls (no allocation once it is
-// long enough) beside a new array on every call.
+// slot) beside GameObject::QueryComponentByType called directly; the generic
+// GetComponent<T> (the slot, no cast) beside the non-generic GetComponent
+// that answers a managed object to be converted; and GetComponents into a
+// list reused across calls (no allocation once it is long enough) beside a
+// new array on every call.
 
 namespace
 {
@@ -102,6 +104,30 @@ void BM_NativeQueryComponentByType(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NativeQueryComponentByType);
+
+void BM_GenericGetComponentThroughTheSlot(benchmark::State& state)
+{
+    QueryFixture& fixture = QueryFixtureInstance();
+    for (auto _ : state)
+    {
+        managed::Ref<BenchQueryScript> found = fixture.shell->GetComponent<BenchQueryScript>();
+        benchmark::DoNotOptimize(found.Get());
+    }
+}
+BENCHMARK(BM_GenericGetComponentThroughTheSlot);
+
+void BM_GetComponentByTypeAnsweringAnObject(benchmark::State& state)
+{
+    QueryFixture& fixture = QueryFixtureInstance();
+    for (auto _ : state)
+    {
+        // typeof(T) on every call, as managed code writes GetComponent(typeof(T)).
+        managed::Ref<managed::Type> type = managed::Type::Of(BenchQueryScript::StaticClass());
+        managed::Ref<BenchQueryScript> found = managed::As<BenchQueryScript>(fixture.shell->GetComponent(type.Get()).Get());
+        benchmark::DoNotOptimize(found.Get());
+    }
+}
+BENCHMARK(BM_GetComponentByTypeAnsweringAnObject);
 
 void BM_GetComponentsIntoReusedList(benchmark::State& state)
 {

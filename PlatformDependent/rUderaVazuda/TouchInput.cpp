@@ -264,6 +264,8 @@ void InitializeIOSInput()
     TouchTable& table = Table();
     table.legacyTouches = !GetPlatformPlayerSettings().disableOldInputManagerSupport;
     GetPlayerHooks().resetTouches = table.legacyTouches ? &ResetInputTouches : nullptr;
+    GetPlayerHooks().touchCount = table.legacyTouches ? &GetTouchCount : nullptr;
+    GetPlayerHooks().copyTouch = table.legacyTouches ? &GetTouch : nullptr;
     if (table.legacyTouches)
         ResetInputTouches();
 }

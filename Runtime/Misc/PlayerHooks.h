@@ -10,6 +10,7 @@
 // Threads: main thread only; plain pointers written at start-up.
 
 class Object;
+struct Touch;
 
 struct PlayerHooks
 {
@@ -43,6 +44,10 @@ struct PlayerHooks
 
     // The platform layer: touches, the preference store, its services.
     void (*resetTouches)() = nullptr;
+    // The frame's published touches: how many, and a copy of one (false for
+    // an index past them). Null: no touch.
+    uint32_t (*touchCount)() = nullptr;
+    bool (*copyTouch)(uint32_t index, Touch& touch) = nullptr;
     void (*synchronizeUserDefaults)() = nullptr;
     void (*stopPlatformServices)() = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
@@ -109,6 +110,12 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Time>();
     image.Register<AddComponentMenu>();
     image.Register<ContextMenu>();
+    image.Register<KeyCode>();
+    image.Register<TouchPhase>();
+    image.Register<TouchType>();
+    image.Register<IMECompositionMode>();
+    image.Register<Touch>();
+    image.Register<Input>();
 }
 } // namespace
 
