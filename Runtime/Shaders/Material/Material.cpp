@@ -282,8 +282,8 @@ void Material::NotePropertyChanged(FastPropertyName name)
     { return std::find(names.begin(), names.end(), name.index) != names.end(); };
     int32_t passIndex = 0;
     Prismal::Pass* shadowCaster = Shader::FindShadowCasterPass(runtime, passIndex);
-    const bool drivesState = shadowCaster != nullptr ? contains(shadowCaster->GetState().GetStatePropertyNames())
-                                                     : contains(runtime->GetStatePropertyNames());
+    const bool drivesState =
+        (shadowCaster != nullptr && contains(shadowCaster->GetState().GetStatePropertyNames())) || contains(runtime->GetStatePropertyNames());
     if (drivesState)
         m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
 }

@@ -102,4 +102,18 @@ TEST_F(MaterialPassTest, StateIsRecomputedOnlyAfterAStateDrivingPropertyChanged)
     material->SetPass(0, context, 0);
     EXPECT_EQ(CountCalls(kGfxOpCreateRasterState), 0u);
 }
+
+TEST_F(MaterialPassTest, StateDrivingPropertyOfAnotherPassThanTheShadowCasterMarksTheStateDirty)
+{
+    SerializedPass lit = MakePass("Lit", nullptr);
+    lit.m_State.culling.name = FastPropertyName("_Cull");
+    SerializedShader parsed = MakeParsedShader("Test/WithShadows", {MakeSubShader({MakePass("Shadows", "SHADOWCASTER"), lit})});
+    parsed.m_Props.push_back(MakeShaderProperty("_Cull", kSerializedPropertyFloat, 2.0f));
+    Material* material = NewMaterial(BuildShader(parsed));
+    int32_t shadowIndex = -1;
+    ASSERT_NE(Shader::FindShadowCasterPass(material->GetShader()->GetParsedShader(), shadowIndex), nullptr);
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+    material->SetFloat(FastPropertyName("_Cull"), 0.0f);
+    EXPECT_FALSE(material->IsSharedMaterialDataReady());
+}
 } // namespace
