@@ -9,6 +9,7 @@
 #include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Screen.h"
+#include "PlatformDependent/rUderaVazuda/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Misc/PlayerHooks.h"
@@ -92,6 +93,8 @@ void InstallShellCallbacks()
     callbacks.releaseDisplayResources = &ReleaseDisplaysAtShutdown;
     callbacks.engineView = &EngineViewForTouches;
     callbacks.openURL = &ShellOpenURL;
+    // Mounted by the engine start before the engine initialises, unmounted at quit.
+    GetPlatformSeams().createAssetCatalogHandler = &CreateAssetCatalogFileSystemHandler;
     InstallShellKeyboard();
     GetShellKeyboardHooks() = {&KeyboardDelegate::StartReorientation, &KeyboardDelegate::FinishReorientation};
     GetPlayerShellFunctions().framerateChanged = &ShellFramerateChanged;
