@@ -48,7 +48,7 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/Input/Fuzz/InputManagerFuzzer Runtime/Misc/PlayerSettings/Fuzz/PlayerSettingsReadFuzzer
     Runtime/Serialize/Managed/Fuzz/ManagedSafeReadFuzzer Runtime/Serialize/Json/Fuzz/JsonTransferReaderFuzzer
     Runtime/Serialize/Managed/Fuzz/ManagedJsonReadFuzzer Runtime/Graphics/RenderTexture/Fuzz/TextureSettingsReadFuzzer
-    Runtime/GfxDevice/opengles/Fuzz/GLESGlslTextFuzzer Host/iOS/Fuzz/UserDefaultsReaderFuzzer)
+    Runtime/GfxDevice/opengles/Fuzz/GLESGlslTextFuzzer Host/iOS/Fuzz/UserDefaultsReaderFuzzer Runtime/Shaders/Material/Fuzz/MaterialReadFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
@@ -56,7 +56,7 @@ for fuzzer in "${fuzzers[@]}"; do
     [[ "$fuzzer" == */SerializedFileFuzzer || "$fuzzer" == */MeshVertexDataFuzzer || "$fuzzer" == */ShadersSerializedStateFuzzer ||
         "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ShadersSubProgramFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer || "$fuzzer" == */InputManagerFuzzer ||
         "$fuzzer" == */PlayerSettingsReadFuzzer || "$fuzzer" == */ManagedSafeReadFuzzer || "$fuzzer" == */ManagedJsonReadFuzzer ||
-        "$fuzzer" == */TextureSettingsReadFuzzer || "$fuzzer" == */UserDefaultsReaderFuzzer ]] &&
+        "$fuzzer" == */TextureSettingsReadFuzzer || "$fuzzer" == */UserDefaultsReaderFuzzer || "$fuzzer" == */MaterialReadFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
     mkdir -p "$corpus"
     VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"

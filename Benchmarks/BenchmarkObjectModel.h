@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
 // A plain 2D texture of the texture benchmarks: a size, mips, no pixels.
@@ -26,7 +27,7 @@ public:
 };
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base and render textures), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures and materials), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -39,6 +40,7 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_Texture("Core");
         RegisterClass_RenderTexture("Core");
+        RegisterClass_Material("Core");
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

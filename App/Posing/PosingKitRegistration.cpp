@@ -6,6 +6,7 @@
 #include "App/Posing/Limits/HingeRotationLimit.h"
 #include "App/Posing/Limits/PolygonRotationLimit.h"
 #include "App/Posing/Limits/RotationLimitBase.h"
+#include "App/Posing/Limits/SplineRotationLimit.h"
 #include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -27,6 +28,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PolygonLimitPoint>();
     image.Register<PolygonSector>();
     image.Register<PolygonRotationLimit>();
+    image.Register<SplineRotationLimit>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -1,14 +1,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "App/Posing/Limits/AngleRotationLimit.h"
 #include "App/Posing/Limits/HingeRotationLimit.h"
 #include "App/Posing/Limits/PolygonRotationLimit.h"
+#include "App/Posing/Limits/SplineRotationLimit.h"
 #include "App/Posing/PosingKit.h"
+#include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "ScriptingApi/Core/Curves.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
@@ -113,6 +117,22 @@ void BM_PolygonLimitTwoSmoothingPasses(benchmark::State& state)
     RunLimit(state, *limit);
 }
 BENCHMARK(BM_PolygonLimitTwoSmoothingPasses);
+
+// A swing limit that changes with the direction, read from a five-key curve.
+void BM_SplineLimit(benchmark::State& state)
+{
+    managed::Ref<Posing::SplineRotationLimit> limit = PreparedLimit<Posing::SplineRotationLimit>();
+    const std::initializer_list<VeltoEngine::Keyframe> keys = {{0, 45}, {90, 70}, {180, 30}, {270, 60}, {360, 45}};
+    managed::Ref<VeltoEngine::AnimationCurve::KeyArray> array =
+        managed::NewArray<VeltoEngine::Keyframe>(static_cast<int32_t>(keys.size()));
+    int32_t i = 0;
+    for (const VeltoEngine::Keyframe& key : keys)
+        (*array)[i++] = key;
+    limit->SetCurveKeys(array.Get());
+    limit->maxTwistAngle = 40.0f;
+    RunLimit(state, *limit);
+}
+BENCHMARK(BM_SplineLimit);
 
 // The baseline: the two products alone.
 void BM_TwoQuaternionProducts(benchmark::State& state)

@@ -62,7 +62,7 @@ bool Method::HasSameParameters(const Method& other) const
 
 Class::Class()
     : m_Name(kMemMono), m_Namespace(kMemMono), m_GenericArguments(kMemMono), m_Fields(kMemMono), m_Methods(kMemMono),
-      m_NestedTypes(kMemMono), m_Interfaces(kMemMono), m_Attributes(kMemMono), m_ReferenceOffsets(kMemMono)
+      m_NestedTypes(kMemMono), m_EnumDefinedValues(kMemMono), m_Interfaces(kMemMono), m_Attributes(kMemMono), m_ReferenceOffsets(kMemMono)
 {
     m_TypeRef.klass = this;
 }
@@ -454,6 +454,19 @@ void ClassBuilderCore::SetValueLayout(uint32_t valueSize, uint32_t alignment)
 void ClassBuilderCore::SetEnumBase(const Class* underlying)
 {
     m_Class.m_EnumBaseClass = underlying;
+}
+
+void ClassBuilderCore::AddEnumDefinedValues(int64_t first, int64_t last)
+{
+    m_Class.m_EnumDefinedValues.push_back(Class::EnumValueRange{first, last});
+}
+
+bool Class::IsEnumValueDefined(int64_t value) const
+{
+    for (const EnumValueRange& range : m_EnumDefinedValues)
+        if (value >= range.first && value <= range.last)
+            return true;
+    return false;
 }
 
 void ClassBuilderCore::CheckHeaderAtStart(int32_t objectBaseOffset)

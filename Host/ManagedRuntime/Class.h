@@ -260,6 +260,15 @@ public:
     const Class* GetElementClass() const { return m_ElementClass; }
     int GetRank() const { return m_ElementClass ? 1 : 0; }
     const Class* GetEnumBaseClass() const { return m_EnumBaseClass; }
+    // An enumeration's defined values as inclusive ranges, in description
+    // order; empty for other classes.
+    struct EnumValueRange
+    {
+        int64_t first;
+        int64_t last;
+    };
+    const dynamic_array<EnumValueRange>& GetEnumDefinedValues() const { return m_EnumDefinedValues; }
+    bool IsEnumValueDefined(int64_t value) const;
     const Class* GetGenericDefinition() const { return m_GenericDefinition; }
     const dynamic_array<const Class*>& GetGenericArguments() const { return m_GenericArguments; }
     int GetGenericArity() const { return m_GenericArity; }
@@ -343,6 +352,7 @@ private:
     dynamic_array<Field*> m_Fields;
     dynamic_array<Method*> m_Methods;
     dynamic_array<const Class*> m_NestedTypes;
+    dynamic_array<EnumValueRange> m_EnumDefinedValues;
     dynamic_array<InterfaceEntry> m_Interfaces;
     dynamic_array<CustomAttribute> m_Attributes;
     mutable std::atomic<const Class*> m_ArrayClass{nullptr};

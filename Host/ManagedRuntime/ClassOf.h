@@ -58,6 +58,12 @@ template <> struct ClassOf<const void*> : ClassOf<void*>
 // System.ValueType and System.Enum, the bases of structs and enums.
 const Class* GetValueTypeClass();
 const Class* GetEnumClass();
+class Type;
+// System.Enum.IsDefined: whether the value (a box of the enumeration or of an
+// integer) is one of the enumeration's defined members. A null argument
+// raises System.ArgumentNullException; a type that is no enumeration, a box
+// of another enumeration or of a non-integer type System.ArgumentException.
+bool IsEnumValueDefined(Type* enumType, Object* value);
 
 // True when `object` is an instance of T (a class, a subclass or an
 // implementation of T). Null is no instance.

@@ -1,6 +1,9 @@
 #include <cstdint>
 
+#include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Type.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/String.h"
 
@@ -58,6 +61,9 @@ protected:
 class EnumBase : public ValueTypeBase
 {
     MANAGED_CLASS(EnumBase, ValueTypeBase)
+public:
+    static bool IsDefined(Type* enumType, Object* value) { return IsEnumValueDefined(enumType, value); }
+
 protected:
     EnumBase() = default;
 };
@@ -72,6 +78,7 @@ MANAGED_CLASS_DEFINE(ValueTypeBase)
 void EnumBase::Describe(ClassBuilder<EnumBase>& d)
 {
     d.Name("System", "Enum", kCorlibFileName).Flags(kTypeAbstract | kTypeSerializable);
+    d.Method<&EnumBase::IsDefined>("IsDefined", kMethodPublic | kMethodStatic).Params({"enumType", "value"});
 }
 MANAGED_CLASS_DEFINE(EnumBase)
 
@@ -83,6 +90,48 @@ const Class* GetValueTypeClass()
 const Class* GetEnumClass()
 {
     return EnumBase::StaticClass();
+}
+
+namespace
+{
+// The integer a box of an enumeration or of an integer type holds, widened
+// with the sign of its type; false for any other box.
+bool ReadIntegerBox(Object* box, int64_t& value)
+{
+    const Class* klass = box->GetClass();
+    const Class* integer = klass->IsEnum() ? klass->GetEnumBaseClass() : klass;
+    const void* data = UnboxAddress(box);
+    switch (integer->GetKind())
+    {
+        case kElementI1: value = *static_cast<const int8_t*>(data); return true;
+        case kElementU1: value = *static_cast<const uint8_t*>(data); return true;
+        case kElementI2: value = *static_cast<const int16_t*>(data); return true;
+        case kElementU2: value = *static_cast<const uint16_t*>(data); return true;
+        case kElementI4: value = *static_cast<const int32_t*>(data); return true;
+        case kElementU4: value = *static_cast<const uint32_t*>(data); return true;
+        case kElementI8: value = *static_cast<const int64_t*>(data); return true;
+        case kElementU8: value = static_cast<int64_t>(*static_cast<const uint64_t*>(data)); return true;
+        default: return false;
+    }
+}
+} // namespace
+
+bool IsEnumValueDefined(Type* enumType, Object* value)
+{
+    if (enumType == nullptr)
+        RaiseArgumentNullException("enumType");
+    if (value == nullptr)
+        RaiseArgumentNullException("value");
+    const Class* enumClass = enumType->GetTypeClass();
+    if (enumClass == nullptr || !enumClass->IsEnum())
+        RaiseArgumentException("Type provided must be an Enum.", "enumType");
+    const Class* valueClass = value->GetClass();
+    if (valueClass->IsEnum() && valueClass != enumClass)
+        RaiseArgumentException("The value's enumeration type is not the type given.", "value");
+    int64_t number = 0;
+    if (!ReadIntegerBox(value, number))
+        RaiseArgumentException("The value is neither of the enumeration nor of an integer type.", "value");
+    return enumClass->IsEnumValueDefined(number);
 }
 
 // ---- Primitive types ----

@@ -77,6 +77,7 @@ protected:
     void SetObjectLayout(uint32_t instanceSize) { m_Class.m_InstanceSize = instanceSize; }
     void SetValueLayout(uint32_t valueSize, uint32_t alignment);
     void SetEnumBase(const Class* underlying);
+    void AddEnumDefinedValues(int64_t first, int64_t last);
     void SetCreate(CreateInstanceFunction create) { m_Class.m_Create = create; }
     void SetBox(BoxFunction box) { m_Class.m_Box = box; }
     void SetHasFinalizer(bool hasFinalizer) { m_Class.m_HasFinalizer = hasFinalizer; }
@@ -393,6 +394,15 @@ public:
     ClassBuilder& Kind(ElementKind kind)
     {
         SetKind(kind);
+        return *this;
+    }
+    // An enumeration's defined members, as a value or an inclusive range of
+    // values (System.Enum.IsDefined answers from them).
+    ClassBuilder& Defines(int64_t value) { return Defines(value, value); }
+    ClassBuilder& Defines(int64_t first, int64_t last)
+    {
+        static_assert(std::is_enum_v<T>, "only enumerations define members");
+        AddEnumDefinedValues(first, last);
         return *this;
     }
     template <class Outer> ClassBuilder& NestedIn()

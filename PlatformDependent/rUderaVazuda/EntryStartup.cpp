@@ -14,6 +14,7 @@
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "Runtime/Export/Application.bindings.h"
+#include "Runtime/Export/SystemInfo.bindings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -238,6 +239,10 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallPlayerRenderBufferServices();
     InstallPlayerShaderServices();
     InstallGrabPasses();
+    SystemInfoPlatformFacts facts;
+    facts.processorCount = &GetProcessorCount;
+    facts.physicalMemoryMB = &GetPhysicalMemoryMB;
+    SetSystemInfoPlatformFacts(&facts);
     if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Runtime/Export/PointerHolder.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"
@@ -22,15 +23,16 @@ void SetCullingGroupDestroyFunction(CullingGroupDestroyFunction destroy)
     s_CullingGroupDestroy.store(destroy, std::memory_order_release);
 }
 
-void CullingGroup_DisposeInternal(intptr_t group)
+void DisposeNativeCullingGroup(intptr_t group)
 {
     if (group != 0)
         DestroyCullingGroupNow(reinterpret_cast<void*>(group));
 }
 
-void CullingGroup_FinalizerFailure(intptr_t group)
+void ReleaseUndisposedCullingGroup(intptr_t group)
 {
-    ErrorString("Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely result in a crash.");
+    ErrorString(
+        "Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely result in a crash.");
     if (group == 0)
         return;
     if (CurrentThreadIsMainThread())
@@ -40,4 +42,14 @@ void CullingGroup_FinalizerFailure(intptr_t group)
     }
     if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
         queue->ScheduleMainThreadCallback(&DestroyCullingGroupNow, reinterpret_cast<void*>(group));
+}
+
+void CullingGroup_DisposeInternal(ScriptingObjectPtr self)
+{
+    DisposeNativeCullingGroup(GetPointerHolderSelfAddress(self));
+}
+
+void CullingGroup_FinalizerFailure(ScriptingObjectPtr self)
+{
+    ReleaseUndisposedCullingGroup(GetPointerHolderSelfAddress(self));
 }

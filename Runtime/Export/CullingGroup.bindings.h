@@ -2,11 +2,24 @@
 
 #include <cstdint>
 
+#include "Runtime/Scripting/ScriptingTypes.h"
+
 // The internal calls of VeltoEngine.CullingGroup, whose managed object holds
-// its native group in m_Ptr.
+// its native group in m_Ptr, and what they do to the native group.
 //
-// Threads: DisposeInternal on the main thread; FinalizerFailure on the
-// managed finalizer's thread.
+// Threads: main thread. The managed runtime runs finalizers on the main
+// thread too; the release below still holds when a group reaches it from
+// another thread.
+
+// One visibility change as the engine hands it to the managed SendEvents:
+// the bounding sphere's index, its previous and its current state.
+struct CullingGroupEvent
+{
+    int32_t index;
+    uint8_t previousState;
+    uint8_t currentState;
+};
+static_assert(sizeof(CullingGroupEvent) == 8, "index, two state bytes, two bytes of alignment");
 
 // The culling module's destruction of one of its groups (the group's
 // destructor, then its memory freed under "Culling"); installed by that
@@ -15,11 +28,16 @@ using CullingGroupDestroyFunction = void (*)(void* group);
 void SetCullingGroupDestroyFunction(CullingGroupDestroyFunction destroy);
 
 // Destroys the group at once; 0 is ignored.
-void CullingGroup_DisposeInternal(intptr_t group);
+void DisposeNativeCullingGroup(intptr_t group);
 // A group the script never disposed: logs "Culling group was not disposed.
 // You have to call Dispose explicitly from the main thread. This will likely
 // result in a crash." on the calling thread, then destroys the group on the
 // main thread (at once when called there, else at the main thread's next
 // step of queued calls), since the culling state belongs to the main thread.
 // Without the queue of main-thread calls (shut-down) the group is left.
-void CullingGroup_FinalizerFailure(intptr_t group);
+void ReleaseUndisposedCullingGroup(intptr_t group);
+
+// Both raise System.ArgumentNullException for "_velto_self" when the managed
+// object is null or holds no group, before anything else.
+void CullingGroup_DisposeInternal(ScriptingObjectPtr self);
+void CullingGroup_FinalizerFailure(ScriptingObjectPtr self);

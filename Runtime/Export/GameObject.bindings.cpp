@@ -1,5 +1,6 @@
 #include "Runtime/Export/GameObject.bindings.h"
 
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Export/ComponentQuery.h"

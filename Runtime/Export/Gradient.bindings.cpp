@@ -1,5 +1,6 @@
 #include "Runtime/Export/Gradient.bindings.h"
 
+#include "Runtime/Export/PointerHolder.h"
 #include "Runtime/Math/Gradient.h"
 
 intptr_t Gradient_Init()
@@ -7,12 +8,12 @@ intptr_t Gradient_Init()
     return reinterpret_cast<intptr_t>(Gradient::Create());
 }
 
-void Gradient_Cleanup(intptr_t gradient)
+void Gradient_Cleanup(ScriptingObjectPtr self)
 {
-    Gradient::Destroy(reinterpret_cast<Gradient*>(gradient));
+    Gradient::Destroy(&GetPointerHolderSelf<Gradient>(self));
 }
 
-bool Gradient_Internal_Equals(intptr_t gradient, intptr_t other)
+bool Gradient_Internal_Equals(ScriptingObjectPtr self, intptr_t other)
 {
-    return Gradient::Equals(reinterpret_cast<const Gradient*>(gradient), reinterpret_cast<const Gradient*>(other));
+    return Gradient::Equals(&GetPointerHolderSelf<Gradient>(self), reinterpret_cast<const Gradient*>(other));
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Export/SceneManager.bindings.h"
 
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"

@@ -1,14 +1,18 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/CullingGroup.h"
+#include "ScriptingApi/Core/Curves.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/Core/Rendering.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
+#include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/ValueTypes.h"
 #include "ScriptingApi/Core/VeltoException.h"
@@ -108,6 +112,29 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<BeforeRenderCallbacks>();
     image.Register<BeforeRenderCallbacks::OrderBlock>();
     image.Register<Time>();
+    image.Register<AnimationCurve>();
+    image.Register<Gradient>();
+    image.Register<CullingStateChange>();
+    image.Register<CullingGroup>();
+    image.Register<CullingGroup::StateChanged>();
+    image.Register<ColorSpace>();
+    image.Register<QualitySettings>();
+    image.Register<Experimental::Rendering::IScriptableRuntimeReflectionSystem>();
+    image.Register<Experimental::Rendering::BuiltinRuntimeReflectionSystem>();
+    image.Register<Experimental::Rendering::ScriptableRuntimeReflectionSystemWrapper>();
+    image.Register<Experimental::Rendering::ScriptableRuntimeReflectionSystemSettings>();
+    image.Register<Experimental::Rendering::SupportedRenderingFeatures>();
+    image.Register<OperatingSystemFamily>();
+    image.Register<RenderTextureFormat>();
+    image.Register<TextureFormat>();
+    image.Register<CursorLockMode>();
+    image.Register<FullScreenMovieControlMode>();
+    image.Register<FullScreenMovieScalingMode>();
+    image.Register<Experimental::Rendering::GraphicsFormat>();
+    image.Register<Experimental::Rendering::FormatUsage>();
+    image.Register<SystemInfo>();
+    image.Register<Cursor>();
+    image.Register<Handheld>();
     image.Register<AddComponentMenu>();
     image.Register<ContextMenu>();
     image.Register<KeyCode>();

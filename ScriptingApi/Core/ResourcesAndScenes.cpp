@@ -109,7 +109,7 @@ Ref<managed::Array<uint8_t>> TextAsset::get_bytes()
     return managed::Cast<managed::Array<uint8_t>>(bytes.Get());
 }
 
-// ---- NoAllocHelpers and Keyframe ----
+// ---- NoAllocHelpers ----
 
 void NoAllocHelpers::Describe(managed::ClassBuilder<NoAllocHelpers>& d)
 {
@@ -129,20 +129,6 @@ int32_t NoAllocHelpers::SafeLength(managed::ArrayBase* values)
 {
     return values != nullptr ? values->GetLength() : 0;
 }
-
-void Keyframe::Describe(managed::ClassBuilder<Keyframe>& d)
-{
-    using namespace managed;
-    d.Name("VeltoEngine", "Keyframe", "VeltoEngine.CoreModule.dll");
-    d.Field("m_Time", &Keyframe::m_Time, kFieldPrivate);
-    d.Field("m_Value", &Keyframe::m_Value, kFieldPrivate);
-    d.Field("m_InTangent", &Keyframe::m_InTangent, kFieldPrivate);
-    d.Field("m_OutTangent", &Keyframe::m_OutTangent, kFieldPrivate);
-    d.Field("m_WeightedMode", &Keyframe::m_WeightedMode, kFieldPrivate);
-    d.Field("m_InWeight", &Keyframe::m_InWeight, kFieldPrivate);
-    d.Field("m_OutWeight", &Keyframe::m_OutWeight, kFieldPrivate);
-}
-MANAGED_CLASS_DEFINE(Keyframe)
 
 namespace SceneManagement
 {

@@ -62,21 +62,6 @@ public:
     }
 };
 
-// The key of a curve: the engine's key layout, so arrays copy as raw memory.
-// Its members belong to the curve API.
-struct Keyframe
-{
-    MANAGED_STRUCT(Keyframe)
-    float m_Time;
-    float m_Value;
-    float m_InTangent;
-    float m_OutTangent;
-    int32_t m_WeightedMode;
-    float m_InWeight;
-    float m_OutWeight;
-};
-static_assert(sizeof(Keyframe) == 28);
-
 namespace SceneManagement
 {
 enum class LoadSceneMode : int32_t

@@ -1,5 +1,6 @@
 #include "Tools/BundleMaker/AssetKinds.h"
 
+#include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
 
 namespace
@@ -52,6 +53,7 @@ void RegisterBuiltinAssetKinds()
     static const bool registered = []
     {
         RegisterShaderAssetKinds();
+        RegisterMaterialAssetKind();
         return true;
     }();
     (void)registered;

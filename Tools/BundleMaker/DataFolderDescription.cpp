@@ -1,6 +1,7 @@
 #include "Tools/BundleMaker/DataFolderDescription.h"
 
 #include "App/Shared/ContentNames.h"
+#include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
 
 namespace
@@ -36,5 +37,6 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     description.scenes.push_back(SceneDescription{ContentNames::kMainScenePath, {root}});
     description.bootOptions.emplace_back("preload-manager-thread-stack-size", "0");
     AddBuiltinShaderAssets(description);
+    AddDefaultMaterialAssets(description);
     return description;
 }

@@ -105,5 +105,6 @@ struct DataFolderDescription
 // One scene "Assets/Scenes/Main.velto" with the root "Velto" and its two
 // children (transforms only), names, tags and layers from the shared names
 // table; "boot.config" with "preload-manager-thread-stack-size=0"; the
-// built-in shaders (Kinds/ShaderKind.h).
+// built-in shaders (Kinds/ShaderKind.h) and the default materials
+// (Kinds/MaterialKind.h).
 DataFolderDescription MakeDefaultDataFolderDescription();

@@ -8,20 +8,6 @@ namespace Posing
 using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 
-namespace
-{
-// Turns r's swing of the main axis back to at most maxSwing degrees, keeping
-// its twist.
-Quaternion LimitSwingTo(Quaternion r, Vector3 mainAxis, float maxSwing)
-{
-    const Vector3 swung = Quaternion::op_MultiplyVector3(r, mainAxis);
-    const Quaternion swing = Quaternion::FromToRotation(mainAxis, swung);
-    const Quaternion limited = Quaternion::RotateTowards(Quaternion::get_identity(), swing, maxSwing);
-    const Quaternion toLimits = Quaternion::FromToRotation(swung, Quaternion::op_MultiplyVector3(limited, mainAxis));
-    return Quaternion::op_Multiply(toLimits, r);
-}
-} // namespace
-
 void AngleRotationLimit::Describe(managed::ClassBuilder<AngleRotationLimit>& d)
 {
     using namespace managed;

@@ -131,6 +131,15 @@ Quaternion RotationLimitBase::ClampTwist(Quaternion rotation, Vector3 axis, Vect
     return Quaternion::RotateTowards(untwisted, rotation, maxTwist);
 }
 
+Quaternion RotationLimitBase::LimitSwingTo(Quaternion r, Vector3 mainAxis, float maxSwing)
+{
+    const Vector3 swung = Quaternion::op_MultiplyVector3(r, mainAxis);
+    const Quaternion swing = Quaternion::FromToRotation(mainAxis, swung);
+    const Quaternion limited = Quaternion::RotateTowards(Quaternion::get_identity(), swing, maxSwing);
+    const Quaternion toLimits = Quaternion::FromToRotation(swung, Quaternion::op_MultiplyVector3(limited, mainAxis));
+    return Quaternion::op_Multiply(toLimits, r);
+}
+
 float RotationLimitBase::AngleInPlane(Vector3 first, Vector3 second, Vector3 normal)
 {
     Vector3 n = normal;

@@ -63,6 +63,10 @@ protected:
     void OpenUserManual();
     void OpenScriptReference();
 
+    // r with its swing of the main axis turned back to at most maxSwing
+    // degrees, its twist kept.
+    static VeltoEngine::Quaternion LimitSwingTo(VeltoEngine::Quaternion r, VeltoEngine::Vector3 mainAxis, float maxSwing);
+
     managed::Ref<VeltoEngine::Transform> GetBone();
 };
 } // namespace Posing

@@ -7,6 +7,7 @@
 #include "App/Posing/Limits/AngleRotationLimit.h"
 #include "App/Posing/Limits/HingeRotationLimit.h"
 #include "App/Posing/Limits/PolygonRotationLimit.h"
+#include "App/Posing/Limits/SplineRotationLimit.h"
 #include "App/Posing/Tests/PosingTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -19,6 +20,7 @@ using Posing::AngleRotationLimit;
 using Posing::HingeRotationLimit;
 using Posing::PolygonRotationLimit;
 using Posing::RotationLimitBase;
+using Posing::SplineRotationLimit;
 using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 
@@ -203,6 +205,71 @@ TEST_F(RotationLimitTest, PolygonKeepsTheSwingInsideItsEdges)
     EXPECT_LT(SwingOf(large, {0, 0, 1}), 80.0f);
 }
 
+managed::Ref<VeltoEngine::AnimationCurve::KeyArray> CurveKeys(std::initializer_list<VeltoEngine::Keyframe> keys)
+{
+    managed::Ref<VeltoEngine::AnimationCurve::KeyArray> array =
+        managed::NewArray<VeltoEngine::Keyframe>(static_cast<int32_t>(keys.size()));
+    int32_t i = 0;
+    for (const VeltoEngine::Keyframe& key : keys)
+        (*array)[i++] = key;
+    return array;
+}
+
+// Swings the main axis by swing degrees toward the direction at the given
+// angle around it, measured from the side axis toward the normal axis.
+Quaternion SwingToward(const RotationLimitBase& limit, float direction, float swing)
+{
+    const float radians = direction * 3.14159265f / 180.0f;
+    const Vector3 toward = Vector3::op_Addition(Vector3::op_Multiply(limit.GetSideAxis(), std::cos(radians)),
+                                                Vector3::op_Multiply(limit.GetNormalAxis(), std::sin(radians)));
+    return Quaternion::AngleAxis(swing, Vector3::Cross(limit.mainAxis, toward));
+}
+
+TEST_F(RotationLimitTest, SplineWithAConstantCurveActsAsTheAngleKind)
+{
+    managed::Ref<AngleRotationLimit> angle = MakeLimit<AngleRotationLimit>();
+    managed::Ref<SplineRotationLimit> spline = MakeLimit<SplineRotationLimit>();
+    spline->SetCurveKeys(CurveKeys({{0, 45}, {360, 45}}).Get());
+    angle->maxTwistAngle = spline->maxTwistAngle = 30;
+    for (float direction = 0; direction < 360; direction += 37.5f)
+        for (float swing : {10.0f, 44.0f, 60.0f, 120.0f, 179.0f})
+            for (float twist : {0.0f, 70.0f})
+            {
+                const Quaternion input = Quaternion::op_Multiply(SwingToward(*spline, direction, swing), Quaternion::AngleAxis(twist, {0, 0, 1}));
+                EXPECT_NEAR(Quaternion::Angle(Limited(*spline, input), Limited(*angle, input)), 0.0f, 0.02f)
+                    << direction << " " << swing << " " << twist;
+            }
+}
+
+TEST_F(RotationLimitTest, SplineLimitsEachDirectionByItsOwnCurveValue)
+{
+    managed::Ref<SplineRotationLimit> limit = MakeLimit<SplineRotationLimit>();
+    limit->SetCurveKeys(CurveKeys({{0, 5}}).Get());
+    const managed::Ref<VeltoEngine::AnimationCurve> curve = limit->swingCurve;
+    ASSERT_TRUE(curve);
+    // Replaces the keys of the same curve.
+    limit->SetCurveKeys(CurveKeys({{0, 20}, {90, 60}, {180, 30}, {270, 10}, {360, 20}}).Get());
+    EXPECT_EQ(limit->swingCurve.Get(), curve.Get());
+    EXPECT_EQ(curve->get_length(), 5);
+
+    const struct
+    {
+        float direction, swing, expected;
+    } cases[] = { // flat keys: halfway between two keys lies their mean
+        {0, 80, 20}, {90, 80, 60}, {180, 80, 30}, {270, 80, 10}, {270, 8, 8}, {90, 50, 50}, {135, 179, 45}};
+    for (const auto& c : cases)
+    {
+        const Quaternion result = Limited(*limit, SwingToward(*limit, c.direction, c.swing));
+        EXPECT_NEAR(Quaternion::Angle(result, SwingToward(*limit, c.direction, c.expected)), 0.0f, 0.02f) << c.direction << " " << c.swing;
+    }
+}
+
+TEST_F(RotationLimitTest, SplineWithoutACurveRaisesTheNullReferenceFailure)
+{
+    managed::Ref<SplineRotationLimit> limit = MakeLimit<SplineRotationLimit>();
+    EXPECT_EQ(std::string(RaisedClass([&] { Limited(*limit, Quaternion::AngleAxis(30, {1, 0, 0})); })), "System.NullReferenceException");
+}
+
 managed::Ref<Posing::LimitPointArray> Points(std::initializer_list<Vector3> directions)
 {
     managed::Ref<Posing::LimitPointArray> points =
@@ -259,7 +326,10 @@ TEST_F(RotationLimitTest, NoKindMakesNaNFromDegenerateInput)
     managed::Ref<HingeRotationLimit> hinge = MakeLimit<HingeRotationLimit>();
     managed::Ref<PolygonRotationLimit> polygon = MakeLimit<PolygonRotationLimit>();
     polygon->maxTwistAngle = 30;
-    RotationLimitBase* limits[] = {angle.Get(), hinge.Get(), polygon.Get()};
+    managed::Ref<SplineRotationLimit> spline = MakeLimit<SplineRotationLimit>();
+    spline->SetCurveKeys(CurveKeys({{0, 20}, {180, 70}, {360, 20}}).Get());
+    spline->maxTwistAngle = 30;
+    RotationLimitBase* limits[] = {angle.Get(), hinge.Get(), polygon.Get(), spline.Get()};
     for (RotationLimitBase* limit : limits)
     {
         limit->mainAxis = Vector3(0, 0, 0);
@@ -275,7 +345,7 @@ TEST_F(RotationLimitTest, NoKindMakesNaNFromDegenerateInput)
             ++zeroAxisErrors;
             EXPECT_EQ(record.type, kLogTypeError);
         }
-    EXPECT_EQ(zeroAxisErrors, 3);
+    EXPECT_EQ(zeroAxisErrors, 4);
 
     for (RotationLimitBase* limit : limits)
         for (const Quaternion& input : inputs)
@@ -290,7 +360,8 @@ TEST_F(RotationLimitTest, KindsCarryTheirMenuLabelsAndDocumentationCommands)
         const char* label;
     } kinds[] = {{AngleRotationLimit::StaticClass(), "Rotation Limit Angle"},
                  {HingeRotationLimit::StaticClass(), "Rotation Limit Hinge"},
-                 {PolygonRotationLimit::StaticClass(), "Rotation Limit Polygonal"}};
+                 {PolygonRotationLimit::StaticClass(), "Rotation Limit Polygonal"},
+                 {SplineRotationLimit::StaticClass(), "Rotation Limit Spline"}};
     for (const auto& kind : kinds)
     {
         const managed::CustomAttribute* menu = kind.klass->FindAttribute(VeltoEngine::AddComponentMenu::StaticClass());

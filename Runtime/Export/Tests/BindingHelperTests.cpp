@@ -6,35 +6,13 @@
 
 #include "Runtime/Export/CullingGroup.bindings.h"
 #include "Runtime/Export/ForcedCrash.h"
-#include "Runtime/Export/Gradient.bindings.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Math/Gradient.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 
 namespace
 {
-TEST(GradientBindings, InitMakesTheDefaultGradientAndEqualsComparesKeysNotPointers)
-{
-    const intptr_t first = Gradient_Init();
-    const intptr_t second = Gradient_Init();
-    ASSERT_NE(first, 0);
-    EXPECT_NE(first, second);
-    EXPECT_TRUE(*reinterpret_cast<Gradient*>(first) == Gradient());
-    EXPECT_TRUE(Gradient_Internal_Equals(first, second));
-    EXPECT_TRUE(Gradient_Internal_Equals(first, first));
-    EXPECT_FALSE(Gradient_Internal_Equals(first, 0));
-    EXPECT_TRUE(Gradient_Internal_Equals(0, 0)) << "the same pointer, before the null test";
-
-    const Gradient::AlphaKey half[] = {{0.5f, 0.0f}, {0.5f, 1.0f}};
-    reinterpret_cast<Gradient*>(second)->SetAlphaKeys(half, 2);
-    EXPECT_FALSE(Gradient_Internal_Equals(first, second));
-    Gradient_Cleanup(first);
-    Gradient_Cleanup(second);
-    Gradient_Cleanup(0);
-}
-
 std::vector<std::pair<void*, bool>> s_DestroyedGroups;
 
 class CullingGroupBindingsTest : public ::testing::Test
@@ -51,8 +29,8 @@ protected:
 TEST_F(CullingGroupBindingsTest, DisposeDestroysAtOnceAndIgnoresNull)
 {
     int group = 0;
-    CullingGroup_DisposeInternal(0);
-    CullingGroup_DisposeInternal(reinterpret_cast<intptr_t>(&group));
+    DisposeNativeCullingGroup(0);
+    DisposeNativeCullingGroup(reinterpret_cast<intptr_t>(&group));
     ASSERT_EQ(s_DestroyedGroups.size(), 1u);
     EXPECT_EQ(s_DestroyedGroups[0].first, &group);
 }
@@ -62,7 +40,7 @@ TEST_F(CullingGroupBindingsTest, AFinalizerLogsOnItsOwnThreadAndTheGroupIsReleas
     CreateJobQueues(1);
     int group = 0;
     LogCapture log;
-    std::thread finalizer([&] { CullingGroup_FinalizerFailure(reinterpret_cast<intptr_t>(&group)); });
+    std::thread finalizer([&] { ReleaseUndisposedCullingGroup(reinterpret_cast<intptr_t>(&group)); });
     finalizer.join();
     const std::vector<LogCapture::Entry> records = log.Records();
     ASSERT_EQ(records.size(), 1u);
@@ -76,7 +54,7 @@ TEST_F(CullingGroupBindingsTest, AFinalizerLogsOnItsOwnThreadAndTheGroupIsReleas
     ASSERT_EQ(s_DestroyedGroups.size(), 1u);
     EXPECT_EQ(s_DestroyedGroups[0], std::make_pair(static_cast<void*>(&group), true));
 
-    CullingGroup_FinalizerFailure(reinterpret_cast<intptr_t>(&group));
+    ReleaseUndisposedCullingGroup(reinterpret_cast<intptr_t>(&group));
     EXPECT_EQ(s_DestroyedGroups.size(), 2u) << "on the main thread at once";
     ShutdownJobQueues();
     DestroyJobQueues();

@@ -36,6 +36,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -49,7 +50,6 @@ class GUIElement;
 class GUILayer;
 class LineRenderer;
 class Renderer;
-class Material;
 class MeshFilter;
 class MeshRenderer;
 class ReflectionProbe;
@@ -182,7 +182,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(LineRenderer, 120, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(Renderer, 25, "Core", Component, ""),
     VELTO_CLASS_BUILT(Shader, 48, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(Material, 21, "Core", NamedObject, ""),
+    VELTO_CLASS_BUILT(Material, 21, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(MeshFilter, 33, "Core", Component, ""),
     VELTO_CLASS_NO_FACTORY(MeshRenderer, 23, "Core", Renderer, ""),
     VELTO_CLASS_BUILT(Mesh, 43, "Core", NamedObject, ""),

@@ -24,6 +24,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptingApi/Core/Curves.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
+#include "ScriptingApi/Core/Curves.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 #include "ScriptingApi/Core/ValueTypes.h"
 
@@ -30,6 +32,22 @@ TEST(SerializerRowTest, TheMathRowsFindTheApiClassesWithTheRowSizes)
     {
         EXPECT_EQ(GetBuiltinTypeRowClass(c.row), c.klass) << "row " << c.row;
         EXPECT_EQ(c.klass->GetValueSize(), c.size) << c.klass->GetFullName().c_str();
+    }
+}
+
+// The wrapper rows make working curves and gradients: the classes the rows
+// name hold their native object in m_Ptr and make one in their parameterless
+// constructor.
+TEST(SerializerRowTest, TheCurveAndGradientRowsFindTheApiClasses)
+{
+    apitest::EnsureScriptingApiTestEnvironment();
+    EXPECT_EQ(GetBuiltinTypeRowClass(kRowAnimationCurve), VeltoEngine::AnimationCurve::StaticClass());
+    EXPECT_EQ(GetBuiltinTypeRowClass(kRowGradient), VeltoEngine::Gradient::StaticClass());
+    for (const managed::Class* klass : {VeltoEngine::AnimationCurve::StaticClass(), VeltoEngine::Gradient::StaticClass()})
+    {
+        ScriptingObjectRef made = NewScriptingObject(klass);
+        RunScriptingDefaultConstructor(made.Get());
+        EXPECT_NE(*reinterpret_cast<intptr_t*>(reinterpret_cast<unsigned char*>(made.Get()) + 16), 0) << klass->GetFullName().c_str();
     }
 }
 } // namespace

@@ -81,8 +81,9 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
     };
     const Expected expected[] = {
         {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
-        // PreloadData and the four built-in shaders of the shared assets.
-        {"globalgamemanagers.assets", 5, {"library/velto default resources"}},
+        // PreloadData, the four built-in shaders of the shared assets and the
+        // two default materials.
+        {"globalgamemanagers.assets", 7, {"library/velto default resources"}},
         {"level0",
          MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 6,
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
@@ -143,8 +144,9 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     EXPECT_EQ(GetQualitySettings()->GetCurrentIndex(), 5);
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    // Start-up preloads the built-in shaders of the shared assets.
-    EXPECT_EQ(preload->m_Assets.size(), 4u);
+    // Start-up preloads the built-in shaders of the shared assets and the
+    // default materials.
+    EXPECT_EQ(preload->m_Assets.size(), 6u);
     ASSERT_NE(LoadAt<PreloadData>("sharedassets0.assets", 1), nullptr);
 
     GameObject* root = FindLoadedRoot(ContentNames::kRootObjectName);

@@ -1,0 +1,176 @@
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Benchmarks/BenchmarkObjectModel.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Shaders/GpuProgram.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderNameRegistries.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderStageParameters.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+
+// Material::SetPass of a built material whose state has not changed, on the
+// null device, beside the device calls it ends in made directly with state
+// objects, programs and values prepared once (the floor); SetColor on a
+// material whose shared data a render node holds (so the data is copied; the
+// node's acquire and release are in the loop) beside a memcpy of the same
+// sheet bytes.
+
+namespace
+{
+SerializedProperty BenchProperty(const char* name, int32_t type, float x, float y = 0, float z = 0, float w = 0)
+{
+    SerializedProperty property;
+    property.m_Name = name;
+    property.m_Type = type;
+    property.m_DefValue[0] = x;
+    property.m_DefValue[1] = y;
+    property.m_DefValue[2] = z;
+    property.m_DefValue[3] = w;
+    return property;
+}
+
+struct MaterialBench
+{
+    NullGfxDevice* device = nullptr;
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+
+    MaterialBench()
+    {
+        InitShaderNameRegistries();
+        InitializeShaderPropertyNames();
+        EnsureObjectModelForBenchmarks();
+        device = CreateNullGfxDevice();
+        SetGfxDevice(device);
+        InstallGpuProgramDeviceServices();
+        CreateGlobalShaderPassContext();
+
+        // One pass of two stages reading two vectors; type 9 makes no GPU
+        // program on the null device.
+        SerializedSubProgram variant;
+        variant.m_GpuProgramType = 9;
+        variant.AddVectorParam("_Color", 0, 0, 0, 4);
+        variant.AddVectorParam("_MainTex_ST", 16, 0, 0, 4);
+        SerializedPass pass;
+        pass.m_Type = kSerializedPassNormal;
+        pass.m_State.m_Name = "P";
+        for (int32_t stage : {kShaderSlotVertex, kShaderSlotFragment})
+        {
+            pass.m_ProgramMask |= 1u << stage;
+            pass.m_Programs[stage].m_SubPrograms = {variant};
+        }
+        SerializedSubShader subShader;
+        subShader.m_Passes = {pass};
+        shader = CreateObjectFromCode<Shader>();
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Bench/Material";
+        parsed.m_SubShaders = {subShader};
+        parsed.m_Props = {BenchProperty("_Color", kSerializedPropertyColor, 1, 0.5f, 0.25f, 1),
+                          BenchProperty("_Glossiness", kSerializedPropertyFloat, 0.5f),
+                          BenchProperty("_MainTex", kSerializedPropertyTexture, 0)};
+        shader->SetBaked(true);
+        shader->EnsureBuilt();
+        material = Material::CreateMaterial(shader, 0);
+        material->SetPass(0, *GetGlobalShaderPassContext(), 0);
+    }
+};
+
+MaterialBench& GetMaterialBench()
+{
+    static MaterialBench bench;
+    return bench;
+}
+
+void BM_MaterialSetPassUnchanged(benchmark::State& state)
+{
+    MaterialBench& bench = GetMaterialBench();
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench.material->SetPass(0, context, 0));
+}
+BENCHMARK(BM_MaterialSetPassUnchanged);
+
+void BM_MaterialSetPassFloorDeviceCalls(benchmark::State& state)
+{
+    MaterialBench& bench = GetMaterialBench();
+    GfxDevice& device = *bench.device;
+    GfxThreadableDevice& threadable = *bench.device;
+    Prismal::Pass& pass = bench.shader->GetParsedShader()->GetSubShader(0).GetPass(0);
+    Prismal::SubProgram* selected[kShaderProgramSlotCount] = {};
+    pass.GetState().SelectPrograms(bench.shader, &pass, selected, GetGlobalShaderPassContext()->keywords);
+    ShaderStageProgram stages[kShaderStageSlotCount];
+    for (int32_t stage = 0; stage < kShaderStageSlotCount; ++stage)
+    {
+        if (selected[stage] == nullptr)
+            continue;
+        stages[stage].program = selected[stage]->GetGpuProgram();
+        stages[stage].parameters = &selected[stage]->GetParameters();
+    }
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    GpuProgram* programs[kShaderStageSlotCount];
+    const GpuProgramParameters* parameters[kShaderStageSlotCount];
+    const uint8_t* values[kShaderStageSlotCount];
+    WriteShaderStageParameters(buffer, programs, parameters, values, stages, &bench.material->PeekSharedMaterialData()->properties,
+                               &GetGlobalShaderPassContext()->properties);
+    GpuProgramParameters* deviceParameters[kShaderStageSlotCount];
+    for (int32_t stage = 0; stage < kShaderStageSlotCount; ++stage)
+        deviceParameters[stage] = const_cast<GpuProgramParameters*>(parameters[stage]);
+    const DeviceBlendState* blend = device.CreateBlendState(GfxBlendState{});
+    const DeviceDepthState* depth = device.CreateDepthState(GfxDepthState{});
+    const DeviceRasterState* raster = device.CreateRasterState(GfxRasterState{});
+    const DeviceStencilState* stencil = device.CreateStencilState(GfxStencilState{});
+    for (auto _ : state)
+    {
+        device.CountSetPassCall();
+        threadable.SetShadersThreadable(programs, deviceParameters, values);
+        device.ClearMatrixChangeBits();
+        device.SetBlendState(blend);
+        device.SetDepthState(depth);
+        device.SetRasterState(raster);
+        device.SetStencilState(stencil, 0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MaterialSetPassFloorDeviceCalls);
+
+void BM_MaterialSetColorWhileShared(benchmark::State& state)
+{
+    MaterialBench& bench = GetMaterialBench();
+    const FastPropertyName color("_Color");
+    float red = 0.0f;
+    for (auto _ : state)
+    {
+        // A render node's reference (taken and dropped in the loop) makes
+        // every change a copy.
+        SharedMaterialData* held = bench.material->AcquireSharedMaterialDataBuilt();
+        bench.material->SetColor(color, ColorRGBAf(red, 0.5f, 0.25f, 1.0f));
+        held->Release();
+        red += 1.0f / 1024.0f;
+    }
+    state.counters["sheetBytes"] = static_cast<double>(bench.material->PeekSharedMaterialData()->properties.GetDataSize());
+}
+BENCHMARK(BM_MaterialSetColorWhileShared);
+
+void BM_MaterialSetColorFloorSheetMemcpy(benchmark::State& state)
+{
+    MaterialBench& bench = GetMaterialBench();
+    const ShaderPropertySheet& sheet = bench.material->PeekSharedMaterialData()->properties;
+    std::vector<uint8_t> copy(sheet.GetDataSize());
+    for (auto _ : state)
+    {
+        std::memcpy(copy.data(), sheet.GetData(), sheet.GetDataSize());
+        benchmark::ClobberMemory();
+    }
+    state.counters["sheetBytes"] = static_cast<double>(sheet.GetDataSize());
+}
+BENCHMARK(BM_MaterialSetColorFloorSheetMemcpy);
+} // namespace

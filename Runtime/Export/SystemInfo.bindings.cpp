@@ -1,0 +1,111 @@
+#include "Runtime/Export/SystemInfo.bindings.h"
+
+#include <atomic>
+
+#include "Host/iOS/ProcessInfo.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Misc/ScriptingApiServices.h"
+#include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+
+namespace
+{
+SystemInfoPlatformFacts s_SystemInfoPlatformFacts;
+std::atomic<int32_t> s_CachedProcessorCount{0};
+
+// The highest graphics format number and the usage bits the capabilities
+// keep per format.
+constexpr int32_t kLastGraphicsFormat = 146;
+constexpr int32_t kFormatUsageCount = 32;
+
+int AskProcessorCount()
+{
+    const int count = s_SystemInfoPlatformFacts.processorCount != nullptr ? s_SystemInfoPlatformFacts.processorCount()
+                                                                          : ios::ProcessInfo::ProcessorCount();
+    return count > 0 ? count : 1;
+}
+} // namespace
+
+void SetSystemInfoPlatformFacts(const SystemInfoPlatformFacts* facts)
+{
+    s_SystemInfoPlatformFacts = facts != nullptr ? *facts : SystemInfoPlatformFacts();
+    s_CachedProcessorCount.store(0, std::memory_order_relaxed);
+}
+
+int32_t SystemInfo_GetOperatingSystemFamily()
+{
+    return GetOperatingSystemFamily();
+}
+
+int32_t SystemInfo_GetProcessorCount()
+{
+    int32_t count = s_CachedProcessorCount.load(std::memory_order_relaxed);
+    if (count == 0)
+    {
+        count = AskProcessorCount();
+        s_CachedProcessorCount.store(count, std::memory_order_relaxed);
+    }
+    return count;
+}
+
+int32_t SystemInfo_GetPhysicalMemoryMB()
+{
+    return s_SystemInfoPlatformFacts.physicalMemoryMB != nullptr ? s_SystemInfoPlatformFacts.physicalMemoryMB() : 0;
+}
+
+bool SystemInfo_HasRenderTextureNative(int32_t format)
+{
+    const ScriptingGraphicsCapsQueries& caps = GetScriptingGraphicsCapsQueries();
+    return caps.hasRenderTexture != nullptr && caps.hasRenderTexture(format);
+}
+
+bool SystemInfo_SupportsTextureFormatNative(int32_t format)
+{
+    const ScriptingGraphicsCapsQueries& caps = GetScriptingGraphicsCapsQueries();
+    return caps.supportsTextureFormat != nullptr && caps.supportsTextureFormat(format);
+}
+
+bool SystemInfo_IsFormatSupported(int32_t format, int32_t usage)
+{
+    // The capabilities index their format table by the format and shift by
+    // the usage: anything outside them is no supported format.
+    if (format <= 0 || format > kLastGraphicsFormat || usage < 0 || usage >= kFormatUsageCount)
+        return false;
+    const ScriptingGraphicsCapsQueries& caps = GetScriptingGraphicsCapsQueries();
+    return caps.isFormatSupported != nullptr && caps.isFormatSupported(format, usage);
+}
+
+void Cursor_set_visible(bool visible)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->ApplyCursorVisibility(visible);
+}
+
+int32_t Cursor_get_lockState()
+{
+    const ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetRequestedCursorLock() : 0;
+}
+
+void Cursor_set_lockState(int32_t mode)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->SetRequestedCursorLock(mode);
+}
+
+bool Handheld_PlayFullScreenMovie_Bindings_Injected(ScriptingStringPtr path, const ColorRGBAf* background, int32_t controlMode,
+                                                    int32_t scalingMode)
+{
+    const ColorRGBA32 bytes = ColorRGBA32::FromColorRGBAf(*background);
+    const core::string file = ScriptingStringToString(path);
+    const FullScreenMovieServices& movies = GetFullScreenMovieServices();
+    if (file.empty() || (movies.isPlaying != nullptr && movies.isPlaying()))
+        return true;
+    if (movies.dropKeyboardFocus != nullptr)
+        movies.dropKeyboardFocus();
+    const ColorRGBAf color = bytes.ToColorRGBAf();
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    if (movies.play != nullptr)
+        movies.play(file.c_str(), rgba, controlMode, scalingMode);
+    return true;
+}

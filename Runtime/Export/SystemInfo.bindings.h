@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+// The internal calls of VeltoEngine.SystemInfo, VeltoEngine.Cursor and
+// VeltoEngine.Handheld.
+
+// The platform's processor count and physical memory (MB), installed by the
+// platform layer at start-up. Without it the processor count is the host's
+// count of online processors and the memory 0 (unknown).
+struct SystemInfoPlatformFacts
+{
+    int (*processorCount)() = nullptr;
+    int32_t (*physicalMemoryMB)() = nullptr;
+};
+// Null restores the defaults.
+void SetSystemInfoPlatformFacts(const SystemInfoPlatformFacts* facts);
+
+// 0: no family is reported on this platform.
+int32_t SystemInfo_GetOperatingSystemFamily();
+// Asked once and kept.
+int32_t SystemInfo_GetProcessorCount();
+int32_t SystemInfo_GetPhysicalMemoryMB();
+bool SystemInfo_HasRenderTextureNative(int32_t format);
+bool SystemInfo_SupportsTextureFormatNative(int32_t format);
+// Graphics format 0, a format above 146 and a usage outside 0 to 31 answer
+// false without asking the capabilities.
+bool SystemInfo_IsFormatSupported(int32_t format, int32_t usage);
+
+// The screen manager's; no screen manager: nothing, and lock state 0.
+void Cursor_set_visible(bool visible);
+int32_t Cursor_get_lockState();
+void Cursor_set_lockState(int32_t mode);
+
+// The background colour becomes bytes (clamped, rounded); then nothing
+// happens for an empty path or while a movie plays; otherwise the keyboard
+// loses its focus and the shell's player gets the path, the colour back in
+// floats (byte / 255) and both modes. Always true.
+bool Handheld_PlayFullScreenMovie_Bindings_Injected(ScriptingStringPtr path, const ColorRGBAf* background, int32_t controlMode,
+                                                    int32_t scalingMode);

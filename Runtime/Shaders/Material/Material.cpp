@@ -1,0 +1,711 @@
+#include "Runtime/Shaders/Material/Material.h"
+
+#include <algorithm>
+
+#include "Runtime/GfxDevice/ShaderKeywords.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/TextureSheetView.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/PassApplication.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS(Material, Material::kPersistentTypeID, "")
+
+namespace
+{
+// Built-in keyword indices of the instancing variants.
+constexpr int32_t kInstancingOnKeyword = 25;
+constexpr int32_t kProceduralInstancingOnKeyword = 26;
+
+const MaterialServices s_NoMaterialServices;
+const MaterialServices* s_MaterialServices = &s_NoMaterialServices;
+
+Shader* ResolveMaterialShader(PPtr<Shader> shader)
+{
+    return shader.Get();
+}
+
+Texture* ResolveMaterialTexture(PPtr<Texture> texture)
+{
+    return texture.Get();
+}
+
+bool SheetHoldsAnyKind(const ShaderPropertySheet& sheet, FastPropertyName name)
+{
+    return sheet.HasProperty(name);
+}
+} // namespace
+
+void SetMaterialServices(const MaterialServices* services)
+{
+    s_MaterialServices = services != nullptr ? services : &s_NoMaterialServices;
+}
+
+const MaterialServices& GetMaterialServices()
+{
+    return *s_MaterialServices;
+}
+
+Material::Material(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+}
+
+Material::~Material()
+{
+    if (m_SharedMaterialData != nullptr)
+    {
+        m_SharedMaterialData->Release();
+        m_SharedMaterialData = nullptr;
+    }
+}
+
+SharedMaterialData& Material::EnsureSharedMaterialData()
+{
+    if (m_SharedMaterialData == nullptr)
+        m_SharedMaterialData = SharedMaterialData::Create(kMemMaterial);
+    return *m_SharedMaterialData;
+}
+
+void Material::UnshareMaterialData()
+{
+    if (m_SharedMaterialData == nullptr || m_SharedMaterialData->GetRefCount() == 1)
+        return;
+    SharedMaterialData* copy = m_SharedMaterialData->Clone();
+    m_SharedMaterialData->Release();
+    m_SharedMaterialData = copy;
+}
+
+bool Material::IsBuilt() const
+{
+    return m_SharedMaterialData != nullptr && (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) != 0 &&
+           m_SharedMaterialData->shader != nullptr;
+}
+
+Shader* Material::GetShader() const
+{
+    Shader* shader = ResolveMaterialShader(m_Shader);
+    return shader != nullptr ? shader : Shader::GetErrorShader();
+}
+
+void Material::SetShader(Shader* shader)
+{
+    m_Shader = PPtr<Shader>(shader);
+    ResetForShader();
+}
+
+int32_t Material::GetPassCount() const
+{
+    Shader* shader = GetShader();
+    if (shader == nullptr || shader->GetParsedShader() == nullptr)
+        return 0;
+    Prismal::IntShader& runtime = *shader->GetParsedShader();
+    if (runtime.GetSubShaderCount() == 0)
+        return 0;
+    return runtime.GetSubShader(runtime.GetActiveSubShaderIndex()).GetPassCount();
+}
+
+bool Material::ArePropertyWarningsSuppressed() const
+{
+    Shader* shader = ResolveMaterialShader(m_Shader);
+    return shader == nullptr || !shader->IsSupported();
+}
+
+uint64_t Material::QueryNullDefault() const
+{
+    uint64_t size = NamedObject::QueryNullDefault();
+    if (m_SharedMaterialData != nullptr && (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) != 0)
+        size += m_SharedMaterialData->properties.GetDataSize() + sizeof(SharedMaterialData);
+    return size;
+}
+
+// Building
+
+void Material::AddMissingSavedProperties(const ShaderPropertySheet& defaults)
+{
+    for (int32_t i = defaults.GetKindBegin(kShaderPropFloat); i < defaults.GetKindEnd(kShaderPropFloat); ++i)
+        m_SavedProperties.m_Floats.emplace(defaults.GetName(i), defaults.GetFloat(i));
+    const int32_t vectorBegin = defaults.GetKindBegin(kShaderPropVector);
+    for (int32_t i = vectorBegin; i < defaults.GetKindEnd(kShaderPropVector); ++i)
+    {
+        if (!defaults.IsTextureCompanion(i))
+            m_SavedProperties.m_Colors.emplace(defaults.GetName(i), defaults.GetColor(i));
+    }
+    for (int32_t i = defaults.GetKindBegin(kShaderPropTexture); i < defaults.GetKindEnd(kShaderPropTexture); ++i)
+    {
+        VeltoTexEnv env;
+        const TextureBindingRecord& record = defaults.GetTextureRecordAtOffset(defaults.GetDataOffset(i));
+        if (record.scaleOffsetIndex >= 0)
+        {
+            const Vector4f& st = *defaults.GetValueAtOffset<Vector4f>(defaults.GetDataOffset(vectorBegin + record.scaleOffsetIndex));
+            env.m_Scale = Vector2f(st.x, st.y);
+            env.m_Offset = Vector2f(st.z, st.w);
+        }
+        m_SavedProperties.m_TexEnvs.emplace(defaults.GetName(i), env);
+    }
+}
+
+void Material::ApplySavedPropertiesToSheet(ShaderPropertySheet& properties) const
+{
+    for (const auto& [name, value] : m_SavedProperties.m_Floats)
+    {
+        if (properties.FindFloatProperty(name) >= 0)
+            properties.SetFloat(name, kShaderPropFlagNone, value);
+    }
+    for (const auto& [name, value] : m_SavedProperties.m_Colors)
+    {
+        if (properties.FindVectorProperty(name) >= 0)
+            properties.SetVector(name, Vector4f(value.r, value.g, value.b, value.a), kShaderPropFlagNone);
+    }
+    for (const auto& [name, env] : m_SavedProperties.m_TexEnvs)
+    {
+        if (properties.FindTextureProperty(name) < 0)
+            continue;
+        const float scale[2] = {env.m_Scale.x, env.m_Scale.y};
+        const float offset[2] = {env.m_Offset.x, env.m_Offset.y};
+        Texture* texture = ResolveMaterialTexture(env.m_Texture);
+        if (texture != nullptr)
+        {
+            TextureSheetView view(*texture);
+            properties.SetTextureWithScaleAndOffset(TexturePropertyNames(name), &view, scale, offset);
+        }
+        else
+        {
+            properties.SetTextureWithScaleAndOffset(TexturePropertyNames(name), nullptr, scale, offset);
+        }
+    }
+}
+
+void Material::BuildProperties()
+{
+    Shader* shader = GetShader();
+    if (shader == nullptr || shader->GetParsedShader() == nullptr)
+        return;
+    Prismal::IntShader& runtime = *shader->GetParsedShader();
+    EnsureSharedMaterialData();
+    UnshareMaterialData();
+    SharedMaterialData& data = *m_SharedMaterialData;
+    if (runtime.GetDefaultProperties() != nullptr)
+    {
+        data.properties.CopyFrom(*runtime.GetDefaultProperties());
+        AddMissingSavedProperties(*runtime.GetDefaultProperties());
+    }
+    else
+    {
+        data.properties.Clear(true);
+    }
+    ApplySavedPropertiesToSheet(data.properties);
+    data.shader = shader;
+    data.flags |= SharedMaterialData::kPropertiesBuilt;
+    data.ownerInstanceID = GetInstanceID();
+    UpdateStateHashes();
+    for (const auto& [name, texture] : shader->GetNonModifiableTextures())
+    {
+        FastPropertyName propertyName;
+        propertyName.Init(name.c_str());
+        SetTexture(propertyName, texture.Get());
+    }
+}
+
+void Material::ClearProperties()
+{
+    if (m_SharedMaterialData == nullptr)
+        return;
+    UnshareMaterialData();
+    m_SharedMaterialData->properties.Clear(true);
+    m_SharedMaterialData->flags &= static_cast<uint8_t>(~SharedMaterialData::kPropertiesBuilt);
+}
+
+void Material::SyncSavedPropertiesWithShader()
+{
+    if (m_SharedMaterialData != nullptr && (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) != 0)
+        return;
+    Shader* shader = ResolveMaterialShader(m_Shader);
+    if (shader == nullptr || shader->GetParsedShader() == nullptr || shader->GetParsedShader()->GetDefaultProperties() == nullptr)
+        return;
+    AddMissingSavedProperties(*shader->GetParsedShader()->GetDefaultProperties());
+}
+
+void Material::UpdateStateHashes()
+{
+    EnsureSharedMaterialData();
+    UnshareMaterialData();
+    SharedMaterialData& data = *m_SharedMaterialData;
+    data.flags &= static_cast<uint8_t>(~SharedMaterialData::kStateDirty);
+    data.shadowCasterHash = 0;
+    data.stateHash = 0;
+    Shader* shader = ResolveMaterialShader(m_Shader);
+    if (shader == nullptr || (data.flags & SharedMaterialData::kPropertiesBuilt) == 0)
+        return;
+    Prismal::IntShader* runtime = shader->GetParsedShader();
+    if (runtime == nullptr)
+        return;
+    const ShaderPropertySheet* global = GetGlobalShaderProperties();
+    int32_t shadowCasterIndex = 0;
+    if (Prismal::Pass* shadowCaster = Shader::FindShadowCasterPass(runtime, shadowCasterIndex))
+    {
+        ShaderKeywordSet keywords = data.keywords;
+        const bool instancing = GetMaterialServices().isInstancingSupported != nullptr && GetMaterialServices().isInstancingSupported();
+        if (instancing && data.HasFlag(SharedMaterialData::kInstancingVariantsEnabled) && shadowCaster->HasInstancingVariant())
+            keywords.Enable(kInstancingOnKeyword);
+        else if (instancing && shadowCaster->HasProceduralInstancingVariant())
+            keywords.Enable(kProceduralInstancingOnKeyword);
+        data.shadowCasterHash = shadowCaster->ComputeProgramValuesHash(shader, keywords, data.properties);
+    }
+    data.stateHash = ComputeStatePropertyHash(runtime->GetStatePropertyNames(), &data.properties, global);
+    runtime->CreateStateBlocksForKey(static_cast<int32_t>(data.stateHash), &data.properties, global);
+}
+
+void Material::MarkStateDirty()
+{
+    if (m_SharedMaterialData == nullptr)
+        return;
+    UnshareMaterialData();
+    m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
+}
+
+void Material::NotePropertyChanged(FastPropertyName name)
+{
+    Shader* shader = ResolveMaterialShader(m_Shader);
+    if (shader == nullptr || m_SharedMaterialData == nullptr || (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) == 0)
+        return;
+    UnshareMaterialData();
+    m_SharedMaterialData->shader = shader;
+    Prismal::IntShader* runtime = shader->GetParsedShader();
+    if (runtime == nullptr)
+        return;
+    auto contains = [name](const dynamic_array<int32_t>& names)
+    { return std::find(names.begin(), names.end(), name.index) != names.end(); };
+    int32_t passIndex = 0;
+    Prismal::Pass* shadowCaster = Shader::FindShadowCasterPass(runtime, passIndex);
+    const bool drivesState =
+        (shadowCaster != nullptr && contains(shadowCaster->GetState().GetStatePropertyNames())) || contains(runtime->GetStatePropertyNames());
+    if (drivesState)
+        m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
+}
+
+// Properties
+
+ShaderPropertySheet* Material::PrepareSheetForChange()
+{
+    BuildIfNeeded();
+    if (m_SharedMaterialData == nullptr)
+        return nullptr;
+    UnshareMaterialData();
+    return &m_SharedMaterialData->properties;
+}
+
+void Material::ReportMissingProperty(const char* format, FastPropertyName name) const
+{
+    if (!ArePropertyWarningsSuppressed())
+        ErrorStringObject(Format(format, name.GetName()).c_str(), GetInstanceID());
+}
+
+void Material::SetFloat(FastPropertyName name, float value)
+{
+    auto saved = m_SavedProperties.m_Floats.find(name);
+    if (saved != m_SavedProperties.m_Floats.end())
+        saved->second = value;
+    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+        sheet->SetFloat(name, kShaderPropFlagNone, value);
+    NotePropertyChanged(name);
+}
+
+float Material::GetFloat(FastPropertyName name)
+{
+    BuildIfNeeded();
+    if (m_SharedMaterialData != nullptr)
+    {
+        const ShaderPropertySheet& sheet = m_SharedMaterialData->properties;
+        const int32_t index = sheet.FindFloatPropertyIndex(name);
+        if (index >= 0)
+            return sheet.GetFloat(index);
+    }
+    ReportMissingProperty("Material doesn't have a float or range property '%s'", name);
+    return 0.0f;
+}
+
+void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
+{
+    auto saved = m_SavedProperties.m_Colors.find(name);
+    if (saved != m_SavedProperties.m_Colors.end())
+        saved->second = value;
+    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+        sheet->SetVector(name, Vector4f(value.r, value.g, value.b, value.a), kShaderPropFlagNone);
+    NotePropertyChanged(name);
+}
+
+ColorRGBAf Material::GetColor(FastPropertyName name)
+{
+    BuildIfNeeded();
+    if (m_SharedMaterialData != nullptr)
+    {
+        const ShaderPropertySheet& sheet = m_SharedMaterialData->properties;
+        const int32_t index = sheet.FindVectorPropertyIndex(name);
+        if (index >= 0)
+            return sheet.GetColor(index);
+    }
+    ReportMissingProperty("Material doesn't have a color property '%s'", name);
+    return ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void Material::SetVector(FastPropertyName name, const Vector4f& value)
+{
+    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+        sheet->SetVector(name, value, kShaderPropFlagNone);
+    NotePropertyChanged(name);
+}
+
+void Material::SetColorComponent(FastPropertyName name, int32_t component, float value)
+{
+    // Four components exist; another index would write past the value.
+    CheckOrReturn(component >= 0 && component < 4,
+                  Format("Material.SetColorComponent: component %d of '%s' is not one of 0 to 3", component, name.GetName()).c_str());
+    auto saved = m_SavedProperties.m_Colors.find(name);
+    if (saved != m_SavedProperties.m_Colors.end())
+    {
+        float* components[4] = {&saved->second.r, &saved->second.g, &saved->second.b, &saved->second.a};
+        *components[component] = value;
+    }
+    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+        sheet->SetVectorComponent(name, component, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), kShaderPropFlagNone, value);
+    NotePropertyChanged(name);
+}
+
+void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& value)
+{
+    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+        sheet->SetMatrix(name, value, kShaderPropFlagNone);
+    NotePropertyChanged(name);
+}
+
+void Material::SetFloatArray(FastPropertyName name, const float* values, int32_t count)
+{
+    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+        sheet->SetArray(name, kShaderPropFloat, values, count);
+    NotePropertyChanged(name);
+}
+
+void Material::SetVectorArray(FastPropertyName name, const Vector4f* values, int32_t count)
+{
+    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+        sheet->SetArray(name, kShaderPropVector, values, count);
+    NotePropertyChanged(name);
+}
+
+void Material::SetMatrixArray(FastPropertyName name, const Matrix4x4f* values, int32_t count)
+{
+    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+        sheet->SetArray(name, kShaderPropMatrix, values, count);
+    NotePropertyChanged(name);
+}
+
+void Material::SetTexture(FastPropertyName name, Texture* texture)
+{
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved != m_SavedProperties.m_TexEnvs.end())
+        saved->second.m_Texture = PPtr<Texture>(texture);
+    Shader* shader = ResolveMaterialShader(m_Shader);
+    if (shader != nullptr && shader->GetParsedShader() != nullptr)
+    {
+        if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+        {
+            if (texture != nullptr)
+            {
+                TextureSheetView view(*texture);
+                sheet->SetTexture(TexturePropertyNames(name), &view);
+            }
+            else
+            {
+                sheet->SetTexture(TexturePropertyNames(name), nullptr);
+            }
+        }
+    }
+    NotePropertyChanged(name);
+    if (GetMaterialServices().notifyTextureStreaming != nullptr)
+        GetMaterialServices().notifyTextureStreaming(*this);
+}
+
+Texture* Material::GetTexture(FastPropertyName name)
+{
+    BuildIfNeeded();
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved != m_SavedProperties.m_TexEnvs.end())
+        return ResolveMaterialTexture(saved->second.m_Texture);
+    ReportMissingProperty("Material doesn't have a texture property '%s'", name);
+    return nullptr;
+}
+
+void Material::SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset)
+{
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved != m_SavedProperties.m_TexEnvs.end())
+    {
+        saved->second.m_Scale = scale;
+        saved->second.m_Offset = offset;
+    }
+    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+    {
+        const float scaleValues[2] = {scale.x, scale.y};
+        const float offsetValues[2] = {offset.x, offset.y};
+        sheet->SetTextureScaleAndOffset(TexturePropertyNames(name), scaleValues, offsetValues);
+    }
+    NotePropertyChanged(name);
+}
+
+Vector4f Material::GetTextureScaleAndOffset(FastPropertyName name)
+{
+    BuildIfNeeded();
+    if (m_SharedMaterialData != nullptr)
+    {
+        const ShaderPropertySheet& sheet = m_SharedMaterialData->properties;
+        const int32_t textureOffset = sheet.FindTextureProperty(name);
+        if (textureOffset >= 0)
+        {
+            const TextureBindingRecord& record = sheet.GetTextureRecordAtOffset(textureOffset);
+            if (record.scaleOffsetIndex < 0)
+                return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+            const int32_t position = sheet.GetKindBegin(kShaderPropVector) + record.scaleOffsetIndex;
+            return *sheet.GetValueAtOffset<Vector4f>(sheet.GetDataOffset(position));
+        }
+    }
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved != m_SavedProperties.m_TexEnvs.end())
+        return Vector4f(saved->second.m_Scale.x, saved->second.m_Scale.y, saved->second.m_Offset.x, saved->second.m_Offset.y);
+    ReportMissingProperty("Material doesn't have a texture property '%s'", name);
+    return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+}
+
+void Material::SetTextureScale(FastPropertyName name, const Vector2f& scale)
+{
+    const Vector4f current = GetTextureScaleAndOffset(name);
+    SetTextureScaleAndOffset(name, scale, Vector2f(current.z, current.w));
+}
+
+void Material::SetTextureOffset(FastPropertyName name, const Vector2f& offset)
+{
+    const Vector4f current = GetTextureScaleAndOffset(name);
+    SetTextureScaleAndOffset(name, Vector2f(current.x, current.y), offset);
+}
+
+void Material::SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value)
+{
+    CheckOrReturn(component >= 0 && component < 4,
+                  Format("Material.SetTextureScaleOffsetComponent: component %d of '%s' is not one of 0 to 3", component, name.GetName())
+                      .c_str());
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved != m_SavedProperties.m_TexEnvs.end())
+    {
+        float* components[4] = {&saved->second.m_Scale.x, &saved->second.m_Scale.y, &saved->second.m_Offset.x, &saved->second.m_Offset.y};
+        *components[component] = value;
+    }
+    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
+        sheet->SetTextureScaleOrOffsetComponent(TexturePropertyNames(name), component, value);
+    NotePropertyChanged(name);
+}
+
+bool Material::HasProperty(FastPropertyName name)
+{
+    BuildIfNeeded();
+    return m_SharedMaterialData != nullptr && SheetHoldsAnyKind(m_SharedMaterialData->properties, name);
+}
+
+// Keywords and tags
+
+void Material::WriteKeywordsFromSet()
+{
+    m_ShaderKeywords = ShaderKeywordSet::ToString(m_SharedMaterialData->keywords);
+}
+
+void Material::RebuildKeywordsFromString()
+{
+    m_SharedMaterialData->keywords = ShaderKeywordSet::FromString(m_ShaderKeywords.c_str());
+}
+
+void Material::EnableKeyword(const core::string& keyword)
+{
+    EnsureSharedMaterialData();
+    UnshareMaterialData();
+    const int32_t index = ShaderKeyword::Find(keyword.c_str());
+    if (m_SharedMaterialData->keywords.IsEnabled(index))
+        return;
+    m_SharedMaterialData->keywords.Enable(index);
+    WriteKeywordsFromSet();
+    MarkStateDirty();
+}
+
+void Material::DisableKeyword(const core::string& keyword)
+{
+    EnsureSharedMaterialData();
+    UnshareMaterialData();
+    const int32_t index = ShaderKeyword::Find(keyword.c_str());
+    if (!m_SharedMaterialData->keywords.IsEnabled(index))
+        return;
+    m_SharedMaterialData->keywords.Disable(index);
+    WriteKeywordsFromSet();
+    MarkStateDirty();
+}
+
+bool Material::IsKeywordEnabled(const char* keyword) const
+{
+    const int32_t index = ShaderKeyword::Find(keyword);
+    return m_SharedMaterialData != nullptr && m_SharedMaterialData->keywords.IsEnabled(index);
+}
+
+void Material::SetTagOverrideEntry(ShaderTagID tag, ShaderTagID value)
+{
+    auto& overrides = m_SharedMaterialData->tagOverrides;
+    MaterialTagOverride* place =
+        std::lower_bound(overrides.begin(), overrides.end(), tag, [](const MaterialTagOverride& entry, ShaderTagID id) { return entry.tag < id; });
+    if (place != overrides.end() && place->tag == tag)
+        place->value = value;
+    else
+        overrides.insert(place, MaterialTagOverride{tag, value});
+}
+
+void Material::SetTagOverride(ShaderTagID tag, ShaderTagID value)
+{
+    EnsureSharedMaterialData();
+    UnshareMaterialData();
+    if (value > 0)
+    {
+        SetTagOverrideEntry(tag, value);
+        return;
+    }
+    auto& overrides = m_SharedMaterialData->tagOverrides;
+    MaterialTagOverride* place =
+        std::lower_bound(overrides.begin(), overrides.end(), tag, [](const MaterialTagOverride& entry, ShaderTagID id) { return entry.tag < id; });
+    if (place != overrides.end() && place->tag == tag)
+        overrides.erase(place);
+}
+
+// Shared data for render nodes
+
+SharedMaterialData* Material::AcquireSharedMaterialDataBuilt()
+{
+    BuildIfNeeded();
+    EnsureSharedMaterialData();
+    if ((m_SharedMaterialData->flags & SharedMaterialData::kStateDirty) != 0)
+        UpdateStateHashes();
+    m_SharedMaterialData->AddRef();
+    return m_SharedMaterialData;
+}
+
+bool Material::IsSharedMaterialDataReady() const
+{
+    const SharedMaterialData* data = m_SharedMaterialData;
+    return data != nullptr &&
+           (data->flags & (SharedMaterialData::kPropertiesBuilt | SharedMaterialData::kStateDirty)) == SharedMaterialData::kPropertiesBuilt;
+}
+
+SharedMaterialData* Material::AcquireSharedMaterialData() const
+{
+    if (!IsSharedMaterialDataReady())
+        return nullptr;
+    m_SharedMaterialData->AddRef();
+    return m_SharedMaterialData;
+}
+
+// Passes
+
+uint32_t Material::SetPass(int32_t passIndex, ShaderPassContext& passContext, int32_t subShaderIndex)
+{
+    Shader* shader = GetShader();
+    Prismal::IntShader* runtime = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    // Scripts reach this with indices of their own: one outside the shader
+    // would read past its lists.
+    if (runtime == nullptr || subShaderIndex < 0 || subShaderIndex >= runtime->GetSubShaderCount() || passIndex < 0 ||
+        passIndex >= runtime->GetSubShader(subShaderIndex).GetPassCount())
+    {
+        ErrorStringObject(
+            Format("Material '%s': pass %d of subshader %d does not exist; nothing is drawn", GetName(), passIndex, subShaderIndex).c_str(),
+            GetInstanceID());
+        return 0xFFFFFFFFu;
+    }
+    return SetPassDirect(runtime->GetSubShader(subShaderIndex).GetPass(passIndex), passContext, shader, passIndex);
+}
+
+uint32_t Material::SetPassDirect(Prismal::Pass& pass, ShaderPassContext& passContext, Shader* shader, int32_t passIndex)
+{
+    BuildIfNeeded();
+    EnsureSharedMaterialData();
+    if ((m_SharedMaterialData->flags & SharedMaterialData::kStateDirty) != 0)
+        UpdateStateHashes();
+    return static_cast<uint32_t>(m_SharedMaterialData->ApplyPassWithKeywords(passContext, shader, pass, passIndex, nullptr, nullptr, nullptr));
+}
+
+// Object life
+
+void Material::Reset()
+{
+    NamedObject::Reset();
+    Shader* shader = ResolveMaterialShader(m_Shader);
+    EnsureSharedMaterialData();
+    UnshareMaterialData();
+    m_SharedMaterialData->properties.Clear(true);
+    m_SharedMaterialData->flags &= static_cast<uint8_t>(~SharedMaterialData::kPropertiesBuilt);
+    m_SavedProperties.m_TexEnvs.clear();
+    m_SavedProperties.m_Floats.clear();
+    m_SavedProperties.m_Colors.clear();
+    UnshareMaterialData();
+    m_SharedMaterialData->shader = shader;
+    if (shader == nullptr && Shader::GetErrorShader() == nullptr)
+        return;
+    m_EnableInstancingVariants = false;
+    m_DoubleSidedGI = false;
+    ResetForShader();
+}
+
+void Material::ResetForShader()
+{
+    m_CustomRenderQueue = -1;
+    SetTagOverride(kTagRenderType, 0);
+    UnshareMaterialData();
+    RebuildKeywordsFromString();
+    BuildProperties();
+}
+
+void Material::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    NamedObject::AwakeAfterLoad(mode);
+    EnsureSharedMaterialData();
+    UnshareMaterialData();
+    RebuildKeywordsFromString();
+    UnshareMaterialData();
+    m_SharedMaterialData->properties.Clear(true);
+    m_SharedMaterialData->flags &= static_cast<uint8_t>(~SharedMaterialData::kPropertiesBuilt);
+    if (m_EnableInstancingVariants)
+        m_SharedMaterialData->flags |= SharedMaterialData::kInstancingVariantsEnabled;
+    else
+        m_SharedMaterialData->flags &= static_cast<uint8_t>(~SharedMaterialData::kInstancingVariantsEnabled);
+    BuildProperties();
+}
+
+void Material::PrepareForDestruction()
+{
+    NamedObject::PrepareForDestruction();
+    if (m_SharedMaterialData == nullptr)
+        return;
+    m_SharedMaterialData->flags &= static_cast<uint8_t>(~SharedMaterialData::kPropertiesBuilt);
+    m_SharedMaterialData->Release();
+    m_SharedMaterialData = nullptr;
+}
+
+void Material::ReplaceShaderInAllMaterials(Shader* shader)
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindAllObjectsOfType(TypeOf<Material>(), materials);
+    for (Object* object : materials)
+    {
+        Material& material = static_cast<Material&>(*object);
+        if (material.m_SharedMaterialData == nullptr)
+            continue;
+        material.UnshareMaterialData();
+        if (material.m_SharedMaterialData->shader == shader)
+            material.m_SharedMaterialData->shader = Shader::PeekErrorShader();
+    }
+}

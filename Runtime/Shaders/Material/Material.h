@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/Material/SavedProperties.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Utilities/CoreString.h"
+
+class Shader;
+class Texture;
+class SharedMaterialData;
+class ShaderPassContext;
+class ShaderPropertySheet;
+class UnusedAssetCollectorContext;
+namespace Prismal
+{
+class Pass;
+}
+
+// A material: a shader bound to saved property values and keywords. The
+// saved form is what its file holds; the built form (SharedMaterialData) is
+// what the device reads, handed to render nodes as counted references and
+// copied before every change while anybody else holds it. Main thread, except
+// IsSharedMaterialDataReady and AcquireSharedMaterialData.
+class Material : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(Material, NamedObject)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+public:
+    static constexpr int32_t kPersistentTypeID = 21;
+
+    Material(MemLabelId label, ObjectCreationMode mode);
+    ~Material() override;
+
+    void PrepareForDestruction() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    // The built sheet's storage and the shared data object, when built.
+    uint64_t QueryNullDefault() const override;
+
+    // Shader and passes.
+    Shader* GetShader() const;
+    PPtr<Shader> GetShaderPPtr() const { return m_Shader; }
+    void SetShader(Shader* shader);
+    int32_t GetPassCount() const;
+    // Applies the pass with the material's keywords added to the context's
+    // for the call. Answers the vertex channel mask; 0xFFFFFFFF (draw
+    // nothing, no device state set) when the pass or subshader does not exist.
+    uint32_t SetPass(int32_t passIndex, ShaderPassContext& passContext, int32_t subShaderIndex = 0);
+    uint32_t SetPassDirect(Prismal::Pass& pass, ShaderPassContext& passContext, Shader* shader, int32_t passIndex);
+
+    // Properties.
+    void SetFloat(FastPropertyName name, float value);
+    float GetFloat(FastPropertyName name);
+    void SetColor(FastPropertyName name, const ColorRGBAf& value);
+    ColorRGBAf GetColor(FastPropertyName name);
+    void SetVector(FastPropertyName name, const Vector4f& value);
+    void SetColorComponent(FastPropertyName name, int32_t component, float value);
+    void SetMatrix(FastPropertyName name, const Matrix4x4f& value);
+    void SetFloatArray(FastPropertyName name, const float* values, int32_t count);
+    void SetVectorArray(FastPropertyName name, const Vector4f* values, int32_t count);
+    void SetMatrixArray(FastPropertyName name, const Matrix4x4f* values, int32_t count);
+    void SetTexture(FastPropertyName name, Texture* texture);
+    Texture* GetTexture(FastPropertyName name);
+    void SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset);
+    // Scale x, scale y, offset x, offset y.
+    Vector4f GetTextureScaleAndOffset(FastPropertyName name);
+    void SetTextureScale(FastPropertyName name, const Vector2f& scale);
+    void SetTextureOffset(FastPropertyName name, const Vector2f& offset);
+    void SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value);
+    bool HasProperty(FastPropertyName name);
+
+    // Keywords and tags.
+    void EnableKeyword(const core::string& keyword);
+    void DisableKeyword(const core::string& keyword);
+    bool IsKeywordEnabled(const char* keyword) const;
+    const core::string& GetShaderKeywords() const { return m_ShaderKeywords; }
+    void SetTagOverride(ShaderTagID tag, ShaderTagID value);
+
+    // Shared data for render nodes.
+    SharedMaterialData* AcquireSharedMaterialDataBuilt();
+    bool IsSharedMaterialDataReady() const;
+    SharedMaterialData* AcquireSharedMaterialData() const;
+    // The current shared data, without a reference (null before the first
+    // reset, awake or read).
+    SharedMaterialData* PeekSharedMaterialData() const { return m_SharedMaterialData; }
+
+    // The internal steps.
+    void UnshareMaterialData();
+    void BuildProperties();
+    void ClearProperties();
+    void NotePropertyChanged(FastPropertyName name);
+    void UpdateStateHashes();
+    void MarkStateDirty();
+    void SyncSavedPropertiesWithShader();
+    void ResetForShader();
+    bool IsBuilt() const;
+    void BuildIfNeeded()
+    {
+        if (!IsBuilt())
+            BuildProperties();
+    }
+
+    // Fields.
+    int32_t GetCustomRenderQueue() const { return m_CustomRenderQueue; }
+    void SetCustomRenderQueue(int32_t queue) { m_CustomRenderQueue = queue; }
+    InstanceID GetOwnerRendererID() const { return m_OwnerRendererID; }
+    bool GetEnableInstancingVariants() const { return m_EnableInstancingVariants; }
+    void SetEnableInstancingVariants(bool enable) { m_EnableInstancingVariants = enable; }
+    bool GetDoubleSidedGI() const { return m_DoubleSidedGI; }
+    void SetDoubleSidedGI(bool value) { m_DoubleSidedGI = value; }
+    uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
+    void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
+    VeltoPropertySheet& GetSavedProperties() { return m_SavedProperties; }
+    const VeltoPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
+
+    // Every loaded material whose built shader is this one (null matches
+    // null) takes the error shader, if it was ever loaded, instead.
+    static void ReplaceShaderInAllMaterials(Shader* shader);
+    // Missing properties are not reported for a material without a shader
+    // or with an unsupported one.
+    bool ArePropertyWarningsSuppressed() const;
+
+    // Instances and default materials.
+    static Material* CreateMaterial(Shader* shader, HideFlags hideFlags);
+    static Material* CreateCopy(Material& source, HideFlags hideFlags);
+    // The renderer's own copy (its instance id and name given; the name is
+    // the object the edit-mode error names).
+    static Material* GetInstantiatedMaterial(Material* material, Object& renderer, uint32_t flags);
+    static void CopySettingsFrom(Material& destination, Material& source);
+    static Material* GetDefaultMaterial();
+    static Material* GetStencilWriteMaterial();
+    static Material* GetMissingMaterial();
+    static Material* GetDefaultRendererMaterial();
+    uint32_t ComputeCRC() const;
+    void MarkDependenciesReachable(UnusedAssetCollectorContext& collector) const;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+private:
+    template <class TransferFunction> void TransferTags(TransferFunction& transfer);
+    void ConvertTagsAfterRead(const std::map<core::string, core::string>& tags, const std::vector<core::string>& disabledPasses);
+    // Inserts or replaces the tag's entry at its sorted place, whatever the value.
+    void SetTagOverrideEntry(ShaderTagID tag, ShaderTagID value);
+    SharedMaterialData& EnsureSharedMaterialData();
+    void RebuildKeywordsFromString();
+    void WriteKeywordsFromSet();
+    void AddMissingSavedProperties(const ShaderPropertySheet& defaults);
+    void ApplySavedPropertiesToSheet(ShaderPropertySheet& properties) const;
+    // Builds when needed, unshares, and answers the sheet to change (null
+    // when nothing could be built).
+    ShaderPropertySheet* PrepareSheetForChange();
+    void ReportMissingProperty(const char* format, FastPropertyName name) const;
+
+    PPtr<Shader> m_Shader;
+    int32_t m_CustomRenderQueue = -1;
+    InstanceID m_OwnerRendererID = kInstanceIDNone;
+    VeltoPropertySheet m_SavedProperties;
+    core::string m_ShaderKeywords;
+    bool m_EnableInstancingVariants = false;
+    bool m_DoubleSidedGI = false;
+    uint32_t m_LightmapFlags = 4;
+    SharedMaterialData* m_SharedMaterialData = nullptr;
+};
+
+// What a material asks of modules built apart.
+struct MaterialServices
+{
+    // Texture streaming hears of a material whose texture changed.
+    void (*notifyTextureStreaming)(Material& material) = nullptr;
+    // The active render pipeline's default material of a kind; null for none.
+    Material* (*renderPipelineDefaultMaterial)(int32_t kind) = nullptr;
+    // GPU instancing is available (known once the device's caps are final).
+    bool (*isInstancingSupported)() = nullptr;
+};
+// Null restores the defaults (no streaming, no render pipeline, no
+// instancing).
+void SetMaterialServices(const MaterialServices* services);
+const MaterialServices& GetMaterialServices();
+
+void RegisterClass_Material(const char* moduleName);

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Serialize/SafeReader.h"
+#include "Runtime/Serialize/StreamBinaryReader.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Utilities/CoreString.h"
+
+class Texture;
+
+// A saved texture property: scale and offset of its coordinates and the
+// texture (stored texture first, then scale, then offset).
+struct VeltoTexEnv
+{
+    Vector2f m_Scale{1.0f, 1.0f};
+    Vector2f m_Offset{0.0f, 0.0f};
+    PPtr<Texture> m_Texture;
+
+    static const char* GetTypeString() { return "VeltoTexEnv"; }
+    static constexpr size_t kSerializedMinimumSize = 28;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Texture);
+        TRANSFER(m_Scale);
+        TRANSFER(m_Offset);
+    }
+};
+
+// A material's saved properties, keyed by property id. Files hold them keyed
+// by name and sorted by name, so they never depend on the ids of one run.
+class VeltoPropertySheet
+{
+public:
+    using TexEnvMap = std::map<FastPropertyName, VeltoTexEnv>;
+    using FloatMap = std::map<FastPropertyName, float>;
+    using ColorMap = std::map<FastPropertyName, ColorRGBAf>;
+
+    TexEnvMap m_TexEnvs;
+    FloatMap m_Floats;
+    ColorMap m_Colors;
+
+    static const char* GetTypeString() { return "VeltoPropertySheet"; }
+    static constexpr size_t kSerializedMinimumSize = 12;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+namespace material_detail
+{
+// The key of sheets stored before names were plain strings.
+struct LegacyPropertyName
+{
+    core::string name;
+    bool present = false;
+
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    static constexpr size_t kSerializedMinimumSize = 4;
+    static constexpr bool kSerializedMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        present = transfer.DidReadLastField();
+    }
+};
+
+// One stored element as it is read: reused for every element of a map, so a
+// part the stored data lacks keeps what the element before it held.
+template <class Value> struct SavedEntryRecord
+{
+    FastPropertyName id;
+    Value value{};
+    bool legacyKey = false;
+
+    static const char* GetTypeString() { return "pair"; }
+    static constexpr size_t kSerializedMinimumSize = 4 + SerializeTraits<Value>::kMinimumBinarySize;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if (legacyKey)
+        {
+            LegacyPropertyName key;
+            transfer.Transfer(key, "first");
+            if (key.present)
+                id.Init(key.name.c_str());
+        }
+        else
+        {
+            core::string key;
+            transfer.Transfer(key, "first");
+            if (transfer.DidReadLastField())
+                id.Init(key.c_str());
+        }
+        transfer.Transfer(value, "second");
+    }
+};
+
+// Writing and describing: the entries keyed by name, sorted by strcmp.
+template <class Value, class TransferFunction>
+void WriteSavedMap(TransferFunction& transfer, const std::map<FastPropertyName, Value>& map, const char* name)
+{
+    std::vector<std::pair<core::string, Value>> entries;
+    entries.reserve(map.size());
+    for (const auto& [id, value] : map)
+        entries.emplace_back(core::string(id.GetName()), value);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return std::strcmp(a.first.c_str(), b.first.c_str()) < 0; });
+    transfer.TransferWithTypeString(entries, name, "map");
+}
+
+template <class Value> void ReadSavedMap(StreamBinaryReader& reader, std::map<FastPropertyName, Value>& map)
+{
+    uint32_t count = 0;
+    reader.TransferBasicData(count);
+    // A count the rest of the stream cannot hold fails the read as a short
+    // stream does, before anything is sized by it.
+    if (!reader.AcceptCount(count, SavedEntryRecord<Value>::kSerializedMinimumSize))
+        count = 0;
+    map.clear();
+    SavedEntryRecord<Value> record;
+    for (uint32_t i = 0; i < count && !reader.GetCachedReader().IsOutOfBounds(); ++i)
+    {
+        record.Transfer(reader);
+        map.emplace(record.id, record.value);
+    }
+    reader.Align();
+}
+
+template <class Value> void ReadSavedMap(SafeReader& reader, std::map<FastPropertyName, Value>& map, const char* name, bool legacyKeys)
+{
+    const int found = SafeReadEnterField(reader, name, "map");
+    if (found == kSafeReadNotFound)
+        return;
+    if (found < 0)
+    {
+        SafeReadLeaveField(reader);
+        return;
+    }
+    int32_t count = 0;
+    if (SafeReadEnterArray(reader, "Array", "Array", &count) != kSafeReadNotFound)
+    {
+        map.clear();
+        SavedEntryRecord<Value> record;
+        record.legacyKey = legacyKeys;
+        for (int32_t i = 0; i < count && !reader.GetCachedReader().IsOutOfBounds(); ++i)
+        {
+            reader.Transfer(record, "data");
+            map.emplace(record.id, record.value);
+        }
+        SafeReadLeaveArray(reader);
+    }
+    SafeReadLeaveField(reader);
+}
+} // namespace material_detail
+
+template <class TransferFunction> void VeltoPropertySheet::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    if constexpr (TransferFunction::kIsRemappingPPtrs)
+    {
+        for (auto& entry : m_TexEnvs)
+            transfer.Transfer(entry.second.m_Texture, "m_Texture");
+    }
+    else if constexpr (std::is_same_v<TransferFunction, StreamBinaryReader>)
+    {
+        material_detail::ReadSavedMap(transfer, m_TexEnvs);
+        material_detail::ReadSavedMap(transfer, m_Floats);
+        material_detail::ReadSavedMap(transfer, m_Colors);
+    }
+    else if constexpr (std::is_same_v<TransferFunction, SafeReader>)
+    {
+        const bool legacyKeys = transfer.IsStoredVersionAtMost(2);
+        material_detail::ReadSavedMap(transfer, m_TexEnvs, "m_TexEnvs", legacyKeys);
+        material_detail::ReadSavedMap(transfer, m_Floats, "m_Floats", legacyKeys);
+        material_detail::ReadSavedMap(transfer, m_Colors, "m_Colors", legacyKeys);
+    }
+    else
+    {
+        material_detail::WriteSavedMap(transfer, m_TexEnvs, "m_TexEnvs");
+        material_detail::WriteSavedMap(transfer, m_Floats, "m_Floats");
+        material_detail::WriteSavedMap(transfer, m_Colors, "m_Colors");
+    }
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
+
+namespace
+{
+class MaterialPassTest : public MaterialTest
+{
+protected:
+    // One pass whose cull mode is the property "_Cull" (2 by default), beside
+    // "_Color" and "_Glossiness".
+    Shader* BuildCullDrivenShader()
+    {
+        SerializedPass pass = MakePass("P", nullptr);
+        pass.m_State.culling.name = FastPropertyName("_Cull");
+        SerializedShader parsed = MakeParsedShader("Test/Culled", {MakeSubShader({pass})});
+        parsed.m_Props.push_back(MakeShaderProperty("_Cull", kSerializedPropertyFloat, 2.0f));
+        parsed.m_Props.push_back(MakeShaderProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
+        parsed.m_Props.push_back(MakeShaderProperty("_Glossiness", kSerializedPropertyFloat, 0.5f));
+        return BuildShader(parsed);
+    }
+    size_t CountCalls(GfxOperation operation) const
+    {
+        size_t count = 0;
+        for (const GfxRecordedCall& call : device.GetLog())
+            count += call.GetOperation() == operation ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(MaterialPassTest, PassOrSubShaderOutsideTheShaderDrawsNothing)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    material->SetName("Checked");
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    const int32_t passCount = material->GetPassCount();
+    ASSERT_EQ(passCount, 1);
+    struct Case
+    {
+        int32_t pass;
+        int32_t subShader;
+    };
+    for (const Case& c : {Case{-1, 0}, Case{passCount, 0}, Case{0, 1}, Case{0, -1}})
+    {
+        device.ClearLog();
+        LogCapture log;
+        EXPECT_EQ(material->SetPass(c.pass, context, c.subShader), 0xFFFFFFFFu);
+        EXPECT_TRUE(device.GetLog().empty()) << device.GetLogText().c_str();
+        const std::string expected = "Material 'Checked': pass " + std::to_string(c.pass) + " of subshader " + std::to_string(c.subShader) +
+                                     " does not exist; nothing is drawn";
+        ASSERT_EQ(log.Count(kLogTypeError), 1u);
+        EXPECT_EQ(log.Records()[0].message, expected);
+        EXPECT_EQ(log.Records()[0].instanceID, material->GetInstanceID());
+    }
+    device.ClearLog();
+    material->SetPass(0, context, 0);
+    EXPECT_FALSE(device.GetLog().empty());
+}
+
+TEST_F(MaterialPassTest, SetPassAddsTheMaterialsKeywordsForTheCallOnly)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    material->EnableKeyword("_MATERIAL_ONLY");
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    context.keywords.Enable(ShaderKeyword::Find("_CONTEXT"));
+    const ShaderKeywordSet before = context.keywords;
+    material->SetPass(0, context, 0);
+    EXPECT_EQ(context.keywords, before);
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+}
+
+TEST_F(MaterialPassTest, StateIsRecomputedOnlyAfterAStateDrivingPropertyChanged)
+{
+    Material* material = NewMaterial(BuildCullDrivenShader());
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    const uint32_t builtHash = material->PeekSharedMaterialData()->stateHash;
+    EXPECT_NE(builtHash, 0u);
+    material->SetPass(0, context, 0);
+    device.ClearLog();
+
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    material->SetFloat(FastPropertyName("_Glossiness"), 0.1f);
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+    material->SetPass(0, context, 0);
+    EXPECT_EQ(CountCalls(kGfxOpCreateRasterState), 0u);
+    EXPECT_EQ(material->PeekSharedMaterialData()->stateHash, builtHash);
+
+    material->SetFloat(FastPropertyName("_Cull"), 1.0f);
+    EXPECT_FALSE(material->IsSharedMaterialDataReady());
+    material->SetPass(0, context, 0);
+    EXPECT_EQ(CountCalls(kGfxOpCreateRasterState), 1u);
+    EXPECT_NE(material->PeekSharedMaterialData()->stateHash, builtHash);
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+
+    // The same value again: the key exists, nothing new is made.
+    device.ClearLog();
+    material->SetFloat(FastPropertyName("_Cull"), 1.0f);
+    material->SetPass(0, context, 0);
+    EXPECT_EQ(CountCalls(kGfxOpCreateRasterState), 0u);
+}
+
+TEST_F(MaterialPassTest, StateDrivingPropertyOfAnotherPassThanTheShadowCasterMarksTheStateDirty)
+{
+    SerializedPass lit = MakePass("Lit", nullptr);
+    lit.m_State.culling.name = FastPropertyName("_Cull");
+    SerializedShader parsed = MakeParsedShader("Test/WithShadows", {MakeSubShader({MakePass("Shadows", "SHADOWCASTER"), lit})});
+    parsed.m_Props.push_back(MakeShaderProperty("_Cull", kSerializedPropertyFloat, 2.0f));
+    Material* material = NewMaterial(BuildShader(parsed));
+    int32_t shadowIndex = -1;
+    ASSERT_NE(Shader::FindShadowCasterPass(material->GetShader()->GetParsedShader(), shadowIndex), nullptr);
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+    material->SetFloat(FastPropertyName("_Cull"), 0.0f);
+    EXPECT_FALSE(material->IsSharedMaterialDataReady());
+}
+} // namespace

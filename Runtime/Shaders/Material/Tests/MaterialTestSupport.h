@@ -1,0 +1,135 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/SafeReader.h"
+#include "Runtime/Shaders/GpuProgram.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAssetServices.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+
+// The classes materials need, registered once per process: shaders, the
+// name map, textures (with the texture tests' concrete texture) and materials.
+inline void EnsureMaterialClassesForTests()
+{
+    static const bool registered = []
+    {
+        RegisterObjectModelClasses();
+        RegisterClass_Shader("Core");
+        RegisterClass_ScriptMapper("Core");
+        RegisterClass_Texture("Core");
+        RegisterObjectClass<TestTexture>(900801, "TestTexture", "", "Tests");
+        RegisterClass_Material("Core");
+        InitializeTypeRegistry();
+        RegisterDefaultSafeReadConverters();
+        return true;
+    }();
+    (void)registered;
+    Texture::InitializeClass();
+}
+
+// A shader property for a parsed form.
+inline SerializedProperty MakeShaderProperty(const char* name, int32_t type, float x = 0.0f, float y = 0.0f, float z = 0.0f, float w = 0.0f)
+{
+    SerializedProperty property;
+    property.m_Name = name;
+    property.m_Type = type;
+    property.m_DefValue[0] = x;
+    property.m_DefValue[1] = y;
+    property.m_DefValue[2] = z;
+    property.m_DefValue[3] = w;
+    return property;
+}
+
+// Materials over real runtime shaders on a recording device of the null
+// renderer, with the global pass context; everything made here is destroyed
+// and the globals restored when the test ends.
+class MaterialTest : public ShaderRegistriesTest
+{
+protected:
+    void SetUp() override
+    {
+        ShaderRegistriesTest::SetUp();
+        EnsureMaterialClassesForTests();
+        SetShaderAssetServices(nullptr);
+        SetBuiltinShaderLoader(nullptr);
+        m_SavedCaps = GetGraphicsCaps();
+        for (int i = 0; i < kGpuProgramBackendCount; ++i)
+            m_SavedFactories[i] = GetGpuProgramFactory(static_cast<GpuProgramBackend>(i));
+        device.SetRenderer(kGfxRendererNull);
+        SetGfxDevice(&device);
+        SetBackendGfxDevice(&device);
+        InstallGpuProgramDeviceServices();
+        CreateGlobalShaderPassContext();
+    }
+    void TearDown() override
+    {
+        for (auto it = created.rbegin(); it != created.rend(); ++it)
+            Object::DeleteInstance(*it);
+        created.clear();
+        Material::CleanupClass();
+        Shader::ProcessPendingUnsupported();
+        Shader::CleanupClass();
+        DestroyGlobalShaderPassContext();
+        SetMaterialServices(nullptr);
+        SetGfxDevice(nullptr);
+        SetBackendGfxDevice(nullptr);
+        GetGraphicsCaps() = m_SavedCaps;
+        for (int i = 0; i < kGpuProgramBackendCount; ++i)
+            SetGpuProgramFactory(static_cast<GpuProgramBackend>(i), m_SavedFactories[i]);
+        ShaderRegistriesTest::TearDown();
+    }
+
+    Shader* BuildShader(const SerializedShader& parsed)
+    {
+        Shader* shader = CreateObjectFromCode<Shader>();
+        created.push_back(shader);
+        *shader->GetParsedForm() = parsed;
+        shader->SetName(parsed.m_Name.c_str());
+        shader->SetBaked(true);
+        shader->EnsureBuilt();
+        return shader;
+    }
+    // A shader of one pass declaring "_Color" (0.5, 0.5, 0.5, 1), "_Glossiness"
+    // 0.5 and "_MainTex".
+    Shader* BuildPropertyShader(const char* name = "Test/Props")
+    {
+        SerializedShader parsed = MakeParsedShader(name, {MakeSubShader({MakePass("P", nullptr)})});
+        parsed.m_Props.push_back(MakeShaderProperty("_Color", kSerializedPropertyColor, 0.5f, 0.5f, 0.5f, 1.0f));
+        parsed.m_Props.push_back(MakeShaderProperty("_Glossiness", kSerializedPropertyFloat, 0.5f));
+        parsed.m_Props.push_back(MakeShaderProperty("_MainTex", kSerializedPropertyTexture));
+        parsed.m_Props.back().m_DefTexture.m_DefaultName = "white";
+        return BuildShader(parsed);
+    }
+    Material* NewMaterial(Shader* shader)
+    {
+        Material* material = Material::CreateMaterial(shader, 0);
+        created.push_back(material);
+        return material;
+    }
+    TestTexture* NewTexture(const char* name = "T")
+    {
+        TestTexture* texture = CreateObjectFromCode<TestTexture>();
+        texture->SetName(name);
+        created.push_back(texture);
+        return texture;
+    }
+
+    RecordingGfxDevice device;
+    std::vector<Object*> created;
+
+private:
+    GraphicsCaps m_SavedCaps;
+    GpuProgramFactory m_SavedFactories[kGpuProgramBackendCount] = {};
+};

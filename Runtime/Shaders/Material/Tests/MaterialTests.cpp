@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
+
+namespace
+{
+using MaterialPropertiesTest = MaterialTest;
+
+TEST_F(MaterialPropertiesTest, BuildingSavesEveryDeclaredPropertyKeepingSavedValues)
+{
+    Shader* shader = BuildPropertyShader();
+    Material* material = CreateObjectFromCode<Material>();
+    created.push_back(material);
+    material->Reset();
+    const FastPropertyName glossiness("_Glossiness");
+    material->GetSavedProperties().m_Floats[glossiness] = 0.75f;
+    material->SetShader(shader);
+
+    const VeltoPropertySheet& saved = material->GetSavedProperties();
+    EXPECT_EQ(saved.m_Floats.at(glossiness), 0.75f);
+    EXPECT_EQ(saved.m_Colors.at(FastPropertyName("_Color")), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    ASSERT_EQ(saved.m_TexEnvs.count(FastPropertyName("_MainTex")), 1u);
+    EXPECT_EQ(saved.m_TexEnvs.at(FastPropertyName("_MainTex")).m_Scale, Vector2f(1, 1));
+    // Companion vectors of the texture are not saved as colours.
+    EXPECT_EQ(saved.m_Colors.size(), 1u);
+    EXPECT_EQ(material->GetFloat(glossiness), 0.75f);
+
+    material->SetFloat(glossiness, 0.25f);
+    EXPECT_EQ(saved.m_Floats.at(glossiness), 0.25f);
+    EXPECT_EQ(material->GetFloat(glossiness), 0.25f);
+}
+
+TEST_F(MaterialPropertiesTest, UndeclaredFloatIsLostAtTheNextBuild)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    const FastPropertyName extra("_NotDeclared");
+    material->SetFloat(extra, 3.0f);
+    EXPECT_EQ(material->GetFloat(extra), 3.0f);
+    EXPECT_EQ(material->GetSavedProperties().m_Floats.count(extra), 0u);
+    material->BuildProperties();
+    LogCapture log;
+    EXPECT_EQ(material->GetFloat(extra), 0.0f);
+    EXPECT_TRUE(log.Contains("Material doesn't have a float or range property '_NotDeclared'"));
+}
+
+TEST_F(MaterialPropertiesTest, GettersReportMissingPropertiesUnlessTheShaderIsMissingOrUnsupported)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    TestTexture* texture = NewTexture();
+    const FastPropertyName undeclared("_Elsewhere");
+    material->SetTexture(undeclared, texture);
+    {
+        LogCapture log;
+        EXPECT_EQ(material->GetTexture(undeclared), nullptr);
+        EXPECT_EQ(material->GetColor(undeclared), ColorRGBAf(0, 0, 0, 0));
+        EXPECT_EQ(material->GetFloat(undeclared), 0.0f);
+        EXPECT_EQ(log.Messages(kLogTypeError), (std::vector<std::string>{"Material doesn't have a texture property '_Elsewhere'",
+                                                                        "Material doesn't have a color property '_Elsewhere'",
+                                                                        "Material doesn't have a float or range property '_Elsewhere'"}));
+        EXPECT_EQ(log.Records()[0].instanceID, material->GetInstanceID());
+    }
+
+    Material* withoutShader = NewMaterial(nullptr);
+    LogCapture quietConsole;
+    SerializedShader unsupported = MakeParsedShader("Unsupported", {MakeSubShader({MakePass("P", nullptr, false)})});
+    Material* withUnsupported = NewMaterial(BuildShader(unsupported));
+    for (Material* quiet : {withoutShader, withUnsupported})
+    {
+        EXPECT_TRUE(quiet->ArePropertyWarningsSuppressed());
+        LogCapture log;
+        quiet->GetFloat(undeclared);
+        quiet->GetColor(undeclared);
+        quiet->GetTexture(undeclared);
+        quiet->GetTextureScaleAndOffset(undeclared);
+        EXPECT_EQ(log.Count(kLogTypeError), 0u);
+    }
+}
+
+TEST_F(MaterialPropertiesTest, TexturesAndTheirScaleAndOffset)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    TestTexture* texture = NewTexture();
+    const FastPropertyName mainTex("_MainTex");
+    material->SetTexture(mainTex, texture);
+    EXPECT_EQ(material->GetTexture(mainTex), texture);
+    const ShaderPropertySheet& sheet = material->PeekSharedMaterialData()->properties;
+    EXPECT_EQ(sheet.GetTextureRecordAtOffset(sheet.FindTextureProperty(mainTex)).textureID, texture->GetTextureID().m_ID);
+
+    material->SetTextureScaleAndOffset(mainTex, Vector2f(2, 3), Vector2f(4, 5));
+    EXPECT_EQ(material->GetTextureScaleAndOffset(mainTex), Vector4f(2, 3, 4, 5));
+    material->SetTextureOffset(mainTex, Vector2f(6, 7));
+    EXPECT_EQ(material->GetTextureScaleAndOffset(mainTex), Vector4f(2, 3, 6, 7));
+    material->SetTextureScaleOffsetComponent(mainTex, 1, 9.0f);
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(mainTex).m_Scale, Vector2f(2, 9));
+
+    // Only the saved form knows this one; nothing knows the last.
+    const FastPropertyName savedOnly("_SavedOnly");
+    material->GetSavedProperties().m_TexEnvs[savedOnly] = VeltoTexEnv{Vector2f(8, 8), Vector2f(1, 1), PPtr<Texture>()};
+    EXPECT_EQ(material->GetTextureScaleAndOffset(savedOnly), Vector4f(8, 8, 1, 1));
+    LogCapture log;
+    EXPECT_EQ(material->GetTextureScaleAndOffset(FastPropertyName("_Nowhere")), Vector4f(1, 1, 0, 0));
+    EXPECT_TRUE(log.Contains("Material doesn't have a texture property '_Nowhere'"));
+}
+
+TEST_F(MaterialPropertiesTest, ComponentOutsideZeroToThreeIsRefusedAndChangesNothing)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    const FastPropertyName color("_Color");
+    const FastPropertyName mainTex("_MainTex");
+    const ColorRGBAf savedColor = material->GetSavedProperties().m_Colors.at(color);
+    const std::vector<uint8_t> before(material->PeekSharedMaterialData()->properties.GetData(),
+                                      material->PeekSharedMaterialData()->properties.GetData() +
+                                          material->PeekSharedMaterialData()->properties.GetDataSize());
+    for (int32_t component : {-1, 4, 1000})
+    {
+        LogCapture log;
+        material->SetColorComponent(color, component, 9.0f);
+        material->SetTextureScaleOffsetComponent(mainTex, component, 9.0f);
+        EXPECT_EQ(log.Count(kLogTypeError), 2u) << component;
+    }
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(color), savedColor);
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(mainTex).m_Scale, Vector2f(1, 1));
+    const ShaderPropertySheet& sheet = material->PeekSharedMaterialData()->properties;
+    EXPECT_EQ(std::vector<uint8_t>(sheet.GetData(), sheet.GetData() + sheet.GetDataSize()), before);
+
+    material->SetColorComponent(color, 3, 0.25f);
+    EXPECT_EQ(material->GetColor(color).a, 0.25f);
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(color).a, 0.25f);
+}
+
+TEST_F(MaterialPropertiesTest, KeywordStringIsSortedWhateverTheOrder)
+{
+    Material* first = NewMaterial(BuildPropertyShader());
+    Material* second = NewMaterial(BuildPropertyShader("Test/Other"));
+    first->EnableKeyword("_ZED");
+    first->EnableKeyword("_ALPHA");
+    second->EnableKeyword("_ALPHA");
+    second->EnableKeyword("_ZED");
+    EXPECT_EQ(first->GetShaderKeywords(), "_ALPHA _ZED");
+    EXPECT_EQ(second->GetShaderKeywords(), first->GetShaderKeywords());
+    EXPECT_TRUE(first->IsKeywordEnabled("_ZED"));
+
+    SharedMaterialData* held = first->AcquireSharedMaterialDataBuilt();
+    first->EnableKeyword("_ZED");
+    EXPECT_EQ(first->GetShaderKeywords(), "_ALPHA _ZED");
+    EXPECT_TRUE(first->IsSharedMaterialDataReady());
+    EXPECT_EQ(first->PeekSharedMaterialData()->keywords, held->keywords);
+    held->Release();
+
+    first->DisableKeyword("_ZED");
+    EXPECT_EQ(first->GetShaderKeywords(), "_ALPHA");
+    EXPECT_FALSE(first->IsKeywordEnabled("_ZED"));
+}
+
+TEST_F(MaterialPropertiesTest, SetColorWhileANodeHoldsTheDataGivesTheMaterialACopy)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    const FastPropertyName color("_Color");
+    SharedMaterialData* held = material->AcquireSharedMaterialDataBuilt();
+    ASSERT_EQ(held->GetRefCount(), 2);
+    const int32_t position = held->properties.FindVectorPropertyIndex(color);
+    const ColorRGBAf heldColor = held->properties.GetColor(position);
+
+    material->SetColor(color, ColorRGBAf(1, 0, 0, 1));
+    EXPECT_NE(material->PeekSharedMaterialData(), held);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(held->properties.GetColor(position), heldColor);
+    EXPECT_EQ(material->GetColor(color), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(material->PeekSharedMaterialData()->ownerInstanceID, material->GetInstanceID());
+    held->Release();
+
+    // Not shared: changed in place.
+    SharedMaterialData* current = material->PeekSharedMaterialData();
+    material->SetColor(color, ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(material->PeekSharedMaterialData(), current);
+}
+
+TEST_F(MaterialPropertiesTest, ReadinessAfterAKeywordChange)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+    SharedMaterialData* ready = material->AcquireSharedMaterialData();
+    ASSERT_NE(ready, nullptr);
+    ready->Release();
+
+    material->EnableKeyword("_SOMETHING");
+    EXPECT_FALSE(material->IsSharedMaterialDataReady());
+    EXPECT_EQ(material->AcquireSharedMaterialData(), nullptr);
+    SharedMaterialData* built = material->AcquireSharedMaterialDataBuilt();
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+    built->Release();
+}
+
+TEST_F(MaterialPropertiesTest, ResetAndResetForShader)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    material->SetCustomRenderQueue(3000);
+    material->SetEnableInstancingVariants(true);
+    material->SetDoubleSidedGI(true);
+    material->SetTagOverride(kTagRenderType, GetShaderTagID("Opaque"));
+    material->SetTagOverride(GetShaderTagID("Other"), GetShaderTagID("Kept"));
+    material->SetFloat(FastPropertyName("_Glossiness"), 0.1f);
+    material->EnableKeyword("_KEEP");
+
+    material->ResetForShader();
+    EXPECT_EQ(material->GetCustomRenderQueue(), -1);
+    ASSERT_EQ(material->PeekSharedMaterialData()->tagOverrides.size(), 1u);
+    EXPECT_EQ(material->PeekSharedMaterialData()->tagOverrides[0].tag, GetShaderTagID("Other"));
+    EXPECT_TRUE(material->GetEnableInstancingVariants());
+    EXPECT_EQ(material->GetFloat(FastPropertyName("_Glossiness")), 0.1f);
+    EXPECT_TRUE(material->IsKeywordEnabled("_KEEP"));
+
+    material->SetTagOverride(kTagRenderType, GetShaderTagID("Opaque"));
+    material->Reset();
+    EXPECT_EQ(material->GetCustomRenderQueue(), -1);
+    EXPECT_FALSE(material->GetEnableInstancingVariants());
+    EXPECT_FALSE(material->GetDoubleSidedGI());
+    EXPECT_EQ(material->PeekSharedMaterialData()->tagOverrides.size(), 1u);
+    // The saved values went; the shader's defaults came back.
+    EXPECT_EQ(material->GetFloat(FastPropertyName("_Glossiness")), 0.5f);
+}
+
+TEST_F(MaterialPropertiesTest, NonModifiableTexturesAreApplied)
+{
+    TestTexture* texture = NewTexture("Fixed");
+    SerializedShader parsed = MakeParsedShader("Test/Fixed", {MakeSubShader({MakePass("P", nullptr)})});
+    parsed.m_Props.push_back(MakeShaderProperty("_Ramp", kSerializedPropertyTexture));
+    Shader* shader = CreateObjectFromCode<Shader>();
+    created.push_back(shader);
+    *shader->GetParsedForm() = parsed;
+    shader->SetBaked(true);
+    shader->GetNonModifiableTextures()["_Ramp"] = PPtr<Texture>(texture);
+    shader->EnsureBuilt();
+    Material* material = NewMaterial(shader);
+    EXPECT_EQ(material->GetTexture(FastPropertyName("_Ramp")), texture);
+}
+
+TEST_F(MaterialPropertiesTest, ReplaceShaderInAllMaterials)
+{
+    Shader* dying = BuildPropertyShader("Test/Dying");
+    Material* material = NewMaterial(dying);
+    Material* other = NewMaterial(BuildPropertyShader("Test/Living"));
+    Material* shaderless = CreateObjectFromCode<Material>();
+    created.push_back(shaderless);
+    shaderless->Reset();
+    SharedMaterialData* held = material->AcquireSharedMaterialDataBuilt();
+
+    Material::ReplaceShaderInAllMaterials(dying);
+    EXPECT_EQ(material->PeekSharedMaterialData()->shader, nullptr);
+    EXPECT_EQ(held->shader, dying);
+    EXPECT_NE(other->PeekSharedMaterialData()->shader, nullptr);
+    held->Release();
+
+    // Null matches the materials without a built shader.
+    Material::ReplaceShaderInAllMaterials(nullptr);
+    EXPECT_EQ(shaderless->PeekSharedMaterialData()->shader, Shader::PeekErrorShader());
+
+    // With the class started, a shader's destruction reaches the materials.
+    Material::InitializeClass();
+    Shader* second = BuildPropertyShader("Test/Second");
+    Material* user = NewMaterial(second);
+    std::erase(created, second);
+    Object::DeleteInstance(second);
+    EXPECT_EQ(user->PeekSharedMaterialData()->shader, nullptr);
+}
+
+TEST_F(MaterialPropertiesTest, MemoryQueryCountsTheBuiltSheet)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    const SharedMaterialData& data = *material->PeekSharedMaterialData();
+    EXPECT_EQ(material->QueryNullDefault(), data.properties.GetDataSize() + sizeof(SharedMaterialData));
+    material->ClearProperties();
+    EXPECT_EQ(material->QueryNullDefault(), 0u);
+}
+} // namespace

@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/Thread.h"
+#include "Runtime/Allocator/MemoryInternal.h"
+#include "Runtime/Export/AnimationCurve.bindings.h"
+#include "Runtime/Export/CullingGroup.bindings.h"
+#include "Runtime/Logging/MainThread.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "ScriptingApi/Core/CullingGroup.h"
+#include "ScriptingApi/Core/Curves.h"
+#include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
+
+namespace
+{
+using managed::Ref;
+namespace ve = VeltoEngine;
+using apitest::CallAndCatch;
+
+class CurvesApiTest : public apitest::ScriptingApiTest
+{
+protected:
+    static Ref<ve::AnimationCurve::KeyArray> Keys(std::initializer_list<ve::Keyframe> keys)
+    {
+        Ref<ve::AnimationCurve::KeyArray> array = ve::AnimationCurve::KeyArray::Create(static_cast<int32_t>(keys.size()));
+        int32_t i = 0;
+        for (const ve::Keyframe& key : keys)
+            (*array)[i++] = key;
+        return array;
+    }
+    static std::vector<float> Times(ve::AnimationCurve& curve)
+    {
+        std::vector<float> times;
+        Ref<ve::AnimationCurve::KeyArray> keys = curve.get_keys();
+        for (int32_t i = 0; i < keys->GetLength(); ++i)
+            times.push_back((*keys)[i].get_time());
+        return times;
+    }
+    // The exception kind and, for an argument-null exception, its parameter.
+    static std::string Raised(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const managed::ManagedException& e)
+        {
+            managed::Exception* exception = e.GetException().Get();
+            std::string text = exception->GetClass()->GetFullName().c_str();
+            if (auto* argumentNull = dynamic_cast<managed::ArgumentNullException*>(exception))
+                text += std::string(" ") + managed::String::ToUTF8(argumentNull->GetParamName().Get()).c_str();
+            return text;
+        }
+        return "";
+    }
+};
+
+TEST_F(CurvesApiTest, KeysComeBackSortedAndEmptyCurvesHaveNone)
+{
+    Ref<ve::AnimationCurve> curve = ve::AnimationCurve::Create(Keys({{3, 30}, {1, 10}, {2, 20}}).Get());
+    EXPECT_EQ(Times(*curve), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(curve->get_length(), 3);
+
+    Ref<ve::AnimationCurve> made = managed::New<ve::AnimationCurve>();
+    made->Construct();
+    Ref<ve::AnimationCurve> fromNull = ve::AnimationCurve::Create(nullptr);
+    for (ve::AnimationCurve* empty : {made.Get(), fromNull.Get()})
+    {
+        EXPECT_EQ(empty->get_length(), 0);
+        EXPECT_EQ(empty->get_keys()->GetLength(), 0);
+    }
+    curve->set_keys(nullptr);
+    EXPECT_EQ(curve->get_length(), 0);
+
+    // The managed key's constructor sets weights 0, not the engine's 1/3.
+    curve->set_keys(Keys({ve::Keyframe(1, 2)}).Get());
+    const ve::Keyframe back = (*curve->get_keys())[0];
+    EXPECT_EQ(back.get_time(), 1.0f);
+    EXPECT_EQ(back.get_value(), 2.0f);
+    EXPECT_EQ(back.get_inTangent(), 0.0f);
+    EXPECT_EQ(back.get_outTangent(), 0.0f);
+    EXPECT_EQ(back.get_weightedMode(), 0);
+    EXPECT_EQ(back.get_inWeight(), 0.0f);
+    EXPECT_EQ(back.get_outWeight(), 0.0f);
+}
+
+TEST_F(CurvesApiTest, EvaluationClampsOutsideTheKeys)
+{
+    Ref<ve::AnimationCurve> curve = ve::AnimationCurve::Create(Keys({{0, 0}, {1, 1}}).Get());
+    const std::pair<float, float> cases[] = {{0.5f, 0.5f}, {-1.0f, 0.0f}, {2.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
+    for (const auto& [time, value] : cases)
+        EXPECT_FLOAT_EQ(curve->Evaluate(time), value) << time;
+}
+
+TEST_F(CurvesApiTest, CurvesOfTheSameKeysAreEqualWithDifferentHashes)
+{
+    Ref<ve::AnimationCurve> a = ve::AnimationCurve::Create(Keys({{0, 0}, {1, 1}}).Get());
+    Ref<ve::AnimationCurve> b = ve::AnimationCurve::Create(Keys({{1, 1}, {0, 0}}).Get());
+    EXPECT_TRUE(a->Equals(b.Get()));
+    EXPECT_TRUE(a->EqualsCurve(b.Get()));
+    EXPECT_NE(a->GetHashCode(), b->GetHashCode());
+    EXPECT_TRUE(a->Equals(a.Get()));
+
+    Ref<ve::AnimationCurve> other = ve::AnimationCurve::Create(Keys({{0, 0}, {1, 2}}).Get());
+    EXPECT_FALSE(a->Equals(other.Get()));
+    Ref<ve::Gradient> gradient = ve::Gradient::Create();
+    EXPECT_FALSE(a->Equals(nullptr));
+    EXPECT_FALSE(a->EqualsCurve(nullptr));
+    EXPECT_FALSE(a->Equals(gradient.Get()));
+    EXPECT_FALSE(a->Equals(managed::String::Create("curve").Get()));
+}
+
+TEST_F(CurvesApiTest, KeysWithoutTheManagedKeyClassRaise)
+{
+    Ref<ve::AnimationCurve> curve = ve::AnimationCurve::Create(Keys({{0, 0}}).Get());
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingClass keyframe = core.keyframe;
+    core.keyframe = nullptr;
+    const std::string raised = CallAndCatch([&] { curve->get_keys(); });
+    core.keyframe = keyframe;
+    EXPECT_EQ(raised, "System.ArgumentException: Cannot unmarshal. No scripting class type for element!");
+}
+
+// Every call that takes its receiver's m_Ptr refuses a null receiver and a
+// zero pointer before it does anything.
+TEST_F(CurvesApiTest, EveryCallOnAPointerHolderChecksItsSelf)
+{
+    Ref<ve::AnimationCurve> curve = ve::AnimationCurve::Create(Keys({{0, 5}}).Get());
+    Ref<ve::Gradient> gradient = ve::Gradient::Create();
+    Ref<ve::CullingGroup> group = managed::New<ve::CullingGroup>();
+    const intptr_t curvePtr = curve->m_Ptr;
+    const intptr_t gradientPtr = gradient->m_Ptr;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"Evaluate", [&] { curve->Evaluate(0); }},
+        {"get_length", [&] { curve->get_length(); }},
+        {"get_keys", [&] { curve->get_keys(); }},
+        {"set_keys", [&] { curve->set_keys(nullptr); }},
+        {"Internal_Equals", [&] { curve->EqualsCurve(ve::AnimationCurve::Create(nullptr).Get()); }},
+        {"Gradient.Internal_Equals", [&] { gradient->EqualsGradient(ve::Gradient::Create().Get()); }},
+        {"CullingGroup.Dispose", [&] { group->Dispose(); }},
+    };
+    curve->m_Ptr = 0;
+    gradient->m_Ptr = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(Raised(c.call), "System.ArgumentNullException _velto_self") << c.name;
+    curve->m_Ptr = curvePtr;
+    gradient->m_Ptr = gradientPtr;
+    EXPECT_EQ(curve->get_length(), 1) << "nothing changed";
+    EXPECT_EQ(curve->Evaluate(0), 5.0f);
+
+    // The native calls with a null receiver.
+    EXPECT_EQ(Raised([] { CullingGroup_FinalizerFailure(nullptr); }), "System.ArgumentNullException _velto_self");
+    EXPECT_EQ(Raised([] { CullingGroup_DisposeInternal(nullptr); }), "System.ArgumentNullException _velto_self");
+    // Destroying no curve takes no receiver and does nothing.
+    AnimationCurve_Internal_Destroy(0);
+}
+
+TEST_F(CurvesApiTest, GradientsCompareTheirKeysAndAreFreedOnceByCollection)
+{
+    Ref<ve::Gradient> a = ve::Gradient::Create();
+    Ref<ve::Gradient> b = ve::Gradient::Create();
+    EXPECT_TRUE(a->Equals(b.Get()));
+    EXPECT_TRUE(a->EqualsGradient(b.Get()));
+    EXPECT_NE(a->GetHashCode(), b->GetHashCode());
+    const Gradient::AlphaKey half[] = {{0.5f, 0.0f}, {0.5f, 1.0f}};
+    reinterpret_cast<Gradient*>(b->m_Ptr)->SetAlphaKeys(half, 2);
+    EXPECT_FALSE(a->Equals(b.Get()));
+    EXPECT_FALSE(a->Equals(nullptr));
+    EXPECT_FALSE(a->Equals(ve::AnimationCurve::Create(nullptr).Get()));
+
+    const int64_t before = GetLabelAllocationCount(kMemDefault);
+    {
+        Ref<ve::Gradient> collected = ve::Gradient::Create();
+        EXPECT_EQ(GetLabelAllocationCount(kMemDefault), before + 1);
+    }
+    EXPECT_EQ(GetLabelAllocationCount(kMemDefault), before) << "the finalizer freed the native gradient";
+    managed::RunPendingFinalizers();
+    EXPECT_EQ(GetLabelAllocationCount(kMemDefault), before);
+}
+
+std::vector<std::pair<void*, bool>> s_ReleasedGroups;
+
+class CullingGroupApiTest : public CurvesApiTest
+{
+protected:
+    void SetUp() override
+    {
+        CurvesApiTest::SetUp();
+        s_ReleasedGroups.clear();
+        SetCullingGroupDestroyFunction([](void* group) { s_ReleasedGroups.emplace_back(group, CurrentThreadIsMainThread()); });
+    }
+    void TearDown() override
+    {
+        SetCullingGroupDestroyFunction(nullptr);
+        CurvesApiTest::TearDown();
+    }
+    // A group holding a native group of the test's own (the culling module
+    // that makes real ones is not here).
+    static Ref<ve::CullingGroup> MakeGroup(void* native)
+    {
+        Ref<ve::CullingGroup> group = managed::New<ve::CullingGroup>();
+        group->m_Ptr = reinterpret_cast<intptr_t>(native);
+        return group;
+    }
+    static constexpr const char* kNotDisposed =
+        "Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely result in a crash.";
+};
+
+TEST_F(CullingGroupApiTest, DisposeReleasesOnceAndAnUndisposedGroupIsReportedByItsFinalizer)
+{
+    int native = 0;
+    apitest::LoggedMessages log;
+    {
+        Ref<ve::CullingGroup> group = MakeGroup(&native);
+        group->Dispose();
+        EXPECT_EQ(group->m_Ptr, 0);
+        EXPECT_EQ(Raised([&] { group->Dispose(); }), "System.ArgumentNullException _velto_self");
+    }
+    EXPECT_EQ(s_ReleasedGroups.size(), 1u);
+    EXPECT_TRUE(log.messages.empty()) << "a disposed group's finalizer says nothing";
+
+    {
+        Ref<ve::CullingGroup> forgotten = MakeGroup(&native);
+    }
+    ASSERT_EQ(log.messages, std::vector<std::string>{kNotDisposed});
+    ASSERT_EQ(s_ReleasedGroups.size(), 2u);
+    EXPECT_EQ(s_ReleasedGroups[1], std::make_pair(static_cast<void*>(&native), true));
+}
+
+// The managed runtime finalizes on the main thread: a group whose last
+// reference goes elsewhere waits for the next finalizer run, then reports
+// and is released there, once.
+TEST_F(CullingGroupApiTest, AGroupDroppedOnAWorkerIsReleasedAtTheNextFinalizerRunOnTheMainThread)
+{
+    int native = 0;
+    apitest::LoggedMessages log;
+    Ref<ve::CullingGroup> group = MakeGroup(&native);
+    std::thread worker(
+        [moved = std::move(group)]() mutable
+        {
+            managed::ThreadAttachScope attached;
+            moved = nullptr;
+        });
+    worker.join();
+    EXPECT_TRUE(log.messages.empty());
+    EXPECT_TRUE(s_ReleasedGroups.empty());
+
+    EXPECT_EQ(managed::RunPendingFinalizers(), 1u);
+    EXPECT_EQ(log.messages, std::vector<std::string>{kNotDisposed});
+    ASSERT_EQ(s_ReleasedGroups.size(), 1u);
+    EXPECT_TRUE(s_ReleasedGroups[0].second) << "on the main thread";
+    EXPECT_EQ(managed::RunPendingFinalizers(), 0u);
+    EXPECT_EQ(s_ReleasedGroups.size(), 1u);
+}
+
+struct HeardChange
+{
+    int32_t index;
+    int previous;
+    int current;
+    bool operator==(const HeardChange&) const = default;
+};
+std::vector<HeardChange> s_Heard;
+Ref<ve::CullingGroup> s_GroupUnderTest;
+
+void HearChange(ve::CullingStateChange change)
+{
+    s_Heard.push_back({change.get_index(), change.get_previousState(), change.get_currentState()});
+}
+
+TEST_F(CullingGroupApiTest, SendEventsDeliversEachRecordInOrderWhileAHandlerIsSet)
+{
+    const CullingGroupEvent events[3] = {{4, 1, 2}, {9, 0, 3}, {11, 2, 0}};
+    const intptr_t records = reinterpret_cast<intptr_t>(events);
+    EXPECT_EQ(std::string(Raised([&] { ve::CullingGroup::SendEvents(nullptr, records, 3); })), "System.NullReferenceException");
+
+    int native = 0;
+    s_GroupUnderTest = MakeGroup(&native);
+    s_Heard.clear();
+    ve::CullingGroup::SendEvents(s_GroupUnderTest.Get(), records, 3);
+    EXPECT_TRUE(s_Heard.empty()) << "no handler";
+    s_GroupUnderTest->set_onStateChanged(ve::CullingGroup::StateChanged::Create(&HearChange).Get());
+    ve::CullingGroup::SendEvents(s_GroupUnderTest.Get(), records, 0);
+    EXPECT_TRUE(s_Heard.empty()) << "count 0";
+    ve::CullingGroup::SendEvents(s_GroupUnderTest.Get(), records, 3);
+    EXPECT_EQ(s_Heard, (std::vector<HeardChange>{{4, 1, 2}, {9, 0, 3}, {11, 2, 0}}));
+
+    // A handler that clears itself ends the delivery; one that replaces
+    // itself hands the remaining records to its successor.
+    s_Heard.clear();
+    s_GroupUnderTest->set_onStateChanged(ve::CullingGroup::StateChanged::Create(
+                                             [](ve::CullingStateChange change)
+                                             {
+                                                 HearChange(change);
+                                                 s_GroupUnderTest->set_onStateChanged(nullptr);
+                                             })
+                                             .Get());
+    EXPECT_EQ(Raised([&] { ve::CullingGroup::SendEvents(s_GroupUnderTest.Get(), records, 3); }), "");
+    EXPECT_EQ(s_Heard, (std::vector<HeardChange>{{4, 1, 2}}));
+
+    s_Heard.clear();
+    s_GroupUnderTest->set_onStateChanged(ve::CullingGroup::StateChanged::Create(
+                                             [](ve::CullingStateChange change)
+                                             {
+                                                 s_Heard.push_back({change.get_index(), -1, -1});
+                                                 s_GroupUnderTest->set_onStateChanged(
+                                                     ve::CullingGroup::StateChanged::Create(&HearChange).Get());
+                                             })
+                                             .Get());
+    ve::CullingGroup::SendEvents(s_GroupUnderTest.Get(), records, 3);
+    EXPECT_EQ(s_Heard, (std::vector<HeardChange>{{4, -1, -1}, {9, 0, 3}, {11, 2, 0}}));
+
+    s_GroupUnderTest->Dispose();
+    s_GroupUnderTest = nullptr;
+}
+
+TEST_F(CurvesApiTest, LayoutsMatchTheEngineRecords)
+{
+    static_assert(offsetof(ve::Keyframe, m_Time) == offsetof(Keyframe, time));
+    static_assert(offsetof(ve::Keyframe, m_Value) == offsetof(Keyframe, value));
+    static_assert(offsetof(ve::Keyframe, m_InTangent) == offsetof(Keyframe, inSlope));
+    static_assert(offsetof(ve::Keyframe, m_OutTangent) == offsetof(Keyframe, outSlope));
+    static_assert(offsetof(ve::Keyframe, m_WeightedMode) == offsetof(Keyframe, weightedMode));
+    static_assert(offsetof(ve::Keyframe, m_InWeight) == offsetof(Keyframe, inWeight));
+    static_assert(offsetof(ve::Keyframe, m_OutWeight) == offsetof(Keyframe, outWeight));
+    static_assert(sizeof(ve::Keyframe) == sizeof(Keyframe));
+    static_assert(offsetof(ve::CullingStateChange, m_Index) == offsetof(CullingGroupEvent, index));
+    static_assert(offsetof(ve::CullingStateChange, m_PrevState) == offsetof(CullingGroupEvent, previousState));
+    static_assert(offsetof(ve::CullingStateChange, m_ThisState) == offsetof(CullingGroupEvent, currentState));
+    static_assert(sizeof(ve::CullingStateChange) == sizeof(CullingGroupEvent));
+    for (const managed::Class* klass : {ve::AnimationCurve::StaticClass(), ve::Gradient::StaticClass(), ve::CullingGroup::StaticClass()})
+    {
+        const managed::Field* pointer = klass->FindField("m_Ptr");
+        ASSERT_NE(pointer, nullptr) << klass->GetFullName().c_str();
+        EXPECT_EQ(pointer->GetOffset(), 16) << klass->GetFullName().c_str();
+    }
+    EXPECT_EQ(ve::Keyframe::StaticClass()->GetValueSize(), 28u);
+    EXPECT_EQ(ve::CullingStateChange::StaticClass()->GetValueSize(), 8u);
+}
+} // namespace
