@@ -24,9 +24,15 @@ struct EntryLayerState
 };
 EntryLayerState& GetEntryLayerState();
 
-// The deferred-event step of the player loop ("DeliverIosPlatformEvents"):
-// queued pause and resume messages, display-list changes.
+// The deferred-event step of the player loop ("DeliverIosPlatformEvents"),
+// once per frame on the main thread: each pending event whose flag is set, in
+// this order: display-list changes, the answered authorisation request, the
+// queued pause message, the queued resume message.
+void ProcessPendingPlatformEvents();
 void InstallPlatformPlayerLoopSystems();
+// The engine's camera and microphone authorisation over the device's, with
+// the device's answers counted down by OnAuthorizationAnswered.
+void InstallPlatformUserAuthorization();
 bool IsPauseMessageQueued();
 bool IsResumeMessageQueued();
 void QueuePauseMessage();

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Export/UserAuthorization.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerHooks.h"
@@ -18,9 +19,10 @@
 
 namespace
 {
-// The queued application-pause message, delivered by the next player-loop
-// pass: 0 none, 1 pause (true), 2 resume (false).
-int s_QueuedPauseMessage = 0;
+// The queued application-pause messages, delivered by the next player-loop
+// pass: pause (true) and resume (false).
+bool s_PauseMessagePending = false;
+bool s_ResumeMessagePending = false;
 
 void WarnWhenOffMainThread()
 {
@@ -47,21 +49,6 @@ void NotifyDisplaysChanged()
     }
 }
 
-void DeliverPlatformEvents()
-{
-    if (s_QueuedPauseMessage != 0)
-    {
-        const bool paused = s_QueuedPauseMessage == 1;
-        s_QueuedPauseMessage = 0;
-        SendApplicationPause(paused);
-    }
-    EntryLayerState& state = GetEntryLayerState();
-    if (state.displayListChanged)
-    {
-        state.displayListChanged = false;
-        NotifyDisplaysChanged();
-    }
-}
 } // namespace
 
 void PushDisplaysToScripts()
@@ -81,29 +68,50 @@ void PushDisplaysToScripts()
     call.Invoke();
 }
 
+void ProcessPendingPlatformEvents()
+{
+    EntryLayerState& state = GetEntryLayerState();
+    if (state.displayListChanged)
+    {
+        state.displayListChanged = false;
+        NotifyDisplaysChanged();
+    }
+    CompleteAnsweredUserAuthorization();
+    if (s_PauseMessagePending)
+    {
+        s_PauseMessagePending = false;
+        SendApplicationPause(true);
+    }
+    if (s_ResumeMessagePending)
+    {
+        s_ResumeMessagePending = false;
+        SendApplicationPause(false);
+    }
+}
+
 void InstallPlatformPlayerLoopSystems()
 {
-    SetPlayerLoopFunction(kPlayerLoopEarlyUpdateDeliverIosPlatformEvents, &DeliverPlatformEvents);
+    SetPlayerLoopFunction(kPlayerLoopEarlyUpdateDeliverIosPlatformEvents, &ProcessPendingPlatformEvents);
 }
 
 bool IsPauseMessageQueued()
 {
-    return s_QueuedPauseMessage == 1;
+    return s_PauseMessagePending;
 }
 
 bool IsResumeMessageQueued()
 {
-    return s_QueuedPauseMessage == 2;
+    return s_ResumeMessagePending;
 }
 
 void QueuePauseMessage()
 {
-    s_QueuedPauseMessage = 1;
+    s_PauseMessagePending = true;
 }
 
 void QueueResumeMessage()
 {
-    s_QueuedPauseMessage = 2;
+    s_ResumeMessagePending = true;
 }
 
 void VeltoSetFocus(int focused)

@@ -209,6 +209,7 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     GetPlayerShellFunctions().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
     SetNetworkReachabilityFlagsQuery(&PlatformReachabilityFlags);
     SetApplicationOpenURLFunction(&OpenURL);
+    InstallPlatformUserAuthorization();
 }
 
 void VeltoStartWithoutGraphics(const char* bundlePath)

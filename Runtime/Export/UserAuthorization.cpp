@@ -1,5 +1,7 @@
 #include "Runtime/Export/UserAuthorization.h"
 
+#include <atomic>
+
 #include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
@@ -20,9 +22,12 @@ private:
 
 IUserAuthorizationDevices* s_UserAuthorizationDevices = nullptr;
 
-// The request waiting for answers, with the reference it keeps until then.
-UserAuthorizationOperation* s_PendingAuthorization = nullptr;
-int s_PendingAuthorizationAnswers = 0;
+// The request waiting for answers, with the reference it keeps until it
+// completes. The platform answers on its own threads: they only count down and,
+// with the last answer, raise the answered flag; the main thread completes.
+std::atomic<UserAuthorizationOperation*> s_PendingAuthorization{nullptr};
+std::atomic<int> s_PendingAuthorizationAnswers{0};
+std::atomic<bool> s_PendingAuthorizationAnswered{false};
 
 UserAuthorizationStatus MediumStatus(UserAuthorizationMode medium)
 {
@@ -55,7 +60,7 @@ UserAuthorizationStatus GetUserAuthorizationStatus(int32_t mode)
 
 AsyncOperation* CreateUserAuthorizationOperation(int32_t mode)
 {
-    if (s_PendingAuthorization != nullptr)
+    if (s_PendingAuthorization.load() != nullptr)
     {
         ErrorString("A RequestUserAuthorization is already pending.");
         return nullptr;
@@ -65,10 +70,13 @@ AsyncOperation* CreateUserAuthorizationOperation(int32_t mode)
 
     UserAuthorizationOperation* operation = NewAsyncOperation<UserAuthorizationOperation>(kMemDefault, false);
     operation->Retain();
-    s_PendingAuthorization = operation;
-    s_PendingAuthorizationAnswers = 0;
+    int answers = 0;
     for (UserAuthorizationMode medium : kUserAuthorizationMedia)
-        s_PendingAuthorizationAnswers += (mode & medium) != 0 ? 1 : 0;
+        answers += (mode & medium) != 0 ? 1 : 0;
+    s_PendingAuthorizationAnswered.store(false);
+    s_PendingAuthorization.store(operation);
+    // Counted before asking: an answer may arrive on another thread at once.
+    s_PendingAuthorizationAnswers.store(answers);
     // Not determined means the platform layer is there to ask.
     for (UserAuthorizationMode medium : kUserAuthorizationMedia)
         if ((mode & medium) != 0)
@@ -76,15 +84,31 @@ AsyncOperation* CreateUserAuthorizationOperation(int32_t mode)
     return operation;
 }
 
-void ReportUserAuthorizationAnswer()
+void OnAuthorizationAnswered()
 {
-    UserAuthorizationOperation* operation = s_PendingAuthorization;
-    if (operation == nullptr || --s_PendingAuthorizationAnswers > 0)
-        return;
-    s_PendingAuthorization = nullptr;
+    int remaining = s_PendingAuthorizationAnswers.load();
+    while (remaining > 0)
+    {
+        if (s_PendingAuthorizationAnswers.compare_exchange_weak(remaining, remaining - 1))
+        {
+            if (remaining == 1)
+                s_PendingAuthorizationAnswered.store(true);
+            return;
+        }
+    }
+}
+
+bool CompleteAnsweredUserAuthorization()
+{
+    if (!s_PendingAuthorizationAnswered.exchange(false))
+        return false;
+    UserAuthorizationOperation* operation = s_PendingAuthorization.exchange(nullptr);
+    if (operation == nullptr)
+        return false;
     operation->Finish();
     operation->InvokeCompletion();
     operation->Release();
+    return true;
 }
 
 ScriptingObjectRef Application_RequestUserAuthorization(int32_t mode)

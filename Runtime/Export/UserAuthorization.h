@@ -10,7 +10,7 @@ class AsyncOperation;
 // reports for each medium, and one request at a time that asks the user and
 // completes when every medium asked has answered.
 //
-// Threads: main thread (the device reports its answers there).
+// Threads: main thread, except OnAuthorizationAnswered (any thread).
 
 // Mode bits of VeltoEngine.UserAuthorization.
 enum UserAuthorizationMode : int32_t
@@ -54,9 +54,15 @@ UserAuthorizationStatus GetUserAuthorizationStatus(int32_t mode);
 // logged, while an earlier request is pending.
 AsyncOperation* CreateUserAuthorizationOperation(int32_t mode);
 
-// The platform layer's report that the user answered for one medium of the
-// pending request; the last answer completes it. Ignored without one.
-void ReportUserAuthorizationAnswer();
+// The platform's report that the user answered for one medium of the pending
+// request, from any thread. The last answer marks the request answered; it
+// completes at the next CompleteAnsweredUserAuthorization. Answers without a
+// pending request, or beyond the media it asked for, change nothing.
+void OnAuthorizationAnswered();
+// The platform event pump's step on the main thread: an answered request is
+// marked done, runs its completion and is let go, and the next request may be
+// made. True when one completed.
+bool CompleteAnsweredUserAuthorization();
 
 // VeltoEngine.Application::RequestUserAuthorization: the managed operation,
 // or null when the request is refused.

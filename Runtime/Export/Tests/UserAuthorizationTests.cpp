@@ -58,28 +58,42 @@ TEST_F(UserAuthorizationTest, TheCombinedStatusIsDeniedByAnyMediumAndAuthorisedO
     EXPECT_EQ(GetUserAuthorizationStatus(1), kUserAuthorizationDenied) << "without a platform layer no medium exists";
 }
 
-TEST_F(UserAuthorizationTest, ASecondRequestWhileOneIsPendingIsRefusedUntilEveryMediumAnswered)
+TEST_F(UserAuthorizationTest, ASecondRequestWhileOneIsPendingIsRefusedUntilTheAnsweredRequestCompletes)
 {
     LogCapture log;
     AsyncOperation* first = CreateUserAuthorizationOperation(kUserAuthorizationWebCam | kUserAuthorizationMicrophone);
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->IsDone());
     EXPECT_EQ(m_Devices.asked, (std::vector<UserAuthorizationMode>{kUserAuthorizationWebCam, kUserAuthorizationMicrophone}));
+    int completions = 0;
+    // No target object: completion reaches the waiter through its clean-up.
+    first->SetCompletionCallback([](Object*, void*) { return 0; }, nullptr, &completions, [](void* count) { ++*static_cast<int*>(count); });
 
     EXPECT_EQ(CreateUserAuthorizationOperation(kUserAuthorizationWebCam), nullptr);
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"A RequestUserAuthorization is already pending."}));
 
-    ReportUserAuthorizationAnswer();
-    EXPECT_FALSE(first->IsDone()) << "one of two media answered";
-    EXPECT_EQ(CreateUserAuthorizationOperation(kUserAuthorizationMicrophone), nullptr);
-    ReportUserAuthorizationAnswer();
+    OnAuthorizationAnswered();
+    EXPECT_FALSE(CompleteAnsweredUserAuthorization()) << "one of two media answered";
+    EXPECT_FALSE(first->IsDone());
+    OnAuthorizationAnswered();
+    EXPECT_FALSE(first->IsDone()) << "answers only count; the main thread completes";
+    EXPECT_EQ(CreateUserAuthorizationOperation(kUserAuthorizationMicrophone), nullptr) << "answered but not yet completed";
+    OnAuthorizationAnswered();
+    EXPECT_TRUE(CompleteAnsweredUserAuthorization());
     EXPECT_TRUE(first->IsDone());
+    EXPECT_EQ(completions, 1);
     EXPECT_EQ(first->GetRefCount(), 1) << "the request let its reference go";
-    ReportUserAuthorizationAnswer();
+    EXPECT_FALSE(CompleteAnsweredUserAuthorization());
+    OnAuthorizationAnswered();
 
     AsyncOperation* next = CreateUserAuthorizationOperation(kUserAuthorizationWebCam);
     ASSERT_NE(next, nullptr);
-    ReportUserAuthorizationAnswer();
+    EXPECT_FALSE(CompleteAnsweredUserAuthorization()) << "an answer before the request counts for nothing";
+    EXPECT_FALSE(next->IsDone());
+    OnAuthorizationAnswered();
+    EXPECT_TRUE(CompleteAnsweredUserAuthorization());
+    EXPECT_TRUE(next->IsDone());
+    EXPECT_EQ(completions, 1);
     first->Release();
     next->Release();
 }

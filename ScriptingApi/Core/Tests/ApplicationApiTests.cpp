@@ -266,7 +266,8 @@ TEST_F(ApplicationApiTest, AuthorizationRequestsAndStatus)
         EXPECT_EQ(refused->GetNativeHandle(), 0);
         EXPECT_EQ(log.messages, (std::vector<std::string>{"A RequestUserAuthorization is already pending."}));
     }
-    ReportUserAuthorizationAnswer();
+    OnAuthorizationAnswered();
+    EXPECT_TRUE(CompleteAnsweredUserAuthorization());
     Ref<ve::AsyncOperation> decided = ve::Application::RequestUserAuthorization(ve::UserAuthorization::WebCam);
     EXPECT_NE(decided->GetNativeHandle(), 0);
     SetUserAuthorizationDevices(nullptr);

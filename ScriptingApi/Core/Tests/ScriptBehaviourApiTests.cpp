@@ -308,7 +308,9 @@ TEST_F(ScriptBehaviourApiTest, ASecondAuthorizationRequestWhilePendingGivesNoMan
     EXPECT_EQ(log.messages, (std::vector<std::string>{"A RequestUserAuthorization is already pending."}));
     int calls = 0;
     first->add_completed(ve::AsyncOperation::CompletionCallback::Create([&](Ref<ve::AsyncOperation>) { ++calls; }).Get());
-    ReportUserAuthorizationAnswer();
+    OnAuthorizationAnswered();
+    EXPECT_EQ(calls, 0) << "completion waits for the main thread's pump";
+    EXPECT_TRUE(CompleteAnsweredUserAuthorization());
     EXPECT_EQ(calls, 1);
     SetUserAuthorizationDevices(nullptr);
 }
