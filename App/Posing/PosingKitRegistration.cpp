@@ -1,3 +1,4 @@
+#include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -29,6 +30,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PolygonSector>();
     image.Register<PolygonRotationLimit>();
     image.Register<SplineRotationLimit>();
+    image.Register<IkComponentRoot>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
