@@ -1,4 +1,5 @@
 #include "App/Posing/Components/IkComponentRoot.h"
+#include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -42,6 +43,8 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<ThreeBoneSolverBone>();
     image.Register<ThreeBoneSolver>();
     image.Register<IkComponentRoot>();
+    image.Register<IkSolverComponent>();
+    image.Register<TrigonometricIkComponent>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
