@@ -67,8 +67,8 @@ float DistanceBetween(Vector3 a, Vector3 b)
 bool RotationsNear(Quaternion a, Quaternion b, float tolerance)
 {
     const float sign = Quaternion::Dot(a, b) < 0.0f ? -1.0f : 1.0f;
-    return std::fabs(a.x - sign * b.x) <= tolerance && std::fabs(a.y - sign * b.y) <= tolerance && std::fabs(a.z - sign * b.z) <= tolerance &&
-           std::fabs(a.w - sign * b.w) <= tolerance;
+    return std::fabs(a.x - sign * b.x) <= tolerance && std::fabs(a.y - sign * b.y) <= tolerance &&
+           std::fabs(a.z - sign * b.z) <= tolerance && std::fabs(a.w - sign * b.w) <= tolerance;
 }
 
 // Local positions and rotations of the three bones.
@@ -133,7 +133,10 @@ protected:
     {
         const ArmPose pose = Pose();
         for (int i = 0; i < 3; ++i)
-            if (!FiniteVector(pose.position[i]) || !FiniteRotation(pose.rotation[i]) || !FiniteVector(Position(i == 0 ? m_Shoulder : i == 1 ? m_Elbow : m_Hand)))
+            if (!FiniteVector(pose.position[i]) || !FiniteRotation(pose.rotation[i]) ||
+                !FiniteVector(Position(i == 0   ? m_Shoulder
+                                       : i == 1 ? m_Elbow
+                                                : m_Hand)))
                 return false;
         return true;
     }
