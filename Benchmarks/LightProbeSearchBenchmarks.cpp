@@ -109,6 +109,14 @@ void BM_FindTetrahedronWalk(benchmark::State& state)
         }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
     state.counters["cells"] = static_cast<double>(data.tetrahedra.size());
+    // Every point lies in the grid, so every walk ought to end in its cell.
+    int contained = 0;
+    for (const Vector3f& point : points)
+    {
+        FindTetrahedron(data, point, hint, weights);
+        contained += weights.x >= 0.0f && weights.y >= 0.0f && weights.z >= 0.0f && weights.w >= 0.0f ? 1 : 0;
+    }
+    state.counters["contained"] = static_cast<double>(contained) / static_cast<double>(points.size());
 }
 BENCHMARK(BM_FindTetrahedronWalk);
 
