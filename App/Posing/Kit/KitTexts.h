@@ -47,4 +47,7 @@ inline constexpr const char* kThreeBoneZeroBendNormal = "Three-bone solver: the 
 // "Scrpt Reference" commands.
 inline constexpr const char* kUserManualUrl = "https://velto.dev/manual/posing/";
 inline constexpr const char* kScriptReferenceUrl = "https://velto.dev/reference/posing/";
+// "Trigonometric IK"'s own pages.
+inline constexpr const char* kTrigonometricIkManualUrl = "https://velto.dev/manual/posing/trigonometric-ik";
+inline constexpr const char* kTrigonometricIkReferenceUrl = "https://velto.dev/reference/posing/TrigonometricIkComponent";
 } // namespace Posing::KitTexts

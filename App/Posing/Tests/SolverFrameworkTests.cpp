@@ -12,6 +12,8 @@
 #include "App/Posing/Tests/PosingTestSupport.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 
