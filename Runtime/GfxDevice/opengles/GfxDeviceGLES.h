@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/opengles/GLConstantBufferList.h"
@@ -21,6 +22,9 @@ core::string GetContextLevelName(int level);
 int GetRequestedGLContextLevel(int renderer, int shellApi);
 // The renderer of a level: 1 -> 8, 2..4 -> 11, 5..12 -> 17, else unchanged.
 int GetRendererForGLContextLevel(int level, int current);
+
+class GfxDeviceGLES;
+class ShaderPropertySheet;
 
 // What the device needs of the GPU-program modules (the shaders module's
 // GpuProgram and the GLSL programs above this layer). Each null entry has the
@@ -41,10 +45,25 @@ struct GLProgramHooks
     // Hands a debug name to the program, which labels its GL program when it
     // accepts the name. Null: no name is given.
     void (*setName)(GpuProgram* program, const char* name) = nullptr;
+    // Writes a value buffer of the engine's layout into the program's uniform
+    // cache and the device's constant buffers (bound when asked) under the
+    // serial, and binds its textures and buffers. Null: values are dropped.
+    void (*applyValues)(GfxDeviceGLES& device, GpuProgram* program, GpuProgramParameters* parameters, const uint8_t* values,
+                        uint32_t serial, bool bindConstantBuffers) = nullptr;
+    // The same for the values a property sheet holds for the program's
+    // parameters; false when nothing was applied. Null: nothing is applied.
+    bool (*applyProperties)(GfxDeviceGLES& device, GpuProgram* program, GpuProgramParameters* parameters, const ShaderPropertySheet* sheet,
+                            uint32_t serial) = nullptr;
+    // Before a draw: the program's variant current, changed values and
+    // changed built-in matrices sent. Null: nothing is sent.
+    void (*prepareDraw)(GfxDeviceGLES& device, GpuProgram* program) = nullptr;
+    // The vertex channels the program reads (0 without a program). Null: 0.
+    uint32_t (*vertexChannelMask)(GpuProgram* program) = nullptr;
+    // The engine topology a geometry stage takes, -1 without one. Null: -1.
+    int (*geometryInputTopology)(GpuProgram* program) = nullptr;
 };
 GLProgramHooks& GetGLProgramHooks();
 
-class GfxDeviceGLES;
 // The device's blit program: draws the source texture's rectangle (x, y,
 // width, height) over the bound framebuffer of the given size. Null until
 // the blit program is built; grabs then copy texture sources as they copy
@@ -172,14 +191,38 @@ public:
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
-    // Programs.
-    void ApplyShaderProperties(const ShaderPropertySheet*) override {}
+    // Programs. Every application of values (SetShadersThreadable,
+    // ApplyShaderProperties) stores changes under the property serial and
+    // then advances it; a draw sends each variant what changed since its own
+    // last upload.
+    void ApplyShaderProperties(const ShaderPropertySheet* properties) override;
     bool IsShaderStageActive(int stage) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetShadersThreadable(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                               const uint8_t* const* values) override;
-    void SetBuiltinPerDrawConstants() override {}
+    // Before every draw: pending load actions, the program's variant and
+    // values, built-in matrices, stereo constants, random-write targets and
+    // pending memory barriers.
+    void SetBuiltinPerDrawConstants() override;
+    uint32_t GetPropertySerial() const { return m_PropertySerial; }
+    // World, view and projection: each grows when its matrix changes.
+    const uint64_t* GetMatrixGenerations() const { return m_MatrixGenerations; }
+    // The instancing array size whose program variant draws use.
+    int GetInstanceArraySize() const { return m_InstanceArraySize; }
+    void SetInstanceArraySize(int size) { m_InstanceArraySize = size; }
+
+    // Compute's part of the draw path. A shader's buffer binding (the buffer
+    // id, the binding with its form bits, the counter's binding point and
+    // byte offset); the memory barriers the next operation needs (0x3C2F
+    // for draws, 0x3C6F for indirect ones) and their issue point; the
+    // random-write targets bound before a draw; the compute buffer of an id
+    // (null when there is none with GL storage).
+    void BindProgramBuffer(uint32_t bufferID, int32_t binding, int32_t counterBinding, int32_t counterOffset);
+    void SetRelevantBarriers(uint32_t bits) { m_State.relevantBarriers = bits; }
+    void IssuePendingBarriers();
+    void BindRandomWriteTargets();
+    BufferGLES* FindComputeBuffer(ComputeBufferID id);
 
     // Buffers.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
@@ -334,6 +377,9 @@ private:
     dynamic_array<TextureID> m_PendingMipGeneration{kMemDynamicArray};
     int m_Level = 0;
     uint64_t m_ProgramCounter = 0;
+    uint32_t m_PropertySerial = 1;
+    uint64_t m_MatrixGenerations[3] = {1, 1, 1};
+    int m_InstanceArraySize = 0;
     GLConstantBufferList m_ConstantBuffers;
     uint32_t m_ConstantBufferState = 0;
     bool m_FinishedBeforeUpload = false;

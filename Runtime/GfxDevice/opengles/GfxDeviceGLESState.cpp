@@ -270,11 +270,18 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxThreadableDevice::SetWorldMatrix(matrix);
     m_State.worldMatrixChanged = true;
+    ++m_MatrixGenerations[0];
 }
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
 {
+    // A view change puts the world matrix back to identity: a change of the
+    // world only when it was not already.
+    const bool worldWasIdentity = std::memcmp(m_WorldMatrix.m_Data, Matrix4x4f::identity.m_Data, sizeof(m_WorldMatrix.m_Data)) == 0;
     GfxThreadableDevice::SetViewMatrix(matrix);
+    if (!worldWasIdentity)
+        ++m_MatrixGenerations[0];
+    ++m_MatrixGenerations[1];
     m_StereoState.UploadMonoView(m_BuiltinValues.GetMatrix(kShaderMatView), m_BuiltinValues.GetMatrix(kShaderMatInverseView),
                                  m_BuiltinValues.GetMatrix(kShaderMatViewProjection));
 }
@@ -282,6 +289,7 @@ void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     GfxThreadableDevice::SetProjectionMatrix(matrix);
+    ++m_MatrixGenerations[2];
     m_StereoState.UploadMonoProjection(m_BuiltinValues.GetMatrix(kShaderMatProjection));
 }
 
@@ -338,7 +346,7 @@ RectInt GfxDeviceGLES::GetScissorRect()
     return m_State.scissor;
 }
 
-void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, GpuProgramParameters* const* parameters, const uint8_t* const*)
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, GpuProgramParameters* const* parameters, const uint8_t* const* values)
 {
     const GLProgramHooks& hooks = GetGLProgramHooks();
     GpuProgram* program = programs != nullptr ? programs[1] : nullptr;
@@ -350,6 +358,12 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, GpuProgram
         if (hooks.applyProgram != nullptr)
             hooks.applyProgram(program, block, m_ProgramCounter);
         ++m_ProgramCounter;
+        const uint8_t* programValues = values != nullptr ? values[1] : nullptr;
+        if (programValues != nullptr && hooks.applyValues != nullptr)
+        {
+            hooks.applyValues(*this, program, block, programValues, m_PropertySerial, true);
+            ++m_PropertySerial;
+        }
     }
     else
     {
