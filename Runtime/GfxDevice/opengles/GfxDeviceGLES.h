@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GLConstantBufferList.h"
 #include "Runtime/GfxDevice/opengles/GLContextTable.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The display name of a context level (" <OpenGL ES 3.0>"), with
@@ -214,6 +215,29 @@ public:
     void BindRandomWriteTargets();
     BufferGLES* FindComputeBuffer(ComputeBufferID id);
 
+    // Draws. A declaration per distinct layout, owned by the device.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    // Points one attribute location per set bit of the mask (in channel
+    // order) at the channel's stream: a stream index equal to the count is
+    // the device's default stream (only with a non-zero default count); past
+    // the attribute limit a warning is printed. Locations from 1 that were
+    // not bound are disabled.
+    void BindVertexInputs(uint32_t channelMask, const ChannelInfo* channels, const VertexStreamSource* streams, int streamCount, int firstVertex,
+                          uint32_t defaultVertexCount);
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
+    // Nothing without a declaration or an argument buffer with GL storage.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* vertexDecl, int topology,
+                             ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    // The stereo draw buffer: the right eye's back buffer when set, else the left's.
+    void DiscardBackBuffer(int rightEye) override;
+    // Discards the depth and stencil attachments of the active framebuffer.
+    void ResolveBackBuffer(int value) override;
+
     // Buffers.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
@@ -358,6 +382,11 @@ private:
     void BackSurfaceWithGL(RenderSurfaceGLES& surface, GraphicsFormat format, bool depth);
     RenderSurfaceGLES* ResetDisplaySurface(RenderSurfaceBase* existing, bool color, int width, int height);
     void ReleaseAllContextObjects();
+    uint32_t ActiveProgramChannelMask() const;
+    // Logs the geometry-stage topology mismatch once when the current
+    // program's geometry stage takes another topology.
+    void CheckGeometryTopology(int topology);
+    void LogErrorOnce(const char* message);
 
     std::unique_ptr<GLContextTable> m_Contexts;
     GLApi m_Api;
@@ -370,6 +399,8 @@ private:
     uint32_t m_PropertySerial = 1;
     uint64_t m_MatrixGenerations[3] = {1, 1, 1};
     int m_InstanceArraySize = 0;
+    VertexDeclarationCacheGLES m_VertexDeclarations;
+    dynamic_array<const char*> m_LoggedOnce{kMemGfxDevice};
     GLConstantBufferList m_ConstantBuffers;
     uint32_t m_ConstantBufferState = 0;
     bool m_FinishedBeforeUpload = false;

@@ -548,17 +548,30 @@ void GfxDeviceGLES::CountDrawStatistics(int topology, int count, int instances, 
 
 void GfxDeviceGLES::DrawPrimitives(const StereoDrawArguments& arguments, bool)
 {
+    // Without base-vertex draws each range binds its inputs with its base
+    // vertex in the attribute offsets.
+    const bool bindPerRange = arguments.vertexDecl != nullptr && !m_Api.GetCaps().gles.hasBaseVertexDraws;
+    const uint32_t channelMask = bindPerRange ? ActiveProgramChannelMask() : 0u;
     for (int i = 0; i < arguments.rangeCount && arguments.ranges != nullptr; ++i)
     {
         const DrawBuffersRange& range = arguments.ranges[i];
+        if (bindPerRange)
+            BindVertexInputs(channelMask, static_cast<const VertexDeclarationGLES*>(arguments.vertexDecl)->GetChannelDescriptors(),
+                             arguments.streams, arguments.streamCount, arguments.indexBuffer != nullptr ? range.baseVertex : 0,
+                             static_cast<uint32_t>(std::max(range.vertexCount, 0)));
+        CheckGeometryTopology(range.topology);
         int instances = static_cast<int>(range.instanceCount);
         if (m_SinglePassStereo == 2)
             instances = instances == 0 ? 2 : instances * 2;
         const bool indexed = arguments.indexBuffer != nullptr;
         const int count = indexed ? range.indexCount : range.vertexCount;
         if (indexed)
+        {
+            const BufferGLES* indexBuffer = static_cast<const BufferGLES*>(arguments.indexBuffer);
+            m_Api.BindElementArrayBuffer(indexBuffer->GetDataBuffer() != nullptr ? indexBuffer->GetDataBuffer()->name : 0);
             m_Api.DrawElements(range.topology, static_cast<uint64_t>(range.firstIndexByte), count, range.baseVertex, instances,
                                static_cast<int>(arguments.indexStride));
+        }
         else
             m_Api.DrawArrays(range.topology, range.firstVertex, count, instances);
         CountDrawStatistics(range.topology, count, instances, i == 0);
