@@ -1,3 +1,5 @@
+#include "App/Posing/Components/IkComponentRoot.h"
+#include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -40,6 +42,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<IkSolverBase>();
     image.Register<ThreeBoneSolverBone>();
     image.Register<ThreeBoneSolver>();
+    image.Register<IkComponentRoot>();
+    image.Register<IkSolverComponent>();
+    image.Register<TrigonometricIkComponent>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -30,7 +30,8 @@ inline constexpr const char* kNoSectorFound = "Polygonal rotation limit: no sect
 // solver never set up, and goals that are not finite numbers (the update is
 // skipped).
 inline constexpr const char* kSolverMissingRoot = "IK solver set up with no root transform: set-up goes on and its check will fail.";
-inline constexpr const char* kSolverUpdatedBeforeSetUp = "IK solver updated before it was set up: call Initialize with a root transform first.";
+inline constexpr const char* kSolverUpdatedBeforeSetUp =
+    "IK solver updated before it was set up: call Initialize with a root transform first.";
 inline constexpr const char* kSolverGoalNotFinite =
     "IK solver skipped an update: a target position, rotation or bend goal is not a finite number (NaN or infinity).";
 
@@ -47,4 +48,7 @@ inline constexpr const char* kThreeBoneZeroBendNormal = "Three-bone solver: the 
 // "Scrpt Reference" commands.
 inline constexpr const char* kUserManualUrl = "https://velto.dev/manual/posing/";
 inline constexpr const char* kScriptReferenceUrl = "https://velto.dev/reference/posing/";
+// "Trigonometric IK"'s own pages.
+inline constexpr const char* kTrigonometricIkManualUrl = "https://velto.dev/manual/posing/trigonometric-ik";
+inline constexpr const char* kTrigonometricIkReferenceUrl = "https://velto.dev/reference/posing/TrigonometricIkComponent";
 } // namespace Posing::KitTexts

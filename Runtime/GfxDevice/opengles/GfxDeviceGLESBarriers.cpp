@@ -1,3 +1,4 @@
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 // Where the draw path meets compute: memory barriers at their issue point,
@@ -19,18 +20,51 @@ void GfxDeviceGLES::IssuePendingBarriers()
     m_State.relevantBarriers = DeviceStateRecordGLES::kDrawBarrierBits;
 }
 
-// No random-write targets exist until compute keeps them.
+void GfxDeviceGLES::IssueMemoryBarrierNow(int barrierKind)
+{
+    if (m_Api.glMemoryBarrier == nullptr)
+        return;
+    m_Api.glMemoryBarrier(kGLBarrierKindBits[barrierKind]);
+    m_State.lastBarrier[barrierKind] = m_State.barrierCounter;
+    m_State.pendingBarriers &= ~kGLBarrierKindBits[barrierKind];
+    ++m_State.barrierCounter;
+}
+
+void GfxDeviceGLES::AddBarrierIfWrittenAfter(uint64_t writeStamp, int barrierKind)
+{
+    if (writeStamp > m_State.lastBarrier[barrierKind])
+        m_State.pendingBarriers |= kGLBarrierKindBits[barrierKind];
+}
+
+// Textures as images at their slot's unit; buffers as storage buffers with
+// the counter of the current program's buffer parameter of the same index
+// (a slot past the program's buffer parameters is not bound).
 void GfxDeviceGLES::BindRandomWriteTargets()
 {
+    uint64_t counters[kRandomWriteSlotCount];
+    int bufferParameters = 0;
+    const GLProgramHooks& hooks = GetGLProgramHooks();
+    if (hooks.bufferCounters != nullptr && m_State.activeParameters != nullptr)
+        bufferParameters = hooks.bufferCounters(m_State.activeParameters, counters, kRandomWriteSlotCount);
+    for (int i = 0; i <= m_HighestRandomWriteTarget; ++i)
+    {
+        const RandomWriteTarget& target = m_RandomWriteTargets[i];
+        if (target.texture.m_ID != 0)
+            BindImage(target.texture, i, 0);
+        else if (target.buffer.m_ID != 0 && i < bufferParameters)
+            BindComputeBuffer(target.buffer, i, counters[i], false, true);
+    }
 }
 
-// Compute buffers are bound by compute, which keeps the device's buffer map;
-// until then a shader's buffer binding binds nothing.
-void GfxDeviceGLES::BindProgramBuffer(uint32_t, int32_t, int32_t, int32_t)
+void GfxDeviceGLES::BindProgramBuffer(uint32_t bufferID, int32_t binding, int32_t counterBinding, int32_t counterOffset)
 {
+    const uint64_t counter = static_cast<uint64_t>(static_cast<uint32_t>(counterBinding)) | (static_cast<uint64_t>(static_cast<uint32_t>(counterOffset)) << 32);
+    BindComputeBuffer(ComputeBufferID(bufferID), binding, counter, true, false);
 }
 
-BufferGLES* GfxDeviceGLES::FindComputeBuffer(ComputeBufferID)
+BufferGLES* GfxDeviceGLES::FindComputeBuffer(ComputeBufferID id)
 {
-    return nullptr;
+    const auto found = m_ComputeBuffers.find(id.m_ID);
+    return found != m_ComputeBuffers.end() ? found->second : nullptr;
 }
+

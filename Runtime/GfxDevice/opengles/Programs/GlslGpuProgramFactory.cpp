@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslComputeResources.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslUniformValues.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -115,5 +116,7 @@ void InstallGlslGpuPrograms()
     hooks.prepareDraw = &PrepareGlslDrawHook;
     hooks.vertexChannelMask = &GlslVertexChannelMaskHook;
     hooks.geometryInputTopology = &GlslGeometryInputTopologyHook;
+    hooks.resolveComputeResources = &ResolveGlslComputeResources;
+    hooks.bufferCounters = &GlslProgramBufferCounters;
     GetGlslProgramDeviceServices().createConstantBuffer = &CreateGlslConstantBuffer;
 }
