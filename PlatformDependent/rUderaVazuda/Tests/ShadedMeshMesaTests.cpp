@@ -410,4 +410,72 @@ TEST_F(ShadedMeshMesaTest, ALitTexturedCubeMatchesTheReferenceImage)
     device->DestroyRenderSurface(color);
     device->DestroyRenderSurface(depth);
 }
+
+// A full-screen triangle without vertex data whose colour is a 3x3 uniform's
+// first column and an int uniform given 2.7: both reach the program.
+const char kUniformValuesProgram[] = "#version 300 es\n"
+                                     "#ifdef VERTEX\n"
+                                     "void main()\n"
+                                     "{\n"
+                                     "    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);\n"
+                                     "}\n"
+                                     "#endif\n"
+                                     "#ifdef FRAGMENT\n"
+                                     "precision highp float;\n"
+                                     "uniform mat3 _Rotation;\n"
+                                     "uniform int _Count;\n"
+                                     "out vec4 fragColor;\n"
+                                     "void main() { fragColor = vec4(_Rotation[0], float(_Count) * 0.2); }\n"
+                                     "#endif\n";
+
+TEST_F(ShadedMeshMesaTest, AThreeByThreeAndAnIntegerUniformReachTheProgram)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    device->SetRenderTargets(binding);
+    device->SetViewport(RectInt(0, 0, 8, 8));
+    device->SetBlendState(nullptr);
+    device->SetDepthState(device->CreateDepthState(GfxDepthState{0, 8}));
+    device->SetRasterState(device->CreateRasterState(GfxRasterState{0, 0, 0.0f, 1, {0, 0, 0}}));
+
+    GpuProgramCreationRecord record;
+    record.shaderName = "Tests/UniformValues";
+    GpuProgram* program =
+        CreateGlslGpuProgram(3, reinterpret_cast<const uint8_t*>(kUniformValuesProgram), sizeof(kUniformValuesProgram), record);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported()) << console.text;
+    GpuProgramParameters parameters = *record.outParameters;
+    delete record.outParameters;
+
+    auto drawWith = [&](float firstColumnRed) {
+        ShaderPropertySheet sheet(kMemShader);
+        Matrix4x4f rotation = Matrix4x4f::identity;
+        rotation.Get(0, 0) = firstColumnRed;
+        rotation.Get(1, 0) = 0.4f;
+        rotation.Get(2, 0) = 0.6f;
+        rotation.Get(3, 0) = 1.0f; // outside the 3x3: never reaches the program
+        sheet.SetMatrix(FastPropertyName("_Rotation"), rotation, 0);
+        sheet.SetFloat(FastPropertyName("_Count"), 0, 2.7f);
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        parameters.WriteValues(&sheet, nullptr, values, 0, nullptr, nullptr);
+        GpuProgram* programs[6] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
+        GpuProgramParameters* blocks[6] = {nullptr, &parameters, nullptr, nullptr, nullptr, nullptr};
+        const uint8_t* valueBuffers[6] = {nullptr, values.data(), nullptr, nullptr, nullptr, nullptr};
+        device->SetShadersThreadable(programs, blocks, valueBuffers);
+        device->DrawNullGeometry(0, 3, 1);
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+        EXPECT_TRUE(device->ReadbackImage(0, 0, 8, 8, pixels.data()));
+        return std::vector<int>{pixels[0], pixels[1], pixels[2], pixels[3]};
+    };
+    EXPECT_EQ(drawWith(0.2f), (std::vector<int>{51, 102, 153, 102}));
+    EXPECT_EQ(drawWith(0.8f), (std::vector<int>{204, 102, 153, 102})) << "a changed value reaches the next draw";
+
+    device->DestroyGpuProgram(program);
+    device->DestroyRenderSurface(color);
+}
 } // namespace
