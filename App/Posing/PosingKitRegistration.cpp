@@ -1,3 +1,5 @@
+#include "App/Posing/Components/BipedBoneSet.h"
+#include "App/Posing/Components/BoneNameClassifier.h"
 #include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/Kit/Easing.h"
@@ -45,6 +47,11 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<IkComponentRoot>();
     image.Register<IkSolverComponent>();
     image.Register<TrigonometricIkComponent>();
+    image.Register<BoneNameKind>();
+    image.Register<BoneNameSide>();
+    image.Register<BoneNameClassifier>();
+    image.Register<BipedDetectOptions>();
+    image.Register<BipedBoneSet>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
