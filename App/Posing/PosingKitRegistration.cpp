@@ -8,6 +8,9 @@
 #include "App/Posing/Limits/RotationLimitBase.h"
 #include "App/Posing/Limits/SplineRotationLimit.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Posing/Solvers/IkPoints.h"
+#include "App/Posing/Solvers/IkSolverBase.h"
+#include "App/Posing/Solvers/ThreeBoneSolver.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -29,6 +32,14 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PolygonSector>();
     image.Register<PolygonRotationLimit>();
     image.Register<SplineRotationLimit>();
+    image.Register<SolverUpdateHandler>();
+    image.Register<SolverIterationHandler>();
+    image.Register<IkPointBase>();
+    image.Register<IkPoint>();
+    image.Register<IkNode>();
+    image.Register<IkSolverBase>();
+    image.Register<ThreeBoneSolverBone>();
+    image.Register<ThreeBoneSolver>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

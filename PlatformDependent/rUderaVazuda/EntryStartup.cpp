@@ -43,7 +43,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Shaders/GrabPass/GrabPass.h"
-#include "Runtime/Shaders/ShaderPlayerServices.h"
+#include "Runtime/Shaders/Material/ShaderPlayerServices.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Utilities/PathNameUtility.h"

@@ -26,6 +26,23 @@ inline constexpr const char* kInvalidEdgeAfter =
 inline constexpr const char* kInvalidSmoothedSector = "Polygonal rotation limit: the smoothed polygon has an invalid sector.";
 inline constexpr const char* kNoSectorFound = "Polygonal rotation limit: no sector contains the swing direction.";
 
+// The solvers' reports: a set-up with no root (an error), an update of a
+// solver never set up, and goals that are not finite numbers (the update is
+// skipped).
+inline constexpr const char* kSolverMissingRoot = "IK solver set up with no root transform: set-up goes on and its check will fail.";
+inline constexpr const char* kSolverUpdatedBeforeSetUp = "IK solver updated before it was set up: call Initialize with a root transform first.";
+inline constexpr const char* kSolverGoalNotFinite =
+    "IK solver skipped an update: a target position, rotation or bend goal is not a finite number (NaN or infinity).";
+
+// The three-bone solver's checks and its solve. A bone used twice is named:
+// before, the bone's name, after.
+inline constexpr const char* kThreeBoneMissingBone = "Three-bone solver: a bone is missing.";
+inline constexpr const char* kThreeBoneFirstPairCoincide = "Three-bone solver: the first and second bones are at the same position.";
+inline constexpr const char* kThreeBoneSecondPairCoincide = "Three-bone solver: the second and third bones are at the same position.";
+inline constexpr const char* kThreeBoneDuplicateBefore = "Three-bone solver: the bone \"";
+inline constexpr const char* kThreeBoneDuplicateAfter = "\" is used more than once.";
+inline constexpr const char* kThreeBoneZeroBendNormal = "Three-bone solver: the bend normal is zero, so the bend plane is undefined.";
+
 // The kit's documentation, opened by every component's "User Manual" and
 // "Scrpt Reference" commands.
 inline constexpr const char* kUserManualUrl = "https://velto.dev/manual/posing/";

@@ -99,12 +99,6 @@ GLProgramHooks& GetGLProgramHooks()
     return hooks;
 }
 
-GLBlitHooks& GetGLBlitHooks()
-{
-    static GLBlitHooks hooks;
-    return hooks;
-}
-
 GfxDevice* CreateGfxDeviceGLES(int renderer)
 {
     const int level = GetRequestedGLContextLevel(renderer, SelectedRenderingAPI());

@@ -44,17 +44,6 @@ struct GLProgramHooks
 };
 GLProgramHooks& GetGLProgramHooks();
 
-class GfxDeviceGLES;
-// The device's blit program: draws the source texture's rectangle (x, y,
-// width, height) over the bound framebuffer of the given size. Null until
-// the blit program is built; grabs then copy texture sources as they copy
-// renderbuffers.
-struct GLBlitHooks
-{
-    void (*blitRect)(GfxDeviceGLES& device, TextureID source, int x, int y, int width, int height, int targetWidth, int targetHeight) = nullptr;
-};
-GLBlitHooks& GetGLBlitHooks();
-
 // Memory-barrier kinds (indices of the device state's last-barrier stamps)
 // and their GL bits.
 constexpr int kGLBarrierTextureFetch = 3;

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material/ShaderPlayerServices.h"
 #include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 
 namespace
@@ -31,6 +33,25 @@ TEST_F(MaterialPropertiesTest, BuildingSavesEveryDeclaredPropertyKeepingSavedVal
 
     material->SetFloat(glossiness, 0.25f);
     EXPECT_EQ(saved.m_Floats.at(glossiness), 0.25f);
+    EXPECT_EQ(material->GetFloat(glossiness), 0.25f);
+}
+
+TEST_F(MaterialPropertiesTest, ShutDownClearsBuiltPropertiesButKeepsSavedOnes)
+{
+    Shader* shader = BuildPropertyShader();
+    Material* material = NewMaterial(shader);
+    const FastPropertyName glossiness("_Glossiness");
+    material->SetFloat(glossiness, 0.25f);
+    ASSERT_TRUE(material->IsBuilt());
+
+    InstallPlayerShaderServices();
+    GetPlayerShaderServices().ClearMaterialShaderState(*material);
+    // Anything else handed over is left as it is.
+    GetPlayerShaderServices().ClearMaterialShaderState(*shader);
+    SetPlayerShaderServices(nullptr);
+
+    EXPECT_FALSE(material->IsBuilt());
+    EXPECT_EQ(material->GetSavedProperties().m_Floats.at(glossiness), 0.25f);
     EXPECT_EQ(material->GetFloat(glossiness), 0.25f);
 }
 
