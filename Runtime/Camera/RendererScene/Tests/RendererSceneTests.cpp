@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RendererScene/Tests/RendererSceneTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
 
 namespace
 {
@@ -407,5 +408,32 @@ TEST(RendererSceneLoadedScene, TheSceneChangedWalkWritesRenderersInTheSceneDepth
     elsewhere.Disable();
     inHierarchy.Disable();
     EXPECT_EQ(scene.GetNodeCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST(RendererScenePlayerServices, ThePlayersFrameStepsReachTheScene)
+{
+    RendererScene& scene = GetRendererScene();
+    ASSERT_EQ(scene.GetNodeCount(), 0u);
+    std::vector<std::string> journal;
+    RecordingRenderer renderer("renderer", scene, journal);
+    renderer.Enable();
+    int destroyed = 0;
+    ASSERT_TRUE(scene.GetIntermediateRenderers().Add(new CountedIntermediateRenderer(&destroyed, 0), AABB(), 0));
+
+    InstallRendererScenePlayerServices();
+    int32_t visibleIndex = 0;
+    scene.NotifyVisible(IndexList(), IndexList{&visibleIndex, 1, 1});
+    GetPlayerCameraServices().NotifyInvisibleRenderers();
+    GetPlayerCameraServices().NotifyInvisibleRenderers();
+    GetPlayerCameraServices().ClearOneFrameRenderers();
+    SetPlayerCameraServices(nullptr);
+
+    EXPECT_EQ(journal, (std::vector<std::string>{"renderer.visible", "renderer.invisible"}));
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(scene.GetIntermediateRenderers().GetCount(), 0u);
+    renderer.Disable();
 }
 } // namespace
