@@ -1,3 +1,7 @@
+#include "App/Posing/Components/BipedBoneSet.h"
+#include "App/Posing/Components/BoneNameClassifier.h"
+#include "App/Posing/Components/IkComponentRoot.h"
+#include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -40,6 +44,14 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<IkSolverBase>();
     image.Register<ThreeBoneSolverBone>();
     image.Register<ThreeBoneSolver>();
+    image.Register<IkComponentRoot>();
+    image.Register<IkSolverComponent>();
+    image.Register<TrigonometricIkComponent>();
+    image.Register<BoneNameKind>();
+    image.Register<BoneNameSide>();
+    image.Register<BoneNameClassifier>();
+    image.Register<BipedDetectOptions>();
+    image.Register<BipedBoneSet>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -27,13 +27,9 @@ void IkPointBase::Describe(managed::ClassBuilder<IkPointBase>& d)
 }
 MANAGED_CLASS_DEFINE(IkPointBase)
 
-IkPointBase::IkPointBase(Transform* bone) : transform(bone)
-{
-}
+IkPointBase::IkPointBase(Transform* bone) : transform(bone) {}
 
-IkPointBase::IkPointBase(Transform* bone, float boneWeight) : transform(bone), weight(boneWeight)
-{
-}
+IkPointBase::IkPointBase(Transform* bone, float boneWeight) : transform(bone), weight(boneWeight) {}
 
 void IkPointBase::StoreDefaultLocalState()
 {
@@ -102,8 +98,8 @@ Quaternion IkPoint::WorkSwingRotation(Vector3 target, float swingWeight)
 {
     if (swingWeight <= 0.0f)
         return Quaternion::get_identity();
-    const Quaternion turn = Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(workRotation, axis),
-                                                       Vector3::op_Subtraction(target, workPosition));
+    const Quaternion turn =
+        Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(workRotation, axis), Vector3::op_Subtraction(target, workPosition));
     return WeightedSwing(turn, swingWeight);
 }
 

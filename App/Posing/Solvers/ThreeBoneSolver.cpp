@@ -155,8 +155,8 @@ bool ThreeBoneSolver::CheckValid(bool log)
     {
         if (log && !IkLog::get_warningShown())
         {
-            const std::string text = std::string(KitTexts::kThreeBoneDuplicateBefore) + managed::String::ToUTF8(duplicate->get_name().Get()).c_str() +
-                                     KitTexts::kThreeBoneDuplicateAfter;
+            const std::string text = std::string(KitTexts::kThreeBoneDuplicateBefore) +
+                                     managed::String::ToUTF8(duplicate->get_name().Get()).c_str() + KitTexts::kThreeBoneDuplicateAfter;
             LogWarning(managed::String::Create(text).Get());
         }
         return false;
@@ -184,7 +184,8 @@ void ThreeBoneSolver::SetBendPlaneToCurrent()
         return;
     const Vector3 first = bone1->transform->get_position();
     const Vector3 second = bone2->transform->get_position();
-    const Vector3 normal = Vector3::Cross(Vector3::op_Subtraction(second, first), Vector3::op_Subtraction(bone3->transform->get_position(), second));
+    const Vector3 normal =
+        Vector3::Cross(Vector3::op_Subtraction(second, first), Vector3::op_Subtraction(bone3->transform->get_position(), second));
     if (Vector3::op_Inequality(normal, Vector3::get_zero()))
         bendNormal = normal;
 }

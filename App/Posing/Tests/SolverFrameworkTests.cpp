@@ -12,6 +12,8 @@
 #include "App/Posing/Tests/PosingTestSupport.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 
@@ -272,7 +274,8 @@ TEST_F(SolverRecordsTest, DuplicateBonesAndParentChains)
     GameObject& c = MakeGameObject("C", &b, Vector3f(0, 2, 0));
     managed::Ref<VeltoEngine::Transform> ta = TransformShell(a), tb = TransformShell(b), tc = TransformShell(c);
 
-    EXPECT_TRUE(VeltoEngine::Object::op_Equality(IkSolverBase::FindDuplicateBone(Points({ta.Get(), tb.Get(), ta.Get()}).Get()).Get(), ta.Get()));
+    EXPECT_TRUE(
+        VeltoEngine::Object::op_Equality(IkSolverBase::FindDuplicateBone(Points({ta.Get(), tb.Get(), ta.Get()}).Get()).Get(), ta.Get()));
     EXPECT_FALSE(IkSolverBase::FindDuplicateBone(Points({ta.Get(), tb.Get(), tc.Get()}).Get()));
     EXPECT_FALSE(IkSolverBase::FindDuplicateBone(Points({}).Get()));
 

@@ -19,9 +19,7 @@ void SetLightTransformInterest(const LightListEntry& light, bool interested)
 }
 } // namespace
 
-LightManager::LightManager() : m_Listeners(kMemDynamicArray)
-{
-}
+LightManager::LightManager() : m_Listeners(kMemDynamicArray) {}
 
 LightManager::~LightManager() = default;
 
