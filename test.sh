@@ -8,7 +8,7 @@
 #                test, stress and death tests included. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
 #   build/fuzz   clang with libFuzzer, AddressSanitizer and
-#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, shader, input, movie and GLSL text fuzz
+#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, shader, input, movie, render settings and GLSL text fuzz
 #                targets, run a few seconds each on the seeds they write.
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
@@ -51,7 +51,8 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/Input/Fuzz/InputManagerFuzzer Runtime/Misc/PlayerSettings/Fuzz/PlayerSettingsReadFuzzer
     Runtime/Serialize/Managed/Fuzz/ManagedSafeReadFuzzer Runtime/Serialize/Json/Fuzz/JsonTransferReaderFuzzer
     Runtime/Serialize/Managed/Fuzz/ManagedJsonReadFuzzer Runtime/Graphics/RenderTexture/Fuzz/TextureSettingsReadFuzzer
-    Runtime/GfxDevice/opengles/Fuzz/GLESGlslTextFuzzer Host/iOS/Fuzz/UserDefaultsReaderFuzzer Runtime/Shaders/Material/Fuzz/MaterialReadFuzzer)
+    Runtime/GfxDevice/opengles/Fuzz/GLESGlslTextFuzzer Host/iOS/Fuzz/UserDefaultsReaderFuzzer Runtime/Shaders/Material/Fuzz/MaterialReadFuzzer
+    Runtime/Camera/RenderSettings/Fuzz/RenderSettingsReadFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
@@ -59,7 +60,7 @@ for fuzzer in "${fuzzers[@]}"; do
     [[ "$fuzzer" == */SerializedFileFuzzer || "$fuzzer" == */MeshVertexDataFuzzer || "$fuzzer" == */ShadersSerializedStateFuzzer ||
         "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ShadersSubProgramFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer || "$fuzzer" == */InputManagerFuzzer ||
         "$fuzzer" == */PlayerSettingsReadFuzzer || "$fuzzer" == */ManagedSafeReadFuzzer || "$fuzzer" == */ManagedJsonReadFuzzer ||
-        "$fuzzer" == */TextureSettingsReadFuzzer || "$fuzzer" == */UserDefaultsReaderFuzzer || "$fuzzer" == */MaterialReadFuzzer ]] &&
+        "$fuzzer" == */TextureSettingsReadFuzzer || "$fuzzer" == */UserDefaultsReaderFuzzer || "$fuzzer" == */MaterialReadFuzzer || "$fuzzer" == */RenderSettingsReadFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
     mkdir -p "$corpus"
     VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"

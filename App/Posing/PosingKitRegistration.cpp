@@ -1,3 +1,7 @@
+#include "App/Posing/Components/BipedBoneSet.h"
+#include "App/Posing/Components/BoneNameClassifier.h"
+#include "App/Posing/Components/IkComponentRoot.h"
+#include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -8,6 +12,9 @@
 #include "App/Posing/Limits/RotationLimitBase.h"
 #include "App/Posing/Limits/SplineRotationLimit.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Posing/Solvers/IkPoints.h"
+#include "App/Posing/Solvers/IkSolverBase.h"
+#include "App/Posing/Solvers/ThreeBoneSolver.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -29,6 +36,22 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PolygonSector>();
     image.Register<PolygonRotationLimit>();
     image.Register<SplineRotationLimit>();
+    image.Register<SolverUpdateHandler>();
+    image.Register<SolverIterationHandler>();
+    image.Register<IkPointBase>();
+    image.Register<IkPoint>();
+    image.Register<IkNode>();
+    image.Register<IkSolverBase>();
+    image.Register<ThreeBoneSolverBone>();
+    image.Register<ThreeBoneSolver>();
+    image.Register<IkComponentRoot>();
+    image.Register<IkSolverComponent>();
+    image.Register<TrigonometricIkComponent>();
+    image.Register<BoneNameKind>();
+    image.Register<BoneNameSide>();
+    image.Register<BoneNameClassifier>();
+    image.Register<BipedDetectOptions>();
+    image.Register<BipedBoneSet>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

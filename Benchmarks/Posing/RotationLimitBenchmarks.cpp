@@ -9,13 +9,10 @@
 #include "App/Posing/Limits/PolygonRotationLimit.h"
 #include "App/Posing/Limits/SplineRotationLimit.h"
 #include "App/Posing/PosingKit.h"
+#include "Benchmarks/Posing/PosingBenchmarkEnvironment.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Host/ManagedRuntime/Runtime.h"
 #include "ScriptingApi/Core/Curves.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
-#include "ScriptingApi/Core/CoreModule.h"
-#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
 // GetLimitedRotation of each limit kind over 10,000 prepared local rotations
 // (the polygon smoothed twice), beside the two quaternion products every
@@ -28,20 +25,6 @@ using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 
 constexpr int kRotationCount = 10000;
-
-void EnsurePosingBenchmarkEnvironment()
-{
-    static const bool ready = []
-    {
-        managed::InitializeRuntime();
-        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-        managed::LoadAssembly(Posing::kPosingKitAssembly);
-        RegisterAllNativeCalls();
-        return true;
-    }();
-    (void)ready;
-}
 
 const Quaternion kRest(0.0f, 0.38268343f, 0.0f, 0.9238795f);
 
@@ -73,7 +56,7 @@ const std::vector<Quaternion>& PreparedRotations()
 
 template <class T> managed::Ref<T> PreparedLimit()
 {
-    EnsurePosingBenchmarkEnvironment();
+    posingbench::EnsurePosingBenchmarkEnvironment();
     managed::Ref<T> limit = managed::New<T>();
     limit->restLocalRotation = kRest;
     limit->isSetUp = true;
@@ -137,7 +120,7 @@ BENCHMARK(BM_SplineLimit);
 // The baseline: the two products alone.
 void BM_TwoQuaternionProducts(benchmark::State& state)
 {
-    EnsurePosingBenchmarkEnvironment();
+    posingbench::EnsurePosingBenchmarkEnvironment();
     const std::vector<Quaternion>& rotations = PreparedRotations();
     const Quaternion inverseRest = Quaternion::Inverse(kRest);
     for (auto _ : state)

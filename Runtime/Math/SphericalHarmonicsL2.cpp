@@ -66,3 +66,12 @@ bool SphericalHarmonicsL2::operator==(const SphericalHarmonicsL2& other) const
     }
     return true;
 }
+
+const char* SphericalHarmonicsL2::GetCoefficientName(int i)
+{
+    static const char* const kNames[kFloatCount] = {
+        "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]", "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]",
+        "sh[14]", "sh[15]", "sh[16]", "sh[17]", "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]",
+    };
+    return (i >= 0 && i < kFloatCount) ? kNames[i] : "";
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -37,6 +39,21 @@ struct SphericalHarmonicsL2
 
     bool operator==(const SphericalHarmonicsL2& other) const;
     bool operator!=(const SphericalHarmonicsL2& other) const { return !(*this == other); }
+
+    // The stored name of coefficient i: "sh[ 0]" .. "sh[ 9]", "sh[10]" .. "sh[26]".
+    static const char* GetCoefficientName(int i);
+
+    // Stored as "SphericalHarmonicsL2": the 27 floats in order, each a field of
+    // its own, with no alignment between them. A reader that finds a
+    // coefficient missing leaves it as it was.
+    static constexpr size_t kSerializedMinimumSize = kFloatCount * sizeof(float);
+    static constexpr bool kSerializedMightContainPPtr = false;
+    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        for (int i = 0; i < kFloatCount; ++i)
+            transfer.Transfer(sh[i], GetCoefficientName(i));
+    }
 };
 
 static_assert(sizeof(SphericalHarmonicsL2) == 108);

@@ -26,8 +26,57 @@ inline constexpr const char* kInvalidEdgeAfter =
 inline constexpr const char* kInvalidSmoothedSector = "Polygonal rotation limit: the smoothed polygon has an invalid sector.";
 inline constexpr const char* kNoSectorFound = "Polygonal rotation limit: no sector contains the swing direction.";
 
+// The solvers' reports: a set-up with no root (an error), an update of a
+// solver never set up, and goals that are not finite numbers (the update is
+// skipped).
+inline constexpr const char* kSolverMissingRoot = "IK solver set up with no root transform: set-up goes on and its check will fail.";
+inline constexpr const char* kSolverUpdatedBeforeSetUp =
+    "IK solver updated before it was set up: call Initialize with a root transform first.";
+inline constexpr const char* kSolverGoalNotFinite =
+    "IK solver skipped an update: a target position, rotation or bend goal is not a finite number (NaN or infinity).";
+
+// The three-bone solver's checks and its solve. A bone used twice is named:
+// before, the bone's name, after.
+inline constexpr const char* kThreeBoneMissingBone = "Three-bone solver: a bone is missing.";
+inline constexpr const char* kThreeBoneFirstPairCoincide = "Three-bone solver: the first and second bones are at the same position.";
+inline constexpr const char* kThreeBoneSecondPairCoincide = "Three-bone solver: the second and third bones are at the same position.";
+inline constexpr const char* kThreeBoneDuplicateBefore = "Three-bone solver: the bone \"";
+inline constexpr const char* kThreeBoneDuplicateAfter = "\" is used more than once.";
+inline constexpr const char* kThreeBoneZeroBendNormal = "Three-bone solver: the bend normal is zero, so the bend plane is undefined.";
+
+// The biped bone set's reports. Messages with parts are written in the
+// order shown: a repeated bone is its name then kBipedBoneRepeated; a limb
+// that is not a chain is kBipedLimbNotAChain then the three names with the
+// separator; missing spine and eye elements and a spine bone on the one
+// below carry the element's index between their two texts; a straight limb
+// names its first and second bones.
+inline constexpr const char* kBipedIncomplete =
+    "Biped bone set is incomplete: the root, the pelvis and the three bones of each arm and leg are needed.";
+inline constexpr const char* kBipedLimbFirstMissing = "Biped bone set: a limb's first bone is missing.";
+inline constexpr const char* kBipedLimbSecondMissing = "Biped bone set: a limb's second bone is missing.";
+inline constexpr const char* kBipedLimbThirdMissing = "Biped bone set: a limb's third bone is missing.";
+inline constexpr const char* kBipedLimbSecondOnFirst = "Biped bone set: a limb's second bone is at the position of its first.";
+inline constexpr const char* kBipedLimbThirdOnSecond = "Biped bone set: a limb's third bone is at the position of its second.";
+inline constexpr const char* kBipedBoneRepeated = " is used more than once in the biped bone set.";
+inline constexpr const char* kBipedLimbNotAChain = "Biped bone set: a limb's bones are not parent and child in order: ";
+inline constexpr const char* kBipedNameSeparator = ", ";
+inline constexpr const char* kBipedSpineMissingBefore = "Biped bone set: spine bone ";
+inline constexpr const char* kBipedEyeMissingBefore = "Biped bone set: eye bone ";
+inline constexpr const char* kBipedMissingAfter = " is missing.";
+inline constexpr const char* kBipedSpineNotAChain = "Biped bone set: each spine bone must be below the one before it.";
+inline constexpr const char* kBipedSpineOnBelowBefore = "Biped bone set: spine bone ";
+inline constexpr const char* kBipedSpineOnBelowAfter = " is at the position of the bone below it.";
+inline constexpr const char* kBipedStraightLimbBefore = "Biped bone set: the limb of ";
+inline constexpr const char* kBipedStraightLimbBetween = " and ";
+inline constexpr const char* kBipedStraightLimbAfter = " is straight, so it has no bend direction: bend it a little in the rest pose.";
+inline constexpr const char* kBipedRootTooHigh = "Biped bone set: the root is far above the feet; it should be at the height of the feet.";
+inline constexpr const char* kBipedSidesSwapped = "Biped bone set: left and right are swapped, or the root faces the wrong way.";
+
 // The kit's documentation, opened by every component's "User Manual" and
 // "Scrpt Reference" commands.
 inline constexpr const char* kUserManualUrl = "https://velto.dev/manual/posing/";
 inline constexpr const char* kScriptReferenceUrl = "https://velto.dev/reference/posing/";
+// "Trigonometric IK"'s own pages.
+inline constexpr const char* kTrigonometricIkManualUrl = "https://velto.dev/manual/posing/trigonometric-ik";
+inline constexpr const char* kTrigonometricIkReferenceUrl = "https://velto.dev/reference/posing/TrigonometricIkComponent";
 } // namespace Posing::KitTexts

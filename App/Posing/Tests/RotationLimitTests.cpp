@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
 #include "App/Posing/Kit/IkLogTesting.h"
 #include "App/Posing/Kit/KitTexts.h"
@@ -10,7 +11,9 @@
 #include "App/Posing/Limits/SplineRotationLimit.h"
 #include "App/Posing/Tests/PosingTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace posingtest
 {

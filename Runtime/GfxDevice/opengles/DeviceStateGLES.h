@@ -89,6 +89,10 @@ struct DeviceStateRecordGLES
     uint64_t lastBarrier[kBarrierKindCount] = {};
     uint64_t barrierCounter = 1;
     uint32_t pendingBarriers = 0;
+    // The kinds the next draw or dispatch needs (GL bits).
+    uint32_t relevantBarriers = kDrawBarrierBits;
+    static constexpr uint32_t kDrawBarrierBits = 0x3C2F;
+    static constexpr uint32_t kIndirectDrawBarrierBits = 0x3C6F;
 
     GpuProgram* activeProgram = nullptr;
     GpuProgramParameters* activeParameters = nullptr;

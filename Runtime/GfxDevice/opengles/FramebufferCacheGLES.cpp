@@ -707,6 +707,7 @@ void FramebufferCacheGLES::ReleaseAllObjects()
     m_ExternalFramebuffers.clear();
     DeleteOwnFramebuffer(m_ResolveFramebuffer);
     m_ResolveFramebuffer = kGLContextObjectInitial;
+    m_BlitProgram.Release();
     m_BackBufferFramebuffer = GLContextObject{0, m_Owner.nativeHandle};
     m_ActiveFramebuffer = m_BackBufferFramebuffer;
     m_BoundFramebuffer = m_BackBufferFramebuffer;

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/GLBlitProgram.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -113,6 +114,9 @@ public:
     RenderSurfaceGLES* GetBackBufferDepth() { return &m_BackBufferDepth; }
     bool IsPassPending() const { return m_PassPending; }
     size_t GetDeferredDeletionCount() const { return m_DeferredTextureIds.size() + m_DeferredRenderbuffers.size(); }
+    // The context's copy program for grabs (colour and alpha copied as they
+    // are), built on first use and released with the context's objects.
+    GLBlitProgram& GetBlitProgram() { return m_BlitProgram; }
 
 private:
     void AttachTexture(GLenum attachment, RenderSurfaceGLES& surface, const RenderTargetSetup& binding, bool stencil);
@@ -144,6 +148,7 @@ private:
     dynamic_array<uint32_t> m_DeferredTextureIds{kMemDynamicArray};
     dynamic_array<GLuint> m_DeferredRenderbuffers{kMemDynamicArray};
     GLContextObject m_ResolveFramebuffer = kGLContextObjectInitial;
+    GLBlitProgram m_BlitProgram;
     // Framebuffers the platform made (RegisterFramebuffer): forgotten, never
     // deleted, by the cache.
     dynamic_array<GLuint> m_ExternalFramebuffers{kMemDynamicArray};

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 
 #include <new>
 
@@ -99,12 +100,6 @@ GLProgramHooks& GetGLProgramHooks()
     return hooks;
 }
 
-GLBlitHooks& GetGLBlitHooks()
-{
-    static GLBlitHooks hooks;
-    return hooks;
-}
-
 GfxDevice* CreateGfxDeviceGLES(int renderer)
 {
     const int level = GetRequestedGLContextLevel(renderer, SelectedRenderingAPI());
@@ -141,7 +136,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         MakeMasterCurrent();
         NotifyGfxDeviceEventListeners(nullptr, m_Renderer, kGfxDeviceEventShutdown);
+        ReleaseTransformFeedbackSkinning(m_Api);
         ReleaseCommonResources();
+        ReleaseComputeObjects();
         m_ConstantBuffers.Clear();
         DestroyBufferPool();
         if (m_Api.GetCaps().gles.hasSamplerObjects)
@@ -150,6 +147,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
                     DeleteSampler(sampler);
         ReleaseAllContextObjects();
     }
+    if (GetGLComputeBufferRegistry() == &m_ComputeRegistry)
+        SetGLComputeBufferRegistry(nullptr);
     if (m_FrameTimingManager != nullptr)
     {
         m_FrameTimingManager->~FrameTimingManager();
@@ -214,6 +213,7 @@ bool GfxDeviceGLES::InitDevice(int level)
                  IsGLESLevel(level) ? " ES " : " ", gl.glMajorVersion, gl.glMinorVersion, GetContextLevelName(level).c_str(), handle);
 
     m_State.InitDefaults();
+    SetGLComputeBufferRegistry(&m_ComputeRegistry);
     InvalidateState();
     m_DepthBias = 0.0f;
     m_SlopeDepthBias = 0.0f;
@@ -330,6 +330,8 @@ bool GfxDeviceGLES::RecoverUnusableDevice()
         for (int& index : m_StereoBufferIndices)
             index = -1;
         GetBufferPool().ForgetAll();
+        ForgetComputeObjects();
+        ReleaseTransformFeedbackSkinning(m_Api);
         ReloadDeviceResources(7);
         if (m_Contexts != nullptr)
             m_Contexts->ReleaseAllObjects();

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/opengles/GLConstantBufferList.h"
@@ -29,6 +30,13 @@ struct GLProgramHooks
 {
     // Whether the program is a GLSL program (kind 6). Null: never.
     bool (*isGLSLProgram)(GpuProgram* program) = nullptr;
+    // Fills a compute kernel's lists from its program's reflection. Null:
+    // the lists stay as they are.
+    void (*resolveComputeResources)(GLApi& api, GLuint program, ComputeShaderKernel* kernel, ComputeShaderConstantBuffers* constantBuffers,
+                                    ComputeShaderUniforms* uniforms, bool updateOnly) = nullptr;
+    // The counter (binding point low, byte offset high) of each buffer
+    // parameter up to capacity; the number of buffer parameters. Null: none.
+    int (*bufferCounters)(GpuProgramParameters* parameters, uint64_t* counters, int capacity) = nullptr;
     // Makes the program current with its parameters and the program counter.
     void (*applyProgram)(GpuProgram* program, GpuProgramParameters* parameters, uint64_t counter) = nullptr;
     // Whether the program has the stage. Null: no stage.
@@ -44,23 +52,20 @@ struct GLProgramHooks
 };
 GLProgramHooks& GetGLProgramHooks();
 
-class GfxDeviceGLES;
-// The device's blit program: draws the source texture's rectangle (x, y,
-// width, height) over the bound framebuffer of the given size. Null until
-// the blit program is built; grabs then copy texture sources as they copy
-// renderbuffers.
-struct GLBlitHooks
-{
-    void (*blitRect)(GfxDeviceGLES& device, TextureID source, int x, int y, int width, int height, int targetWidth, int targetHeight) = nullptr;
-};
-GLBlitHooks& GetGLBlitHooks();
-
 // Memory-barrier kinds (indices of the device state's last-barrier stamps)
 // and their GL bits.
 constexpr int kGLBarrierTextureFetch = 3;
+constexpr int kGLBarrierShaderImageAccess = 4;
+constexpr int kGLBarrierCommand = 5;
 constexpr int kGLBarrierPixelBuffer = 6;
 constexpr int kGLBarrierTextureUpdate = 7;
+constexpr int kGLBarrierBufferUpdate = 8;
 constexpr int kGLBarrierFramebuffer = 9;
+constexpr int kGLBarrierAtomicCounter = 11;
+constexpr int kGLBarrierShaderStorage = 12;
+// The kinds a dispatch needs: uniform, texture fetch, shader image access,
+// transform feedback, atomic counter, shader storage.
+constexpr uint32_t kGLBarrierKindsForDispatch = 0x382C;
 constexpr uint32_t kGLBarrierKindBits[13] = {0x1, 0x2, 0x4, 0x8, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
 
 // The OpenGL ES back end of the graphics device (renderers 8, 11 and 17). All
@@ -180,6 +185,84 @@ public:
     void SetShadersThreadable(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                               const uint8_t* const* values) override;
     void SetBuiltinPerDrawConstants() override {}
+
+    // Compute (shader caps bit 0x4000: levels 3 and 4, desktop 10 to 12).
+    // Programs are compiled from one GLSL text; values reach them as program
+    // uniforms, constant buffers as uniform buffers, buffers as storage
+    // buffers (with append counters in one shared counter buffer), texture
+    // buffers or images; memory barriers are issued only for reads of what
+    // the GPU wrote after the last barrier of that kind.
+    bool HasCompute() const;
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    // The kernel's lists from the program's reflection (through
+    // GLProgramHooks::resolveComputeResources); in update-only mode existing
+    // entries get their new bindings.
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel* kernel, ComputeShaderConstantBuffers* constantBuffers,
+                                        ComputeShaderUniforms* uniforms, bool updateOnly) override;
+    // Warns about excess data and sets; refuses too little with an error.
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderUniform* uniform, uint32_t byteCount, const void* data) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, ConstantBufferHandle* buffers) override;
+    // A range outside the data is refused with an error (nothing uploaded).
+    void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* buffers, uint32_t dirtyMask, uint64_t dataSize, const uint8_t* data,
+                                      const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindIndices) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t threadGroupsX, uint32_t threadGroupsY, uint32_t threadGroupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    // Size 0: from the offset to the end. A range outside the buffer is
+    // refused with an error.
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
+    // A range outside the buffer, or a map that fails, copies nothing and
+    // logs an error.
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    // Slots 0 to 7; others log "Random write target index out of bounds".
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override;
+
+    // Binds a texture level as an image (sRGB storage through its linear
+    // view); id 0 does nothing.
+    void BindImage(TextureID texture, int unit, int mipLevel);
+    // Binds a compute buffer: bits 31 and 30 of the binding clear, a storage
+    // buffer at that binding; bit 31, a sampled texture buffer at the unit in
+    // the low 16 bits; bit 30 alone, an image at the unit in the low 30 bits;
+    // 0x7FFFFFFF binds nothing. counter: the append counter's binding point
+    // (low 32 bits) and byte offset (high 32 bits), ignored when either is
+    // negative. Unknown ids do nothing.
+    void BindComputeBuffer(ComputeBufferID id, int32_t binding, uint64_t counter, bool markUsed, bool markWritten);
+    // Compute's part of the draw path. A shader's buffer binding (the buffer
+    // id, the binding with its form bits, the counter's binding point and
+    // byte offset); the memory barriers the next operation needs (0x3C2F
+    // for draws, 0x3C6F for indirect ones, 0x382C for dispatches) and their
+    // issue point; the random-write targets bound before a draw; the compute
+    // buffer of an id (null when there is none).
+    void BindProgramBuffer(uint32_t bufferID, int32_t binding, int32_t counterBinding, int32_t counterOffset);
+    void SetRelevantBarriers(uint32_t bits) { m_State.relevantBarriers = bits; }
+    void IssuePendingBarriers();
+    void BindRandomWriteTargets();
+    BufferGLES* FindComputeBuffer(ComputeBufferID id);
+    // Issues one barrier kind at once.
+    void IssueMemoryBarrierNow(int barrierKind);
+    GLuint GetSharedCounterBuffer() const { return m_SharedCounterBuffer; }
+
+    // Transform-feedback skinning (OpenGL ES 3 and desktop levels): pose
+    // buffers hold the bone matrices, requests queue per program and run
+    // together with rasterization off.
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    // The bone poses are uploaded by UpdateSkinBonePoses; this one has no
+    // effect.
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer*) override {}
+    // Waits for the pose's job, uploads its matrices and drops the
+    // reference.
+    void UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData) override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void SkinWithTransformFeedback(const VertexStreamSource* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* source,
+                                   uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags, bool runNow) override;
 
     // Buffers.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
@@ -326,6 +409,37 @@ private:
     RenderSurfaceGLES* ResetDisplaySurface(RenderSurfaceBase* existing, bool color, int width, int height);
     void ReleaseAllContextObjects();
 
+    // Compute state.
+    class ComputeRegistry : public GLComputeBufferRegistry
+    {
+    public:
+        explicit ComputeRegistry(GfxDeviceGLES& device) : m_Device(device) {}
+        void SetComputeBuffer(ComputeBufferID id, BufferGLES* buffer) override;
+        void RemoveComputeBuffer(ComputeBufferID id) override;
+        void ReleaseCounterSlot(int slot, BufferGLES* buffer) override;
+
+    private:
+        GfxDeviceGLES& m_Device;
+    };
+    struct RandomWriteTarget
+    {
+        TextureID texture;
+        ComputeBufferID buffer;
+    };
+    static constexpr int kRandomWriteSlotCount = 8;
+    static constexpr int kSharedCounterSlotCount = 256;
+    void AddBarrierIfWrittenAfter(uint64_t writeStamp, int barrierKind);
+    bool EnsureComputeStorage(BufferGLES& buffer);
+    void BindCounter(BufferGLES& buffer, int bindingPoint, int offset);
+    void ReleaseComputeObjects();
+    ComputeRegistry m_ComputeRegistry{*this};
+    std::map<uint32_t, BufferGLES*> m_ComputeBuffers;
+    std::map<uint32_t, DataBufferGLES*> m_ComputeConstantBuffers;
+    GLuint m_SharedCounterBuffer = 0;
+    BufferGLES* m_CounterSlots[kSharedCounterSlotCount] = {};
+    RandomWriteTarget m_RandomWriteTargets[kRandomWriteSlotCount] = {};
+    int m_HighestRandomWriteTarget = -1;
+    void ForgetComputeObjects();
     std::unique_ptr<GLContextTable> m_Contexts;
     GLApi m_Api;
     DeviceStateRecordGLES m_State;

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -173,6 +174,15 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     BufferGLES* gles = static_cast<BufferGLES*>(buffer);
+    ForgetTransformFeedbackSkinning(buffer);
+    // The texture a compute buffer was wrapped in for sampling is this
+    // device's.
+    if (GLComputeBufferRecord* record = gles->GetComputeRecord(); record != nullptr && record->textureBufferTexture.m_ID != 0)
+    {
+        DeleteTexture(record->textureBufferTexture);
+        FreeTextureID(record->textureBufferTexture);
+        record->textureBufferTexture = TextureID();
+    }
     // A buffer still mapped would go back to the pool mapped.
     if (gles->mapped && gles->GetDataBuffer() != nullptr)
     {

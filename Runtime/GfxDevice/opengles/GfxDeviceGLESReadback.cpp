@@ -136,7 +136,6 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, Rende
     TextureRecordGLES* record = GetTextureRecord(colorSurface->textureID);
     if (record == nullptr || record->glName == 0)
         return;
-    RenderSurfaceGLES& destination = *static_cast<RenderSurfaceGLES*>(colorSurface);
 
     const GLContextObject previousRead = m_Api.GetBoundFramebuffer(1);
     GLContextObject sourceFramebuffer = cache->GetBoundFramebuffer();
@@ -193,17 +192,17 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, Rende
     IssueTextureBarrier(*record, kGLBarrierTextureUpdate);
 
     // 5. Copy, blit or read back. A texture source without the integer flag
-    // is drawn by the blit program when one is installed; without it the
+    // is drawn by the context's blit program; when that cannot be built the
     // same copy rules as for renderbuffers apply.
     const bool sourceHasTexture = resolved != nullptr || (!sourceIsBackBuffer && source->textureID.m_ID != 0);
-    const GLBlitHooks& blit = GetGLBlitHooks();
-    if (sourceHasTexture && (sourceFlags & kFormatFlagInteger) == 0 && blit.blitRect != nullptr)
+    GLBlitProgram& blit = cache->GetBlitProgram();
+    if (sourceHasTexture && (sourceFlags & kFormatFlagInteger) == 0 && blit.Create(*this, 1, 0))
     {
         const GLContextObject previousDraw = m_Api.GetBoundFramebuffer(0);
         const GLContextObject target = cache->GetFramebufferForSurface(colorSurface);
         m_Api.BindFramebuffer(0, target);
         m_Api.BindFramebuffer(1, target);
-        blit.blitRect(*this, source->textureID, x, y, width, height, destination.width, destination.height);
+        blit.BlitRect(*this, source->width, source->height, source->textureID, x, y, width, height, RectInt(0, 0, width, height));
         m_Api.BindFramebuffer(0, previousDraw);
     }
     else

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
@@ -93,7 +94,6 @@ class AudioManager;
 class Physics2DSettings;
 class FlareLayer;
 class LightmapSettings;
-class RenderSettings;
 class AnimatorController;
 class Avatar;
 class Halo;
@@ -251,7 +251,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(LevelGameManager, 3, "Core", GameManager, ""),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_EMPTY_LEVEL_MANAGER(LightmapSettings, 157, "Core"),
-    VELTO_CLASS_EMPTY_LEVEL_MANAGER(RenderSettings, 104, "Core"),
+    VELTO_CLASS_BUILT(RenderSettings, 104, "Core", LevelGameManager, ""),
     VELTO_CLASS_NO_FACTORY(AnimatorController, 91, "Animation", RuntimeAnimatorController, ""),
     VELTO_CLASS_NO_FACTORY(Avatar, 90, "Animation", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslComputeResources.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -62,5 +63,7 @@ void InstallGlslGpuPrograms()
     hooks.applyProgram = &ApplyGlslProgramHook;
     hooks.hasStage = &GlslProgramHasStageHook;
     hooks.setName = &SetGlslProgramNameHook;
+    hooks.resolveComputeResources = &ResolveGlslComputeResources;
+    hooks.bufferCounters = &GlslProgramBufferCounters;
     GetGlslProgramDeviceServices().createConstantBuffer = &CreateGlslConstantBuffer;
 }

@@ -309,12 +309,14 @@ TEST_F(GfxDeviceGLESTexturesTest, AMultisampledSourceIsResolvedBeforeTheGrab)
     EXPECT_EQ(fake->Count("glBlitFramebuffer"), 1);
     EXPECT_EQ(fake->Count("glCopyTexSubImage2D"), 0);
 
-    // A part of it: resolved into a temporary surface, then copied.
+    // A part of it: resolved into a temporary texture surface, whose
+    // rectangle the blit program draws.
     fake->ClearLog();
     device->GrabIntoRenderTexture(destination, nullptr, 2, 2, 4, 4);
     EXPECT_EQ(fake->Count("glBlitFramebuffer"), 1);
-    ASSERT_EQ(fake->CallsOf("glCopyTexSubImage2D").size(), 1u);
-    EXPECT_EQ(fake->CallsOf("glCopyTexSubImage2D")[0].args, (std::vector<double>{GL_TEXTURE_2D, 0, 0, 0, 2, 2, 4, 4}));
+    EXPECT_EQ(fake->Count("glCopyTexSubImage2D"), 0);
+    EXPECT_EQ(fake->Count("glDrawElements"), 1);
+    ASSERT_EQ(fake->CallsOf("glUniform4fv").size(), 1u);
     device->DestroyRenderSurface(source);
     device->DestroyRenderSurface(destination);
 }

@@ -116,7 +116,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 38);
+    EXPECT_EQ(built, 39);
     EXPECT_EQ(withFactory, 42);
 
     size_t internalCallCount = 0;
@@ -140,10 +140,10 @@ TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
     Object::DeleteInstance(manager);
     EXPECT_EQ(GetManagerFromSlot(kGraphicsSettingsSlot), nullptr);
 
-    Object* renderSettings = Object::CreateInstanceOfType(TypeOf<LevelGameManager>(), FindTypeByName("RenderSettings"));
-    ASSERT_NE(renderSettings, nullptr);
-    EXPECT_STREQ(renderSettings->GetType()->GetName(), "RenderSettings");
-    Object::DeleteInstance(renderSettings);
+    Object* lightmapSettings = Object::CreateInstanceOfType(TypeOf<LevelGameManager>(), FindTypeByName("LightmapSettings"));
+    ASSERT_NE(lightmapSettings, nullptr);
+    EXPECT_STREQ(lightmapSettings->GetType()->GetName(), "LightmapSettings");
+    Object::DeleteInstance(lightmapSettings);
 
     // A class whose owner has not landed has its record and no factory.
     EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("Camera")), nullptr);

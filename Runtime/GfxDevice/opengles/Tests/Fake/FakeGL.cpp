@@ -132,6 +132,15 @@ GLuint GL_APIENTRY FakeCreateShader(GLenum kind)
     return name;
 }
 
+void GL_APIENTRY FakeShaderSource(GLuint shader, GLsizei count, const GLchar* const* texts, const GLint* lengths)
+{
+    RecordAs<kFakeId_glShaderSource>(shader, count, texts, lengths);
+    std::string joined;
+    for (GLsizei i = 0; i < count; ++i)
+        joined += lengths != nullptr && lengths[i] >= 0 ? std::string(texts[i], static_cast<size_t>(lengths[i])) : std::string(texts[i]);
+    gFake->shaderSources.push_back(joined);
+}
+
 GLuint GL_APIENTRY FakeCreateProgram()
 {
     RecordAs<kFakeId_glCreateProgram>();
@@ -244,6 +253,8 @@ GLenum GL_APIENTRY FakeClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 ti
 void* GL_APIENTRY FakeMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
 {
     RecordAs<kFakeId_glMapBufferRange>(target, offset, length, access);
+    if (gFake->mapFails)
+        return nullptr;
     gFake->mapped.assign(static_cast<size_t>(length), 0xCD);
     return gFake->mapped.data();
 }
@@ -297,6 +308,7 @@ const std::unordered_map<std::string, Export>& Exports()
         table["glGetIntegerv"].proc = reinterpret_cast<void*>(&FakeGetIntegerv);
         table["glGetError"].proc = reinterpret_cast<void*>(&FakeGetError);
         table["glCreateShader"].proc = reinterpret_cast<void*>(&FakeCreateShader);
+        table["glShaderSource"].proc = reinterpret_cast<void*>(&FakeShaderSource);
         table["glCreateProgram"].proc = reinterpret_cast<void*>(&FakeCreateProgram);
         table["glGetShaderiv"].proc = reinterpret_cast<void*>(&FakeGetShaderiv);
         table["glGetShaderInfoLog"].proc = reinterpret_cast<void*>(&FakeGetShaderInfoLog);

@@ -88,6 +88,10 @@ public:
     uintptr_t signalledFence = 0;
     // The memory glMapBufferRange answers (sized to the mapped length).
     std::vector<uint8_t> mapped;
+    // glMapBufferRange answers null while set (a failed map).
+    bool mapFails = false;
+    // The texts given to glShaderSource, in order.
+    std::vector<std::string> shaderSources;
     // glGetTexParameteriv's answers by parameter (0 for others).
     std::map<GLenum, GLint> textureParameters;
     // glGetInternalformativ's answers by parameter (0 for others).

@@ -1,0 +1,31 @@
+#include "App/Posing/Components/FigureAnimation.h"
+
+namespace Posing
+{
+namespace
+{
+class NoFigureAnimation final : public FigureAnimation
+{
+public:
+    managed::Ref<VeltoEngine::Behaviour> FindAnimator(VeltoEngine::Component*, bool) override { return nullptr; }
+    managed::Ref<VeltoEngine::Behaviour> FindLegacyAnimation(VeltoEngine::Component*, bool) override { return nullptr; }
+    int32_t GetUpdateMode(VeltoEngine::Behaviour*) override { return kUpdateModeNormal; }
+    bool IsHuman(VeltoEngine::Behaviour*) override { return false; }
+    managed::Ref<VeltoEngine::Transform> GetBoneTransform(VeltoEngine::Behaviour*, int32_t) override { return nullptr; }
+    bool AnimatesPhysics(VeltoEngine::Behaviour*) override { return false; }
+};
+
+NoFigureAnimation s_NoFigureAnimation;
+FigureAnimation* s_InstalledFigureAnimation = nullptr;
+} // namespace
+
+FigureAnimation& GetFigureAnimation()
+{
+    return s_InstalledFigureAnimation != nullptr ? *s_InstalledFigureAnimation : s_NoFigureAnimation;
+}
+
+void InstallFigureAnimation(FigureAnimation* animation)
+{
+    s_InstalledFigureAnimation = animation;
+}
+} // namespace Posing

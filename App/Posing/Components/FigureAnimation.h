@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Host/ManagedRuntime/Ref.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Transform.h"
+
+// What the kit needs of a figure's animation components, the animator and
+// the legacy animation, which belong to the animation module. Both are
+// behaviours; the kit holds them as such and asks these questions about
+// them. Until the animation module installs its answers the default finds
+// no animation anywhere, so an IK component takes its figure as unanimated
+// and solves every frame.
+namespace Posing
+{
+class FigureAnimation
+{
+public:
+    virtual ~FigureAnimation() = default;
+
+    // The animator on the component's game object; with
+    // includeActiveChildren also the first one among its active descendants
+    // (the object's own first). Null when there is none.
+    virtual managed::Ref<VeltoEngine::Behaviour> FindAnimator(VeltoEngine::Component* where, bool includeActiveChildren) = 0;
+    // The same search for a legacy animation.
+    virtual managed::Ref<VeltoEngine::Behaviour> FindLegacyAnimation(VeltoEngine::Component* where, bool includeActiveChildren) = 0;
+
+    // The animator's update mode; 1 animates in the physics step.
+    virtual int32_t GetUpdateMode(VeltoEngine::Behaviour* animator) = 0;
+    // Whether the animator's avatar is a humanoid one.
+    virtual bool IsHuman(VeltoEngine::Behaviour* animator) = 0;
+    // The transform of a humanoid bone by its number (0 to 54); null when
+    // the avatar lacks it.
+    virtual managed::Ref<VeltoEngine::Transform> GetBoneTransform(VeltoEngine::Behaviour* animator, int32_t humanBone) = 0;
+
+    // The legacy animation's flag that it animates in the physics step.
+    virtual bool AnimatesPhysics(VeltoEngine::Behaviour* legacyAnimation) = 0;
+
+    static constexpr int32_t kUpdateModeNormal = 0;
+    static constexpr int32_t kUpdateModePhysics = 1;
+};
+
+// The installed answers, or the default that finds nothing.
+FigureAnimation& GetFigureAnimation();
+// Installs the animation module's answers (or a test's double); null puts
+// the default back. The caller keeps the object alive while installed.
+void InstallFigureAnimation(FigureAnimation* animation);
+} // namespace Posing
