@@ -1,5 +1,6 @@
 #include "App/Assemblies/AppAssemblies.h"
 
+#include "App/Frames/FramesKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
@@ -12,6 +13,7 @@ void RegisterAppClasses(managed::Image& image)
 {
     MovieKit::RegisterMovieKitClasses(image);
     Posing::RegisterPosingKitClasses(image);
+    Frames::RegisterFramesClasses(image);
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};

@@ -8,7 +8,8 @@
 // The app's managed assemblies, loaded after the engine's.
 namespace VeltoApp
 {
-// "VeltoApp.dll": the movie kit's classes, then the posing kit's.
+// "VeltoApp.dll": the movie kit's classes, the posing kit's, then the frame
+// editors'.
 std::span<const managed::AssemblyRegistration> GetAppAssemblies();
 
 // The engine's assemblies followed by the app's: the list the player

@@ -53,7 +53,8 @@ int32_t CompareObjects(Object* a, Object* b);
 // What EqualityComparer<T>.Default does for the collections: references
 // through the object's Equals and GetHashCode (null equals null only, and
 // hashes to 0); numbers by value, a NaN equal to a NaN and -0 to +0; structs
-// through their operator== and a GetHashCode member.
+// through their operator==, else their typed Equals member, and a GetHashCode
+// member.
 template <class T> struct DefaultEqualityComparer
 {
     static bool Equals(const T& a, const T& b)
@@ -68,8 +69,10 @@ template <class T> struct DefaultEqualityComparer
                 return true;
             return x != nullptr && y != nullptr && x->Equals(y);
         }
-        else
+        else if constexpr (requires { a == b; })
             return a == b;
+        else
+            return a.Equals(b);
     }
 
     static int32_t GetHashCode(const T& value)
@@ -100,7 +103,8 @@ private:
 // What Comparer<T>.Default does for sorting: numbers in their order (NaN
 // before every other value), strings in the culture order of
 // Strings::Compare, references as CompareObjects, other types through their
-// operator<.
+// operator<; a struct without one cannot be compared (System.ArgumentException,
+// as for references that are not comparable).
 template <class T> struct DefaultComparer
 {
     static int32_t Compare(const T& a, const T& b)
@@ -119,8 +123,10 @@ template <class T> struct DefaultComparer
             return Strings::Compare(a.Get(), b.Get());
         else if constexpr (requires { a.GetObject(); })
             return CompareObjects(a.GetObject(), b.GetObject());
-        else
+        else if constexpr (requires { a < b; })
             return a < b ? -1 : (b < a ? 1 : 0);
+        else
+            RaiseArgumentException("At least one object must implement IComparable.");
     }
 };
 

@@ -200,6 +200,35 @@ TEST_F(CollectionsTest, SortWithAComparisonIsStableAndSafe)
     EXPECT_EQ(CatchManaged([&] { list->Sort(nullptr); }).rfind("System.ArgumentNullException", 0), 0u);
 }
 
+// A value type with a typed Equals and no operators, as the engine's vectors.
+struct EquatablePoint
+{
+    MANAGED_STRUCT(EquatablePoint)
+
+    int32_t x, y;
+    bool Equals(EquatablePoint other) const { return x == other.x && y == other.y; }
+    int32_t GetHashCode() const { return x * 31 + y; }
+};
+
+void EquatablePoint::Describe(managed::ClassBuilder<EquatablePoint>& d)
+{
+    d.Name("ClassLibraryTests", "EquatablePoint", "ClassLibraryTests.dll");
+    d.Field("x", &EquatablePoint::x, managed::kFieldPublic);
+    d.Field("y", &EquatablePoint::y, managed::kFieldPublic);
+}
+MANAGED_CLASS_DEFINE(EquatablePoint)
+
+TEST_F(CollectionsTest, StructsWithoutOperatorsSearchThroughEqualsAndCannotSort)
+{
+    Ref<List<EquatablePoint>> list = New<List<EquatablePoint>>();
+    list->Add({1, 2});
+    list->Add({3, 4});
+    EXPECT_EQ(list->IndexOf({3, 4}), 1);
+    EXPECT_FALSE(list->Contains({4, 3}));
+    EXPECT_EQ(CatchManaged([&] { list->Sort(); }), "System.InvalidOperationException: Failed to compare two elements in the array.");
+    EXPECT_EQ(list->IndexOf({1, 2}), 0);
+}
+
 using StringToInt = Dictionary<Ref<String>, int32_t>;
 
 std::string Pairs(const StringToInt& dictionary)

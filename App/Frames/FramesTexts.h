@@ -1,0 +1,33 @@
+#pragma once
+
+// Every text the frame records and helpers write to the log or to the
+// preference store of their own, in one place.
+namespace Frames::FramesTexts
+{
+// PrefsStore's errors. Each is a fixed text followed by the key, or the key
+// followed by a fixed text.
+inline constexpr const char* kCorruptEntry = "PrefsStore: the stored array is damaged and reads as empty: ";
+inline constexpr const char* kNotAFlagArray = " does not hold a flag array in the preference store.";
+inline constexpr const char* kNotATextArray = " does not hold a text array in the preference store.";
+inline constexpr const char* kAbsentText = "PrefsStore: a text of the array is null, nothing stored under ";
+inline constexpr const char* kTextTooLong = "PrefsStore: a text of the array is longer than 255 characters, nothing stored under ";
+
+// The wrong-type error (key, kWrongType, type name, kTypeClosing) and the
+// type report (key, kStoredType, type name, kTypeClosing).
+inline constexpr const char* kWrongType = " does not hold an array of type ";
+inline constexpr const char* kStoredType = " holds an array of type ";
+inline constexpr const char* kTypeClosing = " in the preference store.";
+
+// The names printed for the type codes 0 to 7; another code prints as
+// kUnknownTypePrefix followed by its number.
+inline constexpr const char* kArrayTypeNames[] = {"Float", "Int32", "Bool", "String", "Vector2", "Vector3", "Quaternion", "Color"};
+inline constexpr const char* kUnknownTypePrefix = "code ";
+
+// The two entries of a 64-bit integer: the key followed by these.
+inline constexpr const char* kLowHalfSuffix = "_low32";
+inline constexpr const char* kHighHalfSuffix = "_high32";
+
+// Ends the Base64 header of a text array; outside the Base64 alphabet and
+// not its padding.
+inline constexpr char16_t kTextArraySeparator = u'|';
+} // namespace Frames::FramesTexts
