@@ -13,6 +13,7 @@
 #include "App/Posing/Limits/SplineRotationLimit.h"
 #include "App/Posing/PosingKit.h"
 #include "App/Posing/Solvers/BoneChainSolver.h"
+#include "App/Posing/Solvers/CcdSolver.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
@@ -46,6 +47,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<ThreeBoneSolverBone>();
     image.Register<ThreeBoneSolver>();
     image.Register<BoneChainSolver>();
+    image.Register<CcdSolver>();
     image.Register<IkComponentRoot>();
     image.Register<IkSolverComponent>();
     image.Register<TrigonometricIkComponent>();
