@@ -6,6 +6,7 @@
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "Runtime/Misc/ScriptingApiServices.h"
 
 void TouchScreenKeyboardCreate(TouchScreenKeyboardRecord& record, const core::string& text, int32_t keyboardType, bool autocorrection,
                                bool multiline, bool secure, bool alert, const core::string& placeholder, int32_t characterLimit)
@@ -127,4 +128,50 @@ int32_t GetDeferSystemGesturesMode()
 const char* const* GetSystemFontFallbackList()
 {
     return FallbackFontNames();
+}
+
+ShellMoviePlayer& GetShellMoviePlayer()
+{
+    static ShellMoviePlayer player;
+    return player;
+}
+
+std::string ResolveFullScreenMovieLocation(const char* path, bool* isURL)
+{
+    const std::string given = path != nullptr ? path : "";
+    const bool url = given.find("://") != std::string::npos;
+    if (isURL != nullptr)
+        *isURL = url;
+    if (url)
+        return given;
+    const std::string bundle = ShellBundlePath();
+    if (!given.empty() && given[0] == '/')
+        return bundle + given;
+    return bundle + "/Data/Raw/" + given;
+}
+
+namespace
+{
+bool ShellMovieIsPlaying()
+{
+    return GetShellMoviePlayer().isPlaying != nullptr && GetShellMoviePlayer().isPlaying();
+}
+
+void PlayShellMovie(const char* path, const float* backgroundRGBA, int32_t controlMode, int32_t scalingMode)
+{
+    if (GetShellMoviePlayer().play == nullptr)
+        return;
+    bool isURL = false;
+    const std::string location = ResolveFullScreenMovieLocation(path, &isURL);
+    GetShellMoviePlayer().play(location.c_str(), isURL, backgroundRGBA, controlMode, scalingMode);
+}
+} // namespace
+
+void InstallFullScreenMovieServices()
+{
+    FullScreenMovieServices services;
+    services.isPlaying = &ShellMovieIsPlaying;
+    services.dropKeyboardFocus = &TouchScreenKeyboardHide;
+    services.play = &PlayShellMovie;
+    SetFullScreenMovieServices(&services);
 }

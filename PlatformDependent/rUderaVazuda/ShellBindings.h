@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Utilities/CoreString.h"
 
@@ -66,3 +67,23 @@ int32_t GetDeferSystemGesturesMode();
 // The four system font names the user's language prefers, for the font code
 // (FallbackFontNames, DeviceInformation.h).
 const char* const* GetSystemFontFallbackList();
+
+// The shell's full-screen movie player; the shell installs it (null slots:
+// no movie is playing, and none plays).
+struct ShellMoviePlayer
+{
+    bool (*isPlaying)() = nullptr;
+    // Plays the movie at the location (a URL when isURL, else a file path)
+    // over the background colour (RGBA, 0 to 1).
+    void (*play)(const char* location, bool isURL, const float* backgroundRGBA, int32_t controlMode, int32_t scalingMode) = nullptr;
+};
+ShellMoviePlayer& GetShellMoviePlayer();
+// The shell's movie locations: a path containing "://" is a URL as given; one
+// starting with "/" is appended unchanged to the bundle folder; any other is
+// "Data/Raw/<path>" inside the bundle folder.
+std::string ResolveFullScreenMovieLocation(const char* path, bool* isURL);
+// The engine's full-screen movie services (the Handheld binding's steps:
+// empty path and running movie checks, the keyboard losing focus first, the
+// colour bytes as floats) filled with the shell's player, the path resolved
+// as above. Installed when the runtime starts.
+void InstallFullScreenMovieServices();

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "Host/iOS/Bundle.h"
 #include "Host/iOS/Pasteboard.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/String.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/ShellBindings.h"
+#include "Runtime/Export/SystemInfo.bindings.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Misc/ScriptingApiServices.h"
 
 namespace
 {
@@ -59,6 +65,10 @@ protected:
     {
         GetShellKeyboard() = m_SavedKeyboard;
         RunDeferredShellRequests();
+        GetShellMoviePlayer() = ShellMoviePlayer();
+        SetFullScreenMovieServices(nullptr);
+        ios::Bundle::SetMainPath("");
+        ResetDeviceInformationForTests();
         ios::Pasteboard::General().Reset();
     }
     ShellKeyboard m_SavedKeyboard;
@@ -146,5 +156,69 @@ TEST_F(ShellBindingsTest, TheShellReadsTheCopiedPlayerSettingsAndTheLanguagesFon
     EXPECT_EQ(GetSystemFontFallbackList(), FallbackFontNames());
     ASSERT_NE(GetSystemFontFallbackList(), nullptr);
     EXPECT_NE(GetSystemFontFallbackList()[0], nullptr);
+}
+
+struct PlayedShellMovie
+{
+    std::string location;
+    bool isURL;
+    float color[4];
+    int32_t control;
+    int32_t scaling;
+};
+std::vector<PlayedShellMovie> g_PlayedShellMovies;
+
+void RecordShellMovie(const char* location, bool isURL, const float* rgba, int32_t control, int32_t scaling)
+{
+    g_ShellKeyboardCalls.calls.push_back("movie");
+    g_PlayedShellMovies.push_back({location, isURL, {rgba[0], rgba[1], rgba[2], rgba[3]}, control, scaling});
+}
+
+TEST_F(ShellBindingsTest, MoviesLoseTheKeyboardFocusFirstAndFollowTheShellsPathRules)
+{
+    managed::InitializeRuntime();
+    ios::Bundle::SetMainPath("/apps/Pose.app");
+    ResetDeviceInformationForTests();
+    InstallFullScreenMovieServices();
+    GetShellKeyboard().hide = &RecordKeyboardHide;
+    GetShellMoviePlayer().play = &RecordShellMovie;
+    g_PlayedShellMovies.clear();
+    const auto play = [](const char* path, ColorRGBA32 bytes)
+    {
+        const ColorRGBAf color = bytes.ToColorRGBAf();
+        return Handheld_PlayFullScreenMovie_Bindings_Injected(managed::String::Create(path).Get(), &color, 2, 3);
+    };
+
+    EXPECT_TRUE(play("", ColorRGBA32(0, 0, 0, 255)));
+    EXPECT_TRUE(g_ShellKeyboardCalls.calls.empty()) << "an empty path plays nothing";
+
+    const struct
+    {
+        const char* path;
+        const char* location;
+        bool isURL;
+    } cases[] = {
+        {"https://host/a.mp4", "https://host/a.mp4", true},
+        {"/m/a.mp4", "/apps/Pose.app/m/a.mp4", false},
+        {"a.mp4", "/apps/Pose.app/Data/Raw/a.mp4", false},
+    };
+    for (const auto& entry : cases)
+    {
+        g_ShellKeyboardCalls.calls.clear();
+        g_PlayedShellMovies.clear();
+        EXPECT_TRUE(play(entry.path, ColorRGBA32(255, 51, 0, 128)));
+        EXPECT_EQ(g_ShellKeyboardCalls.calls, (std::vector<std::string>{"hide", "movie"})) << entry.path;
+        ASSERT_EQ(g_PlayedShellMovies.size(), 1u);
+        const PlayedShellMovie& played = g_PlayedShellMovies[0];
+        EXPECT_EQ(played.location, entry.location);
+        EXPECT_EQ(played.isURL, entry.isURL) << entry.path;
+        EXPECT_FLOAT_EQ(played.color[0], 1.0f);
+        EXPECT_FLOAT_EQ(played.color[1], 0.2f);
+        EXPECT_FLOAT_EQ(played.color[2], 0.0f);
+        EXPECT_FLOAT_EQ(played.color[3], 128.0f / 255.0f);
+        EXPECT_EQ(played.control, 2);
+        EXPECT_EQ(played.scaling, 3);
+    }
+
 }
 } // namespace
