@@ -14,6 +14,7 @@
 #include "PlatformDependent/rUderaVazuda/ShellBindings.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Export/Application.bindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
 #include "Runtime/File/FileSystem.h"
@@ -241,6 +242,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallPlayerRenderBufferServices();
     InstallPlayerShaderServices();
     InstallGrabPasses();
+    InstallRendererScenePlayerServices();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;
