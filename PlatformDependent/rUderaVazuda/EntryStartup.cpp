@@ -3,16 +3,17 @@
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/SystemLog.h"
+#include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
-#include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
-#include "PlatformDependent/rUderaVazuda/TouchInput.h"
-#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
+#include "PlatformDependent/rUderaVazuda/ShellBindings.h"
+#include "PlatformDependent/rUderaVazuda/TouchInput.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Export/Application.bindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
@@ -211,6 +212,7 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     SetNetworkReachabilityFlagsQuery(&PlatformReachabilityFlags);
     SetApplicationOpenURLFunction(&OpenURL);
     InstallPlatformUserAuthorization();
+    InstallFullScreenMovieServices();
 }
 
 void VeltoStartWithoutGraphics(const char* bundlePath)

@@ -1,6 +1,7 @@
 #include "Runtime/Export/Debug.bindings.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,6 +96,9 @@ void UnhandledExceptionHandler_iOSNativeUnhandledExceptionHandler(ScriptingStrin
     s_UnhandledExceptionTexts.message = CopyUnhandledExceptionText(managedExceptionMessage);
     s_UnhandledExceptionTexts.stackTrace = CopyUnhandledExceptionText(managedExceptionStack);
     s_UnhandledExceptionRecorded.store(true, std::memory_order_release);
+    // A trap, so that a crash reporter records this run's failure as a native
+    // crash at this point; abort only if something handled the trap and returned.
+    std::raise(SIGTRAP);
     std::abort();
 }
 

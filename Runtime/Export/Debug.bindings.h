@@ -30,7 +30,8 @@ void Debug_DrawLine_Injected(const Vector3f* start, const Vector3f* end, const C
 // The text as it is on the console (the text is never a format), no line feed
 // added.
 void VeltoLogWriter_WriteStringToVeltoLogImpl(ScriptingStringPtr message);
-// On the main thread: keeps the three texts and stops the process at once.
+// On the main thread: keeps the three texts and stops the process at once
+// with a trap (SIGTRAP).
 // Elsewhere: returns without effect.
 void UnhandledExceptionHandler_iOSNativeUnhandledExceptionHandler(ScriptingStringPtr managedExceptionType,
                                                                   ScriptingStringPtr managedExceptionMessage,

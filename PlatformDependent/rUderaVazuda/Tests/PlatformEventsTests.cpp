@@ -8,9 +8,16 @@
 #include "Host/iOS/RunLoop.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Export/UserAuthorization.h"
+#include "Runtime/Input/Tests/InputTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -102,5 +109,51 @@ TEST_F(PlatformEventsTest, StatusesCombineTheDevicesAnswers)
         ios::CaptureDevice::SetAuthorizationStatusForTesting(ios::kMediaTypeAudio, c.microphone);
         EXPECT_EQ(GetUserAuthorizationStatus(c.mode), c.expected) << c.camera << " " << c.microphone << " " << c.mode;
     }
+}
+
+// The pump's steps as this test sees them: the answered request's completion
+// and each "OnApplicationPause" a scene object receives.
+std::vector<std::string> g_PumpSteps;
+
+void RecordPumpedPause(void*, Object&, int32_t, MessageData& data)
+{
+    g_PumpSteps.push_back(data.boolValue ? "pause" : "resume");
+}
+
+void RecordPumpedAuthorisation(void*)
+{
+    // The display step comes first: its flag is already down here.
+    g_PumpSteps.push_back(GetEntryLayerState().displayListChanged ? "authorisation before displays" : "authorisation");
+}
+
+TEST_F(PlatformEventsTest, OnePassRunsDisplaysAuthorisationPauseAndResumeInThatOrderEachOnce)
+{
+    inputtests::EnsureInputClassesForTests();
+    GetMessageHandler().RegisterMessageCallback(TypeOf<Transform>(), kOnApplicationPause, &RecordPumpedPause);
+    GetMessageHandler().BuildSupportTable();
+    GameObject* listener = CreateGameObject("Listener", "Transform", nullptr);
+    ASSERT_NE(listener, nullptr);
+    g_PumpSteps.clear();
+
+    AsyncOperation* microphone = CreateUserAuthorizationOperation(kUserAuthorizationMicrophone);
+    ASSERT_NE(microphone, nullptr);
+    microphone->SetCompletionCallback(&IgnoreCountPlatformEventCompletion, nullptr, nullptr, &RecordPumpedAuthorisation);
+    ios::RunLoop::Main().RunOnce(ios::kDefaultRunLoopMode, 0.0);
+    // No managed display class is loaded here: the display step calls nothing
+    // and only lowers its flag.
+    GetEntryLayerState().displayListChanged = true;
+    QueuePauseMessage();
+    QueueResumeMessage();
+
+    ProcessPendingPlatformEvents();
+    EXPECT_EQ(g_PumpSteps, (std::vector<std::string>{"authorisation", "pause", "resume"}));
+    EXPECT_FALSE(GetEntryLayerState().displayListChanged);
+    EXPECT_FALSE(IsPauseMessageQueued());
+    EXPECT_FALSE(IsResumeMessageQueued());
+    ProcessPendingPlatformEvents();
+    EXPECT_EQ(g_PumpSteps.size(), 3u) << "each once";
+
+    microphone->Release();
+    DestroyObjectImmediate(listener);
 }
 }

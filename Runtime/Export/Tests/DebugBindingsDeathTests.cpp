@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "Host/ManagedRuntime/Runtime.h"
@@ -13,8 +15,8 @@ void ReportUnhandledExceptionOnTheMainThread()
     UnhandledExceptionHandler_iOSNativeUnhandledExceptionHandler(type.Get(), nullptr, nullptr);
 }
 
-TEST(DebugBindingsDeathTest, UnhandledExceptionOnTheMainThreadStopsTheProcess)
+TEST(DebugBindingsDeathTest, UnhandledExceptionOnTheMainThreadStopsTheProcessWithATrap)
 {
-    EXPECT_DEATH(ReportUnhandledExceptionOnTheMainThread(), "");
+    EXPECT_EXIT(ReportUnhandledExceptionOnTheMainThread(), ::testing::KilledBySignal(SIGTRAP), "");
 }
 } // namespace
