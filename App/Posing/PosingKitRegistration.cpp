@@ -12,6 +12,8 @@
 #include "App/Posing/Limits/RotationLimitBase.h"
 #include "App/Posing/Limits/SplineRotationLimit.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Posing/Solvers/BoneChainSolver.h"
+#include "App/Posing/Solvers/CcdSolver.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
@@ -44,6 +46,8 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<IkSolverBase>();
     image.Register<ThreeBoneSolverBone>();
     image.Register<ThreeBoneSolver>();
+    image.Register<BoneChainSolver>();
+    image.Register<CcdSolver>();
     image.Register<IkComponentRoot>();
     image.Register<IkSolverComponent>();
     image.Register<TrigonometricIkComponent>();

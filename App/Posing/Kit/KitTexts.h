@@ -44,6 +44,19 @@ inline constexpr const char* kThreeBoneDuplicateBefore = "Three-bone solver: the
 inline constexpr const char* kThreeBoneDuplicateAfter = "\" is used more than once.";
 inline constexpr const char* kThreeBoneZeroBendNormal = "Three-bone solver: the bend normal is zero, so the bend plane is undefined.";
 
+// The bone-chain solvers' checks. The minimum count, a bone used twice and
+// two bones at one place are written in parts: before, the number or name,
+// after.
+inline constexpr const char* kChainNoBones = "Bone-chain solver: the chain has no bones.";
+inline constexpr const char* kChainTooFewBefore = "Bone-chain solver: the chain needs at least ";
+inline constexpr const char* kChainTooFewAfter = " bones.";
+inline constexpr const char* kChainMissingBone = "Bone-chain solver: a bone of the chain is missing.";
+inline constexpr const char* kChainNotParentChain =
+    "Bone-chain solver: the bones do not form a parent chain: each bone must be below the one before it.";
+inline constexpr const char* kChainDuplicateAfter = " is used more than once in the bone chain.";
+inline constexpr const char* kChainSamePlaceBefore = "Bone-chain solver: bone ";
+inline constexpr const char* kChainSamePlaceAfter = " and the bone after it are at the same position.";
+
 // The biped bone set's reports. Messages with parts are written in the
 // order shown: a repeated bone is its name then kBipedBoneRepeated; a limb
 // that is not a chain is kBipedLimbNotAChain then the three names with the

@@ -18,7 +18,7 @@ using Posing::TrigonometricIkComponent;
 using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 
-bool SameBits(Quaternion a, Quaternion b)
+bool SameRotationBits(Quaternion a, Quaternion b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
@@ -104,7 +104,7 @@ TEST_F(TrigonometricIkTest, FixTransformsWaitsForTheSetUpThenRestoresTheDefaultP
     TransformShell(*m_Elbow)->set_localRotation(Quaternion::Euler(0.0f, 0.0f, 40.0f));
     const Quaternion before = TransformShell(*m_Elbow)->get_localRotation();
     m_Component->FixTransforms();
-    EXPECT_TRUE(SameBits(TransformShell(*m_Elbow)->get_localRotation(), before)) << "nothing stored to restore yet";
+    EXPECT_TRUE(SameRotationBits(TransformShell(*m_Elbow)->get_localRotation(), before)) << "nothing stored to restore yet";
 
     m_Component->InitializeSolver();
     ASSERT_TRUE(m_Solver->get_IsInitialized());
