@@ -219,6 +219,10 @@ using CreateInstanceFunction = Ref<Object> (*)();
 // typed access views it through).
 using ConstructArrayFunction = ArrayBase* (*)(void* memory, const Class* arrayClass, int32_t length, uint32_t elementSize);
 using BoxFunction = Ref<Object> (*)(const void* value);
+// Makes a delegate of the class that calls `method` on `target` (null for a
+// static method) through the method's thunk. The caller has checked that the
+// method fits the delegate's Invoke.
+using DelegateBinder = Ref<Object> (*)(Object* target, const Method* method);
 
 // The metadata of one managed class, value type, interface, enum or array
 // class. Built once from the class's Describe function (ClassBuilder,
@@ -248,6 +252,15 @@ public:
     bool IsGenericDefinition() const { return m_GenericArity != 0; }
     bool IsInflated() const { return m_GenericDefinition != nullptr; }
     bool HasFinalizer() const { return m_HasFinalizer; }
+    // The primitive value types: boolean, char, the integers, the two floating
+    // point types, IntPtr and UIntPtr.
+    bool IsPrimitive() const
+    {
+        return (m_Kind >= kElementBoolean && m_Kind <= kElementR8) || m_Kind == kElementI || m_Kind == kElementU;
+    }
+    // Set for delegate classes that can be bound over a described method;
+    // null for every other class.
+    DelegateBinder GetDelegateBinder() const { return m_DelegateBinder; }
 
     // Instance size in bytes (a value type's: as boxed, header included).
     uint32_t GetInstanceSize() const { return m_InstanceSize; }
@@ -347,6 +360,7 @@ private:
     int m_GenericArity = 0;
     CreateInstanceFunction m_Create = nullptr;
     BoxFunction m_Box = nullptr;
+    DelegateBinder m_DelegateBinder = nullptr;
     ConstructArrayFunction m_ConstructArray = nullptr;
     dynamic_array<const Class*> m_GenericArguments;
     dynamic_array<Field*> m_Fields;

@@ -82,6 +82,7 @@ protected:
     void SetBox(BoxFunction box) { m_Class.m_Box = box; }
     void SetHasFinalizer(bool hasFinalizer) { m_Class.m_HasFinalizer = hasFinalizer; }
     void SetConstructArray(ConstructArrayFunction construct) { m_Class.m_ConstructArray = construct; }
+    void SetDelegateBinder(DelegateBinder binder) { m_Class.m_DelegateBinder = binder; }
     // A copy of the text that lives as long as the class (for made-up names).
     static const char* InternName(const char* text);
     // An accessor's parameter names: the index names, then "value" for a setter.
@@ -416,6 +417,12 @@ public:
         return *this;
     }
     template <class A> ClassBuilder& Attribute(const char* text = nullptr) { return Attribute(ClassOf<A>::Get(), text); }
+    // How a delegate class binds a described method (DelegateOf sets it).
+    ClassBuilder& BindsDelegates(DelegateBinder binder)
+    {
+        SetDelegateBinder(binder);
+        return *this;
+    }
     template <class I> ClassBuilder& Implements()
     {
         static_assert(std::is_base_of_v<I, T>, "the class must derive from the interface");

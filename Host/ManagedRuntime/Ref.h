@@ -14,6 +14,7 @@ namespace managed
 {
 
 class Class;
+class Interlocked;
 
 // Raises System.NullReferenceException (defined with the exception classes).
 [[noreturn]] void RaiseNullReferenceException();
@@ -173,6 +174,9 @@ public:
     }
 
 private:
+    // Compare-and-swap on a Ref field reaches the slot itself.
+    friend class Interlocked;
+
     static constexpr bool IsInterface() { return !std::is_base_of_v<Object, T>; }
 
     static Object* AfterSafePoint(Object* object) noexcept

@@ -1,7 +1,9 @@
 #include "Host/ManagedRuntime/Type.h"
 
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Reflection.h"
 #include "Host/ManagedRuntime/RuntimeInternal.h"
 
 namespace managed
@@ -15,6 +17,7 @@ void Type::Describe(ClassBuilder<Type>& d)
     d.Property<&Type::GetNamespace>("Namespace");
     d.Property<&Type::GetFullName>("FullName");
     d.Method<&Type::ToString>("ToString", kMethodPublic | kMethodVirtual);
+    d.Method<&Type::GetType>("GetType", kMethodPublic | kMethodStatic).Params({"typeName"});
 }
 MANAGED_CLASS_DEFINE(Type)
 
@@ -35,6 +38,13 @@ Ref<Type> Type::Of(const Class* klass)
         return made;
     }
     return Ref<Type>::FromObject(expected);
+}
+
+Ref<Type> Type::GetType(String* typeName)
+{
+    if (!typeName)
+        RaiseArgumentNullException("typeName");
+    return Of(FindClassByTypeName(String::ToUTF8(typeName).c_str()));
 }
 
 Ref<String> Type::GetName() const

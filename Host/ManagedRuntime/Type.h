@@ -16,6 +16,10 @@ class Type final : public Object
 public:
     // The type object of a class; null for null.
     static Ref<Type> Of(const Class* klass);
+    // Type.GetType(typeName, false): the class the name gives
+    // (FindClassByTypeName, Reflection.h), or null; a null name raises
+    // System.ArgumentNullException.
+    static Ref<Type> GetType(String* typeName);
 
     // Made only by Of.
     explicit Type(const Class* klass) : m_Class(klass) {}

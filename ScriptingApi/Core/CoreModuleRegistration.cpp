@@ -8,6 +8,7 @@
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/Core/ReflectionHelpers.h"
 #include "ScriptingApi/Core/Rendering.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
@@ -143,6 +144,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<IMECompositionMode>();
     image.Register<Touch>();
     image.Register<Input>();
+    image.Register<ReflectionHelpers>();
 }
 } // namespace
 

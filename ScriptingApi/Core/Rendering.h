@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/Interface.h"
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/Ref.h"

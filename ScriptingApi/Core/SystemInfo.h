@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/ValueTypes.h"

@@ -1,6 +1,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Reflection.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace managed
@@ -12,6 +13,7 @@ void Delegate::Describe(ClassBuilder<Delegate>& d)
     d.NativeField("m_Invoker", &Delegate::m_Invoker, kFieldPrivate);
     d.NativeField("m_Function0", &Delegate::m_Function0, kFieldPrivate);
     d.NativeField("m_Function1", &Delegate::m_Function1, kFieldPrivate);
+    d.NativeField("m_Method", &Delegate::m_Method, kFieldPrivate);
     d.Property<&Delegate::GetTarget>("Target");
     d.Method<&Delegate::GetInvocationList>("GetInvocationList", kMethodPublic | kMethodVirtual);
     d.Method<&Delegate::Combine>("Combine", kMethodPublic | kMethodStatic).Params({"a", "b"});
@@ -86,7 +88,21 @@ Ref<Array<Ref<Delegate>>> Delegate::GetInvocationList()
 bool Delegate::EntriesEqual(const Delegate& a, const Delegate& b)
 {
     return a.GetClass() == b.GetClass() && a.m_Target.GetObject() == b.m_Target.GetObject() && a.m_Invoker == b.m_Invoker &&
-           a.m_Function0 == b.m_Function0 && a.m_Function1 == b.m_Function1;
+           a.m_Function0 == b.m_Function0 && a.m_Function1 == b.m_Function1 && a.m_Method == b.m_Method;
+}
+
+DelegateMethod Delegate::GetMethod() const
+{
+    DelegateMethod value;
+    if (m_Method)
+        value.method = m_Method;
+    else
+    {
+        value.invoker = m_Invoker;
+        value.function0 = m_Function0;
+        value.function1 = m_Function1;
+    }
+    return value;
 }
 
 Ref<Delegate> Delegate::MakeDelegate(const Class* klass, Delegate* const* entries, int32_t count)
@@ -107,6 +123,7 @@ Ref<Delegate> Delegate::MakeDelegate(const Class* klass, Delegate* const* entrie
     combined->m_Invoker = last.m_Invoker;
     combined->m_Function0 = last.m_Function0;
     combined->m_Function1 = last.m_Function1;
+    combined->m_Method = last.m_Method;
     return combined;
 }
 
@@ -185,12 +202,83 @@ int32_t Delegate::GetHashCode()
 {
     // The fields mirror the last entry, so equal delegates hash alike.
     const uint64_t bits = MixBits(reinterpret_cast<uintptr_t>(m_Invoker) ^ MixBits(m_Function0 ^ (m_Function1 << 1)) ^
-                                  reinterpret_cast<uintptr_t>(m_Target.GetObject()));
+                                  reinterpret_cast<uintptr_t>(m_Target.GetObject()) ^ (reinterpret_cast<uintptr_t>(m_Method) << 3));
     return static_cast<int32_t>(bits & 0x7FFFFFFF);
+}
+
+namespace
+{
+// A delegate parameter fits a method parameter it can be passed to: value
+// types only to the same class, references to a base, an interface or
+// System.Object. A by-reference parameter fits only its own kind and class.
+bool DelegateParameterFits(const TypeRef& delegateParameter, const TypeRef& methodParameter)
+{
+    if (delegateParameter.byRef || methodParameter.byRef)
+        return delegateParameter.byRef == methodParameter.byRef && delegateParameter.klass == methodParameter.klass;
+    const Class* from = delegateParameter.klass;
+    const Class* to = methodParameter.klass;
+    if (from == to)
+        return true;
+    if (!from || !to || from->IsValueType() || to->IsValueType())
+        return false;
+    return IsAssignableTo(from, to);
+}
+
+DelegateBinder CheckDelegateBinding(const Class* delegateClass, const Method* method)
+{
+    if (!delegateClass)
+        RaiseArgumentNullException("type");
+    if (!method)
+        RaiseArgumentNullException("method");
+    const Method* invoke = delegateClass->FindMethod("Invoke");
+    if (!delegateClass->GetDelegateBinder() || !invoke)
+        RaiseArgumentException(Format("Type '%s' is not a delegate type that binds methods.", delegateClass->GetFullName().c_str()).c_str(),
+                               "type");
+    bool fits = invoke->GetParameterCount() == method->GetParameterCount() &&
+                invoke->GetReturnType().klass == method->GetReturnType().klass;
+    for (int i = 0; fits && i < invoke->GetParameterCount(); ++i)
+        fits = DelegateParameterFits(invoke->GetParameterType(i), method->GetParameterType(i));
+    if (!fits)
+        RaiseArgumentException(Format("Cannot bind to the target method '%s.%s' because its signature differs from that of the delegate type '%s'.",
+                                      method->GetClass()->GetFullName().c_str(), method->GetName(), delegateClass->GetFullName().c_str())
+                                   .c_str());
+    return delegateClass->GetDelegateBinder();
+}
+} // namespace
+
+Ref<Delegate> CreateDelegate(const Class* delegateClass, Object* target, const Method* method)
+{
+    const DelegateBinder binder = CheckDelegateBinding(delegateClass, method);
+    if (!method->IsInstance())
+        RaiseArgumentException(Format("The method '%s' is static; a delegate over a target needs an instance method.", method->GetName()).c_str(),
+                               "method");
+    if (!target)
+        RaiseArgumentException("A delegate of an instance method needs a target.", "target");
+    if (!target->GetClass()->IsSubclassOf(method->GetClass()))
+        RaiseArgumentException(Format("The target of type '%s' has no method '%s.%s'.", target->GetClass()->GetFullName().c_str(),
+                                      method->GetClass()->GetFullName().c_str(), method->GetName())
+                                   .c_str(),
+                               "target");
+    Ref<Object> bound = binder(target, method);
+    return Ref<Delegate>::FromObject(bound.Get());
+}
+
+Ref<Delegate> CreateStaticDelegate(const Class* delegateClass, const Method* method)
+{
+    const DelegateBinder binder = CheckDelegateBinding(delegateClass, method);
+    if (method->IsInstance())
+        RaiseArgumentException(Format("The method '%s' is an instance method; it needs a target.", method->GetName()).c_str(), "method");
+    Ref<Object> bound = binder(nullptr, method);
+    return Ref<Delegate>::FromObject(bound.Get());
 }
 
 namespace delegate_detail
 {
+Ref<Object> CallThunk(const Method* method, Object* target, void** arguments)
+{
+    return method->GetThunk()(target, arguments);
+}
+
 static const Class* DefineArityClass(const char* name, int arity)
 {
     return DefineGenericClass("System", Format("%s`%d", name, arity).c_str(), kCorlibFileName, arity);

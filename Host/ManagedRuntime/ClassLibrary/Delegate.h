@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -13,6 +14,25 @@
 
 namespace managed
 {
+class Method;
+
+// What a delegate entry calls, as a value: the described method it was bound
+// over, or the C++ function (invoker and function bytes). Two entries calling
+// the same function give equal values; a method-bound entry and a C++ entry
+// of the same member function do not.
+struct DelegateMethod
+{
+    const Method* method = nullptr;
+    const void* invoker = nullptr;
+    uintptr_t function0 = 0;
+    uintptr_t function1 = 0;
+
+    // The described method, or null for a C++ function.
+    const Method* GetMethod() const { return method; }
+    bool IsNull() const { return method == nullptr && invoker == nullptr; }
+    bool operator==(const DelegateMethod& other) const = default;
+};
+
 // System.Delegate: one bound callable, a target object (null for a static
 // function) and the function itself. The function is kept as up to 16 bytes
 // (a member-function pointer, a function pointer or a trivially copyable
@@ -25,6 +45,8 @@ class Delegate : public Object
 public:
     // The target of the last entry of the invocation list.
     Ref<Object> GetTarget() const { return m_Target; }
+    // What the last entry of the invocation list calls.
+    DelegateMethod GetMethod() const;
     // A new array of the single-entry delegates, in call order.
     Ref<Array<Ref<Delegate>>> GetInvocationList();
     int32_t GetInvocationCount() const;
@@ -58,7 +80,24 @@ protected:
     void* m_Invoker = nullptr;
     uintptr_t m_Function0 = 0;
     uintptr_t m_Function1 = 0;
+    // The described method a bound entry calls through its thunk; null for
+    // C++ functions.
+    const Method* m_Method = nullptr;
 };
+
+// System.Delegate.CreateDelegate(type, target, method): a delegate of
+// `delegateClass` calling the instance method on `target`, through the
+// method's thunk (so a virtual method reaches the target's override).
+// System.ArgumentNullException for a null class or method;
+// System.ArgumentException when the class binds no methods, the method is
+// static, the target is null or no instance of the method's class, or the
+// method's parameters and result do not fit the delegate's Invoke (each
+// delegate parameter assignable to the method's, value types identical; the
+// same result).
+Ref<Delegate> CreateDelegate(const Class* delegateClass, Object* target, const Method* method);
+// System.Delegate.CreateDelegate(type, method) for a static method; the same
+// checks, with an instance method refused.
+Ref<Delegate> CreateStaticDelegate(const Class* delegateClass, const Method* method);
 
 // System.MulticastDelegate, the base of every delegate class. A combined
 // delegate keeps its entries in an invocation list and copies the last one's
@@ -73,6 +112,42 @@ protected:
 
     Ref<Array<Ref<Delegate>>> m_InvocationList;
 };
+
+namespace delegate_detail
+{
+template <class T> struct IsRefType : std::false_type
+{
+};
+template <class T> struct IsRefType<Ref<T>> : std::true_type
+{
+};
+
+// One argument as a method thunk takes it: the object for a reference, the
+// value's address otherwise.
+template <class P> void* ArgumentPointer(const P& argument)
+{
+    if constexpr (IsRefType<P>::value)
+        return argument.GetObject();
+    else if constexpr (std::is_pointer_v<P> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<P>>>)
+        return const_cast<Object*>(static_cast<const Object*>(argument));
+    else if constexpr (std::is_pointer_v<P> && std::is_base_of_v<Interface, std::remove_cv_t<std::remove_pointer_t<P>>>)
+        return argument ? const_cast<void*>(dynamic_cast<const void*>(argument)) : nullptr;
+    else
+        return const_cast<void*>(static_cast<const void*>(&argument));
+}
+
+Ref<Object> CallThunk(const Method* method, Object* target, void** arguments);
+
+// A thunk's result as the delegate's result type.
+template <class R> R ResultAs(const Ref<Object>& result)
+{
+    using D = std::remove_cvref_t<R>;
+    if constexpr (IsRefType<D>::value)
+        return D::FromObject(result.GetObject());
+    else
+        return Unbox<D>(result.Get());
+}
+} // namespace delegate_detail
 
 // A delegate class: `Tag` names the managed class (Action, Func, Predicate,
 // ... each a tag type with a static Describe), `Signature` is the R(A...) of
@@ -121,6 +196,16 @@ public:
         return result;
     }
 
+    // The class's delegate binder (CreateDelegate checks the method first).
+    static Ref<Object> BindMethod(Object* target, const Method* method)
+    {
+        Ref<DelegateOf> result = New<DelegateOf>();
+        result->m_Target = Ref<Object>(target);
+        result->m_Method = method;
+        result->m_Invoker = reinterpret_cast<void*>(&InvokeMethod);
+        return result;
+    }
+
     // Typed Delegate.Combine and Delegate.Remove.
     static Ref<DelegateOf> Combine(DelegateOf* a, DelegateOf* b) { return Cast(Delegate::Combine(a, b)); }
     static Ref<DelegateOf> Remove(DelegateOf* source, DelegateOf* value) { return Cast(Delegate::Remove(source, value)); }
@@ -153,6 +238,14 @@ private:
     }
 
     template <class F> static R InvokeFunction(const DelegateOf& entry, A... args) { return Load<F>(entry)(args...); }
+
+    static R InvokeMethod(const DelegateOf& entry, A... args)
+    {
+        void* arguments[sizeof...(A) + 1] = {delegate_detail::ArgumentPointer(args)..., nullptr};
+        Ref<Object> result = delegate_detail::CallThunk(entry.m_Method, entry.m_Target.GetObject(), arguments);
+        if constexpr (!std::is_void_v<R>)
+            return delegate_detail::ResultAs<R>(result);
+    }
 
     static R InvokeEntry(const Delegate& entry, A... args)
     {
@@ -261,5 +354,8 @@ template <class Tag, class R, class... A> void DelegateOf<Tag, R(A...)>::Describ
 {
     Tag::template Describe<R, A...>(d);
     d.template Method<&DelegateOf::Invoke>("Invoke", kMethodPublic | kMethodVirtual);
+    // A raw pointer result would outlive the reference that keeps it.
+    if constexpr (!std::is_pointer_v<R>)
+        d.BindsDelegates(&DelegateOf::BindMethod);
 }
 } // namespace managed

@@ -19,10 +19,10 @@ void Interlocked::Describe(ClassBuilder<Interlocked>& d)
     d.Method<&Interlocked::Exchange<int64_t>>("Exchange", kStatic).Params({"location1", "value"});
     d.Method<&Interlocked::Exchange<float>>("Exchange", kStatic).Params({"location1", "value"});
     d.Method<&Interlocked::Exchange<double>>("Exchange", kStatic).Params({"location1", "value"});
-    d.Method<&Interlocked::CompareExchange<int32_t>>("CompareExchange", kStatic).Params({"location1", "value", "comparand"});
-    d.Method<&Interlocked::CompareExchange<int64_t>>("CompareExchange", kStatic).Params({"location1", "value", "comparand"});
-    d.Method<&Interlocked::CompareExchange<float>>("CompareExchange", kStatic).Params({"location1", "value", "comparand"});
-    d.Method<&Interlocked::CompareExchange<double>>("CompareExchange", kStatic).Params({"location1", "value", "comparand"});
+    d.Method<int32_t(int32_t&, int32_t, int32_t), &Interlocked::CompareExchange<int32_t>>("CompareExchange", kStatic).Params({"location1", "value", "comparand"});
+    d.Method<int64_t(int64_t&, int64_t, int64_t), &Interlocked::CompareExchange<int64_t>>("CompareExchange", kStatic).Params({"location1", "value", "comparand"});
+    d.Method<float(float&, float, float), &Interlocked::CompareExchange<float>>("CompareExchange", kStatic).Params({"location1", "value", "comparand"});
+    d.Method<double(double&, double, double), &Interlocked::CompareExchange<double>>("CompareExchange", kStatic).Params({"location1", "value", "comparand"});
     d.Method<&Interlocked::Read>("Read", kStatic).Params({"location"});
 }
 MANAGED_CLASS_DEFINE(Interlocked)

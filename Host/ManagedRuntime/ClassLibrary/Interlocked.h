@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Object.h"
+#include "Host/ManagedRuntime/Ref.h"
+#include "Host/ManagedRuntime/SafePoint.h"
 
 namespace managed
 {
@@ -39,6 +41,28 @@ public:
     }
 
     static int64_t Read(int64_t& location) { return Atomic(location).load(); }
+
+    // A reference field: stores `value` when the field holds the same object
+    // as `comparand` and answers the object found there before. The field's
+    // reference moves to the answer on success; the new value is counted
+    // before it is stored, so the collector never sees an uncounted slot.
+    template <class T> static Ref<T> CompareExchange(Ref<T>& location, const Ref<T>& value, const Ref<T>& comparand)
+    {
+        SafePoint();
+        Object* desired = value.m_Object;
+        if (desired)
+            desired->Retain();
+        Object* expected = comparand.m_Object;
+        if (std::atomic_ref<Object*>(location.m_Object).compare_exchange_strong(expected, desired, std::memory_order_acq_rel))
+        {
+            Ref<T> previous;
+            previous.m_Object = expected;
+            return previous;
+        }
+        if (desired)
+            desired->Release();
+        return Ref<T>::FromObject(expected);
+    }
 
 private:
     Interlocked() = default;

@@ -240,7 +240,7 @@ public:
     // byte offset); the memory barriers the next operation needs (0x3C2F
     // for draws, 0x3C6F for indirect ones, 0x382C for dispatches) and their
     // issue point; the random-write targets bound before a draw; the compute
-    // buffer of an id (null when there is none).
+    // buffer of an id (null when there is none with GL storage).
     void BindProgramBuffer(uint32_t bufferID, int32_t binding, int32_t counterBinding, int32_t counterOffset);
     void SetRelevantBarriers(uint32_t bits) { m_State.relevantBarriers = bits; }
     void IssuePendingBarriers();
@@ -440,6 +440,8 @@ private:
     RandomWriteTarget m_RandomWriteTargets[kRandomWriteSlotCount] = {};
     int m_HighestRandomWriteTarget = -1;
     void ForgetComputeObjects();
+    // The registered compute buffer of an id, with or without GL storage.
+    BufferGLES* LookupComputeBuffer(ComputeBufferID id) const;
     std::unique_ptr<GLContextTable> m_Contexts;
     GLApi m_Api;
     DeviceStateRecordGLES m_State;

@@ -64,7 +64,8 @@ void GfxDeviceGLES::BindProgramBuffer(uint32_t bufferID, int32_t binding, int32_
 
 BufferGLES* GfxDeviceGLES::FindComputeBuffer(ComputeBufferID id)
 {
-    const auto found = m_ComputeBuffers.find(id.m_ID);
-    return found != m_ComputeBuffers.end() ? found->second : nullptr;
+    BufferGLES* buffer = LookupComputeBuffer(id);
+    const DataBufferGLES* data = buffer != nullptr ? buffer->GetDataBuffer() : nullptr;
+    return data != nullptr && data->storageAllocated ? buffer : nullptr;
 }
 

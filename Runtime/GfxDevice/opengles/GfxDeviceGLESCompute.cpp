@@ -146,6 +146,12 @@ void GfxDeviceGLES::ComputeRegistry::ReleaseCounterSlot(int slot, BufferGLES* bu
         m_Device.m_CounterSlots[slot] = nullptr;
 }
 
+BufferGLES* GfxDeviceGLES::LookupComputeBuffer(ComputeBufferID id) const
+{
+    const auto found = m_ComputeBuffers.find(id.m_ID);
+    return found != m_ComputeBuffers.end() ? found->second : nullptr;
+}
+
 void GfxDeviceGLES::ForgetComputeObjects()
 {
     m_ComputeConstantBuffers.clear();
@@ -355,7 +361,7 @@ void GfxDeviceGLES::BindImage(TextureID texture, int unit, int mipLevel)
 
 void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int32_t binding, uint64_t counter, bool markUsed, bool markWritten)
 {
-    BufferGLES* buffer = FindComputeBuffer(id);
+    BufferGLES* buffer = LookupComputeBuffer(id);
     if (buffer == nullptr || buffer->GetComputeRecord() == nullptr || !EnsureComputeStorage(*buffer))
         return;
     GLComputeBufferRecord& record = *buffer->GetComputeRecord();
@@ -504,7 +510,7 @@ void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle program, uint32_
 void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
 {
     ComputeProgramGLES* record = AsComputeProgramGLES(program);
-    BufferGLES* arguments = FindComputeBuffer(argsBuffer);
+    BufferGLES* arguments = LookupComputeBuffer(argsBuffer);
     if (record == nullptr || !HasCompute() || arguments == nullptr || !EnsureComputeStorage(*arguments))
         return;
     if (arguments->GetComputeRecord() != nullptr)

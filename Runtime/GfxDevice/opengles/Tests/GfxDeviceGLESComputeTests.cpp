@@ -151,6 +151,21 @@ TEST_F(GfxDeviceGLESComputeTest, AnIndirectDrawAfterADispatchWroteItsArgumentsIn
     device->DestroyComputeProgram(program);
 }
 
+TEST_F(GfxDeviceGLESComputeTest, AnIndirectDispatchNeedsARegisteredArgumentBuffer)
+{
+    ComputeProgramHandle program = Program();
+    EXPECT_EQ(device->FindComputeBuffer(ComputeBufferID(12345)), nullptr);
+    fake->ClearLog();
+    device->DispatchComputeProgramIndirect(program, ComputeBufferID(12345), 0);
+    EXPECT_EQ(fake->Count("glDispatchComputeIndirect"), 0);
+    BufferGLES* arguments = ComputeBuffer(0x110, 12);
+    EXPECT_EQ(device->FindComputeBuffer(arguments->GetDesc().computeBufferID), arguments);
+    device->DispatchComputeProgramIndirect(program, arguments->GetDesc().computeBufferID, 4);
+    ASSERT_EQ(fake->Count("glDispatchComputeIndirect"), 1);
+    EXPECT_EQ(fake->CallsOf("glDispatchComputeIndirect")[0].args[0], 4);
+    device->DestroyComputeProgram(program);
+}
+
 TEST_F(GfxDeviceGLESComputeTest, UniformsWarnAboutExcessDataAndRefuseTooLittle)
 {
     ComputeProgramHandle program = Program();
