@@ -13,6 +13,7 @@
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
+#include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Export/Application.bindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
 #include "Runtime/File/FileSystem.h"
@@ -239,6 +240,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallPlayerRenderBufferServices();
     InstallPlayerShaderServices();
     InstallGrabPasses();
+    InstallRendererScenePlayerServices();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;

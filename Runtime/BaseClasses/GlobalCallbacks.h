@@ -19,7 +19,8 @@ class Camera;
 class GameObject;
 class MonoScriptCache;
 class UnusedAssetCollectorContext;
-struct CullResults;
+struct IndexList;
+struct RendererCullData;
 struct RenderNode;
 struct VisibleRenderersViewContext;
 struct ShadowCullingOutput;
@@ -79,7 +80,7 @@ using SceneHandle = int64_t;
     X(afterCameraCulling, void(Camera & camera))                                                                                           \
     X(beforeCameraRender, void(Camera & camera))                                                                                           \
     X(afterCameraRender, void(Camera & camera))                                                                                            \
-    X(sceneCulled, void(CullResults & results))                                                                                            \
+    X(sceneCulled, void(const IndexList* visibleLists, const RendererCullData* sceneLists))                                                \
     X(visibleRenderersType0, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
     X(visibleRenderersType1, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
     X(visibleRenderersType2, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \

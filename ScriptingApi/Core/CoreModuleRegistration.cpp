@@ -6,6 +6,7 @@
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Events.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
@@ -17,6 +18,7 @@
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/ValueTypes.h"
 #include "ScriptingApi/Core/VeltoException.h"
+#include "ScriptingApi/Core/VeltoSynchronizationContext.h"
 
 namespace VeltoEngine
 {
@@ -145,6 +147,9 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Touch>();
     image.Register<Input>();
     image.Register<ReflectionHelpers>();
+    Events::RegisterEventClasses(image);
+    image.Register<VeltoSynchronizationContext>();
+    image.Register<PendingWork>();
 }
 } // namespace
 

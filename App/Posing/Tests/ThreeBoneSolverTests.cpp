@@ -11,6 +11,12 @@
 #include "App/Posing/Tests/PosingTestSupport.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace posingtest
 {

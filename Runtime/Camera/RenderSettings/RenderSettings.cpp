@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -156,11 +157,6 @@ void AddTrilightCube(SphericalHarmonicsL2& probe, const ColorRGBAf& sky, const C
         AddCubemapFaceToSH(probe, image, face, basis.uAxis, basis.vAxis, basis.centre, false);
     }
 }
-
-template <class T> T ClampRenderSetting(T value, T low, T high)
-{
-    return value < low ? low : value > high ? high : value;
-}
 } // namespace
 
 RenderSettingsServices& GetRenderSettingsServices()
@@ -240,12 +236,12 @@ int32_t ClampDefaultReflectionResolution(int32_t resolution)
 void RenderSettings::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_FogDensity = ClampRenderSetting(m_FogDensity, 0.0f, 1.0f);
+    m_FogDensity = std::clamp(m_FogDensity, 0.0f, 1.0f);
     if (m_LinearFogEnd < m_LinearFogStart + 0.01f)
         m_LinearFogEnd = m_LinearFogStart + 0.01f;
-    m_HaloStrength = ClampRenderSetting(m_HaloStrength, 0.0f, 1.0f);
+    m_HaloStrength = std::clamp(m_HaloStrength, 0.0f, 1.0f);
     m_DefaultReflectionResolution = ClampDefaultReflectionResolution(m_DefaultReflectionResolution);
-    m_ReflectionBounces = ClampRenderSetting(m_ReflectionBounces, 1, 5);
+    m_ReflectionBounces = std::clamp(m_ReflectionBounces, 1, 5);
 }
 
 void RenderSettings::AwakeAfterLoad(AwakeFromLoadMode mode)

@@ -10,6 +10,12 @@
 
 // Desktop-only enumerants the layer passes on desktop levels (their values are
 // fixed by the desktop headers, which cannot be included beside these).
+#ifndef GL_BACK_LEFT
+#define GL_BACK_LEFT 0x0402
+#endif
+#ifndef GL_BACK_RIGHT
+#define GL_BACK_RIGHT 0x0403
+#endif
 #ifndef GL_LINE
 #define GL_LINE 0x1B01
 #endif

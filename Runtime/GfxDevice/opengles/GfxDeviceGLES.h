@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GLConstantBufferList.h"
 #include "Runtime/GfxDevice/opengles/GLContextTable.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The display name of a context level (" <OpenGL ES 3.0>"), with
@@ -22,6 +23,9 @@ core::string GetContextLevelName(int level);
 int GetRequestedGLContextLevel(int renderer, int shellApi);
 // The renderer of a level: 1 -> 8, 2..4 -> 11, 5..12 -> 17, else unchanged.
 int GetRendererForGLContextLevel(int level, int current);
+
+class GfxDeviceGLES;
+class ShaderPropertySheet;
 
 // What the device needs of the GPU-program modules (the shaders module's
 // GpuProgram and the GLSL programs above this layer). Each null entry has the
@@ -49,6 +53,22 @@ struct GLProgramHooks
     // Hands a debug name to the program, which labels its GL program when it
     // accepts the name. Null: no name is given.
     void (*setName)(GpuProgram* program, const char* name) = nullptr;
+    // Writes a value buffer of the engine's layout into the program's uniform
+    // cache and the device's constant buffers (bound when asked) under the
+    // serial, and binds its textures and buffers. Null: values are dropped.
+    void (*applyValues)(GfxDeviceGLES& device, GpuProgram* program, GpuProgramParameters* parameters, const uint8_t* values,
+                        uint32_t serial, bool bindConstantBuffers) = nullptr;
+    // The same for the values a property sheet holds for the program's
+    // parameters; false when nothing was applied. Null: nothing is applied.
+    bool (*applyProperties)(GfxDeviceGLES& device, GpuProgram* program, GpuProgramParameters* parameters, const ShaderPropertySheet* sheet,
+                            uint32_t serial) = nullptr;
+    // Before a draw: the program's variant current, changed values and
+    // changed built-in matrices sent. Null: nothing is sent.
+    void (*prepareDraw)(GfxDeviceGLES& device, GpuProgram* program) = nullptr;
+    // The vertex channels the program reads (0 without a program). Null: 0.
+    uint32_t (*vertexChannelMask)(GpuProgram* program) = nullptr;
+    // The engine topology a geometry stage takes, -1 without one. Null: -1.
+    int (*geometryInputTopology)(GpuProgram* program) = nullptr;
 };
 GLProgramHooks& GetGLProgramHooks();
 
@@ -177,14 +197,49 @@ public:
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
-    // Programs.
-    void ApplyShaderProperties(const ShaderPropertySheet*) override {}
+    // Programs. Every application of values (SetShadersThreadable,
+    // ApplyShaderProperties) stores changes under the property serial and
+    // then advances it; a draw sends each variant what changed since its own
+    // last upload.
+    void ApplyShaderProperties(const ShaderPropertySheet* properties) override;
     bool IsShaderStageActive(int stage) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetShadersThreadable(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                               const uint8_t* const* values) override;
-    void SetBuiltinPerDrawConstants() override {}
+    // Before every draw: pending load actions, the program's variant and
+    // values, built-in matrices, stereo constants, random-write targets and
+    // pending memory barriers.
+    void SetBuiltinPerDrawConstants() override;
+    uint32_t GetPropertySerial() const { return m_PropertySerial; }
+    // World, view and projection: each grows when its matrix changes.
+    const uint64_t* GetMatrixGenerations() const { return m_MatrixGenerations; }
+    // The instancing array size whose program variant draws use.
+    int GetInstanceArraySize() const { return m_InstanceArraySize; }
+    void SetInstanceArraySize(int size) { m_InstanceArraySize = size; }
+
+    // Draws. A declaration per distinct layout, owned by the device.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    // Points one attribute location per set bit of the mask (in channel
+    // order) at the channel's stream: a stream index equal to the count is
+    // the device's default stream (only with a non-zero default count); past
+    // the attribute limit a warning is printed. Locations from 1 that were
+    // not bound are disabled.
+    void BindVertexInputs(uint32_t channelMask, const ChannelInfo* channels, const VertexStreamSource* streams, int streamCount, int firstVertex,
+                          uint32_t defaultVertexCount);
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
+    // Nothing without a declaration or an argument buffer with GL storage.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* vertexDecl, int topology,
+                             ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    // The stereo draw buffer: the right eye's back buffer when set, else the left's.
+    void DiscardBackBuffer(int rightEye) override;
+    // Discards the depth and stencil attachments of the active framebuffer.
+    void ResolveBackBuffer(int value) override;
 
     // Compute (shader caps bit 0x4000: levels 3 and 4, desktop 10 to 12).
     // Programs are compiled from one GLSL text; values reach them as program
@@ -408,6 +463,11 @@ private:
     void BackSurfaceWithGL(RenderSurfaceGLES& surface, GraphicsFormat format, bool depth);
     RenderSurfaceGLES* ResetDisplaySurface(RenderSurfaceBase* existing, bool color, int width, int height);
     void ReleaseAllContextObjects();
+    uint32_t ActiveProgramChannelMask() const;
+    // Logs the geometry-stage topology mismatch once when the current
+    // program's geometry stage takes another topology.
+    void CheckGeometryTopology(int topology);
+    void LogErrorOnce(const char* message);
 
     // Compute state.
     class ComputeRegistry : public GLComputeBufferRegistry
@@ -450,6 +510,11 @@ private:
     dynamic_array<TextureID> m_PendingMipGeneration{kMemDynamicArray};
     int m_Level = 0;
     uint64_t m_ProgramCounter = 0;
+    uint32_t m_PropertySerial = 1;
+    uint64_t m_MatrixGenerations[3] = {1, 1, 1};
+    int m_InstanceArraySize = 0;
+    VertexDeclarationCacheGLES m_VertexDeclarations;
+    dynamic_array<const char*> m_LoggedOnce{kMemGfxDevice};
     GLConstantBufferList m_ConstantBuffers;
     uint32_t m_ConstantBufferState = 0;
     bool m_FinishedBeforeUpload = false;

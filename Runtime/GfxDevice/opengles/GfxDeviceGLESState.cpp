@@ -270,11 +270,18 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxThreadableDevice::SetWorldMatrix(matrix);
     m_State.worldMatrixChanged = true;
+    ++m_MatrixGenerations[0];
 }
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
 {
+    // A view change puts the world matrix back to identity: a change of the
+    // world only when it was not already.
+    const bool worldWasIdentity = std::memcmp(m_WorldMatrix.m_Data, Matrix4x4f::identity.m_Data, sizeof(m_WorldMatrix.m_Data)) == 0;
     GfxThreadableDevice::SetViewMatrix(matrix);
+    if (!worldWasIdentity)
+        ++m_MatrixGenerations[0];
+    ++m_MatrixGenerations[1];
     m_StereoState.UploadMonoView(m_BuiltinValues.GetMatrix(kShaderMatView), m_BuiltinValues.GetMatrix(kShaderMatInverseView),
                                  m_BuiltinValues.GetMatrix(kShaderMatViewProjection));
 }
@@ -282,6 +289,7 @@ void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     GfxThreadableDevice::SetProjectionMatrix(matrix);
+    ++m_MatrixGenerations[2];
     m_StereoState.UploadMonoProjection(m_BuiltinValues.GetMatrix(kShaderMatProjection));
 }
 
@@ -338,7 +346,7 @@ RectInt GfxDeviceGLES::GetScissorRect()
     return m_State.scissor;
 }
 
-void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, GpuProgramParameters* const* parameters, const uint8_t* const*)
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, GpuProgramParameters* const* parameters, const uint8_t* const* values)
 {
     const GLProgramHooks& hooks = GetGLProgramHooks();
     GpuProgram* program = programs != nullptr ? programs[1] : nullptr;
@@ -350,6 +358,12 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, GpuProgram
         if (hooks.applyProgram != nullptr)
             hooks.applyProgram(program, block, m_ProgramCounter);
         ++m_ProgramCounter;
+        const uint8_t* programValues = values != nullptr ? values[1] : nullptr;
+        if (programValues != nullptr && hooks.applyValues != nullptr)
+        {
+            hooks.applyValues(*this, program, block, programValues, m_PropertySerial, true);
+            ++m_PropertySerial;
+        }
     }
     else
     {
@@ -534,17 +548,30 @@ void GfxDeviceGLES::CountDrawStatistics(int topology, int count, int instances, 
 
 void GfxDeviceGLES::DrawPrimitives(const StereoDrawArguments& arguments, bool)
 {
+    // Without base-vertex draws each range binds its inputs with its base
+    // vertex in the attribute offsets.
+    const bool bindPerRange = arguments.vertexDecl != nullptr && !m_Api.GetCaps().gles.hasBaseVertexDraws;
+    const uint32_t channelMask = bindPerRange ? ActiveProgramChannelMask() : 0u;
     for (int i = 0; i < arguments.rangeCount && arguments.ranges != nullptr; ++i)
     {
         const DrawBuffersRange& range = arguments.ranges[i];
+        if (bindPerRange)
+            BindVertexInputs(channelMask, static_cast<const VertexDeclarationGLES*>(arguments.vertexDecl)->GetChannelDescriptors(),
+                             arguments.streams, arguments.streamCount, arguments.indexBuffer != nullptr ? range.baseVertex : 0,
+                             static_cast<uint32_t>(std::max(range.vertexCount, 0)));
+        CheckGeometryTopology(range.topology);
         int instances = static_cast<int>(range.instanceCount);
         if (m_SinglePassStereo == 2)
             instances = instances == 0 ? 2 : instances * 2;
         const bool indexed = arguments.indexBuffer != nullptr;
         const int count = indexed ? range.indexCount : range.vertexCount;
         if (indexed)
+        {
+            const BufferGLES* indexBuffer = static_cast<const BufferGLES*>(arguments.indexBuffer);
+            m_Api.BindElementArrayBuffer(indexBuffer->GetDataBuffer() != nullptr ? indexBuffer->GetDataBuffer()->name : 0);
             m_Api.DrawElements(range.topology, static_cast<uint64_t>(range.firstIndexByte), count, range.baseVertex, instances,
                                static_cast<int>(arguments.indexStride));
+        }
         else
             m_Api.DrawArrays(range.topology, range.firstVertex, count, instances);
         CountDrawStatistics(range.topology, count, instances, i == 0);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Math/ColorSpace.h"
+
 namespace
 {
 // The cosine-lobe convolution per band (1, 2/3, 1/4) folded into the basis
@@ -16,17 +18,6 @@ const CubemapFaceBasis kCubemapFaceBases[6] = {
     {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 1, 0)},   {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, -1, 0)},
     {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)},  {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},
 };
-
-float CubemapFaceGammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
-}
 
 void ReadCubemapFaceTexel(const uint8_t* texel, TextureFormat format, bool convertSRGB, float rgb[3])
 {
@@ -44,7 +35,7 @@ void ReadCubemapFaceTexel(const uint8_t* texel, TextureFormat format, bool conve
     }
     if (convertSRGB)
         for (int c = 0; c < 3; ++c)
-            rgb[c] = CubemapFaceGammaToLinear(rgb[c]);
+            rgb[c] = GammaToLinearSpace(rgb[c]);
 }
 } // namespace
 

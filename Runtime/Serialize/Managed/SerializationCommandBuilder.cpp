@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <utility>
 
 #include "Host/ManagedRuntime/Attributes.h"
 #include "Host/ManagedRuntime/Class.h"
@@ -40,30 +41,33 @@ struct CommandListBuilderSet
 };
 RuntimeStatic<CommandListBuilderSet> s_CommandListBuilders(kMemSerialization, kDefaultMemoryAlignment, "Serialization", "CommandListBuilders");
 
-// The fields whose former names are registered, each once.
+// The (class, field) pairs whose former names are registered, each once.
 struct RegisteredFormerNames
 {
+    using Entry = std::pair<ScriptingClass, ScriptingField>;
     Mutex mutex;
-    std::set<ScriptingField, std::less<ScriptingField>, stl_allocator<ScriptingField, kMemSerializationId>> fields;
+    std::set<Entry, std::less<Entry>, stl_allocator<Entry, kMemSerializationId>> fields;
 };
 RuntimeStatic<RegisteredFormerNames> s_RegisteredFormerNames(kMemSerialization, kDefaultMemoryAlignment, "Serialization", "FormerNames");
 
 // The field's FormerlySerializedAs texts go into the global renaming table
-// under the declaring class's name (no namespace: the type-converting reader
-// knows a frame by its class name) and the field's name. The texts are the
-// class metadata's, which lives as long as the process.
-void RegisterFormerFieldNames(ScriptingClass declaringClass, ScriptingField field)
+// under the class's name (no namespace: the type-converting reader knows a
+// frame by its class name) and the field's name. A field a base class
+// declares is registered under the class whose list is built as well, since
+// that class names the frame its data is read in. The texts are the class
+// metadata's, which lives as long as the process.
+void RegisterFormerFieldNames(ScriptingClass klass, ScriptingField field)
 {
     const managed::Class* attributeClass = managed::FormerlySerializedAsAttribute::StaticClass();
     if (field->FindAttribute(attributeClass) == nullptr)
         return;
     RegisteredFormerNames& registered = *s_RegisteredFormerNames;
     Mutex::AutoUnlock lock(registered.mutex);
-    if (!registered.fields.insert(field).second)
+    if (!registered.fields.insert(RegisteredFormerNames::Entry(klass, field)).second)
         return;
     for (const managed::CustomAttribute& attribute : field->GetAttributes())
         if (attribute.attributeClass == attributeClass && attribute.text != nullptr)
-            RegisterFieldRenaming(GetScriptingClassName(declaringClass), attribute.text, GetScriptingFieldName(field));
+            RegisterFieldRenaming(GetScriptingClassName(klass), attribute.text, GetScriptingFieldName(field));
 }
 
 bool IsCorlibClassNamed(ScriptingClass klass, const char* nameSpace, const char* name)
@@ -140,6 +144,7 @@ void BuildNestedCommands(const CommandBuildContext& context, ScriptingClass klas
 {
     CommandBuildContext nestedContext = context;
     nestedContext.klass = klass;
+    nestedContext.frameClass = nullptr;
     nestedContext.depth = context.depth + 1;
     nested.depthWarningGiven = list.depthWarningGiven;
     BuildClassCommands(nestedContext, nested, false, &info);
@@ -322,6 +327,8 @@ void BuildClassCommands(const CommandBuildContext& context, SerializationCommand
     {
         CommandBuildContext baseContext = context;
         baseContext.klass = parent;
+        if (baseContext.frameClass == nullptr)
+            baseContext.frameClass = context.klass;
         BuildClassCommands(baseContext, list, true, nullptr);
     }
 
@@ -343,6 +350,8 @@ void BuildClassCommands(const CommandBuildContext& context, SerializationCommand
         if (!ShouldSerializeField(info, context.klass, list))
             continue;
         RegisterFormerFieldNames(context.klass, field);
+        if (context.frameClass != nullptr && context.frameClass != context.klass)
+            RegisterFormerFieldNames(context.frameClass, field);
         BuildFieldCommands(context, list, info);
     }
 

@@ -201,6 +201,9 @@ ScriptingClass GetBuiltinTypeRowClass(BuiltinTypeRow row);
 struct CommandBuildContext
 {
     ScriptingClass klass = nullptr;
+    // The class whose list is built (klass is one of its bases during the
+    // base pass); the converting reader knows a frame by this class's name.
+    ScriptingClass frameClass = nullptr;
     const CoreScriptingClasses* coreClasses = nullptr;
     int32_t depth = 0;
     ExecutorKey key;

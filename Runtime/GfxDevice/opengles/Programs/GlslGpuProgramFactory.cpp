@@ -3,7 +3,9 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslComputeResources.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslUniformValues.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -38,6 +40,52 @@ void CreateGlslConstantBuffer(int32_t nameID, int32_t size)
                                      static_cast<uint64_t>(size > 0 ? size : 0));
 }
 
+// The parameters a value buffer was written for: the block handed with the
+// program, else the program's own.
+const GpuProgramParameters& GlslValueParameters(GlslGpuProgramGLES& program, const GpuProgramParameters* parameters)
+{
+    return parameters != nullptr ? *parameters : program.GetParameters();
+}
+
+void ApplyGlslValuesHook(GfxDeviceGLES& device, GpuProgram* program, GpuProgramParameters* parameters, const uint8_t* values, uint32_t serial,
+                         bool bindConstantBuffers)
+{
+    if (GlslGpuProgramGLES* glsl = AsGlslProgram(program))
+        ApplyGlslParameterValues(device, *glsl, GlslValueParameters(*glsl, parameters), values, serial, bindConstantBuffers);
+}
+
+bool ApplyGlslPropertiesHook(GfxDeviceGLES& device, GpuProgram* program, GpuProgramParameters* parameters, const ShaderPropertySheet* sheet,
+                             uint32_t serial)
+{
+    GlslGpuProgramGLES* glsl = AsGlslProgram(program);
+    if (glsl == nullptr || sheet == nullptr || sheet->GetPropertyCount() == 0)
+        return false;
+    const GpuProgramParameters& used = GlslValueParameters(*glsl, parameters);
+    dynamic_array<uint8_t>& scratch = device.GetShaderPropertyScratch();
+    scratch.clear();
+    used.WriteSheetValues(*sheet, scratch);
+    ApplyGlslParameterValues(device, *glsl, used, scratch.data(), serial, false);
+    return true;
+}
+
+void PrepareGlslDrawHook(GfxDeviceGLES& device, GpuProgram* program)
+{
+    if (GlslGpuProgramGLES* glsl = AsGlslProgram(program))
+        PrepareGlslProgramForDraw(device, *glsl);
+}
+
+uint32_t GlslVertexChannelMaskHook(GpuProgram* program)
+{
+    GlslGpuProgramGLES* glsl = AsGlslProgram(program);
+    return glsl != nullptr && glsl->m_SourceChannelMask != -1 ? static_cast<uint32_t>(glsl->m_SourceChannelMask) : 0u;
+}
+
+int GlslGeometryInputTopologyHook(GpuProgram* program)
+{
+    GlslGpuProgramGLES* glsl = AsGlslProgram(program);
+    return glsl != nullptr && glsl->HasStage(kGlslStageGeometry) ? glsl->GetGeometryInputTopology() : -1;
+}
+
 void SetGlslProgramNameHook(GpuProgram* program, const char* name)
 {
     GlslGpuProgramGLES* glsl = AsGlslProgram(program);
@@ -63,6 +111,11 @@ void InstallGlslGpuPrograms()
     hooks.applyProgram = &ApplyGlslProgramHook;
     hooks.hasStage = &GlslProgramHasStageHook;
     hooks.setName = &SetGlslProgramNameHook;
+    hooks.applyValues = &ApplyGlslValuesHook;
+    hooks.applyProperties = &ApplyGlslPropertiesHook;
+    hooks.prepareDraw = &PrepareGlslDrawHook;
+    hooks.vertexChannelMask = &GlslVertexChannelMaskHook;
+    hooks.geometryInputTopology = &GlslGeometryInputTopologyHook;
     hooks.resolveComputeResources = &ResolveGlslComputeResources;
     hooks.bufferCounters = &GlslProgramBufferCounters;
     GetGlslProgramDeviceServices().createConstantBuffer = &CreateGlslConstantBuffer;

@@ -181,8 +181,7 @@ bool GlslGpuProgramGLES::BuildDefaultVariant(const core::string& text, GpuProgra
 
     MakeCurrent(program);
     ReflectGlslProgram(m_Api, program, m_Parameters, record.propertyNames, &m_IndexRecord, 0);
-    if (GetGlslProgramDeviceServices().buildUniformCache != nullptr)
-        GetGlslProgramDeviceServices().buildUniformCache(*this);
+    m_UniformCache.Build(m_Parameters);
     GlslProgramVariant& built = m_Variants[0];
     for (const GpuProgramParameters::ValueParameter& value : m_Parameters.GetValues())
         built.uniformLocations.push_back(value.index);
@@ -342,6 +341,18 @@ const GlslProgramVariant* GlslGpuProgramGLES::GetCurrentVariant() const
 {
     const uint32_t index = m_CurrentVariant & ~kBindBeforeNextDraw;
     return index < m_Variants.size() ? &m_Variants[index] : nullptr;
+}
+
+GlslProgramVariant* GlslGpuProgramGLES::GetCurrentVariant()
+{
+    const uint32_t index = m_CurrentVariant & ~kBindBeforeNextDraw;
+    return index < m_Variants.size() ? &m_Variants[index] : nullptr;
+}
+
+void GlslGpuProgramGLES::BindCurrentVariant()
+{
+    if (const GlslProgramVariant* variant = GetCurrentVariant())
+        MakeCurrent(variant->program);
 }
 
 bool GlslGpuProgramGLES::TakeBindBeforeNextDraw()

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GlslShaderSections.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslReflection.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslUniformValues.h"
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -34,6 +35,9 @@ struct GlslProgramVariant
     uint64_t uniformSerial = 0;
     dynamic_array<int32_t> uniformLocations{kMemGfxDevice};
     int32_t perDrawMatrixLocations[kGpuPerDrawMatrixCount] = {-1, -1, -1, -1, -1, -1};
+    // The device's world, view and projection generations this variant's
+    // built-in matrices were last sent for.
+    uint64_t matrixGenerations[3] = {0, 0, 0};
 };
 
 enum GlslBuildResult : int32_t
@@ -49,8 +53,6 @@ struct GlslProgramDeviceServices
 {
     // Creates the device's constant buffer of a uniform block when absent.
     void (*createConstantBuffer)(int32_t nameID, int32_t size) = nullptr;
-    // Builds the program's uniform value cache after reflection.
-    void (*buildUniformCache)(class GlslGpuProgramGLES& program) = nullptr;
 };
 GlslProgramDeviceServices& GetGlslProgramDeviceServices();
 
@@ -73,6 +75,12 @@ public:
     uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
     GLuint GetCurrentGLProgram() const;
     const GlslProgramVariant* GetCurrentVariant() const;
+    GlslProgramVariant* GetCurrentVariant();
+    // Makes the current variant's GL program current (with its tessellation
+    // patches and clip distances).
+    void BindCurrentVariant();
+    GlslUniformCache& GetUniformCache() { return m_UniformCache; }
+    const GlslUniformCache& GetUniformCache() const { return m_UniformCache; }
     const dynamic_array<GlslProgramVariant>& GetVariants() const { return m_Variants; }
     const GpuProgramParameters& GetParameters() const { return m_Parameters; }
     const GlslProgramIndexRecord& GetIndexRecord() const { return m_IndexRecord; }
@@ -107,6 +115,7 @@ private:
                                                                       dynamic_array<uint64_t>(kMemGfxDevice)};
     GpuProgramParameters m_Parameters;
     GlslProgramIndexRecord m_IndexRecord;
+    GlslUniformCache m_UniformCache;
     bool m_StagePresent[kGlslStageCount] = {};
     int32_t m_GeometryInputTopology = 0;
     int32_t m_PatchVertexCount = 0;

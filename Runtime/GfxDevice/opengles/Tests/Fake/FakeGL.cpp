@@ -185,8 +185,33 @@ void GL_APIENTRY FakeGetProgramiv(GLuint program, GLenum pname, GLint* value)
         *value = profile.linkSucceeds ? GL_TRUE : GL_FALSE;
     else if (pname == GL_INFO_LOG_LENGTH)
         *value = profile.linkLog.empty() ? 0 : static_cast<GLint>(profile.linkLog.size() + 1);
+    else if (pname == GL_ACTIVE_UNIFORMS)
+        *value = static_cast<GLint>(profile.uniforms.size());
     else
         *value = 0;
+}
+
+void GL_APIENTRY FakeGetActiveUniform(GLuint program, GLuint index, GLsizei capacity, GLsizei* length, GLint* size, GLenum* type, GLchar* name)
+{
+    RecordAs<kFakeId_glGetActiveUniform>(program, index, capacity);
+    const std::vector<DriverProfile::Uniform>& uniforms = gFake->profile.uniforms;
+    const DriverProfile::Uniform* uniform = index < uniforms.size() ? &uniforms[index] : nullptr;
+    if (size != nullptr)
+        *size = uniform != nullptr ? uniform->size : 0;
+    if (type != nullptr)
+        *type = uniform != nullptr ? uniform->type : 0;
+    CopyLog(uniform != nullptr ? uniform->name : std::string(), capacity, length, name);
+}
+
+GLint GL_APIENTRY FakeGetUniformLocation(GLuint program, const GLchar* name)
+{
+    RecordAs<kFakeId_glGetUniformLocation>(program, name);
+    const std::vector<DriverProfile::Uniform>& uniforms = gFake->profile.uniforms;
+    const std::string wanted = name != nullptr ? name : "";
+    for (size_t i = 0; i < uniforms.size(); ++i)
+        if (uniforms[i].name == wanted || uniforms[i].name == wanted + "[0]")
+            return static_cast<GLint>(10 + i);
+    return -1;
 }
 
 void GL_APIENTRY FakeGetProgramInfoLog(GLuint program, GLsizei capacity, GLsizei* length, GLchar* buffer)
@@ -314,6 +339,8 @@ const std::unordered_map<std::string, Export>& Exports()
         table["glGetShaderInfoLog"].proc = reinterpret_cast<void*>(&FakeGetShaderInfoLog);
         table["glGetProgramiv"].proc = reinterpret_cast<void*>(&FakeGetProgramiv);
         table["glGetProgramInfoLog"].proc = reinterpret_cast<void*>(&FakeGetProgramInfoLog);
+        table["glGetActiveUniform"].proc = reinterpret_cast<void*>(&FakeGetActiveUniform);
+        table["glGetUniformLocation"].proc = reinterpret_cast<void*>(&FakeGetUniformLocation);
         table["glGenFramebuffers"].proc = reinterpret_cast<void*>(&FakeGenFramebuffers);
         table["glGenVertexArrays"].proc = reinterpret_cast<void*>(&FakeGenVertexArrays);
         table["glGenBuffers"].proc = reinterpret_cast<void*>(&FakeGenBuffers);

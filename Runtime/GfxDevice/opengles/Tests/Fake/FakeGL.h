@@ -35,6 +35,16 @@ struct DriverProfile
     GLint highFloatPrecision = 23; // glGetShaderPrecisionFormat's precision
     // Renderer strings that answer null (a broken driver).
     bool nullStrings = false;
+    // The loose uniforms every linked program reports, in active-uniform
+    // order; the location of uniform i is 10 + i (its name with or without
+    // "[0]" finds it).
+    struct Uniform
+    {
+        std::string name;
+        GLenum type;
+        GLint size;
+    };
+    std::vector<Uniform> uniforms;
 };
 
 // The profiles of the drivers the layer's rules are written for.

@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+// A lit, textured cube drawn through the OpenGL ES device alone on Mesa's
+// software driver and held against a reference image beside this file. With
+// VELTO_UPDATE_REFERENCES=1 the test writes the reference instead (to be
+// looked at before it is checked in). On a mismatch the frame and a
+// difference image are written to the working directory.
+namespace
+{
+constexpr int kShadedMeshSize = 128;
+constexpr int kShadedMeshChannelTolerance = 3;
+constexpr int kShadedMeshWorstTolerance = 24;
+constexpr double kShadedMeshMatchingShare = 0.995;
+const float kShadedMeshClear[4] = {0.10f, 0.15f, 0.25f, 1.0f};
+
+const char kShadedMeshProgram[] = "#version 300 es\n"
+                                  "#ifdef VERTEX\n"
+                                  "uniform highp mat4 velto_ObjectToWorld;\n"
+                                  "uniform highp mat4 velto_MatrixVP;\n"
+                                  "in highp vec4 in_POSITION0;\n"
+                                  "in highp vec3 in_NORMAL0;\n"
+                                  "in highp vec2 in_TEXCOORD0;\n"
+                                  "out highp vec3 vs_NORMAL0;\n"
+                                  "out highp vec2 vs_TEXCOORD0;\n"
+                                  "void main()\n"
+                                  "{\n"
+                                  "    vs_NORMAL0 = mat3(velto_ObjectToWorld) * in_NORMAL0;\n"
+                                  "    vs_TEXCOORD0 = in_TEXCOORD0;\n"
+                                  "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n"
+                                  "}\n"
+                                  "#endif\n"
+                                  "#ifdef FRAGMENT\n"
+                                  "precision mediump float;\n"
+                                  "uniform vec4 _Color;\n"
+                                  "uniform vec4 _LightDirection;\n"
+                                  "uniform vec4 _LightColor;\n"
+                                  "uniform vec4 _Ambient;\n"
+                                  "uniform sampler2D _MainTex;\n"
+                                  "in highp vec3 vs_NORMAL0;\n"
+                                  "in highp vec2 vs_TEXCOORD0;\n"
+                                  "out vec4 fragColor;\n"
+                                  "void main()\n"
+                                  "{\n"
+                                  "    float diffuse = max(dot(normalize(vs_NORMAL0), normalize(_LightDirection.xyz)), 0.0);\n"
+                                  "    vec3 albedo = texture(_MainTex, vs_TEXCOORD0).rgb * _Color.rgb;\n"
+                                  "    fragColor = vec4(albedo * (_Ambient.rgb + _LightColor.rgb * diffuse), 1.0);\n"
+                                  "}\n"
+                                  "#endif\n";
+
+struct ShadedMeshVertex
+{
+    float position[3];
+    float normal[3];
+    float uv[2];
+};
+
+// A cube of half size 1: four vertices and two triangles per face.
+void BuildShadedMeshCube(std::vector<ShadedMeshVertex>& vertices, std::vector<uint16_t>& indices)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {1.0f, -1.0f})
+        {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            const uint16_t first = static_cast<uint16_t>(vertices.size());
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                const float s = (corner & 1) != 0 ? 1.0f : -1.0f, t = (corner & 2) != 0 ? 1.0f : -1.0f;
+                ShadedMeshVertex vertex{};
+                vertex.position[axis] = sign;
+                vertex.position[u] = s;
+                vertex.position[v] = t;
+                vertex.normal[axis] = sign;
+                vertex.uv[0] = (s + 1.0f) * 0.5f;
+                vertex.uv[1] = (t + 1.0f) * 0.5f;
+                vertices.push_back(vertex);
+            }
+            for (uint16_t index : {0, 1, 2, 2, 1, 3})
+                indices.push_back(static_cast<uint16_t>(first + index));
+        }
+}
+
+Matrix4x4f ShadedMeshRotation(int axis, float degrees)
+{
+    const float radians = degrees * 3.14159265f / 180.0f, c = std::cos(radians), s = std::sin(radians);
+    Matrix4x4f m = Matrix4x4f::identity;
+    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+    m.Get(a, a) = c;
+    m.Get(a, b) = -s;
+    m.Get(b, a) = s;
+    m.Get(b, b) = c;
+    return m;
+}
+
+Matrix4x4f ShadedMeshTranslation(float x, float y, float z, float scale = 1.0f)
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.Get(0, 0) = m.Get(1, 1) = m.Get(2, 2) = scale;
+    m.Get(0, 3) = x;
+    m.Get(1, 3) = y;
+    m.Get(2, 3) = z;
+    return m;
+}
+
+Matrix4x4f ShadedMeshPerspective(float fovDegrees, float nearPlane, float farPlane)
+{
+    const float f = 1.0f / std::tan(fovDegrees * 3.14159265f / 360.0f);
+    Matrix4x4f m = Matrix4x4f::zero;
+    m.Get(0, 0) = f;
+    m.Get(1, 1) = f;
+    m.Get(2, 2) = (farPlane + nearPlane) / (nearPlane - farPlane);
+    m.Get(2, 3) = 2.0f * farPlane * nearPlane / (nearPlane - farPlane);
+    m.Get(3, 2) = -1.0f;
+    return m;
+}
+
+Matrix4x4f ShadedMeshProduct(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    Matrix4x4f out;
+    MultiplyMatrices4x4(&a, &b, &out);
+    return out;
+}
+
+// Rows from the top, RGBA; false when the file cannot be read.
+bool ReadShadedMeshPng(const std::string& path, std::vector<uint8_t>& pixels, int& width, int& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    pixels.assign(PNG_IMAGE_SIZE(image), 0);
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+}
+
+bool WriteShadedMeshPng(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb;
+    for (size_t at = 0; at < pixels.size(); at += 4)
+        rgb.insert(rgb.end(), pixels.begin() + static_cast<std::ptrdiff_t>(at), pixels.begin() + static_cast<std::ptrdiff_t>(at) + 3);
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+class ShadedMeshMesaTest : public MesaGLSuite<ShadedMeshMesaTest>
+{
+protected:
+    void SetUp() override
+    {
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
+        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+        setup.selectedRenderingAPI = &ShellAPI3;
+        setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
+        InitializeShaderPropertyNames();
+        GLESConsoleCapture console;
+        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        device = GetActiveGfxDeviceGLES();
+        ASSERT_NE(device, nullptr);
+        InstallGlslGpuPrograms();
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+            DestroyGfxDevice();
+        GetGfxDeviceSetupServices() = m_SavedSetup;
+        GetGLProgramHooks() = m_SavedHooks;
+        GetGlslProgramDeviceServices() = m_SavedServices;
+        SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
+        gActiveGLApi = nullptr;
+    }
+    static int ShellAPI3() { return 3; }
+
+    // Rows bottom first, as read back.
+    std::vector<uint8_t> ReadFrame()
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(kShadedMeshSize) * kShadedMeshSize * 4, 0);
+        EXPECT_TRUE(device->ReadbackImage(0, 0, kShadedMeshSize, kShadedMeshSize, pixels.data()));
+        return pixels;
+    }
+    static std::vector<uint8_t> FlipRows(const std::vector<uint8_t>& pixels)
+    {
+        std::vector<uint8_t> flipped(pixels.size());
+        const size_t row = static_cast<size_t>(kShadedMeshSize) * 4;
+        for (int y = 0; y < kShadedMeshSize; ++y)
+            std::memcpy(flipped.data() + y * row, pixels.data() + (kShadedMeshSize - 1 - y) * row, row);
+        return flipped;
+    }
+    // The pixel (bottom-first rows) where a world point lands.
+    void ProjectToPixel(const Matrix4x4f& viewProjection, const float point[3], int& x, int& y) const
+    {
+        float clip[4];
+        for (int row = 0; row < 4; ++row)
+            clip[row] = viewProjection.Get(row, 0) * point[0] + viewProjection.Get(row, 1) * point[1] + viewProjection.Get(row, 2) * point[2] +
+                        viewProjection.Get(row, 3);
+        x = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * kShadedMeshSize);
+        y = static_cast<int>((clip[1] / clip[3] * 0.5f + 0.5f) * kShadedMeshSize);
+    }
+    // The brightest pixel (sum of channels) of a 9x9 window.
+    static int Brightest(const std::vector<uint8_t>& pixels, int cx, int cy)
+    {
+        int best = 0;
+        for (int y = std::max(cy - 4, 0); y <= std::min(cy + 4, kShadedMeshSize - 1); ++y)
+            for (int x = std::max(cx - 4, 0); x <= std::min(cx + 4, kShadedMeshSize - 1); ++x)
+            {
+                const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * kShadedMeshSize + x) * 4;
+                best = std::max(best, p[0] + p[1] + p[2]);
+            }
+        return best;
+    }
+
+    GfxDeviceGLES* device = nullptr;
+    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
+    GLProgramHooks m_SavedHooks = GetGLProgramHooks();
+    GlslProgramDeviceServices m_SavedServices = GetGlslProgramDeviceServices();
+    GpuProgramFactory m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendGLES);
+};
+
+TEST_F(ShadedMeshMesaTest, ALitTexturedCubeMatchesTheReferenceImage)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    GLESLogCapture log;
+
+    // Target: 128x128 colour and depth.
+    RenderSurfaceBase* color =
+        device->CreateRenderColorSurface(device->CreateTextureID(), kShadedMeshSize, kShadedMeshSize, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    RenderSurfaceBase* depth =
+        device->CreateRenderDepthSurface(TextureID(), kShadedMeshSize, kShadedMeshSize, 1, 1, kTexDim2D, kFormatD24_UNorm_S8_UInt, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    binding.depth = depth;
+    device->SetRenderTargets(binding);
+    device->SetViewport(RectInt(0, 0, kShadedMeshSize, kShadedMeshSize));
+    device->Clear(7, ColorRGBAf(kShadedMeshClear[0], kShadedMeshClear[1], kShadedMeshClear[2], kShadedMeshClear[3]), 1.0f, 0);
+    device->SetBlendState(nullptr);
+    device->SetDepthState(device->CreateDepthState(GfxDepthState{1, 4}));
+    device->SetRasterState(device->CreateRasterState(GfxRasterState{0, 0, 0.0f, 1, {0, 0, 0}}));
+
+    // The mesh.
+    std::vector<ShadedMeshVertex> vertices;
+    std::vector<uint16_t> indices;
+    BuildShadedMeshCube(vertices, indices);
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = vertices.size() * sizeof(ShadedMeshVertex);
+    vertexDesc.target = kGfxBufferTargetVertex;
+    vertexDesc.stride = sizeof(ShadedMeshVertex);
+    GfxBuffer* vertexBuffer = device->CreateBuffer(vertexDesc);
+    device->UpdateBuffer(vertexBuffer, vertices.data(), 0);
+    GfxBufferDesc indexDesc;
+    indexDesc.size = indices.size() * sizeof(uint16_t);
+    indexDesc.target = kGfxBufferTargetIndex;
+    indexDesc.stride = 2;
+    GfxBuffer* indexBuffer = device->CreateBuffer(indexDesc);
+    device->UpdateBuffer(indexBuffer, indices.data(), 0);
+    VertexChannelsInfo layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    layout.channels[1] = ChannelInfo{0, 12, 0, 3};
+    layout.channels[4] = ChannelInfo{0, 24, 0, 2};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+
+    // A 4x4 checker, sampled without filtering.
+    const TextureID checker = device->CreateTextureID();
+    uint8_t texels[4 * 4 * 4];
+    for (int i = 0; i < 16; ++i)
+    {
+        const uint8_t level = ((i % 4) + (i / 4)) % 2 == 0 ? 255 : 110;
+        texels[i * 4 + 0] = texels[i * 4 + 1] = texels[i * 4 + 2] = level;
+        texels[i * 4 + 3] = 255;
+    }
+    device->UploadTexture2D(checker, kTexDim2D, texels, sizeof(texels), 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+    TextureSamplerState sampler{};
+    sampler.dimension = kTexDim2D;
+    device->SetTextureParams(checker, sampler);
+
+    // The program and its values.
+    GpuProgramCreationRecord record;
+    record.shaderName = "Tests/ShadedMesh";
+    GpuProgram* program = CreateGlslGpuProgram(3, reinterpret_cast<const uint8_t*>(kShadedMeshProgram), sizeof(kShadedMeshProgram), record);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported()) << console.text;
+    ASSERT_NE(record.outParameters, nullptr);
+    GpuProgramParameters parameters = *record.outParameters;
+    delete record.outParameters;
+
+    const Matrix4x4f view = ShadedMeshTranslation(0.0f, 0.0f, -5.0f);
+    const Matrix4x4f projection = ShadedMeshPerspective(45.0f, 1.0f, 20.0f);
+    const Matrix4x4f world = ShadedMeshProduct(ShadedMeshRotation(0, 28.0f), ShadedMeshRotation(1, -38.0f));
+    // The view-projection product is made when the view is set.
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(world);
+
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetVector(FastPropertyName("_Color"), Vector4f(1.0f, 0.55f, 0.3f, 1.0f), 0);
+    sheet.SetVector(FastPropertyName("_LightDirection"), Vector4f(-0.35f, 0.8f, 0.5f, 0.0f), 0);
+    sheet.SetVector(FastPropertyName("_LightColor"), Vector4f(0.9f, 0.9f, 0.85f, 1.0f), 0);
+    sheet.SetVector(FastPropertyName("_Ambient"), Vector4f(0.2f, 0.2f, 0.25f, 1.0f), 0);
+    sheet.SetTextureID(FastPropertyName("_MainTex"), static_cast<int32_t>(checker.m_ID), kTexDim2D, 0);
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    parameters.WriteValues(&sheet, nullptr, values, 0, nullptr, nullptr);
+    GpuProgram* programs[6] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
+    GpuProgramParameters* blocks[6] = {nullptr, &parameters, nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* valueBuffers[6] = {nullptr, values.data(), nullptr, nullptr, nullptr, nullptr};
+    device->SetShadersThreadable(programs, blocks, valueBuffers);
+
+    const VertexStreamSource stream{vertexBuffer, sizeof(ShadedMeshVertex)};
+    DrawBuffersRange range{};
+    range.indexCount = static_cast<int32_t>(indices.size());
+    range.vertexCount = static_cast<int32_t>(vertices.size());
+    device->DrawBuffers(indexBuffer, 2, &stream, 1, &range, 1, declaration);
+    const std::vector<uint8_t> frame = ReadFrame();
+
+    // Pinned apart from the image: the clear colour in a corner, the lit top
+    // face brighter than the right face, which turns away from the light.
+    const uint8_t* corner = frame.data();
+    for (int channel = 0; channel < 4; ++channel)
+        EXPECT_EQ(corner[channel], static_cast<uint8_t>(std::lround(kShadedMeshClear[channel] * 255.0f))) << channel;
+    const Matrix4x4f viewProjection = ShadedMeshProduct(projection, view);
+    auto faceCentre = [&](int axis, float sign, int& x, int& y) {
+        float local[3] = {0, 0, 0};
+        local[axis] = sign;
+        float point[3];
+        for (int row = 0; row < 3; ++row)
+            point[row] = world.Get(row, 0) * local[0] + world.Get(row, 1) * local[1] + world.Get(row, 2) * local[2];
+        ProjectToPixel(viewProjection, point, x, y);
+    };
+    int topX = 0, topY = 0, rightX = 0, rightY = 0;
+    faceCentre(1, 1.0f, topX, topY);
+    faceCentre(0, 1.0f, rightX, rightY);
+    EXPECT_GT(Brightest(frame, topX, topY), Brightest(frame, rightX, rightY) + 60);
+
+    // A smaller cube behind the first changes no pixel.
+    device->SetWorldMatrix(ShadedMeshProduct(ShadedMeshTranslation(0.0f, 0.0f, -2.5f, 0.5f), world));
+    device->DrawBuffers(indexBuffer, 2, &stream, 1, &range, 1, declaration);
+    EXPECT_TRUE(ReadFrame() == frame) << "the hidden cube showed through the depth test";
+
+    // The reference image.
+    const std::string reference = std::string(VELTO_TESTS_SOURCE_DIR) + "/ShadedMeshMesaTests.png";
+    const std::vector<uint8_t> topFirst = FlipRows(frame);
+    const char* update = std::getenv("VELTO_UPDATE_REFERENCES");
+    if (update != nullptr && std::string(update) == "1")
+    {
+        EXPECT_TRUE(WriteShadedMeshPng(reference, topFirst, kShadedMeshSize, kShadedMeshSize));
+        std::printf("wrote %s\n", reference.c_str());
+    }
+    else
+    {
+        std::vector<uint8_t> expected;
+        int width = 0, height = 0;
+        ASSERT_TRUE(ReadShadedMeshPng(reference, expected, width, height)) << reference;
+        ASSERT_EQ(width, kShadedMeshSize);
+        ASSERT_EQ(height, kShadedMeshSize);
+        int matching = 0, worst = 0;
+        std::vector<uint8_t> difference(topFirst.size(), 255);
+        for (size_t at = 0; at < topFirst.size(); at += 4)
+        {
+            int pixelWorst = 0;
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                const int delta = std::abs(static_cast<int>(topFirst[at + channel]) - static_cast<int>(expected[at + channel]));
+                pixelWorst = std::max(pixelWorst, delta);
+                difference[at + channel] = static_cast<uint8_t>(std::min(delta * 8, 255));
+            }
+            matching += pixelWorst <= kShadedMeshChannelTolerance;
+            worst = std::max(worst, pixelWorst);
+        }
+        const int pixels = kShadedMeshSize * kShadedMeshSize;
+        const bool same = matching >= static_cast<int>(std::ceil(pixels * kShadedMeshMatchingShare)) && worst <= kShadedMeshWorstTolerance;
+        EXPECT_TRUE(same) << matching << " of " << pixels << " pixels within " << kShadedMeshChannelTolerance << ", worst " << worst;
+        if (!same)
+        {
+            WriteShadedMeshPng("ShadedMeshMesaTests-frame.png", topFirst, kShadedMeshSize, kShadedMeshSize);
+            WriteShadedMeshPng("ShadedMeshMesaTests-difference.png", difference, kShadedMeshSize, kShadedMeshSize);
+            std::printf("wrote ShadedMeshMesaTests-frame.png and ShadedMeshMesaTests-difference.png\n");
+        }
+    }
+    EXPECT_FALSE(log.Contains("The given primitive topology does not match with the topology expected by the geometry shader"));
+
+    device->DestroyGpuProgram(program);
+    device->DeleteBuffer(vertexBuffer);
+    device->DeleteBuffer(indexBuffer);
+    device->DeleteTexture(checker);
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+}
+
+// A full-screen triangle without vertex data whose colour is a 3x3 uniform's
+// first column and an int uniform given 2.7: both reach the program.
+const char kUniformValuesProgram[] = "#version 300 es\n"
+                                     "#ifdef VERTEX\n"
+                                     "void main()\n"
+                                     "{\n"
+                                     "    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);\n"
+                                     "}\n"
+                                     "#endif\n"
+                                     "#ifdef FRAGMENT\n"
+                                     "precision highp float;\n"
+                                     "uniform mat3 _Rotation;\n"
+                                     "uniform int _Count;\n"
+                                     "out vec4 fragColor;\n"
+                                     "void main() { fragColor = vec4(_Rotation[0], float(_Count) * 0.2); }\n"
+                                     "#endif\n";
+
+TEST_F(ShadedMeshMesaTest, AThreeByThreeAndAnIntegerUniformReachTheProgram)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    device->SetRenderTargets(binding);
+    device->SetViewport(RectInt(0, 0, 8, 8));
+    device->SetBlendState(nullptr);
+    device->SetDepthState(device->CreateDepthState(GfxDepthState{0, 8}));
+    device->SetRasterState(device->CreateRasterState(GfxRasterState{0, 0, 0.0f, 1, {0, 0, 0}}));
+
+    GpuProgramCreationRecord record;
+    record.shaderName = "Tests/UniformValues";
+    GpuProgram* program =
+        CreateGlslGpuProgram(3, reinterpret_cast<const uint8_t*>(kUniformValuesProgram), sizeof(kUniformValuesProgram), record);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported()) << console.text;
+    GpuProgramParameters parameters = *record.outParameters;
+    delete record.outParameters;
+
+    auto drawWith = [&](float firstColumnRed) {
+        ShaderPropertySheet sheet(kMemShader);
+        Matrix4x4f rotation = Matrix4x4f::identity;
+        rotation.Get(0, 0) = firstColumnRed;
+        rotation.Get(1, 0) = 0.4f;
+        rotation.Get(2, 0) = 0.6f;
+        rotation.Get(3, 0) = 1.0f; // outside the 3x3: never reaches the program
+        sheet.SetMatrix(FastPropertyName("_Rotation"), rotation, 0);
+        sheet.SetFloat(FastPropertyName("_Count"), 0, 2.7f);
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        parameters.WriteValues(&sheet, nullptr, values, 0, nullptr, nullptr);
+        GpuProgram* programs[6] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
+        GpuProgramParameters* blocks[6] = {nullptr, &parameters, nullptr, nullptr, nullptr, nullptr};
+        const uint8_t* valueBuffers[6] = {nullptr, values.data(), nullptr, nullptr, nullptr, nullptr};
+        device->SetShadersThreadable(programs, blocks, valueBuffers);
+        device->DrawNullGeometry(0, 3, 1);
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+        EXPECT_TRUE(device->ReadbackImage(0, 0, 8, 8, pixels.data()));
+        return std::vector<int>{pixels[0], pixels[1], pixels[2], pixels[3]};
+    };
+    EXPECT_EQ(drawWith(0.2f), (std::vector<int>{51, 102, 153, 102}));
+    EXPECT_EQ(drawWith(0.8f), (std::vector<int>{204, 102, 153, 102})) << "a changed value reaches the next draw";
+
+    device->DestroyGpuProgram(program);
+    device->DestroyRenderSurface(color);
+}
+} // namespace
