@@ -1,6 +1,7 @@
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
+#include "App/Frames/TextureResampler.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Frames
@@ -10,6 +11,11 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<PrefsArrayType>();
     image.Register<PrefsStore>();
     image.Register<FrameSnapshot>();
+    image.Register<IResizableTexture>();
+    image.Register<RowBand>();
+    image.Register<ResamplePass>();
+    image.Register<TextureResampler>();
+    image.Register<RowBandWorker>();
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterFramesClasses};

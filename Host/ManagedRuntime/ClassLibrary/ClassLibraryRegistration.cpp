@@ -84,6 +84,7 @@ void RegisterClassLibraryClasses(Image& corlib)
     // Threads.
     corlib.Register<Monitor>();
     corlib.Register<Interlocked>();
+    corlib.Register<ThreadStart>();
     corlib.Register<Thread>();
     corlib.Register<ManualResetEvent>();
     corlib.Register<SendOrPostCallback>();
