@@ -117,6 +117,19 @@ void SetProgramUniformValue(GLApi& api, GLuint program, const ComputeShaderUnifo
             setters[components](program, location, count, static_cast<const GLuint*>(data));
     }
 }
+
+// Buffer data operations copy [offset, offset + size) of the buffer; a range
+// outside it is refused with the operation's name rather than read or
+// written past the storage.
+bool ComputeDataRangeFits(const char* operation, uint64_t size, uint64_t offset, uint64_t total)
+{
+    if (offset <= total && size <= total - offset)
+        return true;
+    ErrorString(Format("%s: %llu bytes at offset %llu do not fit the buffer of %llu bytes", operation, static_cast<unsigned long long>(size),
+                       static_cast<unsigned long long>(offset), static_cast<unsigned long long>(total))
+                    .c_str());
+    return false;
+}
 } // namespace
 
 bool GfxDeviceGLES::HasCompute() const
@@ -531,13 +544,8 @@ void GfxDeviceGLES::SetComputeBufferData(GfxBuffer* target, const void* data, ui
     const uint64_t total = buffer->GetBufferSize();
     if (size == 0)
         size = offset < total ? total - offset : 0;
-    if (offset > total || size > total - offset)
-    {
-        ErrorString(Format("SetComputeBufferData: %llu bytes at offset %llu do not fit the buffer of %llu bytes", static_cast<unsigned long long>(size),
-                           static_cast<unsigned long long>(offset), static_cast<unsigned long long>(total))
-                        .c_str());
+    if (!ComputeDataRangeFits("SetComputeBufferData", size, offset, total))
         return;
-    }
     GLComputeBufferRecord* record = buffer->GetComputeRecord();
     if (record != nullptr && record->lastWriteStamp > m_State.lastBarrier[kGLBarrierBufferUpdate])
         IssueMemoryBarrierNow(kGLBarrierBufferUpdate);
@@ -555,13 +563,8 @@ void GfxDeviceGLES::GetComputeBufferData(GfxBuffer* target, void* destination, u
     if (buffer == nullptr || destination == nullptr || size == 0)
         return;
     const uint64_t total = buffer->GetBufferSize();
-    if (offset > total || size > total - offset)
-    {
-        ErrorString(Format("GetComputeBufferData: %llu bytes at offset %llu do not fit the buffer of %llu bytes", static_cast<unsigned long long>(size),
-                           static_cast<unsigned long long>(offset), static_cast<unsigned long long>(total))
-                        .c_str());
+    if (!ComputeDataRangeFits("GetComputeBufferData", size, offset, total))
         return;
-    }
     GLComputeBufferRecord* record = buffer->GetComputeRecord();
     if (record != nullptr && record->lastWriteStamp > m_State.lastBarrier[kGLBarrierBufferUpdate])
         IssueMemoryBarrierNow(kGLBarrierBufferUpdate);
