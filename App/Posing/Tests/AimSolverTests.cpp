@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -33,31 +32,6 @@ float AimDistance(Vector3 a, Vector3 b)
 {
     return Vector3::Magnitude(Vector3::op_Subtraction(a, b));
 }
-
-// World positions and local rotations of the chain and the aim transform,
-// compared bit for bit.
-struct AimPose
-{
-    std::vector<Vector3> positions;
-    std::vector<Quaternion> rotations;
-
-    bool SameBitsAs(const AimPose& other) const
-    {
-        return positions.size() == other.positions.size() &&
-               std::memcmp(positions.data(), other.positions.data(), positions.size() * sizeof(Vector3)) == 0 &&
-               std::memcmp(rotations.data(), other.rotations.data(), rotations.size() * sizeof(Quaternion)) == 0;
-    }
-    bool Finite() const
-    {
-        for (const Vector3& p : positions)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                return false;
-        for (const Quaternion& q : rotations)
-            if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
-                return false;
-        return true;
-    }
-};
 
 // A spine standing along +y: bones one unit apart, each looking along +z.
 const std::vector<Vector3f> kAimSpine = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}};
@@ -104,16 +78,12 @@ protected:
         return Vector3::Angle(Quaternion::op_MultiplyVector3(AimObject()->get_rotation(), solver.aimAxis),
                               Vector3::op_Subtraction(point, AimObject()->get_position()));
     }
-    AimPose Pose()
+    ChainPoseRecord Pose()
     {
-        AimPose pose;
+        ChainPoseRecord pose;
         for (size_t i = 0; i < m_Chain.size(); ++i)
-        {
-            pose.positions.push_back(Bone(i)->get_position());
-            pose.rotations.push_back(Bone(i)->get_localRotation());
-        }
-        pose.positions.push_back(AimObject()->get_position());
-        pose.rotations.push_back(AimObject()->get_localRotation());
+            pose.Add(*Bone(i));
+        pose.Add(*AimObject());
         return pose;
     }
 
@@ -383,7 +353,7 @@ TEST_F(AimSolverTest, TheThreeWarningsStopTheUpdateWithThePoseUnchanged)
         managed::Ref<AimSolver> solver = SetUpAimSolver();
         solver->targetPosition = Vector3(2, 3, 1);
         c.spoil(*solver);
-        const AimPose before = Pose();
+        const ChainPoseRecord before = Pose();
         Posing::testing::ResetWarningShown();
         LogCapture log;
         solver->Update();
@@ -488,7 +458,7 @@ TEST_F(AimSolverTest, DegenerateAndNonFiniteGoalsGiveFinitePoses)
         SCOPED_TRACE(c.name);
         managed::Ref<AimSolver> solver = MakeAimSolver(kAimSpine, true);
         c.set(*solver);
-        const AimPose before = Pose();
+        const ChainPoseRecord before = Pose();
         Posing::testing::ResetWarningShown();
         LogCapture log;
         bool afterUpdate = false;
@@ -524,7 +494,7 @@ TEST_F(AimSolverTest, WeightZeroLeavesThePose)
     solver->targetTransform = TransformShell(goal);
     solver->poleTransform = TransformShell(pole);
     solver->targetWeight = 0.0f;
-    const AimPose before = Pose();
+    const ChainPoseRecord before = Pose();
     solver->Update();
     EXPECT_TRUE(Pose().SameBitsAs(before));
     // The goals are read before the weight is tested.
