@@ -96,11 +96,9 @@ bool AreStoredBlendShapesSound(const BlendShapeData& shapes, uint32_t vertexCoun
 
 bool Mesh::UsesCompressedForm(TransferFlags flags) const
 {
-    // Meshes are stored plainly until the compressed mesh can encode and
-    // decode a mesh: storing the compressed form without its encoder would
-    // drop the geometry.
-    (void)flags;
-    return false;
+    // Only the levels that have bit sizes compress; any other level would
+    // pack every value at no bits, so writer and reader both keep it plain.
+    return GetMeshCompressionBits(m_MeshCompression).positions > 0 && (flags & kTransferMeshesPlain) == 0;
 }
 
 template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer)
@@ -176,7 +174,11 @@ template <class TransferFunction> void Mesh::TransferGeometry(TransferFunction& 
     transfer.Transfer(noVertices, "m_VertexData");
     transfer.Align();
     CompressedMesh compressedMesh;
+    if constexpr (std::is_same_v<TransferFunction, StreamBinaryWriter>)
+        compressedMesh.Compress(*this, GetMeshCompressionBits(m_MeshCompression));
     transfer.Transfer(compressedMesh, "m_CompressedMesh");
+    if constexpr (std::is_same_v<TransferFunction, StreamBinaryReader>)
+        compressedMesh.Decompress(*this);
 }
 
 void Mesh::ReadGeometryConverting(SafeReader& transfer, bool compressed)
@@ -228,9 +230,11 @@ void Mesh::ReadGeometryConverting(SafeReader& transfer, bool compressed)
 
     CompressedMesh compressedMesh;
     transfer.Transfer(compressedMesh, "m_CompressedMesh");
-    if (compressed && transfer.DidReadLastField() && transfer.IsStoredVersionAtMost(10) && shared.m_IndexFormat != kIndexFormatUInt16 &&
-        shared.m_IndexFormat != kIndexFormatUInt32)
+    if (!compressed || !transfer.DidReadLastField())
+        return;
+    if (transfer.IsStoredVersionAtMost(10) && shared.m_IndexFormat != kIndexFormatUInt16 && shared.m_IndexFormat != kIndexFormatUInt32)
         shared.m_IndexFormat = kIndexFormatUInt16;
+    compressedMesh.Decompress(*this);
 }
 
 void Mesh::ReadPerChannelArrays(SafeReader& transfer)

@@ -39,7 +39,7 @@ protected:
     }
 };
 
-std::vector<std::string> ChildNames(TypeTreeIterator node)
+std::vector<std::string> StoredMeshFieldNames(TypeTreeIterator node)
 {
     std::vector<std::string> names;
     for (TypeTreeIterator child = node.FirstChild(); child; child = child.Next())
@@ -50,24 +50,24 @@ std::vector<std::string> ChildNames(TypeTreeIterator node)
 // Where the collision arrays sit: the stored tail after the index buffer and
 // vertex data is AABB (24), usage flags (4), the two collision arrays, the two
 // metrics and the streaming record (8 + an empty path).
-constexpr size_t kTailAfterCollision = 4 + 4 + 8 + 4;
+constexpr size_t kStoredMeshTailAfterCollision = 4 + 4 + 8 + 4;
 
-struct CollisionCall
+struct StoredCollisionCall
 {
     int kind;
     std::vector<uint8_t> bytes;
 };
-std::vector<CollisionCall> g_MeshTransferCollisionCalls;
+std::vector<StoredCollisionCall> g_MeshTransferCollisionCalls;
 int g_MeshTransferCollisionObjects[2];
 
-void* RecordCollisionFromBytes(Mesh&, int kind, const void* bytes, size_t size)
+void* RecordStoredCollisionBytes(Mesh&, int kind, const void* bytes, size_t size)
 {
     const uint8_t* begin = static_cast<const uint8_t*>(bytes);
     g_MeshTransferCollisionCalls.push_back({kind, std::vector<uint8_t>(begin, begin + size)});
     return &g_MeshTransferCollisionObjects[kind];
 }
 
-void ReleaseRecordedCollision(Mesh&, void*, void*) {}
+void ReleaseStoredCollision(Mesh&, void*, void*) {}
 } // namespace
 
 TEST_F(MeshTransferTest, WriteReadWriteIsByteIdentical)
@@ -106,7 +106,7 @@ TEST_F(MeshTransferTest, TypeTreeStatesTheFieldsInOrderWithTheirTypes)
     const TypeTreeIterator root = tree.Root();
     EXPECT_STREQ(root.Type(), "Mesh");
     EXPECT_EQ(root.Version(), 9);
-    EXPECT_EQ(ChildNames(root),
+    EXPECT_EQ(StoredMeshFieldNames(root),
               (std::vector<std::string>{"m_Name", "m_SubMeshes", "m_Shapes", "m_BindPose", "m_BoneNameHashes", "m_RootBoneNameHash",
                                         "m_MeshCompression", "m_IsReadable", "m_KeepVertices", "m_KeepIndices", "m_IndexFormat",
                                         "m_IndexBuffer", "m_VertexData", "m_CompressedMesh", "m_LocalAABB", "m_MeshUsageFlags",
@@ -150,13 +150,13 @@ TEST_F(MeshTransferTest, PlainFormCarriesGeometryAndAnEmptyCompressedBlock)
     // bounds: ten empty vectors and "m_UVInfo".
     CompressedMesh empty;
     const std::vector<uint8_t> emptyBlock = WriteBinary(empty);
-    const size_t tail = 24 + 4 + 4 + 4 + kTailAfterCollision;
+    const size_t tail = 24 + 4 + 4 + 4 + kStoredMeshTailAfterCollision;
     ASSERT_GT(bytes.size(), tail + emptyBlock.size());
     EXPECT_TRUE(std::equal(emptyBlock.begin(), emptyBlock.end(), bytes.end() - static_cast<long>(tail + emptyBlock.size())));
     // Both collision arrays are empty.
     uint32_t convexCount = 1, triangleCount = 1;
-    std::memcpy(&convexCount, bytes.data() + bytes.size() - kTailAfterCollision - 8, 4);
-    std::memcpy(&triangleCount, bytes.data() + bytes.size() - kTailAfterCollision - 4, 4);
+    std::memcpy(&convexCount, bytes.data() + bytes.size() - kStoredMeshTailAfterCollision - 8, 4);
+    std::memcpy(&triangleCount, bytes.data() + bytes.size() - kStoredMeshTailAfterCollision - 4, 4);
     EXPECT_EQ(convexCount, 0u);
     EXPECT_EQ(triangleCount, 0u);
 }
@@ -167,7 +167,7 @@ TEST_F(MeshTransferTest, BakedCollisionBytesGoToThePhysicsModuleAndAreNeverWritt
     FillMeshWithEverything(source);
     std::vector<uint8_t> bytes = WriteMeshBytes(source);
     // Splice three convex bytes and five triangle bytes into the stored arrays.
-    const size_t at = bytes.size() - kTailAfterCollision - 8;
+    const size_t at = bytes.size() - kStoredMeshTailAfterCollision - 8;
     ByteWriter arrays;
     arrays.Put<uint32_t>(3).Put<uint8_t>(1).Put<uint8_t>(2).Put<uint8_t>(3).Align();
     arrays.Put<uint32_t>(5);
@@ -177,7 +177,7 @@ TEST_F(MeshTransferTest, BakedCollisionBytesGoToThePhysicsModuleAndAreNeverWritt
     bytes.erase(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + 8));
     bytes.insert(bytes.begin() + static_cast<long>(at), arrays.Bytes().begin(), arrays.Bytes().end());
 
-    const MeshCollisionHooks hooks = {nullptr, &RecordCollisionFromBytes, &ReleaseRecordedCollision};
+    const MeshCollisionHooks hooks = {nullptr, &RecordStoredCollisionBytes, &ReleaseStoredCollision};
     SetMeshCollisionHooks(&hooks);
     g_MeshTransferCollisionCalls.clear();
     Mesh& read = NewMesh("");
@@ -203,4 +203,124 @@ TEST_F(MeshTransferTest, EveryKindMakesTheSharedDataPrivateFirst)
     EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), 1);
     EXPECT_EQ(held->GetRefCount(), 1);
     held->Release();
+}
+
+namespace
+{
+// A compressed mesh as a stored tree gives it, with the index format the
+// stored data names.
+struct StoredCompressedMeshRecord
+{
+    std::vector<SubMesh> subMeshes;
+    uint8_t compression = 1;
+    int32_t indexFormat = 0;
+    CompressedMesh compressed;
+
+    static const char* GetTypeString() { return "Mesh"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(9);
+        core::string name("Stored");
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(subMeshes, "m_SubMeshes");
+        transfer.Transfer(compression, "m_MeshCompression");
+        transfer.Align();
+        transfer.Transfer(indexFormat, "m_IndexFormat");
+        transfer.Transfer(compressed, "m_CompressedMesh");
+    }
+};
+
+void ExpectStoredPositionsWithin(const Mesh& a, const Mesh& b, float step)
+{
+    ASSERT_EQ(a.GetVertexCount(), b.GetVertexCount());
+    std::vector<Vector3f> pa(a.GetVertexCount()), pb(b.GetVertexCount());
+    a.ExtractVertexArray(pa.data());
+    b.ExtractVertexArray(pb.data());
+    for (size_t i = 0; i < pa.size(); ++i)
+    {
+        EXPECT_NEAR(pa[i].x, pb[i].x, step) << i;
+        EXPECT_NEAR(pa[i].y, pb[i].y, step) << i;
+        EXPECT_NEAR(pa[i].z, pb[i].z, step) << i;
+    }
+}
+} // namespace
+
+TEST_F(MeshTransferTest, CompressedFormCarriesTheGeometryInTheCompressedBlockAlone)
+{
+    for (uint8_t level : {1, 2, 3})
+    {
+        SCOPED_TRACE(static_cast<int>(level));
+        Mesh& source = NewMesh("Compressed");
+        FillMeshWithEverything(source);
+        source.SetMeshCompression(level);
+        const std::vector<uint8_t> bytes = WriteMeshBytes(source);
+
+        // An empty index buffer and empty vertex data: read plainly, through
+        // the flag, they give a mesh without geometry.
+        Mesh& plainRead = NewMesh("");
+        ReadMeshBytes(bytes, plainRead, Mesh::kTransferMeshesPlain);
+        EXPECT_EQ(plainRead.GetVertexCount(), 0u);
+        EXPECT_TRUE(plainRead.GetIndexBuffer().empty());
+
+        MeshLogCapture log;
+        Mesh& read = NewMesh("");
+        EXPECT_EQ(ReadMeshBytes(bytes, read), bytes.size());
+        EXPECT_EQ(log.Count(kLogTypeError), 0u);
+        EXPECT_EQ(read.GetMeshCompression(), level);
+        EXPECT_EQ(read.GetIndexFormat(), source.GetIndexFormat());
+        ASSERT_EQ(read.GetSubMeshCount(), 2u);
+        EXPECT_EQ(read.GetSubMesh(1).topology, kPrimitiveQuads);
+        EXPECT_EQ(read.GetIndexBuffer().size(), source.GetIndexBuffer().size());
+        EXPECT_EQ(std::memcmp(read.GetIndexBuffer().data(), source.GetIndexBuffer().data(), source.GetIndexBuffer().size()), 0);
+        // Positions span 0..7 on x, quantised to the level's position bits.
+        const int bits = GetMeshCompressionBits(level).positions;
+        ExpectStoredPositionsWithin(source, read, 8.0f / static_cast<float>((1 << bits) - 1));
+        EXPECT_TRUE(read.GetVertexData().HasChannel(kVertexChannelBlendIndices));
+
+        // The type-converting read of the same bytes decodes alike.
+        TypeTree tree;
+        GenerateTypeTree(source, tree, kNoTransferFlags);
+        Mesh& converted = NewMesh("");
+        BytesCache cache(bytes);
+        SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
+        reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+        converted.DispatchTransferSafeRead(reader);
+        EXPECT_EQ(WriteMeshBytes(converted), WriteMeshBytes(read));
+    }
+}
+
+TEST_F(MeshTransferTest, PlainFlagStoresACompressedMeshPlainly)
+{
+    Mesh& source = NewMesh("Flagged");
+    FillMeshWithEverything(source);
+    source.SetMeshCompression(2);
+    const std::vector<uint8_t> bytes = WriteMeshBytes(source, Mesh::kTransferMeshesPlain);
+    Mesh& read = NewMesh("");
+    ReadMeshBytes(bytes, read, Mesh::kTransferMeshesPlain);
+    EXPECT_EQ(read.GetMeshCompression(), 2);
+    EXPECT_EQ(WriteMeshBytes(read, Mesh::kTransferMeshesPlain), bytes);
+    // Without the flag the same mesh is smaller: its geometry is packed.
+    EXPECT_LT(WriteMeshBytes(source).size(), bytes.size());
+}
+
+TEST_F(MeshTransferTest, OldIndexFormatsOfCompressedMeshesBecomeSixteenBit)
+{
+    Mesh& source = NewMesh("Source");
+    FillMeshWithEverything(source);
+    StoredCompressedMeshRecord stored;
+    for (uint32_t i = 0; i < source.GetSubMeshCount(); ++i)
+        stored.subMeshes.push_back(source.GetSubMesh(i));
+    stored.compressed.Compress(source, GetMeshCompressionBits(1));
+    for (int32_t format : {0, 5, -1})
+    {
+        SCOPED_TRACE(format);
+        stored.indexFormat = format;
+        Mesh& read = NewMesh("");
+        MeshLogCapture log;
+        SafeReadInto(stored, read);
+        EXPECT_EQ(log.Count(kLogTypeError), 0u);
+        EXPECT_EQ(read.GetIndexFormat(), kIndexFormatUInt16);
+        EXPECT_EQ(read.GetIndexBuffer().size(), source.GetIndexBuffer().size());
+        EXPECT_EQ(read.GetVertexCount(), source.GetVertexCount());
+    }
 }

@@ -17,11 +17,11 @@
 
 namespace
 {
-constexpr const char* kCorruptGeometry = "Mesh '%s': corrupt geometry in stored data, the mesh was cleared";
+constexpr const char* kStoredMeshCorruptGeometry = "Mesh '%s': corrupt geometry in stored data, the mesh was cleared";
 
-std::string CorruptGeometryMessage(const char* name)
+std::string StoredMeshCorruptMessage(const char* name)
 {
-    return Format(kCorruptGeometry, name).c_str();
+    return Format(kStoredMeshCorruptGeometry, name).c_str();
 }
 
 // Skin weights as older meshes stored them.
@@ -86,7 +86,7 @@ struct SkinnedMeshRecord
     }
 };
 
-void FillPositions(VertexData& data, uint32_t count)
+void FillStoredPositions(VertexData& data, uint32_t count)
 {
     VertexChannelsInfo channels{};
     channels.channels[kVertexChannelPosition] = {0, 0, kVertexFormatFloat, 3};
@@ -99,7 +99,7 @@ void FillPositions(VertexData& data, uint32_t count)
     }
 }
 
-std::vector<uint32_t> IndicesOf(const Mesh& mesh)
+std::vector<uint32_t> StoredMeshIndices(const Mesh& mesh)
 {
     const dynamic_array<uint8_t>& buffer = mesh.GetIndexBuffer();
     std::vector<uint32_t> indices;
@@ -174,7 +174,7 @@ TEST_F(StoredMeshReadTest, PerChannelArraysOfVersionFiveBecomeVertexData)
     std::vector<float> uvs(6);
     mesh.ExtractUvArray(0, 2, uvs.data());
     EXPECT_EQ(uvs, (std::vector<float>{0.5f, 0.25f, 1, 1, 0, 1}));
-    EXPECT_EQ(IndicesOf(mesh), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(StoredMeshIndices(mesh), (std::vector<uint32_t>{0, 1, 2}));
 }
 
 TEST_F(StoredMeshReadTest, SkinOfVersionEightBecomesBoneWeightsWhenItsSizeMatches)
@@ -190,7 +190,7 @@ TEST_F(StoredMeshReadTest, SkinOfVersionEightBecomesBoneWeightsWhenItsSizeMatche
     {
         SCOPED_TRACE(c.name);
         SkinnedMeshRecord stored;
-        FillPositions(stored.vertexData, 4);
+        FillStoredPositions(stored.vertexData, 4);
         for (uint32_t i = 0; i < c.skinCount; ++i)
         {
             OldBoneWeights w;
@@ -254,7 +254,7 @@ TEST_F(StoredMeshReadTest, BigEndianPlainDataSwapsIndicesAtTheirWidth)
         Mesh& read = ReadObject(*file, 0, true);
         EXPECT_EQ(log.Count(kLogTypeError), 0u);
         EXPECT_EQ(read.GetIndexFormat(), format);
-        EXPECT_EQ(IndicesOf(read), (std::vector<uint32_t>{0, 1, 2, 3, 2, 1}));
+        EXPECT_EQ(StoredMeshIndices(read), (std::vector<uint32_t>{0, 1, 2, 3, 2, 1}));
         std::vector<Vector3f> readPositions(4);
         read.ExtractVertexArray(readPositions.data());
         EXPECT_EQ(readPositions[3], Vector3f(10, 11, 12));
@@ -305,7 +305,7 @@ TEST_F(StoredMeshReadTest, BrokenMeshesAreClearedWhileTheNextObjectLoads)
             MeshLogCapture log;
             Mesh& cleared = ReadObject(*file, 0, converting);
             Mesh& loaded = ReadObject(*file, 1, converting);
-            EXPECT_EQ(log.Messages(kLogTypeError), std::vector<std::string>{CorruptGeometryMessage("Broken")});
+            EXPECT_EQ(log.Messages(kLogTypeError), std::vector<std::string>{StoredMeshCorruptMessage("Broken")});
             EXPECT_EQ(cleared.GetVertexCount(), 0u);
             EXPECT_EQ(cleared.GetVertexData().GetChannelMask(), 0u);
             EXPECT_TRUE(cleared.GetIndexBuffer().empty());
