@@ -16,6 +16,7 @@
 #include "App/Posing/Solvers/CcdSolver.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
+#include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -46,6 +47,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<IkSolverBase>();
     image.Register<ThreeBoneSolverBone>();
     image.Register<ThreeBoneSolver>();
+    image.Register<LimbBendRule>();
+    image.Register<AxisPair>();
+    image.Register<LimbSolver>();
     image.Register<BoneChainSolver>();
     image.Register<CcdSolver>();
     image.Register<IkComponentRoot>();
