@@ -3,17 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/GfxDevice/GfxDeviceServices.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 // A mesh made with its setters, uploaded through the mesh upload and drawn
@@ -68,30 +66,15 @@ protected:
         if (Stopped())
             return;
         EnsureMeshClassesForMesaTests();
-        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
-        setup.selectedRenderingAPI = &ShellAPI3;
-        setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
-        InitializeShaderPropertyNames();
-        GLESConsoleCapture console;
-        ASSERT_NE(InitializeGfxDevice(), nullptr);
-        device = GetActiveGfxDeviceGLES();
-        ASSERT_NE(device, nullptr);
-        InstallGlslGpuPrograms();
+        ASSERT_TRUE(m_Session.Start());
+        device = m_Session.device;
         InstallMeshGpuUpload();
     }
     void TearDown() override
     {
         UninstallMeshGpuUpload();
-        if (device != nullptr)
-            DestroyGfxDevice();
-        GetGfxDeviceSetupServices() = m_SavedSetup;
-        GetGLProgramHooks() = m_SavedHooks;
-        GetGlslProgramDeviceServices() = m_SavedServices;
-        SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
-        GetGfxDeviceServices() = m_SavedDeviceServices;
-        gActiveGLApi = nullptr;
+        m_Session.Stop();
     }
-    static int ShellAPI3() { return 3; }
 
     // Clears, draws sub-mesh 0 of the record and answers the covered pixels
     // as "x,y" (rows from the bottom).
@@ -121,12 +104,8 @@ protected:
         return pixels;
     }
 
+    MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* device = nullptr;
-    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
-    GLProgramHooks m_SavedHooks = GetGLProgramHooks();
-    GlslProgramDeviceServices m_SavedServices = GetGlslProgramDeviceServices();
-    GpuProgramFactory m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendGLES);
-    GfxDeviceServices m_SavedDeviceServices = GetGfxDeviceServices();
 };
 
 TEST_F(MeshDrawMesaTest, AQuadsMeshCoversExactlyItsPixelsAndAnOldRecordDrawsTheOldShape)

@@ -284,3 +284,22 @@ TEST_F(MeshGpuTest, AMeshWithoutItsVertexBytesKeepsItsUploadedStreams)
     EXPECT_EQ(stream, mesh.GetMeshBuffers().m_VertexStreams[0].buffer);
     EXPECT_EQ(journal.Take(), (Lines{"release shared"}));
 }
+
+TEST_F(MeshGpuTest, SkinBuffersAreReleasedFourTwoOneWithTheirIds)
+{
+    Mesh& mesh = NewMesh("Skinned");
+    GfxBuffer** slots = mesh.GetSkinBufferSlots();
+    for (int i = 0; i < 3; ++i)
+    {
+        GfxBufferDesc desc;
+        desc.size = 16;
+        desc.target = kGfxBufferTargetVertex | kGfxBufferTargetComputeReadable;
+        desc.computeBufferID = ComputeBufferID(200 + i);
+        slots[i] = device.CreateBuffer(desc);
+    }
+    journal.Take();
+    mesh.ReleaseSkinBuffers();
+    EXPECT_EQ(journal.Take(), (Lines{"delete b1", "free 200", "delete b2", "free 201", "delete b3", "free 202"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(nullptr, slots[i]);
+}
