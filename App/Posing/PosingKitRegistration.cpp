@@ -16,6 +16,7 @@
 #include "App/Posing/Solvers/CcdSolver.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
+#include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -56,6 +57,8 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<BoneNameClassifier>();
     image.Register<BipedDetectOptions>();
     image.Register<BipedBoneSet>();
+    image.Register<LookAtSolverBone>();
+    image.Register<LookAtSolver>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -57,6 +57,17 @@ inline constexpr const char* kChainDuplicateAfter = " is used more than once in 
 inline constexpr const char* kChainSamePlaceBefore = "Bone-chain solver: bone ";
 inline constexpr const char* kChainSamePlaceAfter = " and the bone after it are at the same position.";
 
+// The look-at solver's checks. A bone used twice is named: before, the
+// bone's name, then the text of the group it is repeated in.
+inline constexpr const char* kLookAtMissingSpineBone = "Look-at solver: a spine bone is missing.";
+inline constexpr const char* kLookAtMissingHead = "Look-at solver: the head bone record is missing.";
+inline constexpr const char* kLookAtMissingEyeBone = "Look-at solver: an eye bone is missing.";
+inline constexpr const char* kLookAtNoBones =
+    "Look-at solver: it has no bones: the spine and the eyes are empty and the head has no transform.";
+inline constexpr const char* kLookAtDuplicateBefore = "Look-at solver: the bone \"";
+inline constexpr const char* kLookAtDuplicateInSpine = "\" is used more than once in the spine.";
+inline constexpr const char* kLookAtDuplicateInEyes = "\" is used more than once among the eyes.";
+
 // The biped bone set's reports. Messages with parts are written in the
 // order shown: a repeated bone is its name then kBipedBoneRepeated; a limb
 // that is not a chain is kBipedLimbNotAChain then the three names with the
