@@ -409,5 +409,258 @@ TEST_F(LookAtSolverTest, AMissingRootFailsTheSetUpWithTheBasesError)
     EXPECT_EQ(capture.records[0].type, kLogTypeError);
     EXPECT_EQ(capture.records[0].message, Posing::KitTexts::kSolverMissingRoot);
 }
+
+// Each bone's forward after one update, spine first, then the head and eyes.
+TEST_F(LookAtSolverTest, AClampOfOneKeepsTheBaseDirectionAndAClampOfZeroClampsNothing)
+{
+    const Vector3 target(2.0f, 2.5f, 1.0f);
+    {
+        SCOPED_TRACE("clamp 1");
+        Ref<LookAtSolver> solver = MakeFullSolver();
+        solver->SetLookAtWeights(1, 1, 1, 1, 1);
+        solver->targetPosition = target;
+        solver->Update();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(LookAtSameDirection((*solver->spine)[i]->get_Forward(), Vector3(0, 0, 1))) << i;
+        EXPECT_TRUE(LookAtSameDirection(solver->head->get_Forward(), Vector3(0, 0, 1)));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(LookAtSameDirection((*solver->eyes)[i]->get_Forward(), Vector3(0, 0, 1))) << i;
+    }
+    {
+        SCOPED_TRACE("clamp 0");
+        Ref<LookAtSolver> solver = MakeFullSolver();
+        solver->SetLookAtWeights(1, 1, 1, 1, 0);
+        solver->targetPosition = target;
+        const Vector3 neckToTarget = Vector3::op_Subtraction(target, Position(m_Spine[2]));
+        solver->Update();
+        ASSERT_TRUE(PoseFinite());
+        // The last spine bone takes the curve's full share: it looks along
+        // the line from where it stood.
+        EXPECT_TRUE(LookAtSameDirection((*solver->spine)[2]->get_Forward(), neckToTarget));
+        EXPECT_TRUE(LookAtSameDirection(solver->head->get_Forward(), Vector3::op_Subtraction(target, Position(m_Head))));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(LookAtSameDirection((*solver->eyes)[i]->get_Forward(), Vector3::op_Subtraction(target, Position(m_Eyes[i])))) << i;
+    }
+}
+
+TEST_F(LookAtSolverTest, TheClampTurnsPartWayByTheAngleAndNotAtAllStraightBehind)
+{
+    Ref<LookAtSolver> solver = managed::New<LookAtSolver>();
+    ASSERT_TRUE(solver->SetChain(Transforms({m_Spine[2]}).Get(), nullptr, nullptr, Shell(m_Root).Get()));
+    solver->bodyWeight = 1.0f;
+    solver->clampWeight = 0.75f;
+    // 90 degrees to the side: 1 - a/180 is 0.5, so the turn factor is
+    // 1 - (0.75 - 0.5) / 0.5 and the smoothing starts from 0.5 / 0.75.
+    solver->targetPosition = Vector3::op_Addition(Position(m_Spine[2]), Vector3(3, 0, 0));
+    solver->Update();
+    float smooth = 0.5f / 0.75f;
+    for (int pass = 0; pass < 2; ++pass)
+        smooth = std::sin(smooth * 3.1415927f * 0.5f);
+    const Vector3 expected = Vector3::Slerp(Vector3(0, 0, 1), Vector3(1, 0, 0), 0.5f * smooth);
+    EXPECT_TRUE(LookAtSameDirection((*solver->spineForwards)[0], expected, 1e-5f));
+    EXPECT_TRUE(LookAtSameDirection((*solver->spine)[0]->get_Forward(), expected));
+
+    // Straight behind: nothing left of the turn.
+    solver->FixTransforms();
+    solver->clampWeight = 0.5f;
+    solver->targetPosition = Vector3::op_Addition(Position(m_Spine[2]), Vector3(0, 0, -3));
+    solver->Update();
+    EXPECT_TRUE(LookAtSameDirection((*solver->spine)[0]->get_Forward(), Vector3(0, 0, 1), 1e-5f));
+}
+
+TEST_F(LookAtSolverTest, ATargetStraightAheadLeavesEachGroupLookingAtIt)
+{
+    const struct Case
+    {
+        const char* name;
+        std::vector<GameObject*> spine;
+        GameObject* head;
+        std::vector<GameObject*> eyes;
+    } cases[] = {
+        {"spine", {m_Spine[2]}, nullptr, {}},
+        {"head", {}, m_Head, {}},
+        {"eye", {}, nullptr, {m_Eyes[0]}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<TransformArray> spine = managed::NewArray<Ref<VeltoEngine::Transform>>(static_cast<int32_t>(c.spine.size()));
+        if (!c.spine.empty())
+            (*spine)[0] = Shell(c.spine[0]);
+        Ref<TransformArray> eyes = managed::NewArray<Ref<VeltoEngine::Transform>>(static_cast<int32_t>(c.eyes.size()));
+        if (!c.eyes.empty())
+            (*eyes)[0] = Shell(c.eyes[0]);
+        Ref<LookAtSolver> solver = managed::New<LookAtSolver>();
+        // The first set-up puts the target 3 units straight ahead.
+        ASSERT_TRUE(solver->SetChain(spine.Get(), Shell(c.head).Get(), eyes.Get(), Shell(m_Root).Get()));
+        solver->SetLookAtWeights(1, 1, 1, 1, 0.5f);
+        solver->Update();
+        ASSERT_TRUE(PoseFinite());
+        GameObject* bone = !c.spine.empty() ? c.spine[0] : c.head != nullptr ? c.head : c.eyes[0];
+        EXPECT_TRUE(
+            LookAtSameDirection(Shell(bone)->get_forward(), Vector3::op_Subtraction(solver->targetPosition, Position(bone)), 1e-5f));
+        EXPECT_TRUE(LookAtFiniteVector((*solver->headForwards)[0]));
+    }
+}
+
+TEST_F(LookAtSolverTest, TheSpineCurveSpreadsTheTurnOnlyOverTwoOrMoreBones)
+{
+    const Vector3 target(2.0f, 3.0f, 2.0f);
+    {
+        SCOPED_TRACE("one spine bone: no curve");
+        Ref<LookAtSolver> solver = managed::New<LookAtSolver>();
+        ASSERT_TRUE(solver->SetChain(Transforms({m_Spine[2]}).Get(), nullptr, nullptr, Shell(m_Root).Get()));
+        Ref<VeltoEngine::AnimationCurve::KeyArray> flat = managed::NewArray<VeltoEngine::Keyframe>(2);
+        (*flat)[0] = VeltoEngine::Keyframe(0.0f, 0.0f);
+        (*flat)[1] = VeltoEngine::Keyframe(1.0f, 0.0f);
+        solver->spineWeightCurve->set_keys(flat.Get());
+        solver->SetLookAtWeights(1, 1, 0, 0, 0);
+        solver->targetPosition = target;
+        const Vector3 toTarget = Vector3::op_Subtraction(target, Position(m_Spine[2]));
+        solver->Update();
+        EXPECT_TRUE(LookAtSameDirection((*solver->spineForwards)[0], toTarget, 1e-5f));
+        EXPECT_TRUE(LookAtSameDirection((*solver->spine)[0]->get_Forward(), toTarget));
+    }
+    {
+        SCOPED_TRACE("two spine bones: the curve at 0 and at 1");
+        Ref<LookAtSolver> solver = managed::New<LookAtSolver>();
+        ASSERT_TRUE(solver->SetChain(Transforms({m_Spine[0], m_Spine[2]}).Get(), nullptr, nullptr, Shell(m_Root).Get()));
+        solver->SetLookAtWeights(1, 1, 0, 0, 0);
+        solver->targetPosition = target;
+        const Vector3 toTarget = Vector3::Normalize(Vector3::op_Subtraction(target, Position(m_Spine[2])));
+        solver->Update();
+        ASSERT_EQ(solver->spineForwards->GetLength(), 2);
+        const Vector3 first = Vector3::Slerp(Vector3(0, 0, 1), toTarget, 0.3f);
+        EXPECT_LT(Vector3::Magnitude(Vector3::op_Subtraction((*solver->spineForwards)[0], first)), 1e-5f);
+        EXPECT_LT(Vector3::Magnitude(Vector3::op_Subtraction((*solver->spineForwards)[1], toTarget)), 1e-5f);
+    }
+}
+
+TEST_F(LookAtSolverTest, TheEyesTurnFromTheHeadsNewForward)
+{
+    Ref<LookAtSolver> solver = MakeFullSolver();
+    // The head looks all the way, the eyes keep to their base direction.
+    solver->SetLookAtWeights(1, 0, 1, 1, 0, 0, 1);
+    solver->targetPosition = Vector3(-2.0f, 3.0f, 1.5f);
+    solver->Update();
+    const Vector3 headForward = solver->head->get_Forward();
+    EXPECT_GT(LookAtAngle(headForward, Vector3(0, 0, 1)), 20.0f);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(LookAtSameDirection((*solver->eyes)[i]->get_Forward(), headForward)) << i;
+}
+
+TEST_F(LookAtSolverTest, TargetWeightZeroOrNaNTurnsNothing)
+{
+    Ref<LookAtSolver> solver = MakeFullSolver();
+    solver->targetPosition = Vector3(2, 2, 2);
+    const std::vector<Quaternion> before = Pose();
+    for (float weight : {0.0f, -1.0f, std::nanf("")})
+    {
+        solver->targetWeight = weight;
+        solver->Update();
+        EXPECT_TRUE(SameBits(Pose(), before)) << weight;
+        EXPECT_EQ(solver->targetWeight, 0.0f);
+    }
+    // Half the weight turns the eyes part of the way.
+    solver->targetWeight = 0.5f;
+    solver->Update();
+    EXPECT_FALSE(SameBits(Pose(), before));
+    solver->FixTransforms();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_GT(std::fabs(Quaternion::Dot(Pose()[i], before[i])), 0.99999f) << "restored " << i;
+}
+
+TEST_F(LookAtSolverTest, DegenerateTargetsAndWeightsGiveFinitePoses)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    enum Setting
+    {
+        kTargetAtLastSpineBone,
+        kTargetAtHead,
+        kTargetAtEye,
+        kZeroForwards,
+        kNaNWeights,
+        kInfiniteWeights,
+        kNegativeInfiniteWeights,
+    };
+    for (Setting setting :
+         {kTargetAtLastSpineBone, kTargetAtHead, kTargetAtEye, kZeroForwards, kNaNWeights, kInfiniteWeights, kNegativeInfiniteWeights})
+    {
+        SCOPED_TRACE(setting);
+        Ref<LookAtSolver> solver = MakeFullSolver();
+        solver->targetPosition = Vector3(1.0f, 2.5f, 2.0f);
+        switch (setting)
+        {
+        case kTargetAtLastSpineBone:
+            solver->targetPosition = Position(m_Spine[2]);
+            break;
+        case kTargetAtHead:
+            solver->targetPosition = Position(m_Head);
+            break;
+        case kTargetAtEye:
+            solver->targetPosition = Position(m_Eyes[1]);
+            break;
+        case kZeroForwards:
+            (*solver->spine)[0]->axis = Vector3::get_zero();
+            solver->head->axis = Vector3::get_zero();
+            break;
+        default:
+        {
+            const float value = setting == kNaNWeights ? nan : setting == kInfiniteWeights ? inf : -inf;
+            solver->bodyWeight = solver->headWeight = solver->eyesWeight = value;
+            solver->clampWeight = solver->clampWeightHead = solver->clampWeightEyes = value;
+            break;
+        }
+        }
+        for (int round = 0; round < 2; ++round)
+        {
+            solver->Update();
+            ASSERT_TRUE(PoseFinite()) << "round " << round;
+        }
+    }
+}
+
+TEST_F(LookAtSolverTest, NonFiniteTargetsLeaveThePoseAsItIs)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct Case
+    {
+        const char* name;
+        bool throughTransform;
+        Vector3 position;
+    } cases[] = {
+        {"NaN target", false, Vector3(nan, 1, 1)},
+        {"infinite target", false, Vector3(1, -inf, 1)},
+        {"NaN target transform", true, Vector3(1, 1, nan)},
+        {"infinite target transform", true, Vector3(inf, 1, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<LookAtSolver> solver = MakeFullSolver();
+        int afterUpdates = 0;
+        solver->afterUpdate = SolverUpdateHandler::Create([counter = &afterUpdates] { ++*counter; });
+        if (c.throughTransform)
+        {
+            GameObject& target = MakeGameObject("Target");
+            solver->targetTransform = TransformShell(target);
+            target.GetTransform().SetPosition(Vector3f(c.position.x, c.position.y, c.position.z));
+        }
+        else
+            solver->targetPosition = c.position;
+        Posing::testing::ResetWarningShown();
+        const std::vector<Quaternion> before = Pose();
+        LogCapture capture;
+        solver->Update();
+        solver->Update();
+        EXPECT_TRUE(SameBits(Pose(), before));
+        EXPECT_EQ(afterUpdates, 2);
+        ASSERT_EQ(capture.records.size(), 1u);
+        EXPECT_EQ(capture.records[0].type, kLogTypeWarning);
+        EXPECT_EQ(capture.records[0].message, Posing::KitTexts::kSolverGoalNotFinite);
+    }
+}
 } // namespace
 } // namespace posingtest
