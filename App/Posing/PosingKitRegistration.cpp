@@ -2,6 +2,7 @@
 #include "App/Posing/Components/BoneNameClassifier.h"
 #include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Posing/Components/IkSolverComponent.h"
+#include "App/Posing/Components/LookAtIkComponent.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -63,6 +64,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<BipedBoneSet>();
     image.Register<LookAtSolverBone>();
     image.Register<LookAtSolver>();
+    image.Register<LookAtIkComponent>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

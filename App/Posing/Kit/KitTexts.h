@@ -110,6 +110,9 @@ inline constexpr const char* kScriptReferenceUrl = "https://velto.dev/reference/
 // "Trigonometric IK"'s own pages.
 inline constexpr const char* kTrigonometricIkManualUrl = "https://velto.dev/manual/posing/trigonometric-ik";
 inline constexpr const char* kTrigonometricIkReferenceUrl = "https://velto.dev/reference/posing/TrigonometricIkComponent";
+// "Look At IK"'s own pages.
+inline constexpr const char* kLookAtIkManualUrl = "https://velto.dev/manual/posing/look-at-ik";
+inline constexpr const char* kLookAtIkReferenceUrl = "https://velto.dev/reference/posing/LookAtIkComponent";
 // "Limb IK"'s own pages.
 inline constexpr const char* kLimbIkManualUrl = "https://velto.dev/manual/posing/limb-ik";
 inline constexpr const char* kLimbIkReferenceUrl = "https://velto.dev/reference/posing/LimbIkComponent";
