@@ -158,18 +158,10 @@ public:
     const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
     void Clear(bool keepVertexLayout);
 
-    // Index width (MeshSkinningSetters.cpp): the stored indices and sub-mesh
+    // Index width (MeshIndexFormat.cpp): the stored indices and sub-mesh
     // ranges are rewritten at the new width; narrowing is refused with an
     // error when an index does not fit in 16 bits.
     bool SetIndexFormat(int format);
-    // Skinning data: one bind pose (the inverse of the bone's matrix in the
-    // mesh's space at rest) and one bone-name hash per bone, and the hash of
-    // the root bone's name.
-    void SetBindPoses(const Matrix4x4f* poses, uint32_t count);
-    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
-    void SetBoneNameHashes(const uint32_t* hashes, uint32_t count);
-    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
-    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
 
 private:
     // The common tail of a change: dirty bits, collision data and bone bounds

@@ -45,25 +45,3 @@ bool Mesh::SetIndexFormat(int format)
     NotifyChanged(kDirtyIndexData, false);
     return true;
 }
-
-void Mesh::SetBindPoses(const Matrix4x4f* poses, uint32_t count)
-{
-    if (poses == nullptr)
-        count = 0;
-    Unshare();
-    ClearBoneCaches();
-    dynamic_array<Matrix4x4f>& bindPoses = m_SharedMeshData->m_BindPose;
-    bindPoses.resize_uninitialized(count);
-    for (uint32_t i = 0; i < count; ++i)
-        bindPoses[i] = poses[i];
-    NotifyChanged(0, false);
-}
-
-void Mesh::SetBoneNameHashes(const uint32_t* hashes, uint32_t count)
-{
-    if (hashes == nullptr)
-        count = 0;
-    m_BoneNameHashes.resize_uninitialized(count);
-    for (uint32_t i = 0; i < count; ++i)
-        m_BoneNameHashes[i] = hashes[i];
-}

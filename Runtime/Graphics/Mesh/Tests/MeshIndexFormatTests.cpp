@@ -8,7 +8,7 @@
 
 namespace
 {
-std::vector<int32_t> SkinningSetterIndices(const Mesh& mesh, uint32_t subMesh)
+std::vector<int32_t> IndexFormatTestIndices(const Mesh& mesh, uint32_t subMesh)
 {
     dynamic_array<int32_t> list;
     mesh.GetIndices(list, subMesh, false);
@@ -31,13 +31,13 @@ TEST_F(MeshTest, IndexFormatRewritesEveryIndexAndSubMeshAtTheNewWidth)
     EXPECT_EQ(mesh.GetIndexFormat(), kIndexFormatUInt32);
     EXPECT_EQ(mesh.GetIndexBuffer().size(), 9u * 4u);
     EXPECT_EQ(mesh.GetSubMesh(1).firstByte, 24u);
-    EXPECT_EQ(SkinningSetterIndices(mesh, 0), (std::vector<int32_t>{0, 1, 2, 2, 1, 3}));
-    EXPECT_EQ(SkinningSetterIndices(mesh, 1), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_EQ(IndexFormatTestIndices(mesh, 0), (std::vector<int32_t>{0, 1, 2, 2, 1, 3}));
+    EXPECT_EQ(IndexFormatTestIndices(mesh, 1), (std::vector<int32_t>{3, 4, 5}));
 
     ASSERT_TRUE(mesh.SetIndexFormat(kIndexFormatUInt16));
     EXPECT_EQ(mesh.GetIndexBuffer().size(), 9u * 2u);
     EXPECT_EQ(mesh.GetSubMesh(1).firstByte, 12u);
-    EXPECT_EQ(SkinningSetterIndices(mesh, 1), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_EQ(IndexFormatTestIndices(mesh, 1), (std::vector<int32_t>{3, 4, 5}));
 
     // An index past 16 bits keeps the mesh at 32 bits.
     mesh.SetVertices(positions.data(), 70001);
@@ -52,31 +52,6 @@ TEST_F(MeshTest, IndexFormatRewritesEveryIndexAndSubMeshAtTheNewWidth)
         EXPECT_FALSE(mesh.SetIndexFormat(2));
     }
     EXPECT_EQ(mesh.GetIndexFormat(), kIndexFormatUInt32);
-    EXPECT_EQ(SkinningSetterIndices(mesh, 1), (std::vector<int32_t>{0, 1, 70000}));
-}
-
-TEST_F(MeshTest, BindPosesAndBoneHashesAreCopiedAndANullListEmptiesThem)
-{
-    Mesh& mesh = NewMesh();
-    Matrix4x4f poses[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
-    poses[1].m_Data[12] = 3.0f;
-    const uint32_t hashes[2] = {0x11111111u, 0x22222222u};
-    mesh.SetBindPoses(poses, 2);
-    mesh.SetBoneNameHashes(hashes, 2);
-    mesh.SetRootBoneNameHash(0x11111111u);
-    ASSERT_EQ(mesh.GetBindPoses().size(), 2u);
-    EXPECT_EQ(mesh.GetBindPoses()[1].m_Data[12], 3.0f);
-    ASSERT_EQ(mesh.GetBoneNameHashes().size(), 2u);
-    EXPECT_EQ(mesh.GetBoneNameHashes()[1], 0x22222222u);
-    EXPECT_EQ(mesh.GetRootBoneNameHash(), 0x11111111u);
-
-    // A draw record holding the geometry keeps the poses it took.
-    SharedMeshData* held = mesh.AcquireSharedMeshData();
-    mesh.SetBindPoses(nullptr, 5);
-    mesh.SetBoneNameHashes(nullptr, 5);
-    EXPECT_TRUE(mesh.GetBindPoses().empty());
-    EXPECT_TRUE(mesh.GetBoneNameHashes().empty());
-    EXPECT_EQ(held->m_BindPose.size(), 2u);
-    held->Release();
+    EXPECT_EQ(IndexFormatTestIndices(mesh, 1), (std::vector<int32_t>{0, 1, 70000}));
 }
 } // namespace
