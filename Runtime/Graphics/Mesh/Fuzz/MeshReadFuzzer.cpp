@@ -1,10 +1,10 @@
 // Fuzz target of the stored mesh reads, followed by what reads a loaded
-// mesh's geometry: bounds and triangles.
+// mesh's geometry: bounds, triangles and an upload to the null device.
 //
 // Input: a mesh stored with its tree (TreeAndBytesInput.h's form). A tree
 // that is read drives the type-converting reader; the bytes are also read by
 // the binary reader. Whatever each read leaves (a mesh, or a cleared one) has
-// its bounds recalculated and its triangles listed.
+// its bounds recalculated, its triangles listed and its buffers uploaded.
 // VELTO_FUZZ_WRITE_SEEDS=<folder> writes the seed corpus there and exits.
 
 #include <cstdint>
@@ -15,7 +15,9 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTransferTestSupport.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"
@@ -65,6 +67,7 @@ void UseLoadedMesh(Mesh& mesh)
     mesh.RecalculateBounds();
     dynamic_array<int32_t> triangles(kMemTempAlloc);
     mesh.GetTriangles(triangles);
+    mesh.UploadMeshData();
 }
 
 void ReadMeshBothWays(const uint8_t* data, size_t size)
@@ -109,6 +112,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClass_Mesh("Core");
     InitializeTypeRegistry();
     RegisterDefaultSafeReadConverters();
+    SetGfxDevice(CreateNullGfxDevice());
+    InstallMeshGpuUpload();
     WriteFuzzSeedsAndExitWhenAsked(&WriteMeshReadSeeds);
     SetConsoleHook(&SilenceFuzzConsole, nullptr);
     return 0;
