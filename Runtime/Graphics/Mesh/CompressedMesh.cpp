@@ -147,14 +147,16 @@ void CompressIndices(const Mesh& mesh, PackedBitVectorInt& triangles)
     {
         dynamic_array<uint32_t> values(kMemTempAlloc);
         values.resize_uninitialized(buffer.size() / 4);
-        std::memcpy(values.data(), buffer.data(), values.size() * 4);
+        if (!values.empty())
+            std::memcpy(values.data(), buffer.data(), values.size() * 4);
         PackInts(triangles, values.data(), static_cast<uint32_t>(values.size()));
     }
     else if (format == kIndexFormatUInt16)
     {
         dynamic_array<uint16_t> values(kMemTempAlloc);
         values.resize_uninitialized(buffer.size() / 2);
-        std::memcpy(values.data(), buffer.data(), values.size() * 2);
+        if (!values.empty())
+            std::memcpy(values.data(), buffer.data(), values.size() * 2);
         PackInts(triangles, values.data(), static_cast<uint32_t>(values.size()));
     }
     else
@@ -391,6 +393,9 @@ void CompressedMesh::Compress(const Mesh& mesh, const MeshCompressionBits& bits)
         }
     }
     CompressIndices(mesh, m_Triangles);
+    // A mesh without vertices keeps only its indices.
+    if (n == 0)
+        return;
     CompressUvSets(mesh, bits.uvs, m_UV, m_UVInfo);
     if (data.HasChannel(kVertexChannelNormal))
         CompressDirections(mesh, kVertexChannelNormal, 3, bits.normals, m_Normals, m_NormalSigns);

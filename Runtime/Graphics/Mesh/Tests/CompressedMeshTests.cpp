@@ -360,6 +360,20 @@ TEST_F(CompressedMeshTest, CorruptDataIsRefusedBeforeTheMeshChanges)
     }
 }
 
+TEST_F(CompressedMeshTest, AMeshWithoutVerticesKeepsOnlyItsEmptyIndices)
+{
+    CompressedMesh compressed = PositionsOnly(0);
+    compressed.m_UVInfo = 0x5;
+    Mesh& mesh = NewMesh();
+    compressed.Decompress(mesh);
+    EXPECT_EQ(0u, mesh.GetVertexCount());
+    CompressedMesh again;
+    again.Compress(mesh, GetMeshCompressionBits(1));
+    EXPECT_TRUE(again.IsValid());
+    EXPECT_EQ(0u, again.m_Vertices.m_NumItems);
+    EXPECT_EQ(0u, again.m_UVInfo);
+}
+
 TEST_F(CompressedMeshTest, StoredFormKeepsTheFieldOrderAndEndsWithUvInfo)
 {
     Mesh& mesh = NewMesh();
