@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/MeshDataLimits.h"
+#include "Runtime/Graphics/Mesh/MeshReadLimits.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -130,11 +130,11 @@ template <class VertexFunction> bool WalkSkinCodes(const CompressedMesh& mesh, u
 bool AllPackedVectorsConsistent(const CompressedMesh& mesh)
 {
     for (const PackedBitVectorFloat* vector : {&mesh.m_Vertices, &mesh.m_UV, &mesh.m_Normals, &mesh.m_Tangents, &mesh.m_FloatColors})
-        if (!IsPackedBitVectorConsistent(*vector) || !FitsMeshDataArrayBound(vector->m_NumItems, sizeof(float)))
+        if (!IsPackedBitVectorConsistent(*vector) || !FitsStoredMeshArrayBound(vector->m_NumItems, sizeof(float)))
             return false;
     for (const PackedBitVectorInt* vector :
          {&mesh.m_Weights, &mesh.m_NormalSigns, &mesh.m_TangentSigns, &mesh.m_BoneIndices, &mesh.m_Triangles})
-        if (!IsPackedBitVectorConsistent(*vector) || !FitsMeshDataArrayBound(vector->m_NumItems, sizeof(uint32_t)))
+        if (!IsPackedBitVectorConsistent(*vector) || !FitsStoredMeshArrayBound(vector->m_NumItems, sizeof(uint32_t)))
             return false;
     return true;
 }
@@ -427,7 +427,7 @@ bool CompressedMesh::IsValid() const
     const CompressedMeshLayout layout = GetCompressedMeshLayout(*this, n);
     if (m_UV.m_NumItems < layout.uvItems)
         return false;
-    if (!FitsMeshDataArrayBound(n, layout.vertexSize) || !FitsMeshDataArrayBound(n, sizeof(BoneWeights4)))
+    if (!FitsStoredMeshArrayBound(n, layout.vertexSize) || !FitsStoredMeshArrayBound(n, sizeof(BoneWeights4)))
         return false;
 
     for (uint32_t i = 0; i < m_Triangles.m_NumItems; ++i)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
-#include "Runtime/Graphics/Mesh/MeshDataLimits.h"
+#include "Runtime/Graphics/Mesh/MeshReadLimits.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
@@ -329,7 +329,7 @@ TEST_F(CompressedMeshTest, CorruptDataIsRefusedBeforeTheMeshChanges)
          [](CompressedMesh& c)
          {
              c = PositionsOnly(0);
-             c.m_Vertices.m_NumItems = static_cast<uint32_t>(3 * (kMaxMeshDataArrayBytes / 12 + 1));
+             c.m_Vertices.m_NumItems = static_cast<uint32_t>(3 * (kMaxStoredMeshArrayBytes / 12 + 1));
              c.m_Vertices.m_BitSize = 0;
              c.m_Vertices.m_Data.clear_dealloc();
          }},
