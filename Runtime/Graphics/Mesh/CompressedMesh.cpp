@@ -266,19 +266,22 @@ void DecompressIndices(const CompressedMesh& compressed, Mesh& mesh)
     }
     const PackedBitVectorInt& triangles = compressed.m_Triangles;
     mesh.ResizeIndexBuffer(triangles.m_NumItems);
+    if (triangles.m_NumItems == 0)
+        return;
     uint8_t* out = mesh.GetSharedMeshData().m_IndexBuffer.data();
-    for (uint32_t i = 0; i < triangles.m_NumItems; ++i)
+    if (format == kIndexFormatUInt32)
     {
-        const uint32_t value = GetPackedInt(triangles, i);
-        if (format == kIndexFormatUInt32)
-        {
-            std::memcpy(out + size_t{i} * 4, &value, 4);
-        }
-        else
-        {
-            const uint16_t narrow = static_cast<uint16_t>(value);
-            std::memcpy(out + size_t{i} * 2, &narrow, 2);
-        }
+        dynamic_array<uint32_t> values(kMemTempAlloc);
+        values.resize_uninitialized(triangles.m_NumItems);
+        UnpackInts(triangles, values.data());
+        std::memcpy(out, values.data(), values.size() * 4);
+    }
+    else
+    {
+        dynamic_array<uint16_t> values(kMemTempAlloc);
+        values.resize_uninitialized(triangles.m_NumItems);
+        UnpackInts(triangles, values.data());
+        std::memcpy(out, values.data(), values.size() * 2);
     }
 }
 
