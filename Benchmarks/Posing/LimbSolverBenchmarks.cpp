@@ -1,13 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Solvers/LimbSolver.h"
 #include "Benchmarks/Posing/PosingBenchmarkEnvironment.h"
-#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
@@ -33,29 +30,14 @@ struct LimbBenchArm
 
     explicit LimbBenchArm(Posing::LimbBendRule rule)
     {
-        posingbench::EnsurePosingBenchmarkEnvironment();
-        const Vector3f positions[5] = {Vector3f(0, 0, 0), Vector3f(0.1f, 1.4f, 0), Vector3f(0.25f, 1.4f, 0), Vector3f(0.55f, 1.4f, -0.05f),
-                                       Vector3f(0.85f, 1.4f, 0)};
-        managed::Ref<VeltoEngine::Transform> chain[5];
-        Transform* above = nullptr;
-        for (int i = 0; i < 5; ++i)
-        {
-            GameObject* gameObject = CreateObjectFromCode<GameObject>();
-            Transform* transform = CreateObjectFromCode<Transform>();
-            gameObject->AddComponentInternal(transform);
-            if (above != nullptr)
-                transform->SetParent(above, kLocalPositionStays);
-            transform->SetPosition(positions[i]);
-            gameObject->Activate();
-            chain[i] = managed::As<VeltoEngine::Transform>(GetOrCreateScriptingWrapper(transform).Get());
-            above = transform;
-        }
-        parent = chain[1];
+        managed::Ref<Posing::TransformArray> chain = posingbench::MakeBenchmarkChain(
+            {Vector3f(0, 0, 0), Vector3f(0.1f, 1.4f, 0), Vector3f(0.25f, 1.4f, 0), Vector3f(0.55f, 1.4f, -0.05f), Vector3f(0.85f, 1.4f, 0)});
+        parent = (*chain)[1];
         for (int i = 0; i < 3; ++i)
-            bones[i] = chain[i + 2];
+            bones[i] = (*chain)[i + 2];
         solver = managed::New<Posing::LimbSolver>(3);
         solver->bendRule = rule;
-        solver->SetBones(bones[0].Get(), bones[1].Get(), bones[2].Get(), chain[0].Get());
+        solver->SetBones(bones[0].Get(), bones[1].Get(), bones[2].Get(), (*chain)[0].Get());
         solver->set_RotationTarget(Quaternion::AngleAxis(30, Vector3(0, 0, 1)));
     }
 };
