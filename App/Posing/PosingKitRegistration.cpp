@@ -3,6 +3,7 @@
 #include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/Components/LimbIkComponent.h"
+#include "App/Posing/Components/LookAtIkComponent.h"
 #include "App/Posing/Components/PoseFollowerBase.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
@@ -20,6 +21,7 @@
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/LimbSolver.h"
+#include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -66,6 +68,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<BipedDetectOptions>();
     image.Register<BipedBoneSet>();
     image.Register<AimSolver>();
+    image.Register<LookAtSolverBone>();
+    image.Register<LookAtSolver>();
+    image.Register<LookAtIkComponent>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
