@@ -46,7 +46,8 @@ configure "$fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELTO_
 fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/SerializeSafeReaderFuzzer
     Runtime/Serialize/Persistent/Fuzz/SerializedFileFuzzer Runtime/Archive/Fuzz/ArchiveHeaderFuzzer
     Runtime/Archive/Fuzz/ArchiveBlockFuzzer App/Media/Movies/Fuzz/MovieRiffWalkFuzzer App/Media/Movies/Fuzz/MovieAviReaderFuzzer
-    Runtime/Graphics/Mesh/Fuzz/MeshVertexDataFuzzer Runtime/Graphics/Mesh/Fuzz/MeshCompressedMeshFuzzer Runtime/Shaders/Fuzz/ShadersSerializedStateFuzzer
+    Runtime/Graphics/Mesh/Fuzz/MeshVertexDataFuzzer Runtime/Graphics/Mesh/Fuzz/MeshCompressedMeshFuzzer Runtime/Graphics/Mesh/Fuzz/MeshReadFuzzer
+    Runtime/Shaders/Fuzz/ShadersSerializedStateFuzzer
     Runtime/Shaders/Fuzz/ShadersProgramDataFuzzer Runtime/Shaders/Fuzz/ShadersSubProgramFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer
     Runtime/Input/Fuzz/InputManagerFuzzer Runtime/Misc/PlayerSettings/Fuzz/PlayerSettingsReadFuzzer
     Runtime/Serialize/Managed/Fuzz/ManagedSafeReadFuzzer Runtime/Serialize/Json/Fuzz/JsonTransferReaderFuzzer
@@ -62,6 +63,9 @@ for fuzzer in "${fuzzers[@]}"; do
         "$fuzzer" == */PlayerSettingsReadFuzzer || "$fuzzer" == */ManagedSafeReadFuzzer || "$fuzzer" == */ManagedJsonReadFuzzer ||
         "$fuzzer" == */TextureSettingsReadFuzzer || "$fuzzer" == */UserDefaultsReaderFuzzer || "$fuzzer" == */MaterialReadFuzzer || "$fuzzer" == */RenderSettingsReadFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
+    # A stored compressed mesh may decode to arrays up to the mesh readers'
+    # bound (2^31 bytes, plus a vertex block's tail); nothing past it.
+    [[ "$fuzzer" == */MeshReadFuzzer ]] && limits=(-rss_limit_mb=4096 -malloc_limit_mb=2049)
     mkdir -p "$corpus"
     VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

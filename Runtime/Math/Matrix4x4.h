@@ -112,6 +112,8 @@ public:
     // Stored as "Matrix4x4f" with sixteen fields "e00" to "e33", "eRC" the
     // element of row R and column C, row by row.
     static const char* GetTypeString() { return "Matrix4x4f"; }
+    static constexpr size_t kSerializedMinimumSize = 64;
+    static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",

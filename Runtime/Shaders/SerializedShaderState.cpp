@@ -2,29 +2,11 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Shaders/ShaderPropertyNameTransfer.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
-// A property name as its text: "<noninit>" for none.
-template <class TransferFunction> void TransferPropertyName(TransferFunction& transfer, FastPropertyName& name, const char* fieldName)
-{
-    core::string text;
-    if constexpr (TransferFunction::kIsWriting)
-        text = name.GetName();
-    transfer.Transfer(text, fieldName);
-    if constexpr (TransferFunction::kIsReading)
-    {
-        if (!transfer.DidReadLastField())
-            return;
-        // Before start-up the name would only be queued, pointing at this
-        // temporary text.
-        CheckOrReturn(AreShaderPropertyNamesInitialized(), "Shader property names are read before the registry exists");
-        name.index = -1;
-        name.Init(text.c_str());
-    }
-}
-
 template <class TransferFunction> void TransferVersion1BlendState(TransferFunction& transfer, SerializedShaderRTBlendState& blend)
 {
     transfer.Transfer(blend.srcBlend, "srcBlend");
@@ -40,7 +22,7 @@ template <class TransferFunction> void TransferVersion1BlendState(TransferFuncti
 template <class TransferFunction> void SerializedShaderFloatValue::Transfer(TransferFunction& transfer)
 {
     TRANSFER(val);
-    TransferPropertyName(transfer, name, "name");
+    TRANSFER(name);
 }
 
 template <class TransferFunction> void SerializedShaderVectorValue::Transfer(TransferFunction& transfer)
@@ -49,7 +31,7 @@ template <class TransferFunction> void SerializedShaderVectorValue::Transfer(Tra
     TRANSFER(y);
     TRANSFER(z);
     TRANSFER(w);
-    TransferPropertyName(transfer, name, "name");
+    TRANSFER(name);
 }
 
 template <class TransferFunction> void SerializedShaderRTBlendState::Transfer(TransferFunction& transfer)

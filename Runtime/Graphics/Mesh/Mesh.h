@@ -34,9 +34,16 @@ public:
 class Mesh : public NamedObject
 {
     VELTO_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     static constexpr int32_t kPersistentTypeID = 43;
+    // Stored version of the mesh's fields.
+    static constexpr int kStoredVersion = 9;
+    // A transfer flag (its bit has another meaning for components, which
+    // meshes are not): store and read meshes in plain form whatever their
+    // compression level.
+    static constexpr TransferFlags kTransferMeshesPlain = 0x4000;
 
     enum DirtyFlags : uint8_t
     {
@@ -80,6 +87,14 @@ public:
     uint32_t GetSubMeshCount() const { return static_cast<uint32_t>(m_SharedMeshData->m_SubMeshes.size()); }
     const SubMesh& GetSubMesh(uint32_t index) const { return m_SharedMeshData->m_SubMeshes[index]; }
     int GetIndexFormat() const { return m_SharedMeshData->m_IndexFormat; }
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    // One inverse bind matrix per bone; the bone bounds follow them.
+    void SetBindPoses(const Matrix4x4f* poses, uint32_t count);
+    void SetBoneNameHashes(const uint32_t* hashes, uint32_t count);
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     const dynamic_array<uint8_t>& GetIndexBuffer() const { return m_SharedMeshData->m_IndexBuffer; }
     const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_SharedMeshData->m_BindPose; }
     bool IsReadable() const { return m_IsReadable; }
@@ -191,6 +206,16 @@ public:
     bool SetIndexFormat(int format);
 
 private:
+    // The stored form (MeshTransfer.cpp).
+    bool UsesCompressedForm(TransferFlags flags) const;
+    template <class TransferFunction> void TransferGeometry(TransferFunction& transfer, bool compressed);
+    void ReadGeometryConverting(SafeReader& transfer, bool compressed);
+    void ReadPerChannelArrays(SafeReader& transfer);
+    void CreateBakedCollision(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangle);
+    // Clears, with an error, a mesh whose stored geometry would be read past
+    // its arrays. Answers whether it was sound.
+    bool ValidateStoredGeometry();
+
     // The common tail of a change: dirty bits, collision data and bone bounds
     // when positions or indices changed, then "OnDidModifyMesh".
     void NotifyChanged(uint8_t dirtyFlags, bool geometryChanged);

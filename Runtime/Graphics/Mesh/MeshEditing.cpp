@@ -869,3 +869,25 @@ void Mesh::Clear(bool keepVertexLayout)
     ClearBoneCaches();
     NotifyChanged(static_cast<uint8_t>(kDirtyIndexData | (hadChannels ? kDirtyVertexData : 0)), true);
 }
+
+void Mesh::SetBindPoses(const Matrix4x4f* poses, uint32_t count)
+{
+    if (poses == nullptr)
+        count = 0;
+    Unshare();
+    if (count == 0)
+        m_SharedMeshData->m_BindPose.clear_dealloc();
+    else
+        m_SharedMeshData->m_BindPose.assign(poses, poses + count);
+    m_CachedBonesAABB.clear_dealloc();
+}
+
+void Mesh::SetBoneNameHashes(const uint32_t* hashes, uint32_t count)
+{
+    if (hashes == nullptr)
+        count = 0;
+    if (count == 0)
+        m_BoneNameHashes.clear_dealloc();
+    else
+        m_BoneNameHashes.assign(hashes, hashes + count);
+}

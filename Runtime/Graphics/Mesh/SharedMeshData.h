@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SharedString.h"
+#include "Runtime/Serialize/SharedStringTraits.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxBuffer;
@@ -52,6 +54,8 @@ struct SubMesh
     uint32_t vertexCount = 0; // largest - smallest + 1; 0 without indices
 
     static const char* GetTypeString() { return "SubMesh"; }
+    static constexpr size_t kSerializedMinimumSize = 48;
+    static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
@@ -168,23 +172,59 @@ struct BlendShapeVertex
     Vector3f vertex;
     Vector3f normal;
     Vector3f tangent;
+
+    static const char* GetTypeString() { return "BlendShapeVertex"; }
+    static constexpr size_t kSerializedMinimumSize = 40;
+    static constexpr bool kSerializedMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(vertex);
+        TRANSFER(normal);
+        TRANSFER(tangent);
+        TRANSFER(index);
+    }
 };
 static_assert(sizeof(BlendShapeVertex) == 40);
 
+// A frame: its run of the vertex list.
 struct MeshBlendShape
 {
     uint32_t firstVertex;
     uint32_t vertexCount;
     bool hasNormals;
     bool hasTangents;
+
+    static const char* GetTypeString() { return "MeshBlendShape"; }
+    static constexpr size_t kSerializedMinimumSize = 12;
+    static constexpr bool kSerializedMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(firstVertex);
+        TRANSFER(vertexCount);
+        TRANSFER(hasNormals);
+        TRANSFER(hasTangents);
+        transfer.Align();
+    }
 };
 
+// A channel: its run of frames (and of their full weights).
 struct MeshBlendShapeChannel
 {
     SharedString name;
     uint32_t nameHash = 0;
     int32_t frameIndex = 0;
     int32_t frameCount = 0;
+
+    static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
+    static constexpr size_t kSerializedMinimumSize = 16;
+    static constexpr bool kSerializedMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(name);
+        TRANSFER(nameHash);
+        TRANSFER(frameIndex);
+        TRANSFER(frameCount);
+    }
 };
 
 struct BlendShapeData
@@ -197,4 +237,20 @@ struct BlendShapeData
     // Frees the vertices and frames, releases every channel name and frees
     // the full weights.
     void Clear();
+
+    // Each array is followed by an alignment point.
+    static const char* GetTypeString() { return "BlendShapeData"; }
+    static constexpr size_t kSerializedMinimumSize = 16;
+    static constexpr bool kSerializedMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(vertices);
+        transfer.Align();
+        TRANSFER(shapes);
+        transfer.Align();
+        TRANSFER(channels);
+        transfer.Align();
+        TRANSFER(fullWeights);
+        transfer.Align();
+    }
 };

@@ -1,0 +1,126 @@
+// Fuzz target of the stored mesh reads, followed by what reads a loaded
+// mesh's geometry: bounds, triangles and an upload to the null device.
+//
+// Input: a mesh stored with its tree (TreeAndBytesInput.h's form). A tree
+// that is read drives the type-converting reader; the bytes are also read by
+// the binary reader. Whatever each read leaves (a mesh, or a cleared one) has
+// its bounds recalculated, its triangles listed and its buffers uploaded.
+// VELTO_FUZZ_WRITE_SEEDS=<folder> writes the seed corpus there and exits.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTransferTestSupport.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"
+#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
+
+namespace
+{
+void WriteMeshReadSeeds(const char* folder)
+{
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    mesh->SetName("Seed");
+    FillMeshWithEverything(*mesh, 6);
+    TypeTree tree;
+    GenerateTypeTree(*mesh, tree, kNoTransferFlags);
+    const std::vector<uint8_t> bytes = WriteMeshBytes(*mesh);
+    WriteFuzzSeed(folder, "mesh", MakeTreeAndBytesSeed(0, tree, bytes));
+    WriteFuzzSeed(folder, "mesh-swapped", MakeTreeAndBytesSeed(1, tree, bytes));
+    for (uint8_t level : {1, 3})
+    {
+        mesh->SetMeshCompression(level);
+        WriteFuzzSeed(folder, "mesh-compressed-" + std::to_string(level), MakeTreeAndBytesSeed(0, tree, WriteMeshBytes(*mesh)));
+    }
+    mesh->SetMeshCompression(0);
+    // Older stored versions take the per-channel and skin-weight paths.
+    for (int version : {5, 8})
+    {
+        TypeTree older = tree;
+        older.GetNode(0).m_Version = version;
+        WriteFuzzSeed(folder, "mesh-version-" + std::to_string(version), MakeTreeAndBytesSeed(0, older, bytes));
+    }
+
+    const uint32_t strip[5] = {0, 1, 2, 3, 1};
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    Mesh* wideMesh = CreateObjectFromCode<Mesh>();
+    wideMesh->SetVertices(positions, 4);
+    wideMesh->GetSharedMeshData().m_IndexFormat = kIndexFormatUInt32;
+    wideMesh->SetIndices(strip, 5, 0, kPrimitiveTriangleStrip, true, 0);
+    TypeTree wideTree;
+    GenerateTypeTree(*wideMesh, wideTree, kNoTransferFlags);
+    WriteFuzzSeed(folder, "mesh-32-bit-strip", MakeTreeAndBytesSeed(0, wideTree, WriteMeshBytes(*wideMesh)));
+    Object::DeleteInstance(wideMesh);
+    Object::DeleteInstance(mesh);
+}
+
+void UseLoadedMesh(Mesh& mesh)
+{
+    mesh.RecalculateBounds();
+    dynamic_array<int32_t> triangles(kMemTempAlloc);
+    mesh.GetTriangles(triangles);
+    mesh.UploadMeshData();
+}
+
+void ReadMeshBothWays(const uint8_t* data, size_t size)
+{
+    if (size < 5)
+        return;
+    const TransferFlags flags = (data[0] & 1) != 0 ? kSwapEndianess : kNoTransferFlags;
+    uint32_t treeLength;
+    std::memcpy(&treeLength, data + 1, 4);
+    if (treeLength > size - 5)
+        return;
+    const uint8_t* cursor = data + 5;
+    const uint8_t* objectStart = cursor + treeLength;
+    const size_t objectSize = static_cast<size_t>(data + size - objectStart);
+    BytesCache blocks(std::vector<uint8_t>(objectStart, data + size));
+
+    TypeTree tree;
+    if (ReadTypeTreeBlob(tree, cursor, objectStart, false))
+    {
+        Mesh* mesh = CreateObjectFromCode<Mesh>();
+        SafeReader reader(flags, kMemDefault, tree.Root(), 0, objectSize);
+        reader.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
+        mesh->DispatchTransferSafeRead(reader);
+        reader.GetCachedReader().End();
+        UseLoadedMesh(*mesh);
+        Object::DeleteInstance(mesh);
+    }
+
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    StreamBinaryReader binary;
+    binary.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
+    mesh->DispatchTransferRead(binary);
+    binary.GetCachedReader().End();
+    UseLoadedMesh(*mesh);
+    Object::DeleteInstance(mesh);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterObjectModelClasses();
+    RegisterClass_Mesh("Core");
+    InitializeTypeRegistry();
+    RegisterDefaultSafeReadConverters();
+    SetGfxDevice(CreateNullGfxDevice());
+    InstallMeshGpuUpload();
+    WriteFuzzSeedsAndExitWhenAsked(&WriteMeshReadSeeds);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ReadMeshBothWays(data, size);
+    return 0;
+}
