@@ -1,6 +1,7 @@
 #include "Tools/BundleMaker/AssetKinds.h"
 
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
+#include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
 
 namespace
@@ -54,6 +55,7 @@ void RegisterBuiltinAssetKinds()
     {
         RegisterShaderAssetKinds();
         RegisterMaterialAssetKind();
+        RegisterMeshAssetKinds();
         return true;
     }();
     (void)registered;

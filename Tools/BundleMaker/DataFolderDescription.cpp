@@ -2,6 +2,7 @@
 
 #include "App/Shared/ContentNames.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
+#include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
 
 namespace
@@ -38,5 +39,6 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     description.bootOptions.emplace_back("preload-manager-thread-stack-size", "0");
     AddBuiltinShaderAssets(description);
     AddDefaultMaterialAssets(description);
+    AddDefaultMeshAssets(description);
     return description;
 }

@@ -106,5 +106,5 @@ struct DataFolderDescription
 // children (transforms only), names, tags and layers from the shared names
 // table; "boot.config" with "preload-manager-thread-stack-size=0"; the
 // built-in shaders (Kinds/ShaderKind.h) and the default materials
-// (Kinds/MaterialKind.h).
+// (Kinds/MaterialKind.h) and the meshes (Kinds/MeshKind.h).
 DataFolderDescription MakeDefaultDataFolderDescription();

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "App/Shared/BipedFigure.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Utilities/Crc32.h"
@@ -64,5 +66,38 @@ bool GenerateFigureBodyPartGeometry(size_t bone, GeneratedGeometry& out)
         centre = along * (0.5f * extent);
     }
     GenerateBoxGeometry(centre, size, out);
+    return true;
+}
+
+bool BuildFigureSkinnedMesh(Mesh& mesh, std::string& error)
+{
+    GeneratedGeometry figure;
+    std::vector<BoneWeights4> weights;
+    std::vector<Matrix4x4f> bindPoses;
+    std::vector<uint32_t> hashes;
+    for (size_t bone = 0; bone < BipedFigure::kBoneCount; ++bone)
+    {
+        const Matrix4x4f rest = GetFigureBoneRestMatrix(bone);
+        Matrix4x4f inverse;
+        if (!Matrix4x4f::InvertFull(rest, inverse))
+        {
+            error = std::string("the rest matrix of \"") + BipedFigure::kBones[bone].name + "\" cannot be inverted";
+            return false;
+        }
+        bindPoses.push_back(inverse);
+        hashes.push_back(HashFigureBoneName(BipedFigure::kBones[bone].name));
+        GeneratedGeometry part;
+        if (!GenerateFigureBodyPartGeometry(bone, part))
+            continue;
+        AppendTransformedGeometry(part, rest, figure);
+        const BoneWeights4 single = {{1.0f, 0.0f, 0.0f, 0.0f}, {static_cast<int32_t>(bone), 0, 0, 0}};
+        weights.insert(weights.end(), part.positions.size(), single);
+    }
+    if (!FillMeshWithGeometry(figure, mesh, error))
+        return false;
+    mesh.SetBoneWeights(weights.data(), static_cast<uint32_t>(weights.size()));
+    mesh.SetBindPoses(bindPoses.data(), static_cast<uint32_t>(bindPoses.size()));
+    mesh.SetBoneNameHashes(hashes.data(), static_cast<uint32_t>(hashes.size()));
+    mesh.SetRootBoneNameHash(HashFigureBoneName(BipedFigure::kBones[0].name));
     return true;
 }

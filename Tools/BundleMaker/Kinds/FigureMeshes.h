@@ -2,12 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Tools/BundleMaker/Kinds/MeshGenerators.h"
 
+class Mesh;
+
 // The mannequin's meshes, from the biped figure's table (App/Shared/BipedFigure.h)
 // that the app builds the figure's bones from.
+
+// The name of the skinned figure mesh.
+inline constexpr const char* kFigureSkinnedMeshName = "Mannequin";
 
 // A bone's rest matrix in the figure's space (the root's): the table's local
 // positions and rotations (Euler degrees in the engine's default order)
@@ -22,3 +28,9 @@ uint32_t HashFigureBoneName(const char* name);
 // reaches on along the line from its parent. False for a bone of no size
 // (the root), which has no part.
 bool GenerateFigureBodyPartGeometry(size_t bone, GeneratedGeometry& out);
+
+// The whole figure as one skinned mesh: every body part placed by its bone's
+// rest matrix, each vertex weighted 1.0 to its part's bone (bone indices are
+// the table's), one bind pose per bone (the inverse of its rest matrix) and
+// one bone-name hash per bone, the root bone's hash.
+bool BuildFigureSkinnedMesh(Mesh& mesh, std::string& error);

@@ -87,9 +87,10 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
         {"level0",
          MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 6,
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
-        {"sharedassets0.assets", 1, {"globalgamemanagers.assets", "library/velto default resources"}},
-        // The error shader.
-        {"velto default resources", 1, {}},
+        // PreloadData, the figure's 21 body parts and its skinned mesh.
+        {"sharedassets0.assets", 23, {"globalgamemanagers.assets", "library/velto default resources"}},
+        // The error shader and the four built-in meshes.
+        {"velto default resources", 5, {}},
     };
     for (const Expected& entry : expected)
     {

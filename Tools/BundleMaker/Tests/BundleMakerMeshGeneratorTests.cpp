@@ -258,4 +258,52 @@ TEST_F(BundleMakerMeshGeneratorTest, RestMatricesAndBoneHashesFollowTheTable)
     EXPECT_EQ(HashFigureBoneName("Root"), ComputeCrc32("Root", 4));
     EXPECT_EQ(HashFigureBoneName("Root"), 0xB6C65665u);
 }
+
+TEST_F(BundleMakerMeshGeneratorTest, TheSkinnedFigureIsThePartsAtRestWeightedToTheirBones)
+{
+    Mesh& mesh = NewMesh();
+    std::string error;
+    ASSERT_TRUE(BuildFigureSkinnedMesh(mesh, error)) << error;
+    const size_t bones = BipedFigure::kBoneCount;
+    EXPECT_EQ(mesh.GetVertexCount(), 24u * (bones - 1));
+    EXPECT_EQ(mesh.GetIndexFormat(), kIndexFormatUInt16);
+    ASSERT_EQ(mesh.GetBindPoses().size(), bones);
+    ASSERT_EQ(mesh.GetBoneNameHashes().size(), bones);
+    EXPECT_EQ(mesh.GetRootBoneNameHash(), ComputeCrc32("Root", 4));
+    for (size_t bone = 0; bone < bones; ++bone)
+    {
+        const char* name = BipedFigure::kBones[bone].name;
+        EXPECT_EQ(mesh.GetBoneNameHashes()[bone], ComputeCrc32(name, std::strlen(name))) << name;
+        const Matrix4x4f product = mesh.GetBindPoses()[bone] * GetFigureBoneRestMatrix(bone);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(product.m_Data[i], Matrix4x4f::identity.m_Data[i], 1e-5f) << name << " " << i;
+    }
+
+    // Each vertex, taken back by its bone's bind pose, is its part's vertex.
+    dynamic_array<Vector3f> positions(mesh.GetVertexCount(), Vector3f(0, 0, 0));
+    mesh.ExtractVertexArray(positions.data());
+    VertexData& data = mesh.GetSharedMeshData().m_VertexData;
+    ASSERT_TRUE(data.HasChannel(kVertexChannelBlendWeights) && data.HasChannel(kVertexChannelBlendIndices));
+    size_t vertex = 0;
+    for (size_t bone = 0; bone < bones; ++bone)
+    {
+        GeneratedGeometry part;
+        if (!GenerateFigureBodyPartGeometry(bone, part))
+            continue;
+        for (const Vector3f& local : part.positions)
+        {
+            ExpectNearVector(mesh.GetBindPoses()[bone].MultiplyPoint3(positions[vertex]), local);
+            const uint32_t weightStride = data.GetStream(data.GetChannel(kVertexChannelBlendWeights).stream).stride;
+            const uint32_t indexStride = data.GetStream(data.GetChannel(kVertexChannelBlendIndices).stream).stride;
+            float weight = 0.0f;
+            int32_t index = -1;
+            std::memcpy(&weight, data.GetChannelData(kVertexChannelBlendWeights) + vertex * weightStride, sizeof(weight));
+            std::memcpy(&index, data.GetChannelData(kVertexChannelBlendIndices) + vertex * indexStride, sizeof(index));
+            EXPECT_EQ(weight, 1.0f);
+            EXPECT_EQ(index, static_cast<int32_t>(bone));
+            ++vertex;
+        }
+    }
+    EXPECT_EQ(vertex, mesh.GetVertexCount());
+}
 } // namespace
