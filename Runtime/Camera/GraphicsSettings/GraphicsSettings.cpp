@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -14,6 +15,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(GraphicsSettings, GraphicsSettings::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(GraphicsSettings)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(GraphicsSettings)
 
 namespace
 {

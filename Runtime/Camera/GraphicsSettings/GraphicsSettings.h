@@ -143,6 +143,7 @@ class GraphicsSettings : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(GraphicsSettings, GlobalGameManager)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 30;
