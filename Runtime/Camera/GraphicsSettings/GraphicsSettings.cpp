@@ -161,6 +161,14 @@ GraphicsSettings* GetGraphicsSettings()
     return GetManagerFromSlotAs<GraphicsSettings>(kGraphicsSettingsSlot);
 }
 
+int CalculateRealtimeGIWorkerCount(int requestedWorkers, int usagePercent)
+{
+    const int usage = usagePercent < 0 ? 0 : usagePercent > 100 ? 100 : usagePercent;
+    const int workers = static_cast<int>(static_cast<int64_t>(requestedWorkers) * usage / 100);
+    const int atMostRequested = workers < requestedWorkers ? workers : requestedWorkers;
+    return atMostRequested < 1 ? 1 : atMostRequested;
+}
+
 Shader* CheckCustomRenderPathShader(const PPtr<Shader>& shaderReference, Material*& cachedMaterial, int requiredPassCount)
 {
     Shader* shader = shaderReference.Get();

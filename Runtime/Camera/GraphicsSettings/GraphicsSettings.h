@@ -227,6 +227,11 @@ private:
 // The manager in slot 6 when it is a GraphicsSettings, else null.
 GraphicsSettings* GetGraphicsSettings();
 
+// The real-time GI workers to run of a requested count under a tier's usage
+// percent: requested x clamp(usage / 100, 0, 1), at least 1 and at most the
+// requested count.
+int CalculateRealtimeGIWorkerCount(int requestedWorkers, int usagePercent);
+
 // The shader a custom render path uses, with its material in the cache: null
 // (cache untouched) when the reference does not resolve, or when the shader
 // has no sub-shader or its active one has fewer than the required passes

@@ -361,6 +361,17 @@ TEST_F(GraphicsSettingsTest, BuiltinTypesTiersAndTheSpriteMaterial)
     EXPECT_EQ(77, settings->GetDefaultSpriteMaterial(0));
 }
 
+TEST(GraphicsSettingsRealtimeGI, WorkerCountFollowsTheUsagePercent)
+{
+    struct Case
+    {
+        int requested, usage, workers;
+    };
+    const Case cases[] = {{8, 25, 2}, {8, 0, 1}, {8, 100, 8}, {8, 150, 8}, {8, -5, 1}, {3, 50, 1}, {0, 50, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.workers, CalculateRealtimeGIWorkerCount(c.requested, c.usage)) << c.requested << " at " << c.usage << "%";
+}
+
 TEST_F(GraphicsSettingsTest, RemapVisitsEveryReferenceAndWritesBackOnlyWhenAsked)
 {
     for (int type = 0; type < kBuiltinShaderTypeCount; ++type)
