@@ -40,8 +40,6 @@ public:
     virtual void ClearMaterialShaderState(Object& material) { (void)material; }
     // Time in seconds, or -1 for the time manager's current time.
     virtual void SetShaderTimeValues(float time) { (void)time; }
-    // Draws every variant of the graphics settings' preloaded collections once.
-    virtual void WarmupPreloadedShaders() {}
     virtual void ReportShaderErrors() {}
 };
 
@@ -54,8 +52,8 @@ public:
     virtual void ClearVertexFormats() {}
 };
 
-// Cameras, the renderer scene, light-probe proxy volumes and the graphics and
-// quality settings' device-dependent steps.
+// Cameras, the renderer scene, light-probe proxy volumes and the quality
+// settings' device-dependent step.
 class IPlayerCameraServices
 {
 public:
@@ -75,7 +73,6 @@ public:
     virtual void UpdateRendererBounds() {}
     virtual void ResetLightProbeProxyVolumes() {}
 
-    virtual void SelectGraphicsTier() {}
     virtual void ReapplyQualityLevel() {}
 };
 

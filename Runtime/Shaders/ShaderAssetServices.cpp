@@ -32,6 +32,12 @@ int32_t ShaderAssetServices::GetActiveSubShaderIndex(const Prismal::IntShader& r
 {
     return runtimeShader.GetActiveSubShaderIndex();
 }
+int32_t ShaderAssetServices::GetSubShaderPassCount(const Prismal::IntShader& runtimeShader, int32_t subShader)
+{
+    if (subShader < 0 || subShader >= runtimeShader.GetSubShaderCount())
+        return 0;
+    return runtimeShader.GetSubShader(subShader).GetPassCount();
+}
 Prismal::Pass* ShaderAssetServices::FindShadowCasterPassInSubShader(Prismal::IntShader& runtimeShader, int32_t subShader, int32_t& passIndex)
 {
     passIndex = 0;

@@ -36,6 +36,8 @@ public:
     virtual void UpdateSubShaderInfo(Prismal::IntShader& runtimeShader, const Shader& owner);
     virtual int32_t GetSubShaderCount(const Prismal::IntShader& runtimeShader);
     virtual int32_t GetActiveSubShaderIndex(const Prismal::IntShader& runtimeShader);
+    // The subshader's pass count; 0 for an index outside the subshaders.
+    virtual int32_t GetSubShaderPassCount(const Prismal::IntShader& runtimeShader, int32_t subShader);
     // The subshader's first pass whose LightMode is SHADOWCASTER and its
     // index in the subshader; null when none.
     virtual Prismal::Pass* FindShadowCasterPassInSubShader(Prismal::IntShader& runtimeShader, int32_t subShader, int32_t& passIndex);

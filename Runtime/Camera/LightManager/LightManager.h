@@ -23,6 +23,9 @@ public:
     // Refresh of the light's halo and lens flare from the render settings.
     virtual void UpdateHalo() {}
     virtual void UpdateFlare() {}
+    // Recomputes the colour the light renders with, with or without linear
+    // intensity (the graphics settings' light switches changed).
+    virtual void UpdateFinalColor(bool linearIntensity) { (void)linearIntensity; }
 };
 
 // Hears lights come, go and change.

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -63,7 +64,8 @@ const EngineModuleRegistrationFunction kEngineModuleRegistrationList[] = {&Regis
 
 void WarmupPreloadedShadersBeforeFirstScene()
 {
-    GetPlayerShaderServices().WarmupPreloadedShaders();
+    if (GraphicsSettings* settings = GetGraphicsSettings())
+        settings->WarmUpPreloadedShaders();
 }
 
 void ClearOneFrameRenderersOnExitPlayMode()
@@ -183,11 +185,11 @@ bool InitializeEngineGraphics()
     Shader::GetErrorShader();
 
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    if (GetManagerFromSlot(kGraphicsSettingsSlot) != nullptr)
+    if (GraphicsSettings* settings = GetGraphicsSettings())
     {
         if (!callbacks.beforeFirstScene.IsRegistered(&WarmupPreloadedShadersBeforeFirstScene))
             callbacks.beforeFirstScene.Register(&WarmupPreloadedShadersBeforeFirstScene);
-        GetPlayerCameraServices().SelectGraphicsTier();
+        settings->SelectPlatformShaderDefines();
     }
     if (!callbacks.exitPlayMode.IsRegistered(&ClearOneFrameRenderersOnExitPlayMode))
         callbacks.exitPlayMode.Register(&ClearOneFrameRenderersOnExitPlayMode);

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
@@ -88,7 +89,6 @@ class AnimationClip;
 class MeshCollider;
 class SkinnedMeshRenderer;
 class FixedJoint;
-class GraphicsSettings;
 class VeltoConnectSettings;
 class AudioManager;
 class Physics2DSettings;
@@ -233,7 +233,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(SkinnedMeshRenderer, 137, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(FixedJoint, 138, "Physics", Joint, "Velto"),
     VELTO_CLASS_BUILT(TagManager, 78, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(GraphicsSettings, 30, "Core"),
+    VELTO_CLASS_BUILT(GraphicsSettings, 30, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(DelayedCallManager, 98, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(InputManager, 13, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(TimeManager, 5, "Core", GlobalGameManager, ""),

@@ -126,7 +126,6 @@ struct RecordingShaderServices : IPlayerShaderServices
     void ForgetCachedShaders() override { Note("shader.ForgetCachedShaders"); }
     void ClearMaterialShaderState(Object&) override { Note("shader.ClearMaterialShaderState"); }
     void SetShaderTimeValues(float) override { Note("shader.SetShaderTimeValues"); }
-    void WarmupPreloadedShaders() override { Note("shader.WarmupPreloadedShaders"); }
     void ReportShaderErrors() override { Note("shader.ReportShaderErrors"); }
 };
 
@@ -146,7 +145,6 @@ struct RecordingCameraServices : IPlayerCameraServices
     void ClearOneFrameRenderers() override { Note("camera.ClearOneFrameRenderers"); }
     void RunRendererTypeUpdates() override { Note("camera.RunRendererTypeUpdates"); }
     void ResetLightProbeProxyVolumes() override { Note("camera.ResetLightProbeProxyVolumes"); }
-    void SelectGraphicsTier() override { Note("camera.SelectGraphicsTier"); }
     void ReapplyQualityLevel() override { Note("camera.ReapplyQualityLevel"); }
 };
 

@@ -116,7 +116,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 39);
+    EXPECT_EQ(built, 40);
     EXPECT_EQ(withFactory, 42);
 
     size_t internalCallCount = 0;
@@ -131,14 +131,14 @@ TEST(ClassListTest, FiguresOfThisBuild)
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
 {
     EnsureEngineClassesForTests();
-    const Type* graphicsSettings = FindTypeByPersistentTypeID(30);
-    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), graphicsSettings);
+    const Type* audioManager = FindTypeByPersistentTypeID(11);
+    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), audioManager);
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->GetType(), graphicsSettings);
-    EXPECT_TRUE(manager->IsDerivedFrom(graphicsSettings));
-    EXPECT_EQ(GetManagerFromSlot(kGraphicsSettingsSlot), manager);
+    EXPECT_EQ(manager->GetType(), audioManager);
+    EXPECT_TRUE(manager->IsDerivedFrom(audioManager));
+    EXPECT_EQ(GetManagerFromSlot(kAudioManagerSlot), manager);
     Object::DeleteInstance(manager);
-    EXPECT_EQ(GetManagerFromSlot(kGraphicsSettingsSlot), nullptr);
+    EXPECT_EQ(GetManagerFromSlot(kAudioManagerSlot), nullptr);
 
     Object* lightmapSettings = Object::CreateInstanceOfType(TypeOf<LevelGameManager>(), FindTypeByName("LightmapSettings"));
     ASSERT_NE(lightmapSettings, nullptr);

@@ -1,0 +1,59 @@
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Tools/BundleMaker/DescriptionJson.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+namespace
+{
+TEST_F(BundleMakerTest, GraphicsSettingsAreMadeWithTheirDefaults)
+{
+    Make(MakeDefaultDataFolderDescription());
+    GraphicsSettings* settings = LoadAt<GraphicsSettings>("globalgamemanagers", kGraphicsSettingsSlot + 1);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings, GetGraphicsSettings());
+    for (int type = 0; type < kBuiltinShaderTypeCount; ++type)
+        EXPECT_EQ(BuiltinShaderSettings::kModeBuiltin, settings->GetBuiltinShaderSettings(type).mode) << type;
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 1.0f), settings->GetTransparencySortAxis());
+    EXPECT_FALSE(settings->GetLightsUseLinearIntensity());
+}
+
+TEST_F(BundleMakerTest, GraphicsSettingsFieldsOfADescriptionReadBack)
+{
+    const char* const json = R"({"scenes": [{"path": "Assets/A.velto", "objects": [{}]}], "managers": {
+        "GraphicsSettings": {"m_DepthNormals": {"m_Mode": 0}, "m_MotionVectors": {"m_Mode": 2},
+                             "m_TransparencySortMode": 3, "m_TransparencySortAxis": {"x": 0, "y": 1, "z": 0},
+                             "m_TierSettings_Tier2": {"renderingPath": 3, "realtimeGICPUUsage": 25, "useHDR": true},
+                             "m_ShaderDefinesPerShaderCompiler": [{"shaderPlatform": 9, "defines_Tier1": [5],
+                                                                   "defines_Tier2": [6], "defines_Tier3": [7]}],
+                             "m_LightsUseLinearIntensity": true, "m_LogWhenShaderIsCompiled": true}}})";
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(json, "graphics.json", description, error)) << error;
+    Make(description);
+
+    GraphicsSettings* settings = LoadAt<GraphicsSettings>("globalgamemanagers", kGraphicsSettingsSlot + 1);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(0, settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).mode);
+    EXPECT_EQ(2, settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).mode);
+    EXPECT_EQ(1, settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).mode);
+    EXPECT_EQ(3, settings->GetTransparencySortMode());
+    EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), settings->GetTransparencySortAxis());
+    const TierGraphicsSettings& tier2 = settings->GetTierSettingsAt(1);
+    EXPECT_EQ(3, tier2.renderingPath);
+    EXPECT_EQ(25, tier2.realtimeGICPUUsage);
+    EXPECT_TRUE(tier2.useHDR);
+    EXPECT_EQ(0, settings->GetTierSettingsAt(0).renderingPath);
+    ASSERT_EQ(1u, settings->GetShaderDefinesPerShaderCompiler().size());
+    const PlatformShaderDefines& defines = settings->GetShaderDefinesPerShaderCompiler()[0];
+    EXPECT_EQ(9, defines.shaderPlatform);
+    EXPECT_EQ(5u, defines.definesPerTier[0]);
+    EXPECT_EQ(6u, defines.definesPerTier[1]);
+    EXPECT_EQ(7u, defines.definesPerTier[2]);
+    EXPECT_TRUE(settings->GetLightsUseLinearIntensity());
+    EXPECT_FALSE(settings->GetLightsUseColorTemperature());
+    EXPECT_TRUE(settings->GetLogWhenShaderIsCompiled());
+}
+} // namespace
