@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/SkinVertices.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SharedString.h"
 #include "Runtime/Serialize/SharedStringTraits.h"
@@ -69,21 +70,8 @@ struct SubMesh
     }
 };
 
-// Four influences: weights, then bone indices. Also the element of the
-// four-bone GPU skin buffer (32 bytes).
-struct BoneWeights4
-{
-    float weight[4];
-    int32_t boneIndex[4];
-};
-static_assert(sizeof(BoneWeights4) == 32);
-
-struct BoneWeights2
-{
-    float weight[2];
-    int32_t boneIndex[2];
-};
-static_assert(sizeof(BoneWeights2) == 16);
+// Bone influences (BoneWeights2, BoneWeights4) come from SkinVertices.h;
+// BoneWeights4 is also the element of the four-bone GPU skin buffer.
 
 // Minimum then maximum corner; empty is +infinity / -infinity on every axis.
 struct MinMaxAABB
