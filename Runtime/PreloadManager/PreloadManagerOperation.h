@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/PreloadManager/SpscChunkedQueue.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
