@@ -14,6 +14,7 @@
 #include "App/Posing/PosingKit.h"
 #include "App/Posing/Solvers/BoneChainSolver.h"
 #include "App/Posing/Solvers/CcdSolver.h"
+#include "App/Posing/Solvers/FabrikSolver.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
@@ -56,6 +57,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<BoneNameClassifier>();
     image.Register<BipedDetectOptions>();
     image.Register<BipedBoneSet>();
+    image.Register<FabrikSolver>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

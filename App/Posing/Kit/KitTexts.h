@@ -57,6 +57,11 @@ inline constexpr const char* kChainDuplicateAfter = " is used more than once in 
 inline constexpr const char* kChainSamePlaceBefore = "Bone-chain solver: bone ";
 inline constexpr const char* kChainSamePlaceAfter = " and the bone after it are at the same position.";
 
+// A forward or backward pass of the reaching solver on a solver that is not
+// set up (nothing is changed).
+inline constexpr const char* kFabrikPassBeforeSetUp =
+    "FABRIK solver: a forward or backward pass was called before the solver was set up: call Initialize or SetBones first.";
+
 // The biped bone set's reports. Messages with parts are written in the
 // order shown: a repeated bone is its name then kBipedBoneRepeated; a limb
 // that is not a chain is kBipedLimbNotAChain then the three names with the
