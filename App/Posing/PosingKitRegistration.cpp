@@ -17,6 +17,7 @@
 #include "App/Posing/Solvers/FabrikSolver.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
+#include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -47,6 +48,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<IkSolverBase>();
     image.Register<ThreeBoneSolverBone>();
     image.Register<ThreeBoneSolver>();
+    image.Register<LimbBendRule>();
+    image.Register<AxisPair>();
+    image.Register<LimbSolver>();
     image.Register<BoneChainSolver>();
     image.Register<CcdSolver>();
     image.Register<IkComponentRoot>();

@@ -44,6 +44,13 @@ inline constexpr const char* kThreeBoneDuplicateBefore = "Three-bone solver: the
 inline constexpr const char* kThreeBoneDuplicateAfter = "\" is used more than once.";
 inline constexpr const char* kThreeBoneZeroBendNormal = "Three-bone solver: the bend normal is zero, so the bend plane is undefined.";
 
+// The limb solver's bend rules: the axis table asked of a foot (it is the
+// hands' table), and the bend-goal rule with no bend goal. Both keep the
+// current bend normal.
+inline constexpr const char* kLimbAxisTableOnFoot =
+    "Limb solver: the axis-table bend rule works only for a hand (goal 2 or 3); the bend normal is kept.";
+inline constexpr const char* kLimbMissingBendGoal = "Limb solver: the bend-goal rule needs a bend goal transform; the bend normal is kept.";
+
 // The bone-chain solvers' checks. The minimum count, a bone used twice and
 // two bones at one place are written in parts: before, the number or name,
 // after.
@@ -97,4 +104,7 @@ inline constexpr const char* kScriptReferenceUrl = "https://velto.dev/reference/
 // "Trigonometric IK"'s own pages.
 inline constexpr const char* kTrigonometricIkManualUrl = "https://velto.dev/manual/posing/trigonometric-ik";
 inline constexpr const char* kTrigonometricIkReferenceUrl = "https://velto.dev/reference/posing/TrigonometricIkComponent";
+// "Limb IK"'s own pages.
+inline constexpr const char* kLimbIkManualUrl = "https://velto.dev/manual/posing/limb-ik";
+inline constexpr const char* kLimbIkReferenceUrl = "https://velto.dev/reference/posing/LimbIkComponent";
 } // namespace Posing::KitTexts

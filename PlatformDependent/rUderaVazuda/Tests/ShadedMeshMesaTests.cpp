@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -172,27 +173,10 @@ protected:
         MesaGLSuite::SetUp();
         if (Stopped())
             return;
-        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
-        setup.selectedRenderingAPI = &ShellAPI3;
-        setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
-        InitializeShaderPropertyNames();
-        GLESConsoleCapture console;
-        ASSERT_NE(InitializeGfxDevice(), nullptr);
-        device = GetActiveGfxDeviceGLES();
-        ASSERT_NE(device, nullptr);
-        InstallGlslGpuPrograms();
+        ASSERT_TRUE(m_Session.Start());
+        device = m_Session.device;
     }
-    void TearDown() override
-    {
-        if (device != nullptr)
-            DestroyGfxDevice();
-        GetGfxDeviceSetupServices() = m_SavedSetup;
-        GetGLProgramHooks() = m_SavedHooks;
-        GetGlslProgramDeviceServices() = m_SavedServices;
-        SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
-        gActiveGLApi = nullptr;
-    }
-    static int ShellAPI3() { return 3; }
+    void TearDown() override { m_Session.Stop(); }
 
     // Rows bottom first, as read back.
     std::vector<uint8_t> ReadFrame()
@@ -232,11 +216,8 @@ protected:
         return best;
     }
 
+    MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* device = nullptr;
-    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
-    GLProgramHooks m_SavedHooks = GetGLProgramHooks();
-    GlslProgramDeviceServices m_SavedServices = GetGlslProgramDeviceServices();
-    GpuProgramFactory m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendGLES);
 };
 
 TEST_F(ShadedMeshMesaTest, ALitTexturedCubeMatchesTheReferenceImage)

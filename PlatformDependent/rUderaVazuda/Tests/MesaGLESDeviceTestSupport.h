@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+
+// The OpenGL ES device of shell API 3 made on the current Mesa context
+// (MesaGLTestSupport.h), with GLSL programs as the device's program kind.
+// Start makes it as the player's graphics start-up does, through the device
+// creation service (the device's own unless a test gives another); Stop
+// destroys it and puts back every service Start replaced.
+class MesaGLESDeviceSession
+{
+public:
+    using CreateDevice = GfxDevice* (*)();
+
+    // Adds a failure and returns false when the device cannot be made.
+    bool Start(CreateDevice create = &CreateGfxDeviceGLESForSelectedAPI)
+    {
+        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+        setup.selectedRenderingAPI = &ShellAPI3;
+        setup.createGfxDeviceGLES = create;
+        InitializeShaderPropertyNames();
+        GLESConsoleCapture console;
+        if (InitializeGfxDevice() == nullptr)
+        {
+            ADD_FAILURE() << "the OpenGL ES device was not made: " << console.text;
+            return false;
+        }
+        device = GetActiveGfxDeviceGLES();
+        if (device == nullptr)
+        {
+            ADD_FAILURE() << "the device made is not the OpenGL ES device";
+            return false;
+        }
+        InstallGlslGpuPrograms();
+        return true;
+    }
+
+    void Stop()
+    {
+        if (device != nullptr)
+            DestroyGfxDevice();
+        device = nullptr;
+        GetGfxDeviceSetupServices() = m_SavedSetup;
+        GetGLProgramHooks() = m_SavedHooks;
+        GetGlslProgramDeviceServices() = m_SavedServices;
+        SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
+        gActiveGLApi = nullptr;
+    }
+
+    GfxDeviceGLES* device = nullptr;
+
+private:
+    static int ShellAPI3() { return 3; }
+
+    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
+    GLProgramHooks m_SavedHooks = GetGLProgramHooks();
+    GlslProgramDeviceServices m_SavedServices = GetGlslProgramDeviceServices();
+    GpuProgramFactory m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendGLES);
+};
