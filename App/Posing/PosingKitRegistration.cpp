@@ -12,6 +12,7 @@
 #include "App/Posing/Limits/RotationLimitBase.h"
 #include "App/Posing/Limits/SplineRotationLimit.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Posing/Solvers/AimSolver.h"
 #include "App/Posing/Solvers/BoneChainSolver.h"
 #include "App/Posing/Solvers/CcdSolver.h"
 #include "App/Posing/Solvers/FabrikSolver.h"
@@ -61,6 +62,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<BoneNameClassifier>();
     image.Register<BipedDetectOptions>();
     image.Register<BipedBoneSet>();
+    image.Register<AimSolver>();
     image.Register<FabrikSolver>();
 }
 

@@ -69,6 +69,12 @@ inline constexpr const char* kChainSamePlaceAfter = " and the bone after it are 
 inline constexpr const char* kFabrikPassBeforeSetUp =
     "FABRIK solver: a forward or backward pass was called before the solver was set up: call Initialize or SetBones first.";
 
+// The aim solver's reports, each stopping an update with the pose as it was.
+inline constexpr const char* kAimZeroAimAxis = "Aim solver: the aim axis is zero, so there is no direction to aim.";
+inline constexpr const char* kAimZeroPoleAxis = "Aim solver: the pole axis is zero while the pole weight is above zero.";
+inline constexpr const char* kAimMissingAimTransform =
+    "Aim solver: the aim transform is missing: set it to a bone of the chain or a transform below them.";
+
 // The biped bone set's reports. Messages with parts are written in the
 // order shown: a repeated bone is its name then kBipedBoneRepeated; a limb
 // that is not a chain is kBipedLimbNotAChain then the three names with the

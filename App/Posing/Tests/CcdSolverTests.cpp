@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -31,29 +30,6 @@ float CcdDistance(Vector3 a, Vector3 b)
     return Vector3::Magnitude(Vector3::op_Subtraction(a, b));
 }
 
-// World positions and local rotations of a chain, compared bit for bit.
-struct CcdPose
-{
-    std::vector<Vector3> positions;
-    std::vector<Quaternion> rotations;
-
-    bool SameBitsAs(const CcdPose& other) const
-    {
-        return std::memcmp(positions.data(), other.positions.data(), positions.size() * sizeof(Vector3)) == 0 &&
-               std::memcmp(rotations.data(), other.rotations.data(), rotations.size() * sizeof(Quaternion)) == 0;
-    }
-    bool Finite() const
-    {
-        for (const Vector3& p : positions)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                return false;
-        for (const Quaternion& q : rotations)
-            if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
-                return false;
-        return true;
-    }
-};
-
 class CcdSolverTest : public PosingTest
 {
 protected:
@@ -80,14 +56,11 @@ protected:
     }
     Vector3 LinkPosition(size_t i) { return TransformShell(*m_Chain[i])->get_position(); }
     Vector3 EndPosition() { return LinkPosition(m_Chain.size() - 1); }
-    CcdPose Pose()
+    ChainPoseRecord Pose()
     {
-        CcdPose pose;
-        for (size_t i = 0; i < m_Chain.size(); ++i)
-        {
-            pose.positions.push_back(LinkPosition(i));
-            pose.rotations.push_back(TransformShell(*m_Chain[i])->get_localRotation());
-        }
+        ChainPoseRecord pose;
+        for (GameObject* link : m_Chain)
+            pose.Add(*TransformShell(*link));
         return pose;
     }
 
@@ -252,7 +225,7 @@ TEST_F(CcdSolverTest, WeightZeroLeavesThePoseAndTheTargetTransformUnread)
     managed::Ref<CcdSolver> solver = MakeCcdChain(kBentFourLinks);
     GameObject& goal = MakeGameObject("Goal", nullptr, Vector3f(1, 2, 0));
     solver->targetTransform = TransformShell(goal);
-    const CcdPose before = Pose();
+    const ChainPoseRecord before = Pose();
     const Vector3 target = solver->targetPosition;
     for (float weight : {0.0f, std::numeric_limits<float>::quiet_NaN()})
     {
@@ -295,7 +268,7 @@ TEST_F(CcdSolverTest, DegenerateAndNonFiniteTargetsGiveFinitePoses)
             links.insert(links.begin() + 2, links[1]);
         managed::Ref<CcdSolver> solver = MakeCcdChain(links);
         ASSERT_TRUE(solver->get_IsInitialized());
-        const CcdPose before = Pose();
+        const ChainPoseRecord before = Pose();
         Posing::testing::ResetWarningShown();
         LogCapture log;
         bool afterUpdate = false;

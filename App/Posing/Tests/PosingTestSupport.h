@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Transform.h"
+#include "ScriptingApi/Core/Vector.h"
 
 // The engine under the posing kit: the runtime with the engine's shared and
 // core modules and the kit's assembly, the object model with the script
@@ -41,6 +45,36 @@ template <class F> std::string RaisedClass(F&& call)
     }
     return "";
 }
+
+// World positions and local rotations of a solver's transforms, as a test
+// recorded them: compared bit for bit, and checked for NaN and infinity.
+struct ChainPoseRecord
+{
+    std::vector<VeltoEngine::Vector3> positions;
+    std::vector<VeltoEngine::Quaternion> rotations;
+
+    void Add(VeltoEngine::Transform& transform)
+    {
+        positions.push_back(transform.get_position());
+        rotations.push_back(transform.get_localRotation());
+    }
+    bool SameBitsAs(const ChainPoseRecord& other) const
+    {
+        return positions.size() == other.positions.size() && rotations.size() == other.rotations.size() &&
+               std::memcmp(positions.data(), other.positions.data(), positions.size() * sizeof(VeltoEngine::Vector3)) == 0 &&
+               std::memcmp(rotations.data(), other.rotations.data(), rotations.size() * sizeof(VeltoEngine::Quaternion)) == 0;
+    }
+    bool Finite() const
+    {
+        for (const VeltoEngine::Vector3& p : positions)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                return false;
+        for (const VeltoEngine::Quaternion& q : rotations)
+            if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+                return false;
+        return true;
+    }
+};
 
 struct LoggedRecord
 {

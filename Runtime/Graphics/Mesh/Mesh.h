@@ -135,6 +135,9 @@ public:
     void ExtractColorArray32(ColorRGBA32* out) const;
     void ExtractColorArray(ColorRGBAf* out) const;
     void ExtractUvArray(int uvSet, int dimension, float* out) const;
+    // Any channel converted to the format and dimension; false (nothing
+    // written) without the channel or a data block.
+    bool ExtractChannel(int channel, int format, int dimension, void* out) const;
 
     // Indices and sub-meshes.
     bool SetIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, int topology, bool calculateBounds, uint32_t baseVertex);

@@ -415,6 +415,13 @@ void Mesh::ExtractUvArray(int uvSet, int dimension, float* out) const
         std::memset(out, 0, sizeof(float) * dimension * GetVertexCount());
 }
 
+bool Mesh::ExtractChannel(int channel, int format, int dimension, void* out) const
+{
+    if (channel < 0 || channel >= kVertexChannelCount || format < 0 || format >= kVertexFormatCount || dimension < 1 || dimension > 4)
+        return false;
+    return ExtractMeshChannel(m_SharedMeshData->m_VertexData, channel, format, dimension, out);
+}
+
 bool Mesh::SetIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, int topology, bool calculateBounds, uint32_t baseVertex)
 {
     Unshare();
