@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -31,29 +30,6 @@ float FabrikDistance(Vector3 a, Vector3 b)
 {
     return Vector3::Magnitude(Vector3::op_Subtraction(a, b));
 }
-
-// World positions and local rotations of a chain, compared bit for bit.
-struct FabrikPose
-{
-    std::vector<Vector3> positions;
-    std::vector<Quaternion> rotations;
-
-    bool SameBitsAs(const FabrikPose& other) const
-    {
-        return std::memcmp(positions.data(), other.positions.data(), positions.size() * sizeof(Vector3)) == 0 &&
-               std::memcmp(rotations.data(), other.rotations.data(), rotations.size() * sizeof(Quaternion)) == 0;
-    }
-    bool Finite() const
-    {
-        for (const Vector3& p : positions)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                return false;
-        for (const Quaternion& q : rotations)
-            if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
-                return false;
-        return true;
-    }
-};
 
 class FabrikSolverTest : public PosingTest
 {
@@ -97,14 +73,11 @@ protected:
             lengths.push_back(FabrikDistance(SegmentPosition(i), SegmentPosition(i + 1)));
         return lengths;
     }
-    FabrikPose Pose()
+    ChainPoseRecord Pose()
     {
-        FabrikPose pose;
+        ChainPoseRecord pose;
         for (size_t i = 0; i < m_Chain.size(); ++i)
-        {
-            pose.positions.push_back(SegmentPosition(i));
-            pose.rotations.push_back(Segment(i)->get_localRotation());
-        }
+            pose.Add(*Segment(i));
         return pose;
     }
 
@@ -231,7 +204,7 @@ TEST_F(FabrikSolverTest, ThePassesOnTheirOwn)
         SCOPED_TRACE(pass.name);
         MakeFabrikBones(kFabrikBentLinks);
         managed::Ref<FabrikSolver> notSetUp = managed::New<FabrikSolver>();
-        const FabrikPose before = Pose();
+        const ChainPoseRecord before = Pose();
         Posing::testing::ResetWarningShown();
         LogCapture log;
         if (pass.forward)
@@ -321,7 +294,7 @@ TEST_F(FabrikSolverTest, WeightZeroLeavesThePoseAndTheTargetTransformIsRead)
     managed::Ref<FabrikSolver> solver = MakeFabrikChain(kFabrikBentLinks);
     GameObject& goal = MakeGameObject("Goal", nullptr, Vector3f(1, 2, 0));
     solver->targetTransform = TransformShell(goal);
-    const FabrikPose before = Pose();
+    const ChainPoseRecord before = Pose();
     const Vector3 target = solver->targetPosition;
     for (float weight : {0.0f, std::numeric_limits<float>::quiet_NaN()})
     {
@@ -368,7 +341,7 @@ TEST_F(FabrikSolverTest, DegenerateAndNonFiniteTargetsGiveFinitePoses)
             managed::Ref<FabrikSolver> solver = SetUpFabrik();
             ASSERT_TRUE(solver->get_IsInitialized());
             solver->applyRotationLimits = limits > 0;
-            const FabrikPose before = Pose();
+            const ChainPoseRecord before = Pose();
             Posing::testing::ResetWarningShown();
             LogCapture log;
             bool afterUpdate = false;
