@@ -13,6 +13,7 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Math/Vector3.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Transform.h"
@@ -128,6 +129,16 @@ TEST_F(AimSolverTest, FirstSetUpPlacesTargetAndPoleAlongTheAxes)
     EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, Vector3(0, 0, 6))) << "placed with the axis as it was given";
     EXPECT_TRUE(Vector3::op_Equality(solver->polePosition, Vector3(0, 3, 0)));
     EXPECT_EQ(solver->boneStep, 1.0f);
+
+    // Outside play every set-up places them again, and the axis stays as
+    // given.
+    SetIsWorldPlaying(false);
+    solver->aimAxis = Vector3(0, 0, 2);
+    solver->targetPosition = Vector3(5, 5, 5);
+    solver->Initialize(TransformShell(*m_Root).Get());
+    SetIsWorldPlaying(true);
+    EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, Vector3(0, 0, 6)));
+    EXPECT_TRUE(Vector3::op_Equality(solver->aimAxis, Vector3(0, 0, 2)));
 }
 
 TEST_F(AimSolverTest, ValidityAndTheEndDirection)
@@ -486,17 +497,22 @@ TEST_F(AimSolverTest, DegenerateAndNonFiniteGoalsGiveFinitePoses)
     EXPECT_LT(AimAngleTo(*solver, solver->targetPosition), 0.5f);
 }
 
-TEST_F(AimSolverTest, WeightZeroLeavesThePose)
+TEST_F(AimSolverTest, WeightZeroOrNaNLeavesThePose)
 {
     managed::Ref<AimSolver> solver = MakeAimSolver(kAimSpine, true);
     GameObject& goal = MakeGameObject("Goal", nullptr, Vector3f(2, 3, 1));
     GameObject& pole = MakeGameObject("Pole", nullptr, Vector3f(-1, 5, 0));
     solver->targetTransform = TransformShell(goal);
     solver->poleTransform = TransformShell(pole);
-    solver->targetWeight = 0.0f;
     const ChainPoseRecord before = Pose();
-    solver->Update();
-    EXPECT_TRUE(Pose().SameBitsAs(before));
+    // A NaN weight set on the field, past the setter, counts as 0 too.
+    for (float weight : {0.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        solver->targetWeight = weight;
+        solver->Update();
+        EXPECT_TRUE(Pose().SameBitsAs(before));
+        EXPECT_EQ(solver->targetWeight, 0.0f);
+    }
     // The goals are read before the weight is tested.
     EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, Vector3(2, 3, 1)));
     EXPECT_TRUE(Vector3::op_Equality(solver->polePosition, Vector3(-1, 5, 0)));

@@ -10,8 +10,12 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+class GfxDevice;
 class Mesh;
 class MessageIdentifier;
+struct DrawBuffersRange;
+struct MeshDrawData;
+struct MeshVertexStreams;
 
 // A user of a mesh that is not an engine object. Notified, in this order of
 // the mesh's operations, when the mesh is destroyed and when its bounds change.
@@ -113,6 +117,29 @@ public:
     void AdaptFormatsToDevice();
     void ReleaseGpuResources();
     void ReleaseSkinBuffers();
+
+    // GPU buffers and drawing (MeshGpuUpload.cpp, MeshGpuDraw.cpp). The
+    // upload rebuilds the buffers whose data is dirty.
+    void UploadMeshData();
+    void UnshareMeshBuffers();
+    void ReleaseBlendShapeBuffer();
+    bool SetupVertexStreams(MeshVertexStreams& out, uint32_t requiredChannels, Mesh* additionalMesh, uint32_t flags);
+    static void AcquireDrawData(MeshDrawData& out, Mesh& mesh, Mesh* additionalMesh, GfxBuffer* stream0Replacement,
+                                GfxBuffer* extraStream);
+    // The streams and range of one sub-mesh of a draw record (the index
+    // clamped to the last); false when there is nothing to draw.
+    static bool PrepareSubMeshDraw(MeshVertexStreams& outStreams, DrawBuffersRange& outRange, GfxDevice& device,
+                                   const MeshDrawData& data, uint32_t requiredChannels, uint32_t subMesh, uint32_t flags);
+    DrawBuffersRange GetSubMeshDrawRange(uint32_t subMesh, bool quadsAllowed) const;
+    GfxBuffer* GetBlendShapeBuffer();
+    // Bones per vertex 1, 2 or 4; null without bone data.
+    GfxBuffer* GetSkinBuffer(int bonesPerVertex);
+    // The skin array of that width (MeshBoneInfluences.cpp); null when the
+    // mesh has no bone data.
+    const void* GetBoneInfluences(int bonesPerVertex);
+
+    static void InitializeClass();
+    static void CleanupClass();
 
     // Vertex channels. Each setter copies count elements; a count other than
     // the vertex count is refused, a null array or zero count removes the

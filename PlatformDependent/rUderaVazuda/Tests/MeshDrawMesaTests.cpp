@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Input/Tests/InputTestSupport.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+// A mesh made with its setters, uploaded through the mesh upload and drawn
+// through its draw set-up on the OpenGL ES device over Mesa's software
+// driver: the pixels it covers are exactly those of its shape.
+namespace
+{
+constexpr int kMeshDrawSize = 16;
+
+// Positions are clip space; every fragment is white.
+const char kMeshDrawProgram[] = "#version 300 es\n"
+                                "#ifdef VERTEX\n"
+                                "in highp vec4 in_POSITION0;\n"
+                                "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n"
+                                "#endif\n"
+                                "#ifdef FRAGMENT\n"
+                                "precision mediump float;\n"
+                                "out vec4 fragColor;\n"
+                                "void main() { fragColor = vec4(1.0); }\n"
+                                "#endif\n";
+
+// The object model this program's other tests share, with meshes joined once.
+void EnsureMeshClassesForMesaTests()
+{
+    inputtests::EnsureInputClassesForTests();
+    static const bool registered = []
+    {
+        RegisterClass_Mesh("Core");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+}
+
+// A square from pixel (x0, y0) up to but not including (x1, y1), rows from
+// the bottom, as four corners in clip space.
+void MeshDrawSquare(int x0, int y0, int x1, int y1, Vector3f corners[4])
+{
+    auto clip = [](int pixel) { return static_cast<float>(pixel) * 2.0f / kMeshDrawSize - 1.0f; };
+    corners[0] = Vector3f(clip(x0), clip(y0), 0.0f);
+    corners[1] = Vector3f(clip(x1), clip(y0), 0.0f);
+    corners[2] = Vector3f(clip(x1), clip(y1), 0.0f);
+    corners[3] = Vector3f(clip(x0), clip(y1), 0.0f);
+}
+
+class MeshDrawMesaTest : public MesaGLSuite<MeshDrawMesaTest>
+{
+protected:
+    void SetUp() override
+    {
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
+        EnsureMeshClassesForMesaTests();
+        ASSERT_TRUE(m_Session.Start());
+        device = m_Session.device;
+        InstallMeshGpuUpload();
+    }
+    void TearDown() override
+    {
+        UninstallMeshGpuUpload();
+        m_Session.Stop();
+    }
+
+    // Clears, draws sub-mesh 0 of the record and answers the covered pixels
+    // as "x,y" (rows from the bottom).
+    std::vector<std::string> DrawRecord(const MeshDrawData& record)
+    {
+        device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        MeshVertexStreams streams;
+        SubMeshDrawRange range{};
+        EXPECT_TRUE(Mesh::PrepareSubMeshDraw(streams, range, *device, record, 1u << kVertexChannelPosition, 0, 0));
+        EXPECT_EQ(kPrimitiveTriangles, range.topology) << "no tessellation stage: quads go as their triangles";
+        device->DrawBuffers(streams.indexBuffer, 2, streams.streams, static_cast<int>(streams.streamCount), &range, 1, streams.vertexDecl);
+        std::vector<uint8_t> pixels(static_cast<size_t>(kMeshDrawSize) * kMeshDrawSize * 4, 0);
+        EXPECT_TRUE(device->ReadbackImage(0, 0, kMeshDrawSize, kMeshDrawSize, pixels.data()));
+        std::vector<std::string> covered;
+        for (int y = 0; y < kMeshDrawSize; ++y)
+            for (int x = 0; x < kMeshDrawSize; ++x)
+                if (pixels[(static_cast<size_t>(y) * kMeshDrawSize + x) * 4] > 127)
+                    covered.push_back(std::to_string(x) + "," + std::to_string(y));
+        return covered;
+    }
+    static std::vector<std::string> SquarePixels(int x0, int y0, int x1, int y1)
+    {
+        std::vector<std::string> pixels;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                pixels.push_back(std::to_string(x) + "," + std::to_string(y));
+        return pixels;
+    }
+
+    MesaGLESDeviceSession m_Session;
+    GfxDeviceGLES* device = nullptr;
+};
+
+TEST_F(MeshDrawMesaTest, AQuadsMeshCoversExactlyItsPixelsAndAnOldRecordDrawsTheOldShape)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    RenderSurfaceBase* color =
+        device->CreateRenderColorSurface(device->CreateTextureID(), kMeshDrawSize, kMeshDrawSize, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    device->SetRenderTargets(binding);
+    device->SetViewport(RectInt(0, 0, kMeshDrawSize, kMeshDrawSize));
+    device->SetBlendState(nullptr);
+    device->SetDepthState(device->CreateDepthState(GfxDepthState{0, 8}));
+    device->SetRasterState(device->CreateRasterState(GfxRasterState{0, 0, 0.0f, 1, {0, 0, 0}}));
+
+    GpuProgramCreationRecord creation;
+    creation.shaderName = "Tests/MeshDraw";
+    GpuProgram* program = CreateGlslGpuProgram(3, reinterpret_cast<const uint8_t*>(kMeshDrawProgram), sizeof(kMeshDrawProgram), creation);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported()) << console.text;
+    GpuProgramParameters parameters = *creation.outParameters;
+    delete creation.outParameters;
+    ShaderPropertySheet sheet(kMemShader);
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    parameters.WriteValues(&sheet, nullptr, values, 0, nullptr, nullptr);
+    GpuProgram* programs[6] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
+    GpuProgramParameters* blocks[6] = {nullptr, &parameters, nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* valueBuffers[6] = {nullptr, values.data(), nullptr, nullptr, nullptr, nullptr};
+    device->SetShadersThreadable(programs, blocks, valueBuffers);
+
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    mesh->SetName("Square");
+    Vector3f corners[4];
+    MeshDrawSquare(4, 4, 12, 12, corners);
+    mesh->SetVertices(corners, 4);
+    const uint32_t quad[4] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(quad, 4, 0, kPrimitiveQuads, true, 0));
+    mesh->UploadMeshData();
+    MeshDrawData before;
+    Mesh::AcquireDrawData(before, *mesh, nullptr, nullptr, nullptr);
+    EXPECT_EQ(DrawRecord(before), SquarePixels(4, 4, 12, 12));
+
+    // An edit after the record was taken: the record still draws the old
+    // square, a record of the uploaded edit draws the new one.
+    MeshDrawSquare(1, 9, 6, 15, corners);
+    mesh->SetVertices(corners, 4);
+    EXPECT_EQ(DrawRecord(before), SquarePixels(4, 4, 12, 12));
+    before.Release();
+    mesh->UploadMeshData();
+    MeshDrawData after;
+    Mesh::AcquireDrawData(after, *mesh, nullptr, nullptr, nullptr);
+    EXPECT_EQ(DrawRecord(after), SquarePixels(1, 9, 6, 15));
+    after.Release();
+
+    Object::DeleteInstance(mesh);
+    device->DestroyGpuProgram(program);
+    device->DestroyRenderSurface(color);
+}
+} // namespace
