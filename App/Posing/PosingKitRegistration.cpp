@@ -2,6 +2,7 @@
 #include "App/Posing/Components/BoneNameClassifier.h"
 #include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Posing/Components/IkSolverComponent.h"
+#include "App/Posing/Components/LookAtIkComponent.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -19,6 +20,7 @@
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/LimbSolver.h"
+#include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -63,6 +65,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<BipedDetectOptions>();
     image.Register<BipedBoneSet>();
     image.Register<AimSolver>();
+    image.Register<LookAtSolverBone>();
+    image.Register<LookAtSolver>();
+    image.Register<LookAtIkComponent>();
     image.Register<FabrikSolver>();
 }
 

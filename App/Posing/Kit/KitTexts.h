@@ -75,6 +75,17 @@ inline constexpr const char* kAimZeroPoleAxis = "Aim solver: the pole axis is ze
 inline constexpr const char* kAimMissingAimTransform =
     "Aim solver: the aim transform is missing: set it to a bone of the chain or a transform below them.";
 
+// The look-at solver's checks. A bone used twice is named: before, the
+// bone's name, then the text of the group it is repeated in.
+inline constexpr const char* kLookAtMissingSpineBone = "Look-at solver: a spine bone is missing.";
+inline constexpr const char* kLookAtMissingHead = "Look-at solver: the head bone record is missing.";
+inline constexpr const char* kLookAtMissingEyeBone = "Look-at solver: an eye bone is missing.";
+inline constexpr const char* kLookAtNoBones =
+    "Look-at solver: it has no bones: the spine and the eyes are empty and the head has no transform.";
+inline constexpr const char* kLookAtDuplicateBefore = "Look-at solver: the bone \"";
+inline constexpr const char* kLookAtDuplicateInSpine = "\" is used more than once in the spine.";
+inline constexpr const char* kLookAtDuplicateInEyes = "\" is used more than once among the eyes.";
+
 // The biped bone set's reports. Messages with parts are written in the
 // order shown: a repeated bone is its name then kBipedBoneRepeated; a limb
 // that is not a chain is kBipedLimbNotAChain then the three names with the
@@ -110,6 +121,9 @@ inline constexpr const char* kScriptReferenceUrl = "https://velto.dev/reference/
 // "Trigonometric IK"'s own pages.
 inline constexpr const char* kTrigonometricIkManualUrl = "https://velto.dev/manual/posing/trigonometric-ik";
 inline constexpr const char* kTrigonometricIkReferenceUrl = "https://velto.dev/reference/posing/TrigonometricIkComponent";
+// "Look At IK"'s own pages.
+inline constexpr const char* kLookAtIkManualUrl = "https://velto.dev/manual/posing/look-at-ik";
+inline constexpr const char* kLookAtIkReferenceUrl = "https://velto.dev/reference/posing/LookAtIkComponent";
 // "Limb IK"'s own pages.
 inline constexpr const char* kLimbIkManualUrl = "https://velto.dev/manual/posing/limb-ik";
 inline constexpr const char* kLimbIkReferenceUrl = "https://velto.dev/reference/posing/LimbIkComponent";

@@ -185,6 +185,11 @@ public:
     const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
     void Clear(bool keepVertexLayout);
 
+    // Index width (MeshIndexFormat.cpp): the stored indices and sub-mesh
+    // ranges are rewritten at the new width; narrowing is refused with an
+    // error when an index does not fit in 16 bits.
+    bool SetIndexFormat(int format);
+
 private:
     // The common tail of a change: dirty bits, collision data and bone bounds
     // when positions or indices changed, then "OnDidModifyMesh".

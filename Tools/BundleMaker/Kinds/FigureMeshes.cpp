@@ -1,0 +1,68 @@
+#include "Tools/BundleMaker/Kinds/FigureMeshes.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "App/Shared/BipedFigure.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Utilities/Crc32.h"
+
+namespace
+{
+Vector3f FigureTableVector(const float (&v)[3])
+{
+    return Vector3f(v[0], v[1], v[2]);
+}
+
+Matrix4x4f FigureBoneLocalMatrix(const BipedFigure::Bone& bone)
+{
+    const Vector3f degrees = FigureTableVector(bone.rotation);
+    const Quaternionf rotation = EulerToQuaternion(degrees * (kPI / 180.0f), kOrderDefault);
+    Matrix4x4f local;
+    local.SetTRS(FigureTableVector(bone.position), rotation, Vector3f(1, 1, 1));
+    return local;
+}
+} // namespace
+
+Matrix4x4f GetFigureBoneRestMatrix(size_t bone)
+{
+    const BipedFigure::Bone& entry = BipedFigure::kBones[bone];
+    const Matrix4x4f local = FigureBoneLocalMatrix(entry);
+    if (entry.parent == BipedFigure::kNoParent)
+        return local;
+    return GetFigureBoneRestMatrix(static_cast<size_t>(entry.parent)) * local;
+}
+
+uint32_t HashFigureBoneName(const char* name)
+{
+    return ComputeCrc32(name, std::strlen(name));
+}
+
+bool GenerateFigureBodyPartGeometry(size_t bone, GeneratedGeometry& out)
+{
+    const BipedFigure::Bone& entry = BipedFigure::kBones[bone];
+    const Vector3f size = FigureTableVector(entry.size);
+    if (size.x <= 0.0f || size.y <= 0.0f || size.z <= 0.0f)
+        return false;
+    Vector3f childrenMiddle(0, 0, 0);
+    int children = 0;
+    for (size_t i = 0; i < BipedFigure::kBoneCount; ++i)
+        if (BipedFigure::kBones[i].parent == static_cast<int>(bone))
+        {
+            childrenMiddle += FigureTableVector(BipedFigure::kBones[i].position);
+            ++children;
+        }
+    Vector3f centre(0, 0, 0);
+    if (children > 0)
+        centre = childrenMiddle * (0.5f / static_cast<float>(children));
+    else if (SqrMagnitude(FigureTableVector(entry.position)) > 0.0f)
+    {
+        // On along the limb by the box's own extent in that direction.
+        const Vector3f along = Normalize(FigureTableVector(entry.position));
+        const float extent = std::fabs(along.x) * size.x + std::fabs(along.y) * size.y + std::fabs(along.z) * size.z;
+        centre = along * (0.5f * extent);
+    }
+    GenerateBoxGeometry(centre, size, out);
+    return true;
+}
