@@ -19,6 +19,9 @@ class BenchmarkSceneRenderer final : public BaseRenderer
 public:
     BenchmarkSceneRenderer() : BaseRenderer(kRendererMesh) {}
     int32_t GetLayer() const override { return 3; }
+    uint32_t FillRenderNode(RenderNodeQueue&, const RenderNodeFillContext&) override { return 0xFFFFFFFFu; }
+    int32_t GetMaterialCount() const override { return 0; }
+    InstanceID GetMaterialInstanceID(int32_t) const override { return kInstanceIDNone; }
     RendererSceneHandle GetRendererSceneHandle() const override { return handle; }
     void SetRendererSceneHandle(RendererSceneHandle newHandle) override { handle = newHandle; }
     RendererSceneHandle handle = kInvalidRendererSceneHandle;

@@ -81,7 +81,7 @@ void LookAtSolverBone::Initiate(Transform* rootTransform)
 void LookAtSolverBone::LookAt(Vector3 direction, float lookWeight)
 {
     const Quaternion current = transform->get_rotation();
-    const Quaternion turn = Quaternion::FromToRotation(get_Forward(), direction);
+    const Quaternion turn = Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(current, axis), direction);
     transform->set_rotation(Quaternion::Lerp(current, Quaternion::op_Multiply(turn, current), lookWeight));
 }
 

@@ -19,6 +19,9 @@ public:
     }
 
     int32_t GetLayer() const override { return layer; }
+    uint32_t FillRenderNode(RenderNodeQueue&, const RenderNodeFillContext&) override { return 0xFFFFFFFFu; }
+    int32_t GetMaterialCount() const override { return 0; }
+    InstanceID GetMaterialInstanceID(int32_t) const override { return kInstanceIDNone; }
     GameObject* GetRendererGameObject() const override { return gameObject; }
     Transform* GetRendererTransform() const override { return transform; }
     RendererSceneHandle GetRendererSceneHandle() const override { return handle; }

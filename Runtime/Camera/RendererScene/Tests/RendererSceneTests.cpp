@@ -312,6 +312,9 @@ public:
     }
     ~CountedIntermediateRenderer() override { ++*m_Destroyed; }
     int32_t GetLayer() const override { return m_Layer; }
+    uint32_t FillRenderNode(RenderNodeQueue&, const RenderNodeFillContext&) override { return 0xFFFFFFFFu; }
+    int32_t GetMaterialCount() const override { return 0; }
+    InstanceID GetMaterialInstanceID(int32_t) const override { return kInstanceIDNone; }
 
 private:
     int* m_Destroyed;
