@@ -2,7 +2,9 @@
 #include "App/Posing/Components/BoneNameClassifier.h"
 #include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Posing/Components/IkSolverComponent.h"
+#include "App/Posing/Components/LimbIkComponent.h"
 #include "App/Posing/Components/LookAtIkComponent.h"
+#include "App/Posing/Components/PoseFollowerBase.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -59,6 +61,8 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<IkComponentRoot>();
     image.Register<IkSolverComponent>();
     image.Register<TrigonometricIkComponent>();
+    image.Register<LimbIkComponent>();
+    image.Register<PoseFollowerBase>();
     image.Register<BoneNameKind>();
     image.Register<BoneNameSide>();
     image.Register<BoneNameClassifier>();

@@ -12,6 +12,7 @@
 #include "App/Posing/Tests/PosingTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -338,10 +339,11 @@ TEST_F(LimbSolverTest, TheAxisTableOnAFootAndTheBendGoalWithoutAGoalWarnAndKeepT
         LimbBendRule rule;
         int32_t goal;
         const char* warning;
+        bool playing;
     } cases[] = {
-        {LimbBendRule::AxisTable, 0, Posing::KitTexts::kLimbAxisTableOnFoot},
-        {LimbBendRule::AxisTable, 1, Posing::KitTexts::kLimbAxisTableOnFoot},
-        {LimbBendRule::BendGoal, 1, Posing::KitTexts::kLimbMissingBendGoal},
+        {LimbBendRule::AxisTable, 0, Posing::KitTexts::kLimbAxisTableOnFoot, true},
+        {LimbBendRule::AxisTable, 1, Posing::KitTexts::kLimbAxisTableOnFoot, false},
+        {LimbBendRule::BendGoal, 1, Posing::KitTexts::kLimbMissingBendGoal, true},
     };
     for (const Case& c : cases)
     {
@@ -350,7 +352,9 @@ TEST_F(LimbSolverTest, TheAxisTableOnAFootAndTheBendGoalWithoutAGoalWarnAndKeepT
         const Vector3 normal = solver->bendNormal;
         Posing::testing::ResetWarningShown();
         LogCapture capture;
+        SetIsWorldPlaying(c.playing);
         EXPECT_TRUE(LimbSameVectorBits(solver->GetRuleBendNormal(), normal));
+        SetIsWorldPlaying(true);
         solver->targetPosition = Vector3::op_Addition(Position(leg.bones[2]), Vector3(0.05f, 0.2f, 0.1f));
         solver->Update();
         ASSERT_EQ(capture.records.size(), 1u) << "once per run";

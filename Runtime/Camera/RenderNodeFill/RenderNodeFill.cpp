@@ -64,10 +64,7 @@ void SampleNodeLightProbes(Object* anchor, int32_t& lightProbeHint, const LightP
     const ReflectionProbeAnchorLookup* lookup = s_RenderNodeFillAnchorLookup;
     const Vector3f position = anchor != nullptr && lookup != nullptr ? lookup->GetAnchorPosition(*anchor) : node.worldBounds.m_Center;
     if (lightProbes == nullptr)
-    {
         node.lightProbeTetrahedron = -1;
-        node.lightProbeWeightsValid = 0;
-    }
     else
         lightProbes->Sample(position, lightProbeHint, node.lightProbeWeights, node.lightProbeTetrahedron, node.lightProbeWeightsValid);
     lightProbeHint = node.lightProbeTetrahedron;

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/MeshDataLimits.h"
+#include "Runtime/Graphics/Mesh/MeshReadLimits.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -130,11 +130,11 @@ template <class VertexFunction> bool WalkSkinCodes(const CompressedMesh& mesh, u
 bool AllPackedVectorsConsistent(const CompressedMesh& mesh)
 {
     for (const PackedBitVectorFloat* vector : {&mesh.m_Vertices, &mesh.m_UV, &mesh.m_Normals, &mesh.m_Tangents, &mesh.m_FloatColors})
-        if (!IsPackedBitVectorConsistent(*vector) || !FitsMeshDataArrayBound(vector->m_NumItems, sizeof(float)))
+        if (!IsPackedBitVectorConsistent(*vector) || !FitsStoredMeshArrayBound(vector->m_NumItems, sizeof(float)))
             return false;
     for (const PackedBitVectorInt* vector :
          {&mesh.m_Weights, &mesh.m_NormalSigns, &mesh.m_TangentSigns, &mesh.m_BoneIndices, &mesh.m_Triangles})
-        if (!IsPackedBitVectorConsistent(*vector) || !FitsMeshDataArrayBound(vector->m_NumItems, sizeof(uint32_t)))
+        if (!IsPackedBitVectorConsistent(*vector) || !FitsStoredMeshArrayBound(vector->m_NumItems, sizeof(uint32_t)))
             return false;
     return true;
 }
@@ -147,14 +147,16 @@ void CompressIndices(const Mesh& mesh, PackedBitVectorInt& triangles)
     {
         dynamic_array<uint32_t> values(kMemTempAlloc);
         values.resize_uninitialized(buffer.size() / 4);
-        std::memcpy(values.data(), buffer.data(), values.size() * 4);
+        if (!values.empty())
+            std::memcpy(values.data(), buffer.data(), values.size() * 4);
         PackInts(triangles, values.data(), static_cast<uint32_t>(values.size()));
     }
     else if (format == kIndexFormatUInt16)
     {
         dynamic_array<uint16_t> values(kMemTempAlloc);
         values.resize_uninitialized(buffer.size() / 2);
-        std::memcpy(values.data(), buffer.data(), values.size() * 2);
+        if (!values.empty())
+            std::memcpy(values.data(), buffer.data(), values.size() * 2);
         PackInts(triangles, values.data(), static_cast<uint32_t>(values.size()));
     }
     else
@@ -264,19 +266,22 @@ void DecompressIndices(const CompressedMesh& compressed, Mesh& mesh)
     }
     const PackedBitVectorInt& triangles = compressed.m_Triangles;
     mesh.ResizeIndexBuffer(triangles.m_NumItems);
+    if (triangles.m_NumItems == 0)
+        return;
     uint8_t* out = mesh.GetSharedMeshData().m_IndexBuffer.data();
-    for (uint32_t i = 0; i < triangles.m_NumItems; ++i)
+    if (format == kIndexFormatUInt32)
     {
-        const uint32_t value = GetPackedInt(triangles, i);
-        if (format == kIndexFormatUInt32)
-        {
-            std::memcpy(out + size_t{i} * 4, &value, 4);
-        }
-        else
-        {
-            const uint16_t narrow = static_cast<uint16_t>(value);
-            std::memcpy(out + size_t{i} * 2, &narrow, 2);
-        }
+        dynamic_array<uint32_t> values(kMemTempAlloc);
+        values.resize_uninitialized(triangles.m_NumItems);
+        UnpackInts(triangles, values.data());
+        std::memcpy(out, values.data(), values.size() * 4);
+    }
+    else
+    {
+        dynamic_array<uint16_t> values(kMemTempAlloc);
+        values.resize_uninitialized(triangles.m_NumItems);
+        UnpackInts(triangles, values.data());
+        std::memcpy(out, values.data(), values.size() * 2);
     }
 }
 
@@ -391,6 +396,9 @@ void CompressedMesh::Compress(const Mesh& mesh, const MeshCompressionBits& bits)
         }
     }
     CompressIndices(mesh, m_Triangles);
+    // A mesh without vertices keeps only its indices.
+    if (n == 0)
+        return;
     CompressUvSets(mesh, bits.uvs, m_UV, m_UVInfo);
     if (data.HasChannel(kVertexChannelNormal))
         CompressDirections(mesh, kVertexChannelNormal, 3, bits.normals, m_Normals, m_NormalSigns);
@@ -422,7 +430,7 @@ bool CompressedMesh::IsValid() const
     const CompressedMeshLayout layout = GetCompressedMeshLayout(*this, n);
     if (m_UV.m_NumItems < layout.uvItems)
         return false;
-    if (!FitsMeshDataArrayBound(n, layout.vertexSize) || !FitsMeshDataArrayBound(n, sizeof(BoneWeights4)))
+    if (!FitsStoredMeshArrayBound(n, layout.vertexSize) || !FitsStoredMeshArrayBound(n, sizeof(BoneWeights4)))
         return false;
 
     for (uint32_t i = 0; i < m_Triangles.m_NumItems; ++i)

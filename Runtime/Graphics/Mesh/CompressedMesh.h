@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Graphics/Mesh/PackedBitVector.h"
@@ -36,6 +37,7 @@ public:
     uint32_t m_UVInfo = 0;               // set k at bits 4k..4k+3: 4 = present, low 2 = dimension - 1
 
     static const char* GetTypeString() { return "CompressedMesh"; }
+    static constexpr size_t kSerializedMinimumSize = 5 * 20 + 5 * 12 + 4;
     static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

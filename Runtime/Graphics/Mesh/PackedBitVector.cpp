@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/PackedBitVector.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,18 +32,27 @@ inline void WritePackedBits(uint8_t* data, uint64_t position, uint32_t bits, uin
     }
 }
 
-// Reads `bits` bits (at most 32) at bit position; touches only the bytes the
-// item covers.
-inline uint32_t ReadPackedBits(const uint8_t* data, uint64_t position, uint32_t bits)
+static_assert(std::endian::native == std::endian::little, "packed items are read as little-endian words");
+
+// Reads `bits` bits (at most 32) at bit position from `size` bytes: one
+// 8-byte load where eight bytes remain, else only the bytes the item covers.
+inline uint32_t ReadPackedBits(const uint8_t* data, size_t size, uint64_t position, uint32_t bits)
 {
     if (bits == 0)
         return 0;
-    const uint8_t* cursor = data + (position >> 3);
+    const uint64_t first = position >> 3;
     const uint32_t shift = static_cast<uint32_t>(position & 7);
-    const uint32_t bytes = (shift + bits + 7) >> 3;
     uint64_t gathered = 0;
-    for (uint32_t i = 0; i < bytes; ++i)
-        gathered |= uint64_t{cursor[i]} << (8 * i);
+    if (first + 8 <= size)
+    {
+        std::memcpy(&gathered, data + first, 8);
+    }
+    else
+    {
+        const uint32_t bytes = (shift + bits + 7) >> 3;
+        for (uint32_t i = 0; i < bytes; ++i)
+            gathered |= uint64_t{data[first + i]} << (8 * i);
+    }
     return static_cast<uint32_t>(gathered >> shift) & PackedBitMask(bits);
 }
 
@@ -91,8 +101,9 @@ template <class T> void UnpackIntValues(const PackedBitVectorInt& vector, T* des
     CheckOrReturn(IsPackedBitVectorConsistent(vector), kCorruptPackedVectorMessage);
     const uint32_t bits = vector.m_BitSize;
     const uint8_t* data = vector.m_Data.data();
+    const size_t size = vector.m_Data.size();
     for (uint32_t i = 0; i < vector.m_NumItems; ++i)
-        destination[i] = static_cast<T>(ReadPackedBits(data, uint64_t{i} * bits, bits));
+        destination[i] = static_cast<T>(ReadPackedBits(data, size, uint64_t{i} * bits, bits));
 }
 
 constexpr uint32_t kQuatHeaderBits = 3;
@@ -184,6 +195,7 @@ void UnpackFloats(const PackedBitVectorFloat& vector, float* destination, uint32
     const double scale = bits == 0 ? static_cast<double>(vector.m_Range) : static_cast<double>(vector.m_Range) / PackedBitMask(bits);
     const double start = vector.m_Start;
     const uint8_t* data = vector.m_Data.data();
+    const size_t size = vector.m_Data.size();
     uint64_t position = uint64_t{firstItem} * bits;
     uint8_t* chunk = reinterpret_cast<uint8_t*>(destination);
     for (uint64_t c = 0; c < chunkCount; ++c, chunk += chunkStride)
@@ -191,7 +203,7 @@ void UnpackFloats(const PackedBitVectorFloat& vector, float* destination, uint32
         float* out = reinterpret_cast<float*>(chunk);
         for (uint32_t i = 0; i < itemsPerChunk; ++i, position += bits)
         {
-            const float value = static_cast<float>(scale * ReadPackedBits(data, position, bits) + start);
+            const float value = static_cast<float>(scale * ReadPackedBits(data, size, position, bits) + start);
             std::memcpy(out + i, &value, sizeof(float));
         }
     }
@@ -220,7 +232,7 @@ void UnpackInts(const PackedBitVectorInt& vector, uint16_t* destination)
 uint32_t GetPackedInt(const PackedBitVectorInt& vector, uint32_t index)
 {
     DebugAssert(IsPackedBitVectorConsistent(vector) && index < vector.m_NumItems);
-    return ReadPackedBits(vector.m_Data.data(), uint64_t{index} * vector.m_BitSize, vector.m_BitSize);
+    return ReadPackedBits(vector.m_Data.data(), vector.m_Data.size(), uint64_t{index} * vector.m_BitSize, vector.m_BitSize);
 }
 
 void PackQuats(PackedBitVectorQuat& vector, const float* quaternions, uint32_t count)
@@ -257,10 +269,11 @@ void UnpackQuats(const PackedBitVectorQuat& vector, float* destination)
 {
     CheckOrReturn(IsPackedBitVectorConsistent(vector), kCorruptPackedVectorMessage);
     const uint8_t* data = vector.m_Data.data();
+    const size_t size = vector.m_Data.size();
     uint64_t position = 0;
     for (uint32_t i = 0; i < vector.m_NumItems; ++i)
     {
-        const uint32_t header = ReadPackedBits(data, position, kQuatHeaderBits);
+        const uint32_t header = ReadPackedBits(data, size, position, kQuatHeaderBits);
         position += kQuatHeaderBits;
         const uint32_t dropped = header & 3;
         double q[4] = {};
@@ -270,7 +283,7 @@ void UnpackQuats(const PackedBitVectorQuat& vector, float* destination)
             if (component == dropped)
                 continue;
             const uint32_t bits = QuatComponentBits(component, dropped);
-            q[component] = ReadPackedBits(data, position, bits) / (PackedBitMask(bits) * 0.5) - 1.0;
+            q[component] = ReadPackedBits(data, size, position, bits) / (PackedBitMask(bits) * 0.5) - 1.0;
             position += bits;
             sum += q[component] * q[component];
         }

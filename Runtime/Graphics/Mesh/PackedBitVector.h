@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/ContainerTransfers.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -21,6 +23,7 @@ struct PackedBitVectorFloat
     uint8_t m_BitSize = 0;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
+    static constexpr size_t kSerializedMinimumSize = 20;
     static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -42,6 +45,7 @@ struct PackedBitVectorInt
     uint8_t m_BitSize = 0;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
+    static constexpr size_t kSerializedMinimumSize = 12;
     static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -63,6 +67,7 @@ struct PackedBitVectorQuat
     dynamic_array<uint8_t> m_Data{kMemDynamicArray};
 
     static const char* GetTypeString() { return "PackedBitVector"; }
+    static constexpr size_t kSerializedMinimumSize = 8;
     static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
-#include "Runtime/Graphics/Mesh/MeshDataLimits.h"
+#include "Runtime/Graphics/Mesh/MeshReadLimits.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
@@ -329,7 +329,7 @@ TEST_F(CompressedMeshTest, CorruptDataIsRefusedBeforeTheMeshChanges)
          [](CompressedMesh& c)
          {
              c = PositionsOnly(0);
-             c.m_Vertices.m_NumItems = static_cast<uint32_t>(3 * (kMaxMeshDataArrayBytes / 12 + 1));
+             c.m_Vertices.m_NumItems = static_cast<uint32_t>(3 * (kMaxStoredMeshArrayBytes / 12 + 1));
              c.m_Vertices.m_BitSize = 0;
              c.m_Vertices.m_Data.clear_dealloc();
          }},
@@ -358,6 +358,20 @@ TEST_F(CompressedMeshTest, CorruptDataIsRefusedBeforeTheMeshChanges)
         EXPECT_EQ(indexBytes, std::vector<uint8_t>(mesh.GetIndexBuffer().begin(), mesh.GetIndexBuffer().end())) << c.name;
         shared->Release();
     }
+}
+
+TEST_F(CompressedMeshTest, AMeshWithoutVerticesKeepsOnlyItsEmptyIndices)
+{
+    CompressedMesh compressed = PositionsOnly(0);
+    compressed.m_UVInfo = 0x5;
+    Mesh& mesh = NewMesh();
+    compressed.Decompress(mesh);
+    EXPECT_EQ(0u, mesh.GetVertexCount());
+    CompressedMesh again;
+    again.Compress(mesh, GetMeshCompressionBits(1));
+    EXPECT_TRUE(again.IsValid());
+    EXPECT_EQ(0u, again.m_Vertices.m_NumItems);
+    EXPECT_EQ(0u, again.m_UVInfo);
 }
 
 TEST_F(CompressedMeshTest, StoredFormKeepsTheFieldOrderAndEndsWithUvInfo)
