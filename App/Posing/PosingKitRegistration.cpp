@@ -18,6 +18,7 @@
 #include "App/Posing/Solvers/AimSolver.h"
 #include "App/Posing/Solvers/BoneChainSolver.h"
 #include "App/Posing/Solvers/CcdSolver.h"
+#include "App/Posing/Solvers/FabrikSolver.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/LimbSolver.h"
@@ -71,6 +72,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<LookAtSolverBone>();
     image.Register<LookAtSolver>();
     image.Register<LookAtIkComponent>();
+    image.Register<FabrikSolver>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

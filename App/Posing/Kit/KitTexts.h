@@ -64,6 +64,11 @@ inline constexpr const char* kChainDuplicateAfter = " is used more than once in 
 inline constexpr const char* kChainSamePlaceBefore = "Bone-chain solver: bone ";
 inline constexpr const char* kChainSamePlaceAfter = " and the bone after it are at the same position.";
 
+// A forward or backward pass of the reaching solver on a solver that is not
+// set up (nothing is changed).
+inline constexpr const char* kFabrikPassBeforeSetUp =
+    "FABRIK solver: a forward or backward pass was called before the solver was set up: call Initialize or SetBones first.";
+
 // The aim solver's reports, each stopping an update with the pose as it was.
 inline constexpr const char* kAimZeroAimAxis = "Aim solver: the aim axis is zero, so there is no direction to aim.";
 inline constexpr const char* kAimZeroPoleAxis = "Aim solver: the pole axis is zero while the pole weight is above zero.";

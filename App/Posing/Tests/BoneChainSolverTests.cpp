@@ -9,6 +9,8 @@
 #include "App/Posing/Limits/AngleRotationLimit.h"
 #include "App/Posing/Limits/HingeRotationLimit.h"
 #include "App/Posing/Solvers/BoneChainSolver.h"
+#include "App/Posing/Solvers/CcdSolver.h"
+#include "App/Posing/Solvers/FabrikSolver.h"
 #include "App/Posing/Tests/PosingTestSupport.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -183,6 +185,14 @@ TEST_F(BoneChainSolverTest, TheValidityTestStopsAtTheFirstFailureAndWarnsOnlyWhe
         int layout; // 0 a chain of three, 1 one bone, 2 a missing middle bone, 3 siblings, 4 middle bone twice, 5 neighbours at one place,
                     // 6 none
         std::string warning; // empty: valid
+        // The concrete solver instead of the test solver, whose rules are
+        // then ignored.
+        enum Concrete
+        {
+            kTestSolver,
+            kFabrik,
+            kCcd
+        } solverKind = kTestSolver;
     } cases[] = {
         {"no bones", {}, 6, kChainNoBones},
         {"one bone below the minimum", {}, 1, "Bone-chain solver: the chain needs at least 2 bones."},
@@ -190,11 +200,12 @@ TEST_F(BoneChainSolverTest, TheValidityTestStopsAtTheFirstFailureAndWarnsOnlyWhe
         {"a missing bone", {}, 2, kChainMissingBone},
         {"not a parent chain", {}, 3, kChainNotParentChain},
         {"a duplicate, named", {2, true, true}, 4, std::string("Bone1") + Posing::KitTexts::kChainDuplicateAfter},
-        {"neighbours at one place, zero lengths refused",
-         {2, false, false},
+        {"neighbours at one place: failing FABRIK",
+         {},
          5,
-         "Bone-chain solver: bone 1 and the bone after it are at the same position."},
-        {"neighbours at one place, zero lengths allowed", {}, 5, ""},
+         "Bone-chain solver: bone 1 and the bone after it are at the same position.",
+         Case::kFabrik},
+        {"neighbours at one place: passing CCD", {}, 5, "", Case::kCcd},
         {"a plain chain", {2, false, false}, 0, ""},
     };
     for (const Case& c : cases)
@@ -231,7 +242,13 @@ TEST_F(BoneChainSolverTest, TheValidityTestStopsAtTheFirstFailureAndWarnsOnlyWhe
         if (chain.empty())
             m_Root = &MakeGameObject("Figure");
         Posing::testing::ResetWarningShown();
-        managed::Ref<TestChainSolver> solver = managed::New<TestChainSolver>();
+        managed::Ref<BoneChainSolver> solver;
+        if (c.solverKind == Case::kFabrik)
+            solver = managed::New<Posing::FabrikSolver>();
+        else if (c.solverKind == Case::kCcd)
+            solver = managed::New<Posing::CcdSolver>();
+        else
+            solver = managed::New<TestChainSolver>();
         {
             LogCapture log;
             EXPECT_EQ(solver->SetBones(Transforms(chain).Get(), RootShell().Get()), c.warning.empty());
