@@ -225,4 +225,19 @@ Vector3 BoneChainSolver::StraightChainOffset()
     }
     return Vector3::op_Multiply(Vector3::Cross(direction, side), bend.length * 0.5f);
 }
+void BoneChainSolver::IterateTowardTarget(Vector3 offset, const managed::Ref<SolverIterationHandler>& handler,
+                                          ChainSolveStep solveOnce)
+{
+    for (int32_t i = 0; i < maxIterations; ++i)
+    {
+        if (i > 0 && Vector3::op_Equality(offset, Vector3::get_zero()) && tolerance > 0.0f &&
+            get_EndDirectionChange() < tolerance * tolerance)
+            break;
+        lastEndDirection = get_LocalEndDirection();
+        // Held by value: a target may replace the field while it runs.
+        if (managed::Ref<SolverIterationHandler> current = handler)
+            current->Invoke(i);
+        solveOnce(*this, i == 0 ? Vector3::op_Addition(targetPosition, offset) : targetPosition);
+    }
+}
 } // namespace Posing

@@ -65,6 +65,15 @@ protected:
     void OnInitialize() override {}
     void OnUpdate() override {}
 
+    // One pass of a solver toward a goal.
+    using ChainSolveStep = void (*)(BoneChainSolver& solver, VeltoEngine::Vector3 goal);
+    // Up to maxIterations passes toward targetPosition, the first aimed at the
+    // target plus `offset`. Later passes stop once the end direction has
+    // settled within the tolerance, but never while an offset is in use.
+    // `handler` is the solver's own field, read again before every pass.
+    void IterateTowardTarget(VeltoEngine::Vector3 offset, const managed::Ref<SolverIterationHandler>& handler,
+                             ChainSolveStep solveOnce);
+
 private:
     // Its warning (when asked and none was shown yet) and false.
     bool FailCheck(bool log, const char* message);

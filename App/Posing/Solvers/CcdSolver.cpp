@@ -48,17 +48,8 @@ void CcdSolver::OnUpdate()
     if (!GoalsAreFinite({targetPosition}, {}))
         return;
     const Vector3 offset = maxIterations > 1 ? StraightChainOffset() : Vector3::get_zero();
-    for (int32_t i = 0; i < maxIterations; ++i)
-    {
-        if (i > 0 && Vector3::op_Equality(offset, Vector3::get_zero()) && tolerance > 0.0f &&
-            get_EndDirectionChange() < tolerance * tolerance)
-            break;
-        lastEndDirection = get_LocalEndDirection();
-        // Held by value: a target may replace the field while it runs.
-        if (managed::Ref<SolverIterationHandler> handler = beforeIteration)
-            handler->Invoke(i);
-        SolveOnce(i == 0 ? Vector3::op_Addition(targetPosition, offset) : targetPosition);
-    }
+    IterateTowardTarget(offset, beforeIteration,
+                        [](BoneChainSolver& solver, Vector3 goal) { static_cast<CcdSolver&>(solver).SolveOnce(goal); });
     lastEndDirection = get_LocalEndDirection();
 }
 

@@ -80,19 +80,10 @@ void FabrikSolver::OnUpdate()
     if (!GoalsAreFinite({targetPosition}, {}))
         return;
     const Vector3 offset = maxIterations > 1 ? StraightChainOffset() : Vector3::get_zero();
-    for (int32_t i = 0; i < maxIterations; ++i)
-    {
-        // The end direction is read from the transforms, which change only
-        // when the result is written below.
-        if (i > 0 && Vector3::op_Equality(offset, Vector3::get_zero()) && tolerance > 0.0f &&
-            get_EndDirectionChange() < tolerance * tolerance)
-            break;
-        lastEndDirection = get_LocalEndDirection();
-        // Held by value: a target may replace the field while it runs.
-        if (managed::Ref<SolverIterationHandler> handler = beforeIteration)
-            handler->Invoke(i);
-        SolveOnce(i == 0 ? Vector3::op_Addition(targetPosition, offset) : targetPosition);
-    }
+    // The end direction the early stop reads comes from the transforms, which
+    // change only when the result is written below.
+    IterateTowardTarget(offset, beforeIteration,
+                        [](BoneChainSolver& solver, Vector3 goal) { static_cast<FabrikSolver&>(solver).SolveOnce(goal); });
     ApplyWorkPose();
 }
 
