@@ -378,16 +378,26 @@ void Mesh::SetColors32(const ColorRGBA32* colors, uint32_t count)
     SetVertexChannel(kVertexChannelColor, colors, count, DefaultChannelFormat(kVertexChannelColor), sizeof(ColorRGBA32));
 }
 
+namespace
+{
+// An array a caller sized for no vertices may be null.
+void ClearExtractedArray(void* out, size_t bytes)
+{
+    if (bytes != 0)
+        std::memset(out, 0, bytes);
+}
+} // namespace
+
 void Mesh::ExtractVertexArray(Vector3f* out) const
 {
     if (!ExtractMeshChannel(m_SharedMeshData->m_VertexData, kVertexChannelPosition, kVertexFormatFloat, 3, out))
-        std::memset(static_cast<void*>(out), 0, sizeof(Vector3f) * GetVertexCount());
+        ClearExtractedArray(out, sizeof(Vector3f) * GetVertexCount());
 }
 
 void Mesh::ExtractColorArray32(ColorRGBA32* out) const
 {
     if (!ExtractMeshChannel(m_SharedMeshData->m_VertexData, kVertexChannelColor, kVertexFormatColor, 4, out))
-        std::memset(static_cast<void*>(out), 0, sizeof(ColorRGBA32) * GetVertexCount());
+        ClearExtractedArray(out, sizeof(ColorRGBA32) * GetVertexCount());
 }
 
 void Mesh::ExtractColorArray(ColorRGBAf* out) const
@@ -397,7 +407,7 @@ void Mesh::ExtractColorArray(ColorRGBAf* out) const
     if (data.GetChannel(kVertexChannelColor).format != kVertexFormatColor)
     {
         if (!ExtractMeshChannel(data, kVertexChannelColor, kVertexFormatFloat, 4, out))
-            std::memset(static_cast<void*>(out), 0, sizeof(ColorRGBAf) * count);
+            ClearExtractedArray(out, sizeof(ColorRGBAf) * count);
         return;
     }
     dynamic_array<ColorRGBA32> bytes(kMemTempAlloc);
@@ -412,7 +422,7 @@ void Mesh::ExtractUvArray(int uvSet, int dimension, float* out) const
     if (uvSet < 0 || uvSet > 7 || dimension < 1 || dimension > 4)
         return;
     if (!ExtractMeshChannel(m_SharedMeshData->m_VertexData, kVertexChannelTexCoord0 + uvSet, kVertexFormatFloat, dimension, out))
-        std::memset(out, 0, sizeof(float) * dimension * GetVertexCount());
+        ClearExtractedArray(out, sizeof(float) * dimension * GetVertexCount());
 }
 
 bool Mesh::ExtractChannel(int channel, int format, int dimension, void* out) const

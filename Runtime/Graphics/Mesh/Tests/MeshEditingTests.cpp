@@ -99,6 +99,18 @@ TEST_F(MeshTest, GrowingFillsNewColoursWhiteAndOtherChannelsZero)
     EXPECT_FLOAT_EQ(1.0f, floats[4].a);
 }
 
+TEST_F(MeshTest, ExtractingFromAMeshWithoutVerticesAcceptsANullArray)
+{
+    Mesh& mesh = NewMesh();
+    ASSERT_EQ(0u, mesh.GetVertexCount());
+    // A caller sizes the array by the vertex count, so it may hand in null.
+    mesh.ExtractVertexArray(nullptr);
+    mesh.ExtractColorArray32(nullptr);
+    mesh.ExtractColorArray(nullptr);
+    mesh.ExtractUvArray(0, 2, nullptr);
+    EXPECT_EQ(0u, mesh.GetVertexCount());
+}
+
 TEST_F(MeshTest, ChannelSettersRefuseOtherCountsWithTheChannelName)
 {
     Mesh& mesh = NewMesh("Named");
