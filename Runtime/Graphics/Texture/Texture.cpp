@@ -90,7 +90,20 @@ CappedSemaphore& GetTextureUploadSemaphore()
 
 Texture::Texture(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
-    m_TexID = HasGfxDevice() ? GetGfxDevice().CreateTextureID() : GetTextureIDPool().Create();
+    m_TexID = NewTextureID();
+}
+
+TextureID Texture::NewTextureID()
+{
+    return HasGfxDevice() ? GetGfxDevice().CreateTextureID() : GetTextureIDPool().Create();
+}
+
+void Texture::FreeTextureIDOfTexture(TextureID id)
+{
+    if (HasGfxDevice())
+        GetGfxDevice().FreeTextureID(id);
+    else
+        GetTextureIDPool().Free(id);
 }
 
 Texture::~Texture() = default;
@@ -127,10 +140,7 @@ void Texture::PrepareForDestruction()
         s_TextureIdMap->erase(m_TexID.m_ID);
     if (GetGfxDeviceServices().clearGlobalShaderTextureID != nullptr)
         GetGfxDeviceServices().clearGlobalShaderTextureID(m_TexID);
-    if (HasGfxDevice())
-        GetGfxDevice().FreeTextureID(m_TexID);
-    else
-        GetTextureIDPool().Free(m_TexID);
+    FreeTextureIDOfTexture(m_TexID);
     m_TexID = TextureID();
 }
 
