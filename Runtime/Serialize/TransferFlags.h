@@ -37,14 +37,6 @@ enum : TransferFlags
     kFileHidesObjects = 0x1000000,
 };
 
-// Bit 24 of the options word (kFileHidesObjects on serialized-file reads): the
-// texture reads test it to decide whether a non-readable texture may keep no
-// pixel block.
-constexpr bool IsBit24Clear(TransferFlags flags)
-{
-    return (flags & (1u << 24)) == 0;
-}
-
 using FieldMetaFlags = uint32_t;
 enum : FieldMetaFlags
 {

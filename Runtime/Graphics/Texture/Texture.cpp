@@ -11,10 +11,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/Graphics/Image/TextureDecodeValues.h"
+#include "Runtime/Graphics/Texture/TextureSheetView.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
-#include "Runtime/Graphics/Texture/TextureSheetView.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
@@ -111,7 +111,8 @@ Texture::~Texture() = default;
 void Texture::InitializeClass()
 {
     if (s_TextureIdMap == nullptr)
-        s_TextureIdMap = new (AllocateMemory(sizeof(TextureIdMap), alignof(TextureIdMap), kMemTexture, 0, __FILE__, __LINE__)) TextureIdMap();
+        s_TextureIdMap =
+            new (AllocateMemory(sizeof(TextureIdMap), alignof(TextureIdMap), kMemTexture, 0, __FILE__, __LINE__)) TextureIdMap();
     GetGfxDeviceServices().reloadTextures = &ReloadTexturesForDevice;
     GetGfxDeviceServices().findTextureByID = &Texture::FindTextureByID;
     GetGfxDeviceServices().setGlobalShaderTexture = &SetGlobalShaderTextureForDevice;

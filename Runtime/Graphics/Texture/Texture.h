@@ -10,6 +10,14 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+// Bit 24 of a transfer's flags word (kFileHidesObjects on serialized-file
+// reads): texture reads test it to decide whether a non-readable texture may
+// keep no pixel block.
+constexpr bool IsBit24Clear(TransferFlags flags)
+{
+    return (flags & (1u << 24)) == 0;
+}
+
 class CappedSemaphore;
 class ImageBuffer;
 struct ShaderTextureBinding;

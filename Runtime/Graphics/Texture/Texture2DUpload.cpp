@@ -227,7 +227,7 @@ void Texture2D::UploadTexture(bool dontUseSubImage)
     {
         unscaledData->Release();
     }
-    device.ReleaseSharedTextureData(mainData);
+    mainData->Release();
     device.SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)
         DropTextureData();

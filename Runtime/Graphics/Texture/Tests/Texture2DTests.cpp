@@ -517,6 +517,80 @@ TEST_F(Texture2DTest, ExtractsAnImageOnlyWhileItHasPixels)
     EXPECT_EQ(log.Records()[0].instanceID, texture.GetInstanceID());
 }
 
+// What the asynchronous upload seam was handed.
+struct Texture2DQueuedUpload
+{
+    int count = 0;
+    TextureUploadRequest request;
+    static Texture2DQueuedUpload& Get()
+    {
+        static Texture2DQueuedUpload s_Queued;
+        return s_Queued;
+    }
+    static TextureUploadHandle Queue(const StreamingInfo&, const TextureUploadRequest& request)
+    {
+        ++Get().count;
+        Get().request = request;
+        static AsyncUploadRequest* s_Command = reinterpret_cast<AsyncUploadRequest*>(&Get());
+        return TextureUploadHandle{s_Command, 1};
+    }
+};
+
+TEST_F(Texture2DTest, AStreamedTextureDescribesItsAsynchronousUpload)
+{
+    GetGraphicsCaps().npotSupport = 0;
+    Texture2DQueuedUpload::Get() = Texture2DQueuedUpload();
+    TextureServices& services = GetTextureServices();
+    services.queueUpload = &Texture2DQueuedUpload::Queue;
+    services.isUploadDone = [](const TextureUploadHandle&) { return true; };
+    services.streamingMipsToSkip = [] { return 1; };
+    int streamed = 0;
+    static int* s_Streamed = &streamed;
+    services.addStreamingTexture = [](Texture&) { ++*s_Streamed; };
+
+    Texture2D& texture = NewTexture2D();
+    ASSERT_TRUE(texture.InitTexture(24, 16, kTexFormatRGBA32, kTexture2DMipmaps, 1, -1, nullptr, 0));
+    EXPECT_EQ(texture.GetGPUWidth(), 32);
+    texture.SetIsReadable(false);
+    texture.SetStreamingMipmaps(true);
+    texture.GetStreamData().path = "res.resS";
+    texture.GetStreamData().offset = 100;
+    texture.AwakeFromLoadThreaded();
+    ASSERT_EQ(Texture2DQueuedUpload::Get().count, 1);
+    const TextureUploadRequest& request = Texture2DQueuedUpload::Get().request;
+    EXPECT_EQ(request.format, kTexFormatRGBA32);
+    EXPECT_EQ(request.mipsToSkip, 1);
+    EXPECT_EQ(request.width, 12);
+    EXPECT_EQ(request.height, 8);
+    EXPECT_EQ(request.mipCount, texture.GetSharedTextureData()->mipCount - 1);
+    EXPECT_EQ(request.offset, 100u + 24u * 16u * 4u);
+    EXPECT_EQ(request.dataSize, CalculateMipChainDataSize(12, 8, kTexFormatRGBA32, request.mipCount));
+    EXPECT_NE(request.path.find("res.resS"), core::string::npos);
+    EXPECT_EQ(request.uploadBits, static_cast<uint32_t>(kTextureUploadHasMips | kTextureUploadScaled | kTextureUploadUnscaledCopy));
+    EXPECT_EQ(request.stretchedCopy.deviceWidth, 16);
+    EXPECT_EQ(request.paddedCopy.dataWidth, 12);
+    EXPECT_EQ(request.unscaledTextureID, texture.GetUnscaledTextureID());
+    EXPECT_TRUE(texture.HasUnscaledTexture());
+    EXPECT_TRUE(texture.IsUploaded());
+
+    // The awake forces the upload through and lets the CPU pixels go.
+    streamed = 0;
+    m_Device.ClearLog();
+    texture.AwakeAfterLoad(kAwakeLoadedFromDisk);
+    EXPECT_EQ(texture.GetSharedTextureData(), nullptr);
+    EXPECT_EQ(streamed, 1);
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_EQ(Texture::FindTextureByID(texture.GetUnscaledTextureID()), &texture);
+    EXPECT_TRUE(texture.IsAsyncUploadComplete());
+    // A texture without stream data uploads its own pixels, unless told not to.
+    Texture2D& plain = NewTexture2D();
+    ASSERT_TRUE(plain.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    plain.AwakeAfterLoad(static_cast<AwakeFromLoadMode>(kAwakeLoadedFromDisk | kAwakeSkipTextureUpload));
+    EXPECT_TRUE(Uploads().empty());
+    plain.AwakeAfterLoad(kAwakeLoadedFromDisk);
+    EXPECT_EQ(Uploads().size(), 1u);
+}
+
 TEST_F(Texture2DTest, ResetClearsTheStreamingSettings)
 {
     Texture2D& texture = NewTexture2D();
