@@ -29,7 +29,6 @@ using Posing::BipedIkComponent;
 using Posing::LimbSolver;
 using Posing::SolverUpdateHandler;
 using VeltoEngine::Quaternion;
-using VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 
 constexpr float kBipedNaN = std::numeric_limits<float>::quiet_NaN();
@@ -121,13 +120,13 @@ TEST_F(BipedIkComponentTest, SetUpBindsEverySolverToTheFigureOnTheComponentsTran
     MakeFigure();
     m_Component->Disable();
     EXPECT_FALSE(m_Component->get_enabled());
-    const Ref<Transform> own = TransformShell(*m_Owner);
+    const Ref<VeltoEngine::Transform> own = TransformShell(*m_Owner);
     struct LimbBones
     {
         int goal;
-        Transform* first;
-        Transform* second;
-        Transform* third;
+        VeltoEngine::Transform* first;
+        VeltoEngine::Transform* second;
+        VeltoEngine::Transform* third;
     };
     const LimbBones limbs[] = {
         {0, m_Set->leftUpperLeg.Get(), m_Set->leftLowerLeg.Get(), m_Set->leftFoot.Get()},
@@ -154,8 +153,9 @@ TEST_F(BipedIkComponentTest, SetUpBindsEverySolverToTheFigureOnTheComponentsTran
     EXPECT_EQ(set.lookAt->spine->GetLength(), 2);
     EXPECT_EQ(set.lookAt->head->transform.Get(), m_Set->head.Get());
     EXPECT_EQ(set.lookAt->eyes->GetLength(), 2);
-    for (Posing::IkSolverBase* solver : {static_cast<Posing::IkSolverBase*>(set.spine.Get()), static_cast<Posing::IkSolverBase*>(set.lookAt.Get()),
-                                         static_cast<Posing::IkSolverBase*>(set.aim.Get())})
+    for (Posing::IkSolverBase* solver :
+         {static_cast<Posing::IkSolverBase*>(set.spine.Get()), static_cast<Posing::IkSolverBase*>(set.lookAt.Get()),
+          static_cast<Posing::IkSolverBase*>(set.aim.Get())})
     {
         EXPECT_TRUE(solver->get_IsInitialized());
         EXPECT_EQ(solver->get_RootOwner().Get(), own.Get());
@@ -212,8 +212,8 @@ TEST_F(BipedIkComponentTest, TheSetUpWarningShowsOnlyInPlay)
 TEST_F(BipedIkComponentTest, WithOneSpineBoneTheReachingSolverKeepsItsBindingAndIsNeverUpdated)
 {
     MakeFigure();
-    Ref<Transform> spineBone = (*m_Set->spine)[0];
-    m_Set->spine = managed::NewArray<Ref<Transform>>(1);
+    Ref<VeltoEngine::Transform> spineBone = (*m_Set->spine)[0];
+    m_Set->spine = managed::NewArray<Ref<VeltoEngine::Transform>>(1);
     (*m_Set->spine)[0] = spineBone;
     m_Component->Disable();
 
@@ -306,8 +306,12 @@ TEST_F(BipedIkComponentTest, OneUpdateRunsCapturesPelvisSpineAimLookAtThenTheLim
     m_Component->UpdateSolver();
 
     const std::vector<std::string> expected = {
-        "spine after pelvis, limbs kept +bend +bend +bend +bend", "aim after pelvis, limbs kept",       "lookAt after pelvis, limbs kept",
-        "leftFoot after pelvis, limbs kept",  "rightFoot after pelvis, limbs kept", "leftHand after pelvis, limbs kept",
+        "spine after pelvis, limbs kept +bend +bend +bend +bend",
+        "aim after pelvis, limbs kept",
+        "lookAt after pelvis, limbs kept",
+        "leftFoot after pelvis, limbs kept",
+        "rightFoot after pelvis, limbs kept",
+        "leftHand after pelvis, limbs kept",
         "rightHand after pelvis, limbs kept",
     };
     EXPECT_EQ(s_BipedSteps, expected);
@@ -318,25 +322,26 @@ TEST_F(BipedIkComponentTest, FixTransformsRestoresTheLookAtAndLimbBonesOnly)
 {
     MakeDrivenFigure();
     std::vector<Quaternion> rest;
-    for (const Ref<Transform>& bone : FigureBones())
+    for (const Ref<VeltoEngine::Transform>& bone : FigureBones())
         rest.push_back(bone->get_localRotation());
     const Quaternion turned = Quaternion::Euler(3.0f, 4.0f, 5.0f);
-    for (const Ref<Transform>& bone : FigureBones())
+    for (const Ref<VeltoEngine::Transform>& bone : FigureBones())
         bone->set_localRotation(turned);
     m_Component->FixTransforms();
 
-    std::vector<Transform*> restored = {m_Set->head.Get()};
-    for (Transform* bone : {m_Set->leftUpperLeg.Get(), m_Set->leftLowerLeg.Get(), m_Set->leftFoot.Get(), m_Set->rightUpperLeg.Get(),
-                            m_Set->rightLowerLeg.Get(), m_Set->rightFoot.Get(), m_Set->leftUpperArm.Get(), m_Set->leftLowerArm.Get(),
-                            m_Set->leftHand.Get(), m_Set->rightUpperArm.Get(), m_Set->rightLowerArm.Get(), m_Set->rightHand.Get()})
+    std::vector<VeltoEngine::Transform*> restored = {m_Set->head.Get()};
+    for (VeltoEngine::Transform* bone :
+         {m_Set->leftUpperLeg.Get(), m_Set->leftLowerLeg.Get(), m_Set->leftFoot.Get(), m_Set->rightUpperLeg.Get(),
+          m_Set->rightLowerLeg.Get(), m_Set->rightFoot.Get(), m_Set->leftUpperArm.Get(), m_Set->leftLowerArm.Get(), m_Set->leftHand.Get(),
+          m_Set->rightUpperArm.Get(), m_Set->rightLowerArm.Get(), m_Set->rightHand.Get()})
         restored.push_back(bone);
-    for (const Ref<Transform>& bone : *m_Set->spine)
+    for (const Ref<VeltoEngine::Transform>& bone : *m_Set->spine)
         restored.push_back(bone.Get());
-    for (const Ref<Transform>& bone : *m_Set->eyes)
+    for (const Ref<VeltoEngine::Transform>& bone : *m_Set->eyes)
         restored.push_back(bone.Get());
     for (size_t i = 0; i < FigureBones().size(); ++i)
     {
-        Transform* bone = FigureBones()[i].Get();
+        VeltoEngine::Transform* bone = FigureBones()[i].Get();
         const bool expectRestored = std::find(restored.begin(), restored.end(), bone) != restored.end();
         const Quaternion now = bone->get_localRotation();
         const std::string name = managed::String::ToUTF8(bone->get_name().Get()).c_str();
@@ -358,14 +363,10 @@ TEST_F(BipedIkComponentTest, GetLimbSolverAnswersEachGoalAndNullOutsideThem)
     {
         EXPECT_FALSE(m_Component->GetLimbSolver(goal)) << goal;
         const std::vector<std::function<void()>> calls = {
-            [&] { m_Component->GetLimbPositionWeight(goal); },
-            [&] { m_Component->SetLimbPositionWeight(goal, 0.5f); },
-            [&] { m_Component->GetLimbRotationWeight(goal); },
-            [&] { m_Component->SetLimbWeightClamped(goal, 0.5f); },
-            [&] { m_Component->GetLimbTargetPosition(goal); },
-            [&] { m_Component->SetLimbTargetPosition(goal, 1.0f, 2.0f, 3.0f); },
-            [&] { m_Component->GetLimbTargetRotation(goal); },
-            [&] { m_Component->SetLimbTargetRotation(goal, 0.0f, 0.0f, 0.0f, 1.0f); },
+            [&] { m_Component->GetLimbPositionWeight(goal); }, [&] { m_Component->SetLimbPositionWeight(goal, 0.5f); },
+            [&] { m_Component->GetLimbRotationWeight(goal); }, [&] { m_Component->SetLimbWeightClamped(goal, 0.5f); },
+            [&] { m_Component->GetLimbTargetPosition(goal); }, [&] { m_Component->SetLimbTargetPosition(goal, 1.0f, 2.0f, 3.0f); },
+            [&] { m_Component->GetLimbTargetRotation(goal); }, [&] { m_Component->SetLimbTargetRotation(goal, 0.0f, 0.0f, 0.0f, 1.0f); },
         };
         for (size_t i = 0; i < calls.size(); ++i)
             EXPECT_EQ(RaisedClass(calls[i]), "System.NullReferenceException") << "goal " << goal << ", operation " << i;
@@ -409,7 +410,7 @@ TEST_F(BipedIkComponentTest, EveryWeightSetterClampsToTheUnitRangeWithNaNAsZero)
         }
         m_Component->SetLookAtParameters(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
         const Posing::LookAtSolver& lookAt = *m_Solvers->lookAt;
-        const float read[7] = {lookAt.targetWeight, lookAt.bodyWeight,  lookAt.headWeight,     lookAt.eyesWeight,
+        const float read[7] = {lookAt.targetWeight, lookAt.bodyWeight,      lookAt.headWeight,     lookAt.eyesWeight,
                                lookAt.clampWeight,  lookAt.clampWeightHead, lookAt.clampWeightEyes};
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(read[i], s[i]) << "value " << i << ", shift " << shift;
@@ -565,7 +566,7 @@ TEST_F(BipedIkComponentTest, LeftEnabledItRestoresTheLookAtAndLimbBonesThenSolve
     m_Solvers->aim->targetWeight = 0.0f;
     const Quaternion forearmRest = m_Set->leftLowerArm->get_localRotation();
     const Quaternion footRest = m_Set->rightFoot->get_localRotation();
-    Ref<Transform> neck = m_Set->head->get_parent();
+    Ref<VeltoEngine::Transform> neck = m_Set->head->get_parent();
 
     // A limb that does not pull is only restored; the neck belongs to no
     // solver and keeps what it is given.
