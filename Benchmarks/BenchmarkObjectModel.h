@@ -6,6 +6,7 @@
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -27,7 +28,7 @@ public:
 };
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures and materials), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, 2D textures and materials), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -40,11 +41,13 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_Texture("Core");
         RegisterClass_RenderTexture("Core");
+        RegisterClass_Texture2D("Core");
         RegisterClass_Material("Core");
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         Texture::InitializeClass();
+        Texture2D::InitializeClass();
         return true;
     }();
     (void)registered;
