@@ -4,6 +4,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -27,7 +30,7 @@ public:
 };
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures and materials), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, materials, meshes and mesh renderers), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -41,10 +44,16 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_Texture("Core");
         RegisterClass_RenderTexture("Core");
         RegisterClass_Material("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
+        RegisterClass_MeshFilter("Core");
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         Texture::InitializeClass();
+        MeshRenderer::InitializeClass();
+        MeshFilter::InitializeClass();
         return true;
     }();
     (void)registered;
