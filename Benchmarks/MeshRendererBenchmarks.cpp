@@ -141,7 +141,7 @@ void BM_MeshRenderer_TransformUpdate(benchmark::State& state)
         updates.SetContextValue(static_cast<uint32_t>(step));
         state.ResumeTiming();
         updates.UpdateType(nullptr, kRendererMesh);
-        benchmark::DoNotOptimize(scene.renderers.back()->GetTransformInfo().worldAABB);
+        benchmark::DoNotOptimize(scene.renderers.back()->GetRendererData().transformInfo.worldAABB);
     }
     state.SetItemsProcessed(int64_t{state.iterations()} * kMeshRendererBenchCount);
 }

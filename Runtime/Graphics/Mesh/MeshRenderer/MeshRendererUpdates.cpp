@@ -62,7 +62,7 @@ AABB MeshRendererWorldBounds(const AABB& local, const Matrix4x4f& matrix)
 
 void MeshRendererUpdateFromHierarchy(const MeshRendererUpdateContext& context, MeshRenderer& renderer, TransformAccess access)
 {
-    TransformInfo& info = renderer.GetTransformInfo();
+    TransformInfo& info = renderer.GetRendererData().transformInfo;
     const Matrix4x4f world = CalculateGlobalMatrix(*access.hierarchy, access.index);
     info.transformType = TransformHierarchyOps::GetWorldTransformType(*access.hierarchy, access.index);
     const int32_t frame = static_cast<int32_t>(context.value);

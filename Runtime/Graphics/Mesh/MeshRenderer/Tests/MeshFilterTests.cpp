@@ -61,14 +61,14 @@ TEST_F(MeshRendererTest, FilterAssignsOnlyADifferentMeshButAlwaysAnnounces)
     // A handed-over id recomputes the renderer's bounds; a marker shows
     // whether it was handed over again.
     const AABB marker(Vector3f(7, 7, 7), Vector3f(1, 1, 1));
-    renderer.GetTransformInfo().localAABB = marker;
+    renderer.GetRendererData().transformInfo.localAABB = marker;
     const int before = listener.changes;
     filter.AssignMeshToRenderer();
-    EXPECT_EQ(renderer.GetTransformInfo().localAABB.GetCenter(), marker.GetCenter()) << "the renderer was called again";
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.localAABB.GetCenter(), marker.GetCenter()) << "the renderer was called again";
     EXPECT_EQ(listener.changes, before + 1);
 
     filter.SetMeshReference(mesh.GetInstanceID());
-    EXPECT_EQ(renderer.GetTransformInfo().localAABB.GetCenter(), mesh.GetLocalAABB().GetCenter()) << "SetMeshReference always hands it over";
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.localAABB.GetCenter(), mesh.GetLocalAABB().GetCenter()) << "SetMeshReference always hands it over";
     EXPECT_EQ(listener.changes, before + 2);
 }
 

@@ -15,7 +15,7 @@ TEST_F(MeshRendererTest, NewRendererHasTheMeshTypeAndNoMeshes)
     EXPECT_EQ(renderer.GetMeshID(), kInstanceIDNone);
     EXPECT_EQ(renderer.GetAdditionalVertexStreamsID(), kInstanceIDNone);
     EXPECT_EQ(renderer.GetCachedMesh(), nullptr);
-    EXPECT_EQ(renderer.GetTransformInfo().localAABB.GetExtent(), Vector3f::zero);
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.localAABB.GetExtent(), Vector3f::zero);
     EXPECT_EQ(renderer.GetStaticBatchMeshID(), kInstanceIDNone);
     EXPECT_TRUE(renderer.IsDerivedFrom<Renderer>());
 }
@@ -48,7 +48,7 @@ TEST_F(MeshRendererTest, LocalBoundsComeFromTheBatchedSubMeshes)
         SCOPED_TRACE(testing::Message() << c.first << " " << c.count);
         renderer.GetRendererData().staticBatchInfo = StaticBatchInfo{c.first, c.count};
         renderer.UpdateLocalBounds();
-        const AABB& bounds = renderer.GetTransformInfo().localAABB;
+        const AABB& bounds = renderer.GetRendererData().transformInfo.localAABB;
         EXPECT_EQ(bounds.GetCenter(), c.center);
         EXPECT_EQ(bounds.GetExtent(), c.extent);
         EXPECT_EQ(renderer.GetStaticBatchMeshID(), c.count != 0 ? mesh.GetInstanceID() : kInstanceIDNone);
@@ -61,18 +61,18 @@ TEST_F(MeshRendererTest, MeshMessagesKeepTheBoundsAndADeletedMeshLeavesNothingTo
     Mesh& mesh = NewTwoPartMesh();
     MeshRenderer& renderer = Add<MeshRenderer>(gameObject);
     renderer.SetMeshID(mesh.GetInstanceID());
-    EXPECT_EQ(renderer.GetTransformInfo().localAABB.GetExtent(), Vector3f(2, 1, 0));
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.localAABB.GetExtent(), Vector3f(2, 1, 0));
 
     const Vector3f moved[6] = {Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0),
                                Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0)};
     mesh.SetVertices(moved, 6);
     mesh.RecalculateBounds();
-    EXPECT_EQ(renderer.GetTransformInfo().localAABB.GetCenter(), Vector3f(1, 1, 0)) << "\"OnDidModifyMeshBounds\" reached the renderer";
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.localAABB.GetCenter(), Vector3f(1, 1, 0)) << "\"OnDidModifyMeshBounds\" reached the renderer";
 
     Object::DeleteInstance(&mesh);
     EXPECT_EQ(renderer.GetCachedMesh(), nullptr);
-    EXPECT_EQ(renderer.GetTransformInfo().localAABB.GetCenter(), Vector3f::zero);
-    EXPECT_EQ(renderer.GetTransformInfo().localAABB.GetExtent(), Vector3f::zero);
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.localAABB.GetCenter(), Vector3f::zero);
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.localAABB.GetExtent(), Vector3f::zero);
 
     RenderNodeQueue queue(kMemRenderer);
     queue.GetNodes().resize_uninitialized(1);

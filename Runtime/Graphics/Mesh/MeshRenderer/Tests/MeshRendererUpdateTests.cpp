@@ -45,7 +45,7 @@ TEST_F(MeshRendererUpdateTest, WorldBoundsAreTheLocalBoundsThroughTheWorldMatrix
     child.GetTransform().SetLocalScale(Vector3f(2, 3, 4));
     UpdateFrame(7);
 
-    const TransformInfo& info = renderer.GetTransformInfo();
+    const TransformInfo& info = renderer.GetRendererData().transformInfo;
     ExpectMatrixNear(info.worldMatrix, child.GetTransform().GetLocalToWorldMatrix());
     // Local bounds: centre (2, 1, 0), extents (2, 1, 0). Columns (0, 2, 0),
     // (-3, 0, 0), (0, 0, 4): centre (10 - 3, 20 + 4, 30), extents
@@ -70,7 +70,7 @@ TEST_F(MeshRendererUpdateTest, ThePreviousMatrixIsTheNewOneOnEntryThenLagsAFrame
     Transform& transform = gameObject.GetTransform();
     transform.SetLocalPosition(Vector3f(1, 0, 0));
     UpdateFrame(3);
-    const TransformInfo& info = renderer.GetTransformInfo();
+    const TransformInfo& info = renderer.GetRendererData().transformInfo;
     EXPECT_EQ(info.worldMatrix.GetPosition(), Vector3f(1, 0, 0));
     EXPECT_EQ(info.prevWorldMatrix.GetPosition(), Vector3f(1, 0, 0)) << "first update after entering the scene";
     EXPECT_EQ(info.frameStamp, 3u);
@@ -103,14 +103,14 @@ TEST_F(MeshRendererUpdateTest, BoundsChangesAreRecomputedBeforeTheNextUpdateAndO
     Mesh& mesh = NewTwoPartMesh();
     MeshRenderer& renderer = NewRenderer(mesh, gameObject);
     UpdateFrame(1);
-    EXPECT_EQ(renderer.GetTransformInfo().worldAABB.GetCenter(), Vector3f(2, 1, 5));
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetCenter(), Vector3f(2, 1, 5));
 
     // A new local box marks the renderer; the single refresh brings it up
     // to date.
     renderer.GetRendererData().staticBatchInfo = StaticBatchInfo{1, 1};
     renderer.UpdateLocalBounds();
     GetRendererTypeUpdates().UpdateRenderer(renderer, nullptr);
-    EXPECT_EQ(renderer.GetTransformInfo().worldAABB.GetCenter(), Vector3f(3.5f, 1, 5));
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetCenter(), Vector3f(3.5f, 1, 5));
     EXPECT_TRUE(GetRendererTypeUpdates().IsRendererUpToDate(renderer));
 }
 } // namespace
