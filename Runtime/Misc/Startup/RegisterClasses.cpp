@@ -32,6 +32,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
@@ -56,7 +57,6 @@ class LineRenderer;
 class Renderer;
 class ReflectionProbe;
 class ComputeShader;
-class Texture2D;
 class Cubemap;
 class Texture3D;
 class Texture2DArray;
@@ -190,7 +190,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(ReflectionProbe, 215, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(TextAsset, 49, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(Texture2D, 28, "Core", Texture, ""),
+    VELTO_CLASS_BUILT(Texture2D, 28, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Cubemap, 89, "Core", Texture2D, ""),
     VELTO_CLASS_NO_FACTORY(Texture3D, 117, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Texture2DArray, 187, "Core", Texture, ""),
