@@ -115,8 +115,9 @@ void Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, int col
         return;
     if (!CheckPixelBlockLevel(mipLevel, imageIndex, "SetPixels"))
         return;
+    // Another holder still shares the pixels when they could not be copied.
     UnshareTextureData();
-    if (m_TexData == nullptr)
+    if (m_TexData == nullptr || m_TexData->GetRefCount() != 1)
         return;
     const Texture2DPixelsLevel level = Texture2DPixelsLevelOf(*m_TexData, m_TexData->GetData(), imageIndex, mipLevel);
     SetImagePixelBlock(const_cast<uint8_t*>(level.data), level.width, level.height, level.format, x, y, blockWidth, blockHeight, colorCount,
@@ -201,7 +202,7 @@ bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* colors, int colorCount) c
     TextureFormat format = record.format;
     const uint8_t* base = record.GetData();
     uint8_t* unpacked = nullptr;
-    uint64_t imageSize = record.imageSize;
+    uint64_t imageSize = std::min<uint64_t>(record.imageSize, record.data.size());
     if (crunched)
     {
         size_t size = std::min<uint64_t>(record.imageSize * static_cast<uint64_t>(record.imageCount), record.data.size());
