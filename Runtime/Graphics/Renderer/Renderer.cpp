@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/Camera/RenderNodeFill/RenderNodeFill.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
@@ -23,6 +23,8 @@ constexpr int32_t kRendererBecameVisibleEvent = 0;
 constexpr int32_t kRendererBecameInvisibleEvent = 1;
 constexpr uint32_t kRendererMotionVectorsShift = 10;
 } // namespace
+
+VELTO_IMPLEMENT_OBJECT_TRANSFER(Renderer)
 
 void RegisterClass_Renderer(const char* moduleName)
 {
@@ -76,6 +78,17 @@ void Renderer::Deactivate(DeactivateOperation operation)
     else
         GetRendererScene().RemoveRendererFromPendingNodes(this);
     Component::Deactivate(operation);
+}
+
+uint8_t Renderer::GetFlagsByte(uint32_t shift, uint32_t bitCount) const
+{
+    return static_cast<uint8_t>((m_RendererData.flags >> shift) & ((1u << bitCount) - 1u));
+}
+
+void Renderer::SetFlagsByte(uint32_t shift, uint32_t bitCount, uint8_t value)
+{
+    const uint32_t mask = ((1u << bitCount) - 1u) << shift;
+    m_RendererData.flags = (m_RendererData.flags & ~mask) | ((static_cast<uint32_t>(value) << shift) & mask);
 }
 
 void Renderer::SetEnabled(bool enabled)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -25,6 +26,7 @@ struct RenderNode;
 class Renderer : public Component, public BaseRenderer
 {
     VELTO_DECLARE_OBJECT_CLASS(Renderer, Component)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     Renderer(uint32_t rendererType, MemLabelId label, ObjectCreationMode mode);
@@ -94,6 +96,10 @@ public:
     static void FillSharedMaterials(const Renderer& renderer, PagedBuffer& allocator, RenderNode& node);
 
 protected:
+    // A bit field of the flags word as the byte it is stored in.
+    uint8_t GetFlagsByte(uint32_t shift, uint32_t bitCount) const;
+    void SetFlagsByte(uint32_t shift, uint32_t bitCount, uint8_t value);
+
     dynamic_array<PPtr<Material>> m_Materials;
     RendererSceneHandle m_SceneHandle = kInvalidRendererSceneHandle;
     // Empty, or one entry (possibly null) per material slot.
@@ -111,6 +117,75 @@ protected:
     int16_t m_SortingOrder = 0;
     int16_t m_SortingLayer = 0;
 };
+
+// The renderer's fields after the component's; subclasses add theirs after
+// these. The six bit fields of the flags word travel as whole bytes (the
+// readers keep the field's low bits); "m_Materials" and "m_StaticBatchInfo"
+// have reads of their own in the type-converting reader. Both readers move
+// the probe anchor to the previous anchor before reading the new one.
+template <class TransferFunction> void Renderer::Transfer(TransferFunction& transfer)
+{
+    // The flags the lightmap and sorting-layer-id fields are stored with.
+    constexpr FieldMetaFlags kRendererHiddenFieldFlags = 0x800001;
+    struct FlagsByteField
+    {
+        const char* name;
+        uint32_t shift;
+        uint32_t bitCount;
+        FieldMetaFlags metaFlags;
+    };
+    static constexpr FlagsByteField kFlagsByteFields[] = {
+        {"m_CastShadows", 6, 2, kNoFieldMetaFlags},
+        {"m_ReceiveShadows", 8, 1, kTreatIntegerValueAsBoolean},
+        {"m_DynamicOccludee", 18, 1, kTreatIntegerValueAsBoolean},
+        {"m_MotionVectors", 10, 2, kNoFieldMetaFlags},
+        {"m_LightProbeUsage", 15, 3, kNoFieldMetaFlags},
+        {"m_ReflectionProbeUsage", 13, 2, kNoFieldMetaFlags},
+    };
+
+    Super::Transfer(transfer);
+    bool enabled = m_Enabled != 0;
+    transfer.Transfer(enabled, "m_Enabled", kHideInEditor);
+    if constexpr (TransferFunction::kIsReading)
+        m_Enabled = enabled ? 1 : 0;
+    for (const FlagsByteField& field : kFlagsByteFields)
+    {
+        uint8_t value = GetFlagsByte(field.shift, field.bitCount);
+        transfer.Transfer(value, field.name, field.metaFlags);
+        if constexpr (TransferFunction::kIsReading)
+            SetFlagsByte(field.shift, field.bitCount, value);
+    }
+    transfer.Align();
+
+    transfer.Transfer(m_RendererData.renderingLayerMask, "m_RenderingLayerMask");
+    transfer.Transfer(m_RendererData.rendererPriority, "m_RendererPriority");
+    transfer.Transfer(m_RendererData.lightmapIndex, "m_LightmapIndex", kRendererHiddenFieldFlags);
+    transfer.Transfer(m_RendererData.dynamicLightmapIndex, "m_LightmapIndexDynamic", kRendererHiddenFieldFlags);
+    transfer.Transfer(m_RendererData.lightmapST, "m_LightmapTilingOffset", kRendererHiddenFieldFlags);
+    transfer.Transfer(m_RendererData.dynamicLightmapST, "m_LightmapTilingOffsetDynamic", kRendererHiddenFieldFlags);
+    if constexpr (std::is_same_v<TransferFunction, SafeReader>)
+    {
+        const int found = SafeReadEnterField(transfer, "m_Materials", "vector");
+        if (found > 0)
+            transfer.TransferArrayOfPPtr(m_Materials);
+        if (found != kSafeReadNotFound)
+            SafeReadLeaveField(transfer);
+    }
+    else
+        transfer.Transfer(m_Materials, "m_Materials");
+    transfer.Transfer(m_RendererData.staticBatchInfo, "m_StaticBatchInfo", kHideInEditor);
+    transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", kHideInEditor);
+    if constexpr (TransferFunction::kIsReading)
+        m_PreviousProbeAnchor = m_ProbeAnchor;
+    transfer.Transfer(m_ProbeAnchor, "m_ProbeAnchor");
+    transfer.Transfer(m_LightProbeVolumeOverride, "m_LightProbeVolumeOverride");
+    transfer.Align();
+
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", kRendererHiddenFieldFlags);
+    transfer.Transfer(m_SortingLayer, "m_SortingLayer", kHideInEditor);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", kHideInEditor);
+    transfer.Align();
+}
 
 // Registers the abstract class (no factory).
 void RegisterClass_Renderer(const char* moduleName);
