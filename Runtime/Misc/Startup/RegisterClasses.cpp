@@ -27,6 +27,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Input/InputManager.h"
@@ -51,7 +52,6 @@ class Camera;
 class GUIElement;
 class GUILayer;
 class LineRenderer;
-class Renderer;
 class MeshFilter;
 class MeshRenderer;
 class ReflectionProbe;
@@ -180,7 +180,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(GlobalGameManager, 6, "Core", GameManager, ""),
     VELTO_CLASS_BUILT(GameManager, 9, "Core", Object, ""),
     VELTO_CLASS_NO_FACTORY(LineRenderer, 120, "Core", Renderer, ""),
-    VELTO_CLASS_NO_FACTORY(Renderer, 25, "Core", Component, ""),
+    VELTO_CLASS_BUILT(Renderer, 25, "Core", Component, ""),
     VELTO_CLASS_BUILT(Shader, 48, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(Material, 21, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(MeshFilter, 33, "Core", Component, ""),
