@@ -133,19 +133,21 @@ void Renderer::InitializeClass()
     if (s_RendererParentHierarchySystem < 0)
         s_RendererParentHierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
             "Renderer::kSystemParentHierarchy", kHierarchyChangeParent, &RendererOnParentHierarchyChanged);
-    PostInitializeClass();
 }
 
-void Renderer::PostInitializeClass()
+Transform& Renderer::GetIdentityTransform()
 {
-    if (InstanceIDToObjectIfLoaded(s_RendererIdentityGameObject) != nullptr)
-        return;
-    static const char* const kIdentityComponents[] = {"Transform", nullptr};
+    if (Object* identity = InstanceIDToObjectIfLoaded(s_RendererIdentityGameObject))
+        return *static_cast<GameObject*>(identity)->GetTransformPtr();
     GameObject* gameObject =
-        CreateGameObjectWithHideFlags("InternalIdentityTransform", true, kRendererIdentityTransformHideFlags, kIdentityComponents);
+        CreateGameObjectWithHideFlags("InternalIdentityTransform", false, kRendererIdentityTransformHideFlags, nullptr);
+    Transform* transform = CreateObjectFromCode<Transform>();
+    gameObject->AddComponentInternal(transform);
     // Again, for the transform added after the flags were set.
     gameObject->SetHideFlags(kRendererIdentityTransformHideFlags);
+    gameObject->Activate();
     s_RendererIdentityGameObject = gameObject->GetInstanceID();
+    return *transform;
 }
 
 void Renderer::CleanupClass()
@@ -406,14 +408,7 @@ Transform& Renderer::GetTransform() const
     {
         if (Transform* root = m_StaticBatchRoot.GetIfLoaded())
             return *root;
-        GameObject* identity = static_cast<GameObject*>(InstanceIDToObjectIfLoaded(s_RendererIdentityGameObject));
-        if (identity == nullptr)
-        {
-            // Before the class post-initialisation (or after its clean-up).
-            Renderer::PostInitializeClass();
-            identity = static_cast<GameObject*>(InstanceIDToObjectIfLoaded(s_RendererIdentityGameObject));
-        }
-        return *identity->GetTransformPtr();
+        return GetIdentityTransform();
     }
     return *GetTransformPtr();
 }

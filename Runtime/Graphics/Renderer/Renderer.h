@@ -66,11 +66,13 @@ public:
     ~Renderer() override;
 
     // Class hooks: the "OnLayersChanged" callback, the scene-changed walk and
-    // the parent-hierarchy system, then the identity transform
-    // (PostInitializeClass, run last by InitializeClass); clean-up undoes them.
+    // the parent-hierarchy system; clean-up undoes them and destroys the
+    // identity transform.
     static void InitializeClass();
-    static void PostInitializeClass();
     static void CleanupClass();
+    // The transform of a hidden game object, "InternalIdentityTransform",
+    // made on first use. Main thread.
+    static Transform& GetIdentityTransform();
     // On the scene-changed list: the moved game object's renderers, and its
     // descendants', get the new scene in their scene nodes.
     static void OnGameObjectSceneChanged(GameObject* gameObject, SceneHandle oldScene);
