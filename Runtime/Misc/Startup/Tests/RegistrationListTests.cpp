@@ -116,7 +116,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 40);
+    EXPECT_EQ(built, 41);
     EXPECT_EQ(withFactory, 42);
 
     size_t internalCallCount = 0;
