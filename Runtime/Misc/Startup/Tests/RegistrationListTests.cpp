@@ -116,8 +116,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 41);
-    EXPECT_EQ(withFactory, 42);
+    EXPECT_EQ(built, 45);
+    EXPECT_EQ(withFactory, 46);
 
     size_t internalCallCount = 0;
     const InternalCallManifestEntry* internalCalls = GetInternalCallManifest(internalCallCount);
@@ -146,8 +146,8 @@ TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
     Object::DeleteInstance(lightmapSettings);
 
     // A class whose owner has not landed has its record and no factory.
-    EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("Camera")), nullptr);
-    EXPECT_TRUE(FindTypeByName("Camera")->IsAbstract());
+    EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("GUILayer")), nullptr);
+    EXPECT_TRUE(FindTypeByName("GUILayer")->IsAbstract());
 }
 
 TEST(ModuleListTest, RegistersTwentyTwoRecordsWithTheirPairCountsAndCallbacks)
