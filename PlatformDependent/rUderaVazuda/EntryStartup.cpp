@@ -14,6 +14,7 @@
 #include "PlatformDependent/rUderaVazuda/ShellBindings.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Export/Application.bindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
@@ -243,6 +244,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallPlayerShaderServices();
     InstallGrabPasses();
     InstallRendererScenePlayerServices();
+    InstallRenderManagerHooks();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;

@@ -6,7 +6,10 @@
 //
 // Threads: main thread only.
 
+class Camera;
 class LoadSceneOperation;
+class Matrix4x4f;
+struct Rectf;
 
 class IVRDevice
 {
@@ -21,4 +24,46 @@ public:
     virtual bool PresentFrame() = 0;
     virtual void OnPlayerQuit() = 0;
     virtual float GetDisplayRefreshRate() = 0;
+
+    // What cameras ask; the defaults answer for a device that is not active.
+    virtual bool IsActive() { return false; }
+    // The size of one eye's texture.
+    virtual void GetEyeTextureSize(int& width, int& height)
+    {
+        width = 0;
+        height = 0;
+    }
+    // The part of the eye texture one eye covers; false when none.
+    virtual bool GetEyeViewport(Rectf& viewport)
+    {
+        (void)viewport;
+        return false;
+    }
+    // Eye 0 left, 1 right, 2 the centre eye; false leaves the matrix as it was.
+    virtual bool GetEyeViewMatrix(int eye, Matrix4x4f& matrix)
+    {
+        (void)eye;
+        (void)matrix;
+        return false;
+    }
+    virtual bool GetEyeProjectionMatrix(int eye, Matrix4x4f& matrix)
+    {
+        (void)eye;
+        (void)matrix;
+        return false;
+    }
+    // The vertical field of view the device gives cameras (degrees).
+    virtual float GetFieldOfView() { return 60.0f; }
+    // Whether the device supplies the eye separation, and its value.
+    virtual bool HasEyeSeparation() { return false; }
+    virtual float GetEyeSeparation() { return 0.0f; }
+    virtual bool IsStereoActive() { return false; }
+    // Whether the device may render this frame.
+    virtual bool MayRender() { return false; }
+    // A stereo camera the device should know (one cull for both eyes or not).
+    virtual void NotifyCamera(Camera& camera, bool sharedCull)
+    {
+        (void)camera;
+        (void)sharedCull;
+    }
 };

@@ -775,6 +775,8 @@ void RenderTexture::ReleaseSurface(RenderSurfaceBase*& surface)
 
 void RenderTexture::Release()
 {
+    if (GetRenderTextureCameraServices().textureReleased != nullptr)
+        GetRenderTextureCameraServices().textureReleased(this);
     GfxDevice* device = CurrentGfxDevice();
     if (device != nullptr && IsCreated())
     {

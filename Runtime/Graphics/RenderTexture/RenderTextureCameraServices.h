@@ -12,6 +12,8 @@ struct RenderTextureCameraServices
 {
     // Every camera forgets a surface that goes away.
     void (*surfaceGoesAway)(RenderSurfaceBase* surface) = nullptr;
+    // A texture is released: cameras that draw into it go back to the screen.
+    void (*textureReleased)(RenderTexture* texture) = nullptr;
     // Every camera that renders into the texture stops doing so; the current
     // camera stack drops it as its target.
     void (*targetTextureDestroyed)(RenderTexture* texture) = nullptr;

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -47,7 +48,6 @@
 
 // The classes whose code is not built yet: their records exist before their
 // classes (TypeOf names the same record the class will use once built).
-class Camera;
 class GUIElement;
 class GUILayer;
 class LineRenderer;
@@ -168,7 +168,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(Behaviour, 8, "Core", Component, ""),
     VELTO_CLASS_BUILT(Component, 2, "Core", EditorExtension, "Velto"),
     VELTO_CLASS_BUILT(EditorExtension, 18, "Core", Object, ""),
-    VELTO_CLASS_NO_FACTORY(Camera, 20, "Core", Behaviour, ""),
+    VELTO_CLASS_BUILT(Camera, 20, "Core", Behaviour, ""),
     VELTO_CLASS_BUILT(LowerResBlitTexture, 1480428607, "Core", Texture, ""),
     VELTO_CLASS_BUILT(Texture, 27, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(NamedObject, 130, "Core", EditorExtension, ""),

@@ -1,0 +1,435 @@
+#include "Runtime/Camera/Camera/RenderManager.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/RendererScene/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture/CameraIntermediateRenderers.h"
+#include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Misc/VRDevice.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
+
+namespace
+{
+// Culling options of every camera the manager draws, and the occlusion bit.
+constexpr uint32_t kRenderManagerCullOptions = 4 | 8;
+constexpr uint32_t kRenderManagerCullOcclusion = 2;
+constexpr uint32_t kRenderManagerRenderFlags = 4;
+
+RenderManager* s_RenderManager = nullptr;
+RuntimeStatic<dynamic_array<Camera*>> s_AllCameras(kMemRenderer, 16, "Managers", "AllCameras");
+
+Camera* ResolveCamera(InstanceID id)
+{
+    return PPtr<Camera>::FromInstanceID(id).Get();
+}
+
+void EraseID(dynamic_array<InstanceID>& list, InstanceID id)
+{
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+}
+
+void ClearCameraIntermediateRenderers(InstanceID camera)
+{
+    if (CameraIntermediateRenderers* renderers = GetCameraIntermediateRenderers())
+        renderers->ClearFrom(camera, 0);
+}
+
+uint32_t CullOptionsOf(const Camera& camera)
+{
+    return kRenderManagerCullOptions | (camera.GetUseOcclusionCulling() ? kRenderManagerCullOcclusion : 0u);
+}
+
+// Culls and renders one camera with fresh cull results, each step only while
+// the camera is still enabled (its own callbacks may disable it).
+void CullAndRenderCamera(Camera& camera, void (*afterFlares)())
+{
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    CullResults* results = hooks.createCullResults != nullptr ? hooks.createCullResults() : nullptr;
+    if (results != nullptr && camera.GetEnabled())
+        camera.Cull(*results, CullOptionsOf(camera));
+    if (results != nullptr && camera.GetEnabled())
+    {
+        camera.UpdateVelocity();
+        camera.Render(*results, kRenderManagerRenderFlags, &DefaultPerformRenderFunction::Instance(), afterFlares);
+    }
+    if (results != nullptr && hooks.destroyCullResults != nullptr)
+        hooks.destroyCullResults(results);
+}
+
+void RenderManagerSurfaceGoesAway(RenderSurfaceBase* surface)
+{
+    Camera::OnRenderSurfaceDestroyed(surface, RenderSurfaceOwners::Find(surface));
+}
+
+void RenderManagerTargetTextureDestroyed(RenderTexture* texture)
+{
+    Camera::OnRenderSurfaceDestroyed(nullptr, texture);
+    if (s_RenderManager == nullptr)
+        return;
+    if (CameraStack* stack = s_RenderManager->GetCurrentCameraStack())
+    {
+        if (stack->targetTexture == texture->GetInstanceID())
+            stack->targetTexture = kInstanceIDNone;
+    }
+}
+
+void RenderManagerResetScreenAspects()
+{
+    if (s_RenderManager != nullptr)
+        s_RenderManager->ResetAspectOfOnscreenCameras();
+}
+
+void RenderManagerJoinRenderObjectList(ListNode<MonoBehaviour>& node)
+{
+    if (s_RenderManager != nullptr)
+        s_RenderManager->AddRenderObjectBehaviour(node);
+}
+} // namespace
+
+void GroupCamerasIntoStacks(const dynamic_array<InstanceID>& cameras, dynamic_array<CameraStack>& stacks)
+{
+    stacks.clear();
+    for (InstanceID id : cameras)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera == nullptr)
+            continue;
+        const InstanceID target = camera->GetTargetTextureID();
+        if (stacks.empty() || stacks.back().targetTexture != target)
+        {
+            stacks.emplace_back();
+            stacks.back().targetTexture = target;
+            stacks.back().first = stacks.size() == 1;
+        }
+        stacks.back().cameras.push_back(id);
+    }
+}
+
+RenderManager::RenderManager() = default;
+
+RenderManager::~RenderManager()
+{
+    while (!m_RenderObjectBehaviours.empty())
+        m_RenderObjectBehaviours.front().RemoveFromList();
+}
+
+void RenderManager::RemoveFromLists(InstanceID camera)
+{
+    EraseID(m_OnscreenCameras, camera);
+    EraseID(m_OffscreenCameras, camera);
+}
+
+void RenderManager::InsertByDepth(dynamic_array<InstanceID>& list, Camera& camera)
+{
+    const float depth = camera.GetDepth();
+    size_t position = list.size();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const Camera* other = ResolveCamera(list[i]);
+        if (other != nullptr && other->GetDepth() > depth)
+        {
+            position = i;
+            break;
+        }
+    }
+    list.insert(list.begin() + position, camera.GetInstanceID());
+}
+
+void RenderManager::AddCamera(Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    const InstanceID id = camera->GetInstanceID();
+    if (m_InsideRenderOrCull)
+    {
+        EraseID(m_PendingRemovals, id);
+        m_PendingAdditions.push_back(id);
+        return;
+    }
+    EraseID(m_PendingAdditions, id);
+    EraseID(m_PendingRemovals, id);
+    RemoveFromLists(id);
+    InsertByDepth(camera->GetTargetTexture() != nullptr ? m_OffscreenCameras : m_OnscreenCameras, *camera);
+}
+
+void RenderManager::RemoveCamera(Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    const InstanceID id = camera->GetInstanceID();
+    EraseID(m_PendingAdditions, id);
+    EraseID(m_PendingRemovals, id);
+    if (m_InsideRenderOrCull)
+    {
+        m_PendingRemovals.push_back(id);
+        return;
+    }
+    RemoveFromLists(id);
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_OnscreenCameras.empty() ? kInstanceIDNone : m_OnscreenCameras.front();
+}
+
+void RenderManager::ApplyPendingChanges()
+{
+    for (InstanceID id : m_PendingRemovals)
+        RemoveFromLists(id);
+    m_PendingRemovals.clear();
+    dynamic_array<InstanceID> additions(std::move(m_PendingAdditions));
+    m_PendingAdditions.clear();
+    for (InstanceID id : additions)
+        AddCamera(ResolveCamera(id));
+}
+
+Camera* RenderManager::GetCurrentCamera() const
+{
+    return m_CurrentCamera != kInstanceIDNone ? ResolveCamera(m_CurrentCamera) : nullptr;
+}
+
+void RenderManager::SetCurrentCameraAndStack(Camera* camera, CameraStack* stack)
+{
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : kInstanceIDNone;
+    m_CurrentCameraStack = stack;
+}
+
+void RenderManager::DrawStackCamera(Camera& camera, CameraStack& stack, void (*afterFlares)())
+{
+    RendererScene& scene = GetRendererScene();
+    scene.BeginCameraRender();
+    stack.currentCamera = camera.GetInstanceID();
+    m_CurrentCamera = camera.GetInstanceID();
+    if (camera.GetStereoEnabled())
+    {
+        IVRDevice* device = GetVRDeviceInterface();
+        const CameraRenderHooks& hooks = GetCameraRenderHooks();
+        if (device != nullptr && device->MayRender() && hooks.renderStereo != nullptr)
+            hooks.renderStereo(camera, DefaultPerformEyeRenderFunction::Instance());
+    }
+    else
+    {
+        CullAndRenderCamera(camera, afterFlares);
+    }
+    ClearCameraIntermediateRenderers(camera.GetInstanceID());
+    scene.EndCameraRender();
+    m_CurrentCamera = kInstanceIDNone;
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    if (hooks.isScriptableRenderPipelineActive != nullptr && hooks.isScriptableRenderPipelineActive())
+    {
+        dynamic_array<Camera*> cameras(kMemTempAlloc);
+        for (InstanceID id : m_OffscreenCameras)
+            if (Camera* camera = ResolveCamera(id))
+                cameras.push_back(camera);
+        if (hooks.tickRealtimeProbes != nullptr)
+            hooks.tickRealtimeProbes();
+        if (!cameras.empty() && hooks.renderWithScriptableRenderPipeline != nullptr)
+        {
+            GetRendererScene().BeginCameraRender();
+            hooks.renderWithScriptableRenderPipeline(cameras.data(), static_cast<int>(cameras.size()));
+            GetRendererScene().EndCameraRender();
+        }
+        return;
+    }
+
+    m_InsideRenderOrCull = true;
+    dynamic_array<CameraStack> stacks(kMemTempAlloc);
+    GroupCamerasIntoStacks(m_OffscreenCameras, stacks);
+    for (CameraStack& stack : stacks)
+    {
+        m_CurrentCameraStack = &stack;
+        if (hooks.setUpStack != nullptr)
+            hooks.setUpStack(stack, stack.first);
+        for (InstanceID id : stack.cameras)
+        {
+            stack.currentCamera = id;
+            Camera* camera = ResolveCamera(id);
+            if (camera != nullptr && camera->GetEnabled())
+                DrawStackCamera(*camera, stack, nullptr);
+        }
+        if (hooks.endStack != nullptr)
+            hooks.endStack(stack);
+        m_CurrentCameraStack = nullptr;
+    }
+    if (hooks.tickRealtimeProbes != nullptr)
+        hooks.tickRealtimeProbes();
+    m_InsideRenderOrCull = false;
+    ApplyPendingChanges();
+}
+
+void RenderManager::RenderCameras(int displayIndex, void (*afterFlares)())
+{
+    if (RenderCamerasWithScriptableRenderPipeline(displayIndex))
+        return;
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    m_InsideRenderOrCull = true;
+    dynamic_array<CameraStack> stacks(kMemTempAlloc);
+    GroupCamerasIntoStacks(m_OnscreenCameras, stacks);
+    for (CameraStack& stack : stacks)
+    {
+        m_CurrentCameraStack = &stack;
+        if (hooks.setUpStack != nullptr)
+            hooks.setUpStack(stack, stack.first);
+        for (InstanceID id : stack.cameras)
+        {
+            Camera* camera = ResolveCamera(id);
+            // Display 0 is the only display the platform reports active.
+            if (camera != nullptr && displayIndex == 0 && camera->GetEnabled())
+                DrawStackCamera(*camera, stack, afterFlares);
+        }
+        if (hooks.endStack != nullptr)
+            hooks.endStack(stack);
+        m_CurrentCameraStack = nullptr;
+    }
+    m_InsideRenderOrCull = false;
+    ApplyPendingChanges();
+}
+
+bool RenderManager::RenderCamerasWithScriptableRenderPipeline(int displayIndex)
+{
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    if (hooks.isScriptableRenderPipelineActive == nullptr || !hooks.isScriptableRenderPipelineActive())
+        return false;
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    if (displayIndex == 0 || displayIndex == -1)
+    {
+        for (InstanceID id : m_OnscreenCameras)
+            if (Camera* camera = ResolveCamera(id))
+                cameras.push_back(camera);
+    }
+    GetRendererScene().BeginCameraRender();
+    if (hooks.renderWithScriptableRenderPipeline != nullptr)
+        hooks.renderWithScriptableRenderPipeline(cameras.data(), static_cast<int>(cameras.size()));
+    GetRendererScene().EndCameraRender();
+    return true;
+}
+
+void RenderManager::InvokeOnRenderObjectCallbacks()
+{
+    SafeIterator<ListNode<MonoBehaviour>> it(m_RenderObjectBehaviours);
+    while (it.Next())
+    {
+        MonoBehaviour* behaviour = (*it).GetData();
+        if (behaviour != nullptr && behaviour->IsActive())
+            behaviour->CallOnRenderObject();
+    }
+}
+
+bool RenderManager::AnyCameraUsesMotionVectors() const
+{
+    for (const dynamic_array<InstanceID>* list : {&m_OnscreenCameras, &m_OffscreenCameras})
+    {
+        for (InstanceID id : *list)
+        {
+            const Camera* camera = ResolveCamera(id);
+            if (camera != nullptr && camera->GetEnabled() && (camera->GetDepthTextureMode() & kDepthTexMotionVectorsBit) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void RenderManager::UpdatePreviousMatrices()
+{
+    for (const dynamic_array<InstanceID>* list : {&m_OnscreenCameras, &m_OffscreenCameras})
+        for (InstanceID id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                camera->CopyCurrentToPreviousViewProjection();
+}
+
+void RenderManager::ResetAspectOfOnscreenCameras()
+{
+    for (InstanceID id : m_OnscreenCameras)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera != nullptr && camera->GetImplicitAspect())
+            camera->ResetAspect();
+    }
+}
+
+void RenderManager::EndOfFrameCleanup()
+{
+    if (CameraIntermediateRenderers* renderers = GetCameraIntermediateRenderers())
+        renderers->ClearAll();
+    if (HasGfxDevice())
+        GetGfxDevice().SyncAtWaitPoint(0);
+}
+
+int RenderManager::GetAllCamerasCount() const
+{
+    return static_cast<int>(m_OnscreenCameras.size() + m_OffscreenCameras.size());
+}
+
+int RenderManager::GetAllCameras(Camera** out, int capacity) const
+{
+    // A scripting array of any length arrives here: never write past it.
+    int written = 0;
+    for (const dynamic_array<InstanceID>* list : {&m_OnscreenCameras, &m_OffscreenCameras})
+    {
+        for (InstanceID id : *list)
+        {
+            if (written >= capacity)
+                return written;
+            if (Camera* camera = ResolveCamera(id))
+                out[written++] = camera;
+        }
+    }
+    return written;
+}
+
+RenderManager& GetRenderManager()
+{
+    return *s_RenderManager;
+}
+
+RenderManager* GetRenderManagerPtr()
+{
+    return s_RenderManager;
+}
+
+void CreateRenderManager()
+{
+    if (s_RenderManager != nullptr)
+        return;
+    void* memory = VELTO_MALLOC_ALIGNED(kMemRenderer, sizeof(RenderManager), alignof(RenderManager));
+    s_RenderManager = new (memory) RenderManager();
+}
+
+void DestroyRenderManager()
+{
+    if (s_RenderManager == nullptr)
+        return;
+    s_RenderManager->~RenderManager();
+    VELTO_FREE(kMemRenderer, s_RenderManager);
+    s_RenderManager = nullptr;
+}
+
+void InstallRenderManagerHooks()
+{
+    GraphicsSettingsServices& graphics = GetGraphicsSettingsServices();
+    graphics.createRenderManager = &CreateRenderManager;
+    graphics.destroyRenderManager = &DestroyRenderManager;
+    SetScreenCameraAspectReset(&RenderManagerResetScreenAspects);
+    GetScriptComponentModules().joinRenderObjectList = &RenderManagerJoinRenderObjectList;
+    RenderTextureCameraServices& textures = GetRenderTextureCameraServices();
+    textures.surfaceGoesAway = &RenderManagerSurfaceGoesAway;
+    textures.textureReleased = &Camera::OnRenderTextureReleased;
+    textures.targetTextureDestroyed = &RenderManagerTargetTextureDestroyed;
+}
+
+dynamic_array<Camera*>& GetAllCamerasList()
+{
+    return *s_AllCameras;
+}

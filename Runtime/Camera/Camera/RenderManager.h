@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Camera;
+class MonoBehaviour;
+
+// Consecutive cameras of one drawing list that share a target: the render
+// loops set a stack up once and end it once. Until the stack code exists a
+// stack is only this grouping.
+struct CameraStack
+{
+    dynamic_array<InstanceID> cameras{kMemRenderer};
+    // The shared target texture (0: the screen or the target buffers).
+    InstanceID targetTexture = kInstanceIDNone;
+    // The camera of the stack being drawn.
+    InstanceID currentCamera = kInstanceIDNone;
+    bool first = false;
+};
+
+// Groups a drawing list into stacks of consecutive cameras with the same
+// target texture; cameras that do not resolve are left out.
+void GroupCamerasIntoStacks(const dynamic_array<InstanceID>& cameras, dynamic_array<CameraStack>& stacks);
+
+// Keeps every enabled camera in drawing order (ascending depth, equal depths
+// in the order they were added), knows which camera is being drawn, and draws
+// them once a frame: first the off-screen cameras (those with a target
+// texture), then the on-screen cameras of display 0. While it walks its lists
+// additions and removals wait in pending lists until the walk is over.
+//
+// One instance, made and destroyed by the graphics settings' class hooks.
+//
+// Threads: main thread.
+class RenderManager
+{
+public:
+    RenderManager();
+    ~RenderManager();
+    RenderManager(const RenderManager&) = delete;
+    RenderManager& operator=(const RenderManager&) = delete;
+
+    void AddCamera(Camera* camera);
+    void RemoveCamera(Camera* camera);
+    void ApplyPendingChanges();
+
+    // Null when no camera is being drawn (or it no longer exists).
+    Camera* GetCurrentCamera() const;
+    InstanceID GetCurrentCameraID() const { return m_CurrentCamera; }
+    CameraStack* GetCurrentCameraStack() const { return m_CurrentCameraStack; }
+    void SetCurrentCameraAndStack(Camera* camera, CameraStack* stack);
+
+    void RenderOffscreenCameras();
+    void RenderCameras(int displayIndex, void (*afterFlares)() = nullptr);
+    // False when no scriptable render pipeline is active.
+    bool RenderCamerasWithScriptableRenderPipeline(int displayIndex);
+
+    // Calls "OnRenderObject" on each listed script behaviour whose game
+    // object is active; a behaviour may leave the list from its call.
+    void InvokeOnRenderObjectCallbacks();
+    void AddRenderObjectBehaviour(ListNode<MonoBehaviour>& node) { m_RenderObjectBehaviours.push_back(node); }
+
+    bool AnyCameraUsesMotionVectors() const;
+    void UpdatePreviousMatrices();
+    void ResetAspectOfOnscreenCameras();
+    void EndOfFrameCleanup();
+
+    // Enabled cameras only: those of both lists.
+    int GetAllCamerasCount() const;
+    // Writes the on-screen then the off-screen cameras that resolve, at most
+    // capacity of them; answers how many were written.
+    int GetAllCameras(Camera** out, int capacity) const;
+
+    const dynamic_array<InstanceID>& GetOnscreenCameras() const { return m_OnscreenCameras; }
+    const dynamic_array<InstanceID>& GetOffscreenCameras() const { return m_OffscreenCameras; }
+    size_t GetPendingAdditionCount() const { return m_PendingAdditions.size(); }
+    size_t GetPendingRemovalCount() const { return m_PendingRemovals.size(); }
+    bool IsIterating() const { return m_InsideRenderOrCull; }
+    // The set other modules keep with the manager.
+    std::set<int>& GetOrderedSet() { return m_OrderedSet; }
+
+private:
+    void RemoveFromLists(InstanceID camera);
+    static void InsertByDepth(dynamic_array<InstanceID>& list, Camera& camera);
+    void DrawStackCamera(Camera& camera, CameraStack& stack, void (*afterFlares)());
+
+    InstanceID m_CurrentCamera = kInstanceIDNone;
+    CameraStack* m_CurrentCameraStack = nullptr;
+    dynamic_array<InstanceID> m_OnscreenCameras{kMemRenderer};
+    dynamic_array<InstanceID> m_OffscreenCameras{kMemRenderer};
+    dynamic_array<InstanceID> m_PendingAdditions{kMemRenderer};
+    dynamic_array<InstanceID> m_PendingRemovals{kMemRenderer};
+    bool m_InsideRenderOrCull = false;
+    std::set<int> m_OrderedSet;
+    List<ListNode<MonoBehaviour>> m_RenderObjectBehaviours;
+};
+
+// The manager; only between CreateRenderManager and DestroyRenderManager.
+RenderManager& GetRenderManager();
+RenderManager* GetRenderManagerPtr();
+void CreateRenderManager();
+void DestroyRenderManager();
+
+// Installs the manager's creation and destruction in the graphics settings'
+// class hooks, its aspect reset in the screen manager, its list in the script
+// behaviours' render-object slot and the camera's notifications in the
+// render textures.
+void InstallRenderManagerHooks();
+
+// Every camera object, enabled or not, in the order made (a destroyed
+// camera's place goes to the last entry).
+dynamic_array<Camera*>& GetAllCamerasList();

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
+#include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
+
+// The screen the camera tests draw on: 1024 x 768 unless a test changes it.
+struct CameraTestScreen
+{
+    static inline int width = 1024;
+    static inline int height = 768;
+    static bool Query(int* outWidth, int* outHeight)
+    {
+        *outWidth = width;
+        *outHeight = height;
+        return true;
+    }
+};
+
+inline void EnsureCameraClassesForTests()
+{
+    EnsureRenderTextureClassForTests();
+    static const bool registered = []
+    {
+        RegisterClass_Camera("Core");
+        RegisterClass_MonoBehaviour("Core");
+        RegisterGameObjectTestClasses();
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        Camera::InitializeClass();
+        return true;
+    }();
+    (void)registered;
+}
+
+// Cameras on game objects made in the test, a recording device, a 1024 x 768
+// screen and a render manager with its hooks installed; all of it undone when
+// the test ends.
+class CameraTest : public TextureTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        EnsureCameraClassesForTests();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        for (uint32_t& bits : caps.formatCaps)
+            bits = 0xFFFFFFFFu;
+        caps.maxRenderTextureSize = 16384;
+        caps.npotRTSupport = 2;
+        m_SavedTextureServices = GetRenderTextureCameraServices();
+        m_SavedScriptModules = GetScriptComponentModules();
+        m_SavedHooks = GetCameraRenderHooks();
+        CameraTestScreen::width = 1024;
+        CameraTestScreen::height = 768;
+        SetMainDisplaySizeQuery(&CameraTestScreen::Query);
+        ScreenManager::Create();
+        InstallRenderManagerHooks();
+        CreateRenderManager();
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyObjectChecked(gameObject);
+        m_GameObjects.clear();
+        DestroyRenderManager();
+        SetScreenCameraAspectReset(nullptr);
+        ScreenManager::Destroy();
+        SetMainDisplaySizeQuery(nullptr);
+        GetCameraRenderHooks() = m_SavedHooks;
+        GetScriptComponentModules() = m_SavedScriptModules;
+        GetRenderTextureCameraServices() = m_SavedTextureServices;
+        RenderTexture::ResetActiveToBackBuffer();
+        TextureTest::TearDown();
+    }
+
+    GameObject& MakeGameObject(const char* name, bool active = true)
+    {
+        GameObject& gameObject = MakeTestGameObject(name, active);
+        m_GameObjects.push_back(&gameObject);
+        return gameObject;
+    }
+    Camera& MakeCamera(const char* name = "Camera", bool active = true)
+    {
+        return AddTestComponent<Camera>(MakeGameObject(name, active));
+    }
+    // A created render texture of the size.
+    RenderTexture& MakeTarget(int width, int height)
+    {
+        RenderTexture& texture = NewTexture<RenderTexture>("Target");
+        texture.SetWidth(width);
+        texture.SetHeight(height);
+        EXPECT_TRUE(texture.Create());
+        return texture;
+    }
+
+    std::vector<GameObject*> m_GameObjects;
+    RenderTextureCameraServices m_SavedTextureServices;
+    ScriptComponentModules m_SavedScriptModules;
+    CameraRenderHooks m_SavedHooks;
+};
+
+// Each element of the matrix within the tolerance.
+inline void ExpectMatrixNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance = 1e-5f)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(expected[i], actual[i], tolerance) << "element (" << i % 4 << "," << i / 4 << ")";
+}
