@@ -26,8 +26,12 @@ public:
     bool ExtractImage(ImageBuffer&, int) const override { return false; }
 };
 
+// Declared with the camera (Runtime/Camera/Camera/Camera.h), whose header
+// would bring the engine's Ray into benchmarks that compare other ray types.
+void RegisterClass_Camera(const char* moduleName);
+
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures and materials), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, materials and cameras), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -41,6 +45,7 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_Texture("Core");
         RegisterClass_RenderTexture("Core");
         RegisterClass_Material("Core");
+        RegisterClass_Camera("Core");
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

@@ -9,6 +9,7 @@
 
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
@@ -54,7 +55,7 @@ public:
     }
     ~CameraBenchmarkScene()
     {
-        DestroyObjectHighLevel(m_GameObject);
+        DestroyObjectImmediate(m_GameObject);
         SetMainDisplaySizeQuery(nullptr);
     }
 

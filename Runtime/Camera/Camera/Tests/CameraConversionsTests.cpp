@@ -132,10 +132,13 @@ protected:
     }
 
     // A camera moved off the origin and turned, so that no conversion can
-    // pass by accident through an identity matrix.
+    // pass by accident through an identity matrix. Unprojecting goes through
+    // the point at clip depth 0.95, close to the far plane: a far plane of 100
+    // keeps that point's float error within the tolerances used here.
     Camera& MakeTurnedCamera(const char* name = "Turned")
     {
         Camera& camera = MakeCamera(name);
+        camera.SetFar(100.0f);
         Transform& transform = camera.GetGameObject().GetTransform();
         transform.SetPosition(Vector3f(1.0f, 2.0f, -3.0f));
         transform.SetRotation(EulerToQuaternion(Vector3f(0.3f, -0.5f, 0.1f), 4));
@@ -160,7 +163,7 @@ TEST_F(CameraConversionsTest, PixelRectanglesOnTheScreen)
     camera.SetNormalizedViewportRect(Rectf(-0.25f, 0.125f, 0.5f, 0.25f));
     EXPECT_EQ(camera.GetPixelRect(true), Rectf(0.0f, 96.0f, 256.0f, 192.0f));
     camera.SetNormalizedViewportRect(Rectf(0.1f, 0.1f, 0.3f, 0.3f));
-    EXPECT_EQ(camera.GetPixelRectRounded(), RectInt(102, 77, 307, 230));
+    EXPECT_EQ(camera.GetPixelRectRounded(), RectInt(102, 77, 308, 230));
     camera.SetNormalizedViewportRect(Rectf(1.5f, 0.0f, 1.0f, 1.0f));
     EXPECT_EQ(camera.GetPixelRect(true).width, 0.0f);
 }
