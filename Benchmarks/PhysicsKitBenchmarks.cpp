@@ -123,8 +123,7 @@ struct KitWorld
 // Bullet alone: the same broad phase, dispatcher and solver.
 struct BulletWorld
 {
-    BulletWorld()
-        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration)
+    BulletWorld() : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration)
     {
         world.setGravity(btVector3(0, -9.81f, 0));
     }

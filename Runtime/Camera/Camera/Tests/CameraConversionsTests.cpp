@@ -122,11 +122,18 @@ void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, float to
 class CameraConversionsTest : public CameraTest
 {
 protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        m_SavedXR = GetVRDeviceInterface();
+        m_SavedRaycast = GetRaycastInterface();
+        m_SavedPhysics2D = GetPhysics2DInterface();
+    }
     void TearDown() override
     {
-        SetVRDeviceInterface(nullptr);
-        SetRaycastInterface(nullptr);
-        SetPhysics2DInterface(nullptr);
+        SetVRDeviceInterface(m_SavedXR);
+        SetRaycastInterface(m_SavedRaycast);
+        SetPhysics2DInterface(m_SavedPhysics2D);
         GetDynamicResolutionRegistry().SetScaleFactors(1.0f, 1.0f);
         CameraTest::TearDown();
     }
@@ -148,6 +155,9 @@ protected:
     static Vector3f Position(Camera& camera) { return camera.GetGameObject().GetTransform().GetPosition(); }
 
     ConversionsXRDevice m_XR;
+    IVRDevice* m_SavedXR = nullptr;
+    IRaycast* m_SavedRaycast = nullptr;
+    IPhysics2D* m_SavedPhysics2D = nullptr;
 };
 } // namespace
 
@@ -266,7 +276,8 @@ TEST_F(CameraConversionsTest, ScreenToWorldPointLiesAtTheDistanceAlongTheViewing
         camera.SetOrthographic(orthographic);
         const Vector3f forward = Forward(camera);
         const Vector3f position = Position(camera);
-        ExpectVectorNear(position + forward * 10.0f, camera.ScreenToWorldPoint(Vector3f(512.0f, 384.0f, 10.0f), kStereoscopicEyeMono), 1e-4f);
+        ExpectVectorNear(position + forward * 10.0f, camera.ScreenToWorldPoint(Vector3f(512.0f, 384.0f, 10.0f), kStereoscopicEyeMono),
+                         1e-4f);
         for (const Vector3f& screen : {Vector3f(0.0f, 0.0f, 10.0f), Vector3f(1000.0f, 50.0f, 10.0f), Vector3f(-300.0f, 900.0f, 10.0f)})
         {
             const Vector3f world = camera.ScreenToWorldPoint(screen, kStereoscopicEyeMono);
@@ -356,9 +367,11 @@ TEST_F(CameraConversionsTest, EyesZeroAndOneSeeThroughTheirStereoMatrices)
     camera.SetStereoProjectionMatrix(kStereoscopicEyeLeft, leftEye.GetProjectionMatrix());
 
     const Vector3f point(2.0f, 1.0f, 9.0f);
-    ExpectVectorNear(leftEye.WorldToScreenPoint(point, kStereoscopicEyeMono), camera.WorldToScreenPoint(point, kStereoscopicEyeLeft), 1e-3f);
+    ExpectVectorNear(leftEye.WorldToScreenPoint(point, kStereoscopicEyeMono), camera.WorldToScreenPoint(point, kStereoscopicEyeLeft),
+                     1e-3f);
     const Vector3f screen(100.0f, 600.0f, 7.0f);
-    ExpectVectorNear(leftEye.ScreenToWorldPoint(screen, kStereoscopicEyeMono), camera.ScreenToWorldPoint(screen, kStereoscopicEyeLeft), 1e-4f);
+    ExpectVectorNear(leftEye.ScreenToWorldPoint(screen, kStereoscopicEyeMono), camera.ScreenToWorldPoint(screen, kStereoscopicEyeLeft),
+                     1e-4f);
     const Ray eyeRay = leftEye.ScreenPointToRay(Vector2f(100.0f, 600.0f), kStereoscopicEyeMono);
     const Ray ray = camera.ScreenPointToRay(Vector2f(100.0f, 600.0f), kStereoscopicEyeLeft);
     ExpectVectorNear(eyeRay.origin, ray.origin, 1e-4f);
@@ -514,7 +527,8 @@ TEST_F(CameraConversionsTest, ScreenPositionOutOfTheFrustumIsLoggedWithItsNumber
         EXPECT_EQ(ray.direction, Vector3f(0.0f, 0.0f, 1.0f));
         const std::vector<LogCapture::Entry> entries = log.Entries();
         ASSERT_EQ(entries.size(), 2u);
-        EXPECT_EQ(entries[0].message, "Screen position out of view frustum (screen pos 10.000000, 20.500000, 5.000000) (Camera rect 256 0 0 768)");
+        EXPECT_EQ(entries[0].message,
+                  "Screen position out of view frustum (screen pos 10.000000, 20.500000, 5.000000) (Camera rect 256 0 0 768)");
         EXPECT_EQ(entries[1].message, "Screen position out of view frustum (screen pos 10.000000, 20.500000) (Camera rect 256 0 0 768)");
         for (const LogCapture::Entry& entry : entries)
         {
@@ -532,7 +546,9 @@ TEST_F(CameraConversionsTest, ScreenPositionOutOfTheFrustumIsLoggedWithItsNumber
         EXPECT_EQ(ray.direction, Vector3f(0.0f, 0.0f, 1.0f));
         EXPECT_EQ(log.Count(), 0u);
         camera.ScreenToWorldPoint(Vector3f(1.0f, 1.0f, 1.0f), kStereoscopicEyeMono);
-        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Screen position out of view frustum (screen pos 1.000000, 1.000000, 1.000000) (Camera rect 0 0 0 0)"});
+        EXPECT_EQ(log.Messages(),
+                  std::vector<std::string>{
+                      "Screen position out of view frustum (screen pos 1.000000, 1.000000, 1.000000) (Camera rect 0 0 0 0)"});
     }
 
     // A singular projection fails the unprojection on a whole viewport.
