@@ -566,6 +566,8 @@ TEST_F(CameraConversionsTest, PickingRaycastsThroughThePhysicsInterfaces)
     const Ray ray(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.0f, 0.0f, 5.0f));
 
     // No physics module: nothing is hit.
+    SetRaycastInterface(nullptr);
+    SetPhysics2DInterface(nullptr);
     EXPECT_EQ(camera.RaycastTry(ray, 100.0f), nullptr);
     EXPECT_EQ(camera.RaycastTry2D(ray, 100.0f), nullptr);
 
