@@ -146,7 +146,7 @@ void Camera::AwakeAfterLoad(AwakeFromLoadMode mode)
             manager->AddCamera(this);
         }
     }
-    if ((mode & kAwakeLoadedThreaded) != 0)
+    if ((mode & kAwakeCreatedFromCode) != 0)
     {
         if (GameObject* gameObject = GetGameObjectPtr())
         {

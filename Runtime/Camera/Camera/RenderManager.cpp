@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
@@ -95,6 +96,42 @@ void RenderManagerJoinRenderObjectList(ListNode<MonoBehaviour>& node)
     if (s_RenderManager != nullptr)
         s_RenderManager->AddRenderObjectBehaviour(node);
 }
+
+// The player's frame steps over the manager, and the renderer scene's two
+// steps it takes over.
+class RenderManagerPlayerServices final : public IPlayerCameraServices
+{
+public:
+    void RenderOffscreenCameras() override
+    {
+        if (s_RenderManager != nullptr)
+            s_RenderManager->RenderOffscreenCameras();
+    }
+    void RenderOnscreenCameras(int displayIndex) override
+    {
+        if (s_RenderManager != nullptr)
+            s_RenderManager->RenderCameras(displayIndex);
+    }
+    bool AnyCameraCountsFrame() override { return s_RenderManager != nullptr && s_RenderManager->AnyCameraUsesMotionVectors(); }
+    void RunCameraFrameSteps() override
+    {
+        if (s_RenderManager != nullptr)
+            s_RenderManager->UpdatePreviousMatrices();
+    }
+    bool IsScriptableRenderPipelineActive() override
+    {
+        bool (*active)() = GetCameraRenderHooks().isScriptableRenderPipelineActive;
+        return active != nullptr && active();
+    }
+    void NotifyInvisibleRenderers() override { GetRendererScene().EndFrameVisibility(); }
+    void ClearOneFrameRenderers() override
+    {
+        GetRendererScene().ClearIntermediateRenderers();
+        if (CameraIntermediateRenderers* renderers = GetCameraIntermediateRenderers())
+            renderers->ClearAll();
+    }
+};
+RenderManagerPlayerServices s_RenderManagerPlayerServices;
 } // namespace
 
 void GroupCamerasIntoStacks(const dynamic_array<InstanceID>& cameras, dynamic_array<CameraStack>& stacks)
@@ -427,6 +464,7 @@ void InstallRenderManagerHooks()
     textures.surfaceGoesAway = &RenderManagerSurfaceGoesAway;
     textures.textureReleased = &Camera::OnRenderTextureReleased;
     textures.targetTextureDestroyed = &RenderManagerTargetTextureDestroyed;
+    SetPlayerCameraServices(&s_RenderManagerPlayerServices);
 }
 
 dynamic_array<Camera*>& GetAllCamerasList()

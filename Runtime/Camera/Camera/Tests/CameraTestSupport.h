@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
 #include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
@@ -81,6 +82,7 @@ protected:
         ScreenManager::Destroy();
         SetMainDisplaySizeQuery(nullptr);
         GetCameraRenderHooks() = m_SavedHooks;
+        SetPlayerCameraServices(nullptr);
         GetScriptComponentModules() = m_SavedScriptModules;
         GetRenderTextureCameraServices() = m_SavedTextureServices;
         RenderTexture::ResetActiveToBackBuffer();

@@ -20,7 +20,6 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
-class Camera;
 class Canvas;
 class TextMesh;
 class MeshFilter;
@@ -57,7 +56,7 @@ template <class Class> void RemoveStandInFactory()
     MutableTypeOf<Class>()->isAbstract = true;
 }
 
-#define VELTO_STAND_IN_CLASSES(X) X(Camera) X(Canvas) X(TextMesh) X(MeshFilter) X(MeshRenderer) X(FixedJoint) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
+#define VELTO_STAND_IN_CLASSES(X) X(Canvas) X(TextMesh) X(MeshFilter) X(MeshRenderer) X(FixedJoint) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
 
 class ComponentRulesTest : public testing::Test
 {

@@ -146,8 +146,8 @@ TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
     Object::DeleteInstance(lightmapSettings);
 
     // A class whose owner has not landed has its record and no factory.
-    EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("Camera")), nullptr);
-    EXPECT_TRUE(FindTypeByName("Camera")->IsAbstract());
+    EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("GUILayer")), nullptr);
+    EXPECT_TRUE(FindTypeByName("GUILayer")->IsAbstract());
 }
 
 TEST(ModuleListTest, RegistersTwentyTwoRecordsWithTheirPairCountsAndCallbacks)
