@@ -133,6 +133,28 @@ GraphicsCaps& GetGraphicsCaps()
     return *s_GraphicsCaps;
 }
 
+static const MultisampleUsageEntry kMultisampleUsageTable[kMultisampleUsageCount] = {
+    {kUsageRender, 1}, {kUsageMSAA2x, 2}, {kUsageMSAA4x, 4}, {kUsageMSAA8x, 8}};
+
+const MultisampleUsageEntry& GetMultisampleUsageEntry(int index)
+{
+    return kMultisampleUsageTable[index >= 0 && index < kMultisampleUsageCount ? index : 0];
+}
+
+int GetMultisampleSampleCountIndex(int sampleCount)
+{
+    for (int index = 0; index < kMultisampleUsageCount; ++index)
+        if (kMultisampleUsageTable[index].sampleCount == sampleCount)
+            return index;
+    return 0;
+}
+
+bool HasNPOTSupport(bool full)
+{
+    const int support = GetGraphicsCaps().npotSupport;
+    return full ? support == 2 : support > 0;
+}
+
 core::string CheckGPURequirements(const GraphicsCaps& caps, int renderer, int activeColorSpace)
 {
     const char* gpu = caps.rendererString.c_str();

@@ -315,6 +315,24 @@ struct GraphicsCaps
 };
 
 GraphicsCaps& GetGraphicsCaps();
+
+// The multisample usages by sample count: (sample usage, 1), (2x, 2), (4x, 4),
+// (8x, 8).
+struct MultisampleUsageEntry
+{
+    GraphicsFormatUsage usage;
+    int sampleCount;
+};
+constexpr int kMultisampleUsageCount = 4;
+// The entry at an index; an index outside 0..3 answers entry 0.
+const MultisampleUsageEntry& GetMultisampleUsageEntry(int index);
+// The index of the entry of a sample count; 0 for a count other than 1, 2, 4
+// or 8.
+int GetMultisampleSampleCountIndex(int sampleCount);
+
+// Whether the device takes textures whose sizes are not powers of two: with
+// full set, only full support counts; otherwise restricted support does too.
+bool HasNPOTSupport(bool full);
 // The OpenGL ES section of the caps, as the GL code reaches it.
 extern GLCapsSection* gActiveGLCaps;
 

@@ -288,4 +288,38 @@ TEST(GraphicsCapsTest, CheckedBindingsAndSourceMap)
     channels.Bind(0, 1, false, &errors);
     EXPECT_EQ(channels.m_Channels.size(), 2u);
 }
+TEST(GraphicsCapsTest, MultisampleUsageTable)
+{
+    const int usages[kMultisampleUsageCount] = {3, 9, 10, 11};
+    const int counts[kMultisampleUsageCount] = {1, 2, 4, 8};
+    for (int index = 0; index < kMultisampleUsageCount; ++index)
+    {
+        EXPECT_EQ(usages[index], static_cast<int>(GetMultisampleUsageEntry(index).usage)) << index;
+        EXPECT_EQ(counts[index], GetMultisampleUsageEntry(index).sampleCount) << index;
+        EXPECT_EQ(index, GetMultisampleSampleCountIndex(counts[index]));
+    }
+    for (int count : {0, 3, 16, -1})
+        EXPECT_EQ(0, GetMultisampleSampleCountIndex(count)) << count;
+    EXPECT_EQ(1, GetMultisampleUsageEntry(-1).sampleCount);
+    EXPECT_EQ(1, GetMultisampleUsageEntry(4).sampleCount);
+}
+
+TEST(GraphicsCapsTest, NPOTSupportLevels)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int saved = caps.npotSupport;
+    const struct
+    {
+        int level;
+        bool full, any;
+    } cases[] = {{0, false, false}, {1, false, true}, {2, true, true}};
+    for (const auto& c : cases)
+    {
+        caps.npotSupport = c.level;
+        EXPECT_EQ(c.full, HasNPOTSupport(true)) << c.level;
+        EXPECT_EQ(c.any, HasNPOTSupport(false)) << c.level;
+    }
+    caps.npotSupport = saved;
+}
+
 } // namespace

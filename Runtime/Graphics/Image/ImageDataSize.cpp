@@ -117,6 +117,22 @@ int CalculateMipMapCount(int width, int height, int depth)
     return std::max({HighestBitIndex(width), HighestBitIndex(height), HighestBitIndex(depth)}) + 1;
 }
 
+// ceil(log2 x) of an unsigned 32-bit count, -1 for 0.
+static int ImageSizeCeilLog2(int value)
+{
+    const uint64_t size = static_cast<uint32_t>(value);
+    if (size == 0)
+        return -1;
+    return 63 - std::countl_zero(std::bit_ceil(size));
+}
+
+int CalculateMipSkipForSize(int width, int height, int targetWidth, int targetHeight)
+{
+    const int skip = std::max(ImageSizeCeilLog2(width) - ImageSizeCeilLog2(targetWidth),
+                              ImageSizeCeilLog2(height) - ImageSizeCeilLog2(targetHeight));
+    return std::max(skip, 0);
+}
+
 uint64_t CalculateMipChainDataSize(int width, int height, TextureFormat format, int mipCount)
 {
     if (width == 0 || height == 0)

@@ -16,6 +16,11 @@ uint64_t CalculateImageDataSize(int width, int height, TextureFormat format);
 // Levels of a full chain: the index of the highest set bit of the largest
 // dimension (31 for a negative value), plus one; 0 for 0 x 0 x 0.
 int CalculateMipMapCount(int width, int height, int depth);
+// How many top levels to leave out so that a width x height image fits a
+// targetWidth x targetHeight one: the larger of the two differences of the
+// dimensions' ceil(log2) (that of 0 counts as -1), at least 0. A dimension is
+// read as an unsigned 32-bit count.
+int CalculateMipSkipForSize(int width, int height, int targetWidth, int targetHeight);
 // Bytes of the first mipCount 2D levels; 0 when width or height is 0.
 uint64_t CalculateMipChainDataSize(int width, int height, TextureFormat format, int mipCount);
 uint64_t CalculateFullMipChainDataSize(int width, int height, TextureFormat format);

@@ -113,6 +113,17 @@ uint64_t ComputeGraphicsFormatDataSize(int width, int height, GraphicsFormat for
 // The same times depth (0 when depth is 0 or less).
 uint64_t ComputeGraphicsFormatDataSize(int width, int height, int depth, GraphicsFormat format);
 
+// The names the texture code sizes its levels and images by.
+inline int GetGraphicsFormatMinimumSize(GraphicsFormat format) { return GetGraphicsFormatMinSize(format); }
+inline uint64_t ComputeGraphicsFormatMipSize(int width, int height, GraphicsFormat format)
+{
+    return ComputeGraphicsFormatDataSize(width, height, format);
+}
+inline uint64_t ComputeGraphicsFormatTextureSize(int width, int height, int depth, GraphicsFormat format)
+{
+    return ComputeGraphicsFormatDataSize(width, height, depth, format);
+}
+
 // The display name: "None", "RGBA16 SFloat", "D24 UNorm S8 UInt",
 // "RGB Compressed DXT1 sRGB", ...
 core::string GetGraphicsFormatString(GraphicsFormat format);

@@ -84,6 +84,11 @@ int GetTextureFormatBytesPerPixel(TextureFormat format)
     return InRange(value, 0, kTextureFormatTableSize - 1) ? kTextureFormatBytesPerPixel[value] : 0;
 }
 
+int GetUncompressedBytesPerPixel(TextureFormat format)
+{
+    return IsAnyCompressedTextureFormat(format) ? 0 : GetTextureFormatBytesPerPixel(format);
+}
+
 size_t GetTextureRowBytes(int width, TextureFormat format)
 {
     if (width <= 0)

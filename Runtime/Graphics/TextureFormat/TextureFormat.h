@@ -14,6 +14,9 @@ bool IsValidTextureFormat(TextureFormat format); // 1-34, 41-59, 62-65
 bool IsAnyCompressedTextureFormat(TextureFormat format);
 // Bytes per pixel of uncompressed formats; 0 for compressed and invalid ones.
 int GetTextureFormatBytesPerPixel(TextureFormat format);
+// Bytes of one pixel of the format, 0 for the block-compressed and crunched
+// formats (whose pixels have no size of their own) and invalid ones.
+int GetUncompressedBytesPerPixel(TextureFormat format);
 // width x bytes per pixel (0 for a width of 0 or less).
 size_t GetTextureRowBytes(int width, TextureFormat format);
 // Texels per block side: 4 for the 4x4 block formats, else 1.

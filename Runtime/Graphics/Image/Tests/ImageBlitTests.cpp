@@ -260,4 +260,22 @@ TEST(ImageBlit, GraphicsFormatServicesUseTheBlit)
     LogCapture log;
     EXPECT_FALSE(GetGraphicsFormatImageServices().blitImage(kTexFormatYUY2, source, 4, kTexFormatARGB32, destination, 4, 1, 1));
 }
+TEST(ImageBlit, GraphicsFormatImagesRoundTripBetweenByteOrders)
+{
+    InstallImageGraphicsFormatServices();
+    // Two 3 x 2 RGBA32 images, every byte distinct.
+    std::vector<uint8_t> source(2 * 3 * 2 * 4);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(7 * i + 1);
+    std::vector<uint8_t> swapped(source.size(), 0), back(source.size(), 0);
+    ASSERT_TRUE(ConvertGraphicsFormatImages(kFormatRGBA8_UNorm, source.data(), kFormatBGRA8_UNorm, swapped.data(), 3, 2, 2));
+    for (size_t pixel = 0; pixel < source.size() / 4; ++pixel)
+    {
+        EXPECT_EQ(source[pixel * 4 + 0], swapped[pixel * 4 + 2]) << pixel;
+        EXPECT_EQ(source[pixel * 4 + 2], swapped[pixel * 4 + 0]) << pixel;
+        EXPECT_EQ(source[pixel * 4 + 3], swapped[pixel * 4 + 3]) << pixel;
+    }
+    ASSERT_TRUE(ConvertGraphicsFormatImages(kFormatBGRA8_UNorm, swapped.data(), kFormatRGBA8_UNorm, back.data(), 3, 2, 2));
+    EXPECT_EQ(source, back);
+}
 } // namespace

@@ -102,4 +102,26 @@ TEST(ImageDataSize, ExpandDXT1ToDXT5WritesOpaqueAlphaBlocks)
         EXPECT_EQ(destination[row * 48 + 32], 0x11); // the third block is not touched
     }
 }
+TEST(ImageDataSize, MipSkipForSizeCountsPowerOfTwoSteps)
+{
+    struct Case
+    {
+        int width, height, targetWidth, targetHeight, skip;
+    };
+    const Case cases[] = {
+        {300, 300, 256, 256, 1}, // 300 counts as 512
+        {200, 100, 256, 128, 0},
+        {256, 256, 256, 256, 0},
+        {1024, 64, 256, 256, 2}, // the larger of the two differences
+        {64, 1024, 256, 256, 2},
+        {64, 64, 256, 256, 0},   // never negative
+        {1, 1, 1, 1, 0},
+        {0, 4, 4, 4, 0},         // 0 counts as -1
+        {4, 4, 0, 1, 3},         // 2 - (-1)
+        {-1, 1, 1, 1, 32},       // read as 2^32 - 1
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.skip, CalculateMipSkipForSize(c.width, c.height, c.targetWidth, c.targetHeight))
+            << c.width << "x" << c.height << " into " << c.targetWidth << "x" << c.targetHeight;
+}
 } // namespace

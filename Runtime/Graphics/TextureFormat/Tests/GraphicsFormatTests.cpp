@@ -245,6 +245,26 @@ TEST(GraphicsFormat, DataSizes)
     EXPECT_EQ(0u, ComputeGraphicsFormatDataSize(4, 2, -1, kFormatRGBA8_UNorm));
 }
 
+// The texture code's names for the minimum, level and texture sizes.
+TEST(GraphicsFormat, MipAndTextureSizeNames)
+{
+    // Formats 110 to 128 by bits per texel over at least one block; a 1 x 1
+    // level of a square-block mobile format is one block.
+    EXPECT_EQ(32u, ComputeGraphicsFormatMipSize(1, 1, kFormatRGBA_PVRTC_4BPP_UNorm));
+    EXPECT_EQ(8u, ComputeGraphicsFormatMipSize(1, 1, kFormatRGB_ETC_UNorm));
+    EXPECT_EQ(16u, ComputeGraphicsFormatMipSize(1, 1, kFormatRGBA_ETC2_UNorm));
+    // Blocks wider than tall: the level is raised to the larger block side in
+    // both directions, two blocks of 16 x 8.
+    EXPECT_EQ(16, GetGraphicsFormatMinimumSize(kFormatRGB_PVRTC_2BPP_UNorm));
+    EXPECT_EQ(64u, ComputeGraphicsFormatMipSize(1, 1, kFormatRGB_PVRTC_2BPP_UNorm));
+    // Other block formats by whole blocks, uncompressed ones by pixels.
+    EXPECT_EQ(16u, ComputeGraphicsFormatMipSize(5, 3, kFormatRGBA_DXT1_UNorm));
+    EXPECT_EQ(60u, ComputeGraphicsFormatMipSize(5, 3, kFormatRGBA8_UNorm));
+    EXPECT_EQ(0u, ComputeGraphicsFormatMipSize(0, 3, kFormatRGBA8_UNorm));
+    EXPECT_EQ(180u, ComputeGraphicsFormatTextureSize(5, 3, 3, kFormatRGBA8_UNorm));
+    EXPECT_EQ(1, GetGraphicsFormatMinimumSize(kFormatRGBA8_UNorm));
+}
+
 TEST(GraphicsFormat, ValuesOutsideTheTableReadAsNone)
 {
     LogCapture log;

@@ -201,3 +201,19 @@ TEST(FormatPairs, RenderTextureEquivalentsRoundTrip)
         }
     }
 }
+
+TEST(TextureFormat, UncompressedBytesPerPixel)
+{
+    struct Case
+    {
+        int format, bytes;
+    };
+    const Case cases[] = {
+        {1, 1}, {3, 3}, {4, 4}, {5, 4}, {6, 16}, {7, 2}, {14, 4}, {20, 16}, {62, 2}, {63, 1},
+        // Block-compressed and crunched formats have no bytes per pixel.
+        {10, 0}, {12, 0}, {24, 0}, {28, 0}, {29, 0}, {34, 0}, {41, 0}, {59, 0}, {64, 0}, {65, 0},
+        {0, 0}, {-1, 0}, {66, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, GetUncompressedBytesPerPixel(TexFormat(c.format))) << c.format;
+}
