@@ -53,7 +53,7 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/Serialize/Managed/Fuzz/ManagedSafeReadFuzzer Runtime/Serialize/Json/Fuzz/JsonTransferReaderFuzzer
     Runtime/Serialize/Managed/Fuzz/ManagedJsonReadFuzzer Runtime/Graphics/RenderTexture/Fuzz/TextureSettingsReadFuzzer
     Runtime/GfxDevice/opengles/Fuzz/GLESGlslTextFuzzer Host/iOS/Fuzz/UserDefaultsReaderFuzzer Runtime/Shaders/Material/Fuzz/MaterialReadFuzzer
-    Runtime/Camera/RenderSettings/Fuzz/RenderSettingsReadFuzzer)
+    Runtime/Camera/RenderSettings/Fuzz/RenderSettingsReadFuzzer Runtime/Graphics/Texture/Fuzz/Texture2DReadFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
@@ -61,7 +61,8 @@ for fuzzer in "${fuzzers[@]}"; do
     [[ "$fuzzer" == */SerializedFileFuzzer || "$fuzzer" == */MeshVertexDataFuzzer || "$fuzzer" == */MeshCompressedMeshFuzzer || "$fuzzer" == */ShadersSerializedStateFuzzer ||
         "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ShadersSubProgramFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer || "$fuzzer" == */InputManagerFuzzer ||
         "$fuzzer" == */PlayerSettingsReadFuzzer || "$fuzzer" == */ManagedSafeReadFuzzer || "$fuzzer" == */ManagedJsonReadFuzzer ||
-        "$fuzzer" == */TextureSettingsReadFuzzer || "$fuzzer" == */UserDefaultsReaderFuzzer || "$fuzzer" == */MaterialReadFuzzer || "$fuzzer" == */RenderSettingsReadFuzzer ]] &&
+        "$fuzzer" == */TextureSettingsReadFuzzer || "$fuzzer" == */UserDefaultsReaderFuzzer || "$fuzzer" == */MaterialReadFuzzer || "$fuzzer" == */RenderSettingsReadFuzzer ||
+        "$fuzzer" == */Texture2DReadFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
     # A stored compressed mesh may decode to arrays up to the mesh readers'
     # bound (2^31 bytes, plus a vertex block's tail); nothing past it.

@@ -4,8 +4,12 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -31,7 +35,7 @@ public:
 void RegisterClass_Camera(const char* moduleName);
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures, materials and cameras), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh renderers and cameras), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -44,12 +48,20 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_Texture("Core");
         RegisterClass_RenderTexture("Core");
+        RegisterClass_Texture2D("Core");
         RegisterClass_Material("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
+        RegisterClass_MeshFilter("Core");
         RegisterClass_Camera("Core");
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         Texture::InitializeClass();
+        Texture2D::InitializeClass();
+        MeshRenderer::InitializeClass();
+        MeshFilter::InitializeClass();
         return true;
     }();
     (void)registered;

@@ -1,11 +1,15 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "Benchmarks/BenchmarkObjectModel.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/Image/ImageDataSize.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogHooks.h"
 
 // On Mesa's software driver. A frame that switches 100 times between two
@@ -163,4 +167,76 @@ void BM_GLESRawTexImage2D(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
 }
 BENCHMARK(BM_GLESRawTexImage2D)->Unit(benchmark::kMicrosecond);
+
+// A 1024x1024 RGBA32 texture with its 11 mip levels uploaded each iteration:
+// through Texture2D::UploadTexture (the device being the process's device)
+// against glBindTexture and one glTexImage2D a level called raw on a texture
+// of the benchmark's own, from the texture's own pixels. glFinish ends each
+// iteration in both.
+constexpr int kTexture2DUploadSize = 1024;
+
+Texture2D* MakeTexture2DForUpload()
+{
+    EnsureObjectModelForBenchmarks();
+    Texture2D* texture = CreateObjectFromCode<Texture2D>();
+    texture->InitTexture(kTexture2DUploadSize, kTexture2DUploadSize, kTexFormatRGBA32, kTexture2DMipmaps, 1, -1, nullptr, 0);
+    SharedTextureData& data = *texture->GetSharedTextureData();
+    for (size_t i = 0; i < data.data.size(); ++i)
+        data.data[i] = static_cast<uint8_t>(i * 7);
+    return texture;
+}
+
+void BM_Texture2DUploadTexture(benchmark::State& state)
+{
+    GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
+    if (scene.device == nullptr)
+    {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    SetGfxDevice(scene.device);
+    Texture2D* texture = MakeTexture2DForUpload();
+    for (auto _ : state)
+    {
+        texture->UploadTexture(false);
+        scene.device->FinishCommands();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(texture->GetSharedTextureData()->imageSize));
+    Object::DeleteInstance(texture);
+    SetGfxDevice(nullptr);
+}
+BENCHMARK(BM_Texture2DUploadTexture)->Unit(benchmark::kMillisecond);
+
+void BM_Texture2DRawTexImage2DLevels(benchmark::State& state)
+{
+    GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
+    if (scene.device == nullptr)
+    {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    SetGfxDevice(scene.device);
+    Texture2D* texture = MakeTexture2DForUpload();
+    const SharedTextureData& data = *texture->GetSharedTextureData();
+    GLApi& api = scene.device->GetApi();
+    GLuint name = 0;
+    api.glGenTextures(1, &name);
+    for (auto _ : state)
+    {
+        api.glBindTexture(GL_TEXTURE_2D, name);
+        for (int level = 0; level < data.mipCount; ++level)
+        {
+            const int size = std::max(1, kTexture2DUploadSize >> level);
+            api.glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             data.GetData() + data.GetMipOffset(level));
+        }
+        api.glFinish();
+    }
+    api.glDeleteTextures(1, &name);
+    scene.device->InvalidateState();
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.imageSize));
+    Object::DeleteInstance(texture);
+    SetGfxDevice(nullptr);
+}
+BENCHMARK(BM_Texture2DRawTexImage2DLevels)->Unit(benchmark::kMillisecond);
 } // namespace

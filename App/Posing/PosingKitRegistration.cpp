@@ -1,10 +1,13 @@
 #include "App/Posing/Components/BipedBoneSet.h"
+#include "App/Posing/Components/BipedIkComponent.h"
+#include "App/Posing/Components/BipedIkSolverSet.h"
 #include "App/Posing/Components/BoneNameClassifier.h"
 #include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/Components/LimbIkComponent.h"
 #include "App/Posing/Components/LookAtIkComponent.h"
 #include "App/Posing/Components/PoseFollowerBase.h"
+#include "App/Posing/Components/PoseOffsetBone.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -73,6 +76,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<LookAtSolver>();
     image.Register<LookAtIkComponent>();
     image.Register<FabrikSolver>();
+    image.Register<PoseOffsetBone>();
+    image.Register<BipedIkSolverSet>();
+    image.Register<BipedIkComponent>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

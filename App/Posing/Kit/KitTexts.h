@@ -114,6 +114,11 @@ inline constexpr const char* kBipedStraightLimbAfter = " is straight, so it has 
 inline constexpr const char* kBipedRootTooHigh = "Biped bone set: the root is far above the feet; it should be at the height of the feet.";
 inline constexpr const char* kBipedSidesSwapped = "Biped bone set: left and right are swapped, or the root faces the wrong way.";
 
+// The pelvis record of the biped IK component skips an application whose
+// offsets or pulling targets are not finite numbers.
+inline constexpr const char* kPoseOffsetNotFinite =
+    "Pose offset skipped: an offset or target of the pelvis record is not a finite number (NaN or infinity); the bone is left as it is.";
+
 // The kit's documentation, opened by every component's "User Manual" and
 // "Scrpt Reference" commands.
 inline constexpr const char* kUserManualUrl = "https://velto.dev/manual/posing/";
@@ -127,4 +132,7 @@ inline constexpr const char* kLookAtIkReferenceUrl = "https://velto.dev/referenc
 // "Limb IK"'s own pages.
 inline constexpr const char* kLimbIkManualUrl = "https://velto.dev/manual/posing/limb-ik";
 inline constexpr const char* kLimbIkReferenceUrl = "https://velto.dev/reference/posing/LimbIkComponent";
+// "Biped IK"'s own pages.
+inline constexpr const char* kBipedIkManualUrl = "https://velto.dev/manual/posing/biped-ik";
+inline constexpr const char* kBipedIkReferenceUrl = "https://velto.dev/reference/posing/BipedIkComponent";
 } // namespace Posing::KitTexts

@@ -4,36 +4,20 @@
 #include <vector>
 
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
+#include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
-#include "Runtime/Input/Tests/InputTestSupport.h"
 
 // Render textures on the OpenGL ES device over Mesa's software driver,
 // surfaceless: made active, cleared, read back, resolved, destroyed.
 namespace
 {
-// The object model this program's other tests share, with the texture
-// classes joined once.
-void EnsureRenderTextureClassesForMesaTests()
-{
-    inputtests::EnsureInputClassesForTests();
-    static const bool registered = []
-    {
-        RegisterClass_Texture("Core");
-        RegisterClass_RenderTexture("Core");
-        InitializeTypeRegistry();
-        return true;
-    }();
-    (void)registered;
-    Texture::InitializeClass();
-}
-
 struct SurfaceGLNames
 {
     GLuint texture = 0;
@@ -67,7 +51,7 @@ protected:
     {
         if (!s_HaveContext)
             GTEST_SKIP() << "no EGL display";
-        EnsureRenderTextureClassesForMesaTests();
+        EnsureTextureClassesForMesaTests();
         ASSERT_TRUE(MakeMasterGLContextCurrent());
         GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
         setup.selectedRenderingAPI = &ShellAPI3;
@@ -88,7 +72,8 @@ protected:
             return -1;
         int wrong = 0;
         for (size_t at = 0; at < pixels.size(); at += 4)
-            wrong += std::vector<uint8_t>(pixels.begin() + static_cast<std::ptrdiff_t>(at), pixels.begin() + static_cast<std::ptrdiff_t>(at) + 4) != rgba;
+            wrong += std::vector<uint8_t>(pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                                          pixels.begin() + static_cast<std::ptrdiff_t>(at) + 4) != rgba;
         return wrong;
     }
 
@@ -120,7 +105,8 @@ TEST_F(RenderTextureMesaTest, ClearedTexturesReadBackExactlyAndLeaveNoGLObject)
     api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRB);
     api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRB);
     ASSERT_EQ(api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    RenderSurfaceBase* backColor = device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, screenWidth, screenHeight, 1);
+    RenderSurfaceBase* backColor =
+        device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, screenWidth, screenHeight, 1);
     RenderSurfaceBase* backDepth =
         device->InitRenderSurfaceGLES(nullptr, false, 0, depthRB, kFormatD24_UNorm_S8_UInt, screenWidth, screenHeight, 1);
     device->AttachDisplaySurfaces(backColor, backDepth, systemFB);

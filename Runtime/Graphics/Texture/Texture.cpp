@@ -11,10 +11,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/Graphics/Image/TextureDecodeValues.h"
+#include "Runtime/Graphics/Texture/TextureSheetView.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
-#include "Runtime/Graphics/Texture/TextureSheetView.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
@@ -90,7 +90,20 @@ CappedSemaphore& GetTextureUploadSemaphore()
 
 Texture::Texture(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
-    m_TexID = HasGfxDevice() ? GetGfxDevice().CreateTextureID() : GetTextureIDPool().Create();
+    m_TexID = NewTextureID();
+}
+
+TextureID Texture::NewTextureID()
+{
+    return HasGfxDevice() ? GetGfxDevice().CreateTextureID() : GetTextureIDPool().Create();
+}
+
+void Texture::FreeTextureIDOfTexture(TextureID id)
+{
+    if (HasGfxDevice())
+        GetGfxDevice().FreeTextureID(id);
+    else
+        GetTextureIDPool().Free(id);
 }
 
 Texture::~Texture() = default;
@@ -98,7 +111,8 @@ Texture::~Texture() = default;
 void Texture::InitializeClass()
 {
     if (s_TextureIdMap == nullptr)
-        s_TextureIdMap = new (AllocateMemory(sizeof(TextureIdMap), alignof(TextureIdMap), kMemTexture, 0, __FILE__, __LINE__)) TextureIdMap();
+        s_TextureIdMap =
+            new (AllocateMemory(sizeof(TextureIdMap), alignof(TextureIdMap), kMemTexture, 0, __FILE__, __LINE__)) TextureIdMap();
     GetGfxDeviceServices().reloadTextures = &ReloadTexturesForDevice;
     GetGfxDeviceServices().findTextureByID = &Texture::FindTextureByID;
     GetGfxDeviceServices().setGlobalShaderTexture = &SetGlobalShaderTextureForDevice;
@@ -127,10 +141,7 @@ void Texture::PrepareForDestruction()
         s_TextureIdMap->erase(m_TexID.m_ID);
     if (GetGfxDeviceServices().clearGlobalShaderTextureID != nullptr)
         GetGfxDeviceServices().clearGlobalShaderTextureID(m_TexID);
-    if (HasGfxDevice())
-        GetGfxDevice().FreeTextureID(m_TexID);
-    else
-        GetTextureIDPool().Free(m_TexID);
+    FreeTextureIDOfTexture(m_TexID);
     m_TexID = TextureID();
 }
 

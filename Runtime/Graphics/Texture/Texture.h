@@ -10,6 +10,14 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+// Bit 24 of a transfer's flags word (kFileHidesObjects on serialized-file
+// reads): texture reads test it to decide whether a non-readable texture may
+// keep no pixel block.
+constexpr bool IsBit24Clear(TransferFlags flags)
+{
+    return (flags & (1u << 24)) == 0;
+}
+
 class CappedSemaphore;
 class ImageBuffer;
 struct ShaderTextureBinding;
@@ -159,7 +167,22 @@ public:
         transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
     }
 
+    // Bumped by every writer of the CPU pixels.
+    uint32_t GetUpdateCount() const { return updateCount; }
+
+    // A non-readable texture read by a transfer whose flags leave bit 24
+    // clear may keep no pixel block when the stored block is empty.
+    template <class TransferFunction> static bool MayLeavePixelDataEmpty(const Texture& texture, const TransferFunction& transfer)
+    {
+        return !texture.IsReadable() && IsBit24Clear(transfer.GetFlags());
+    }
+
 protected:
+    // A texture id from the device, or from the id pool without one; and its
+    // release the same way.
+    static TextureID NewTextureID();
+    static void FreeTextureIDOfTexture(TextureID id);
+
     void SetTexelSize(float x, float y)
     {
         m_TexelSizeX = x;
@@ -182,6 +205,7 @@ protected:
     float m_TexelSizeX = 1.0f;
     float m_TexelSizeY = 1.0f;
     int32_t m_MipCount = 1;
+    uint32_t updateCount = 0;
     StreamingInfo m_StreamData;
     TextureUploadHandle m_UploadHandle;
     std::atomic<int32_t> m_UploadFinished{0};

@@ -3,10 +3,22 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/TextureFormat/FormatTypes.h"
 #include "Runtime/Utilities/CoreString.h"
 
+class GfxDevice;
 class Texture;
 struct StreamingInfo;
+
+// The format and sizes of a device copy an upload makes of its data.
+struct TextureUploadCopySize
+{
+    int32_t format = 0;
+    int32_t deviceWidth = 0;
+    int32_t deviceHeight = 0;
+    int32_t dataWidth = 0;
+    int32_t dataHeight = 0;
+};
 
 // What a texture hands to the asynchronous upload manager with its stream
 // data: who it is, how big, how it samples, and whom to tell when done.
@@ -30,6 +42,30 @@ struct TextureUploadRequest
     int32_t mipCount = 0;
     // Told through Texture::OnAsyncUploadFinished; null when not kept.
     Texture* texture = nullptr;
+
+    // What a 2D texture adds (Texture2D::FillAsyncUploadDesc): the stored
+    // format, the resolved stream path and offset of the first uploaded
+    // level, the top mips skipped, the bytes to read, the image count, the
+    // upload bits below, and for a size the device does not take the
+    // stretched and padded copies with the unscaled copy's id.
+    int32_t format = 0;
+    core::string path;
+    uint64_t offset = 0;
+    int32_t mipsToSkip = 0;
+    uint64_t dataSize = 0;
+    int32_t imageCount = 0;
+    uint32_t uploadBits = 0;
+    TextureUploadCopySize stretchedCopy;
+    TextureUploadCopySize paddedCopy;
+    TextureID unscaledTextureID;
+};
+
+// Bits of TextureUploadRequest::uploadBits.
+enum : uint32_t
+{
+    kTextureUploadScaled = 0x4,
+    kTextureUploadUnscaledCopy = 0x8,
+    kTextureUploadHasMips = 0x10,
 };
 
 constexpr uint32_t kTextureUploadDownscaleFallbackFlag = 1u << 5;
@@ -57,6 +93,42 @@ struct TextureServices
     AsyncUploadSettings (*currentUploadSettings)() = nullptr;
     // Marks every sprite's render data for a rebuild.
     void (*refreshSpriteRenderData)() = nullptr;
+    // The texture streaming manager: a 2D texture joins when it is loaded
+    // or its data changes and leaves when destroyed or re-made; the top mips
+    // a streamed texture skips when loading (0 while streaming is off); told
+    // when a texture uploads its own pixels. Null: nothing is streamed.
+    void (*addStreamingTexture)(Texture& texture) = nullptr;
+    void (*removeStreamingTexture)(Texture& texture) = nullptr;
+    int (*streamingMipsToSkip)() = nullptr;
+    void (*streamingTextureUploaded)(Texture& texture) = nullptr;
 };
 
 TextureServices& GetTextureServices();
+
+// One upload of a 2D texture's levels from memory. Crunched data (a crunched
+// format, or upload flag 0x4) is unpacked first; top levels are skipped by the
+// global mip skip (a 1 x 1 ARGB32 texture when nothing remains); the device
+// gets the graphics format for the colour space (1: sRGB where the format has
+// one). The padded mark tells that the data is a padded copy larger than the
+// image; the device takes no such argument, so it stays with the description.
+struct Texture2DUploadDesc
+{
+    TextureID texture;
+    TextureDimension dimension = kTexDim2D;
+    const uint8_t* data = nullptr;
+    uint64_t dataSize = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t mipCount = 1;
+    TextureFormat format = kTexFormatNone;
+    uint32_t uploadFlags = 0;
+    int32_t usageMode = 0;
+    int32_t colorSpace = 0;
+    int32_t globalMipSkip = 0;
+    GfxDevice* device = nullptr;
+    bool padded = false;
+    int32_t forcedFallbackFormat = 4;
+    bool downscaleFallback = false;
+};
+
+void UploadTexture2DData(const Texture2DUploadDesc& desc);

@@ -26,10 +26,13 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
@@ -52,11 +55,8 @@ class GUIElement;
 class GUILayer;
 class LineRenderer;
 class Renderer;
-class MeshFilter;
-class MeshRenderer;
 class ReflectionProbe;
 class ComputeShader;
-class Texture2D;
 class Cubemap;
 class Texture3D;
 class Texture2DArray;
@@ -183,14 +183,14 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(Renderer, 25, "Core", Component, ""),
     VELTO_CLASS_BUILT(Shader, 48, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(Material, 21, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(MeshFilter, 33, "Core", Component, ""),
-    VELTO_CLASS_NO_FACTORY(MeshRenderer, 23, "Core", Renderer, ""),
+    VELTO_CLASS_BUILT(MeshFilter, 33, "Core", Component, ""),
+    VELTO_CLASS_BUILT(MeshRenderer, 23, "Core", Renderer, ""),
     VELTO_CLASS_BUILT(Mesh, 43, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(MonoBehaviour, 114, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ReflectionProbe, 215, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(TextAsset, 49, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(Texture2D, 28, "Core", Texture, ""),
+    VELTO_CLASS_BUILT(Texture2D, 28, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Cubemap, 89, "Core", Texture2D, ""),
     VELTO_CLASS_NO_FACTORY(Texture3D, 117, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Texture2DArray, 187, "Core", Texture, ""),

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/ColorSpace.h"
 
 // A concrete texture whose size, dimension and mip count the test sets, and
@@ -50,12 +51,14 @@ inline void EnsureTextureClassesForTests()
         RegisterObjectModelClasses();
         RegisterClass_Texture("Core");
         RegisterClass_LowerResBlitTexture("Core");
+        RegisterClass_Texture2D("Core");
         RegisterObjectClass<TestTexture>(900801, "TestTexture", "", "Tests");
         InitializeTypeRegistry();
         return true;
     }();
     (void)registered;
     Texture::InitializeClass();
+    Texture2D::InitializeClass();
 }
 
 // A recording device as the process's device, the caps, services, limits and

@@ -1,0 +1,268 @@
+#include "App/Posing/Components/BipedIkComponent.h"
+
+#include "App/Posing/Kit/Hierarchy.h"
+#include "App/Posing/Kit/IkLog.h"
+#include "App/Posing/Kit/KitTexts.h"
+#include "App/Posing/PosingKit.h"
+#include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/New.h"
+#include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/ScriptAttributes.h"
+
+namespace Posing
+{
+using managed::Ref;
+using VeltoEngine::Quaternion;
+using VeltoEngine::Vector3;
+
+namespace
+{
+// A solver the component cannot do without: a caller that cleared one gets
+// the null-reference failure.
+template <class T> T& BipedRequired(const Ref<T>& solver)
+{
+    if (!solver)
+        managed::RaiseNullReferenceException();
+    return *solver;
+}
+
+void BipedRestoreIfSetUp(IkSolverBase& solver)
+{
+    // A solver never set up holds no default pose: writing its records back
+    // would zero the bones' rotations.
+    if (solver.get_IsInitialized())
+        solver.FixTransforms();
+}
+} // namespace
+
+void BipedIkComponent::Describe(managed::ClassBuilder<BipedIkComponent>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "BipedIkComponent", kAppAssembly).Flags(kTypeSealed).Attribute<VeltoEngine::AddComponentMenu>("Biped IK");
+    d.Field("bones", &BipedIkComponent::bones, kFieldPublic);
+    d.Field("solvers", &BipedIkComponent::solvers, kFieldPublic);
+    d.Method<&BipedIkComponent::GetLimbSolver>("GetLimbSolver").Params({"goal"});
+    d.Method<&BipedIkComponent::GetLimbPositionWeight>("GetLimbPositionWeight").Params({"goal"});
+    d.Method<&BipedIkComponent::SetLimbPositionWeight>("SetLimbPositionWeight").Params({"goal", "weight"});
+    d.Method<&BipedIkComponent::GetLimbRotationWeight>("GetLimbRotationWeight").Params({"goal"});
+    d.Method<&BipedIkComponent::SetLimbWeightClamped>("SetLimbWeightClamped").Params({"goal", "weight"});
+    d.Method<&BipedIkComponent::GetLimbTargetPosition>("GetLimbTargetPosition").Params({"goal"});
+    d.Method<&BipedIkComponent::SetLimbTargetPosition>("SetLimbTargetPosition").Params({"goal", "x", "y", "z"});
+    d.Method<&BipedIkComponent::GetLimbTargetRotation>("GetLimbTargetRotation").Params({"goal"});
+    d.Method<&BipedIkComponent::SetLimbTargetRotation>("SetLimbTargetRotation").Params({"goal", "x", "y", "z", "w"});
+    d.Method<&BipedIkComponent::SetLookAtParameters>("SetLookAtParameters")
+        .Params({"weight", "bodyWeight", "headWeight", "eyesWeight", "clampWeight", "clampWeightHead", "clampWeightEyes"});
+    d.Method<&BipedIkComponent::SetLookAtPosition>("SetLookAtPosition").Params({"x", "y", "z"});
+    d.Method<&BipedIkComponent::SetSpineTargetPosition>("SetSpineTargetPosition").Params({"x", "y", "z"});
+    d.Method<&BipedIkComponent::SetSpineWeight>("SetSpineWeight").Params({"weight"});
+    d.Method<&BipedIkComponent::InitializeNow>("InitializeNow");
+    d.Method<&BipedIkComponent::SetToDefaults>("SetToDefaults");
+    d.Method<&BipedIkComponent::LogWarning>("LogWarning").Params({"message"});
+    d.Method<&BipedIkComponent::OnSetUpSolver>("OnSetUpSolver", kMethodFamily | kMethodVirtual);
+    d.Method<&BipedIkComponent::OnSolve>("OnSolve", kMethodFamily | kMethodVirtual);
+    d.Method<&BipedIkComponent::OnRestoreBones>("OnRestoreBones", kMethodFamily | kMethodVirtual);
+    d.Method<&BipedIkComponent::OpenUserManual>("OpenUserManual", kMethodPrivate).Attribute<VeltoEngine::ContextMenu>("User Manual");
+    d.Method<&BipedIkComponent::OpenScriptReference>("OpenScriptReference", kMethodPrivate)
+        .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
+}
+MANAGED_CLASS_DEFINE(BipedIkComponent)
+
+BipedIkComponent::BipedIkComponent() : bones(managed::New<BipedBoneSet>()), solvers(managed::New<BipedIkSolverSet>()) {}
+
+BipedIkSolverSet& BipedIkComponent::CheckedSolvers()
+{
+    return BipedRequired(solvers);
+}
+
+Ref<LimbSolver> BipedIkComponent::GetLimbSolver(int32_t goal)
+{
+    BipedIkSolverSet& set = CheckedSolvers();
+    switch (goal)
+    {
+    case 0:
+        return set.leftFoot;
+    case 1:
+        return set.rightFoot;
+    case 2:
+        return set.leftHand;
+    case 3:
+        return set.rightHand;
+    default:
+        return nullptr;
+    }
+}
+
+Ref<LimbSolver> BipedIkComponent::CheckedLimbSolver(int32_t goal)
+{
+    Ref<LimbSolver> solver = GetLimbSolver(goal);
+    if (!solver)
+        managed::RaiseNullReferenceException();
+    return solver;
+}
+
+float BipedIkComponent::GetLimbPositionWeight(int32_t goal)
+{
+    return CheckedLimbSolver(goal)->get_TargetWeight();
+}
+
+void BipedIkComponent::SetLimbPositionWeight(int32_t goal, float weight)
+{
+    CheckedLimbSolver(goal)->set_TargetWeight(weight);
+}
+
+float BipedIkComponent::GetLimbRotationWeight(int32_t goal)
+{
+    return CheckedLimbSolver(goal)->get_RotationTargetWeight();
+}
+
+void BipedIkComponent::SetLimbWeightClamped(int32_t goal, float weight)
+{
+    CheckedLimbSolver(goal)->set_RotationTargetWeight(weight);
+}
+
+Vector3 BipedIkComponent::GetLimbTargetPosition(int32_t goal)
+{
+    return CheckedLimbSolver(goal)->get_TargetPosition();
+}
+
+void BipedIkComponent::SetLimbTargetPosition(int32_t goal, float x, float y, float z)
+{
+    CheckedLimbSolver(goal)->set_TargetPosition(Vector3(x, y, z));
+}
+
+Quaternion BipedIkComponent::GetLimbTargetRotation(int32_t goal)
+{
+    return CheckedLimbSolver(goal)->get_RotationTarget();
+}
+
+void BipedIkComponent::SetLimbTargetRotation(int32_t goal, float x, float y, float z, float w)
+{
+    CheckedLimbSolver(goal)->set_RotationTarget(Quaternion(x, y, z, w));
+}
+
+void BipedIkComponent::SetLookAtParameters(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight,
+                                           float clampWeightHead, float clampWeightEyes)
+{
+    BipedRequired(CheckedSolvers().lookAt)
+        .SetLookAtWeights(weight, bodyWeight, headWeight, eyesWeight, clampWeight, clampWeightHead, clampWeightEyes);
+}
+
+void BipedIkComponent::SetLookAtPosition(float x, float y, float z)
+{
+    BipedRequired(CheckedSolvers().lookAt).set_TargetPosition(Vector3(x, y, z));
+}
+
+void BipedIkComponent::SetSpineTargetPosition(float x, float y, float z)
+{
+    BipedRequired(CheckedSolvers().spine).set_TargetPosition(Vector3(x, y, z));
+}
+
+void BipedIkComponent::SetSpineWeight(float weight)
+{
+    BipedRequired(CheckedSolvers().spine).set_TargetWeight(weight);
+}
+
+void BipedIkComponent::InitializeNow()
+{
+    InitializeSolver();
+}
+
+void BipedIkComponent::SetToDefaults()
+{
+    BipedIkSolverSet& set = CheckedSolvers();
+    for (const Ref<LimbSolver>& limb : *set.GetLimbSolvers())
+    {
+        LimbSolver& solver = BipedRequired(limb);
+        solver.set_TargetWeight(0.0f);
+        solver.set_RotationTargetWeight(0.0f);
+        solver.bendRule = LimbBendRule::KeepAnimated;
+        solver.bendRuleWeight = 1.0f;
+    }
+    BipedRequired(set.leftHand).keepEndRotationWeight = 0.0f;
+    BipedRequired(set.rightHand).keepEndRotationWeight = 0.0f;
+
+    FabrikSolver& spine = BipedRequired(set.spine);
+    spine.set_TargetWeight(0.0f);
+    spine.tolerance = 0.0f;
+    spine.maxIterations = 2;
+    spine.applyRotationLimits = false;
+
+    AimSolver& aim = BipedRequired(set.aim);
+    aim.set_TargetWeight(0.0f);
+    aim.tolerance = 0.0f;
+    aim.maxIterations = 2;
+
+    SetLookAtParameters(0.0f, 0.5f, 1.0f, 1.0f, 0.5f, 0.7f, 0.5f);
+}
+
+void BipedIkComponent::LogWarning(managed::String* message)
+{
+    IkLog::Warn(message, TransformOf(this).Get(), false);
+}
+
+void BipedIkComponent::OnSetUpSolver()
+{
+    BipedIkSolverSet& set = CheckedSolvers();
+    if (!BipedBoneSet::CheckSetupErrors(bones.Get(), VeltoEngine::Application::get_isPlaying()))
+        return;
+    set.AssignBones(bones.Get());
+
+    VeltoEngine::Transform* own = TransformOf(this).Get();
+    // A spine of one bone keeps only the binding above: the reaching solver
+    // needs two bones, the look-at and the aim decide for themselves.
+    if (set.spine->bones->GetLength() >= 2)
+        set.spine->Initialize(own);
+    set.lookAt->Initialize(own);
+    set.aim->Initialize(own);
+    set.leftFoot->Initialize(own);
+    set.rightFoot->Initialize(own);
+    set.leftHand->Initialize(own);
+    set.rightHand->Initialize(own);
+    BipedRequired(set.pelvis).Capture(bones->pelvis.Get());
+}
+
+void BipedIkComponent::OnSolve()
+{
+    BipedIkSolverSet& set = CheckedSolvers();
+    LimbSolver* limbs[] = {&BipedRequired(set.leftFoot), &BipedRequired(set.rightFoot), &BipedRequired(set.leftHand),
+                           &BipedRequired(set.rightHand)};
+    FabrikSolver& spine = BipedRequired(set.spine);
+    AimSolver& aim = BipedRequired(set.aim);
+    LookAtSolver& lookAt = BipedRequired(set.lookAt);
+
+    // Kept before anything moves the limbs: the bend planes and end
+    // rotations of the pose as it was given.
+    for (LimbSolver* limb : limbs)
+    {
+        limb->KeepBendNormal();
+        limb->KeepEndRotation();
+    }
+    BipedRequired(set.pelvis).Apply();
+    if (spine.bones->GetLength() > 1)
+        spine.Update();
+    aim.Update();
+    lookAt.Update();
+    for (LimbSolver* limb : limbs)
+        limb->Update();
+}
+
+void BipedIkComponent::OnRestoreBones()
+{
+    BipedIkSolverSet& set = CheckedSolvers();
+    BipedRestoreIfSetUp(BipedRequired(set.lookAt));
+    BipedRestoreIfSetUp(BipedRequired(set.leftFoot));
+    BipedRestoreIfSetUp(BipedRequired(set.rightFoot));
+    BipedRestoreIfSetUp(BipedRequired(set.leftHand));
+    BipedRestoreIfSetUp(BipedRequired(set.rightHand));
+}
+
+void BipedIkComponent::OpenUserManual()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kBipedIkManualUrl).Get());
+}
+
+void BipedIkComponent::OpenScriptReference()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kBipedIkReferenceUrl).Get());
+}
+} // namespace Posing

@@ -1,0 +1,124 @@
+// Fuzz target of the stored 2D texture reads, followed by what uses a loaded
+// texture's pixels: the upload with its stretched and padded copies to the
+// null device (on a device without non-power-of-two support), pixel
+// references, extraction and a mip rebuild.
+//
+// Input: a texture stored with its tree (TreeAndBytesInput.h's form). A tree
+// that is read drives the type-converting reader; the bytes are also read by
+// the binary reader. VELTO_FUZZ_WRITE_SEEDS=<folder> writes the seed corpus
+// there and exits.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"
+#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
+
+namespace
+{
+std::vector<uint8_t> WriteTextureBytes(Texture2D& texture)
+{
+    return WriteBinaryWith([&texture](StreamBinaryWriter& writer) { texture.DispatchTransferWrite(writer); });
+}
+
+void WriteTexture2DSeed(const char* folder, const char* name, int width, int height, TextureFormat format, uint32_t flags)
+{
+    Texture2D* texture = CreateObjectFromCode<Texture2D>();
+    texture->SetName("Seed");
+    texture->InitTexture(width, height, format, flags, 1, -1, nullptr, 0);
+    TypeTree tree;
+    GenerateTypeTree(*texture, tree, kNoTransferFlags);
+    const std::vector<uint8_t> bytes = WriteTextureBytes(*texture);
+    WriteFuzzSeed(folder, name, MakeTreeAndBytesSeed(0, tree, bytes));
+    WriteFuzzSeed(folder, std::string(name) + "-swapped", MakeTreeAndBytesSeed(1, tree, bytes));
+    // Version 1 reads "m_MipMap" in place of the mip count.
+    TypeTree older = tree;
+    older.GetNode(0).m_Version = 1;
+    WriteFuzzSeed(folder, std::string(name) + "-version-1", MakeTreeAndBytesSeed(0, older, bytes));
+    Object::DeleteInstance(texture);
+}
+
+void WriteTexture2DReadSeeds(const char* folder)
+{
+    WriteTexture2DSeed(folder, "rgba32-mips", 8, 4, kTexFormatRGBA32, kTexture2DMipmaps);
+    WriteTexture2DSeed(folder, "dxt1-npot", 12, 8, kTexFormatDXT1, 0);
+    WriteTexture2DSeed(folder, "argb4444", 3, 5, kTexFormatARGB4444, 0);
+}
+
+void UseLoadedTexture(Texture2D& texture)
+{
+    texture.UploadTexture(false);
+    ImageView view;
+    if (texture.GetWritableImageReference(view, 0, 0) && view.HasPixels())
+        view.pixels[0] ^= 1;
+    ImageBuffer image;
+    texture.ExtractImage(image, 0);
+    texture.RebuildMipMap();
+}
+
+void ReadTexture2DBothWays(const uint8_t* data, size_t size)
+{
+    if (size < 5)
+        return;
+    const TransferFlags flags = (data[0] & 1) != 0 ? kSwapEndianess : kNoTransferFlags;
+    uint32_t treeLength;
+    std::memcpy(&treeLength, data + 1, 4);
+    if (treeLength > size - 5)
+        return;
+    const uint8_t* cursor = data + 5;
+    const uint8_t* objectStart = cursor + treeLength;
+    const size_t objectSize = static_cast<size_t>(data + size - objectStart);
+    BytesCache blocks(std::vector<uint8_t>(objectStart, data + size));
+
+    TypeTree tree;
+    if (ReadTypeTreeBlob(tree, cursor, objectStart, false))
+    {
+        Texture2D* texture = CreateObjectFromCode<Texture2D>();
+        SafeReader reader(flags, kMemDefault, tree.Root(), 0, objectSize);
+        reader.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
+        texture->DispatchTransferSafeRead(reader);
+        reader.GetCachedReader().End();
+        UseLoadedTexture(*texture);
+        Object::DeleteInstance(texture);
+    }
+
+    Texture2D* texture = CreateObjectFromCode<Texture2D>();
+    StreamBinaryReader binary(flags);
+    binary.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
+    texture->DispatchTransferRead(binary);
+    binary.GetCachedReader().End();
+    UseLoadedTexture(*texture);
+    Object::DeleteInstance(texture);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterObjectModelClasses();
+    RegisterClass_Texture("Core");
+    RegisterClass_Texture2D("Core");
+    InitializeTypeRegistry();
+    RegisterDefaultSafeReadConverters();
+    SetGfxDevice(CreateNullGfxDevice());
+    Texture::InitializeClass();
+    Texture2D::InitializeClass();
+    GetGraphicsCaps().npotSupport = 0;
+    WriteFuzzSeedsAndExitWhenAsked(&WriteTexture2DReadSeeds);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ReadTexture2DBothWays(data, size);
+    return 0;
+}
