@@ -360,7 +360,7 @@ bool Texture2D::ComputeImageSize(int width, int height, TextureFormat format, ui
     const uint64_t total = imageSize * static_cast<uint64_t>(imageCount);
     if (imageCount != 0 && total / static_cast<uint64_t>(imageCount) != imageSize)
         return false;
-    const uint64_t pixelBytes = IsAnyCompressedTextureFormat(format) ? 0 : static_cast<uint64_t>(GetTextureFormatBytesPerPixel(format));
+    const uint64_t pixelBytes = static_cast<uint64_t>(GetUncompressedBytesPerPixel(format));
     return total <= UINT32_MAX && total + pixelBytes <= UINT32_MAX;
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MipSkipping.h"
+#include "Runtime/Graphics/Image/CrunchDecompression.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
@@ -38,15 +39,28 @@ void UploadTexture2DData(const Texture2DUploadDesc& desc)
 {
     if (desc.device == nullptr || desc.data == nullptr)
         return;
-    GfxDevice& device = *desc.device;
     if (GetUncrunchedTextureFormat(desc.format) != desc.format || (desc.uploadFlags & kTexture2DUploadCrunched) != 0)
     {
-        // No crunch decoder is available to unpack the data.
-        ErrorString(Format("Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", desc.width, desc.height,
-                           static_cast<int>(desc.format), desc.mipCount)
-                        .c_str());
+        size_t size = static_cast<size_t>(desc.dataSize);
+        TextureFormat format = GetUncrunchedTextureFormat(desc.format);
+        uint8_t* unpacked = DecompressCrunchTexture(desc.data, size, format, desc.mipCount, desc.width, desc.height, 1, kMemTexture, 0);
+        if (unpacked == nullptr)
+        {
+            ErrorString(Format("Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", desc.width, desc.height,
+                               static_cast<int>(desc.format), desc.mipCount)
+                            .c_str());
+            return;
+        }
+        Texture2DUploadDesc plain = desc;
+        plain.data = unpacked;
+        plain.dataSize = size;
+        plain.format = format;
+        plain.uploadFlags &= ~static_cast<uint32_t>(kTexture2DUploadCrunched);
+        UploadTexture2DData(plain);
+        VELTO_FREE(kMemTexture, unpacked);
         return;
     }
+    GfxDevice& device = *desc.device;
     uint64_t offset = 0;
     int width = desc.width;
     int height = desc.height;
