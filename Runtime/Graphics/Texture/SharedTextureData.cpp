@@ -218,6 +218,10 @@ void SharedTextureData::CopyMipIntoUploadData(const SharedTextureData& source, i
 
 void SharedTextureData::CopyCompressedMipPadded(const SharedTextureData& source, int imageIndex, int mipLevel)
 {
+    // PVRTC data is not laid out in rows of blocks (and its levels have
+    // minimum sizes the row copy does not know): it is not padded.
+    if (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4)
+        return;
     const int destinationWidth = GetMipWidth(mipLevel);
     const int destinationHeight = GetMipHeight(mipLevel);
     const int sourceLevel =

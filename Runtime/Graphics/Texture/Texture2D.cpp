@@ -107,7 +107,7 @@ void Texture2D::AwakeAfterLoad(AwakeFromLoadMode mode)
         return;
     if (TryAsyncUpload())
         return;
-    if (m_TexData != nullptr)
+    if (m_TexData != nullptr && m_TexData->HasData())
         UploadTexture(true);
 }
 
@@ -234,7 +234,7 @@ void Texture2D::RebuildMipMap()
     }
     UnshareTextureData();
     SharedTextureData& data = *m_TexData;
-    if (data.GetRefCount() != 1 || data.mipCount <= 1)
+    if (data.GetRefCount() != 1 || data.mipCount <= 1 || data.width <= 0 || data.height <= 0 || data.imageSize == 0)
         return;
     const int fullCount = CalculateMipMapCount(data.width, data.height, 1);
     const uint64_t fullChainSize = CalculateMipChainDataSize(data.width, data.height, data.format, fullCount);
