@@ -4,6 +4,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -27,8 +30,12 @@ public:
     bool ExtractImage(ImageBuffer&, int) const override { return false; }
 };
 
+// Declared with the camera (Runtime/Camera/Camera/Camera.h), whose header
+// would bring the engine's Ray into benchmarks that compare other ray types.
+void RegisterClass_Camera(const char* moduleName);
+
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures, 2D textures and materials), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh renderers and cameras), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -43,11 +50,18 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_RenderTexture("Core");
         RegisterClass_Texture2D("Core");
         RegisterClass_Material("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
+        RegisterClass_MeshFilter("Core");
+        RegisterClass_Camera("Core");
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         Texture::InitializeClass();
         Texture2D::InitializeClass();
+        MeshRenderer::InitializeClass();
+        MeshFilter::InitializeClass();
         return true;
     }();
     (void)registered;

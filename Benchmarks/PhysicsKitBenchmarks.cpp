@@ -57,18 +57,18 @@ Vector3f StaticBoxPosition(int i)
     return Vector3f(float(i % 10) * 3.0f, float(i / 10 % 10) * 3.0f, float(i / 100) * 3.0f);
 }
 
-struct Ray
+struct PhysicsKitBenchRay
 {
     Vector3f origin;
     Vector3f direction;
 };
 
-std::vector<Ray> MakeRays()
+std::vector<PhysicsKitBenchRay> MakeRays()
 {
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> position(-2.0f, 29.0f), axis(-1.0f, 1.0f);
-    std::vector<Ray> rays(kRays);
-    for (Ray& ray : rays)
+    std::vector<PhysicsKitBenchRay> rays(kRays);
+    for (PhysicsKitBenchRay& ray : rays)
     {
         ray.origin = Vector3f(position(random), position(random), position(random));
         Vector3f d(axis(random), axis(random), axis(random));
@@ -160,11 +160,11 @@ void BM_KitRaycasts(benchmark::State& state)
     KitWorld kit;
     for (int i = 0; i < kStaticBoxes; ++i)
         kit.AddBox(StaticBoxPosition(i), Vector3f(0.5f, 0.5f, 0.5f), false);
-    const std::vector<Ray> rays = MakeRays();
+    const std::vector<PhysicsKitBenchRay> rays = MakeRays();
     int hits = 0;
     for (auto _ : state)
     {
-        for (const Ray& ray : rays)
+        for (const PhysicsKitBenchRay& ray : rays)
         {
             physkit::HitBuffer<physkit::RaycastHit> hit;
             hits += kit.scene->Raycast(ray.origin, ray.direction, 50.0f, hit) ? 1 : 0;
@@ -181,11 +181,11 @@ void BM_BulletRaycasts(benchmark::State& state)
     for (int i = 0; i < kStaticBoxes; ++i)
         bullet.AddBox(StaticBoxPosition(i), Vector3f(0.5f, 0.5f, 0.5f), false);
     bullet.world.updateAabbs();
-    const std::vector<Ray> rays = MakeRays();
+    const std::vector<PhysicsKitBenchRay> rays = MakeRays();
     int hits = 0;
     for (auto _ : state)
     {
-        for (const Ray& ray : rays)
+        for (const PhysicsKitBenchRay& ray : rays)
         {
             const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
             const btVector3 to = from + btVector3(ray.direction.x, ray.direction.y, ray.direction.z) * 50.0f;

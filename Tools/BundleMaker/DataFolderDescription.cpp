@@ -28,11 +28,20 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     interface.tag = ContentNames::kUntaggedTag;
     interface.layer = DefaultDescriptionLayer(ContentNames::kUILayer);
 
+    // The main camera stands back from the origin, where the scene's cube
+    // is, and looks at it along its forward axis.
+    GameObjectDescription camera;
+    camera.name = ContentNames::kMainCameraObjectName;
+    camera.tag = ContentNames::kMainCameraTag;
+    camera.layer = DefaultDescriptionLayer(ContentNames::kDefaultLayer);
+    camera.localPosition = Vector3f(0.0f, 0.0f, -5.0f);
+    camera.components.push_back(ComponentDescription{"Camera", nullptr, ""});
+
     GameObjectDescription root;
     root.name = ContentNames::kRootObjectName;
     root.tag = ContentNames::kUntaggedTag;
     root.layer = DefaultDescriptionLayer(ContentNames::kDefaultLayer);
-    root.children = {scene, interface};
+    root.children = {scene, interface, camera};
 
     DataFolderDescription description;
     description.scenes.push_back(SceneDescription{ContentNames::kMainScenePath, {root}});

@@ -1,6 +1,8 @@
 #include "App/Posing/Components/BipedIkSolverSet.h"
 
+#include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/PosingKit.h"
+#include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 
@@ -71,9 +73,12 @@ void BipedIkSolverSet::AssignBones(BipedBoneSet* set)
     rightHand->SetBones(set->rightUpperArm.Get(), set->rightLowerArm.Get(), set->rightHand.Get(), root);
     leftFoot->SetBones(set->leftUpperLeg.Get(), set->leftLowerLeg.Get(), set->leftFoot.Get(), root);
     rightFoot->SetBones(set->rightUpperLeg.Get(), set->rightLowerLeg.Get(), set->rightFoot.Get(), root);
-    spine->SetBones(set->spine.Get(), root);
-    lookAt->SetChain(set->spine.Get(), set->head.Get(), set->eyes.Get(), root);
-    aim->SetBones(set->spine.Get(), root);
+    // A set stored without a spine array has no spine, as one without eyes
+    // has no eyes: the chain solvers' own checks then refuse it.
+    managed::Ref<TransformArray> spineBones = set->spine ? set->spine : managed::NewArray<managed::Ref<VeltoEngine::Transform>>(0);
+    spine->SetBones(spineBones.Get(), root);
+    lookAt->SetChain(spineBones.Get(), set->head.Get(), set->eyes.Get(), root);
+    aim->SetBones(spineBones.Get(), root);
     leftFoot->goal = 0;
     rightFoot->goal = 1;
     leftHand->goal = 2;

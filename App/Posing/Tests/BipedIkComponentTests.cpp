@@ -238,6 +238,21 @@ TEST_F(BipedIkComponentTest, WithOneSpineBoneTheReachingSolverKeepsItsBindingAnd
     EXPECT_TRUE(FigurePose().Finite());
 }
 
+TEST_F(BipedIkComponentTest, ASetWithoutASpineArrayBindsAnEmptySpine)
+{
+    MakeFigure();
+    m_Set->spine = nullptr;
+    m_Component->Disable();
+    EXPECT_TRUE(Limb(2)->get_IsInitialized());
+    EXPECT_EQ(m_Solvers->spine->bones->GetLength(), 0);
+    EXPECT_FALSE(m_Solvers->spine->get_IsInitialized());
+    EXPECT_EQ(m_Solvers->lookAt->spine->GetLength(), 0);
+    EXPECT_TRUE(m_Solvers->lookAt->get_IsInitialized()) << "the head and eyes still look";
+    EXPECT_FALSE(m_Solvers->aim->get_IsInitialized());
+    m_Component->UpdateSolver();
+    EXPECT_TRUE(FigurePose().Finite());
+}
+
 TEST_F(BipedIkComponentTest, ThePelvisRecordCapturesThePelvisAndKeepsItsOffsetsAndWeights)
 {
     MakeFigure();

@@ -26,6 +26,8 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
@@ -53,8 +55,6 @@ class GUIElement;
 class GUILayer;
 class LineRenderer;
 class Renderer;
-class MeshFilter;
-class MeshRenderer;
 class ReflectionProbe;
 class ComputeShader;
 class Cubemap;
@@ -183,8 +183,8 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(Renderer, 25, "Core", Component, ""),
     VELTO_CLASS_BUILT(Shader, 48, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(Material, 21, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(MeshFilter, 33, "Core", Component, ""),
-    VELTO_CLASS_NO_FACTORY(MeshRenderer, 23, "Core", Renderer, ""),
+    VELTO_CLASS_BUILT(MeshFilter, 33, "Core", Component, ""),
+    VELTO_CLASS_BUILT(MeshRenderer, 23, "Core", Renderer, ""),
     VELTO_CLASS_BUILT(Mesh, 43, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(MonoBehaviour, 114, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ReflectionProbe, 215, "Core", Behaviour, ""),

@@ -85,7 +85,7 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
         // two default materials.
         {"globalgamemanagers.assets", 7, {"library/velto default resources"}},
         {"level0",
-         MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 6,
+         MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 9,
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         // PreloadData, the figure's 21 body parts and its skinned mesh.
         {"sharedassets0.assets", 23, {"globalgamemanagers.assets", "library/velto default resources"}},
@@ -153,7 +153,8 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     GameObject* root = FindLoadedRoot(ContentNames::kRootObjectName);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(ChildNames(root->GetTransform()),
-              (std::vector<std::string>{ContentNames::kSceneObjectName, ContentNames::kInterfaceObjectName}));
+              (std::vector<std::string>{ContentNames::kSceneObjectName, ContentNames::kInterfaceObjectName,
+                                        ContentNames::kMainCameraObjectName}));
     EXPECT_EQ(root->GetTransform().GetChild(1).GetGameObject().GetLayer(), 5);
     // Loaded as assets, scene objects stay persistent, so only their own
     // flags tell; the scene load makes them part of the world.

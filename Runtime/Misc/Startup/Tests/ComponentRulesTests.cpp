@@ -22,8 +22,6 @@
 
 class Canvas;
 class TextMesh;
-class MeshFilter;
-class MeshRenderer;
 class FixedJoint;
 class GUILayer;
 class FlareLayer;
@@ -56,7 +54,7 @@ template <class Class> void RemoveStandInFactory()
     MutableTypeOf<Class>()->isAbstract = true;
 }
 
-#define VELTO_STAND_IN_CLASSES(X) X(Canvas) X(TextMesh) X(MeshFilter) X(MeshRenderer) X(FixedJoint) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
+#define VELTO_STAND_IN_CLASSES(X) X(Canvas) X(TextMesh) X(FixedJoint) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
 
 class ComponentRulesTest : public testing::Test
 {

@@ -1,0 +1,118 @@
+#include <atomic>
+#include <cmath>
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RendererScene/RendererScene.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+
+// The transform update of renderer type 1: each changed transform's mesh
+// renderer gets its world matrix, previous matrix, transform type and world
+// bounds from the hierarchy's records (on job workers, one batch of
+// hierarchies each). A statically batched renderer whose batch root lies in
+// another hierarchy is left for the finishing pass, when every hierarchy is
+// safe to read.
+
+namespace
+{
+// The context record followed, in the same block, by the deferred list.
+struct MeshRendererUpdateContext : RendererTypeUpdateContext
+{
+    std::atomic<int32_t> deferredCount{0};
+    int32_t deferredCapacity = 0;
+    MeshRenderer** deferred = nullptr;
+};
+
+MeshRendererUpdateContext* MeshRendererMakeUpdateContext(int32_t capacity)
+{
+    capacity = capacity > 0 ? capacity : 0;
+    const size_t size = sizeof(MeshRendererUpdateContext) + sizeof(MeshRenderer*) * static_cast<size_t>(capacity);
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, size, alignof(MeshRendererUpdateContext));
+    auto* context = new (memory) MeshRendererUpdateContext();
+    context->sceneBounds = GetRendererScene().GetBounds();
+    context->deferredCapacity = capacity;
+    context->deferred = reinterpret_cast<MeshRenderer**>(context + 1);
+    return context;
+}
+
+RendererTypeUpdateContext* MeshRendererCreateUpdateContext(void*)
+{
+    return MeshRendererMakeUpdateContext(MeshRenderer::GetRegisteredCount());
+}
+
+RendererTypeUpdateContext* MeshRendererCreateSingleUpdateContext(void*, BaseRenderer&)
+{
+    return MeshRendererMakeUpdateContext(1);
+}
+
+// Local bounds through a matrix: the centre transformed, the extents spread
+// over the absolute values of the matrix's 3x3 part.
+AABB MeshRendererWorldBounds(const AABB& local, const Matrix4x4f& matrix)
+{
+    const Vector3f& extent = local.GetExtent();
+    Vector3f worldExtent;
+    for (int row = 0; row < 3; ++row)
+        worldExtent[row] = std::fabs(matrix(row, 0)) * extent.x + std::fabs(matrix(row, 1)) * extent.y + std::fabs(matrix(row, 2)) * extent.z;
+    return AABB(matrix.MultiplyPoint3(local.GetCenter()), worldExtent);
+}
+
+void MeshRendererUpdateFromHierarchy(const MeshRendererUpdateContext& context, MeshRenderer& renderer, TransformAccess access)
+{
+    TransformInfo& info = renderer.GetRendererData().transformInfo;
+    const Matrix4x4f world = CalculateGlobalMatrix(*access.hierarchy, access.index);
+    info.transformType = TransformHierarchyOps::GetWorldTransformType(*access.hierarchy, access.index);
+    const int32_t frame = static_cast<int32_t>(context.value);
+    const int32_t lastFrame = renderer.GetLastTransformUpdateFrame();
+    if (frame != lastFrame)
+    {
+        // A renderer new to the scene has no earlier matrix of its own.
+        info.prevWorldMatrix = lastFrame == -1 ? world : info.worldMatrix;
+        info.frameStamp = context.value;
+        renderer.SetLastTransformUpdateFrame(frame);
+    }
+    info.worldMatrix = world;
+    info.worldAABB = MeshRendererWorldBounds(info.localAABB, world);
+    const RendererSceneHandle handle = renderer.GetRendererSceneHandle();
+    if (context.sceneBounds != nullptr && handle != kInvalidRendererSceneHandle)
+        context.sceneBounds[handle] = info.worldAABB;
+}
+
+void MeshRendererTransformChanged(RendererTypeUpdateContext* base, const TransformAccess* transforms, size_t count, uint64_t)
+{
+    MeshRendererUpdateContext& context = *static_cast<MeshRendererUpdateContext*>(base);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const TransformAccess access = transforms[i];
+        const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        MeshRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<MeshRenderer>() : nullptr;
+        if (renderer == nullptr)
+            continue;
+        MeshRendererUpdateFromHierarchy(context, *renderer, access);
+    }
+}
+
+void MeshRendererFinishUpdate(RendererTypeUpdateContext* base)
+{
+    MeshRendererUpdateContext* context = static_cast<MeshRendererUpdateContext*>(base);
+    const int32_t deferred = context->deferredCount.load(std::memory_order_acquire);
+    for (int32_t i = 0; i < deferred && i < context->deferredCapacity; ++i)
+    {
+        MeshRenderer& renderer = *context->deferred[i];
+        if (Transform* transform = renderer.GetRendererTransform())
+            MeshRendererUpdateFromHierarchy(*context, renderer, transform->GetTransformAccess());
+    }
+    context->~MeshRendererUpdateContext();
+    VELTO_FREE(kMemTempJobAlloc, context);
+}
+} // namespace
+
+void MeshRenderer::RegisterTypeUpdates()
+{
+    GetRendererTypeUpdates().RegisterRendererType(kRendererMesh, 0, &MeshRendererTransformChanged, &MeshRendererCreateUpdateContext,
+                                                  &MeshRendererCreateSingleUpdateContext, &MeshRendererFinishUpdate);
+}

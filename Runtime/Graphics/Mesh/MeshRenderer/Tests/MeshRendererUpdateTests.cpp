@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Graphics/Mesh/MeshRenderer/Tests/MeshRendererTestSupport.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+class MeshRendererUpdateTest : public MeshRendererTest
+{
+protected:
+    MeshRenderer& NewRenderer(Mesh& mesh, GameObject& gameObject)
+    {
+        MeshFilter& filter = Add<MeshFilter>(gameObject);
+        MeshRenderer& renderer = Add<MeshRenderer>(gameObject);
+        filter.SetMesh(&mesh);
+        EXPECT_TRUE(renderer.IsInScene());
+        return renderer;
+    }
+    static void UpdateFrame(uint32_t frame)
+    {
+        GetRendererTypeUpdates().SetContextValue(frame);
+        GetRendererTypeUpdates().UpdateAll(nullptr);
+    }
+    static void ExpectMatrixNear(const Matrix4x4f& actual, const Matrix4x4f& expected)
+    {
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(actual.m_Data[i], expected.m_Data[i], 1e-5f) << "element " << i;
+    }
+};
+
+TEST_F(MeshRendererUpdateTest, WorldBoundsAreTheLocalBoundsThroughTheWorldMatrix)
+{
+    GameObject& parent = NewGameObject("Parent");
+    GameObject& child = MakeTestChild(parent, "Child");
+    Mesh& mesh = NewTwoPartMesh();
+    MeshRenderer& renderer = NewRenderer(mesh, child);
+    // A quarter turn about z, a non-uniform scale and a translation split
+    // over parent and child.
+    parent.GetTransform().SetLocalPosition(Vector3f(10, 0, 30));
+    child.GetTransform().SetLocalPosition(Vector3f(0, 20, 0));
+    child.GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, 1.5707963f), 0));
+    child.GetTransform().SetLocalScale(Vector3f(2, 3, 4));
+    UpdateFrame(7);
+
+    const TransformInfo& info = renderer.GetRendererData().transformInfo;
+    ExpectMatrixNear(info.worldMatrix, child.GetTransform().GetLocalToWorldMatrix());
+    // Local bounds: centre (2, 1, 0), extents (2, 1, 0). Columns (0, 2, 0),
+    // (-3, 0, 0), (0, 0, 4): centre (10 - 3, 20 + 4, 30), extents
+    // |col 0| * 2 + |col 1| * 1.
+    EXPECT_NEAR(info.worldAABB.GetCenter().x, 7.0f, 1e-5f);
+    EXPECT_NEAR(info.worldAABB.GetCenter().y, 24.0f, 1e-5f);
+    EXPECT_NEAR(info.worldAABB.GetCenter().z, 30.0f, 1e-5f);
+    EXPECT_NEAR(info.worldAABB.GetExtent().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(info.worldAABB.GetExtent().y, 4.0f, 1e-5f);
+    EXPECT_NEAR(info.worldAABB.GetExtent().z, 0.0f, 1e-5f);
+    EXPECT_EQ(info.transformType, static_cast<uint32_t>(kNonUniformScaleTransform));
+    const AABB& sceneBounds = GetRendererScene().GetBounds()[renderer.GetRendererSceneHandle()];
+    EXPECT_EQ(sceneBounds.GetCenter(), info.worldAABB.GetCenter()) << "the scene's box follows";
+    EXPECT_EQ(sceneBounds.GetExtent(), info.worldAABB.GetExtent());
+}
+
+TEST_F(MeshRendererUpdateTest, ThePreviousMatrixIsTheNewOneOnEntryThenLagsAFrame)
+{
+    GameObject& gameObject = NewGameObject();
+    Mesh& mesh = NewTwoPartMesh();
+    MeshRenderer& renderer = NewRenderer(mesh, gameObject);
+    Transform& transform = gameObject.GetTransform();
+    transform.SetLocalPosition(Vector3f(1, 0, 0));
+    UpdateFrame(3);
+    const TransformInfo& info = renderer.GetRendererData().transformInfo;
+    EXPECT_EQ(info.worldMatrix.GetPosition(), Vector3f(1, 0, 0));
+    EXPECT_EQ(info.prevWorldMatrix.GetPosition(), Vector3f(1, 0, 0)) << "first update after entering the scene";
+    EXPECT_EQ(info.frameStamp, 3u);
+    EXPECT_EQ(renderer.GetLastTransformUpdateFrame(), 3);
+
+    transform.SetLocalPosition(Vector3f(2, 0, 0));
+    UpdateFrame(4);
+    EXPECT_EQ(info.worldMatrix.GetPosition(), Vector3f(2, 0, 0));
+    EXPECT_EQ(info.prevWorldMatrix.GetPosition(), Vector3f(1, 0, 0));
+    EXPECT_EQ(info.frameStamp, 4u);
+
+    // A second move within the frame keeps the frame's previous matrix.
+    transform.SetLocalPosition(Vector3f(5, 0, 0));
+    UpdateFrame(4);
+    EXPECT_EQ(info.worldMatrix.GetPosition(), Vector3f(5, 0, 0));
+    EXPECT_EQ(info.prevWorldMatrix.GetPosition(), Vector3f(1, 0, 0));
+
+    // Leaving and entering the scene starts afresh.
+    renderer.SetEnabled(false);
+    renderer.SetEnabled(true);
+    transform.SetLocalPosition(Vector3f(6, 0, 0));
+    UpdateFrame(5);
+    EXPECT_EQ(info.prevWorldMatrix.GetPosition(), Vector3f(6, 0, 0));
+}
+
+TEST_F(MeshRendererUpdateTest, BoundsChangesAreRecomputedBeforeTheNextUpdateAndOnDemand)
+{
+    GameObject& gameObject = NewGameObject();
+    gameObject.GetTransform().SetLocalPosition(Vector3f(0, 0, 5));
+    Mesh& mesh = NewTwoPartMesh();
+    MeshRenderer& renderer = NewRenderer(mesh, gameObject);
+    UpdateFrame(1);
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetCenter(), Vector3f(2, 1, 5));
+
+    // A new local box marks the renderer; the single refresh brings it up
+    // to date.
+    renderer.GetRendererData().staticBatchInfo = StaticBatchInfo{1, 1};
+    renderer.UpdateLocalBounds();
+    GetRendererTypeUpdates().UpdateRenderer(renderer, nullptr);
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetCenter(), Vector3f(3.5f, 1, 5));
+    EXPECT_TRUE(GetRendererTypeUpdates().IsRendererUpToDate(renderer));
+}
+} // namespace
