@@ -232,7 +232,8 @@ void SharedTextureData::CopyCompressedMipPadded(const SharedTextureData& source,
     const uint64_t destinationOffset = imageSize * static_cast<uint64_t>(imageIndex) + GetMipOffset(mipLevel);
     if (sourceOffset + CalculateImageDataSize(sourceWidth, sourceHeight, source.format) > source.data.size() ||
         destinationOffset + CalculateImageDataSize(destinationWidth, destinationHeight, format) > data.size() ||
-        sourceWidth > destinationWidth || sourceHeight > destinationHeight || source.format != format)
+        sourceWidth > destinationWidth || sourceHeight > destinationHeight || source.format != format || data.empty() ||
+        source.data.empty())
         return;
     CopyCompressedBlocksPadded(format, source.data.data() + sourceOffset, sourceWidth, sourceHeight, data.data() + destinationOffset,
                                destinationWidth, destinationHeight, true);

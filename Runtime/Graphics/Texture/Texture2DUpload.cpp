@@ -88,6 +88,9 @@ SharedTextureData* Texture2D::CreateUploadCopy(TextureFormat format) const
     const uint64_t imageSize =
         hasMips ? CalculateMipChainDataSize(width, height, format, mipCount) : CalculateImageDataSize(width, height, format);
     const int imageCount = m_TexData != nullptr ? m_TexData->imageCount : m_ImageCount;
+    // The copies obey the bound every texture's pixels obey.
+    if (imageCount < 0 || (imageCount != 0 && imageSize > UINT32_MAX / static_cast<uint64_t>(imageCount)))
+        return nullptr;
     return SharedTextureData::Create(GetMemoryLabel(), width, height, format, imageSize, imageCount, mipCount,
                                      SharedTextureData::kAllocateData | SharedTextureData::kFillData);
 }
@@ -102,7 +105,10 @@ void Texture2D::PrepareUploadData(SharedTextureData*& mainData, SharedTextureDat
         return;
     SharedTextureData& source = *m_TexData;
     const int block = std::max(1, GetTextureFormatBlockSize(source.format));
-    if (m_Width % block == 0 && m_Height % block == 0 && (isPowerOfTwo || IsNPOTAllowed()))
+    // A source without pixel bytes (none stored, or left to streaming) has
+    // nothing to stretch or pad, and crunched bytes are no pixel blocks: they
+    // go to the upload whole, which unpacks them.
+    if (source.imageSize == 0 || !source.HasData() || IsCrunchedFormat(source.format) || (m_Width % block == 0 && m_Height % block == 0 && (isPowerOfTwo || IsNPOTAllowed())))
     {
         source.AddRef();
         source.AddRef();

@@ -14,6 +14,7 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -178,11 +179,41 @@ TEST_F(CameraConversionsTest, PixelRectanglesOnTheScreen)
     EXPECT_EQ(camera.GetPixelRect(true).width, 0.0f);
 }
 
+// Records the displays the camera selects.
+class CameraConversionsScreenManager : public IPlayerScreenManager
+{
+public:
+    static CameraConversionsScreenManager& Instance()
+    {
+        static CameraConversionsScreenManager instance;
+        return instance;
+    }
+    static IPlayerScreenManager* Create() { return &Instance(); }
+    static void Destroy(IPlayerScreenManager*) {}
+
+    void SetBlockingFlag(int, bool) override {}
+    int GetBlockingFlags() const override { return 0; }
+    void SetAllowCursorLock(bool) override {}
+    void SetRequestedCursorLock(int) override {}
+    void SelectDisplay(int displayIndex) override { selected.push_back(displayIndex); }
+    bool IsStereoscopic() const override { return false; }
+    void ProcessPointer() override {}
+    void ApplyPendingResolution() override {}
+
+    std::vector<int> selected;
+};
+
 TEST_F(CameraConversionsTest, TargetRectangleInItsFiveCases)
 {
     Camera& camera = MakeCamera();
-    // 5: the screen.
+    // 5: the screen, with display 0 made current.
+    SetScreenManagerFactory(&CameraConversionsScreenManager::Create, &CameraConversionsScreenManager::Destroy);
+    CreateScreenManager();
+    CameraConversionsScreenManager::Instance().selected.clear();
     EXPECT_EQ(camera.GetCameraTargetRect(true), Rectf(0.0f, 0.0f, 1024.0f, 768.0f));
+    EXPECT_EQ(CameraConversionsScreenManager::Instance().selected, std::vector<int>{0});
+    DestroyScreenManager();
+    SetScreenManagerFactory(nullptr, nullptr);
 
     // 4: a back-buffer surface as the target buffer.
     RenderSurfaceBase backBuffer{};

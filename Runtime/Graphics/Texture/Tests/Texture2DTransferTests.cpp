@@ -302,6 +302,14 @@ TEST_F(Texture2DTransferTest, ADamagedRecordLoadsWithoutPixelsAndNeverReadsPastI
         {"blob larger than the image", [](StoredTexture2D& s) { s.data.assign(4096, 0x77); }},
         {"blob smaller than the image", [](StoredTexture2D& s) { s.data.assign(8, 0x77); }},
         {"image count", [](StoredTexture2D& s) { s.imageCount = 3; }},
+        {"image count without pixel bytes",
+         [](StoredTexture2D& s)
+         {
+             s.format = kTexFormatDXT1Crunched;
+             s.completeImageSize = 0;
+             s.imageCount = 1 << 29;
+             s.data.clear();
+         }},
         {"huge image size",
          [](StoredTexture2D& s)
          {

@@ -116,7 +116,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 44);
+    EXPECT_EQ(built, 45);
     EXPECT_EQ(withFactory, 46);
 
     size_t internalCallCount = 0;
