@@ -30,8 +30,12 @@ public:
     bool ExtractImage(ImageBuffer&, int) const override { return false; }
 };
 
+// Declared with the camera (Runtime/Camera/Camera/Camera.h), whose header
+// would bring the engine's Ray into benchmarks that compare other ray types.
+void RegisterClass_Camera(const char* moduleName);
+
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes and mesh renderers), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh renderers and cameras), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -50,6 +54,7 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_Renderer("Core");
         RegisterClass_MeshRenderer("Core");
         RegisterClass_MeshFilter("Core");
+        RegisterClass_Camera("Core");
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

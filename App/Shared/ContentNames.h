@@ -15,6 +15,9 @@ constexpr const char* kMainScenePath = "Assets/Scenes/Main.velto";
 constexpr const char* kRootObjectName = "Velto";
 constexpr const char* kSceneObjectName = "Scene";
 constexpr const char* kInterfaceObjectName = "Interface";
+// Under "Scene": the built-in cube drawn with the unlit colour material.
+constexpr const char* kCubeObjectName = "Cube";
+constexpr const char* kMainCameraObjectName = "Main Camera";
 
 struct NumberedName
 {
@@ -36,6 +39,7 @@ constexpr NumberedName kLayers[] = {
 constexpr size_t kLayerCount = sizeof(kLayers) / sizeof(kLayers[0]);
 
 constexpr const char* kUntaggedTag = "Untagged";
+constexpr const char* kMainCameraTag = "MainCamera";
 constexpr const char* kDefaultLayer = "Default";
 constexpr const char* kUILayer = "UI";
 } // namespace ContentNames

@@ -403,6 +403,12 @@ GameObject* PhysXRaycast::GetHitGameObject(const RaycastHit& hit)
     return body != nullptr ? body->GetGameObjectPtr() : collider.GetGameObjectPtr();
 }
 
+PhysicsSceneHandle PhysXRaycast::GetGameObjectPhysicsScene(GameObject& gameObject)
+{
+    const PhysicsSceneData* scene = GetPhysicsSceneDataForGameObject(gameObject);
+    return scene != nullptr ? scene->GetHandle() : kInvalidPhysicsSceneHandle;
+}
+
 void CreatePhysicsRaycastInterface()
 {
     if (s_RaycastInterface != nullptr)

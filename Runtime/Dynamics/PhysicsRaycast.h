@@ -20,6 +20,7 @@ public:
     void RaycastAll(PhysicsSceneHandle scene, const Ray& ray, int32_t layerMask, QueryTriggerInteraction interaction,
                     dynamic_array<RaycastHit>& hits, float maxDistance) override;
     GameObject* GetHitGameObject(const RaycastHit& hit) override;
+    PhysicsSceneHandle GetGameObjectPhysicsScene(GameObject& gameObject) override;
 };
 
 // The class start-up makes the instance and registers it as the global

@@ -9,6 +9,7 @@
 class Camera;
 class LoadSceneOperation;
 class Matrix4x4f;
+class RenderTexture;
 struct Rectf;
 
 class IVRDevice
@@ -37,6 +38,18 @@ public:
     virtual bool GetEyeViewport(Rectf& viewport)
     {
         (void)viewport;
+        return false;
+    }
+    // Whether the texture is one the device renders an eye into, and
+    // whether it holds both eyes side by side.
+    virtual bool IsEyeTexture(const RenderTexture& texture)
+    {
+        (void)texture;
+        return false;
+    }
+    virtual bool TextureHoldsBothEyes(const RenderTexture& texture)
+    {
+        (void)texture;
         return false;
     }
     // Eye 0 left, 1 right, 2 the centre eye; false leaves the matrix as it was.

@@ -268,6 +268,24 @@ bool SafeReader::FindBlockReadableElements(const char* elementType, uint64_t ele
     return true;
 }
 
+void SafeReader::ResetArrayElementCounter()
+{
+    if (!m_Arrays.empty())
+        m_Arrays.back().elementCounter = 0;
+}
+
+void SafeReader::SeekArrayElement(uint64_t position)
+{
+    if (m_Frames.empty())
+        return;
+    Frame& element = m_Frames.back();
+    element.dataPosition = position;
+    element.scanNode = element.node.FirstChild();
+    element.scanPosition = position;
+    if (!m_Arrays.empty())
+        ++m_Arrays.back().elementCounter;
+}
+
 void SafeReader::SetVersion(int version)
 {
     if (!m_Frames.empty())

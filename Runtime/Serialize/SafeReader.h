@@ -23,8 +23,8 @@ enum SafeReadResult : int
 {
     kSafeReadNeedsConversion = -1, // stored under another type name
     kSafeReadNotFound = 0,
-    kSafeReadFound = 1,            // read it part by part
-    kSafeReadFoundFixedSize = 2,   // fixed size without alignment: readable as one block
+    kSafeReadFound = 1,          // read it part by part
+    kSafeReadFoundFixedSize = 2, // fixed size without alignment: readable as one block
 };
 
 // Option bits of SafeReadEnterField.
@@ -103,6 +103,13 @@ public:
     }
 
     template <class Container> void TransferSTLStyleArray(Container& data, FieldMetaFlags = kNoFieldMetaFlags);
+    // Reads a resizable list of persistent pointers (a renderer's material
+    // list) inside its entered container field: the list takes the stored
+    // count (unchanged when no array is stored; new entries none) and each
+    // element is read whatever its stored type name. Fixed-size elements are
+    // read by position, others one by one; elements not stored keep their
+    // values.
+    template <class PPtrList> void TransferArrayOfPPtr(PPtrList& list);
 
     void Align() {}
     void SetVersion(int version);
@@ -138,6 +145,11 @@ public:
     // Set when the last EnterArray found a count the object's bytes cannot
     // hold (the count was then taken as 0).
     bool WasLastArrayCountRefused() const { return m_LastArrayCountRefused; }
+    // Inside an entered array element: restarts the current array's element
+    // count at 0 (ResetArrayElementCounter), or moves the entered element to
+    // the stored position of the next one, counting it (SeekArrayElement).
+    void ResetArrayElementCounter();
+    void SeekArrayElement(uint64_t position);
 
 private:
     struct Frame
@@ -220,6 +232,47 @@ template <class Container> void SafeReader::TransferSTLStyleArray(Container& dat
             Element element{};
             Transfer(element, "data");
             Traits::Insert(data, std::move(element));
+        }
+    }
+    LeaveArray();
+}
+
+template <class PPtrList> void SafeReader::TransferArrayOfPPtr(PPtrList& list)
+{
+    using Element = typename PPtrList::value_type;
+    int32_t count = static_cast<int32_t>(list.size());
+    if (EnterArray("Array", "Array", &count) == kSafeReadNotFound)
+        return;
+    list.resize_initialized(static_cast<size_t>(count), Element());
+    if (count == 0)
+    {
+        LeaveArray();
+        return;
+    }
+    const char* elementType = Element::GetTypeString();
+    const int first = EnterField("data", elementType, nullptr, kSafeReadAcceptAnyType);
+    if (first != kSafeReadNotFound)
+        ResetArrayElementCounter();
+    if (first == kSafeReadFoundFixedSize)
+    {
+        const uint64_t start = GetStoredPosition();
+        const uint64_t elementSize = static_cast<uint32_t>(GetStoredNode().ByteSize());
+        for (int32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+        {
+            SeekArrayElement(start + static_cast<uint64_t>(i) * elementSize);
+            list[static_cast<size_t>(i)].Transfer(*this);
+        }
+        LeaveField();
+    }
+    else if (first == kSafeReadFound)
+    {
+        LeaveField();
+        for (int32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+        {
+            if (EnterField("data", elementType, nullptr, kSafeReadAcceptAnyType) == kSafeReadNotFound)
+                continue;
+            list[static_cast<size_t>(i)].Transfer(*this);
+            LeaveField();
         }
     }
     LeaveArray();

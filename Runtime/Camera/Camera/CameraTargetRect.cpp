@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/VRDevice.h"
 
 namespace
@@ -52,6 +53,9 @@ Rectf Camera::GetCameraTargetRect(bool useDynamicScaling)
     }
     if (color != nullptr)
         return TargetRectOfSize(color->width, color->height);
+    // The screen's size is display 0's.
+    if (IPlayerScreenManager* player = GetPlayerScreenManager())
+        player->SelectDisplay(0);
     ScreenManager* screen = GetScreenManager();
     if (screen == nullptr)
         return TargetRectOfSize(0.0f, 0.0f);

@@ -239,13 +239,13 @@ void RenderManager::SetCurrentCameraAndStack(Camera* camera, CameraStack* stack)
     m_CurrentCameraStack = stack;
 }
 
-void RenderManager::DrawStackCamera(Camera& camera, CameraStack& stack, void (*afterFlares)())
+void RenderManager::DrawStackCamera(Camera& camera, CameraStack& stack, bool onScreen, void (*afterFlares)())
 {
     RendererScene& scene = GetRendererScene();
     scene.BeginCameraRender();
     stack.currentCamera = camera.GetInstanceID();
     m_CurrentCamera = camera.GetInstanceID();
-    if (camera.GetStereoEnabled())
+    if (onScreen && camera.GetStereoEnabled())
     {
         IVRDevice* device = GetVRDeviceInterface();
         const CameraRenderHooks& hooks = GetCameraRenderHooks();
@@ -294,7 +294,7 @@ void RenderManager::RenderOffscreenCameras()
             stack.currentCamera = id;
             Camera* camera = ResolveCamera(id);
             if (camera != nullptr && camera->GetEnabled())
-                DrawStackCamera(*camera, stack, nullptr);
+                DrawStackCamera(*camera, stack, false, nullptr);
         }
         if (hooks.endStack != nullptr)
             hooks.endStack(stack);
@@ -324,7 +324,7 @@ void RenderManager::RenderCameras(int displayIndex, void (*afterFlares)())
             Camera* camera = ResolveCamera(id);
             // Display 0 is the only display the platform reports active.
             if (camera != nullptr && displayIndex == 0 && camera->GetEnabled())
-                DrawStackCamera(*camera, stack, afterFlares);
+                DrawStackCamera(*camera, stack, true, afterFlares);
         }
         if (hooks.endStack != nullptr)
             hooks.endStack(stack);

@@ -86,7 +86,8 @@ public:
 private:
     void RemoveFromLists(InstanceID camera);
     static void InsertByDepth(dynamic_array<InstanceID>& list, Camera& camera);
-    void DrawStackCamera(Camera& camera, CameraStack& stack, void (*afterFlares)());
+    // On-screen stereo cameras draw through the stereo render.
+    void DrawStackCamera(Camera& camera, CameraStack& stack, bool onScreen, void (*afterFlares)());
 
     InstanceID m_CurrentCamera = kInstanceIDNone;
     CameraStack* m_CurrentCameraStack = nullptr;

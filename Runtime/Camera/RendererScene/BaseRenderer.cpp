@@ -1,5 +1,41 @@
 #include "Runtime/Camera/RendererScene/BaseRenderer.h"
 
+#include "Runtime/Serialize/SafeReader.h"
+#include "Runtime/Serialize/StreamBinaryWriter.h"
+
+namespace
+{
+void StaticBatchInfoReadField(uint16_t& value, const char* name, SafeReader& transfer)
+{
+    SafeReadConverter converter = nullptr;
+    const int result = SafeReadEnterField(transfer, name, "UInt16", &converter);
+    if (result == kSafeReadNotFound)
+        return;
+    if (result > 0)
+    {
+        uint16_t stored = 0;
+        transfer.ReadStoredBytes(&stored, 2);
+        value = transfer.ConvertEndianess() ? static_cast<uint16_t>((stored >> 8) | (stored << 8)) : stored;
+    }
+    else if (converter != nullptr)
+        converter(&value, transfer);
+    SafeReadLeaveField(transfer);
+}
+} // namespace
+
+void StaticBatchInfo::TransferSafeRead(StaticBatchInfo& info, SafeReader& transfer)
+{
+    StaticBatchInfoReadField(info.firstSubMesh, "firstSubMesh", transfer);
+    StaticBatchInfoReadField(info.subMeshCount, "subMeshCount", transfer);
+}
+
+void StaticBatchInfo::TransferWrite(const StaticBatchInfo& info, StreamBinaryWriter& transfer)
+{
+    CachedWriter& writer = transfer.GetCachedWriter();
+    writer.Write(info.firstSubMesh);
+    writer.Write(info.subMeshCount);
+}
+
 static CurrentCameraRendererTypeCallbacks s_CurrentCameraRendererTypeCallbacks = nullptr;
 
 void SetCurrentCameraRendererTypeCallbacks(CurrentCameraRendererTypeCallbacks callbacks)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Math/AABB.h"
@@ -10,6 +12,8 @@
 class BaseRenderer;
 class GameObject;
 class PagedBuffer;
+class SafeReader;
+class StreamBinaryWriter;
 class RenderNodeQueue;
 class ShaderPropertySheet;
 class Transform;
@@ -59,11 +63,33 @@ struct TransformInfo
 };
 
 // The renderer's sub-meshes inside a statically batched mesh; subMeshCount 0:
-// not batched.
+// not batched. Stored as "StaticBatchInfo": "firstSubMesh" and "subMeshCount"
+// ("UInt16"), 4 bytes without alignment.
 struct StaticBatchInfo
 {
     uint16_t firstSubMesh;
     uint16_t subMeshCount;
+
+    static const char* GetTypeString() { return "StaticBatchInfo"; }
+    static constexpr size_t kSerializedMinimumSize = 4;
+    static constexpr bool kSerializedMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (std::is_same_v<TransferFunction, SafeReader>)
+            TransferSafeRead(*this, transfer);
+        else if constexpr (std::is_same_v<TransferFunction, StreamBinaryWriter>)
+            TransferWrite(*this, transfer);
+        else
+        {
+            transfer.Transfer(firstSubMesh, "firstSubMesh");
+            transfer.Transfer(subMeshCount, "subMeshCount");
+        }
+    }
+    // Inside the entered "m_StaticBatchInfo": each field not stored keeps its
+    // value; a stored one of another type goes through its converter.
+    static void TransferSafeRead(StaticBatchInfo& info, SafeReader& transfer);
+    // The two values at the writer's cursor, machine byte order, no padding.
+    static void TransferWrite(const StaticBatchInfo& info, StreamBinaryWriter& transfer);
 };
 
 // The record every renderer carries. From staticBatchInfo to rendererPriority

@@ -122,4 +122,7 @@ public:
     // The game object of the hit collider's body, or of the collider; null
     // when the collider is gone.
     virtual GameObject* GetHitGameObject(const RaycastHit& hit) = 0;
+    // The physics scene that holds a game object's colliders: its scene's
+    // recorded physics scene, else the default one; -1 when none exists.
+    virtual PhysicsSceneHandle GetGameObjectPhysicsScene(GameObject& gameObject) = 0;
 };

@@ -99,6 +99,9 @@ TEST_F(RaycastInterfaceTest, TheModuleRegistersItsInterfaceWhileItRuns)
 
     // A zero direction finds nothing.
     EXPECT_FALSE(Interface().Raycast(Scene(), Ray(Vector3f::zero, Vector3f::zero), -1, kQueryTriggerUseGlobal, hit, 100.0f));
+
+    // A game object of a scene that records no physics scene casts in the default one.
+    EXPECT_EQ(Interface().GetGameObjectPhysicsScene(holder), Scene());
 }
 
 TEST_F(RaycastInterfaceTest, RaycastLeavesNoAllocationBehind)

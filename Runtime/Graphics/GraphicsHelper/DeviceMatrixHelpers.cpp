@@ -202,10 +202,14 @@ bool ProjectPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const 
 bool UnprojectPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld, const RectInt& viewport,
                     Vector3f& out)
 {
+    out = Vector3f(0.0f, 0.0f, 0.0f);
+    // An empty viewport has no screen positions: dividing by its size would
+    // hand infinities on as a world point.
+    if (viewport.width == 0 || viewport.height == 0)
+        return false;
     const float u = (screen.x - static_cast<float>(viewport.x)) * 2.0f / static_cast<float>(viewport.width) - 1.0f;
     const float v = (screen.y - static_cast<float>(viewport.y)) * 2.0f / static_cast<float>(viewport.height) - 1.0f;
     const Vector4f clipped = clipToWorld.MultiplyVector4(Vector4f(u, v, 0.95f, 1.0f));
-    out = Vector3f(0.0f, 0.0f, 0.0f);
     if (!(std::fabs(clipped.w) > 1e-7f))
         return false;
     const Vector3f onPlane(clipped.x / clipped.w, clipped.y / clipped.w, clipped.z / clipped.w);

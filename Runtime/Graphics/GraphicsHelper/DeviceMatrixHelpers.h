@@ -127,6 +127,7 @@ void ExtractProjectionPlanesRobust(const Matrix4x4f& matrix, FrustumPlane planes
 bool ProjectPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip, const Rectf& viewport,
                   Vector3f& out);
 // The world point at the given distance from the camera behind a screen
-// position; false with (0, 0, 0) when the position does not unproject.
+// position; false with (0, 0, 0) when the position does not unproject (an
+// empty viewport included).
 bool UnprojectPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld, const RectInt& viewport,
                     Vector3f& out);

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RenderNodeFill/RenderNodeFill.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
@@ -12,6 +17,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/HashMap.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
 
 MessageIdentifier kOnBecameVisible("OnBecameVisible", MessageIdentifier::kSendToScripts);
 MessageIdentifier kOnBecameInvisible("OnBecameInvisible", MessageIdentifier::kSendToScripts);
@@ -22,7 +31,138 @@ namespace
 constexpr int32_t kRendererBecameVisibleEvent = 0;
 constexpr int32_t kRendererBecameInvisibleEvent = 1;
 constexpr uint32_t kRendererMotionVectorsShift = 10;
+constexpr HideFlags kRendererIdentityTransformHideFlags = 125;
+
+const ReflectionProbeAnchorUses* s_RendererAnchorUses = nullptr;
+SortingGroupResort s_RendererSortingGroupResort = nullptr;
+TransformHierarchyChangeSystemHandle s_RendererParentHierarchySystem = -1;
+// The hidden game object whose transform statically batched renderers use
+// while their batch root is not loaded.
+InstanceID s_RendererIdentityGameObject = kInstanceIDNone;
+// Renderers in the scene per game object (by instance id): the game object's
+// transform is of interest to the parent-hierarchy system while this is
+// above 0.
+RuntimeStatic<HashMap32<int32_t>> s_RendererGameObjectCounts(kMemRenderer, 16, "Renderer", "RendererGameObjectCounts",
+                                                             kRuntimeStaticCreateOnFirstUse, 0);
+
+void RendererAddAnchorUse(InstanceID anchor)
+{
+    if (s_RendererAnchorUses != nullptr && s_RendererAnchorUses->addAnchor != nullptr)
+        s_RendererAnchorUses->addAnchor(anchor);
+}
+
+void RendererRemoveAnchorUse(InstanceID anchor)
+{
+    if (s_RendererAnchorUses != nullptr && s_RendererAnchorUses->removeAnchor != nullptr)
+        s_RendererAnchorUses->removeAnchor(anchor);
+}
+
+void RendererSetParentHierarchyInterest(Transform* transform, bool interested)
+{
+    if (transform != nullptr && s_RendererParentHierarchySystem >= 0)
+        GetTransformHierarchyChangeDispatch().SetSystemInterested(transform->GetTransformAccess(), s_RendererParentHierarchySystem,
+                                                                  interested);
+}
+
+void RendererOnLayersChanged(void*, Object& receiver, int32_t, MessageData&)
+{
+    Renderer& renderer = static_cast<Renderer&>(receiver);
+    if (!renderer.IsInScene())
+        return;
+    GetRendererScene().GetNodes()[renderer.GetRendererSceneHandle()].layer = renderer.GetLayer();
+}
+
+// A re-parented transform's renderers look for their sorting group again.
+void RendererOnParentHierarchyChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = transforms[i].hierarchy->mainThreadOnlyTransformPointers[transforms[i].index];
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (size_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Component& component = gameObject->GetComponentAtIndex(c);
+            if (!component.IsDerivedFrom<Renderer>())
+                continue;
+            Renderer& renderer = static_cast<Renderer&>(component);
+            for (int32_t entry = 0; entry < renderer.GetSortingEntryCount(); ++entry)
+                renderer.SetSortingGroupID(kNoSortingGroup, entry);
+        }
+    }
+}
+
+BaseRenderer* RendererFirstInScene(GameObject& gameObject)
+{
+    for (size_t c = 0; c < gameObject.GetComponentCount(); ++c)
+    {
+        Component& component = gameObject.GetComponentAtIndex(c);
+        if (component.IsDerivedFrom<Renderer>() && static_cast<Renderer&>(component).IsInScene())
+            return static_cast<Renderer*>(&component);
+    }
+    return nullptr;
+}
 } // namespace
+
+void SetReflectionProbeAnchorUses(const ReflectionProbeAnchorUses* uses)
+{
+    s_RendererAnchorUses = uses;
+}
+
+void SetSortingGroupResort(SortingGroupResort resort)
+{
+    s_RendererSortingGroupResort = resort;
+}
+
+int32_t GetRendererParentHierarchySystem()
+{
+    return s_RendererParentHierarchySystem;
+}
+
+void Renderer::OnGameObjectSceneChanged(GameObject* gameObject, SceneHandle)
+{
+    if (gameObject != nullptr)
+        WriteLoadedSceneOfHierarchy(*gameObject, &RendererFirstInScene);
+}
+
+void Renderer::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<Renderer>(), kOnLayersChanged, &RendererOnLayersChanged);
+    GetGlobalCallbacks().gameObjectChangedScene.Register(&Renderer::OnGameObjectSceneChanged);
+    if (s_RendererParentHierarchySystem < 0)
+        s_RendererParentHierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
+            "Renderer::kSystemParentHierarchy", kHierarchyChangeParent, &RendererOnParentHierarchyChanged);
+}
+
+Transform& Renderer::GetIdentityTransform()
+{
+    if (Object* identity = InstanceIDToObjectIfLoaded(s_RendererIdentityGameObject))
+        return *static_cast<GameObject*>(identity)->GetTransformPtr();
+    GameObject* gameObject =
+        CreateGameObjectWithHideFlags("InternalIdentityTransform", false, kRendererIdentityTransformHideFlags, nullptr);
+    Transform* transform = CreateObjectFromCode<Transform>();
+    gameObject->AddComponentInternal(transform);
+    // Again, for the transform added after the flags were set.
+    gameObject->SetHideFlags(kRendererIdentityTransformHideFlags);
+    gameObject->Activate();
+    s_RendererIdentityGameObject = gameObject->GetInstanceID();
+    return *transform;
+}
+
+void Renderer::CleanupClass()
+{
+    // Objects may have been destroyed wholesale before the class clean-up;
+    // the identity game object is destroyed here only when it still exists.
+    if (Object* identity = InstanceIDToObjectIfLoaded(s_RendererIdentityGameObject))
+        DestroyObjectImmediate(identity);
+    s_RendererIdentityGameObject = kInstanceIDNone;
+    GetTransformHierarchyChangeDispatch().UnregisterSystem(&s_RendererParentHierarchySystem);
+    GetGlobalCallbacks().gameObjectChangedScene.Unregister(&Renderer::OnGameObjectSceneChanged);
+    s_RendererGameObjectCounts.Destroy();
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFER(Renderer)
 
 void RegisterClass_Renderer(const char* moduleName)
 {
@@ -34,6 +174,8 @@ void RegisterClass_Renderer(const char* moduleName)
     desc.init.moduleName = moduleName;
     desc.init.persistentTypeID = 25;
     desc.init.size = sizeof(Renderer);
+    desc.initCallback = &Renderer::InitializeClass;
+    desc.cleanupCallback = &Renderer::CleanupClass;
     RegisterEngineType(desc);
 }
 
@@ -52,14 +194,46 @@ Renderer::~Renderer()
         GetRendererTypeUpdates().RemoveRenderer(*this);
         GetRendererScene().RemoveRenderer(m_SceneHandle);
         m_SceneHandle = kInvalidRendererSceneHandle;
+        ReleaseSceneInterests();
     }
     ClearPropertySheets();
+}
+
+void Renderer::PrepareForDestruction()
+{
+    if (m_LODGroup != nullptr)
+        m_LODGroup->RemoveRenderer(*this);
+    Component::PrepareForDestruction();
 }
 
 void Renderer::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Component::AwakeAfterLoad(mode);
+    // In the scene before this load: the anchor use follows the anchor read.
+    if (IsInScene())
+    {
+        RendererRemoveAnchorUse(m_PreviousProbeAnchor.GetInstanceID());
+        RendererAddAnchorUse(m_ProbeAnchor.GetInstanceID());
+        m_PreviousProbeAnchor = PPtr<Transform>();
+    }
     RefreshSceneState();
+}
+
+void Renderer::SupportedMessagesDidChange(uint32_t mask)
+{
+    Component::SupportedMessagesDidChange(mask);
+    if (IsInScene())
+        WriteWillRenderObjectBit();
+}
+
+void Renderer::RegisterProbeAnchor()
+{
+    RendererAddAnchorUse(m_ProbeAnchor.GetInstanceID());
+}
+
+void Renderer::UnregisterProbeAnchor()
+{
+    RendererRemoveAnchorUse(m_ProbeAnchor.GetInstanceID());
 }
 
 void Renderer::CheckConsistency()
@@ -76,6 +250,17 @@ void Renderer::Deactivate(DeactivateOperation operation)
     else
         GetRendererScene().RemoveRendererFromPendingNodes(this);
     Component::Deactivate(operation);
+}
+
+uint8_t Renderer::GetFlagsByte(uint32_t shift, uint32_t bitCount) const
+{
+    return static_cast<uint8_t>((m_RendererData.flags >> shift) & ((1u << bitCount) - 1u));
+}
+
+void Renderer::SetFlagsByte(uint32_t shift, uint32_t bitCount, uint8_t value)
+{
+    const uint32_t mask = ((1u << bitCount) - 1u) << shift;
+    m_RendererData.flags = (m_RendererData.flags & ~mask) | ((static_cast<uint32_t>(value) << shift) & mask);
 }
 
 void Renderer::SetEnabled(bool enabled)
@@ -191,6 +376,67 @@ void Renderer::ClearPropertySheets()
 void Renderer::UpdateSortingData()
 {
     m_RendererData.sortingKey = ComputeRendererSortingKey(m_SortingLayer, m_SortingOrder);
+    const uint32_t group = GetSortingGroupID(0);
+    if (group != kNoSortingGroup && s_RendererSortingGroupResort != nullptr)
+        s_RendererSortingGroupResort(group);
+}
+
+uint32_t Renderer::GetSortingLayerID() const
+{
+    const TagManager* tags = GetTagManager();
+    return tags != nullptr ? tags->GetSortingLayerIDFromValue(m_SortingLayer) : 0u;
+}
+
+Material* Renderer::GetInstantiatedMaterial(int32_t index, uint32_t flags)
+{
+    CheckOrReturnValue(index >= 0, nullptr, "Material index out of range of the renderer's materials");
+    const size_t slot = static_cast<size_t>(index);
+    Material* stored = slot < m_Materials.size() ? m_Materials[slot].Get() : nullptr;
+    Material* instance = Material::GetInstantiatedMaterial(stored, *this, flags);
+    if (instance != stored && instance != nullptr)
+    {
+        if (slot >= m_Materials.size())
+            SetMaterialCount(index + 1);
+        m_Materials[slot] = PPtr<Material>(instance);
+    }
+    return instance;
+}
+
+Transform& Renderer::GetTransform() const
+{
+    if (m_RendererData.staticBatchInfo.subMeshCount != 0)
+    {
+        if (Transform* root = m_StaticBatchRoot.GetIfLoaded())
+            return *root;
+        return GetIdentityTransform();
+    }
+    return *GetTransformPtr();
+}
+
+Matrix4x4f Renderer::GetLocalToWorldMatrix() const
+{
+    return GetTransform().GetLocalToWorldMatrix();
+}
+
+void Renderer::UpdateTransformInfo()
+{
+    GetRendererTypeUpdates().UpdateRenderer(*this, nullptr);
+}
+
+const TransformInfo& Renderer::GetTransformInfo()
+{
+    UpdateTransformInfo();
+    return m_RendererData.transformInfo;
+}
+
+const AABB& Renderer::GetWorldAABB()
+{
+    return GetTransformInfo().worldAABB;
+}
+
+const AABB& Renderer::GetLocalAABB()
+{
+    return GetTransformInfo().localAABB;
 }
 
 void Renderer::SetSortingOrder(int16_t order)
@@ -235,19 +481,20 @@ void Renderer::AddToScene()
         return;
 
     SceneNode& node = scene.GetNodes()[m_SceneHandle];
-    const GameObject& gameObject = GetGameObject();
-    const bool willRender = (kOnWillRenderObject.GetOptions() & MessageIdentifier::kUseScriptInterestMask) != 0 &&
-                            (gameObject.GetSupportedMessages() & kOnWillRenderObject.GetMaskBit()) != 0;
-    node.flags = (node.flags & ~(kSceneNodeHasWillRenderObject | kSceneNodeCastShadowsMask)) |
-                 (willRender ? kSceneNodeHasWillRenderObject : 0u) | (GetShadowCastingMode() << kSceneNodeCastShadowsShift);
+    WriteWillRenderObjectBit();
+    node.flags = (node.flags & ~kSceneNodeCastShadowsMask) | (GetShadowCastingMode() << kSceneNodeCastShadowsShift);
     node.dynamicOccludee = static_cast<uint8_t>((m_RendererData.flags >> 18) & 1);
-    // Without a LOD group the node's LOD data is empty.
-    node.flags &= ~kSceneNodeLODGroupMask;
-    node.lodMask = 0;
-    node.lodDataIndex = 0;
+    UpdateLODData();
     m_LastTransformUpdateFrame = -1;
     GetRendererTypeUpdates().AddRenderer(*this);
-    node.loadedScene = gameObject.GetSceneHandle();
+
+    GameObject& gameObject = GetGameObject();
+    HashMap32<int32_t>& counts = *s_RendererGameObjectCounts;
+    auto [entry, added] = counts.Insert(gameObject.GetInstanceID(), 0);
+    if (entry->value++ == 0)
+        RendererSetParentHierarchyInterest(gameObject.GetTransformPtr(), true);
+    RegisterProbeAnchor();
+    GetRendererScene().GetNodes()[m_SceneHandle].loadedScene = gameObject.GetSceneHandle();
 }
 
 void Renderer::RemoveFromScene()
@@ -259,6 +506,43 @@ void Renderer::RemoveFromScene()
     m_SceneHandle = kInvalidRendererSceneHandle;
     if (wasInScene && (m_RendererData.flags & kRendererVisibleFlag) != 0)
         BecameInvisible();
+    if (wasInScene)
+        ReleaseSceneInterests();
+}
+
+void Renderer::ReleaseSceneInterests()
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+    {
+        HashMap32<int32_t>& counts = *s_RendererGameObjectCounts;
+        auto entry = counts.Find(gameObject->GetInstanceID());
+        if (entry != counts.end() && --entry->value <= 0)
+        {
+            RendererSetParentHierarchyInterest(gameObject->GetTransformPtr(), false);
+            counts.Erase(entry);
+        }
+    }
+    UnregisterProbeAnchor();
+}
+
+void Renderer::WriteWillRenderObjectBit()
+{
+    SceneNode& node = GetRendererScene().GetNodes()[m_SceneHandle];
+    const GameObject& gameObject = GetGameObject();
+    const bool willRender = (kOnWillRenderObject.GetOptions() & MessageIdentifier::kUseScriptInterestMask) != 0 &&
+                            (gameObject.GetSupportedMessages() & kOnWillRenderObject.GetMaskBit()) != 0;
+    node.flags = (node.flags & ~kSceneNodeHasWillRenderObject) | (willRender ? kSceneNodeHasWillRenderObject : 0u);
+}
+
+void Renderer::UpdateLODData()
+{
+    if (!IsInScene())
+        return;
+    SceneNode& node = GetRendererScene().GetNodes()[m_SceneHandle];
+    const uint32_t groupIndex = m_LODGroup != nullptr ? m_LODGroup->GetLODGroupIndex() & kSceneNodeLODGroupMask : 0u;
+    node.flags = (node.flags & ~kSceneNodeLODGroupMask) | groupIndex;
+    node.lodMask = m_LODGroup != nullptr ? m_LODGroup->GetLODMask(GetInstanceID()) : 0;
+    node.lodDataIndex = 0;
 }
 
 void Renderer::RefreshSceneState()
@@ -276,8 +560,7 @@ uint32_t Renderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillCo
 {
     RenderNode& node = queue.GetNode(context.nodeIndex);
     PagedBuffer& allocator = *context.allocator;
-    // Without a LOD group the LOD mask is 0.
-    const uint8_t lodMask = 0;
+    const uint8_t lodMask = m_LODGroup != nullptr ? m_LODGroup->GetLODMask(GetInstanceID()) : 0;
     BaseRenderer::FillRenderNodeBase(*this, node, context.lodFade);
     if (!m_PerMaterialSheets.empty())
         FillRenderNodePropertyBlocks(*this, allocator, node);

@@ -28,6 +28,14 @@ enum Texture2DUploadFlags : uint32_t
     kTexture2DUploadPassedFlag8 = 0x8,
 };
 
+// Bits of Texture2D::ReadPixels' flags: the low byte flips the rows read,
+// 0x100 rebuilds the mips afterwards.
+enum Texture2DReadPixelsFlags : uint32_t
+{
+    kTexture2DReadPixelsFlip = 0xFF,
+    kTexture2DReadPixelsRebuildMips = 0x100,
+};
+
 // The format of a texture that was never initialised.
 constexpr TextureFormat kTexture2DUninitializedFormat = static_cast<TextureFormat>(-1);
 
@@ -106,6 +114,27 @@ public:
     virtual void UpdateImageDataDontTouchMipmap();
     // Cubemap has its own.
     virtual void RebuildMipMap();
+
+    // Script access to the CPU pixels (Texture2DPixels.cpp). Failures log
+    // their message with the texture's instance id and change nothing.
+    // True when there are pixels to read; otherwise logs why, once per
+    // texture and message, as a scripting error.
+    bool CheckReadable() const;
+    void SetPixels(int x, int y, int blockWidth, int blockHeight, int colorCount, const ColorRGBAf* colors, int mipLevel, int imageIndex);
+    bool GetPixels(int x, int y, int blockWidth, int blockHeight, int mipLevel, int imageIndex, ColorRGBAf* colors) const;
+    bool GetPixelBlock32(int x, int y, int blockWidth, int blockHeight, int mipLevel, int imageIndex, ColorRGBA32* colors) const;
+    // Mip 0 of the image sampled with the wrap modes; opaque white on failure.
+    ColorRGBAf GetPixelBilinear(int imageIndex, float u, float v) const;
+    // A level of image 0 as RGBA32; block levels need at least one block.
+    bool GetPixels32(int mipLevel, ColorRGBA32* colors, int colorCount) const;
+    void SetPixels32(int mipLevel, const ColorRGBA32* colors, int colorCount);
+    // Copies a rectangle of the active render target to (destinationX,
+    // destinationY) of mip 0; flags: kTexture2DReadPixelsFlip,
+    // kTexture2DReadPixelsRebuildMips.
+    void ReadPixels(int imageIndex, int x, int y, int width, int height, int destinationX, int destinationY, uint32_t flags);
+    // New size and uncompressed format; the pixels are not kept.
+    bool Resize(int width, int height, TextureFormat format, bool hasMips);
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
 
     // The pixel record.
     SharedTextureData* GetSharedTextureData() const { return m_TexData; }
@@ -194,6 +223,9 @@ protected:
     void FillUploadSize(TextureUploadCopySize& size, TextureFormat format, int dataWidth, int dataHeight) const;
     // The format operations use: the data's, else the texture's, 5 when -1.
     TextureFormat GetDataFormat() const;
+    // The mip level and image index of a pixel block operation, named in
+    // its message as operation; pixel data must exist.
+    bool CheckPixelBlockLevel(int mipLevel, int imageIndex, const char* operation) const;
     // The read half of the stored form, the fields between the description
     // and the pixel bytes, and what a read stores once it has checked them.
     template <class TransferFunction> void TransferRead(TransferFunction& transfer);

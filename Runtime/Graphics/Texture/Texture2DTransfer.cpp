@@ -38,7 +38,9 @@ static const char* Texture2DStoredDataProblem(const Texture2DStoredDescription& 
     const TextureFormat format = static_cast<TextureFormat>(stored.format);
     if (!IsValidTextureFormat(format))
         return "invalid format";
-    if (stored.mipCount < 1 || stored.mipCount > kTexture2DMaxStoredMipCount || stored.imageCount < 0 || stored.completeImageSize < 0)
+    // Without pixel bytes a count of images stands for nothing the record holds.
+    if (stored.mipCount < 1 || stored.mipCount > kTexture2DMaxStoredMipCount || stored.imageCount < 0 || stored.completeImageSize < 0 ||
+        (stored.completeImageSize == 0 && stored.imageCount > 1))
         return "invalid mip or image count";
     uint64_t needed = 0;
     const uint32_t flags = stored.mipCount > 1 ? static_cast<uint32_t>(kTexture2DMipmaps) : 0u;

@@ -30,6 +30,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -54,7 +55,6 @@
 class GUIElement;
 class GUILayer;
 class LineRenderer;
-class Renderer;
 class ReflectionProbe;
 class ComputeShader;
 class Cubemap;
@@ -180,7 +180,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(GlobalGameManager, 6, "Core", GameManager, ""),
     VELTO_CLASS_BUILT(GameManager, 9, "Core", Object, ""),
     VELTO_CLASS_NO_FACTORY(LineRenderer, 120, "Core", Renderer, ""),
-    VELTO_CLASS_NO_FACTORY(Renderer, 25, "Core", Component, ""),
+    VELTO_CLASS_BUILT(Renderer, 25, "Core", Component, ""),
     VELTO_CLASS_BUILT(Shader, 48, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(Material, 21, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(MeshFilter, 33, "Core", Component, ""),

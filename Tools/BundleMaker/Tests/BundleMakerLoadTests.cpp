@@ -84,8 +84,11 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
         // PreloadData, the four built-in shaders of the shared assets and the
         // two default materials.
         {"globalgamemanagers.assets", 7, {"library/velto default resources"}},
+        // Velto, Scene with the cube, Interface and the main camera: five
+        // game objects with their transforms, the cube's filter and renderer
+        // and the camera.
         {"level0",
-         MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 6,
+         MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 13,
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         // PreloadData, the figure's 21 body parts and its skinned mesh.
         {"sharedassets0.assets", 23, {"globalgamemanagers.assets", "library/velto default resources"}},
@@ -153,7 +156,8 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     GameObject* root = FindLoadedRoot(ContentNames::kRootObjectName);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(ChildNames(root->GetTransform()),
-              (std::vector<std::string>{ContentNames::kSceneObjectName, ContentNames::kInterfaceObjectName}));
+              (std::vector<std::string>{ContentNames::kSceneObjectName, ContentNames::kInterfaceObjectName,
+                                        ContentNames::kMainCameraObjectName}));
     EXPECT_EQ(root->GetTransform().GetChild(1).GetGameObject().GetLayer(), 5);
     // Loaded as assets, scene objects stay persistent, so only their own
     // flags tell; the scene load makes them part of the world.

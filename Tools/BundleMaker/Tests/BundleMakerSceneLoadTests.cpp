@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "App/Shared/ContentNames.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -70,10 +71,22 @@ TEST_F(BundleMakerSceneLoadTest, FirstSceneLoadsWithItsHierarchyAsTheSceneRoots)
     ASSERT_EQ(scene->GetRoots().size(), 1u);
     Transform& root = *scene->GetRoots()[0];
     EXPECT_STREQ(root.GetGameObject().GetName(), ContentNames::kRootObjectName);
-    ASSERT_EQ(root.GetChildrenCount(), 2u);
+    ASSERT_EQ(root.GetChildrenCount(), 3u);
     EXPECT_STREQ(root.GetChild(0).GetGameObject().GetName(), ContentNames::kSceneObjectName);
     EXPECT_STREQ(root.GetChild(1).GetGameObject().GetName(), ContentNames::kInterfaceObjectName);
     EXPECT_EQ(root.GetChild(1).GetScene(), scene);
     EXPECT_TRUE(root.GetChild(1).GetGameObject().IsActive());
+
+    // The main camera, enabled, looks at the origin.
+    GameObject& cameraObject = root.GetChild(2).GetGameObject();
+    EXPECT_STREQ(cameraObject.GetName(), ContentNames::kMainCameraObjectName);
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->GetEnabled());
+    EXPECT_TRUE(camera->IsAddedToManager());
+    const Vector3f origin = camera->GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(origin.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(origin.y, 0.0f, 1e-5f);
+    EXPECT_LT(origin.z, 0.0f) << "in front of the camera";
 }
 } // namespace

@@ -79,14 +79,14 @@ TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFo
 
             dynamic_array<Object*> gameObjects(kMemTempAlloc);
             Object::FindAllObjectsOfType(TypeOf<GameObject>(), gameObjects);
-            EXPECT_EQ(gameObjects.size(), 3u);
+            EXPECT_EQ(gameObjects.size(), 5u);
             GameObject* root = nullptr;
             for (Object* object : gameObjects)
                 if (std::string(object->GetName()) == ContentNames::kRootObjectName)
                     root = static_cast<GameObject*>(object);
             ASSERT_NE(root, nullptr);
             EXPECT_TRUE(root->IsActive());
-            ASSERT_EQ(root->GetTransform().GetChildrenCount(), 2u);
+            ASSERT_EQ(root->GetTransform().GetChildrenCount(), 3u);
             EXPECT_STREQ(root->GetTransform().GetChild(1).GetGameObject().GetName(), ContentNames::kInterfaceObjectName);
 
             EXPECT_TRUE(PlayerCleanup(true));

@@ -5,6 +5,8 @@
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderTexture/CameraIntermediateRenderers.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Misc/VRDevice.h"
 
 namespace
 {
@@ -263,4 +265,44 @@ TEST_F(RenderManagerTest, TheGraphicsSettingsHooksCreateAndDestroyTheManager)
     GetGraphicsSettingsServices().destroyRenderManager();
     EXPECT_EQ(nullptr, GetRenderManagerPtr());
     CreateRenderManager();
+}
+
+namespace
+{
+// An active XR device that may render.
+class RenderManagerTestVRDevice final : public IVRDevice
+{
+public:
+    bool AcceptPauseChange(int, int) override { return true; }
+    void SetPaused(bool) override {}
+    bool ClaimFirstSceneLoad() override { return false; }
+    bool PresentFrame() override { return false; }
+    void OnPlayerQuit() override {}
+    float GetDisplayRefreshRate() override { return 60.0f; }
+    bool IsActive() override { return true; }
+    bool MayRender() override { return true; }
+};
+} // namespace
+
+TEST_F(RenderManagerTest, OnScreenStereoCamerasDrawThroughTheStereoRender)
+{
+    CameraAtDepth("Eyes", 0.0f);
+    Camera& textured = CameraAtDepth("Textured", 0.0f);
+    RenderTexture& target = MakeTarget(8, 8);
+    textured.SetTargetTexture(&target);
+    RenderManagerTestVRDevice device;
+    SetVRDeviceInterface(&device);
+    GetCameraRenderHooks().renderStereo = [](Camera& camera, PerformEyeRenderFunction& eyes)
+    {
+        EXPECT_EQ(&eyes, &DefaultPerformEyeRenderFunction::Instance());
+        RenderManagerRecord::calls.push_back({"stereo", NameOf(&camera), 0, NameOf(GetRenderManager().GetCurrentCamera())});
+    };
+    GetRenderManager().RenderOffscreenCameras();
+    GetRenderManager().RenderCameras(0);
+    SetVRDeviceInterface(nullptr);
+    std::vector<std::string> what;
+    for (const RenderManagerCall& call : RenderManagerRecord::calls)
+        if (call.what != "stack")
+            what.push_back(call.what + " " + call.camera);
+    EXPECT_EQ((std::vector<std::string>{"cull Textured", "render Textured", "stereo Eyes"}), what);
 }

@@ -115,6 +115,24 @@ TEST(DeviceMatrixHelpers, UnprojectOrthographicKeepsTheScreenPositionAtTheDistan
     EXPECT_FALSE(UnprojectPoint(Vector3f(400.0f, 300.0f, 5.0f), camera, Matrix4x4f::identity, viewport, out));
 }
 
+TEST(DeviceMatrixHelpers, UnprojectThroughAnEmptyViewportFails)
+{
+    // No screen position lies in an empty viewport: a turned camera and an
+    // orthographic clip-to-world matrix fail with (0, 0, 0), whatever the
+    // position's offset from the viewport.
+    const float half = 0.70710678f;
+    Matrix4x4f cameraToWorld = Matrix4x4f::identity;
+    cameraToWorld.Get(0, 0) = half, cameraToWorld.Get(2, 0) = -half;
+    cameraToWorld.Get(0, 2) = half, cameraToWorld.Get(2, 2) = half;
+    const RectInt cases[] = {RectInt(0, 0, 0, 600), RectInt(0, 0, 800, 0), RectInt(10, 10, 0, 0)};
+    for (const RectInt& viewport : cases)
+    {
+        Vector3f out(1.0f, 1.0f, 1.0f);
+        EXPECT_FALSE(UnprojectPoint(Vector3f(20.0f, 20.0f, 5.0f), cameraToWorld, Matrix4x4f::identity, viewport, out)) << viewport.width;
+        EXPECT_EQ(out, Vector3f(0.0f, 0.0f, 0.0f));
+    }
+}
+
 class DeviceMatrixHelpersDeviceTest : public testing::Test
 {
 protected:

@@ -11,57 +11,13 @@
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Graphics/Renderer/Tests/RendererTestSupport.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
-class TestSceneRenderer final : public Renderer
-{
-    VELTO_DECLARE_OBJECT_CLASS(TestSceneRenderer, Renderer)
-
-public:
-    TestSceneRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
-    StaticBatchInfo& GetStaticBatchInfo() { return m_RendererData.staticBatchInfo; }
-};
-
-void EnsureRendererClassesForTests()
-{
-    static const bool registered = []
-    {
-        RegisterObjectModelClasses();
-        RegisterGameObjectTestClasses();
-        RegisterClass_Renderer("Core");
-        RegisterObjectClass<TestSceneRenderer>(900901, "TestSceneRenderer", "", "Tests");
-        InitializeTypeRegistry();
-        GetMessageHandler().Initialize();
-        return true;
-    }();
-    (void)registered;
-}
-
-class RendererTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { EnsureRendererClassesForTests(); }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyObjectChecked(gameObject);
-        EXPECT_EQ(GetRendererScene().GetNodeCount(), 0u);
-    }
-
-    TestSceneRenderer& MakeRenderer(bool active = true)
-    {
-        GameObject& gameObject = MakeTestGameObject("R", active);
-        m_GameObjects.push_back(&gameObject);
-        return AddTestComponent<TestSceneRenderer>(gameObject);
-    }
-
-    std::vector<GameObject*> m_GameObjects;
-};
-
 TEST_F(RendererTest, NewRendererRecordAndFields)
 {
     TestSceneRenderer& renderer = MakeRenderer();
@@ -91,8 +47,8 @@ TEST_F(RendererTest, SceneMembershipFollowsEnabledVisibleAndActive)
         bool inScene;
     };
     const Case cases[] = {
-        {true, true, true, false, true},    {false, true, true, false, false}, {true, false, true, false, false},
-        {true, true, false, false, false},  {false, false, false, false, false}, {true, true, true, true, true},
+        {true, true, true, false, true},   {false, true, true, false, false},   {true, false, true, false, false},
+        {true, true, false, false, false}, {false, false, false, false, false}, {true, true, true, true, true},
     };
     RendererScene& scene = GetRendererScene();
     for (const Case& c : cases)

@@ -56,6 +56,10 @@ void WriteTexture2DReadSeeds(const char* folder)
 
 void UseLoadedTexture(Texture2D& texture)
 {
+    // Extracting or converting a large texture allocates by its size, past
+    // this run's memory limit, for any stored record: such are only read.
+    if (static_cast<uint64_t>(texture.GetDataWidth()) * static_cast<uint64_t>(texture.GetDataHeight()) > (uint64_t(1) << 22))
+        return;
     texture.UploadTexture(false);
     ImageView view;
     if (texture.GetWritableImageReference(view, 0, 0) && view.HasPixels())

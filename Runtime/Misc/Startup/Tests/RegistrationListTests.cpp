@@ -116,7 +116,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 44);
+    EXPECT_EQ(built, 45);
     EXPECT_EQ(withFactory, 46);
 
     size_t internalCallCount = 0;
@@ -125,7 +125,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
     for (size_t i = 0; i < internalCallCount; ++i)
         realInternalCalls += internalCalls[i].registerCall != nullptr ? 1 : 0;
     EXPECT_EQ(internalCallCount, 761u);
-    EXPECT_EQ(realInternalCalls, 267);
+    EXPECT_EQ(realInternalCalls, 277);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
