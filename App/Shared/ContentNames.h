@@ -15,6 +15,8 @@ constexpr const char* kMainScenePath = "Assets/Scenes/Main.velto";
 constexpr const char* kRootObjectName = "Velto";
 constexpr const char* kSceneObjectName = "Scene";
 constexpr const char* kInterfaceObjectName = "Interface";
+// Under "Scene": the built-in cube drawn with the unlit colour material.
+constexpr const char* kCubeObjectName = "Cube";
 constexpr const char* kMainCameraObjectName = "Main Camera";
 
 struct NumberedName

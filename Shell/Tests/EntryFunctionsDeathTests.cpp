@@ -88,7 +88,7 @@ TEST_F(ShellScenarioTest, TheFirstSceneLoadsBehindTheSplashUntilTheSplashLetsItF
                 usleep(1000);
             }
             EXPECT_EQ(s_EntryLoopFrames, 1);
-            EXPECT_EQ(EntryGameObjectCount(), 4u);
+            EXPECT_EQ(EntryGameObjectCount(), 5u);
             const int loadingFrames = s_LoadingFrames;
             VeltoRunFrame();
             EXPECT_EQ(s_EntryLoopFrames, 2);
@@ -105,7 +105,7 @@ TEST_F(ShellScenarioTest, WithoutASplashTheFirstSceneIsInBeforeTheFirstFrame)
         {
             StartEngineOn(m_Data, Home());
             VeltoLoadFirstScene();
-            EXPECT_EQ(EntryGameObjectCount(), 4u);
+            EXPECT_EQ(EntryGameObjectCount(), 5u);
             SetPlayerLoopFunction(kPlayerLoopUpdateScriptRunBehaviourUpdate, &CountEntryLoopFrame);
             VeltoRunFrame();
             EXPECT_EQ(s_EntryLoopFrames, 1);

@@ -1,6 +1,8 @@
 #include "Tools/BundleMaker/DataFolderDescription.h"
 
 #include "App/Shared/ContentNames.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
@@ -14,6 +16,33 @@ int DefaultDescriptionLayer(const char* name)
             return layer.number;
     return 0;
 }
+
+// The built-in cube with the unlit colour material, at the scene's origin.
+GameObjectDescription DefaultCubeObject()
+{
+    ComponentDescription filter;
+    filter.className = "MeshFilter";
+    filter.configure = [](Component& component, const DescribedObjects& objects)
+    {
+        Object* mesh = objects.FindAsset("Cube.fbx");
+        static_cast<MeshFilter&>(component).SetMeshReference(mesh != nullptr ? mesh->GetInstanceID() : kInstanceIDNone);
+    };
+    ComponentDescription renderer;
+    renderer.className = "MeshRenderer";
+    renderer.configure = [](Component& component, const DescribedObjects& objects)
+    {
+        MeshRenderer& meshRenderer = static_cast<MeshRenderer&>(component);
+        Object* material = objects.FindAsset("Unlit Color Material");
+        meshRenderer.SetMaterialCount(1);
+        meshRenderer.SetMaterial(material != nullptr ? material->GetInstanceID() : kInstanceIDNone, 0);
+    };
+    GameObjectDescription cube;
+    cube.name = ContentNames::kCubeObjectName;
+    cube.tag = ContentNames::kUntaggedTag;
+    cube.layer = DefaultDescriptionLayer(ContentNames::kDefaultLayer);
+    cube.components = {filter, renderer};
+    return cube;
+}
 } // namespace
 
 DataFolderDescription MakeDefaultDataFolderDescription()
@@ -22,6 +51,7 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     scene.name = ContentNames::kSceneObjectName;
     scene.tag = ContentNames::kUntaggedTag;
     scene.layer = DefaultDescriptionLayer(ContentNames::kDefaultLayer);
+    scene.children = {DefaultCubeObject()};
 
     GameObjectDescription interface;
     interface.name = ContentNames::kInterfaceObjectName;

@@ -103,9 +103,11 @@ struct DataFolderDescription
 };
 
 // One scene "Assets/Scenes/Main.velto" with the root "Velto" and its
-// children "Scene" and "Interface" (transforms only) and "Main Camera" (a
-// camera at (0, 0, -5) looking at the origin), names, tags and layers from
-// the shared names table; "boot.config" with "preload-manager-thread-stack-size=0"; the
+// children "Scene" (holding "Cube": a MeshFilter on the built-in "Cube.fbx"
+// and a MeshRenderer with "Unlit Color Material"), "Interface" (transform
+// only) and "Main Camera" (a camera at (0, 0, -5) looking at the origin),
+// names, tags and layers from the shared names table; "boot.config" with
+// "preload-manager-thread-stack-size=0"; the
 // built-in shaders (Kinds/ShaderKind.h) and the default materials
 // (Kinds/MaterialKind.h) and the meshes (Kinds/MeshKind.h).
 DataFolderDescription MakeDefaultDataFolderDescription();

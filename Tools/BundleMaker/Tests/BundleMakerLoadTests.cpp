@@ -84,8 +84,11 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
         // PreloadData, the four built-in shaders of the shared assets and the
         // two default materials.
         {"globalgamemanagers.assets", 7, {"library/velto default resources"}},
+        // Velto, Scene with the cube, Interface and the main camera: five
+        // game objects with their transforms, the cube's filter and renderer
+        // and the camera.
         {"level0",
-         MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 9,
+         MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 13,
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         // PreloadData, the figure's 21 body parts and its skinned mesh.
         {"sharedassets0.assets", 23, {"globalgamemanagers.assets", "library/velto default resources"}},

@@ -79,7 +79,7 @@ TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFo
 
             dynamic_array<Object*> gameObjects(kMemTempAlloc);
             Object::FindAllObjectsOfType(TypeOf<GameObject>(), gameObjects);
-            EXPECT_EQ(gameObjects.size(), 4u);
+            EXPECT_EQ(gameObjects.size(), 5u);
             GameObject* root = nullptr;
             for (Object* object : gameObjects)
                 if (std::string(object->GetName()) == ContentNames::kRootObjectName)

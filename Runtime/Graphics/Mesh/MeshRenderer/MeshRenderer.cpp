@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(MeshRenderer, MeshRenderer::kPersistentTypeID, "")
+VELTO_IMPLEMENT_OBJECT_TRANSFER(MeshRenderer)
 
 namespace
 {
@@ -126,6 +127,18 @@ AABB MeshRenderer::GetMeshBounds() const
         max = Max(max, bounds.GetMax());
     }
     return AABB((min + max) * 0.5f, (max - min) * 0.5f);
+}
+
+void MeshRenderer::RegisterProbeAnchor()
+{
+    Super::RegisterProbeAnchor();
+    s_MeshRendererRegisteredCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MeshRenderer::UnregisterProbeAnchor()
+{
+    Super::UnregisterProbeAnchor();
+    s_MeshRendererRegisteredCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int32_t MeshRenderer::GetRegisteredCount()

@@ -25,6 +25,7 @@ struct SceneNode;
 class MeshRenderer : public Renderer
 {
     VELTO_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     static constexpr int32_t kPersistentTypeID = 23;
@@ -36,6 +37,9 @@ public:
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     // No node (0xFFFFFFFF) without a mesh.
     uint32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillContext& context) override;
+    // Entering and leaving the renderer scene also counts the renderer.
+    void RegisterProbeAnchor() override;
+    void UnregisterProbeAnchor() override;
     InstanceID GetStaticBatchMeshInstanceID() const override { return GetStaticBatchMeshID(); }
     // The mesh's id while the renderer is statically batched and has a mesh;
     // otherwise 0.
@@ -97,5 +101,12 @@ void PrepareMeshRendererNodesJob(PrepareRenderNodesContext& context);
 void DrawMeshNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex);
 void DrawMeshNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask);
 void ReleaseMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+// The renderer's fields, then the additional-streams mesh.
+template <class TransferFunction> void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", kHideInEditor);
+}
 
 void RegisterClass_MeshRenderer(const char* moduleName);

@@ -24,10 +24,12 @@ struct MeshRendererUpdateContext : RendererTypeUpdateContext
 {
     std::atomic<int32_t> deferredCount{0};
     int32_t deferredCapacity = 0;
+    // Never changes while the jobs run: safe to read from any of them.
+    const TransformHierarchy* identityHierarchy = nullptr;
     MeshRenderer** deferred = nullptr;
 };
 
-MeshRendererUpdateContext* MeshRendererMakeUpdateContext(int32_t capacity)
+MeshRendererUpdateContext* MeshRendererMakeUpdateContext(int32_t capacity, bool mayBeBatched)
 {
     capacity = capacity > 0 ? capacity : 0;
     const size_t size = sizeof(MeshRendererUpdateContext) + sizeof(MeshRenderer*) * static_cast<size_t>(capacity);
@@ -36,17 +38,22 @@ MeshRendererUpdateContext* MeshRendererMakeUpdateContext(int32_t capacity)
     context->sceneBounds = GetRendererScene().GetBounds();
     context->deferredCapacity = capacity;
     context->deferred = reinterpret_cast<MeshRenderer**>(context + 1);
+    // Made here, on the main thread, before any job asks a batched renderer
+    // for its transform.
+    if (mayBeBatched)
+        context->identityHierarchy = Renderer::GetIdentityTransform().GetTransformAccess().hierarchy;
     return context;
 }
 
 RendererTypeUpdateContext* MeshRendererCreateUpdateContext(void*)
 {
-    return MeshRendererMakeUpdateContext(MeshRenderer::GetRegisteredCount());
+    const int32_t registered = MeshRenderer::GetRegisteredCount();
+    return MeshRendererMakeUpdateContext(registered, registered > 0);
 }
 
-RendererTypeUpdateContext* MeshRendererCreateSingleUpdateContext(void*, BaseRenderer&)
+RendererTypeUpdateContext* MeshRendererCreateSingleUpdateContext(void*, BaseRenderer& renderer)
 {
-    return MeshRendererMakeUpdateContext(1);
+    return MeshRendererMakeUpdateContext(1, static_cast<MeshRenderer&>(renderer).IsStaticBatched());
 }
 
 // Local bounds through a matrix: the centre transformed, the extents spread
@@ -92,7 +99,22 @@ void MeshRendererTransformChanged(RendererTypeUpdateContext* base, const Transfo
         MeshRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<MeshRenderer>() : nullptr;
         if (renderer == nullptr)
             continue;
-        MeshRendererUpdateFromHierarchy(context, *renderer, access);
+        if (!renderer->IsStaticBatched())
+        {
+            MeshRendererUpdateFromHierarchy(context, *renderer, access);
+            continue;
+        }
+        // Batched geometry is in its batch root's space; a root in another
+        // hierarchy may be moving in another job and waits for the finish.
+        const TransformAccess root = renderer->GetTransform().GetTransformAccessNoSync();
+        if (root.hierarchy != access.hierarchy && root.hierarchy != context.identityHierarchy)
+        {
+            const int32_t slot = context.deferredCount.fetch_add(1, std::memory_order_relaxed);
+            if (slot < context.deferredCapacity)
+                context.deferred[slot] = renderer;
+            continue;
+        }
+        MeshRendererUpdateFromHierarchy(context, *renderer, root);
     }
 }
 
@@ -103,8 +125,7 @@ void MeshRendererFinishUpdate(RendererTypeUpdateContext* base)
     for (int32_t i = 0; i < deferred && i < context->deferredCapacity; ++i)
     {
         MeshRenderer& renderer = *context->deferred[i];
-        if (Transform* transform = renderer.GetRendererTransform())
-            MeshRendererUpdateFromHierarchy(*context, renderer, transform->GetTransformAccess());
+        MeshRendererUpdateFromHierarchy(*context, renderer, renderer.GetTransform().GetTransformAccess());
     }
     context->~MeshRendererUpdateContext();
     VELTO_FREE(kMemTempJobAlloc, context);

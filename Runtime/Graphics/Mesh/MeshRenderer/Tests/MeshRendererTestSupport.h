@@ -29,6 +29,22 @@ public:
     int changes = 0;
 };
 
+// A mesh renderer whose batch root a test sets (the field is only read from
+// files otherwise).
+class BatchedTestMeshRenderer : public MeshRenderer
+{
+    VELTO_DECLARE_OBJECT_CLASS(BatchedTestMeshRenderer, MeshRenderer)
+
+public:
+    BatchedTestMeshRenderer(MemLabelId label, ObjectCreationMode mode) : MeshRenderer(label, mode) {}
+    void SetBatch(Transform* root, uint16_t firstSubMesh, uint16_t subMeshCount)
+    {
+        m_StaticBatchRoot = PPtr<Transform>(root);
+        m_RendererData.staticBatchInfo = StaticBatchInfo{firstSubMesh, subMeshCount};
+        UpdateLocalBounds();
+    }
+};
+
 inline void CountMeshFilterChanged(void*, Object& receiver, int32_t, MessageData&)
 {
     ++static_cast<MeshFilterListener&>(receiver).changes;
@@ -47,9 +63,11 @@ inline void EnsureMeshRendererClassesForTests()
         RegisterClass_MeshRenderer("Core");
         RegisterClass_MeshFilter("Core");
         RegisterObjectClass<MeshFilterListener>(900951, "MeshFilterListener", "", "Tests");
+        RegisterObjectClass<BatchedTestMeshRenderer>(900952, "BatchedTestMeshRenderer", "", "Tests");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();
+        Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
         MeshFilter::InitializeClass();
         handler.RegisterMessageCallback(TypeOf<MeshFilterListener>(), kOnMeshFilterChanged, &CountMeshFilterChanged);

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/Tests/MeshRendererTestSupport.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
 {
@@ -107,5 +108,42 @@ TEST_F(MeshRendererTest, ANewMeshEndsStaticBatchingButTheSameMeshKeepsIt)
     m_GameObjects.clear();
     EXPECT_EQ(first.GetObjectUsers().size_slow(), 0u) << "a destroyed renderer leaves both meshes";
     EXPECT_EQ(second.GetObjectUsers().size_slow(), 0u);
+}
+TEST_F(MeshRendererTest, TheStoredFormIsTheRenderersThenTheAdditionalStreams)
+{
+    // Without a game object, so that the copy read from its bytes has none.
+    MeshRenderer& renderer = *CreateObjectFromCode<MeshRenderer>();
+    Keep(renderer);
+    Mesh& streams = NewTwoPartMesh("Streams");
+    renderer.SetAdditionalVertexStreams(streams.GetInstanceID());
+    renderer.SetMaterialCount(2);
+    renderer.SetMaterial(1234, 1);
+
+    TypeTree tree;
+    GenerateTypeTree(renderer, tree, kNoTransferFlags);
+    EXPECT_STREQ(tree.Root().Type(), "MeshRenderer");
+    TypeTreeIterator last = tree.Root().FirstChild();
+    while (!last.Next().IsNull())
+        last = last.Next();
+    EXPECT_STREQ(last.Name(), "m_AdditionalVertexStreams");
+    EXPECT_STREQ(last.Type(), "PPtr<Mesh>");
+    EXPECT_EQ(last.MetaFlags() & kHideInEditor, kHideInEditor);
+
+    // The renderer's bytes end with the reference (file id, path id).
+    const std::vector<uint8_t> bytes = WriteBinaryWith([&renderer](StreamBinaryWriter& writer) { renderer.DispatchTransferWrite(writer); });
+    const std::vector<uint8_t> tail = ByteWriter().Put<int32_t>(streams.GetInstanceID()).Put<int64_t>(0).Bytes();
+    ASSERT_GT(bytes.size(), tail.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - static_cast<std::ptrdiff_t>(tail.size()), bytes.end()), tail);
+
+    MeshRenderer* copy = CreateObjectFromCode<MeshRenderer>();
+    Keep(*copy);
+    BytesCache blocks(bytes);
+    StreamBinaryReader reader;
+    reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
+    copy->DispatchTransferRead(reader);
+    EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
+    EXPECT_EQ(copy->GetAdditionalVertexStreamsID(), streams.GetInstanceID());
+    EXPECT_EQ(copy->GetMaterialCount(), 2);
+    EXPECT_EQ(copy->GetMaterial(1), 1234);
 }
 } // namespace

@@ -107,10 +107,52 @@ TEST_F(MeshRendererUpdateTest, BoundsChangesAreRecomputedBeforeTheNextUpdateAndO
 
     // A new local box marks the renderer; the single refresh brings it up
     // to date.
-    renderer.GetRendererData().staticBatchInfo = StaticBatchInfo{1, 1};
-    renderer.UpdateLocalBounds();
+    const Vector3f shifted[6] = {Vector3f(1, 0, 0), Vector3f(2, 0, 0), Vector3f(1, 1, 0),
+                                 Vector3f(4, 0, 0), Vector3f(5, 0, 0), Vector3f(4, 2, 0)};
+    mesh.SetVertices(shifted, 6);
+    mesh.RecalculateBounds();
     GetRendererTypeUpdates().UpdateRenderer(renderer, nullptr);
-    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetCenter(), Vector3f(3.5f, 1, 5));
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetCenter(), Vector3f(3, 1, 5));
     EXPECT_TRUE(GetRendererTypeUpdates().IsRendererUpToDate(renderer));
+}
+TEST_F(MeshRendererUpdateTest, BatchedRenderersFollowTheirBatchRootOrTheIdentityTransform)
+{
+    GameObject& root = NewGameObject("BatchRoot");
+    root.GetTransform().SetLocalPosition(Vector3f(0, 10, 0));
+    GameObject& elsewhere = NewGameObject("Elsewhere");
+    elsewhere.GetTransform().SetLocalPosition(Vector3f(5, 0, 0));
+    GameObject& unloadedRoot = NewGameObject("UnloadedRoot");
+    unloadedRoot.GetTransform().SetLocalPosition(Vector3f(7, 0, 0));
+    Mesh& mesh = NewTwoPartMesh();
+
+    BatchedTestMeshRenderer& inOther = Add<BatchedTestMeshRenderer>(elsewhere);
+    inOther.SetMeshID(mesh.GetInstanceID());
+    inOther.SetBatch(&root.GetTransform(), 1, 1);
+    BatchedTestMeshRenderer& noRoot = Add<BatchedTestMeshRenderer>(unloadedRoot);
+    noRoot.SetMeshID(mesh.GetInstanceID());
+    noRoot.SetBatch(nullptr, 0, 2);
+    EXPECT_GE(MeshRenderer::GetRegisteredCount(), 2) << "the deferred list has room for both";
+    UpdateFrame(20);
+
+    // The renderer moved in its own hierarchy, its root in another: the
+    // finishing pass placed it in the root's space.
+    const TransformInfo& batched = inOther.GetRendererData().transformInfo;
+    EXPECT_EQ(batched.worldMatrix.GetPosition(), Vector3f(0, 10, 0));
+    EXPECT_EQ(batched.worldAABB.GetCenter(), Vector3f(3.5f, 11, 0));
+    EXPECT_EQ(GetRendererScene().GetBounds()[inOther.GetRendererSceneHandle()].GetCenter(), Vector3f(3.5f, 11, 0));
+    // Without a loaded root the geometry is in world space already.
+    EXPECT_EQ(noRoot.GetRendererData().transformInfo.worldMatrix.GetPosition(), Vector3f::zero);
+    EXPECT_EQ(noRoot.GetRendererData().transformInfo.worldAABB.GetCenter(), Vector3f(2, 1, 0));
+}
+
+TEST_F(MeshRendererUpdateTest, RenderersInTheSceneAreCounted)
+{
+    const int32_t before = MeshRenderer::GetRegisteredCount();
+    GameObject& gameObject = NewGameObject();
+    Mesh& mesh = NewTwoPartMesh();
+    MeshRenderer& renderer = NewRenderer(mesh, gameObject);
+    EXPECT_EQ(MeshRenderer::GetRegisteredCount(), before + 1);
+    renderer.SetEnabled(false);
+    EXPECT_EQ(MeshRenderer::GetRegisteredCount(), before);
 }
 } // namespace

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "App/Shared/ContentNames.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetServices.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+// The default folder's cube, loaded with its scene as the player loads it and
+// drawn by the OpenGL ES device on Mesa's software driver through the render
+// node its mesh renderer prepares.
+namespace
+{
+constexpr int kCubeMesaSize = 8;
+
+class BundleMakerMeshRendererMesaTest : public FileTestFolder
+{
+protected:
+    static void SetUpTestSuite() { s_HaveMesaContext = OpenMesaGLContext(); }
+    static void TearDownTestSuite() { CloseMesaGLContext(); }
+
+    void SetUp() override
+    {
+        FileTestFolder::SetUp();
+        if (!s_HaveMesaContext)
+            GTEST_SKIP() << "no EGL display";
+        InitializeBundleMaker(&RegisterBundleMakerTestClasses);
+        // The class hooks the player runs when the engine initialises.
+        static const bool hooked = []
+        {
+            Renderer::InitializeClass();
+            MeshRenderer::InitializeClass();
+            MeshFilter::InitializeClass();
+            GetMessageHandler().BuildSupportTable();
+            return true;
+        }();
+        (void)hooked;
+        InitializeAsyncReadManager();
+        InitPersistentManager();
+        InitSceneManager();
+        ASSERT_TRUE(MakeMasterGLContextCurrent());
+        std::string error;
+        ASSERT_EQ(MakeDataFolder(MakeDefaultDataFolderDescription(), "default", Path("Data"), ArchiveMode::kNone, false, error),
+                  MakeFolderResult::kMade)
+            << error;
+        GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
+        // Where the player's start-up points the built-in resources.
+        GetPersistentManager().SetPathRemap("library/velto default resources", "velto default resources");
+        // The device exists before anything loads, as in the player: meshes
+        // upload and shaders make their programs for it while they load.
+        ASSERT_TRUE(m_Session.Start());
+        m_Device = m_Session.device;
+        InstallMeshGpuUpload();
+        m_Started = true;
+    }
+    void TearDown() override
+    {
+        if (m_Started)
+        {
+            // What the scene loaded goes while the device still exists.
+            CleanupPreloadManager();
+            UnloadEverything();
+            Shader::CleanupClass();
+            SetShaderAssetServices(nullptr);
+            UninstallMeshGpuUpload();
+            m_Session.Stop();
+            CleanupSceneManager();
+            CleanupPersistentManager();
+            CleanupAsyncReadManager();
+        }
+        FileTestFolder::TearDown();
+    }
+    bool Stopped() const { return IsSkipped() || HasFatalFailure(); }
+
+    static void UnloadEverything()
+    {
+        dynamic_array<Object*> objects;
+        Object::FindAllObjectsOfType(TypeOf<GameObject>(), objects);
+        std::vector<InstanceID> roots;
+        for (Object* object : objects)
+        {
+            auto& gameObject = static_cast<GameObject&>(*object);
+            if (gameObject.GetTransformPtr() == nullptr || gameObject.GetTransform().GetParent() == nullptr)
+                roots.push_back(gameObject.GetInstanceID());
+        }
+        for (InstanceID root : roots)
+            DestroyObjectImmediate(PPtr<Object>::FromInstanceID(root).Get());
+        objects.clear();
+        Object::FindAllObjectsOfType(TypeOf<Object>(), objects);
+        for (Object* object : objects)
+            if (object->IsPersistent())
+                Object::UnloadInstance(object);
+    }
+
+    static GameObject* FindSceneObject(const char* name)
+    {
+        dynamic_array<Object*> objects;
+        Object::FindAllObjectsOfType(TypeOf<GameObject>(), objects);
+        for (Object* object : objects)
+            if (!object->IsPersistent() && std::string(object->GetName()) == name)
+                return static_cast<GameObject*>(object);
+        return nullptr;
+    }
+
+    static std::vector<int> PixelBytes(const std::vector<uint8_t>& pixels, int x, int y)
+    {
+        const size_t at = (static_cast<size_t>(y) * kCubeMesaSize + static_cast<size_t>(x)) * 4;
+        return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+    }
+    static std::vector<int> ColorBytes(const ColorRGBAf& color)
+    {
+        return {static_cast<int>(std::lround(color.r * 255.0f)), static_cast<int>(std::lround(color.g * 255.0f)),
+                static_cast<int>(std::lround(color.b * 255.0f)), static_cast<int>(std::lround(color.a * 255.0f))};
+    }
+
+    static inline bool s_HaveMesaContext = false;
+    MesaGLESDeviceSession m_Session;
+    GfxDeviceGLES* m_Device = nullptr;
+    bool m_Started = false;
+};
+
+TEST_F(BundleMakerMeshRendererMesaTest, TheMadeCubeDrawsItsMaterialColourThroughItsPreparedNode)
+{
+    if (Stopped())
+        return;
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->GetLoadState(), Scene::kLoaded);
+
+    GameObject* cube = FindSceneObject(ContentNames::kCubeObjectName);
+    ASSERT_NE(cube, nullptr);
+    MeshRenderer* renderer = cube->QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->IsInScene());
+    ASSERT_NE(renderer->GetCachedMesh(), nullptr) << "the filter handed its mesh over on load";
+    EXPECT_STREQ(renderer->GetCachedMesh()->GetName(), "Cube.fbx");
+    ASSERT_EQ(renderer->GetMaterialCount(), 1);
+    Material* material = PPtr<Material>::FromInstanceID(renderer->GetMaterial(0)).Get();
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Unlit Color Material");
+
+    // The node of the renderer's scene entry, by the immediate preparation.
+    GLESConsoleCapture console;
+    GetRendererTypeUpdates().UpdateRenderer(*renderer, nullptr);
+    RenderNodeQueue queue(kMemRenderer);
+    queue.GetNodes().resize_uninitialized(1);
+    PrepareRenderNodesData data;
+    PrepareRenderNodesContext context(queue, &data);
+    const int32_t entry = renderer->GetRendererSceneHandle();
+    context.indices = &entry;
+    context.end = 1;
+    context.sceneNodes = GetRendererScene().GetNodes();
+    PrepareMeshRendererNodes(context);
+    ASSERT_EQ(context.outputIndex, 1);
+    const RenderNode& node = queue.GetNode(0);
+    ASSERT_NE(node.drawCallback, nullptr);
+    EXPECT_EQ(node.worldMatrix.GetPosition(), Vector3f::zero);
+
+    // The unit cube at the origin under an identity view and projection
+    // covers the middle half of the target.
+    RenderSurfaceBase* color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kCubeMesaSize, kCubeMesaSize, 1, 1, kTexDim2D,
+                                                                  kFormatRGBA8_UNorm, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    m_Device->SetRenderTargets(binding);
+    m_Device->SetViewport(RectInt(0, 0, kCubeMesaSize, kCubeMesaSize));
+    const ColorRGBAf clear(0.0f, 0.0f, 1.0f, 1.0f);
+    m_Device->Clear(1, clear, 1.0f, 0);
+    m_Device->SetProjectionMatrix(Matrix4x4f::identity);
+    m_Device->SetViewMatrix(Matrix4x4f::identity);
+
+    ShaderPassContext passContext(kMemShader);
+    const uint32_t channels = material->SetPass(0, passContext);
+    ASSERT_NE(channels, 0xFFFFFFFFu) << console.text;
+    node.drawCallback(queue, 0, channels, 0);
+
+    std::vector<uint8_t> pixels(kCubeMesaSize * kCubeMesaSize * 4, 0);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, kCubeMesaSize, kCubeMesaSize, pixels.data()));
+    EXPECT_EQ(PixelBytes(pixels, kCubeMesaSize / 2, kCubeMesaSize / 2), ColorBytes(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f)));
+    EXPECT_EQ(PixelBytes(pixels, 0, 0), ColorBytes(clear));
+    EXPECT_EQ(console.text, "");
+
+    queue.Clear(false);
+    m_Device->DestroyRenderSurface(color);
+}
+} // namespace
