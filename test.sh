@@ -8,7 +8,7 @@
 #                test, stress and death tests included. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
 #   build/fuzz   clang with libFuzzer, AddressSanitizer and
-#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, shader, input, movie, render settings and GLSL text fuzz
+#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, shader, input, movie, render settings, 2D texture and GLSL text fuzz
 #                targets, run a few seconds each on the seeds they write.
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".

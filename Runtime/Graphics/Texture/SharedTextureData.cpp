@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Graphics/Image/CrunchDecompression.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormatConversion.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
@@ -62,7 +63,7 @@ SharedTextureData* SharedTextureData::Create(MemLabelId ownerLabel, int width, i
     SharedTextureData* record = new (memory) SharedTextureData(label, width, height, format, imageSize, imageCount, mipCount);
     if ((flags & kAllocateData) == 0)
         return record;
-    const uint64_t pixelBytes = IsAnyCompressedTextureFormat(format) ? 0 : static_cast<uint64_t>(GetTextureFormatBytesPerPixel(format));
+    const uint64_t pixelBytes = static_cast<uint64_t>(GetUncompressedBytesPerPixel(format));
     const uint64_t byteCount = imageSize * static_cast<uint64_t>(std::max(imageCount, 0)) + pixelBytes;
     if (!record->AllocateBuffer(byteCount, label))
     {
@@ -136,10 +137,37 @@ bool SharedTextureData::GetImageReference(ImageView& view, int imageIndex, int m
     return view.HasPixels();
 }
 
+SharedTextureData* SharedTextureData::UnpackCrunchedData(const SharedTextureData& source)
+{
+    size_t size = source.data.size();
+    TextureFormat unpackedFormat = GetUncrunchedTextureFormat(source.format);
+    const int levels = std::max(source.mipCount, 1);
+    uint8_t* unpacked = DecompressCrunchTexture(source.data.data(), size, unpackedFormat, levels, source.width, source.height,
+                                                source.imageCount, kMemTempAlloc, 0);
+    if (unpacked == nullptr)
+        return nullptr;
+    const uint64_t imageSize = source.imageCount > 0 ? size / static_cast<uint64_t>(source.imageCount) : 0;
+    SharedTextureData* record = Create(kMemTexture, source.width, source.height, unpackedFormat, imageSize, source.imageCount, levels,
+                                       kAllocateData);
+    if (record != nullptr && size != 0)
+        std::memcpy(record->data.data(), unpacked, size);
+    VELTO_FREE(kMemTempAlloc, unpacked);
+    return record;
+}
+
 bool SharedTextureData::ExtractImage(const ImageView& destination, int blitMode, bool pickMatchingMip, int imageIndex) const
 {
     if (data.empty() || !destination.HasPixels() || imageIndex < 0 || imageIndex >= imageCount)
         return false;
+    if (GetUncrunchedTextureFormat(format) != format)
+    {
+        SharedTextureData* unpacked = UnpackCrunchedData(*this);
+        if (unpacked == nullptr)
+            return false;
+        const bool extracted = unpacked->ExtractImage(destination, blitMode, pickMatchingMip, imageIndex);
+        unpacked->Release();
+        return extracted;
+    }
     const int level = pickMatchingMip ? SharedTextureBestMatchingMip(*this, destination.width, destination.height) : 0;
     const int levelWidth = GetMipWidth(level);
     const int levelHeight = GetMipHeight(level);
@@ -190,9 +218,14 @@ void SharedTextureData::CopyMipIntoUploadData(const SharedTextureData& source, i
 
 void SharedTextureData::CopyCompressedMipPadded(const SharedTextureData& source, int imageIndex, int mipLevel)
 {
+    // PVRTC data is not laid out in rows of blocks (and its levels have
+    // minimum sizes the row copy does not know): it is not padded.
+    if (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4)
+        return;
     const int destinationWidth = GetMipWidth(mipLevel);
     const int destinationHeight = GetMipHeight(mipLevel);
-    const int sourceLevel = SharedTextureBestMatchingMip(source, destinationWidth, destinationHeight);
+    const int sourceLevel =
+        std::min(CalculateMipSkipForSize(source.width, source.height, destinationWidth, destinationHeight), std::max(source.mipCount, 1) - 1);
     const int sourceWidth = source.GetMipWidth(sourceLevel);
     const int sourceHeight = source.GetMipHeight(sourceLevel);
     const uint64_t sourceOffset = source.imageSize * static_cast<uint64_t>(imageIndex) + source.GetMipOffset(sourceLevel);

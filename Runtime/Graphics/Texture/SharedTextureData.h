@@ -62,6 +62,10 @@ struct SharedTextureData
     // False when there is nothing to copy or the format cannot be read.
     bool ExtractImage(const ImageView& destination, int blitMode, bool pickMatchingMip, int imageIndex) const;
 
+    // The crunched record's data unpacked into a new record of the block
+    // format (one full chain per image); null after the unpacking logged why.
+    static SharedTextureData* UnpackCrunchedData(const SharedTextureData& source);
+
     // Fills level mipLevel of image imageIndex of this upload copy from the
     // source: scaled when scaled is set, else unscaled at the top-left
     // (CopyCompressedMipPadded for block formats).

@@ -107,7 +107,7 @@ void Texture2D::AwakeAfterLoad(AwakeFromLoadMode mode)
         return;
     if (TryAsyncUpload())
         return;
-    if (m_TexData != nullptr)
+    if (m_TexData != nullptr && m_TexData->HasData())
         UploadTexture(true);
 }
 
@@ -234,7 +234,7 @@ void Texture2D::RebuildMipMap()
     }
     UnshareTextureData();
     SharedTextureData& data = *m_TexData;
-    if (data.GetRefCount() != 1 || data.mipCount <= 1)
+    if (data.GetRefCount() != 1 || data.mipCount <= 1 || data.width <= 0 || data.height <= 0 || data.imageSize == 0)
         return;
     const int fullCount = CalculateMipMapCount(data.width, data.height, 1);
     const uint64_t fullChainSize = CalculateMipChainDataSize(data.width, data.height, data.format, fullCount);
@@ -360,7 +360,7 @@ bool Texture2D::ComputeImageSize(int width, int height, TextureFormat format, ui
     const uint64_t total = imageSize * static_cast<uint64_t>(imageCount);
     if (imageCount != 0 && total / static_cast<uint64_t>(imageCount) != imageSize)
         return false;
-    const uint64_t pixelBytes = IsAnyCompressedTextureFormat(format) ? 0 : static_cast<uint64_t>(GetTextureFormatBytesPerPixel(format));
+    const uint64_t pixelBytes = static_cast<uint64_t>(GetUncompressedBytesPerPixel(format));
     return total <= UINT32_MAX && total + pixelBytes <= UINT32_MAX;
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MipSkipping.h"
+#include "Runtime/Graphics/Image/CrunchDecompression.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
@@ -38,15 +39,28 @@ void UploadTexture2DData(const Texture2DUploadDesc& desc)
 {
     if (desc.device == nullptr || desc.data == nullptr)
         return;
-    GfxDevice& device = *desc.device;
     if (GetUncrunchedTextureFormat(desc.format) != desc.format || (desc.uploadFlags & kTexture2DUploadCrunched) != 0)
     {
-        // No crunch decoder is available to unpack the data.
-        ErrorString(Format("Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", desc.width, desc.height,
-                           static_cast<int>(desc.format), desc.mipCount)
-                        .c_str());
+        size_t size = static_cast<size_t>(desc.dataSize);
+        TextureFormat format = GetUncrunchedTextureFormat(desc.format);
+        uint8_t* unpacked = DecompressCrunchTexture(desc.data, size, format, desc.mipCount, desc.width, desc.height, 1, kMemTexture, 0);
+        if (unpacked == nullptr)
+        {
+            ErrorString(Format("Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", desc.width, desc.height,
+                               static_cast<int>(desc.format), desc.mipCount)
+                            .c_str());
+            return;
+        }
+        Texture2DUploadDesc plain = desc;
+        plain.data = unpacked;
+        plain.dataSize = size;
+        plain.format = format;
+        plain.uploadFlags &= ~static_cast<uint32_t>(kTexture2DUploadCrunched);
+        UploadTexture2DData(plain);
+        VELTO_FREE(kMemTexture, unpacked);
         return;
     }
+    GfxDevice& device = *desc.device;
     uint64_t offset = 0;
     int width = desc.width;
     int height = desc.height;
@@ -87,7 +101,7 @@ void Texture2D::PrepareUploadData(SharedTextureData*& mainData, SharedTextureDat
     unscaledData = nullptr;
     if (m_TextureDimension == 1)
         m_TextureDimension = kTexDim2D;
-    if (m_TexData == nullptr)
+    if (m_TexData == nullptr || !m_TexData->HasData())
         return;
     SharedTextureData& source = *m_TexData;
     const int block = std::max(1, GetTextureFormatBlockSize(source.format));
@@ -102,28 +116,42 @@ void Texture2D::PrepareUploadData(SharedTextureData*& mainData, SharedTextureDat
         SetTexelSize(m_Width > 0 ? 1.0f / static_cast<float>(m_Width) : 1.0f, m_Height > 0 ? 1.0f / static_cast<float>(m_Height) : 1.0f);
         return;
     }
-    const bool paddedMain = m_LightmapFormat == kTexture2DPaddedUsageMode;
-    SharedTextureData* stretched = nullptr;
-    if (!paddedMain)
+    // The copies are made from block or pixel data: crunched data is unpacked
+    // first, so that a container that cannot be read costs no copy of the
+    // size it claims.
+    SharedTextureData* unpacked = nullptr;
+    if (IsCrunchedFormat(source.format))
     {
-        stretched = CreateUploadCopy(IsAnyCompressedTextureFormat(source.format) ? kTexFormatRGBA32 : source.format);
-        if (stretched == nullptr)
+        unpacked = SharedTextureData::UnpackCrunchedData(source);
+        if (unpacked == nullptr)
             return;
     }
-    SharedTextureData* padded = CreateUploadCopy(source.format);
+    const SharedTextureData& copySource = unpacked != nullptr ? *unpacked : source;
+    const bool paddedMain = m_LightmapFormat == kTexture2DPaddedUsageMode;
+    SharedTextureData* stretched = nullptr;
+    SharedTextureData* padded = nullptr;
+    if (!paddedMain)
+        stretched = CreateUploadCopy(IsAnyCompressedTextureFormat(copySource.format) ? kTexFormatRGBA32 : copySource.format);
+    if (paddedMain || stretched != nullptr)
+        padded = CreateUploadCopy(copySource.format);
+    if (padded != nullptr)
+    {
+        for (int image = 0; image < copySource.imageCount; ++image)
+        {
+            if (stretched != nullptr)
+                for (int level = 0; level < stretched->mipCount; ++level)
+                    stretched->CopyMipIntoUploadData(copySource, image, level, true);
+            for (int level = 0; level < padded->mipCount; ++level)
+                padded->CopyMipIntoUploadData(copySource, image, level, false);
+        }
+    }
+    if (unpacked != nullptr)
+        unpacked->Release();
     if (padded == nullptr)
     {
         if (stretched != nullptr)
             stretched->Release();
         return;
-    }
-    for (int image = 0; image < source.imageCount; ++image)
-    {
-        if (stretched != nullptr)
-            for (int level = 0; level < stretched->mipCount; ++level)
-                stretched->CopyMipIntoUploadData(source, image, level, true);
-        for (int level = 0; level < padded->mipCount; ++level)
-            padded->CopyMipIntoUploadData(source, image, level, false);
     }
     if (paddedMain)
     {
@@ -179,7 +207,9 @@ void Texture2D::UploadPixels(TextureID id, const uint8_t* pixels, uint64_t size,
 void Texture2D::UploadTexture(bool dontUseSubImage)
 {
     (void)dontUseSubImage;
-    if (m_TexData == nullptr)
+    // A record without a buffer (pixels left in the resource file) has
+    // nothing to upload either.
+    if (m_TexData == nullptr || !m_TexData->HasData())
     {
         if ((initFlags & kTexture2DExternalNative) != 0)
             EmitLog("You are trying to upload data for texture created with external texture pointer", kLogModeScriptingWarning, __FILE__,
@@ -196,7 +226,7 @@ void Texture2D::UploadTexture(bool dontUseSubImage)
     PrepareUploadData(mainData, unscaledData);
     if (mainData == nullptr)
     {
-        ErrorStringObject("Texture2D: the upload copies could not be allocated", GetInstanceID());
+        ErrorStringObject("Texture2D: no upload data could be made", GetInstanceID());
         return;
     }
     const bool paddedMain = m_LightmapFormat == kTexture2DPaddedUsageMode;
@@ -210,7 +240,10 @@ void Texture2D::UploadTexture(bool dontUseSubImage)
     if (Texture2DUploadsFullChains(device))
         mipCount = HasMipMap() ? CalculateMipMapCount(glWidth, glHeight, 1) : 1;
 
-    const uint32_t uploadFlags = ComputeUploadFlags();
+    // A copy holds plain blocks or pixels, never crunched data.
+    uint32_t uploadFlags = ComputeUploadFlags();
+    if (mainData != m_TexData)
+        uploadFlags &= ~static_cast<uint32_t>(kTexture2DUploadCrunched);
     const TextureDimension dimension = GetDimension();
     const int32_t colorSpace = GetSamplingColorSpace();
     UploadLevels(m_TexID, *mainData, mipCount, uploadFlags, false);

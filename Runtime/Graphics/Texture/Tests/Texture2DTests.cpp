@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Graphics/Image/CrunchDecompression.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
@@ -589,6 +590,63 @@ TEST_F(Texture2DTest, AStreamedTextureDescribesItsAsynchronousUpload)
     EXPECT_TRUE(Uploads().empty());
     plain.AwakeAfterLoad(kAwakeLoadedFromDisk);
     EXPECT_EQ(Uploads().size(), 1u);
+}
+
+// A crunch decoder that reads any data as a DXT1 container of the size it is
+// told, each level's blocks filled with the level number plus one.
+class Texture2DCrunchDecoderDouble : public CrunchDecoder
+{
+public:
+    void* Open(const void*, uint32_t dataSize) override { return dataSize != 0 ? this : nullptr; }
+    bool GetTextureInfo(void*, CrunchTextureInfo& info) override
+    {
+        info.width = 8;
+        info.height = 8;
+        info.levels = 4;
+        info.faces = 1;
+        info.bytesPerBlock = 8;
+        info.userData0 = 1;
+        info.format = 0;
+        return true;
+    }
+    bool UnpackLevel(void*, void* const* destinations, uint32_t destinationSize, uint32_t, uint32_t level) override
+    {
+        std::memset(destinations[0], static_cast<int>(level + 1), destinationSize);
+        return true;
+    }
+    bool Close(void*) override { return true; }
+};
+
+TEST_F(Texture2DTest, CrunchedDataIsUnpackedBeforeItsUpload)
+{
+    Texture2DCrunchDecoderDouble decoder;
+    CrunchDecoder* previous = SetCrunchDecoder(&decoder);
+    std::vector<uint8_t> container(40, 0xEE);
+    Texture2DUploadDesc desc;
+    desc.texture = TextureID(77);
+    desc.data = container.data();
+    desc.dataSize = container.size();
+    desc.width = 8;
+    desc.height = 8;
+    desc.mipCount = 4;
+    desc.format = kTexFormatDXT1Crunched;
+    desc.uploadFlags = kTexture2DUploadAlways | kTexture2DUploadCrunched;
+    desc.device = &m_Device;
+    m_Device.ClearLog();
+    UploadTexture2DData(desc);
+    ASSERT_EQ(Uploads().size(), 1u);
+    EXPECT_EQ(Uploads()[0]->Get<GraphicsFormat>(6), GetGraphicsFormat(kTexFormatDXT1, false));
+    EXPECT_EQ(Uploads()[0]->Get<uint32_t>(3), CalculateFullMipChainDataSize(8, 8, kTexFormatDXT1));
+    EXPECT_EQ(Uploads()[0]->Get<int>(7), 4);
+    EXPECT_EQ(Uploads()[0]->Get<uint32_t>(8), static_cast<uint32_t>(kTexture2DUploadAlways));
+    SetCrunchDecoder(previous);
+
+    LogCapture log;
+    m_Device.ClearLog();
+    UploadTexture2DData(desc);
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Failed getting crunch texture info.",
+                                                        "Failed to decompress Crunch texture data (size 8x8 format 28 mips 4)"}));
 }
 
 TEST_F(Texture2DTest, ResetClearsTheStreamingSettings)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Graphics/Image/CrunchDecompression.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -387,5 +388,108 @@ TEST_F(Texture2DTransferTest, ANonReadableTextureMayKeepNoPixelsWhenBit24IsClear
     ReadTexture(WriteBinary(streamed), texture, 1u << 24);
     EXPECT_EQ(texture.GetSharedTextureData(), nullptr);
     EXPECT_EQ(log.Messages().size(), 1u);
+}
+// A crunch decoder that reads any data as a DXT1 container, each level's
+// blocks filled with the level number plus one.
+class StoredCrunchDecoderDouble : public CrunchDecoder
+{
+public:
+    void* Open(const void*, uint32_t dataSize) override { return dataSize != 0 ? this : nullptr; }
+    bool GetTextureInfo(void*, CrunchTextureInfo& info) override
+    {
+        info.faces = 1;
+        info.userData0 = 1;
+        info.format = 0;
+        return true;
+    }
+    bool UnpackLevel(void*, void* const* destinations, uint32_t destinationSize, uint32_t, uint32_t level) override
+    {
+        std::memset(destinations[0], static_cast<int>(level + 1), destinationSize);
+        return true;
+    }
+    bool Close(void*) override { return true; }
+};
+
+TEST_F(Texture2DTransferTest, CrunchedDataIsUnpackedBeforeItsUploadCopiesAreMade)
+{
+    GetGraphicsCaps().npotSupport = 0;
+    // Eight bytes that claim a 12 x 8 crunched image.
+    StoredTexture2D stored;
+    stored.width = 12;
+    stored.height = 8;
+    stored.format = kTexFormatDXT1Crunched;
+    stored.completeImageSize = 8;
+    stored.data.assign(8, 0x42);
+    Texture2D& texture = NewTexture2D();
+    SafeReadInto(stored, texture);
+    ASSERT_NE(texture.GetSharedTextureData(), nullptr);
+    EXPECT_NE(texture.GetInitFlags() & kTexture2DCrunched, 0u);
+    {
+        // The default decoder reads nothing, so no copy is made.
+        LogCapture log;
+        m_Device.ClearLog();
+        texture.UploadTexture(false);
+        EXPECT_EQ(m_Device.CountCalls(kGfxOpUploadTexture2D), 0);
+        EXPECT_FALSE(texture.IsUploaded());
+        ASSERT_FALSE(log.Messages().empty());
+        EXPECT_EQ(log.Messages()[0], "Failed getting crunch texture info.");
+    }
+    StoredCrunchDecoderDouble decoder;
+    CrunchDecoder* previous = SetCrunchDecoder(&decoder);
+    m_Device.ClearLog();
+    texture.UploadTexture(false);
+    SetCrunchDecoder(previous);
+    ASSERT_EQ(m_Device.CountCalls(kGfxOpUploadTexture2D), 2);
+    std::vector<const GfxRecordedCall*> uploads;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+        if (call.GetOperation() == kGfxOpUploadTexture2D)
+            uploads.push_back(&call);
+    // The stretched copy is RGBA32, the padded one DXT1 blocks: neither is
+    // uploaded as crunched data.
+    EXPECT_EQ(uploads[0]->Get<GraphicsFormat>(6), GetGraphicsFormat(kTexFormatRGBA32, false));
+    EXPECT_EQ(uploads[0]->Get<uint32_t>(8) & kTexture2DUploadCrunched, 0u);
+    EXPECT_EQ(uploads[1]->Get<GraphicsFormat>(6), GetGraphicsFormat(kTexFormatDXT1, false));
+    EXPECT_EQ(uploads[1]->Get<int>(4), 16);
+}
+TEST_F(Texture2DTransferTest, RecordsWithoutReadableBlocksMakeNoUploadCopies)
+{
+    GetGraphicsCaps().npotSupport = 0;
+    // Pixels left in the resource file: nothing to copy or upload, whatever
+    // the image count claims.
+    StoredTexture2D streamed;
+    streamed.width = 3;
+    streamed.height = 5;
+    streamed.format = kTexFormatARGB4444;
+    streamed.completeImageSize = 30;
+    streamed.imageCount = 1 << 24;
+    streamed.readable = false;
+    streamed.data.clear();
+    Texture2D& texture = NewTexture2D();
+    SafeReadInto(streamed, texture);
+    ASSERT_NE(texture.GetSharedTextureData(), nullptr);
+    {
+        LogCapture log;
+        m_Device.ClearLog();
+        texture.UploadTexture(false);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"No texture data available to upload"});
+        EXPECT_EQ(m_Device.CountCalls(kGfxOpUploadTexture2D), 0);
+    }
+    // PVRTC levels are not rows of blocks: the padded copy is left as made.
+    StoredTexture2D pvrtc;
+    pvrtc.width = 12;
+    pvrtc.height = 8;
+    pvrtc.format = kTexFormatPVRTC_RGB2;
+    pvrtc.completeImageSize = 48;
+    pvrtc.data.assign(48, 0x33);
+    Texture2D& other = NewTexture2D();
+    SafeReadInto(pvrtc, other);
+    SharedTextureData* main = nullptr;
+    SharedTextureData* unscaled = nullptr;
+    other.PrepareUploadData(main, unscaled);
+    ASSERT_NE(unscaled, nullptr);
+    EXPECT_EQ(unscaled->width, 16);
+    EXPECT_EQ(unscaled->data[0], 0xCD);
+    main->Release();
+    unscaled->Release();
 }
 } // namespace
