@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 
 #include "Runtime/Math/Vector3.h"
 
@@ -54,3 +55,35 @@ public:
 };
 
 constexpr AABB AABB::zero(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+
+// Minimum then maximum corner; empty is +infinity / -infinity on every axis.
+struct MinMaxAABB
+{
+    Vector3f m_Min;
+    Vector3f m_Max;
+
+    MinMaxAABB() { Init(); }
+    constexpr MinMaxAABB(const Vector3f& min, const Vector3f& max) : m_Min(min), m_Max(max) {}
+    void Init()
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        m_Min = Vector3f(inf, inf, inf);
+        m_Max = Vector3f(-inf, -inf, -inf);
+    }
+    void Encapsulate(const Vector3f& point)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            if (point[i] < m_Min[i])
+                m_Min[i] = point[i];
+            if (point[i] > m_Max[i])
+                m_Max[i] = point[i];
+        }
+    }
+    void Encapsulate(const AABB& box)
+    {
+        Encapsulate(box.GetMin());
+        Encapsulate(box.GetMax());
+    }
+    bool IsEmpty() const { return m_Min.x > m_Max.x; }
+};

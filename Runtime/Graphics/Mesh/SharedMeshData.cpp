@@ -22,24 +22,6 @@ void SharedRecordFullBarrier(std::atomic<int32_t>& count)
 }
 } // namespace
 
-void MinMaxAABB::Init()
-{
-    const float inf = std::numeric_limits<float>::infinity();
-    m_Min = Vector3f(inf, inf, inf);
-    m_Max = Vector3f(-inf, -inf, -inf);
-}
-
-void MinMaxAABB::Encapsulate(const Vector3f& point)
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        if (point[i] < m_Min[i])
-            m_Min[i] = point[i];
-        if (point[i] > m_Max[i])
-            m_Max[i] = point[i];
-    }
-}
-
 SharedMeshData::SharedMeshData(MemLabelId label)
     : m_Label(label), m_RefCount(1), m_VertexData(label), m_IndexBuffer(label), m_SubMeshes(label), m_BindPose(label),
       m_OneBoneWeights(label), m_TwoBoneWeights(label), m_FourBoneWeights(label), m_IndexFormat(kIndexFormatUInt16)

@@ -73,18 +73,6 @@ struct SubMesh
 // Bone influences (BoneWeights2, BoneWeights4) come from SkinVertices.h;
 // BoneWeights4 is also the element of the four-bone GPU skin buffer.
 
-// Minimum then maximum corner; empty is +infinity / -infinity on every axis.
-struct MinMaxAABB
-{
-    Vector3f m_Min;
-    Vector3f m_Max;
-
-    MinMaxAABB() { Init(); }
-    void Init();
-    void Encapsulate(const Vector3f& point);
-    bool IsEmpty() const { return m_Min.x > m_Max.x; }
-};
-
 // A mesh's geometry, shared by reference with draw records, uploads and the
 // render thread. Only the mesh writes it, and only while it holds the sole
 // reference (copy-on-write); other holders add and drop references from any
