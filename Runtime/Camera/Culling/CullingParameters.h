@@ -30,6 +30,10 @@ enum LayerCullMode : int32_t
     kLayerCullSpherical = 2,
 };
 
+// Called by each renderer-culling range with its surviving nodes (the list
+// may be filtered further in place).
+using CullingRangeCallback = void (*)(const SceneNode* nodes, const AABB* bounds, IndexList& list, void* userData);
+
 // Per LOD group (a node's lodDataIndex), the active-mask byte of each LOD
 // slot: table[lodDataIndex][slot].
 using CullingLODMasks = const uint8_t* const*;
@@ -54,4 +58,7 @@ struct CullingParameters
     RendererCullData renderers[kRendererCullListCount];
 
     CullingLODMasks lodMasks = nullptr;
+
+    CullingRangeCallback rangeCallback = nullptr;
+    void* rangeCallbackUserData = nullptr;
 };

@@ -86,6 +86,11 @@ public:
     // Rewrites the scene node's "OnWillRenderObject" bit.
     void SupportedMessagesDidChange(uint32_t mask) override;
     void CheckConsistency() override;
+    // The second reset stage (a renderer added to a game object): its
+    // materials reset.
+    void ResetExtra() override { ResetMaterials(); }
+    // Down (or up) to one material slot.
+    virtual void ResetMaterials() { SetMaterialCount(1); }
     void Deactivate(DeactivateOperation operation) override;
     bool HasEnabledFlag() const override { return true; }
     bool GetEnabled() const override { return m_Enabled != 0; }

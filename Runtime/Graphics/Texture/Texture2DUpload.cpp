@@ -105,10 +105,9 @@ void Texture2D::PrepareUploadData(SharedTextureData*& mainData, SharedTextureDat
         return;
     SharedTextureData& source = *m_TexData;
     const int block = std::max(1, GetTextureFormatBlockSize(source.format));
-    // A source without pixel bytes (none stored, or left to streaming) has
-    // nothing to stretch or pad, and crunched bytes are no pixel blocks: they
-    // go to the upload whole, which unpacks them.
-    if (source.imageSize == 0 || !source.HasData() || IsCrunchedFormat(source.format) || (m_Width % block == 0 && m_Height % block == 0 && (isPowerOfTwo || IsNPOTAllowed())))
+    // A source without pixel bytes has nothing to stretch or pad; crunched
+    // bytes are unpacked below before any copy is made.
+    if (source.imageSize == 0 || (m_Width % block == 0 && m_Height % block == 0 && (isPowerOfTwo || IsNPOTAllowed())))
     {
         source.AddRef();
         source.AddRef();

@@ -34,6 +34,17 @@ TEST_F(RendererTest, NewRendererRecordAndFields)
     EXPECT_EQ(renderer.GetMaterialCount(), 0);
     EXPECT_EQ(renderer.GetSortingOrder(), 0);
     EXPECT_TRUE(renderer.IsDerivedFrom<Renderer>());
+
+    // Resetting a renderer (as adding it to a game object does) leaves one
+    // material slot: a new renderer's is empty, a used one keeps its first.
+    renderer.ResetExtra();
+    EXPECT_EQ(renderer.GetMaterialCount(), 1);
+    EXPECT_EQ(renderer.GetMaterial(0), kInstanceIDNone);
+    renderer.SetMaterialCount(3);
+    renderer.SetMaterial(7, 0);
+    renderer.ResetExtra();
+    EXPECT_EQ(renderer.GetMaterialCount(), 1);
+    EXPECT_EQ(renderer.GetMaterial(0), 7);
 }
 
 TEST_F(RendererTest, SceneMembershipFollowsEnabledVisibleAndActive)

@@ -158,6 +158,8 @@ TEST_F(MeshRendererNodeTest, FillRenderNodeUploadsAndSetsTheCallbacksButNoDrawFl
 {
     Mesh& mesh = NewTwoPartMesh();
     MeshRenderer& renderer = NewRenderer(mesh);
+    // Without material slots the allocator holds the draw record alone.
+    renderer.SetMaterialCount(0);
     RenderNodeQueue queue(kMemRenderer);
     queue.GetNodes().resize_uninitialized(1);
     PagedBuffer allocator(queue.GetPageAllocator());
