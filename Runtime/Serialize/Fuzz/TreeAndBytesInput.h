@@ -26,10 +26,12 @@ inline std::vector<uint8_t> MakeTreeAndBytesSeed(uint8_t flags, const TypeTree& 
     return seed;
 }
 
-// Reads a Record from the input both ways: by the type-converting reader
-// under the stored tree (when the tree reads), then by the binary reader.
-// Each record read is handed to `use` before it goes.
-template <class Record, class Use> void ReadTreeAndBytesInput(const uint8_t* data, size_t size, Use&& use)
+// Splits the input and reads its record both ways over the same bytes:
+// `safeRead` gets a type-converting reader under the stored tree (only when
+// the tree reads), then `binaryRead` a binary reader. The binary reader swaps
+// bytes with the input's flag only when `binarySwaps` is set.
+template <class SafeRead, class BinaryRead>
+void ReadTreeAndBytesWith(const uint8_t* data, size_t size, bool binarySwaps, SafeRead&& safeRead, BinaryRead&& binaryRead)
 {
     if (size < 5)
         return;
@@ -46,20 +48,37 @@ template <class Record, class Use> void ReadTreeAndBytesInput(const uint8_t* dat
     TypeTree tree;
     if (ReadTypeTreeBlob(tree, cursor, objectStart, false))
     {
-        Record record;
         SafeReader reader(flags, kMemDefault, tree.Root(), 0, objectSize);
         reader.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
-        SafeReadEnterField(reader, "Base", Record::GetTypeString(), nullptr, kSafeReadAcceptAnyType);
-        record.Transfer(reader);
-        SafeReadLeaveField(reader);
+        safeRead(reader);
         reader.GetCachedReader().End();
-        use(record);
     }
 
-    Record plain;
-    StreamBinaryReader binary;
+    StreamBinaryReader binary(binarySwaps ? flags : kNoTransferFlags);
     binary.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
-    plain.Transfer(binary);
+    binaryRead(binary);
     binary.GetCachedReader().End();
-    use(plain);
+}
+
+// Reads a Record from the input both ways: by the type-converting reader
+// under the stored tree (when the tree reads), then by the binary reader.
+// Each record read is handed to `use` before it goes.
+template <class Record, class Use> void ReadTreeAndBytesInput(const uint8_t* data, size_t size, Use&& use)
+{
+    ReadTreeAndBytesWith(
+        data, size, false,
+        [&use](SafeReader& reader)
+        {
+            Record record;
+            SafeReadEnterField(reader, "Base", Record::GetTypeString(), nullptr, kSafeReadAcceptAnyType);
+            record.Transfer(reader);
+            SafeReadLeaveField(reader);
+            use(record);
+        },
+        [&use](StreamBinaryReader& binary)
+        {
+            Record plain;
+            plain.Transfer(binary);
+            use(plain);
+        });
 }

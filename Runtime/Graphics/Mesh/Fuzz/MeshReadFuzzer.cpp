@@ -72,37 +72,22 @@ void UseLoadedMesh(Mesh& mesh)
 
 void ReadMeshBothWays(const uint8_t* data, size_t size)
 {
-    if (size < 5)
-        return;
-    const TransferFlags flags = (data[0] & 1) != 0 ? kSwapEndianess : kNoTransferFlags;
-    uint32_t treeLength;
-    std::memcpy(&treeLength, data + 1, 4);
-    if (treeLength > size - 5)
-        return;
-    const uint8_t* cursor = data + 5;
-    const uint8_t* objectStart = cursor + treeLength;
-    const size_t objectSize = static_cast<size_t>(data + size - objectStart);
-    BytesCache blocks(std::vector<uint8_t>(objectStart, data + size));
-
-    TypeTree tree;
-    if (ReadTypeTreeBlob(tree, cursor, objectStart, false))
-    {
-        Mesh* mesh = CreateObjectFromCode<Mesh>();
-        SafeReader reader(flags, kMemDefault, tree.Root(), 0, objectSize);
-        reader.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
-        mesh->DispatchTransferSafeRead(reader);
-        reader.GetCachedReader().End();
-        UseLoadedMesh(*mesh);
-        Object::DeleteInstance(mesh);
-    }
-
-    Mesh* mesh = CreateObjectFromCode<Mesh>();
-    StreamBinaryReader binary;
-    binary.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
-    mesh->DispatchTransferRead(binary);
-    binary.GetCachedReader().End();
-    UseLoadedMesh(*mesh);
-    Object::DeleteInstance(mesh);
+    ReadTreeAndBytesWith(
+        data, size, false,
+        [](SafeReader& reader)
+        {
+            Mesh* object = CreateObjectFromCode<Mesh>();
+            object->DispatchTransferSafeRead(reader);
+            UseLoadedMesh(*object);
+            Object::DeleteInstance(object);
+        },
+        [](StreamBinaryReader& binary)
+        {
+            Mesh* object = CreateObjectFromCode<Mesh>();
+            object->DispatchTransferRead(binary);
+            UseLoadedMesh(*object);
+            Object::DeleteInstance(object);
+        });
 }
 } // namespace
 

@@ -89,37 +89,22 @@ void UseLoadedRenderer(MeshRenderer& renderer)
 
 void ReadRendererBothWays(const uint8_t* data, size_t size)
 {
-    if (size < 5)
-        return;
-    const TransferFlags flags = (data[0] & 1) != 0 ? kSwapEndianess : kNoTransferFlags;
-    uint32_t treeLength;
-    std::memcpy(&treeLength, data + 1, 4);
-    if (treeLength > size - 5)
-        return;
-    const uint8_t* cursor = data + 5;
-    const uint8_t* objectStart = cursor + treeLength;
-    const size_t objectSize = static_cast<size_t>(data + size - objectStart);
-    BytesCache blocks(std::vector<uint8_t>(objectStart, data + size));
-
-    TypeTree tree;
-    if (ReadTypeTreeBlob(tree, cursor, objectStart, false))
-    {
-        MeshRenderer* renderer = CreateObjectFromCode<MeshRenderer>();
-        SafeReader reader(flags, kMemDefault, tree.Root(), 0, objectSize);
-        reader.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
-        renderer->DispatchTransferSafeRead(reader);
-        reader.GetCachedReader().End();
-        UseLoadedRenderer(*renderer);
-        Object::DeleteInstance(renderer);
-    }
-
-    MeshRenderer* renderer = CreateObjectFromCode<MeshRenderer>();
-    StreamBinaryReader binary(flags);
-    binary.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
-    renderer->DispatchTransferRead(binary);
-    binary.GetCachedReader().End();
-    UseLoadedRenderer(*renderer);
-    Object::DeleteInstance(renderer);
+    ReadTreeAndBytesWith(
+        data, size, true,
+        [](SafeReader& reader)
+        {
+            MeshRenderer* object = CreateObjectFromCode<MeshRenderer>();
+            object->DispatchTransferSafeRead(reader);
+            UseLoadedRenderer(*object);
+            Object::DeleteInstance(object);
+        },
+        [](StreamBinaryReader& binary)
+        {
+            MeshRenderer* object = CreateObjectFromCode<MeshRenderer>();
+            object->DispatchTransferRead(binary);
+            UseLoadedRenderer(*object);
+            Object::DeleteInstance(object);
+        });
 }
 } // namespace
 

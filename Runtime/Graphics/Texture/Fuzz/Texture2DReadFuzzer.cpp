@@ -71,37 +71,22 @@ void UseLoadedTexture(Texture2D& texture)
 
 void ReadTexture2DBothWays(const uint8_t* data, size_t size)
 {
-    if (size < 5)
-        return;
-    const TransferFlags flags = (data[0] & 1) != 0 ? kSwapEndianess : kNoTransferFlags;
-    uint32_t treeLength;
-    std::memcpy(&treeLength, data + 1, 4);
-    if (treeLength > size - 5)
-        return;
-    const uint8_t* cursor = data + 5;
-    const uint8_t* objectStart = cursor + treeLength;
-    const size_t objectSize = static_cast<size_t>(data + size - objectStart);
-    BytesCache blocks(std::vector<uint8_t>(objectStart, data + size));
-
-    TypeTree tree;
-    if (ReadTypeTreeBlob(tree, cursor, objectStart, false))
-    {
-        Texture2D* texture = CreateObjectFromCode<Texture2D>();
-        SafeReader reader(flags, kMemDefault, tree.Root(), 0, objectSize);
-        reader.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
-        texture->DispatchTransferSafeRead(reader);
-        reader.GetCachedReader().End();
-        UseLoadedTexture(*texture);
-        Object::DeleteInstance(texture);
-    }
-
-    Texture2D* texture = CreateObjectFromCode<Texture2D>();
-    StreamBinaryReader binary(flags);
-    binary.GetCachedReader().InitRead(blocks.Cache(), 0, objectSize);
-    texture->DispatchTransferRead(binary);
-    binary.GetCachedReader().End();
-    UseLoadedTexture(*texture);
-    Object::DeleteInstance(texture);
+    ReadTreeAndBytesWith(
+        data, size, true,
+        [](SafeReader& reader)
+        {
+            Texture2D* object = CreateObjectFromCode<Texture2D>();
+            object->DispatchTransferSafeRead(reader);
+            UseLoadedTexture(*object);
+            Object::DeleteInstance(object);
+        },
+        [](StreamBinaryReader& binary)
+        {
+            Texture2D* object = CreateObjectFromCode<Texture2D>();
+            object->DispatchTransferRead(binary);
+            UseLoadedTexture(*object);
+            Object::DeleteInstance(object);
+        });
 }
 } // namespace
 
