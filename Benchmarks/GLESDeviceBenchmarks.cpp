@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkObjectModel.h"
-#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Benchmarks/GLESBenchmarkDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Logging/LogHooks.h"
 
 // On Mesa's software driver. A frame that switches 100 times between two
 // 64x64 render targets and clears each, through the OpenGL ES device
@@ -28,16 +26,11 @@ struct GLESDeviceTargetScene
     RenderTargetSetup bindings[2];
     GLuint framebuffers[2] = {};
 
-    static int ShellAPI3() { return 3; }
     static GLESDeviceTargetScene& Get();
 
     GLESDeviceTargetScene()
     {
-        InstallGLPlatformServices();
-        GetGfxDeviceSetupServices().selectedRenderingAPI = &ShellAPI3;
-        SetConsoleHook([](void*, const char*, va_list) { return true; }, nullptr);
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        SetConsoleHook(nullptr, nullptr);
+        device = CreateGLESBenchmarkDevice();
         if (device == nullptr)
             return;
         for (int i = 0; i < 2; ++i)

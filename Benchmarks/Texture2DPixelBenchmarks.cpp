@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkObjectModel.h"
-#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Benchmarks/GLESBenchmarkDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Image/ImageBlit.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Logging/LogHooks.h"
 
 // On Mesa's software driver, inside a frame: reading a 750 x 1334 system
 // framebuffer into a Texture2D with ReadPixels against glReadPixels into a
@@ -30,18 +28,13 @@ struct Texture2DReadBackScene
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;
 
-    static int ShellAPI3() { return 3; }
     static Texture2DReadBackScene& Get();
 
     Texture2DReadBackScene()
     {
         EnsureObjectModelForBenchmarks();
         InstallImageGraphicsFormatServices();
-        InstallGLPlatformServices();
-        GetGfxDeviceSetupServices().selectedRenderingAPI = &ShellAPI3;
-        SetConsoleHook([](void*, const char*, va_list) { return true; }, nullptr);
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        SetConsoleHook(nullptr, nullptr);
+        device = CreateGLESBenchmarkDevice();
         if (device == nullptr)
             return;
         GLApi& api = device->GetApi();
