@@ -48,7 +48,7 @@ CullingParameters MakeProbeCullingParameters()
     return parameters;
 }
 
-void AddProbe(ReflectionProbeTables& tables, const AABB& box, const Matrix4x4f& matrix, uint64_t scene = 1)
+void AddProbeCullingEntry(ReflectionProbeTables& tables, const AABB& box, const Matrix4x4f& matrix, uint64_t scene = 1)
 {
     ReflectionProbeDataRecord record;
     record.probeMatrix = matrix;
@@ -104,7 +104,7 @@ TEST_F(ReflectionProbeCullingTest, TurnedAndMovedProbesAreCulledAsTheirWorldBoxe
         const Vector3f position(coordinate(random), coordinate(random), coordinate(random));
         const AABB box(position + Vector3f(size(random), 0, size(random)), Vector3f(size(random), size(random), size(random)));
         const Matrix4x4f matrix = ProbeCullingMatrix(static_cast<float>(quarter(random)) * 1.5707963f, position);
-        AddProbe(tables, box, matrix);
+        AddProbeCullingEntry(tables, box, matrix);
         expected.push_back(IntersectAABBPlanes(ProbeCullingWorldBox(box, matrix), parameters.cullingPlanes, 6) ? 1 : 0);
     }
     Cull(parameters, 1);
@@ -133,8 +133,8 @@ TEST_F(ReflectionProbeCullingTest, TheOrientedBoxDecidesNotItsAxisAlignedBounds)
     const CullingParameters parameters = MakeProbeCullingParameters();
     const Vector3f position(-14, 0, 10);
     const AABB box(position, Vector3f(6, 1, 0.2f));
-    AddProbe(tables, box, ProbeCullingMatrix(0.78539816f, position));
-    AddProbe(tables, box, ProbeCullingMatrix(-0.78539816f, position));
+    AddProbeCullingEntry(tables, box, ProbeCullingMatrix(0.78539816f, position));
+    AddProbeCullingEntry(tables, box, ProbeCullingMatrix(-0.78539816f, position));
     ASSERT_TRUE(IntersectAABBPlanes(TransformAABB(AABB(Vector3f(0, 0, 0), box.m_Extent), ProbeCullingMatrix(0.78539816f, position)),
                                     parameters.cullingPlanes, 6));
     Cull(parameters, 1);
@@ -146,9 +146,9 @@ TEST_F(ReflectionProbeCullingTest, TheOrientedBoxDecidesNotItsAxisAlignedBounds)
 TEST_F(ReflectionProbeCullingTest, OnlyProbesOfTheCulledScenesGetRecords)
 {
     const CullingParameters parameters = MakeProbeCullingParameters();
-    AddProbe(tables, AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)), Matrix4x4f::identity, 1);
-    AddProbe(tables, AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)), Matrix4x4f::identity, 2);
-    AddProbe(tables, AABB(Vector3f(0, 0, -10), Vector3f(1, 1, 1)), Matrix4x4f::identity, 1 | 4);
+    AddProbeCullingEntry(tables, AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)), Matrix4x4f::identity, 1);
+    AddProbeCullingEntry(tables, AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)), Matrix4x4f::identity, 2);
+    AddProbeCullingEntry(tables, AABB(Vector3f(0, 0, -10), Vector3f(1, 1, 1)), Matrix4x4f::identity, 1 | 4);
     Cull(parameters, 1);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].tableIndex, 0);
@@ -165,8 +165,8 @@ TEST_F(ReflectionProbeCullingTest, IndicesPastTheTablesAreSkipped)
 {
     // The tables were rebuilt smaller after the probes were collected.
     const CullingParameters parameters = MakeProbeCullingParameters();
-    AddProbe(tables, AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)), Matrix4x4f::identity);
-    AddProbe(tables, AABB(Vector3f(0, 0, 12), Vector3f(1, 1, 1)), Matrix4x4f::identity);
+    AddProbeCullingEntry(tables, AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)), Matrix4x4f::identity);
+    AddProbeCullingEntry(tables, AABB(Vector3f(0, 0, 12), Vector3f(1, 1, 1)), Matrix4x4f::identity);
     const int32_t collectedIndices[] = {0, 5, 1, -2};
     int32_t out[4] = {};
     JobFence fence;
