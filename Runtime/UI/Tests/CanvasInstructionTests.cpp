@@ -227,3 +227,42 @@ TEST_F(CanvasInstructionTest, GroupsMultiplyUpToTheFirstThatIgnoresItsParents)
     EXPECT_EQ(GetInheritedAlpha(halfShown.GetGameObject().GetTransform(), &half.GetTransform()), 0.5f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CanvasInstructionTest, TheBatchSettingsCarryTheCellSizeBucketAndChannels)
+{
+    Canvas& canvas = MakeCanvas("Canvas", nullptr, Canvas::kWorldSpace);
+    RectTransform& rect = *canvas.GetGameObject().QueryComponent<RectTransform>();
+    canvas.SetAdditionalShaderChannels(Canvas::kChannelNormal);
+    MakeRenderer("Image", canvas.GetGameObject());
+
+    struct Row
+    {
+        float width, height, bucket;
+        int32_t cell;
+    };
+    const Row rows[] = {
+        {500, 200, 0, 50},   // 0 means 0.1
+        {-300, 200, 0.5f, 150},
+        {10, 5, 0.1f, 1},    // below 2
+        {3e12f, 1, 1, 2147483520},
+    };
+    for (const Row& row : rows)
+    {
+        rect.SetSizeDelta(Vector2f(row.width, row.height));
+        canvas.SetSortingBucketNormalizedSize(row.bucket);
+        EXPECT_EQ(GetSortingCellSize(canvas), row.cell) << row.width << " " << row.bucket;
+    }
+    canvas.SetSortingBucketNormalizedSize(0);
+    UpdateCanvases();
+    EXPECT_FALSE(CanvasSeamJournal::lastSettings.screenSpace);
+    EXPECT_FLOAT_EQ(CanvasSeamJournal::lastSettings.bucketSize, 0.1f);
+    EXPECT_EQ(CanvasSeamJournal::lastSettings.extraChannels, Canvas::kChannelNormal);
+
+    GameObject& plain = MakeTestGameObject("Plain");
+    m_CanvasObjects.push_back(&plain);
+    Canvas& bare = AddTestComponent<Canvas>(plain);
+    EXPECT_EQ(GetSortingCellSize(bare), 120);
+}
+} // namespace
