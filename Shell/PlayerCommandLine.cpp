@@ -6,7 +6,7 @@
 
 const char* const kPlayerUsage =
     "usage: velto-player --data DIR [--frames N | --seconds T] [--headless] [--api gles3|gles2|none] [--events FILE] "
-    "[--screenshot-every K --out DIR] [--dump-frames DIR] [--screen WxH@S] [--model TEXT] [--home DIR] [-- engine arguments]";
+    "[--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE] [--screen WxH@S] [--model TEXT] [--home DIR] [-- engine arguments]";
 
 namespace
 {
@@ -43,7 +43,7 @@ bool IsFolder(const std::string& path)
 bool TakesValue(const std::string& option)
 {
     static const char* const kValued[] = {"--data", "--frames",       "--seconds", "--api",  "--events", "--screenshot-every",
-                                          "--out",  "--dump-frames", "--screen",  "--model", "--home"};
+                                          "--out",  "--dump-frames", "--read-back", "--screen", "--model", "--home"};
     for (const char* valued : kValued)
         if (option == valued)
             return true;
@@ -104,6 +104,8 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* op
             parsed.outFolder = value;
             parsed.screenshotEvery = 1;
         }
+        else if (option == "--read-back")
+            parsed.readBackFile = value;
         else if (option == "--screen")
             parsed.screen = value;
         else if (option == "--model")

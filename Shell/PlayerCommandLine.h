@@ -6,7 +6,7 @@
 // The command line of velto-player:
 //   velto-player --data DIR [--frames N | --seconds T] [--headless]
 //                [--api gles3|gles2|none] [--events FILE]
-//                [--screenshot-every K --out DIR] [--dump-frames DIR]
+//                [--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE]
 //                [--screen WxH@S] [--model TEXT] [--home DIR] [-- engine arguments]
 struct PlayerOptions
 {
@@ -19,6 +19,7 @@ struct PlayerOptions
     std::string eventsFile;
     long screenshotEvery = 0;
     std::string outFolder;
+    std::string readBackFile;
     std::string screen;
     std::string model;
     std::string homeFolder;

@@ -15,6 +15,9 @@ namespace ios
 
 namespace
 {
+// The widest and tallest picture ReadPng takes.
+constexpr png_uint_32 kPngLargestSide = 16384;
+
 void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
 {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
@@ -36,6 +39,29 @@ bool WritePngRows(png_structp png, png_infop info, const FrameImage& image)
     for (int row = 0; row < image.height; ++row)
         png_write_row(png, image.pixels.data() + static_cast<size_t>(row) * rowBytes);
     png_write_end(png, nullptr);
+    return true;
+}
+// The reading part, which libpng may leave by longjmp: it holds no object with
+// a destructor (the image is the caller's).
+bool ReadPngRows(png_structp png, png_infop info, std::FILE* file, FrameImage* image)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_user_limits(png, kPngLargestSide, kPngLargestSide);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGBA || png_get_bit_depth(png, info) != 8 ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        return false;
+    const int width = static_cast<int>(png_get_image_width(png, info));
+    const int height = static_cast<int>(png_get_image_height(png, info));
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    image->pixels.assign(rowBytes * static_cast<size_t>(height), 0);
+    for (int row = 0; row < height; ++row)
+        png_read_row(png, image->pixels.data() + static_cast<size_t>(row) * rowBytes, nullptr);
+    png_read_end(png, nullptr);
+    image->width = width;
+    image->height = height;
     return true;
 }
 } // namespace
@@ -163,6 +189,22 @@ bool WritePng(const std::string& path, const FrameImage& image)
 {
     std::string bytes;
     return EncodePng(image, &bytes) && WriteFileReplacing(path, bytes);
+}
+
+bool ReadPng(const std::string& path, FrameImage* image)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    FrameImage read;
+    const bool ok = info != nullptr && ReadPngRows(png, info, file, &read);
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    std::fclose(file);
+    if (ok)
+        *image = std::move(read);
+    return ok;
 }
 
 } // namespace ios

@@ -67,5 +67,8 @@ private:
 bool EncodePng(const FrameImage& image, std::string* bytes);
 // Written to a temporary file that then replaces the path.
 bool WritePng(const std::string& path, const FrameImage& image);
+// Reads an 8-bit RGBA PNG (not interlaced, at most 16384 on a side), rows from
+// the top; false for any other file, the image untouched.
+bool ReadPng(const std::string& path, FrameImage* image);
 
 } // namespace ios

@@ -74,6 +74,12 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParsePlayerCommandLine(argc, argv, &options, &error))
         return RefuseCommandLine(error);
+    // The engine's file system resolves relative paths against its own
+    // folders: the picture paths are taken from where the player started.
+    if (!options.outFolder.empty())
+        options.outFolder = std::filesystem::absolute(options.outFolder).lexically_normal().string();
+    if (!options.readBackFile.empty())
+        options.readBackFile = std::filesystem::absolute(options.readBackFile).lexically_normal().string();
     if (options.screenshotEvery > 0)
     {
         if (options.api == "none")
@@ -81,6 +87,14 @@ int main(int argc, char** argv)
         if (!PrepareScreenshotFolder(options.outFolder, &error))
             return RefuseCommandLine(error);
         WriteScreenshotsEvery(options.outFolder, options.screenshotEvery);
+    }
+    if (!options.readBackFile.empty())
+    {
+        if (options.api == "none")
+            return RefuseCommandLine("--read-back needs a rendering API (--api gles2 or gles3)");
+        if (!PrepareReadBackFile(options.readBackFile, &error))
+            return RefuseCommandLine(error);
+        WriteReadBackEveryFrame(options.readBackFile);
     }
 
     const char* program = argc > 0 ? argv[0] : "velto-player";

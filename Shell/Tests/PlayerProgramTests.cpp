@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Host/iOS/FrameSink.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 
 namespace
@@ -59,6 +60,41 @@ TEST_F(PlayerProgramTest, ScreenshotsWriteEveryKthPresentedFrameAtTheScreensPixe
     EXPECT_EQ(names[2], "frame_000006.png");
     for (const std::string& name : names)
         EXPECT_EQ(PngSize(out + "/" + name), std::make_pair(320u, 180u)) << name;
+}
+
+// The index of the first pixel where two pictures differ, -1 when none does.
+long FirstDifferentPixel(const ios::FrameImage& a, const ios::FrameImage& b)
+{
+    for (size_t at = 0; at + 4 <= std::min(a.pixels.size(), b.pixels.size()); at += 4)
+        if (!std::equal(a.pixels.begin() + at, a.pixels.begin() + at + 4, b.pixels.begin() + at))
+            return static_cast<long>(at / 4);
+    return a.pixels.size() == b.pixels.size() ? -1 : static_cast<long>(std::min(a.pixels.size(), b.pixels.size()) / 4);
+}
+
+// Paths relative to where the player starts: the engine's own path rules
+// do not move them.
+TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote)
+{
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(m_Root);
+    const ProgramRun run = RunPlayer(DataArgument() +
+                                     " --headless --api gles3 --frames 6 --screen 160x90@2 --screenshot-every 1 --out shots --read-back read-back.png");
+    std::filesystem::current_path(started);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("could not"), std::string::npos) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Root + "/shots"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "frame_000006.png");
+    ios::FrameImage screenshot;
+    ios::FrameImage readBack;
+    ASSERT_TRUE(ios::ReadPng(m_Root + "/shots/" + names.back(), &screenshot));
+    ASSERT_TRUE(ios::ReadPng(m_Root + "/read-back.png", &readBack));
+    EXPECT_EQ(std::make_pair(readBack.width, readBack.height), std::make_pair(320, 180));
+    EXPECT_EQ(std::make_pair(readBack.width, readBack.height), std::make_pair(screenshot.width, screenshot.height));
+    EXPECT_EQ(FirstDifferentPixel(readBack, screenshot), -1);
 }
 
 TEST_F(PlayerProgramTest, AFeedWithATouchAndQuitEndsBeforeTheFrameCount)
@@ -133,6 +169,10 @@ TEST_F(PlayerProgramTest, ABadCommandLineIsRefusedWithTheUsageLine)
         DataArgument() + " --frames 3 --seconds 2",
         DataArgument() + " --api none --screenshot-every 2 --out '" + m_Root + "'",
         DataArgument() + " --api gles3 --screenshot-every 2 --out /proc/velto-unwritable",
+        DataArgument() + " --api none --read-back '" + m_Root + "/read-back.png'",
+        DataArgument() + " --api gles3 --read-back /proc/velto-unwritable/read-back.png",
+        DataArgument() + " --api gles3 --read-back '" + m_Data + "'",
+        DataArgument() + " --api gles3 --read-back",
     };
     for (const std::string& arguments : cases)
     {

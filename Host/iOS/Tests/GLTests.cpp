@@ -1,7 +1,5 @@
 #include <GLES3/gl3.h>
-#include <csetjmp>
 #include <cstdio>
-#include <png.h>
 #include <thread>
 
 #include "Host/iOS/EAGL.h"
@@ -13,33 +11,6 @@ namespace ios::test
 {
 namespace
 {
-
-// Reads a PNG file with libpng into 8-bit RGBA rows from the top.
-bool ReadPngFile(const std::string& path, FrameImage* image)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    image->width = static_cast<int>(png_get_image_width(png, info));
-    image->height = static_cast<int>(png_get_image_height(png, info));
-    const bool rgba8 = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA && png_get_bit_depth(png, info) == 8;
-    image->pixels.assign(static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4, 0);
-    for (int row = 0; rgba8 && row < image->height; ++row)
-        png_read_row(png, image->pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(image->width) * 4, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return rgba8;
-}
 
 class GLTest : public PlatformTest
 {
@@ -166,7 +137,7 @@ TEST_F(GLTest, ALayersStorageIsAnRGBA8RenderbufferOfItsPixelSize)
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path, m_Home.Path() + "/Library/Caches/frame-00000.png");
     FrameImage read;
-    ASSERT_TRUE(ReadPngFile(path, &read));
+    ASSERT_TRUE(ReadPng(path, &read));
     EXPECT_EQ(read.width, 750);
     EXPECT_EQ(read.height, 1334);
     EXPECT_TRUE(read.pixels == frame.pixels);
