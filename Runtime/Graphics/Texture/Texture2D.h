@@ -136,6 +136,8 @@ public:
     bool Resize(int width, int height, TextureFormat format, bool hasMips);
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
 
+    // The format operations use: the data's, else the texture's, 5 when -1.
+    TextureFormat GetDataFormat() const;
     // The pixel record.
     SharedTextureData* GetSharedTextureData() const { return m_TexData; }
     // Replaces the record with one of the same description (or none); the
@@ -221,8 +223,6 @@ protected:
                       uint32_t uploadFlags, bool padded);
     // The device and data size of a copy in the format.
     void FillUploadSize(TextureUploadCopySize& size, TextureFormat format, int dataWidth, int dataHeight) const;
-    // The format operations use: the data's, else the texture's, 5 when -1.
-    TextureFormat GetDataFormat() const;
     // The mip level and image index of a pixel block operation, named in
     // its message as operation; pixel data must exist.
     bool CheckPixelBlockLevel(int mipLevel, int imageIndex, const char* operation) const;

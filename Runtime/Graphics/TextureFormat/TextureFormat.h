@@ -12,6 +12,11 @@
 bool IsValidTextureFormat(TextureFormat format); // 1-34, 41-59, 62-65
 // 10-12, 24-34, 41-59, 64 and 65: block-compressed (crunched ones included).
 bool IsAnyCompressedTextureFormat(TextureFormat format);
+// The name the encoders, readback and pixel access use for the same set.
+inline bool IsCompressedTextureFormat(TextureFormat format)
+{
+    return IsAnyCompressedTextureFormat(format);
+}
 // Bytes per pixel of uncompressed formats; 0 for compressed and invalid ones.
 int GetTextureFormatBytesPerPixel(TextureFormat format);
 // Bytes of one pixel of the format, 0 for the block-compressed and crunched
