@@ -18,8 +18,8 @@
 
 namespace
 {
-using EncodeToPNGCall = ScriptingArrayRef(ScriptingObjectPtr);
-using EncodeToJPGCall = ScriptingArrayRef(ScriptingObjectPtr, int32_t);
+using EncodingToPNGCall = ScriptingArrayRef(ScriptingObjectPtr);
+using EncodingToJPGCall = ScriptingArrayRef(ScriptingObjectPtr, int32_t);
 
 class ImageEncodingTest : public ImageConversionTest
 {
@@ -27,10 +27,10 @@ protected:
     void SetUp() override
     {
         ImageConversionTest::SetUp();
-        m_EncodeToPNG = reinterpret_cast<EncodeToPNGCall*>(const_cast<void*>(FindRegisteredCall(
-            "VeltoEngine.ImageConversion::EncodeToPNG", managed::InternalCallKinds<EncodeToPNGCall>::Get().c_str())));
-        m_EncodeToJPG = reinterpret_cast<EncodeToJPGCall*>(const_cast<void*>(FindRegisteredCall(
-            "VeltoEngine.ImageConversion::EncodeToJPG", managed::InternalCallKinds<EncodeToJPGCall>::Get().c_str())));
+        m_EncodeToPNG = reinterpret_cast<EncodingToPNGCall*>(const_cast<void*>(FindRegisteredCall(
+            "VeltoEngine.ImageConversion::EncodeToPNG", managed::InternalCallKinds<EncodingToPNGCall>::Get().c_str())));
+        m_EncodeToJPG = reinterpret_cast<EncodingToJPGCall*>(const_cast<void*>(FindRegisteredCall(
+            "VeltoEngine.ImageConversion::EncodeToJPG", managed::InternalCallKinds<EncodingToJPGCall>::Get().c_str())));
         ASSERT_NE(m_EncodeToPNG, nullptr);
         ASSERT_NE(m_EncodeToJPG, nullptr);
     }
@@ -50,18 +50,18 @@ protected:
         return "";
     }
 
-    EncodeToPNGCall* m_EncodeToPNG = nullptr;
-    EncodeToJPGCall* m_EncodeToJPG = nullptr;
+    EncodingToPNGCall* m_EncodeToPNG = nullptr;
+    EncodingToJPGCall* m_EncodeToJPG = nullptr;
 };
 
-constexpr const char* kCompressedMessage =
+constexpr const char* kEncodingCompressedMessage =
     "Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.";
-constexpr const char* kNoImageMessage = "Unable to retrieve image reference";
-constexpr const char* kNotHDRMessage = "Unsupported texture format - Texture2D::EncodeToEXR needs an uncompressed HDR texture format.";
-constexpr const char* kUnknownMessage = "Failed to encode to <Unknown 'TextureEncodeFormat' value>";
+constexpr const char* kEncodingNoImageMessage = "Unable to retrieve image reference";
+constexpr const char* kEncodingNotHDRMessage = "Unsupported texture format - Texture2D::EncodeToEXR needs an uncompressed HDR texture format.";
+constexpr const char* kEncodingUnknownMessage = "Failed to encode to <Unknown 'TextureEncodeFormat' value>";
 
 // How a refusal case reaches the encoder.
-enum class EncodePath
+enum class EncodingPath
 {
     kDirect,
     kScriptPNG,
@@ -74,28 +74,28 @@ TEST_F(ImageEncodingTest, RefusalsOfTheEncoderAndBothScriptCalls)
     {
         const char* name;
         TextureFormat format; // kTexFormatNone: a texture without pixels
-        EncodePath path;
+        EncodingPath path;
         int encodeFormat;
         const char* message; // null: encodes without a message
         bool withContext;
     };
     const Case cases[] = {
-        {"DXT5 direct", kTexFormatDXT5, EncodePath::kDirect, kTextureEncodePNG, kCompressedMessage, true},
-        {"DXT5 PNG call", kTexFormatDXT5, EncodePath::kScriptPNG, 0, kCompressedMessage, true},
-        {"DXT5 JPG call", kTexFormatDXT5, EncodePath::kScriptJPG, 0, kCompressedMessage, true},
-        {"ETC2 RGBA direct", kTexFormatETC2_RGBA8, EncodePath::kDirect, kTextureEncodeTGA, kCompressedMessage, true},
-        {"ETC2 RGBA PNG call", kTexFormatETC2_RGBA8, EncodePath::kScriptPNG, 0, kCompressedMessage, true},
-        {"ETC2 RGBA JPG call", kTexFormatETC2_RGBA8, EncodePath::kScriptJPG, 0, kCompressedMessage, true},
-        {"R8 direct", kTexFormatR8, EncodePath::kDirect, kTextureEncodePNG, nullptr, false},
-        {"R8 PNG call", kTexFormatR8, EncodePath::kScriptPNG, 0, nullptr, false},
-        {"R8 JPG call", kTexFormatR8, EncodePath::kScriptJPG, 0, nullptr, false},
+        {"DXT5 direct", kTexFormatDXT5, EncodingPath::kDirect, kTextureEncodePNG, kEncodingCompressedMessage, true},
+        {"DXT5 PNG call", kTexFormatDXT5, EncodingPath::kScriptPNG, 0, kEncodingCompressedMessage, true},
+        {"DXT5 JPG call", kTexFormatDXT5, EncodingPath::kScriptJPG, 0, kEncodingCompressedMessage, true},
+        {"ETC2 RGBA direct", kTexFormatETC2_RGBA8, EncodingPath::kDirect, kTextureEncodeTGA, kEncodingCompressedMessage, true},
+        {"ETC2 RGBA PNG call", kTexFormatETC2_RGBA8, EncodingPath::kScriptPNG, 0, kEncodingCompressedMessage, true},
+        {"ETC2 RGBA JPG call", kTexFormatETC2_RGBA8, EncodingPath::kScriptJPG, 0, kEncodingCompressedMessage, true},
+        {"R8 direct", kTexFormatR8, EncodingPath::kDirect, kTextureEncodePNG, nullptr, false},
+        {"R8 PNG call", kTexFormatR8, EncodingPath::kScriptPNG, 0, nullptr, false},
+        {"R8 JPG call", kTexFormatR8, EncodingPath::kScriptJPG, 0, nullptr, false},
         // Without pixels the texture counts as ARGB32: not compressed, but
         // there is no image to take.
-        {"no pixels direct", kTexFormatNone, EncodePath::kDirect, kTextureEncodePNG, kNoImageMessage, true},
-        {"no pixels PNG call", kTexFormatNone, EncodePath::kScriptPNG, 0, kNoImageMessage, true},
-        {"EXR from RGBA32", kTexFormatRGBA32, EncodePath::kDirect, kTextureEncodeEXR, kNotHDRMessage, true},
-        {"format 4", kTexFormatRGBA32, EncodePath::kDirect, 4, kUnknownMessage, false},
-        {"format -1", kTexFormatRGBA32, EncodePath::kDirect, -1, kUnknownMessage, false},
+        {"no pixels direct", kTexFormatNone, EncodingPath::kDirect, kTextureEncodePNG, kEncodingNoImageMessage, true},
+        {"no pixels PNG call", kTexFormatNone, EncodingPath::kScriptPNG, 0, kEncodingNoImageMessage, true},
+        {"EXR from RGBA32", kTexFormatRGBA32, EncodingPath::kDirect, kTextureEncodeEXR, kEncodingNotHDRMessage, true},
+        {"format 4", kTexFormatRGBA32, EncodingPath::kDirect, 4, kEncodingUnknownMessage, false},
+        {"format -1", kTexFormatRGBA32, EncodingPath::kDirect, -1, kEncodingUnknownMessage, false},
     };
     for (const Case& c : cases)
     {
@@ -107,13 +107,13 @@ TEST_F(ImageEncodingTest, RefusalsOfTheEncoderAndBothScriptCalls)
         dynamic_array<uint8_t> output;
         switch (c.path)
         {
-        case EncodePath::kDirect:
+        case EncodingPath::kDirect:
             encoded = ImageConversion::EncodeTexture(texture, output, static_cast<TextureEncodeFormat>(c.encodeFormat), 0);
             break;
-        case EncodePath::kScriptPNG:
+        case EncodingPath::kScriptPNG:
             EXPECT_EQ(Raised([&] { encoded = !ManagedBytes(m_EncodeToPNG(wrapper.Get())).empty(); }), "");
             break;
-        case EncodePath::kScriptJPG:
+        case EncodingPath::kScriptJPG:
             EXPECT_EQ(Raised([&] { encoded = !ManagedBytes(m_EncodeToJPG(wrapper.Get(), 75)).empty(); }), "");
             break;
         }
@@ -381,7 +381,7 @@ TEST(ImageConversionWriters, JpgWriterRecoversFromALibraryError)
 
 // ---- EXR ----
 
-struct ExrFileForTests
+struct EncodedExrFile
 {
     std::vector<std::string> channelNames;
     std::vector<int> pixelTypes;
@@ -392,7 +392,7 @@ struct ExrFileForTests
     std::vector<std::vector<float>> planes;
 };
 
-bool ReadExrForTests(const std::vector<uint8_t>& file, ExrFileForTests& result)
+bool ReadEncodedExr(const std::vector<uint8_t>& file, EncodedExrFile& result)
 {
     EXRVersion version;
     if (ParseEXRVersionFromMemory(&version, file.data(), file.size()) != TINYEXR_SUCCESS)
@@ -448,8 +448,8 @@ TEST_F(ImageEncodingTest, ExrChannelsRoundTripUprightInTheirNamedOrder)
         SCOPED_TRACE(options);
         dynamic_array<uint8_t> output;
         ASSERT_TRUE(ImageConversion::EncodeTexture(texture, output, kTextureEncodeEXR, options));
-        ExrFileForTests file;
-        ASSERT_TRUE(ReadExrForTests(std::vector<uint8_t>(output.begin(), output.end()), file));
+        EncodedExrFile file;
+        ASSERT_TRUE(ReadEncodedExr(std::vector<uint8_t>(output.begin(), output.end()), file));
         EXPECT_EQ(file.channelNames, (std::vector<std::string>{"A", "B", "G", "R"}));
         const int type = options != 0 ? TINYEXR_PIXELTYPE_FLOAT : TINYEXR_PIXELTYPE_HALF;
         EXPECT_EQ(file.pixelTypes, (std::vector<int>{type, type, type, type}));
@@ -478,8 +478,8 @@ TEST_F(ImageEncodingTest, ExrWithoutAlphaWritesBlueGreenRed)
         data[i] = static_cast<float>(i);
     dynamic_array<uint8_t> output;
     ASSERT_TRUE(ImageConversion::EncodeTexture(texture, output, kTextureEncodeEXR, kEncodeEXROutputAsFloat));
-    ExrFileForTests file;
-    ASSERT_TRUE(ReadExrForTests(std::vector<uint8_t>(output.begin(), output.end()), file));
+    EncodedExrFile file;
+    ASSERT_TRUE(ReadEncodedExr(std::vector<uint8_t>(output.begin(), output.end()), file));
     EXPECT_EQ(file.channelNames, (std::vector<std::string>{"B", "G", "R"}));
     // Top row first: the file's first pixel is stored pixel 2.
     EXPECT_EQ(file.planes[0][0], 8.0f);
@@ -512,8 +512,8 @@ TEST_F(ImageEncodingTest, ExrOptionBitsChoosePixelTypeAndCompressionEarlierBitsW
         SCOPED_TRACE(c.options);
         dynamic_array<uint8_t> output;
         ASSERT_TRUE(ImageConversion::EncodeTexture(texture, output, kTextureEncodeEXR, c.options));
-        ExrFileForTests file;
-        ASSERT_TRUE(ReadExrForTests(std::vector<uint8_t>(output.begin(), output.end()), file));
+        EncodedExrFile file;
+        ASSERT_TRUE(ReadEncodedExr(std::vector<uint8_t>(output.begin(), output.end()), file));
         EXPECT_EQ(file.compression, c.compression);
         EXPECT_EQ(file.pixelTypes, (std::vector<int>(4, c.pixelType)));
     }
@@ -521,12 +521,12 @@ TEST_F(ImageEncodingTest, ExrOptionBitsChoosePixelTypeAndCompressionEarlierBitsW
 
 // ---- Output growth ----
 
-size_t s_CapacitySeenByWriter = 0;
+size_t s_EncodingCapacitySeenByWriter = 0;
 
-bool CapacityRecordingWriter(const void*, int, int, int, TextureFormat, dynamic_array<uint8_t>& output,
+bool EncodingCapacityRecordingWriter(const void*, int, int, int, TextureFormat, dynamic_array<uint8_t>& output,
                              ImageConversion::AppendBytesFunction append)
 {
-    s_CapacitySeenByWriter = output.capacity();
+    s_EncodingCapacitySeenByWriter = output.capacity();
     const uint8_t byte = 1;
     append(output, &byte, 1);
     return true;
@@ -537,12 +537,12 @@ TEST(ImageConversionOutput, AnEmptyOutputGetsTheFirstReserveBeforeTheWriterRuns)
     uint8_t pixels[12] = {};
     const ImageView image(2, 2, 6, kTexFormatRGB24, pixels);
     dynamic_array<uint8_t> output;
-    ASSERT_TRUE(ImageConversion::EncodeImage8Bit(image, output, &CapacityRecordingWriter));
-    EXPECT_EQ(s_CapacitySeenByWriter, 4096u);
+    ASSERT_TRUE(ImageConversion::EncodeImage8Bit(image, output, &EncodingCapacityRecordingWriter));
+    EXPECT_EQ(s_EncodingCapacitySeenByWriter, 4096u);
 
     dynamic_array<uint8_t> larger;
     larger.reserve(10000);
-    ASSERT_TRUE(ImageConversion::EncodeImage8Bit(image, larger, &CapacityRecordingWriter));
-    EXPECT_EQ(s_CapacitySeenByWriter, 10000u);
+    ASSERT_TRUE(ImageConversion::EncodeImage8Bit(image, larger, &EncodingCapacityRecordingWriter));
+    EXPECT_EQ(s_EncodingCapacitySeenByWriter, 10000u);
 }
 } // namespace
