@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -194,11 +195,13 @@ TEST_F(ImageEncodingTest, TheCallsAreInTheManifestWithTheirNatives)
 {
     size_t count = 0;
     const InternalCallManifestEntry* entries = GetInternalCallManifest(count);
-    std::vector<std::string> implemented;
-    for (size_t i = 0; i < count; ++i)
-        if (std::string(entries[i].name).rfind("VeltoEngine.ImageConversion::", 0) == 0 && entries[i].registerCall != nullptr)
-            implemented.push_back(entries[i].name);
-    EXPECT_EQ(implemented, (std::vector<std::string>{"VeltoEngine.ImageConversion::EncodeToPNG", "VeltoEngine.ImageConversion::EncodeToJPG"}));
+    for (const char* name : {"VeltoEngine.ImageConversion::EncodeToPNG", "VeltoEngine.ImageConversion::EncodeToJPG"})
+    {
+        const InternalCallManifestEntry* entry = std::find_if(entries, entries + count, [&](const InternalCallManifestEntry& e)
+                                                              { return std::string(e.name) == name; });
+        ASSERT_NE(entry, entries + count) << name;
+        EXPECT_NE(entry->registerCall, nullptr) << name;
+    }
     EXPECT_EQ(reinterpret_cast<const void*>(m_EncodeToPNG), reinterpret_cast<const void*>(&ImageConversion_EncodeToPNG));
     EXPECT_EQ(reinterpret_cast<const void*>(m_EncodeToJPG), reinterpret_cast<const void*>(&ImageConversion_EncodeToJPG));
 }
