@@ -1,5 +1,6 @@
 #include "Runtime/Geometry/Intersection.h"
 
+#include <algorithm>
 #include <cmath>
 
 AABB TransformAABB(const AABB& box, const Matrix4x4f& matrix)
@@ -12,6 +13,19 @@ AABB TransformAABB(const AABB& box, const Matrix4x4f& matrix)
                              std::fabs(matrix.Get(i, 2)) * box.m_Extent.z;
     }
     return result;
+}
+
+void TransformMinMaxAABBCorners(const MinMaxAABB& box, const Matrix4x4f& matrix, MinMaxAABB& out)
+{
+    out.Init();
+    if (box.IsEmpty())
+        return;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3f point((corner & 1) != 0 ? box.m_Max.x : box.m_Min.x, (corner & 2) != 0 ? box.m_Max.y : box.m_Min.y,
+                             (corner & 4) != 0 ? box.m_Max.z : box.m_Min.z);
+        out.Encapsulate(matrix.MultiplyPoint3(point));
+    }
 }
 
 float SqrDistancePointAABB(const Vector3f& point, const AABB& box)
@@ -89,4 +103,91 @@ bool IntersectAABBOptimizedPlanes(const AABB& box, const Vector4f* groupedPlanes
             return false;
     }
     return true;
+}
+
+bool IntersectAABBAABB(const AABB& a, const AABB& b)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!(std::fabs(a.m_Center[i] - b.m_Center[i]) < a.m_Extent[i] + b.m_Extent[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IntersectionMinMaxAABB(const MinMaxAABB& a, const MinMaxAABB& b, MinMaxAABB& out)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (a.m_Min[i] > b.m_Max[i] || a.m_Max[i] < b.m_Min[i])
+            return false;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        out.m_Min[i] = std::max(a.m_Min[i], b.m_Min[i]);
+        out.m_Max[i] = std::min(a.m_Max[i], b.m_Max[i]);
+    }
+    return true;
+}
+
+bool IntersectSphereTransformedAABB(const AABB& localBox, const Matrix4x4f& matrix, uint32_t flags, const Vector3f& center,
+                                    float radius)
+{
+    const Vector3f translation = matrix.GetPosition();
+    Vector3f axes[3] = {matrix.GetAxisX(), matrix.GetAxisY(), matrix.GetAxisZ()};
+    if ((flags & 2u) == 0)
+    {
+        // Rotation with at most a uniform scale: the sphere goes into the
+        // box's space.
+        const float k = flags != 0 ? 1.0f / Magnitude(axes[0]) : 1.0f;
+        const Vector3f offset = center - translation;
+        const Vector3f local(k * k * Dot(offset, axes[0]), k * k * Dot(offset, axes[1]), k * k * Dot(offset, axes[2]));
+        const float localRadius = k * radius;
+        return SqrDistancePointAABB(local, localBox) < localRadius * localRadius;
+    }
+
+    const Vector3f worldCenter = matrix.MultiplyPoint3(localBox.m_Center);
+    const Vector3f offset = center - worldCenter;
+    if (SqrMagnitude(offset) < radius * radius)
+        return true;
+
+    float lengths[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        lengths[i] = Magnitude(axes[i]);
+        if (lengths[i] > 0.0f)
+            axes[i] = axes[i] / lengths[i];
+    }
+    float skew = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        skew = std::max(skew, std::fabs(Dot(axes[i], axes[(i + 1) % 3])));
+
+    const bool skewed = skew > 1e-4f;
+    if (skewed)
+    {
+        // The face normals of a sheared box: the inverse-transpose of its
+        // normalised axes.
+        Matrix4x4f normalised;
+        Matrix3x3FromAxes(axes[0], axes[1], axes[2], normalised);
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(normalised, inverse);
+        inverse.Transpose();
+        const Vector3f columns[3] = {inverse.GetAxisX(), inverse.GetAxisY(), inverse.GetAxisZ()};
+        for (int i = 0; i < 3; ++i)
+        {
+            const float length = Magnitude(columns[i]);
+            axes[i] = length > 1e-5f ? columns[i] / length : Vector3f(0.0f, 0.0f, 0.0f);
+        }
+    }
+
+    const Vector3f matrixAxes[3] = {matrix.GetAxisX(), matrix.GetAxisY(), matrix.GetAxisZ()};
+    float separation[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const float half = skewed ? localBox.m_Extent[i] * Dot(matrixAxes[i], axes[i]) : lengths[i] * localBox.m_Extent[i];
+        separation[i] = std::max(std::fabs(Dot(offset, axes[i])) - std::fabs(half), 0.0f);
+    }
+    if (skewed)
+        return std::max(separation[0], std::max(separation[1], separation[2])) < radius;
+    return separation[0] * separation[0] + separation[1] * separation[1] + separation[2] * separation[2] < radius * radius;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
@@ -105,7 +106,8 @@ struct VisibleLightsBlock
 // What culling's readers need of a light's shared record. The light module
 // installs its functions; until then every entry is null: references are not
 // counted (there are no records to count), no light has shadows, an area
-// light's range is its record's range and the render-mode bias is 0.
+// light's range is its record's range, the render-mode bias is 0 and spot
+// cones are not known.
 //
 // Threads: installed at start-up; read from job threads.
 struct LightRenderDataServices
@@ -118,6 +120,10 @@ struct LightRenderDataServices
     float (*areaRange)(const LightRenderData* light) = nullptr;
     // 0, +1000 or -1000 by the light's render mode.
     float (*renderModeBias)(const LightRenderData* light) = nullptr;
+    // A spot light's world-to-local matrix (without scale) and the cotangent
+    // of half its angle. Without it a spot light's cone is not tested, only
+    // its bounds.
+    void (*spotProjection)(const LightRenderData* light, Matrix4x4f& worldToLocal, float& cotangentHalfAngle) = nullptr;
 };
 
 LightRenderDataServices& GetLightRenderDataServices();

@@ -85,4 +85,52 @@ TEST(IntersectionTest, TransformAABBAndSphereTests)
     EXPECT_FALSE(IntersectSphereAABB(Vector3f(3, 0, 0), 2.0f, unit));
     EXPECT_TRUE(IntersectSphereAABB(Vector3f(3, 0, 0), 2.01f, unit));
 }
+
+TEST(IntersectionTest, BoxAgainstBoxTouchingIsNoIntersection)
+{
+    const AABB a(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    EXPECT_TRUE(IntersectAABBAABB(a, AABB(Vector3f(1.9f, 0, 0), Vector3f(1, 1, 1))));
+    EXPECT_FALSE(IntersectAABBAABB(a, AABB(Vector3f(2, 0, 0), Vector3f(1, 1, 1))));
+    EXPECT_FALSE(IntersectAABBAABB(a, AABB(Vector3f(0, 0, -2.5f), Vector3f(1, 1, 1))));
+
+    MinMaxAABB overlap;
+    ASSERT_TRUE(IntersectionMinMaxAABB(MinMaxAABB(Vector3f(0, 0, 0), Vector3f(2, 2, 2)), MinMaxAABB(Vector3f(1, -1, 2), Vector3f(5, 1, 3)),
+                                       overlap));
+    EXPECT_EQ(overlap.m_Min, Vector3f(1, 0, 2));
+    EXPECT_EQ(overlap.m_Max, Vector3f(2, 1, 2)) << "touching faces give a flat box";
+    EXPECT_FALSE(IntersectionMinMaxAABB(MinMaxAABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), MinMaxAABB(Vector3f(1.5f, 0, 0), Vector3f(2, 1, 1)),
+                                        overlap));
+}
+
+TEST(IntersectionTest, SphereAgainstTransformedBoxByMatrixKind)
+{
+    const AABB box(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    // Turned a quarter about z, moved to (10, 0, 0), scaled by 2: the box
+    // spans x 8..12.
+    Matrix4x4f uniform = Matrix4x4f::identity;
+    uniform.Get(0, 0) = 0.0f;
+    uniform.Get(1, 0) = 2.0f;
+    uniform.Get(0, 1) = -2.0f;
+    uniform.Get(1, 1) = 0.0f;
+    uniform.Get(2, 2) = 2.0f;
+    uniform.SetPosition(Vector3f(10, 0, 0));
+    EXPECT_TRUE(IntersectSphereTransformedAABB(box, uniform, 1, Vector3f(13.5f, 0, 0), 1.6f));
+    EXPECT_FALSE(IntersectSphereTransformedAABB(box, uniform, 1, Vector3f(13.5f, 0, 0), 1.4f));
+    EXPECT_FALSE(IntersectSphereTransformedAABB(box, Matrix4x4f::identity, 0, Vector3f(2.5f, 0, 0), 1.4f));
+    EXPECT_TRUE(IntersectSphereTransformedAABB(box, Matrix4x4f::identity, 0, Vector3f(2.5f, 0, 0), 1.6f));
+
+    // Non-uniform scale: x 3 wide.
+    Matrix4x4f stretched = Matrix4x4f::identity;
+    stretched.Get(0, 0) = 3.0f;
+    EXPECT_TRUE(IntersectSphereTransformedAABB(box, stretched, 2, Vector3f(3.9f, 0, 0), 1.0f));
+    EXPECT_FALSE(IntersectSphereTransformedAABB(box, stretched, 2, Vector3f(0, 2.1f, 0), 1.0f));
+    EXPECT_TRUE(IntersectSphereTransformedAABB(box, stretched, 2, Vector3f(0, 0, 0), 0.1f)) << "centre inside";
+
+    // Sheared: y leans along x; tested against the face normals.
+    Matrix4x4f sheared = Matrix4x4f::identity;
+    sheared.Get(0, 1) = 1.0f;
+    EXPECT_TRUE(IntersectSphereTransformedAABB(box, sheared, 2, Vector3f(2.5f, 1, 0), 0.5f));
+    EXPECT_FALSE(IntersectSphereTransformedAABB(box, sheared, 2, Vector3f(0, 0, 3), 1.5f));
+    EXPECT_FALSE(IntersectSphereTransformedAABB(box, sheared, 2, Vector3f(-3, 1, 0), 0.5f));
+}
 } // namespace
