@@ -15,6 +15,19 @@ AABB TransformAABB(const AABB& box, const Matrix4x4f& matrix)
     return result;
 }
 
+void TransformMinMaxAABBCorners(const MinMaxAABB& box, const Matrix4x4f& matrix, MinMaxAABB& out)
+{
+    out.Init();
+    if (box.IsEmpty())
+        return;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3f point((corner & 1) != 0 ? box.m_Max.x : box.m_Min.x, (corner & 2) != 0 ? box.m_Max.y : box.m_Min.y,
+                             (corner & 4) != 0 ? box.m_Max.z : box.m_Min.z);
+        out.Encapsulate(matrix.MultiplyPoint3(point));
+    }
+}
+
 float SqrDistancePointAABB(const Vector3f& point, const AABB& box)
 {
     float sum = 0.0f;

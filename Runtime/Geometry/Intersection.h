@@ -23,6 +23,10 @@ constexpr int kPlanesPerGroup = 4;
 // centre' = M (centre, 1); extents'_i = sum over j of |M_ij| extents_j.
 AABB TransformAABB(const AABB& box, const Matrix4x4f& matrix);
 
+// The box enclosing the eight corners of a min/max box after the matrix
+// (an empty box stays empty).
+void TransformMinMaxAABBCorners(const MinMaxAABB& box, const Matrix4x4f& matrix, MinMaxAABB& out);
+
 // Sum over the axes of max(|p - c| - e, 0)^2.
 float SqrDistancePointAABB(const Vector3f& point, const AABB& box);
 

@@ -18,6 +18,9 @@ struct PlayerHooks
     // display's cameras, then its overlay (both get the display index).
     void (*renderDisplay)(int displayIndex) = nullptr;
     void (*drawOverlay)(int displayIndex) = nullptr;
+    // The canvases' rect transforms, early in the frame and after the late
+    // update.
+    void (*updateCanvasRectTransforms)() = nullptr;
     // The canvas pairs: first, then second.
     void (*updateCanvasesFirst)() = nullptr;
     void (*updateCanvasesSecond)() = nullptr;
@@ -90,4 +93,5 @@ void SetPlayerTargetFrameRate(int32_t frameRate);
 void CallRenderDisplayHook(int displayIndex);
 void CallDrawOverlayHook(int displayIndex);
 void CallUpdateCanvasesHooks();
+void CallUpdateCanvasRectTransformsHook();
 void CallEmitCanvasGeometryHooks();

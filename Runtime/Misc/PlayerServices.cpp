@@ -91,6 +91,12 @@ void CallUpdateCanvasesHooks()
         s_PlayerHooks.updateCanvasesSecond();
 }
 
+void CallUpdateCanvasRectTransformsHook()
+{
+    if (s_PlayerHooks.updateCanvasRectTransforms != nullptr)
+        s_PlayerHooks.updateCanvasRectTransforms();
+}
+
 void CallEmitCanvasGeometryHooks()
 {
     if (s_PlayerHooks.emitCanvasGeometryFirst != nullptr)

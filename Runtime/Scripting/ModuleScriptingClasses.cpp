@@ -23,7 +23,9 @@ const ScriptingClassRecordEntry kAudioScriptingClassesEntries[] = {
 RECORD_DESCRIPTION(kAudioScriptingClasses, "VeltoEngine.AudioModule.dll");
 
 const ScriptingClassRecordEntry kUIScriptingClassesEntries[] = {
-    {kScriptingRecordMethod, "VeltoEngine", "Canvas", "SendWillRenderCanvases"},
+    // Optional: until the UI toolkit's assembly is there, the canvases update
+    // without its rebuild and without a message.
+    {kScriptingRecordOptionalMethod, "VeltoEngine", "Canvas", "SendWillRenderCanvases"},
 };
 RECORD_DESCRIPTION(kUIScriptingClasses, "VeltoEngine.UIModule.dll");
 

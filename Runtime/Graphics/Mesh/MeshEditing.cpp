@@ -22,10 +22,7 @@ constexpr size_t kBoneBoundsStackBytes = 1996;
 
 VertexChannelFormats DefaultChannelFormats()
 {
-    VertexChannelFormats formats{};
-    for (int i = 0; i < kVertexChannelCount; ++i)
-        formats.values[i] = MakeVertexChannelFormat(kDefaultVertexChannelFormats[i].format, kDefaultVertexChannelFormats[i].dimension);
-    return formats;
+    return GetDefaultVertexChannelFormats();
 }
 
 uint16_t DefaultChannelFormat(int channel)

@@ -13,3 +13,11 @@ VertexChannelFormats MakeVertexChannelFormats(const VertexChannelsInfo& channels
         formats.values[i] = MakeVertexChannelFormat(channels.channels[i].format, GetChannelDimension(channels.channels[i]));
     return formats;
 }
+
+VertexChannelFormats GetDefaultVertexChannelFormats()
+{
+    VertexChannelFormats formats{};
+    for (int i = 0; i < kVertexChannelCount; ++i)
+        formats.values[i] = MakeVertexChannelFormat(kDefaultVertexChannelFormats[i].format, kDefaultVertexChannelFormats[i].dimension);
+    return formats;
+}

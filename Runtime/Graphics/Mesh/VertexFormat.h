@@ -99,3 +99,5 @@ inline uint16_t MakeVertexChannelFormat(int format, int dimension)
 
 // Reads the formats of a channel table, low dimension bits only.
 VertexChannelFormats MakeVertexChannelFormats(const VertexChannelsInfo& channels);
+// Every channel in its default format and dimension.
+VertexChannelFormats GetDefaultVertexChannelFormats();

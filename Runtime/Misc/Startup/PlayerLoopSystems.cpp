@@ -185,6 +185,11 @@ void PlayerSendFrameStartedSystem()
             hook();
 }
 
+void UpdateCanvasRectTransformSystem()
+{
+    CallUpdateCanvasRectTransformsHook();
+}
+
 void PlayerUpdateCanvasesSystem()
 {
     CallUpdateCanvasesHooks();
@@ -306,6 +311,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopEarlyUpdateUpdatePreloading, &UpdatePreloadingSystem},
     {kPlayerLoopEarlyUpdateRendererNotifyInvisible, &RendererNotifyInvisibleSystem},
     {kPlayerLoopEarlyUpdatePlayerCleanupCachedData, &PlayerCleanupCachedDataSystem},
+    {kPlayerLoopEarlyUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformSystem},
     {kPlayerLoopEarlyUpdateUpdateInputManager, &UpdateInputManagerSystem},
     {kPlayerLoopEarlyUpdateScriptRunDelayedStartupFrame, &ScriptRunDelayedStartupFrameSystem},
     {kPlayerLoopFixedUpdateScriptRunBehaviourFixedUpdate, &ScriptRunBehaviourFixedUpdateSystem},
@@ -317,6 +323,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPreLateUpdateScriptRunBehaviourLateUpdate, &ScriptRunBehaviourLateUpdateSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFrameStarted, &PlayerSendFrameStartedSystem},
     {kPlayerLoopPostLateUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
+    {kPlayerLoopPostLateUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformSystem},
     {kPlayerLoopPostLateUpdatePlayerUpdateCanvases, &PlayerUpdateCanvasesSystem},
     {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
     {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},

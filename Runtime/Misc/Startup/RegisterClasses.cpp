@@ -49,6 +49,9 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 // The classes whose code is not built yet: their records exist before their
 // classes (TypeOf names the same record the class will use once built).
@@ -80,9 +83,6 @@ class AnimatorOverrideController;
 class RuntimeAnimatorController;
 class Motion;
 class Animation;
-class Canvas;
-class CanvasGroup;
-class CanvasRenderer;
 class ParticleSystem;
 class ParticleSystemRenderer;
 class AnimationClip;
@@ -221,9 +221,9 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(RuntimeAnimatorController, 93, "Animation", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Motion, 207, "Animation", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(Canvas, 223, "UI", Behaviour, "UI"),
-    VELTO_CLASS_NO_FACTORY(CanvasGroup, 225, "UI", Behaviour, "UI"),
-    VELTO_CLASS_NO_FACTORY(CanvasRenderer, 222, "UI", Component, "UI"),
+    VELTO_CLASS_BUILT(Canvas, 223, "UI", Behaviour, "UI"),
+    VELTO_CLASS_BUILT(CanvasGroup, 225, "UI", Behaviour, "UI"),
+    VELTO_CLASS_BUILT(CanvasRenderer, 222, "UI", Component, "UI"),
     VELTO_CLASS_NO_FACTORY(ParticleSystem, 198, "ParticleSystem", Component, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(AnimationClip, 74, "Animation", Motion, ""),

@@ -54,10 +54,17 @@ TEST_F(ScriptingClassRecordTest, AnAbsentAssemblyLogsEachRequiredEntryInOrder)
         EXPECT_EQ(log.entries[i].message, std::string("Unable to find type [VeltoEngine.PhysicsModule.dll]VeltoEngine.") + required[i]);
 
     LogCapture methods;
+    ClearAudioScriptingClasses();
+    EXPECT_EQ(GetAudioScriptingClasses().audioClipInvokePCMReaderCallbackInternal, nullptr);
+    ASSERT_FALSE(methods.entries.empty());
+    EXPECT_EQ(methods.entries[3].message, "Unable to find method InvokePCMReaderCallback_Internal in [VeltoEngine.AudioModule.dll]VeltoEngine.AudioClip");
+    ClearAudioScriptingClasses();
+
+    // The canvases' rebuild call is optional: its absence is silent.
+    LogCapture optional;
     ClearUIScriptingClasses();
     EXPECT_EQ(GetUIScriptingClasses().canvasSendWillRenderCanvases, nullptr);
-    ASSERT_EQ(methods.entries.size(), 1u);
-    EXPECT_EQ(methods.entries[0].message, "Unable to find method SendWillRenderCanvases in [VeltoEngine.UIModule.dll]VeltoEngine.Canvas");
+    EXPECT_TRUE(optional.entries.empty());
     ClearUIScriptingClasses();
 }
 

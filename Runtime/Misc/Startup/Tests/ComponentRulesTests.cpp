@@ -54,7 +54,7 @@ template <class Class> void RemoveStandInFactory()
     MutableTypeOf<Class>()->isAbstract = true;
 }
 
-#define VELTO_STAND_IN_CLASSES(X) X(Canvas) X(TextMesh) X(FixedJoint) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
+#define VELTO_STAND_IN_CLASSES(X) X(TextMesh) X(FixedJoint) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
 
 class ComponentRulesTest : public testing::Test
 {

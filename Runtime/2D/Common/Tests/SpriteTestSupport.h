@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/Color.h"
+
+inline void EnsureSpriteClassesForTests()
+{
+    static const bool registered = []
+    {
+        RegisterObjectModelClasses();
+        RegisterClass_Texture("Core");
+        RegisterClass_Texture2D("Core");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+    Texture::InitializeClass();
+    Texture2D::InitializeClass();
+}
+
+// A recording device as the process's device; every texture made here is
+// destroyed when the test ends.
+class SpriteTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureSpriteClassesForTests();
+        SetGfxDevice(&m_Device);
+    }
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            Object::DeleteInstance(object);
+        SetGfxDevice(nullptr);
+    }
+
+    // An RGBA32 texture whose pixel (x, y) has alpha alpha(x, y); rows bottom up.
+    Texture2D& MakeTexture(int width, int height, const std::function<uint8_t(int, int)>& alpha)
+    {
+        Texture2D* texture = CreateObjectFromCode<Texture2D>();
+        texture->SetName("T");
+        m_Objects.push_back(texture);
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+        std::vector<ColorRGBA32> pixels(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[static_cast<size_t>(y) * width + x] = ColorRGBA32(255, 255, 255, alpha(x, y));
+        texture->SetPixels32(0, pixels.data(), static_cast<int>(pixels.size()));
+        return *texture;
+    }
+    // A mask texture: '#' opaque, anything else transparent; the first text
+    // row is the top row of the texture.
+    Texture2D& MakeMaskTexture(const std::vector<const char*>& rows)
+    {
+        const int height = static_cast<int>(rows.size());
+        const int width = static_cast<int>(std::strlen(rows[0]));
+        return MakeTexture(width, height, [&](int x, int y) { return rows[height - 1 - y][x] == '#' ? 255 : 0; });
+    }
+
+    ScopedGfxDeviceEnvironment m_Environment;
+    RecordingGfxDevice m_Device;
+    std::vector<Object*> m_Objects;
+};

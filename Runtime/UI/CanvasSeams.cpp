@@ -1,0 +1,68 @@
+#include "Runtime/UI/CanvasSeams.h"
+
+#include "Runtime/UI/Canvas.h"
+
+namespace
+{
+CanvasSeams s_CanvasSeams;
+}
+
+CanvasSeams& GetCanvasSeams()
+{
+    return s_CanvasSeams;
+}
+
+void BuildCanvasBatches(Canvas& canvas, const CanvasInstruction* records, int32_t recordCount, uint32_t totalVertices,
+                        uint32_t totalIndices, const CanvasBatchSettings& settings)
+{
+    if (s_CanvasSeams.buildBatches != nullptr)
+        s_CanvasSeams.buildBatches(canvas, records, recordCount, totalVertices, totalIndices, settings);
+}
+
+void ReleaseCanvasBatches(Canvas& canvas)
+{
+    if (s_CanvasSeams.releaseBatches != nullptr)
+        s_CanvasSeams.releaseBatches(canvas);
+}
+
+void WaitCanvasBatches(Canvas& canvas)
+{
+    if (s_CanvasSeams.waitBatches != nullptr)
+        s_CanvasSeams.waitBatches(canvas);
+}
+
+void SyncCanvasBatchFence(Canvas& canvas)
+{
+    if (s_CanvasSeams.syncBatchFence != nullptr)
+    {
+        s_CanvasSeams.syncBatchFence(canvas);
+        return;
+    }
+    JobFence& fence = canvas.GetBatchJobFence();
+    if (!fence.IsEmpty())
+        SyncFence(fence);
+}
+
+void UpdateCanvasRectTransform(Canvas& canvas, bool placeCamera)
+{
+    if (s_CanvasSeams.updateRectTransform != nullptr)
+        s_CanvasSeams.updateRectTransform(canvas, placeCamera);
+}
+
+void PlaceCanvasInFrontOfCamera(Canvas& canvas)
+{
+    if (s_CanvasSeams.placeInFrontOfCamera != nullptr)
+        s_CanvasSeams.placeInFrontOfCamera(canvas);
+}
+
+void DrawOverlayCanvas(Canvas& canvas)
+{
+    if (s_CanvasSeams.drawOverlay != nullptr)
+        s_CanvasSeams.drawOverlay(canvas);
+}
+
+void EmitCanvas(Canvas& canvas, Camera& camera, uint16_t& counter, bool fromPlayerLoop)
+{
+    if (s_CanvasSeams.emit != nullptr)
+        s_CanvasSeams.emit(canvas, camera, counter, fromPlayerLoop);
+}
