@@ -4,6 +4,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/ImageConversion/ImageEncodingInternal.h"
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Graphics/Image/ImageFormatConversion.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -27,6 +28,10 @@ const ImageView* ConvertImageForEncoding(const ImageView& image, TextureFormat t
 {
     if (image.format == target)
         return &image;
+    // A format the conversion table cannot read (YUY2) would leave the
+    // converted pixels unwritten.
+    if (GetFormatConversionIndex(image.format) < 0)
+        return nullptr;
     converted.label = kMemImage;
     converted.Allocate(image.width, image.height, 0, target);
     if (!converted.HasPixels())

@@ -170,9 +170,6 @@ TEST_F(PlayerProgramTest, ABadCommandLineIsRefusedWithTheUsageLine)
         DataArgument() + " --api none --screenshot-every 2 --out '" + m_Root + "'",
         DataArgument() + " --api gles3 --screenshot-every 2 --out /proc/velto-unwritable",
         DataArgument() + " --api none --read-back '" + m_Root + "/read-back.png'",
-        DataArgument() + " --api gles3 --read-back /proc/velto-unwritable/read-back.png",
-        DataArgument() + " --api gles3 --read-back '" + m_Data + "'",
-        DataArgument() + " --api gles3 --read-back",
     };
     for (const std::string& arguments : cases)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Shell/DisplayLinkRate.h"
 #include "Shell/PlayerCommandLine.h"
+#include "Shell/PlayerScreenshots.h"
 #include "Shell/ShellPreparation.h"
 #include "Shell/VeltoView.h"
 
@@ -110,6 +111,7 @@ TEST(ShellTablesTest, PlayerOptionsRefuseWhatDoesNotParse)
         {"p", "--data", "/tmp", "--screenshot-every", "2"},
         {"p", "--data", "/tmp", "--api", "GLES3"},
         {"p", "--data", "/tmp", "-headless"},
+        {"p", "--data", "/tmp", "--read-back"},
     };
     for (const std::vector<const char*>& arguments : cases)
     {
@@ -117,6 +119,21 @@ TEST(ShellTablesTest, PlayerOptionsRefuseWhatDoesNotParse)
         std::string error;
         EXPECT_FALSE(ParsePlayerCommandLine(static_cast<int>(arguments.size()), arguments.data(), &options, &error)) << arguments.back();
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(ShellTablesTest, TheReadBackFileMustBeAFileInAWritableFolder)
+{
+    const char* argv[] = {"p", "--data", "/tmp", "--read-back", "/tmp/shot.png"};
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(ParsePlayerCommandLine(5, argv, &options, &error)) << error;
+    EXPECT_EQ(options.readBackFile, "/tmp/shot.png");
+    EXPECT_TRUE(PrepareReadBackFile("/tmp/velto-read-back.png", &error)) << error;
+    for (const char* refused : {"/proc/velto-unwritable/read-back.png", "/tmp", "/tmp/"})
+    {
+        EXPECT_FALSE(PrepareReadBackFile(refused, &error)) << refused;
+        EXPECT_EQ(error, std::string("cannot write the read-back to ") + refused);
     }
 }
 } // namespace

@@ -1,7 +1,10 @@
 #include "Runtime/Camera/Culling/CullingKernels.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/BaseClasses/OcclusionInterface.h"
 #include "Runtime/Camera/RendererScene/BaseRenderer.h"
 
 namespace
@@ -173,6 +176,41 @@ void CullNodesByLayerDistance(const CullingParameters& parameters, const SceneNo
     if (parameters.layerCull != kLayerCullPlanar && parameters.layerCull != kLayerCullSpherical)
         return;
     CullingFilterList(list, [&](int32_t index) { return PassesLayerCullDistance(nodes[index], bounds[index], parameters); });
+}
+
+void OcclusionCullNodes(const SceneNode* nodes, OcclusionQuery* query, IndexList& list)
+{
+    IOcclusion* occlusion = GetOcclusionInterface();
+    if (occlusion != nullptr && query != nullptr)
+        occlusion->CullNodes(query, nodes, list);
+}
+
+void FilterOccludeeNodes(const SceneNode* nodes, IndexList& list, IndexList& others)
+{
+    CullingFilterList(list, [&](int32_t index) {
+        if (nodes[index].dynamicOccludee != 0)
+            return true;
+        others.indices[others.size++] = index;
+        return false;
+    });
+}
+
+void FilterOccludedResults(const CullingParameters& parameters, const SceneNode* nodes, const AABB* bounds, IndexList& list)
+{
+    CullingFilterList(list, [&](int32_t index) {
+        const SceneNode& node = nodes[index];
+        return GetNodeShadowCastingMode(node) != kNodeShadowCastingShadowsOnly && PassesNodeFilter(node, parameters, parameters.lodMasks) &&
+               PassesLayerCullDistance(node, bounds[index], parameters);
+    });
+}
+
+void MergeSortedNodeLists(IndexList& list, const IndexList& other)
+{
+    if (other.size <= 0)
+        return;
+    std::copy(other.indices, other.indices + other.size, list.indices + list.size);
+    list.size += other.size;
+    std::sort(list.indices, list.indices + list.size);
 }
 
 void CullNodesByPlanesAndDistance(IndexList& list, const CullingParameters& parameters, CullingLODMasks lodMasks,

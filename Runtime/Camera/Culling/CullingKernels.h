@@ -47,6 +47,25 @@ bool PassesLayerCullDistance(const SceneNode& node, const AABB& box, const Culli
 // Keeps the nodes passing PassesLayerCullDistance.
 void CullNodesByLayerDistance(const CullingParameters& parameters, const SceneNode* nodes, const AABB* bounds, IndexList& list);
 
+struct OcclusionQuery;
+
+// Hands the list to the occlusion module, which removes the nodes the query
+// finds occluded; without a module or a query the list stays as it is.
+void OcclusionCullNodes(const SceneNode* nodes, OcclusionQuery* query, IndexList& list);
+
+// Moves the nodes whose dynamic-occludee byte is 0 to the end of `others`
+// (they skip occlusion and take the plane test); the rest stay in the list.
+void FilterOccludeeNodes(const SceneNode* nodes, IndexList& list, IndexList& others);
+
+// After occlusion: keeps the nodes that are not shadows-only and pass
+// PassesNodeFilter (with the parameters' LOD masks) and
+// PassesLayerCullDistance.
+void FilterOccludedResults(const CullingParameters& parameters, const SceneNode* nodes, const AABB* bounds, IndexList& list);
+
+// Appends `other` to `list` (which must have room for both) and sorts the
+// whole list by node index, ascending.
+void MergeSortedNodeLists(IndexList& list, const IndexList& other);
+
 // Appends the nodes of [first, end) that pass the node filter, the culling
 // planes and the layer distance of the parameters' mode (shadows-only nodes
 // included: this is the shadow casters' pass).

@@ -116,7 +116,7 @@ bool ObjectNeedsLights(int32_t renderingPath, const RenderNode& node, const Visi
     const bool lightmapped = ObjectLightsIsLightmapped(node);
     if (lightmapped && GetGraphicsCaps().gles.contextLevel <= kObjectLightsLastESContextLevel)
         return true;
-    if (block.hasMainLight && lights[0].shadowBakeKind == kLightShadowsMixedShadowmask && lightmapped)
+    if (block.hasMainLight && block.directionalCount > 0 && lights[0].shadowBakeKind == kLightShadowsMixedShadowmask && lightmapped)
         return true;
     if ((node.rendererFlags & kObjectLightsLightProbeUsageMask) != 0)
         return true;

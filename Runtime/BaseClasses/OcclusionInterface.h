@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+struct CullingParameters;
+struct IndexList;
+struct OcclusionCullingData;
+struct OcclusionVisibility;
+struct OcclusionQuery;
+struct SceneNode;
+
+// The occlusion module's interface as culling asks it
+// (GetOcclusionInterface, ModuleInterfaces.h). This build has no occlusion
+// module: the slot stays null and cameras cull without occlusion. The module
+// that comes fills the slot at its start-up.
+//
+// Threads: visibility handles are made and released on the main thread;
+// queries run on culling jobs.
+class IOcclusion
+{
+public:
+    virtual ~IOcclusion() = default;
+    // The number of cells of the data: the capacity of a visibility list
+    // made over it.
+    virtual int32_t GetCellCount(const OcclusionCullingData& data) = 0;
+    // A visibility handle that writes the visible static node indices into
+    // the caller's buffer (room for GetCellCount entries).
+    virtual OcclusionVisibility* CreateVisibility(const OcclusionCullingData& data, int32_t* buffer) = 0;
+    virtual void ReleaseVisibility(OcclusionVisibility* visibility) = 0;
+    virtual void ReleaseQuery(OcclusionQuery* query) = 0;
+    // A query for one cull, made on the main thread before its culling jobs
+    // and released with ReleaseQuery once they are done.
+    virtual OcclusionQuery* CreateQuery(const CullingParameters& parameters) = 0;
+    // Removes the nodes the query finds occluded from the list, keeping the
+    // others in order (called from culling jobs).
+    virtual void CullNodes(OcclusionQuery* query, const SceneNode* nodes, IndexList& list) = 0;
+};
