@@ -45,6 +45,7 @@ bool CanvasListHolds(const std::vector<Canvas*>& list, const Canvas* canvas)
 
 Canvas::Canvas(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
+    m_Instructions.canvas = this;
 }
 
 Canvas::~Canvas() = default;

@@ -70,6 +70,8 @@ struct CanvasInstruction
 
 struct CanvasInstructionList
 {
+    // The canvas that owns the list (its batch fence guards the records).
+    Canvas* canvas = nullptr;
     Matrix4x4f worldToLocal = Matrix4x4f::identity;
     dynamic_array<CanvasInstructionHandle*> slots;
     dynamic_array<CanvasInstruction> instructions;

@@ -341,8 +341,10 @@ void CanvasRenderer::WillDestroy()
 
 void CanvasRenderer::PrepareForDestruction()
 {
-    if (m_Instruction.list != nullptr && m_Canvas != nullptr && !m_Canvas->GetBatchJobFence().IsEmpty())
-        SyncCanvasBatchFence(*m_Canvas);
+    // The batch jobs may still read the records (an empty fence waits for
+    // nothing).
+    if (m_Instruction.list != nullptr && m_Instruction.list->canvas != nullptr)
+        SyncCanvasBatchFence(*m_Instruction.list->canvas);
     ReleaseInstruction(m_Instruction, m_Instruction.list);
     ReleaseInstruction(m_PopInstruction, m_PopInstruction.list);
     Clear();

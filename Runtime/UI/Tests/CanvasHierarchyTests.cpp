@@ -214,3 +214,41 @@ TEST_F(CanvasHierarchyTest, VersionTwoDataReadsTheFixedChannelSet)
     EXPECT_EQ(canvas->GetAdditionalShaderChannels(), 25);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CanvasHierarchyTest, BigEndianDataIsSwapped)
+{
+    Canvas* canvas = CreateObjectFromCode<Canvas>();
+    m_Assets.push_back(canvas);
+    TypeTree tree;
+    GenerateTypeTree(*canvas, tree, kNoTransferFlags);
+    ByteWriter big(true);
+    big.Put<int32_t>(0).Put<int64_t>(0);  // m_GameObject
+    big.Put<uint8_t>(1).Align();          // m_Enabled
+    big.Put<int32_t>(1);                  // m_RenderMode
+    big.Put<int32_t>(0).Put<int64_t>(0);  // m_Camera
+    big.Put<float>(7.5f);                 // m_PlaneDistance
+    big.Put<uint8_t>(1).Put<uint8_t>(0).Put<uint8_t>(1).Put<uint8_t>(1);
+    big.Put<float>(0.25f);                // m_SortingBucketNormalizedSize
+    big.Put<int32_t>(6).Align();          // m_AdditionalShaderChannelsFlag
+    big.Put<int32_t>(0);                  // m_SortingLayerID
+    big.Put<int16_t>(-300);               // m_SortingOrder
+    big.Put<int8_t>(2);                   // m_TargetDisplay
+    const std::vector<uint8_t>& bytes = big.Bytes();
+    BytesCache cache(bytes);
+    SafeReader reader(kSwapEndianess, kMemDefault, tree.Root(), 0, bytes.size());
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    canvas->DispatchTransferSafeRead(reader);
+    EXPECT_EQ(canvas->GetOwnRenderMode(), 1);
+    EXPECT_EQ(canvas->GetPlaneDistance(), 7.5f);
+    EXPECT_TRUE(canvas->GetPixelPerfect());
+    EXPECT_FALSE(canvas->GetReceivesEvents());
+    EXPECT_TRUE(canvas->GetOverrideSorting());
+    EXPECT_TRUE(canvas->GetOverridePixelPerfect());
+    EXPECT_EQ(canvas->GetSortingBucketNormalizedSize(), 0.25f);
+    EXPECT_EQ(canvas->GetAdditionalShaderChannels(), 6);
+    EXPECT_EQ(canvas->GetOwnSortingOrder(), -300);
+    EXPECT_EQ(canvas->GetOwnTargetDisplay(), 2);
+}
+} // namespace

@@ -102,3 +102,56 @@ TEST_F(CanvasSettingsTest, SortingLayersAreRefusedOnOverlayCanvasesAndUnknownIds
     EXPECT_EQ(world.GetSortingLayerID(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CanvasSettingsTest, TheDefaultUIMaterialsAreMadeOnceOnTheirShadersOrTheErrorShader)
+{
+    ScriptMapper* mapper = CreateObjectFromCode<ScriptMapper>();
+    m_Assets.push_back(mapper);
+    Shader* shader = CreateObjectFromCode<Shader>();
+    m_Assets.push_back(shader);
+    shader->SetName("UI/Default");
+    shader->GetParsedForm()->m_SubShaders.emplace_back();
+    shader->EnsureBuilt();
+    mapper->GetShaders().m_ObjectToName[PPtr<Shader>(shader)] = "UI/Default";
+    mapper->GetShaders().RebuildNameIndex();
+
+    Material* material = UI::GetDefaultUIMaterial();
+    ASSERT_NE(material, nullptr);
+    m_Assets.push_back(material);
+    EXPECT_EQ(UI::GetDefaultUIMaterial(), material);
+    EXPECT_STREQ(material->GetName(), "Default UI Material");
+    EXPECT_EQ(material->GetHideFlags(), kHideFlagsHiddenObject);
+    EXPECT_EQ(material->GetShader(), shader);
+
+    Material* etc1 = UI::GetETC1SupportedCanvasMaterial();
+    ASSERT_NE(etc1, nullptr);
+    m_Assets.push_back(etc1);
+    EXPECT_NE(etc1, material);
+    EXPECT_EQ(UI::GetETC1SupportedCanvasMaterial(), etc1);
+    EXPECT_STREQ(etc1->GetName(), "ETC1 Supported UI Material");
+    EXPECT_EQ(etc1->GetHideFlags(), kHideFlagsHiddenObject);
+    EXPECT_EQ(etc1->GetShader(), Shader::GetErrorShader());
+}
+
+TEST_F(CanvasSettingsTest, ChangingTheScaleFactorTellsTheHierarchyItsNewDimensions)
+{
+    Canvas& root = MakeCanvas("Root");
+    CanvasRenderer& image = MakeRenderer("Image", root.GetGameObject());
+    GameObject& holder = image.GetGameObject();
+    TestBehaviour& listener = AddTestComponent<TestBehaviour>(holder);
+    (void)listener;
+    int heard = 0;
+    static int* s_Heard = nullptr;
+    s_Heard = &heard;
+    GetMessageHandler().RegisterMessageCallback(TypeOf<TestBehaviour>(), kOnRectTransformDimensionsChange,
+                                                [](void*, Object&, int32_t, MessageData&) { ++*s_Heard; });
+    root.SetScaleFactor(3);
+    EXPECT_EQ(heard, 1);
+    root.SetScaleFactor(3);
+    EXPECT_EQ(heard, 1);
+    GetMessageHandler().RegisterMessageCallback(TypeOf<TestBehaviour>(), kOnRectTransformDimensionsChange,
+                                                [](void*, Object&, int32_t, MessageData&) {});
+}
+} // namespace
