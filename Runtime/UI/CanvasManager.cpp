@@ -83,7 +83,10 @@ void CanvasManagerPrepareDisplay(int displayIndex)
     int height = 0;
     if (ScreenManager* screen = GetScreenManager())
     {
-        if (displayIndex > 0)
+        // A display the shell does not have is drawn at the screen's size.
+        const PlayerShellFunctions& shell = GetPlayerShellFunctions();
+        const int displayCount = shell.displayCount != nullptr ? shell.displayCount() : 1;
+        if (displayIndex > 0 && displayIndex < displayCount)
         {
             const ScreenSize size = screen->GetDisplaySize(displayIndex);
             width = size.width;

@@ -266,3 +266,71 @@ TEST_F(CanvasInstructionTest, TheBatchSettingsCarryTheCellSizeBucketAndChannels)
     EXPECT_EQ(GetSortingCellSize(bare), 120);
 }
 } // namespace
+
+namespace
+{
+int* s_InstructionDimensionCalls = nullptr;
+
+TEST_F(CanvasInstructionTest, AMovedRendererOfAPixelPerfectScreenCanvasHearsItsDimensions)
+{
+    int heard = 0;
+    s_InstructionDimensionCalls = &heard;
+    GetMessageHandler().RegisterMessageCallback(TypeOf<TestBehaviour>(), kOnRectTransformDimensionsChange,
+                                                [](void*, Object&, int32_t, MessageData&) { ++*s_InstructionDimensionCalls; });
+    struct Row
+    {
+        const char* name;
+        int32_t mode;
+        bool pixelPerfect;
+        int heard;
+    };
+    const Row rows[] = {
+        {"pixel-perfect overlay", Canvas::kScreenSpaceOverlay, true, 1},
+        {"overlay", Canvas::kScreenSpaceOverlay, false, 0},
+        {"pixel-perfect world", Canvas::kWorldSpace, true, 0},
+    };
+    for (const Row& row : rows)
+    {
+        Canvas& canvas = MakeCanvas(row.name, nullptr, row.mode);
+        canvas.SetPixelPerfect(row.pixelPerfect);
+        CanvasRenderer& image = MakeRenderer("Image", canvas.GetGameObject());
+        AddTestComponent<TestBehaviour>(image.GetGameObject());
+        UpdateCanvases();
+        heard = 0;
+        image.GetGameObject().GetTransform().SetLocalPosition(Vector3f(3, 4, 0));
+        UpdateCanvases();
+        EXPECT_EQ(heard, row.heard) << row.name;
+        EXPECT_EQ(canvas.GetInstructions().instructions[0].matrix.GetPosition().x, 3.0f) << row.name;
+        canvas.SetEnabled(false);
+    }
+    GetMessageHandler().RegisterMessageCallback(TypeOf<TestBehaviour>(), kOnRectTransformDimensionsChange,
+                                                [](void*, Object&, int32_t, MessageData&) {});
+}
+
+TEST_F(CanvasInstructionTest, TheTotalsNeverGoBelowZero)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    CanvasRenderer& image = MakeRenderer("Image", canvas.GetGameObject());
+    image.SetMaterialCount(1);
+    image.SetMesh(&MakeMesh("Quads", 3));
+    UpdateCanvases();
+    CanvasInstructionList& list = canvas.GetInstructions();
+    ASSERT_EQ(list.totalVertices, 12u);
+    ASSERT_EQ(list.totalIndices, 18u);
+
+    // Totals below the renderer's share (a list out of step) stop at 0
+    // rather than wrapping.
+    list.totalVertices = 5;
+    list.totalIndices = 7;
+    image.SetMesh(nullptr);
+    UpdateCanvases();
+    EXPECT_EQ(list.totalVertices, 0u);
+    EXPECT_EQ(list.totalIndices, 0u);
+    EXPECT_EQ(image.CountedVertices(), 0);
+
+    image.SetMesh(&MakeMesh("Quad", 1));
+    UpdateCanvases();
+    EXPECT_EQ(list.totalVertices, 4u);
+    EXPECT_EQ(list.totalIndices, 6u);
+}
+} // namespace
