@@ -334,3 +334,43 @@ TEST_F(CanvasInstructionTest, TheTotalsNeverGoBelowZero)
     EXPECT_EQ(list.totalIndices, 6u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CanvasInstructionTest, ACanvasThatLeftTheNestedListNeverGetsAPlaceholder)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(Canvas&)> leave;
+    };
+    const Row rows[] = {
+        {"override sorting", [](Canvas& nested) { nested.SetOverrideSorting(true); }},
+        {"disabled", [](Canvas& nested) { nested.SetEnabled(false); }},
+    };
+    for (const Row& row : rows)
+    {
+        Canvas& canvas = MakeCanvas("Canvas");
+        CanvasRenderer& first = MakeRenderer("First", canvas.GetGameObject());
+        // Gathered while it has nothing to draw: its nested order stays unset.
+        Canvas& empty = MakeCanvas("Empty", &canvas.GetGameObject());
+        Canvas& other = MakeCanvas("Other", &canvas.GetGameObject());
+        CanvasRenderer& inner = MakeRenderer("Inner", other.GetGameObject());
+        UpdateCanvases();
+        ASSERT_EQ(canvas.GetInstructions().instructions.size(), 2u) << row.name;
+
+        row.leave(empty);
+        MakeRenderer("Late", empty.GetGameObject());
+        canvas.MarkDirty();
+        UpdateCanvases();
+        const CanvasInstructionList& list = canvas.GetInstructions();
+        EXPECT_EQ(list.instructions.size(), 2u) << row.name;
+        EXPECT_EQ(std::count_if(list.instructions.begin(), list.instructions.end(),
+                                [](const CanvasInstruction& r) { return r.nestedPlaceholder != 0; }),
+                  1)
+            << row.name;
+        EXPECT_EQ(Depths({&first, &inner}), "0 1 ") << row.name;
+        canvas.SetEnabled(false);
+    }
+}
+} // namespace
