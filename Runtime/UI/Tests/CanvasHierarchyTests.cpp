@@ -252,3 +252,44 @@ TEST_F(CanvasHierarchyTest, BigEndianDataIsSwapped)
     EXPECT_EQ(canvas->GetOwnTargetDisplay(), 2);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CanvasHierarchyTest, TheConsistencyCheckMovesAnOverridingCanvasOutOfTheNestedList)
+{
+    Canvas& top = MakeCanvas("Top");
+    Canvas& nested = MakeCanvas("Nested", &top.GetGameObject());
+    nested.SetOverrideSorting(true);
+    ASSERT_TRUE(CanvasIsRoot(nested));
+    // Stored data left the canvas in its parent's list as well.
+    GetCanvasManager()->RemoveCanvas(nested);
+    const_cast<std::vector<Canvas*>&>(top.GetNestedCanvases()).push_back(&nested);
+    top.GetInstructions().flags = 0;
+    nested.CheckConsistency();
+    EXPECT_FALSE(CanvasIsNestedIn(nested, top));
+    EXPECT_TRUE(CanvasIsRoot(nested));
+    EXPECT_EQ(top.GetInstructions().flags & kCanvasRegather, kCanvasRegather);
+}
+
+TEST_F(CanvasHierarchyTest, BigEndianGroupDataIsSwapped)
+{
+    CanvasGroup* group = CreateObjectFromCode<CanvasGroup>();
+    m_Assets.push_back(group);
+    TypeTree tree;
+    GenerateTypeTree(*group, tree, kNoTransferFlags);
+    ByteWriter big(true);
+    big.Put<int32_t>(0).Put<int64_t>(0); // m_GameObject
+    big.Put<uint8_t>(1).Align();         // m_Enabled
+    big.Put<float>(0.375f);              // m_Alpha
+    big.Put<uint8_t>(0).Put<uint8_t>(1).Put<uint8_t>(1).Align();
+    const std::vector<uint8_t>& bytes = big.Bytes();
+    BytesCache cache(bytes);
+    SafeReader reader(kSwapEndianess, kMemDefault, tree.Root(), 0, bytes.size());
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    group->DispatchTransferSafeRead(reader);
+    EXPECT_EQ(group->GetAlpha(), 0.375f);
+    EXPECT_FALSE(group->GetInteractable());
+    EXPECT_TRUE(group->GetBlocksRaycasts());
+    EXPECT_TRUE(group->GetIgnoreParentGroups());
+}
+} // namespace
