@@ -146,3 +146,24 @@ TEST_F(CanvasRegistrationTest, OneFrameRunsPlacementUpdatesAndEmissionInOrder)
     EXPECT_TRUE(CanvasSeamJournal::With("build").empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(CanvasRegistrationTest, TheRendererClassCleanUpWithdrawsItsThreeSystems)
+{
+    CanvasChangeSystems& systems = GetCanvasChangeSystems();
+    ASSERT_NE(systems.rendererTransformGlobalTRS, -1);
+    const TransformChangeSystemHandle canvasTRS = systems.transformGlobalTRS;
+    CanvasRenderer::CleanupClass();
+    EXPECT_EQ(systems.rendererTransformGlobalTRS, -1);
+    EXPECT_EQ(systems.rendererSiblingHierarchy, -1);
+    EXPECT_EQ(systems.rendererParentHierarchy, -1);
+    EXPECT_EQ(systems.transformGlobalTRS, canvasTRS);
+    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(canvasTRS), "gTransformGlobalTRSChangeSystem");
+    CanvasRenderer::InitializeClass();
+    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(systems.rendererTransformGlobalTRS), "gCanvasRendererTransformGlobalTRSChangeSystem");
+    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(systems.rendererSiblingHierarchy), "gCanvasRendererSiblingHierarchyChangeSystem");
+    EXPECT_EQ(GetTransformChangeDispatch().GetInterestMask(kTransformChangeSiblingOrder) & (uint64_t(1) << systems.rendererSiblingHierarchy),
+              uint64_t(1) << systems.rendererSiblingHierarchy);
+}
+} // namespace
