@@ -29,10 +29,7 @@ struct StreamList
 
     // The element count; 0 for no list.
     int32_t Count() const { return IsNull() ? 0 : Size(); }
-    template <class T> const T* Elements() const
-    {
-        return IsNull() || !Items() ? nullptr : static_cast<const T*>(Items()->GetData());
-    }
+    template <class T> const T* Elements() const { return IsNull() || !Items() ? nullptr : static_cast<const T*>(Items()->GetData()); }
 
     // Room for `count` elements: the backing array itself when it is long
     // enough, else a new array of the list's element class.
@@ -106,7 +103,7 @@ void CanvasRenderer::CreateUIVertexStream(ScriptingObjectPtr vertices, Scripting
 {
     StreamList output(vertices);
     StreamList indexList(indices);
-    const StreamList channels[] = {StreamList(positions), StreamList(colors), StreamList(uv0), StreamList(uv1),
+    const StreamList channels[] = {StreamList(positions), StreamList(colors), StreamList(uv0),     StreamList(uv1),
                                    StreamList(uv2),       StreamList(uv3),    StreamList(normals), StreamList(tangents)};
     const int32_t count = indexList.Count();
     const int32_t* index = indexList.Elements<int32_t>();

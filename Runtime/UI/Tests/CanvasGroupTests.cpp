@@ -94,16 +94,16 @@ TEST_F(CanvasRegistrationTest, PlainTransformsAreOfNoInterestToTheCanvasSystems)
     Canvas& canvas = MakeCanvas("Canvas");
     MakeRenderer("Image", canvas.GetGameObject());
     const CanvasChangeSystems& systems = GetCanvasChangeSystems();
-    for (TransformChangeSystemHandle handle : {systems.transformGlobalTRS, systems.siblingHierarchy, systems.rendererTransformGlobalTRS,
-                                               systems.rendererSiblingHierarchy})
+    for (TransformChangeSystemHandle handle :
+         {systems.transformGlobalTRS, systems.siblingHierarchy, systems.rendererTransformGlobalTRS, systems.rendererSiblingHierarchy})
         ASSERT_NE(handle, -1);
     ASSERT_NE(systems.parentHierarchy, -1);
     ASSERT_NE(systems.rendererParentHierarchy, -1);
 
     TransformAccess access = plain.GetTransform().GetTransformAccess();
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
-    for (TransformChangeSystemHandle handle : {systems.transformGlobalTRS, systems.siblingHierarchy, systems.rendererTransformGlobalTRS,
-                                               systems.rendererSiblingHierarchy})
+    for (TransformChangeSystemHandle handle :
+         {systems.transformGlobalTRS, systems.siblingHierarchy, systems.rendererTransformGlobalTRS, systems.rendererSiblingHierarchy})
         EXPECT_FALSE(dispatch.IsSystemInterested(access, handle));
     EXPECT_FALSE(GetTransformHierarchyChangeDispatch().IsSystemInterested(access, systems.parentHierarchy));
     EXPECT_FALSE(GetTransformHierarchyChangeDispatch().IsSystemInterested(access, systems.rendererParentHierarchy));
@@ -161,9 +161,12 @@ TEST_F(CanvasRegistrationTest, TheRendererClassCleanUpWithdrawsItsThreeSystems)
     EXPECT_EQ(systems.transformGlobalTRS, canvasTRS);
     EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(canvasTRS), "gTransformGlobalTRSChangeSystem");
     CanvasRenderer::InitializeClass();
-    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(systems.rendererTransformGlobalTRS), "gCanvasRendererTransformGlobalTRSChangeSystem");
-    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(systems.rendererSiblingHierarchy), "gCanvasRendererSiblingHierarchyChangeSystem");
-    EXPECT_EQ(GetTransformChangeDispatch().GetInterestMask(kTransformChangeSiblingOrder) & (uint64_t(1) << systems.rendererSiblingHierarchy),
+    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(systems.rendererTransformGlobalTRS),
+                 "gCanvasRendererTransformGlobalTRSChangeSystem");
+    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(systems.rendererSiblingHierarchy),
+                 "gCanvasRendererSiblingHierarchyChangeSystem");
+    EXPECT_EQ(GetTransformChangeDispatch().GetInterestMask(kTransformChangeSiblingOrder) &
+                  (uint64_t(1) << systems.rendererSiblingHierarchy),
               uint64_t(1) << systems.rendererSiblingHierarchy);
 }
 } // namespace

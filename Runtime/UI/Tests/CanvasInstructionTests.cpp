@@ -59,7 +59,9 @@ TEST_F(CanvasInstructionTest, NestedCanvasesGetOnePlaceholderAndContinueTheDepth
     CanvasInstructionList& list = canvas.GetInstructions();
     ASSERT_EQ(list.instructions.size(), 3u);
     EXPECT_EQ(list.instructions[1].nestedPlaceholder, 1);
-    EXPECT_EQ(std::count_if(list.instructions.begin(), list.instructions.end(), [](const CanvasInstruction& r) { return r.nestedPlaceholder != 0; }), 1);
+    EXPECT_EQ(std::count_if(list.instructions.begin(), list.instructions.end(),
+                            [](const CanvasInstruction& r) { return r.nestedPlaceholder != 0; }),
+              1);
     EXPECT_EQ(nested.GetInstructions().instructions.size(), 2u);
     EXPECT_EQ(Depths({&first, &inner, &inner2, &last}), "0 1 2 3 ");
     EXPECT_EQ(apart.GetAbsoluteDepth(), 0);
@@ -243,9 +245,9 @@ TEST_F(CanvasInstructionTest, TheBatchSettingsCarryTheCellSizeBucketAndChannels)
         int32_t cell;
     };
     const Row rows[] = {
-        {500, 200, 0, 50},   // 0 means 0.1
+        {500, 200, 0, 50}, // 0 means 0.1
         {-300, 200, 0.5f, 150},
-        {10, 5, 0.1f, 1},    // below 2
+        {10, 5, 0.1f, 1}, // below 2
         {3e12f, 1, 1, 2147483520},
     };
     for (const Row& row : rows)

@@ -213,7 +213,10 @@ TEST_F(CanvasManagerTest, EmissionVisitsOffscreenCamerasFirstAndTheCameraHookSki
 {
     EmittedWithSource().clear();
     GetCanvasSeams().emit = [](Canvas& canvas, Camera& camera, uint16_t&, bool fromPlayerLoop)
-    { EmittedWithSource().push_back(canvas.GetGameObject().GetName() + std::string(" ") + camera.GetGameObject().GetName() + (fromPlayerLoop ? " 1" : " 0")); };
+    {
+        EmittedWithSource().push_back(canvas.GetGameObject().GetName() + std::string(" ") + camera.GetGameObject().GetName() +
+                                      (fromPlayerLoop ? " 1" : " 0"));
+    };
     Camera& screen = MakeCamera("Screen");
     Camera& target = MakeCamera("Target");
     target.SetTargetTexture(&MakeTarget(16, 16));

@@ -61,7 +61,8 @@ TEST_F(CanvasSettingsTest, SettingsFollowTheCanvasThatHoldsThem)
         {"largest order", kRoot, [](Canvas& c) { c.SetSortingOrder(32767); }, order, 32767},
         {"nested reads the root's order", kNested, [](Canvas&) {}, order, 32767},
         // Override sorting is only stored on a canvas that has a parent.
-        {"override on the root", kRoot, [](Canvas& c) { c.SetOverrideSorting(true); }, [](Canvas& c) { return double(c.GetOverrideSorting()); }, 0},
+        {"override on the root", kRoot, [](Canvas& c) { c.SetOverrideSorting(true); },
+         [](Canvas& c) { return double(c.GetOverrideSorting()); }, 0},
         {"known layer", kRoot, [](Canvas& c) { c.SetSortingLayerID(22); }, layer, 22},
         {"its layer value", kRoot, [](Canvas&) {}, [](Canvas& c) { return double(c.GetSortingLayerValue()); }, 1},
         {"unknown layer", kRoot, [](Canvas& c) { c.SetSortingLayerID(12345); }, layer, 0},

@@ -57,7 +57,10 @@ struct StreamTestColor32
 };
 
 #define STREAM_TEST_STRUCT(Type, ClassName)                                                                                                \
-    void Type::Describe(managed::ClassBuilder<Type>& d) { d.Name("StreamTests", ClassName, "StreamTests.dll"); }                           \
+    void Type::Describe(managed::ClassBuilder<Type>& d)                                                                                    \
+    {                                                                                                                                      \
+        d.Name("StreamTests", ClassName, "StreamTests.dll");                                                                               \
+    }                                                                                                                                      \
     MANAGED_CLASS_DEFINE(Type)
 
 STREAM_TEST_STRUCT(StreamTestVertex, "Vertex")
@@ -115,12 +118,12 @@ struct StreamLists
     // The version of every channel list, in call order.
     std::vector<int32_t> ChannelVersions() const
     {
-        return {positions->GetVersion(), colors->GetVersion(), uv[0]->GetVersion(),      uv[1]->GetVersion(),
+        return {positions->GetVersion(), colors->GetVersion(), uv[0]->GetVersion(),   uv[1]->GetVersion(),
                 uv[2]->GetVersion(),     uv[3]->GetVersion(),  normals->GetVersion(), tangents->GetVersion()};
     }
     std::vector<int32_t> ChannelCounts() const
     {
-        return {positions->GetCount(), colors->GetCount(), uv[0]->GetCount(),      uv[1]->GetCount(),
+        return {positions->GetCount(), colors->GetCount(), uv[0]->GetCount(),   uv[1]->GetCount(),
                 uv[2]->GetCount(),     uv[3]->GetCount(),  normals->GetCount(), tangents->GetCount()};
     }
 };

@@ -40,8 +40,8 @@ TEST(UIVertexTest, TheVertexIsAFullyDescribedValueOfTheTextRenderingModule)
     std::vector<std::string> fields;
     for (const managed::Field* field : klass->GetFields())
         fields.push_back(std::string(field->GetName()) + "@" + std::to_string(field->GetOffset()));
-    EXPECT_EQ(fields, (std::vector<std::string>{"position@16", "normal@28", "tangent@40", "color@56", "uv0@60", "uv1@68", "uv2@76",
-                                                "uv3@84"}));
+    EXPECT_EQ(fields,
+              (std::vector<std::string>{"position@16", "normal@28", "tangent@40", "color@56", "uv0@60", "uv1@68", "uv2@76", "uv3@84"}));
     managed::ShutdownRuntime();
 }
 } // namespace
