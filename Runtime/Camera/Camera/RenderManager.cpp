@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -465,6 +466,9 @@ void InstallRenderManagerHooks()
     textures.textureReleased = &Camera::OnRenderTextureReleased;
     textures.targetTextureDestroyed = &RenderManagerTargetTextureDestroyed;
     SetPlayerCameraServices(&s_RenderManagerPlayerServices);
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    hooks.createCullResults = &CreateCullResults;
+    hooks.destroyCullResults = &DestroyCullResults;
 }
 
 dynamic_array<Camera*>& GetAllCamerasList()
