@@ -69,6 +69,18 @@ void CullAndRenderCamera(Camera& camera, void (*afterFlares)())
         hooks.destroyCullResults(results);
 }
 
+// One renderer handed to the current camera's cull callbacks of its type.
+void RenderManagerCurrentCameraTypeCallbacks(uint32_t rendererType, BaseRenderer* const* renderers, int count)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr || rendererType >= kRendererTypeCount)
+        return;
+    VisibleRendererList lists[kRendererTypeCount];
+    lists[rendererType].assign(renderers, renderers + count);
+    InvokeRendererTypeCallbacksForCull(lists, CullingCameraInfo::FromCamera(*camera, camera->GetWorldToCameraMatrix()));
+}
+
 void RenderManagerSurfaceGoesAway(RenderSurfaceBase* surface)
 {
     Camera::OnRenderSurfaceDestroyed(surface, RenderSurfaceOwners::Find(surface));
@@ -469,6 +481,7 @@ void InstallRenderManagerHooks()
     CameraRenderHooks& hooks = GetCameraRenderHooks();
     hooks.createCullResults = &CreateCullResults;
     hooks.destroyCullResults = &DestroyCullResults;
+    SetCurrentCameraRendererTypeCallbacks(&RenderManagerCurrentCameraTypeCallbacks);
 }
 
 dynamic_array<Camera*>& GetAllCamerasList()

@@ -1,13 +1,38 @@
 #include <cmath>
 
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/CullingCameraInfo.h"
+#include "Runtime/Camera/RendererScene/BaseRenderer.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
 {
+class CameraInfoTestRenderer : public BaseRenderer
+{
+public:
+    CameraInfoTestRenderer() : BaseRenderer(kRendererSprite) {}
+    uint32_t FillRenderNode(RenderNodeQueue&, const RenderNodeFillContext&) override { return 0xFFFFFFFFu; }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    InstanceID GetMaterialInstanceID(int32_t) const override { return kInstanceIDNone; }
+};
+
+struct CameraInfoTypeCall
+{
+    BaseRenderer* renderer;
+    int count;
+    int32_t cameraType;
+    float farClip;
+};
+std::vector<CameraInfoTypeCall> s_CameraInfoTypeCalls;
+void RecordCameraInfoTypeCall(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera)
+{
+    s_CameraInfoTypeCalls.push_back(CameraInfoTypeCall{renderers[0], count, camera.cameraType, camera.farClip});
+}
+
 TEST_F(CameraTest, CullingCameraInfoFromACamera)
 {
     Camera& camera = MakeCamera();
@@ -39,6 +64,27 @@ TEST_F(CameraTest, CullingCameraInfoFromACamera)
     EXPECT_EQ(info.nearClip, 0.5f);
     EXPECT_EQ(info.farClip, 50.0f);
     EXPECT_EQ(info.orthographic, 1);
+}
+
+TEST_F(CameraTest, ARendererAloneReachesTheCurrentCamerasTypeCallbacks)
+{
+    Camera& camera = MakeCamera();
+    camera.SetCameraType(4);
+    camera.SetFar(30.0f);
+    CameraInfoTestRenderer renderer;
+    s_CameraInfoTypeCalls.clear();
+    GetGlobalCallbacks().visibleRenderersType3.Register(&RecordCameraInfoTypeCall);
+    renderer.InvokeRendererTypeCallbacks();
+    EXPECT_TRUE(s_CameraInfoTypeCalls.empty()) << "no current camera";
+    GetRenderManager().SetCurrentCameraAndStack(&camera, nullptr);
+    renderer.InvokeRendererTypeCallbacks();
+    GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+    GetGlobalCallbacks().visibleRenderersType3.Unregister(&RecordCameraInfoTypeCall);
+    ASSERT_EQ(s_CameraInfoTypeCalls.size(), 1u);
+    EXPECT_EQ(s_CameraInfoTypeCalls[0].renderer, &renderer);
+    EXPECT_EQ(s_CameraInfoTypeCalls[0].count, 1);
+    EXPECT_EQ(s_CameraInfoTypeCalls[0].cameraType, 4);
+    EXPECT_EQ(s_CameraInfoTypeCalls[0].farClip, 30.0f);
 }
 
 TEST_F(CameraTest, TheRenderManagerCullsIntoFreshCullResults)
