@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 
 #include "Runtime/Camera/RenderLoops/InstancingState.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -9,24 +10,26 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/ShaderTextureProperty.h"
+
+using namespace RenderLoopBuiltins;
 
 namespace
 {
-constexpr int32_t kInstancingOnKeywordBit = 25;
-constexpr int32_t kProceduralInstancingOnKeywordBit = 26;
 constexpr uint32_t kBatcherPendingReserve = 128;
 // Renderer flags bit 9: the node draws with last frame's vertex positions.
 constexpr uint32_t kRendererFlagLastFramePositions = 1u << 9;
 
-// Built-in vector indices of the per-instance values, in the order they are
-// appended.
-constexpr int32_t kSHFirstVector = 68;
 constexpr int32_t kSHVectorCount = 7;
-constexpr int32_t kProbesOcclusionVector = 47;
-constexpr int32_t kLightmapSTVector = 66;
-constexpr int32_t kDynamicLightmapSTVector = 67;
 
 InstancingStateFactory s_InstancingStateFactory = nullptr;
+
+FastPropertyName TaggedBuiltinName(int32_t tag, int32_t index)
+{
+    FastPropertyName name;
+    name.index = tag | index;
+    return name;
+}
 
 bool IsInstancingSupportedByDevice()
 {
@@ -34,6 +37,38 @@ bool IsInstancingSupportedByDevice()
     return services.isInstancingSupported != nullptr && services.isInstancingSupported();
 }
 } // namespace
+
+void WriteBuiltinVector(BuiltinShaderValues& builtins, int32_t index, const Vector4f& value)
+{
+    builtins.vectors[index] = value;
+    builtins.isDirty = true;
+}
+
+void WriteBuiltinMatrix(BuiltinShaderValues& builtins, int32_t index, const Matrix4x4f& value)
+{
+    builtins.matrices[index] = value;
+    builtins.isDirty = true;
+}
+
+void WriteBuiltinTexture(BuiltinShaderValues& builtins, int32_t index, int32_t textureID, int32_t dimension)
+{
+    // A built-in texture is the first six words of a sheet's binding record,
+    // bound by the record's own rules.
+    BuiltinShaderTexture& slot = builtins.textures[index];
+    TextureBindingRecord record;
+    record.textureID = slot.textureID;
+    record.dimension = slot.dimension;
+    record.expectedDimension = slot.expectedDimension;
+    record.extraWord = slot.extraWord;
+    record.multisampled = slot.multisampled;
+    record.defaultTextureName = slot.defaultTextureName;
+    record.Set(textureID, dimension, 0, 0, FastPropertyName::kBuiltinTextureTag | index);
+    slot.textureID = record.textureID;
+    slot.dimension = record.dimension;
+    slot.extraWord = record.extraWord;
+    slot.multisampled = record.multisampled;
+    builtins.isDirty = true;
+}
 
 void SetInstancingStateFactory(InstancingStateFactory factory)
 {
@@ -65,9 +100,27 @@ RenderLoopBatcher::~RenderLoopBatcher()
     delete m_InstancingState;
 }
 
+void RenderLoopBatcher::SetBuiltinVector(int32_t index, const Vector4f& value)
+{
+    WriteBuiltinVector(*m_Builtins, index, value);
+    m_Properties.SetVector(TaggedBuiltinName(FastPropertyName::kBuiltinVectorTag, index), value, 0);
+}
+
+void RenderLoopBatcher::SetBuiltinMatrix(int32_t index, const Matrix4x4f& value)
+{
+    WriteBuiltinMatrix(*m_Builtins, index, value);
+    m_Properties.SetMatrix(TaggedBuiltinName(FastPropertyName::kBuiltinMatrixTag, index), value, 0);
+}
+
+void RenderLoopBatcher::SetBuiltinTexture(int32_t index, int32_t textureID, int32_t dimension)
+{
+    WriteBuiltinTexture(*m_Builtins, index, textureID, dimension);
+    m_Properties.SetTextureID(TaggedBuiltinName(FastPropertyName::kBuiltinTextureTag, index), textureID, dimension, 0);
+}
+
 bool RenderLoopBatcher::IsInstancing() const
 {
-    return m_Instancing != 0 && m_ChannelMask != -1 && m_KeywordState->keywords.IsEnabled(kInstancingOnKeywordBit) && m_InstancingState->HasLayout();
+    return m_Instancing != 0 && m_ChannelMask != -1 && m_KeywordState->keywords.IsEnabled(kKeywordInstancingOn) && m_InstancingState->HasLayout();
 }
 
 bool RenderLoopBatcher::CarriesPerInstance(uint32_t bits) const
@@ -101,19 +154,19 @@ int32_t RenderLoopBatcher::ChooseInstancingMode(uint32_t nodeDrawFlags, const Sh
         }
     }
     ShaderKeywordSet& keywords = m_KeywordState->keywords;
-    keywords.Disable(kInstancingOnKeywordBit);
-    keywords.Disable(kProceduralInstancingOnKeywordBit);
+    keywords.Disable(kKeywordInstancingOn);
+    keywords.Disable(kKeywordProceduralInstancingOn);
     if (mode == 1)
-        keywords.Enable(kInstancingOnKeywordBit);
+        keywords.Enable(kKeywordInstancingOn);
     else if (mode == 2)
-        keywords.Enable(kProceduralInstancingOnKeywordBit);
+        keywords.Enable(kKeywordProceduralInstancingOn);
     return mode;
 }
 
 void RenderLoopBatcher::UpdateInstancingState(Prismal::SubProgram* const programs[kShaderProgramSlotCount], Shader* shader,
                                               const SharedMaterialData& material, bool perInstanceProbe)
 {
-    if (m_ChannelMask != -1 && m_KeywordState->keywords.IsEnabled(kInstancingOnKeywordBit))
+    if (m_ChannelMask != -1 && m_KeywordState->keywords.IsEnabled(kKeywordInstancingOn))
     {
         bool changed = false;
         for (int32_t stage = 0; stage < kShaderProgramSlotCount; ++stage)
@@ -253,13 +306,13 @@ void RenderLoopBatcher::AppendInstanceValues()
     const Vector4f* vectors = m_Builtins->vectors;
     if ((builtins & kBuiltinBitsSH) != 0)
         for (int32_t i = 0; i < kSHVectorCount; ++i)
-            m_PendingValues.push_back(vectors[kSHFirstVector + i]);
+            m_PendingValues.push_back(vectors[kVectorSHFirst + i]);
     if ((builtins & kBuiltinBitsProbesOcclusion) != 0)
-        m_PendingValues.push_back(vectors[kProbesOcclusionVector]);
+        m_PendingValues.push_back(vectors[kVectorProbesOcclusion]);
     if ((builtins & kBuiltinBitsLightmapST) != 0)
     {
-        m_PendingValues.push_back(vectors[kLightmapSTVector]);
-        m_PendingValues.push_back(vectors[kDynamicLightmapSTVector]);
+        m_PendingValues.push_back(vectors[kVectorLightmapST]);
+        m_PendingValues.push_back(vectors[kVectorDynamicLightmapST]);
     }
 }
 

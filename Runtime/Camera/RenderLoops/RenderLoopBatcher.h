@@ -53,6 +53,14 @@ struct BatchPropertySheetEntry
     uint32_t value = 0;
 };
 
+// Built-in values written straight into a device's built-in area, each
+// write raising its dirty flag. A texture whose dimension the built-in's
+// expected dimension refuses is logged (naming the built-in) and bound all
+// the same.
+void WriteBuiltinVector(BuiltinShaderValues& builtins, int32_t index, const Vector4f& value);
+void WriteBuiltinMatrix(BuiltinShaderValues& builtins, int32_t index, const Matrix4x4f& value);
+void WriteBuiltinTexture(BuiltinShaderValues& builtins, int32_t index, int32_t textureID, int32_t dimension);
+
 // The draw batcher every render pass draws through: applies passes with the
 // right instancing variant, collects consecutive draws that share their
 // callbacks and property state, appends the per-instance built-ins of
@@ -88,6 +96,12 @@ public:
     // current batch, else the BatchBreakReason. Remembers a new sheet value.
     static int32_t CanExtendBatch(RenderLoopBatcher& batcher, const BatchPropertySheetEntry& entry, uint32_t nodeDrawFlags, uint32_t batchKey);
     static BatchPropertySheetEntry GetPropertySheetEntry(const RenderNode& node, uint32_t subMeshIndex);
+
+    // A built-in value written on the device and set in the per-draw sheet
+    // under its built-in id.
+    void SetBuiltinVector(int32_t index, const Vector4f& value);
+    void SetBuiltinMatrix(int32_t index, const Matrix4x4f& value);
+    void SetBuiltinTexture(int32_t index, int32_t textureID, int32_t dimension);
 
     // What the lighting trackers ask.
     BuiltinShaderValues& GetBuiltins() { return *m_Builtins; }
