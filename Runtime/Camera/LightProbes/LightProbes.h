@@ -59,6 +59,9 @@ struct LightProbeOcclusion
 // lighting data checks it and the render loops read it.
 struct RealtimeLightProbeData
 {
+    RealtimeLightProbeData() = default;
+    explicit RealtimeLightProbeData(const Hash128& recordHash) : hash(recordHash) {}
+
     Hash128 hash;
     // One per probe, from real-time GI.
     dynamic_array<SphericalHarmonicsL2> coefficients;
