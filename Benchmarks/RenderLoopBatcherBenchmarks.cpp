@@ -30,7 +30,10 @@ void BatcherBenchDraw(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
 void BatcherBenchMultiDraw(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
 {
     for (uint32_t i = 0; i < batch.drawCount; ++i)
-        BatcherBenchDraw(queue, batch.draws[i].nodeIndex, channelMask, static_cast<int32_t>(batch.draws[i].subMeshIndex));
+    {
+        const RenderNodeBatchDraw& draw = batch.draws[i];
+        queue.GetNode(draw.nodeIndex).drawCallback(queue, draw.nodeIndex, channelMask, static_cast<int32_t>(draw.subMeshIndex));
+    }
 }
 
 struct BatcherBench

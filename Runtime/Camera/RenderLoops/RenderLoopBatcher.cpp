@@ -118,14 +118,10 @@ void RenderLoopBatcher::SetBuiltinTexture(int32_t index, int32_t textureID, int3
     m_Properties.SetTextureID(TaggedBuiltinName(FastPropertyName::kBuiltinTextureTag, index), textureID, dimension, 0);
 }
 
-bool RenderLoopBatcher::IsInstancing() const
-{
-    return m_Instancing != 0 && m_ChannelMask != -1 && m_KeywordState->keywords.IsEnabled(kKeywordInstancingOn) && m_InstancingState->HasLayout();
-}
 
 bool RenderLoopBatcher::CarriesPerInstance(uint32_t bits) const
 {
-    return IsInstancing() && (m_InstancingState->GetInstancedBuiltins() & bits) != 0;
+    return m_Instanced && (m_InstancingState->GetInstancedBuiltins() & bits) != 0;
 }
 
 void RenderLoopBatcher::SetLoopBit(bool on)
@@ -189,6 +185,7 @@ void RenderLoopBatcher::UpdateInstancingState(Prismal::SubProgram* const program
     const bool shWithoutOcclusion = perInstanceProbe && (builtins & kBuiltinBitsSH) != 0 && (builtins & kBuiltinBitsProbesOcclusion) == 0;
     m_StateBits = shWithoutOcclusion ? static_cast<uint8_t>(m_StateBits | kStateSHWithoutOcclusion)
                                      : static_cast<uint8_t>(m_StateBits & ~kStateSHWithoutOcclusion);
+    UpdatePassDecisions();
 }
 
 bool RenderLoopBatcher::ApplyPass(ShaderPassContext& keywordState, const SharedMaterialData& material, Shader* shader, Prismal::Pass& pass,
@@ -246,6 +243,17 @@ void RenderLoopBatcher::TakeBatchCallbacks(const RenderNode& node)
     m_BatchKey = node.batchKey;
 }
 
+void RenderLoopBatcher::UpdatePassDecisions()
+{
+    m_Instanced = m_Instancing != 0 && m_ChannelMask != -1 && m_KeywordState->keywords.IsEnabled(kKeywordInstancingOn) &&
+                  m_InstancingState->HasLayout();
+    const int32_t restriction = GetBatchingRestriction();
+    // Whether every draw of this pass goes alone, and whether a LOD fade
+    // does, whatever the node.
+    m_AllAlone = m_SingleDraw != 0 || (!m_Instanced && ((m_PassFlags & kPassFlagMaskBit0) == 0 || restriction == 1 || restriction == 3));
+    m_FadingAlone = !m_Instanced && restriction == 2;
+}
+
 void RenderLoopBatcher::AddDraw(uint32_t nodeIndex, uint32_t subMeshIndex)
 {
     if (m_ChannelMask == -1)
@@ -260,7 +268,6 @@ void RenderLoopBatcher::AddDraw(uint32_t nodeIndex, uint32_t subMeshIndex)
     }
 
     const RenderNode& node = m_Queue->GetNode(nodeIndex);
-    const BatchPropertySheetEntry entry = GetPropertySheetEntry(node, subMeshIndex);
     if (node.drawCallback != m_DrawCallback || node.multiDrawCallback != m_MultiDrawCallback || node.drawFlags != m_DrawFlags ||
         node.batchKey != m_BatchKey)
     {
@@ -268,24 +275,22 @@ void RenderLoopBatcher::AddDraw(uint32_t nodeIndex, uint32_t subMeshIndex)
         TakeBatchCallbacks(node);
     }
 
-    const bool instancing = IsInstancing();
-    const int32_t restriction = GetBatchingRestriction();
-    const bool alone = m_SingleDraw != 0 ||
-                       (!instancing && ((m_PassFlags & kPassFlagMaskBit0) == 0 || (node.drawFlags & kRenderNodeDrawMayBatch) == 0 ||
-                                        restriction == 1 || restriction == 3 || (restriction == 2 && node.lodFade != 0.0f)));
-    if (alone)
+    if (m_AllAlone || (!m_Instanced && (node.drawFlags & kRenderNodeDrawMayBatch) == 0) || (m_FadingAlone && node.lodFade != 0.0f))
     {
         Flush();
-        m_SheetHash = entry.info >> 1;
+        m_SheetHash = GetPropertySheetEntry(node, subMeshIndex).info >> 1;
         DrawAlone(nodeIndex, subMeshIndex);
         return;
     }
 
     const bool first = m_Pending.empty();
+    m_Pending.push_back({nodeIndex, subMeshIndex});
+    if (!first && !m_Instanced)
+        return;
+    const BatchPropertySheetEntry entry = GetPropertySheetEntry(node, subMeshIndex);
     if (first)
         m_SheetHash = entry.info >> 1;
-    m_Pending.push_back({nodeIndex, subMeshIndex});
-    if (!instancing)
+    if (!m_Instanced)
         return;
 
     if (first)
@@ -327,7 +332,7 @@ void RenderLoopBatcher::Flush()
 
 void RenderLoopBatcher::DrawBatch(const RenderNodeBatchDraw* draws, uint32_t count, const Vector4f* values)
 {
-    const bool instancing = IsInstancing();
+    const bool instancing = m_Instanced;
     const RenderNode& node = m_Queue->GetNode(draws[0].nodeIndex);
     const uint32_t mask = static_cast<uint32_t>(m_ChannelMask);
     if (count == 1 && !instancing)
@@ -363,7 +368,7 @@ void RenderLoopBatcher::DrawBatch(const RenderNodeBatchDraw* draws, uint32_t cou
 void RenderLoopBatcher::DrawAlone(uint32_t nodeIndex, uint32_t subMeshIndex)
 {
     const RenderNodeBatchDraw draw = {nodeIndex, subMeshIndex};
-    if (IsInstancing())
+    if (m_Instanced)
     {
         // One instance: its built-ins as the device holds them now.
         m_PendingValues.clear();

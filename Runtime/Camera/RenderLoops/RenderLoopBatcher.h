@@ -107,7 +107,8 @@ public:
     BuiltinShaderValues& GetBuiltins() { return *m_Builtins; }
     GfxDevice& GetDevice() { return *m_Device; }
     ShaderPropertySheet& GetPropertySheet() { return m_Properties; }
-    bool IsInstancing() const;
+    // The applied pass draws with the instancing variant and a layout.
+    bool IsInstancing() const { return m_Instanced; }
     bool CarriesSHPerInstance() const { return CarriesPerInstance(kBuiltinBitsSH); }
     bool CarriesProbesOcclusionPerInstance() const { return CarriesPerInstance(kBuiltinBitsProbesOcclusion); }
     bool CarriesLightmapSTPerInstance() const { return CarriesPerInstance(kBuiltinBitsLightmapST); }
@@ -149,6 +150,7 @@ private:
     };
 
     bool CarriesPerInstance(uint32_t bits) const;
+    void UpdatePassDecisions();
     int32_t ChooseInstancingMode(uint32_t nodeDrawFlags, const SharedMaterialData& material, const Prismal::Pass& pass, bool onlyAlone);
     void UpdateInstancingState(Prismal::SubProgram* const programs[kShaderProgramSlotCount], Shader* shader, const SharedMaterialData& material,
                                bool perInstanceProbe);
@@ -179,4 +181,8 @@ private:
     InstancingState* m_InstancingState;
     Prismal::SubProgram* m_Programs[kShaderProgramSlotCount] = {};
     uint8_t m_StateBits = kStateBlockCompatible;
+    // Decided when a pass is applied.
+    bool m_Instanced = false;
+    bool m_AllAlone = true;
+    bool m_FadingAlone = false;
 };
