@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxBuffer;
+class GfxDevice;
 class MeshVertexFormat;
 
 enum MeshTopology
@@ -128,6 +129,17 @@ public:
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_seq_cst); }
     MemLabelId GetMemoryLabel() const { return m_Label; }
+
+    // The device side (MeshGpuUpload.cpp). Releases delete the buffer and
+    // null its slot; ReleaseBuffers also forgets the vertex format.
+    void ReleaseIndexBuffer(GfxDevice& device);
+    void ReleaseVertexBuffer(GfxDevice& device, int stream);
+    void ReleaseBuffers(GfxDevice& device);
+    // The buffer gets size bytes of data: updated in place when its size and
+    // element size are those asked for, else made anew (the bytes are copied
+    // by the device). False when the device gives no buffer.
+    bool SetIndexData(GfxDevice& device, const void* data, uint64_t size, uint32_t indexSize);
+    bool SetVertexData(GfxDevice& device, int stream, const void* data, uint64_t size, uint32_t stride);
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount;
