@@ -88,6 +88,10 @@ public:
     static const char* GetTypeString() { return "SpriteRenderData"; }
     static constexpr int kStoredVersion = 3;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    // A stored mesh whose sub-mesh ranges leave its index bytes, or whose
+    // indices reach its vertex count, would be drawn and read past its
+    // buffers: it loses its sub-meshes and indices. True when it did.
+    bool DropInconsistentMesh();
 
     PPtr<Texture2D> texture;
     PPtr<Texture2D> alphaTexture;

@@ -68,11 +68,43 @@ struct SubMesh
         transfer.Transfer(firstVertex, "firstVertex");
         transfer.Transfer(vertexCount, "vertexCount");
         transfer.Transfer(localAABB, "localAABB");
+        // Version 1 kept a strip flag where the topology now is.
+        if (transfer.IsStoredVersion(1))
+        {
+            uint32_t isTriStrip = 0;
+            transfer.Transfer(isTriStrip, "isTriStrip");
+            topology = isTriStrip != 0 ? kPrimitiveTriangleStrip : kPrimitiveTriangles;
+        }
     }
 };
 
 // Bone influences (BoneWeights2, BoneWeights4) come from SkinVertices.h;
 // BoneWeights4 is also the element of the four-bone GPU skin buffer.
+
+// An element of the skin weights older meshes and sprites stored beside their
+// vertices.
+struct StoredBoneWeights4
+{
+    BoneWeights4 value{};
+
+    static const char* GetTypeString() { return "BoneWeights4"; }
+    static constexpr size_t kSerializedMinimumSize = 32;
+    static constexpr bool kSerializedMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value.weight[0], "weight[0]");
+        transfer.Transfer(value.weight[1], "weight[1]");
+        transfer.Transfer(value.weight[2], "weight[2]");
+        transfer.Transfer(value.weight[3], "weight[3]");
+        transfer.Transfer(value.boneIndex[0], "boneIndex[0]");
+        transfer.Transfer(value.boneIndex[1], "boneIndex[1]");
+        transfer.Transfer(value.boneIndex[2], "boneIndex[2]");
+        transfer.Transfer(value.boneIndex[3], "boneIndex[3]");
+    }
+};
+
+// Data of the other byte order holds each index at its stored width.
+void SwapStoredIndexBytes(dynamic_array<uint8_t>& indices, int indexFormat);
 
 // A mesh's geometry, shared by reference with draw records, uploads and the
 // render thread. Only the mesh writes it, and only while it holds the sole
