@@ -21,16 +21,18 @@ void WriteSpriteVertexPosition(VertexData& data, uint32_t index, float x, float 
     const float value[3] = {x, y, 0.0f};
     std::memcpy(position + static_cast<size_t>(index) * stride, value, sizeof(value));
 }
-// x and y of a float channel with at least two components, (0, 0) otherwise.
+// x and y of a float channel with at least two components; nothing when the
+// mesh has no such channel (stored data may give a vertex count without one,
+// which no block backs).
 void CopySpriteChannelXY(const SharedMeshData& mesh, int channel, dynamic_array<Vector2f>& out)
 {
     const VertexData& data = mesh.m_VertexData;
     const uint32_t count = data.GetVertexCount();
     out.clear();
-    out.resize_initialized(count, Vector2f(0.0f, 0.0f));
     const ChannelInfo& info = data.GetChannel(channel);
     if (!data.HasChannel(channel) || data.GetData() == nullptr || info.format != kVertexFormatFloat || GetChannelDimension(info) < 2)
         return;
+    out.resize_uninitialized(count);
     const uint8_t* base = data.GetData() + data.GetStream(info.stream).offset + info.offset;
     const uint32_t stride = data.GetStream(info.stream).stride;
     for (uint32_t i = 0; i < count; ++i)
@@ -280,12 +282,18 @@ void SpriteRenderData::SetBoneWeights(const BoneWeights4* weights, int count)
     }
     if (count <= 0)
     {
-        if (current & kSpriteBlendChannels)
+        // Without a block there is nothing to move (and nothing to allocate).
+        if ((current & kSpriteBlendChannels) && data.GetData() == nullptr)
+            data.UpdateLayout(data.GetVertexCount(), 0, kSpriteBlendChannels, data.GetChannelOrder(), GetDefaultVertexChannelFormats());
+        else if (current & kSpriteBlendChannels)
             data.Resize(data.GetVertexCount(), 0, kSpriteBlendChannels, data.GetChannelOrder(), GetDefaultVertexChannelFormats());
         gpuDirty = 1;
         return;
     }
-    const uint32_t vertexCount = std::max(static_cast<uint32_t>(count), data.GetVertexCount());
+    // A vertex count with no block behind it (stored data may carry one
+    // without channels) holds no vertices to keep.
+    const uint32_t backed = data.GetData() != nullptr ? data.GetVertexCount() : 0;
+    const uint32_t vertexCount = std::max(static_cast<uint32_t>(count), backed);
     data.Resize(vertexCount, kSpriteBlendChannels, 0, order, GetDefaultVertexChannelFormats());
     uint8_t* outWeights = data.GetChannelData(kVertexChannelBlendWeights);
     uint8_t* outIndices = data.GetChannelData(kVertexChannelBlendIndices);

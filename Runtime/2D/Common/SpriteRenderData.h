@@ -71,8 +71,8 @@ public:
     void SetBoneWeights(const BoneWeights4* weights, int count);
 
     // What the script getters return, copied under a mesh reference: x and y
-    // of each position, each first texture coordinate ((0, 0) where the
-    // channel is missing or not two floats), the 16-bit indices in order.
+    // of each position, each first texture coordinate (none when the channel
+    // is missing or not floats), the 16-bit indices in order.
     void GetVertexPositions(dynamic_array<Vector2f>& out) const;
     void GetTexCoords(dynamic_array<Vector2f>& out) const;
     void GetIndices(dynamic_array<uint16_t>& out) const;

@@ -343,3 +343,37 @@ TEST_F(SpriteRenderDataTest, BoneWeightsGoToAStreamOfTheirOwn)
     EXPECT_FALSE(renderData.GetMeshData().m_VertexData.HasChannel(kVertexChannelBlendIndices));
 }
 } // namespace
+
+namespace
+{
+// Stored data may give a vertex count that no block backs; neither the copies
+// nor the bone weights may allocate by it.
+TEST_F(SpriteRenderDataTest, AVertexCountWithoutABlockAllocatesNothing)
+{
+    SpriteRenderData renderData;
+    renderData.UnshareMeshData();
+    VertexData& data = renderData.GetWritableMeshData().m_VertexData;
+    data.UpdateLayout(1u << 28, 0, 0, data.GetChannelOrder(), GetDefaultVertexChannelFormats());
+    ASSERT_EQ(nullptr, data.GetData());
+    dynamic_array<Vector2f> points(kMemTempAlloc);
+    renderData.GetVertexPositions(points);
+    EXPECT_TRUE(points.empty());
+    renderData.GetTexCoords(points);
+    EXPECT_TRUE(points.empty());
+    const BoneWeights4 weights[2] = {};
+    renderData.SetBoneWeights(weights, 2);
+    EXPECT_EQ(2u, renderData.GetMeshData().m_VertexData.GetVertexCount());
+
+    // Blend channels laid out over a count without a block go without one.
+    VertexData& laidOut = renderData.GetWritableMeshData().m_VertexData;
+    laidOut.UpdateLayout(1u << 28, (1u << kVertexChannelBlendWeights) | (1u << kVertexChannelBlendIndices), 0, laidOut.GetChannelOrder(),
+                         GetDefaultVertexChannelFormats());
+    laidOut.Resize(0, 0, 0, laidOut.GetChannelOrder(), GetDefaultVertexChannelFormats());
+    laidOut.UpdateLayout(1u << 28, (1u << kVertexChannelBlendWeights) | (1u << kVertexChannelBlendIndices), 0, laidOut.GetChannelOrder(),
+                         GetDefaultVertexChannelFormats());
+    ASSERT_EQ(nullptr, laidOut.GetData());
+    renderData.SetBoneWeights(nullptr, 0);
+    EXPECT_FALSE(renderData.GetMeshData().m_VertexData.HasChannel(kVertexChannelBlendWeights));
+    EXPECT_EQ(nullptr, renderData.GetMeshData().m_VertexData.GetData());
+}
+} // namespace
