@@ -80,7 +80,18 @@ struct RenderSurfaceBase
     bool isProxy;
     // The single-sample surface a multisampled one resolves into, or null.
     RenderSurfaceBase* resolveTarget;
+    // For a proxy: the back end's surface that holds the pixels (may be null).
+    RenderSurfaceBase* backingSurface;
 };
+
+// The surface that really holds the pixels: null for null, a proxy's backing
+// surface, otherwise the surface itself.
+inline RenderSurfaceBase* ResolveRenderSurfaceProxy(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return nullptr;
+    return surface->isProxy ? surface->backingSurface : surface;
+}
 
 // One attachment of a render pass.
 struct RenderPassAttachment
