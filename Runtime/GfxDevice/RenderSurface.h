@@ -80,7 +80,12 @@ struct RenderSurfaceBase
     bool isProxy;
     // The single-sample surface a multisampled one resolves into, or null.
     RenderSurfaceBase* resolveTarget;
-    // For a proxy: the back end's surface that holds the pixels (may be null).
+};
+
+// The record of a proxy surface (isProxy set): it stands for the back end's
+// surface that holds the pixels, which may not exist yet.
+struct ProxyRenderSurface : RenderSurfaceBase
+{
     RenderSurfaceBase* backingSurface;
 };
 
@@ -90,7 +95,7 @@ inline RenderSurfaceBase* ResolveRenderSurfaceProxy(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return nullptr;
-    return surface->isProxy ? surface->backingSurface : surface;
+    return surface->isProxy ? static_cast<ProxyRenderSurface*>(surface)->backingSurface : surface;
 }
 
 // One attachment of a render pass.

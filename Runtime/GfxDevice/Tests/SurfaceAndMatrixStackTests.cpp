@@ -10,14 +10,14 @@ namespace
 TEST(RenderSurfaceProxy, ResolvesToTheBackingSurfaceOfAProxyOnly)
 {
     RenderSurfaceBase backing{};
-    RenderSurfaceBase plain{};
-    RenderSurfaceBase proxy{};
+    // A plain surface is itself even in a record that has a backing field.
+    ProxyRenderSurface plain{};
+    plain.backingSurface = &backing;
+    ProxyRenderSurface proxy{};
     proxy.isProxy = true;
     proxy.backingSurface = &backing;
-    RenderSurfaceBase emptyProxy{};
+    ProxyRenderSurface emptyProxy{};
     emptyProxy.isProxy = true;
-    // A plain surface ignores whatever its backing field holds.
-    plain.backingSurface = &backing;
     EXPECT_EQ(ResolveRenderSurfaceProxy(nullptr), nullptr);
     EXPECT_EQ(ResolveRenderSurfaceProxy(&plain), &plain);
     EXPECT_EQ(ResolveRenderSurfaceProxy(&proxy), &backing);
