@@ -211,6 +211,21 @@ TEST_F(AsyncReadbackTest, TextureRefusalsLogTheirMessageAndIssueNothing)
     }
 }
 
+TEST_F(AsyncReadbackTest, ARequestRefusedByTheDescriptionCheckLogsNothing)
+{
+    // A block-compressed destination passes the size checks (8 bytes for a
+    // 4 x 4 DXT1 block) but no device copies into it.
+    ReadbackTestTexture& flat = Make(kTexDim2D, 4, 4, 1, 1);
+    AsyncReadbackRequest request;
+    request.Create(64, true);
+    LogCapture log;
+    EXPECT_EQ(ValidateTextureReadback(&flat, 0, 0, 4, 0, 4, 0, 1, kTexFormatDXT1), 8u);
+    EXPECT_EQ(request.RequestTexture(&flat, 0, 0, 4, 0, 4, 0, 1, kTexFormatDXT1), AsyncReadbackRequest::kStatusFailed);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(device.requests, 0);
+    EXPECT_EQ(request.GetDesc().sourceID, 0u);
+}
+
 TEST_F(AsyncReadbackTest, BufferRefusalsAndTheDisposedRequest)
 {
     TestBuffer buffer; // 16 elements of 4 bytes
