@@ -40,7 +40,6 @@ bool PngDecodingReadImage(png_structp png, png_infop info, png_bytepp rows, png_
         return false;
     const int bitDepth = png_get_bit_depth(png, info);
     const int colorType = png_get_color_type(png, info);
-    (void)png_get_interlace_type(png, info);
     const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
     switch (format)
     {

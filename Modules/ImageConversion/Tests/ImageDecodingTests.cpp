@@ -509,6 +509,9 @@ TEST_F(ImageDecodingTest, JpegLoadsAsRgb24UprightAsLibjpegReadsIt)
         DecodingJpegSpec spec;
         // Bytes cut from the end of the file.
         size_t cut;
+        // The first restart marker renumbered: the library's own
+        // resynchronisation takes over.
+        bool wrongRestart = false;
     };
     DecodingJpegSpec baseline;
     DecodingJpegSpec grey;
@@ -532,11 +535,21 @@ TEST_F(ImageDecodingTest, JpegLoadsAsRgb24UprightAsLibjpegReadsIt)
         {"odd size", odd, 0},
         {"no end-of-image marker", baseline, 2},
         {"progressive without end-of-image marker", progressive, 2},
+        {"a restart marker out of sequence", restarts, 0, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> whole = DecodingWriteJpeg(c.spec);
+        std::vector<uint8_t> whole = DecodingWriteJpeg(c.spec);
+        if (c.wrongRestart)
+        {
+            const uint8_t startOfScan[2] = {0xFF, 0xDA};
+            const uint8_t restart[2] = {0xFF, 0xD0};
+            auto scan = std::search(whole.begin(), whole.end(), startOfScan, startOfScan + 2);
+            auto marker = std::search(scan, whole.end(), restart, restart + 2);
+            ASSERT_NE(marker, whole.end());
+            marker[1] = 0xD5;
+        }
         const std::vector<uint8_t> file(whole.begin(), whole.end() - static_cast<ptrdiff_t>(c.cut));
         Texture2D& texture = MakeTexture(4, 4, kTexFormatARGB32);
         ASSERT_TRUE(Load(texture, file));
@@ -583,6 +596,13 @@ TEST_F(ImageDecodingTest, BytesThatAreNoImageGiveThePlaceholderAndTrue)
 {
     const std::vector<uint8_t> png = DecodingWriteRgbaPng(2, 2, std::vector<uint8_t>(16, 7));
     const std::vector<uint8_t> jpeg = DecodingWriteJpeg(DecodingJpegSpec());
+    // The baseline frame header: marker, length, precision, then the height.
+    std::vector<uint8_t> jpegOfHeightZero = jpeg;
+    const uint8_t startOfFrame[2] = {0xFF, 0xC0};
+    auto frame = std::search(jpegOfHeightZero.begin(), jpegOfHeightZero.end(), startOfFrame, startOfFrame + 2);
+    ASSERT_NE(frame, jpegOfHeightZero.end());
+    frame[5] = 0;
+    frame[6] = 0;
     struct Case
     {
         const char* name;
@@ -598,6 +618,7 @@ TEST_F(ImageDecodingTest, BytesThatAreNoImageGiveThePlaceholderAndTrue)
         {"0x89 and noise", {0x89, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false},
         {"0xFF and noise", {0xFF, 0xD8, 0xFF, 0x00, 4, 5}, false},
         {"JPEG header cut", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 100), false},
+        {"JPEG of height 0", jpegOfHeightZero, false},
     };
     for (const Case& c : cases)
     {
