@@ -737,17 +737,7 @@ TEST_F(ImageDecodingTest, MarkNonReadableLeavesTheTextureUnreadableAndTheEncoder
     DecodingEncodeToPNGCall* encodeToPNG = reinterpret_cast<DecodingEncodeToPNGCall*>(const_cast<void*>(FindRegisteredCall(
         "VeltoEngine.ImageConversion::EncodeToPNG", managed::InternalCallKinds<DecodingEncodeToPNGCall>::Get().c_str())));
     ScriptingObjectRef wrapper = Wrap(texture);
-    std::string raised;
-    try
-    {
-        encodeToPNG(wrapper.Get());
-    }
-    catch (const managed::ManagedException& e)
-    {
-        raised = std::string(GetScriptingClassName(e.GetException()->GetClass())) + ": " +
-                 scriptingtest::Utf8(e.GetException()->GetMessage().Get());
-    }
-    EXPECT_EQ(raised, "ArgumentException: Texture 'Loaded' is not readable, the texture memory can not be accessed from scripts. You can make "
+    EXPECT_EQ(RaisedByCall([&] { encodeToPNG(wrapper.Get()); }), "ArgumentException: Texture 'Loaded' is not readable, the texture memory can not be accessed from scripts. You can make "
                       "the texture readable in the Texture Import Settings.");
 
     Texture2D& readable = MakeTexture(2, 2, kTexFormatARGB32);
