@@ -53,20 +53,6 @@ protected:
         return made;
     }
 
-    // One level of a GL texture read through a framebuffer.
-    std::vector<uint8_t> ReadLevel(TextureID id, int level, int width, int height)
-    {
-        GLApi& api = session.device->GetApi();
-        GLuint framebuffer = 0;
-        api.glGenFramebuffers(1, &framebuffer);
-        api.BindFramebuffer(1, GLContextObject{framebuffer, api.GetContextHandle()});
-        api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureRecord(id)->glName, level);
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
-        api.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        api.BindFramebuffer(1, GLContextObject{0, api.GetContextHandle()});
-        api.glDeleteFramebuffers(1, &framebuffer);
-        return pixels;
-    }
 
     MesaGLESDeviceSession session;
     dynamic_array<Object*> before;
@@ -86,7 +72,7 @@ TEST_F(BuiltinTexturesMesaTest, EveryRGBA32TextureHoldsItsBytesOnTheGPU)
             const int width = data.GetMipWidth(level), height = data.GetMipHeight(level);
             const uint8_t* cpu = data.GetData() + data.GetMipOffset(level);
             const std::vector<uint8_t> expected(cpu, cpu + static_cast<size_t>(width) * height * 4);
-            EXPECT_EQ(ReadLevel(texture->GetTextureID(), level, width, height), expected) << texture->GetName() << " level " << level;
+            EXPECT_EQ(ReadGLTextureLevel(*session.device, texture->GetTextureID(), level, width, height), expected) << texture->GetName() << " level " << level;
         }
         ++checked;
         if (std::string(texture->GetName()) == "VeltoRed")
