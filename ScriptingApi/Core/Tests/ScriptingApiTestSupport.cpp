@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -58,6 +60,8 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_InputManager("Core");
         RegisterClass_ResourceManager("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_MeshFilter("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();
