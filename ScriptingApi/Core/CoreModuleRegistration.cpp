@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/CullingGroup.h"
 #include "ScriptingApi/Core/Curves.h"
@@ -161,6 +162,9 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<TouchScreenKeyboard_InternalConstructorHelperArguments>();
     image.Register<TouchScreenKeyboard>();
     image.Register<TouchScreenKeyboard::Status>();
+    image.Register<Camera>();
+    image.Register<Camera::MonoOrStereoscopicEye>();
+    image.Register<Camera::CameraCallback>();
 }
 } // namespace
 
