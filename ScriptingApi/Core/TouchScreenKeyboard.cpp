@@ -66,7 +66,7 @@ void TouchScreenKeyboard::Describe(managed::ClassBuilder<TouchScreenKeyboard>& d
     d.Method<OpenAll, &TouchScreenKeyboard::Open>("Open", kStatic)
         .Params({"text", "keyboardType", "autocorrection", "multiline", "secure", "alert", "textPlaceholder", "characterLimit"});
     d.Method<OpenShort, &TouchScreenKeyboard::Open>("Open", kStatic).Params({"text", "keyboardType", "autocorrection", "multiline", "secure"});
-    d.Method<&TouchScreenKeyboard::IsOnScreenKeyboardPlatform>("IsOnScreenKeyboardPlatform", kMethodAssembly | kMethodStatic);
+    d.Method<&TouchScreenKeyboard::IsOnScreenKeyboardPlatform>("IsOnScreenKeyboardPlatform", kStatic);
     d.Method<&TouchScreenKeyboard::Destroy>("Destroy", kMethodPrivate);
     d.Method<&TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper>("TouchScreenKeyboard_InternalConstructorHelper",
                                                                                    kPrivateStatic)
