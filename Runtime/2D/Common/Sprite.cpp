@@ -140,7 +140,9 @@ void Sprite::Initialize(Texture2D& texture, const Rectf& rect, const Vector2f& p
 
     if (polygon || (tight && readable))
     {
-        Rectf tightRect = rect;
+        // Relative to the rect's origin, as the generator writes it; kept as
+        // the whole rect when nothing is generated.
+        Rectf tightRect(0.0f, 0.0f, rect.width, rect.height);
         m_RD.GenerateTightMesh(rect, m_Offset, extrude, tightRect, polygon, customOutline, m_PixelsToUnits, detail);
         // The generator's rectangle is relative to the rect's integer origin.
         m_RD.textureRect = Rectf(tightRect.x + rect.x, tightRect.y + rect.y, tightRect.width, tightRect.height);

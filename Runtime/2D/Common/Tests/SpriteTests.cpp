@@ -109,6 +109,20 @@ TEST_F(SpriteAssetTest, EdgeCasesOfInitialisation)
         EXPECT_EQ(12u, sprite.GetRenderData().GetMeshData().m_IndexBuffer.size());
         EXPECT_TRUE(sprite.GetPhysicsShape().empty());
     }
+    // A polygon over pixels it cannot read falls back to the quad over the
+    // whole rect.
+    {
+        Texture2D& texture = Disc(64);
+        texture.SetSharedTextureData(nullptr);
+        LogCapture log;
+        Sprite& sprite = NewEmptySprite();
+        sprite.Initialize(texture, Rectf(2, 3, 40, 40), Vector2f(0.5f, 0.5f), 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), true, 100, -1,
+                          nullptr, nullptr, false);
+        EXPECT_EQ(1u, log.Entries().size());
+        EXPECT_EQ(12u, sprite.GetRenderData().GetMeshData().m_IndexBuffer.size());
+        EXPECT_EQ(Rectf(2, 3, 40, 40), sprite.GetRenderData().textureRect);
+        EXPECT_EQ(Vector2f(0, 0), sprite.GetRenderData().textureRectOffset);
+    }
     // Pixels per unit 0 or below keeps 100; a given shape uses it.
     for (float ppu : {0.0f, -5.0f})
     {

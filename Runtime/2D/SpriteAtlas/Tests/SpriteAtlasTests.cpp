@@ -78,6 +78,17 @@ std::vector<uint8_t> WriteObjectBytes(Object& object)
     return WriteBinaryWith([&object](StreamBinaryWriter& writer) { object.DispatchTransferWrite(writer); });
 }
 
+// The manager's own messages (the first lookup of the scripting classes
+// logs the managed methods it misses, when no managed code is loaded).
+std::vector<std::string> AtlasMessages(const LogCapture& log)
+{
+    std::vector<std::string> messages;
+    for (const LogCapture::Entry& entry : log.Entries())
+        if (entry.message.rfind("Sprite", 0) == 0)
+            messages.push_back(entry.message);
+    return messages;
+}
+
 std::vector<std::string> AtlasChildNames(TypeTreeIterator node)
 {
     std::vector<std::string> names;
@@ -99,9 +110,8 @@ TEST_F(SpriteAtlasTest, SeveralAtlasesForASpriteGiveTheLowestIdAndAWarning)
     LogCapture log;
     const SpriteAtlas* lower = first.GetInstanceID() < second.GetInstanceID() ? &first : &second;
     EXPECT_EQ(lower, manager.FindAtlasForSprite(sprite.GetInstanceID()));
-    ASSERT_EQ(1u, log.Entries().size());
     const std::string tags = lower == &first ? "b,a," : "a,b,";
-    EXPECT_EQ("Sprite Hero matches more than one atlases (" + tags + "). Default to first atlas.", log.Entries()[0].message);
+    EXPECT_EQ(std::vector<std::string>{"Sprite Hero matches more than one atlases (" + tags + "). Default to first atlas."}, AtlasMessages(log));
 }
 
 TEST_F(SpriteAtlasTest, RequestsForMissingTagsWaitForTheUpdate)
@@ -120,12 +130,11 @@ TEST_F(SpriteAtlasTest, RequestsForMissingTagsWaitForTheUpdate)
     // later ones are not asked and the list stays.
     LogCapture log;
     manager.Update();
-    ASSERT_EQ(1u, log.Entries().size());
-    EXPECT_EQ("SpriteAtlasManager.atlasRequested wasn't listened to while icons requested.", log.Entries()[0].message);
+    EXPECT_EQ(std::vector<std::string>{"SpriteAtlasManager.atlasRequested wasn't listened to while icons requested."}, AtlasMessages(log));
     EXPECT_EQ(2u, manager.GetRequestedTags().size());
     EXPECT_FALSE(manager.AreRequestsPending());
     manager.Update();
-    EXPECT_EQ(1u, log.Entries().size());
+    EXPECT_EQ(1u, AtlasMessages(log).size());
 
     // Disabled late binding queues nothing.
     manager.Clear();
