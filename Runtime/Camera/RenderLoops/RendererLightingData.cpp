@@ -17,7 +17,7 @@ namespace
 {
 
 
-int32_t s_DefaultProxyVolumeTexture = 0;
+DefaultVolumeTextureSource s_DefaultVolumeTextureSource = nullptr;
 
 // The occlusion record of a probe, null for a probe the records do not
 // cover: lighting data read from a file may hold fewer records than probes.
@@ -184,8 +184,9 @@ void GetDefaultSHVectors(Vector4f out[SphericalHarmonicsL2::kShaderVectorCount])
 LightProbeProxyVolumeRecord GetDefaultProxyVolumeRecord()
 {
     LightProbeProxyVolumeRecord record;
-    record.texture = s_DefaultProxyVolumeTexture;
-    record.secondTexture = s_DefaultProxyVolumeTexture;
+    const int32_t texture = s_DefaultVolumeTextureSource != nullptr ? s_DefaultVolumeTextureSource() : 0;
+    record.texture = texture;
+    record.secondTexture = texture;
     record.parameter = 1.0f;
     record.center = Vector3f(0.0f, 0.0f, 0.0f);
     const float infinity = std::numeric_limits<float>::infinity();
@@ -196,9 +197,9 @@ LightProbeProxyVolumeRecord GetDefaultProxyVolumeRecord()
     return record;
 }
 
-void SetDefaultProxyVolumeTexture(int32_t textureID)
+void SetDefaultProxyVolumeTextureSource(DefaultVolumeTextureSource source)
 {
-    s_DefaultProxyVolumeTexture = textureID;
+    s_DefaultVolumeTextureSource = source;
 }
 
 void GetProxyVolumeRecord(const dynamic_array<LightProbeProxyVolumeRecord>* volumes, int32_t volumeIndex, LightProbeProxyVolumeRecord& out)

@@ -100,9 +100,10 @@ struct LightProbeProxyVolumeRecord
 // The record of no volume: the built-in default 3D texture for both textures,
 // parameter 1, centre 0, infinite extents, the identity matrix, both flags 1.
 LightProbeProxyVolumeRecord GetDefaultProxyVolumeRecord();
-// The texture id of the built-in default 3D texture (0 until the built-in
-// textures set it).
-void SetDefaultProxyVolumeTexture(int32_t textureID);
+// The built-in default 3D texture comes from the built-in textures; without
+// a source it is texture 0.
+using DefaultVolumeTextureSource = int32_t (*)();
+void SetDefaultProxyVolumeTextureSource(DefaultVolumeTextureSource source);
 // Copies the volume's record, or the default record for index -1 (and for
 // an index the list does not hold).
 void GetProxyVolumeRecord(const dynamic_array<LightProbeProxyVolumeRecord>* volumes, int32_t volumeIndex, LightProbeProxyVolumeRecord& out);

@@ -7,7 +7,9 @@
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Camera/RendererScene/BaseRenderer.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -80,14 +82,22 @@ bool IsPassEnabledForSoftVegetation(int32_t passIndex, const SharedMaterialData&
 
 int32_t GetVeltoWhiteTextureID()
 {
-    const RenderSettingsServices& services = GetRenderSettingsServices();
-    Texture* white = services.getBuiltinWhiteTexture != nullptr ? services.getBuiltinWhiteTexture() : nullptr;
+    const Texture2D* white = GetBuiltinWhiteTexture();
     return white != nullptr ? static_cast<int32_t>(white->GetTextureID().m_ID) : 0;
 }
+
+namespace
+{
+int32_t GetDefaultVolumeTextureID()
+{
+    return GetBuiltinDefaultTextureID(kTexDim3D);
+}
+} // namespace
 
 void InstallSceneLightingSources()
 {
     SetBuiltinWhiteTextureSource(&GetVeltoWhiteTextureID);
+    SetDefaultProxyVolumeTextureSource(&GetDefaultVolumeTextureID);
 }
 
 void LightProbeProxyVolumeManager::BeginFrame(LightProbeProxyVolumeManager& manager)

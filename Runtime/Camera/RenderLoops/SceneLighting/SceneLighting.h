@@ -24,7 +24,8 @@ bool IsPassEnabledForSoftVegetation(int32_t passIndex, const SharedMaterialData&
 // The id of the built-in white texture "VeltoWhite" (0 while the built-in
 // textures do not exist); the shadow-mask binding's fallback.
 int32_t GetVeltoWhiteTextureID();
-// Installs the white texture as the lightmap bindings' fallback.
+// Installs the built-in textures as the render loops' white texture (the
+// shadow-mask fallback) and default 3D texture (the default proxy volume).
 void InstallSceneLightingSources();
 
 // The light-probe proxy volumes of the frame. Volumes come from their

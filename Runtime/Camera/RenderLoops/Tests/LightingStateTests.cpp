@@ -265,7 +265,7 @@ TEST_F(LightingStateTest, DeferredHarmonicsFollowTheProbeModeAndSkipTheSameCoeff
 
 TEST(ProxyVolumeRecords, IndexMinusOneAndIndicesOutsideTheListGiveTheDefaultRecord)
 {
-    SetDefaultProxyVolumeTexture(55);
+    SetDefaultProxyVolumeTextureSource([] { return 55; });
     dynamic_array<LightProbeProxyVolumeRecord> volumes(kMemTempAlloc);
     LightProbeProxyVolumeRecord own;
     own.texture = 9;
@@ -287,6 +287,6 @@ TEST(ProxyVolumeRecords, IndexMinusOneAndIndicesOutsideTheListGiveTheDefaultReco
     CopyProxyVolumeRecords(copy, volumes);
     ASSERT_EQ(copy.size(), 1u);
     EXPECT_EQ(copy[0].texture, 9);
-    SetDefaultProxyVolumeTexture(0);
+    SetDefaultProxyVolumeTextureSource(nullptr);
 }
 } // namespace

@@ -153,12 +153,13 @@ TEST_F(SceneLightingTest, ProxyVolumesAreNeverEnabledWithoutVolumes)
     EXPECT_FALSE(manager.enabled);
 }
 
-TEST_F(SceneLightingTest, TheWhiteTextureIsNoneWithoutBuiltinTextures)
+TEST_F(SceneLightingTest, TheFallbackTexturesAreNoneWithoutBuiltinTextures)
 {
-    GetRenderSettingsServices().getBuiltinWhiteTexture = nullptr;
     EXPECT_EQ(GetVeltoWhiteTextureID(), 0);
     InstallSceneLightingSources();
     EXPECT_EQ(GetBuiltinWhiteTextureID(), 0);
+    EXPECT_EQ(GetDefaultProxyVolumeRecord().texture, 0);
     SetBuiltinWhiteTextureSource(nullptr);
+    SetDefaultProxyVolumeTextureSource(nullptr);
 }
 } // namespace
