@@ -1,15 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include "Benchmarks/BenchmarkObjectModel.h"
+#include "Benchmarks/BenchmarkShaders.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/IntShader.h"
-#include "Runtime/Shaders/ShaderNameRegistries.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 
 // 1,000 compatible nodes added to one batch of the draw batcher on the null
@@ -45,35 +41,12 @@ struct BatcherBench
 
     BatcherBench()
     {
-        InitShaderNameRegistries();
-        InitializeShaderPropertyNames();
-        EnsureObjectModelForBenchmarks();
-        device = CreateNullGfxDevice();
-        SetGfxDevice(device);
-        InstallGpuProgramDeviceServices();
-        CreateGlobalShaderPassContext();
-
-        // One pass whose vertex program reads positions; type 9 makes no GPU
-        // program on the null device.
+        device = CreateNullDeviceForShaderBenchmarks();
+        // One pass whose vertex program reads positions.
         SerializedSubProgram variant;
         variant.m_GpuProgramType = 9;
         variant.m_Channels.m_SourceMap = 1;
-        SerializedPass pass;
-        pass.m_Type = kSerializedPassNormal;
-        pass.m_State.m_Name = "P";
-        for (int32_t stage : {kShaderSlotVertex, kShaderSlotFragment})
-        {
-            pass.m_ProgramMask |= 1u << stage;
-            pass.m_Programs[stage].m_SubPrograms = {variant};
-        }
-        SerializedSubShader subShader;
-        subShader.m_Passes = {pass};
-        shader = CreateObjectFromCode<Shader>();
-        SerializedShader& parsed = *shader->GetParsedForm();
-        parsed.m_Name = "Bench/Batcher";
-        parsed.m_SubShaders = {subShader};
-        shader->SetBaked(true);
-        shader->EnsureBuilt();
+        shader = CreateOnePassBenchmarkShader("Bench/Batcher", variant);
         material = SharedMaterialData::Create(kMemShader);
 
         queue = new RenderNodeQueue(kMemRenderer);
