@@ -111,8 +111,8 @@ struct TestScene
     {
         for (int list = 0; list < kPrepareRenderNodesListCount; ++list)
         {
-            lists[list] = IndexList{indices[list].data(), static_cast<int32_t>(indices[list].size()),
-                                    static_cast<int32_t>(indices[list].size())};
+            lists[list] =
+                IndexList{indices[list].data(), static_cast<int32_t>(indices[list].size()), static_cast<int32_t>(indices[list].size())};
             arrays[list] = RendererCullData{bounds[list].data(), nodes[list].data(), nodes[list].size()};
         }
     }
