@@ -305,18 +305,24 @@ void ReflectionProbeCullingFinishJob(void* userData)
 void CullReflectionProbes(CullResults& results)
 {
     ReflectionProbeTables& tables = GetReflectionProbeTables();
-    void* memory = nullptr;
-    ReflectionProbeCullingBlock* block = nullptr;
     {
         Mutex::AutoUnlock lock(tables.mutex);
         if (tables.data.empty())
             return;
-        memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ReflectionProbeCullingBlock), alignof(ReflectionProbeCullingBlock));
-        block = new (memory) ReflectionProbeCullingBlock();
+    }
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ReflectionProbeCullingBlock), alignof(ReflectionProbeCullingBlock));
+    ReflectionProbeCullingBlock* block = new (memory) ReflectionProbeCullingBlock();
+    // The probes of the cull's scenes whose layers the camera sees; the rest
+    // are never culled nor used.
+    CollectReflectionProbesInScenes(tables, results.parameters.sceneMask, block->probeIndices);
+    {
+        Mutex::AutoUnlock lock(tables.mutex);
         const uint32_t cameraMask = results.parameters.cullingMask;
-        for (size_t probe = 0; probe < tables.data.size(); ++probe)
-            if ((static_cast<uint32_t>(tables.data[probe].cullingMask) & cameraMask) != 0)
-                block->probeIndices.push_back(static_cast<int32_t>(probe));
+        size_t kept = 0;
+        for (int32_t probe : block->probeIndices)
+            if ((static_cast<uint32_t>(tables.data[static_cast<size_t>(probe)].cullingMask) & cameraMask) != 0)
+                block->probeIndices[kept++] = probe;
+        block->probeIndices.resize_uninitialized(kept);
     }
     const int32_t count = static_cast<int32_t>(block->probeIndices.size());
     block->visibleIndices.resize_uninitialized(block->probeIndices.size());

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/ReflectionProbeTables.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
@@ -451,6 +452,33 @@ TEST_F(SceneCullingTest, AssignShadowedLightSlotsNeedsBothFlagBytesAndAShadowTyp
             EXPECT_GT(shadowed[0].receiverBounds.m_Min.x, shadowed[0].receiverBounds.m_Max.x);
         }
     }
+}
+
+TEST_F(SceneCullingTest, ReflectionProbesOutsideTheCamerasLayersAreNeverCulledNorUsed)
+{
+    ReflectionProbeTables tables;
+    const int32_t masks[3] = {1 << 0, 1 << 4, (1 << 4) | (1 << 9)};
+    for (int32_t mask : masks)
+    {
+        tables.bounds.push_back(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+        ReflectionProbeDataRecord record;
+        record.cullingMask = mask;
+        record.sceneHandle = 0x8000000000000000ull;
+        tables.data.push_back(record);
+    }
+    SetReflectionProbeTables(&tables);
+    CullResults& cull = MakeResults();
+    cull.parameters.cullLights = 0;
+    cull.parameters.cullReflectionProbes = 1;
+    cull.parameters.cullingMask = 1u << 4;
+    CullScene(cull);
+    SyncFence(cull.reflectionProbeCullingFinishFence);
+    SetReflectionProbeTables(nullptr);
+
+    ASSERT_EQ(2u, cull.visibleReflectionProbes.size());
+    EXPECT_EQ(1, cull.visibleReflectionProbes[0].tableIndex);
+    EXPECT_EQ(2, cull.visibleReflectionProbes[1].tableIndex);
+    EXPECT_EQ(1, cull.visibleReflectionProbes[0].visible);
 }
 
 TEST_F(SceneCullingTest, TheSharedSceneIsPreparedFromTheCullThroughTheInstalledService)
