@@ -214,6 +214,7 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     SetApplicationOpenURLFunction(&OpenURL);
     InstallPlatformUserAuthorization();
     InstallFullScreenMovieServices();
+    InstallTouchScreenKeyboardServices();
 }
 
 void VeltoStartWithoutGraphics(const char* bundlePath)
