@@ -47,6 +47,11 @@ RendererTypeCullCallbacks& GetRendererTypeCullCallbacks(uint32_t type)
 }
 } // namespace
 
+bool RendererTypeHasCullCallbacks(uint32_t rendererType)
+{
+    return rendererType < kRendererTypeCount && GetRendererTypeCullCallbacks(rendererType).GetCount() != 0;
+}
+
 void InvokeRendererTypeCallbacksForCull(const VisibleRendererList* perTypeLists, const CullingCameraInfo& camera)
 {
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)

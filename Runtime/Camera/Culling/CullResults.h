@@ -56,6 +56,9 @@ using VisibleRendererList = dynamic_array<BaseRenderer*>;
 // For each renderer type with visible renderers, that type's cull callbacks
 // (the engine-wide per-type lists) with the list and the camera info.
 void InvokeRendererTypeCallbacksForCull(const VisibleRendererList* perTypeLists, const CullingCameraInfo& camera);
+// The type's engine-wide cull callback list has a callback (false outside
+// the renderer types).
+bool RendererTypeHasCullCallbacks(uint32_t rendererType);
 
 // One shadow-casting light of the cull: its caster lists (one per node set),
 // the culling parameters they were culled with, the fence of that culling

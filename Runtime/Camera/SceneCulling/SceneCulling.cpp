@@ -17,21 +17,6 @@
 
 namespace
 {
-using RendererTypeVisibleCallbacks = decltype(GlobalCallbacks::visibleRenderersType0);
-
-const RendererTypeVisibleCallbacks& GetVisibleRendererCallbacks(uint32_t type)
-{
-    const GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    const RendererTypeVisibleCallbacks* lists[kRendererTypeCount] = {
-        &callbacks.visibleRenderersType0,  &callbacks.visibleRenderersType1,  &callbacks.visibleRenderersType2,
-        &callbacks.visibleRenderersType3,  &callbacks.visibleRenderersType4,  &callbacks.visibleRenderersType5,
-        &callbacks.visibleRenderersType6,  &callbacks.visibleRenderersType7,  &callbacks.visibleRenderersType8,
-        &callbacks.visibleRenderersType9,  &callbacks.visibleRenderersType10, &callbacks.visibleRenderersType11,
-        &callbacks.visibleRenderersType12, &callbacks.visibleRenderersType13,
-    };
-    return *lists[type];
-}
-
 // ---- post-culling scan ---------------------------------------------------
 
 struct PostCullingScanScratch;
@@ -69,7 +54,7 @@ void PostCullingScanSetupJob(void* userData)
 {
     PostCullingScanScratch& scratch = *static_cast<PostCullingScanScratch*>(userData);
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
-        scratch.typeHasCallbacks[type] = GetVisibleRendererCallbacks(type).GetCount() != 0 ? 1 : 0;
+        scratch.typeHasCallbacks[type] = RendererTypeHasCullCallbacks(type) ? 1 : 0;
 }
 
 void PostCullingScanRangeJob(void* userData, unsigned rangeIndex)

@@ -10,35 +10,12 @@
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
+#include "Runtime/Camera/SceneCulling/Tests/SceneCullingTestSupport.h"
 #include "Runtime/Jobs/JobQueue.h"
 
 namespace
 {
-class SceneCullingStressRenderer : public BaseRenderer
-{
-public:
-    SceneCullingStressRenderer(uint32_t type, int32_t id) : BaseRenderer(type), m_ID(id)
-    {
-        GetTransformInfo().worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
-        GetTransformInfo().localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
-    }
-    uint32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillContext& context) override
-    {
-        RenderNode& node = queue.GetNode(context.nodeIndex);
-        node = RenderNode{};
-        node.instanceID = m_ID;
-        return context.nodeIndex;
-    }
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    InstanceID GetMaterialInstanceID(int32_t) const override { return kInstanceIDNone; }
-    RendererSceneHandle GetRendererSceneHandle() const override { return m_Handle; }
-    void SetRendererSceneHandle(RendererSceneHandle handle) override { m_Handle = handle; }
-
-private:
-    int32_t m_ID;
-    RendererSceneHandle m_Handle = kInvalidRendererSceneHandle;
-};
+using SceneCullingStressRenderer = SceneCullingTestRendererBase;
 
 void IgnoreVisibleSprites(BaseRenderer* const*, int, const CullingCameraInfo&) {}
 

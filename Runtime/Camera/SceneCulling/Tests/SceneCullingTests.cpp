@@ -16,6 +16,7 @@
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
+#include "Runtime/Camera/SceneCulling/Tests/SceneCullingTestSupport.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -34,37 +35,16 @@ void Note(const std::string& entry)
 
 // A scene renderer that notes when the "OnWillRenderObject" scripts look
 // for its game object, and fills a node with its id.
-class SceneCullingTestRenderer : public BaseRenderer
+class SceneCullingTestRenderer : public SceneCullingTestRendererBase
 {
 public:
-    SceneCullingTestRenderer(uint32_t type, int32_t id) : BaseRenderer(type), m_ID(id)
-    {
-        GetTransformInfo().worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
-        GetTransformInfo().localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
-    }
-    uint32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillContext& context) override
-    {
-        RenderNode& node = queue.GetNode(context.nodeIndex);
-        node = RenderNode{};
-        node.instanceID = m_ID;
-        node.renderer = this;
-        return context.nodeIndex;
-    }
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    InstanceID GetMaterialInstanceID(int32_t) const override { return kInstanceIDNone; }
+    using SceneCullingTestRendererBase::SceneCullingTestRendererBase;
     GameObject* GetRendererGameObject() const override
     {
-        Note("will-render " + std::to_string(m_ID));
+        Note("will-render " + std::to_string(GetID()));
         return nullptr;
     }
-    RendererSceneHandle GetRendererSceneHandle() const override { return m_Handle; }
-    void SetRendererSceneHandle(RendererSceneHandle handle) override { m_Handle = handle; }
-    void BecameVisible() override { Note("visible " + std::to_string(m_ID)); }
-
-private:
-    int32_t m_ID;
-    RendererSceneHandle m_Handle = kInvalidRendererSceneHandle;
+    void BecameVisible() override { Note("visible " + std::to_string(GetID())); }
 };
 
 // A light of the light-module double: its type, shadow type and reference
