@@ -228,6 +228,45 @@ TEST_F(RenderNodePreparationTest, RemovalPendingEntriesGiveNoNodeOnEitherPath)
     }
 }
 
+// The lighting-data seam: a marker record, counted when freed.
+int s_LightingDataFreed = 0;
+RendererLightingData* MakeTestLightingData()
+{
+    return reinterpret_cast<RendererLightingData*>(&s_LightingDataFreed);
+}
+void FreeTestLightingData(RendererLightingData* data)
+{
+    EXPECT_EQ(MakeTestLightingData(), data);
+    ++s_LightingDataFreed;
+}
+
+TEST_F(RenderNodePreparationTest, TheFramesLightingDataReachesTheSourcesOnlyWithTheProbeOption)
+{
+    PrepareRenderNodesServices& services = GetPrepareRenderNodesServices();
+    services.createRendererLightingData = &MakeTestLightingData;
+    services.destroyRendererLightingData = &FreeTestLightingData;
+    scene.Add(0, kJobType);
+    struct Case
+    {
+        int32_t options;
+        void* expected;
+    };
+    const Case cases[] = {{kPrepareFillProbeData, MakeTestLightingData()}, {0, nullptr}};
+    for (const Case& c : cases)
+    {
+        s_LightingDataFreed = 0;
+        TestNodeSource source(1);
+        RenderNodeProducerList sources;
+        sources.push_back(&source);
+        RenderNodeQueue fresh(kMemRenderer);
+        EXPECT_TRUE(PrepareTestScene(scene, fresh, 1, c.options, &sources));
+        EXPECT_EQ(c.expected, source.lightingData) << c.options;
+        EXPECT_EQ(1, s_LightingDataFreed) << c.options;
+        EXPECT_EQ((std::vector<int32_t>{0, 1000}), std::vector<int32_t>({fresh.GetNode(0).instanceID, fresh.GetNode(1).instanceID}));
+        fresh.Clear(false);
+    }
+}
+
 int s_Created = 0;
 int s_Destroyed = 0;
 void* s_DestroyedContext = nullptr;
