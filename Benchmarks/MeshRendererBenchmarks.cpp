@@ -1,9 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "Benchmarks/BenchmarkObjectModel.h"
@@ -142,6 +140,7 @@ void BindMeshRendererBenchLists(MeshRendererBenchScene& scene, IndexList* lists,
         RendererCullData{rendererScene.GetDynamicBounds(), rendererScene.GetDynamicNodes(), rendererScene.GetDynamicNodeCount()};
 }
 
+// The argument is the number of job workers beside the main thread.
 void BM_MeshRenderer_PrepareNodesInJobs(benchmark::State& state)
 {
     MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
@@ -149,7 +148,7 @@ void BM_MeshRenderer_PrepareNodesInJobs(benchmark::State& state)
     RendererCullData arrays[kPrepareRenderNodesListCount];
     BindMeshRendererBenchLists(scene, lists, arrays);
     RenderNodeQueue queue(kMemRenderer);
-    CreateJobQueues(std::max(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1));
+    CreateJobQueues(static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
         PrepareRenderNodesData* data = BeginPrepareRenderNodes(queue, lists, arrays, nullptr, 0, kPrepareFillProbeData);
@@ -169,7 +168,7 @@ void BM_MeshRenderer_PrepareNodesInJobs(benchmark::State& state)
     DestroyJobQueues();
     state.SetItemsProcessed(int64_t{state.iterations()} * kMeshRendererBenchCount);
 }
-BENCHMARK(BM_MeshRenderer_PrepareNodesInJobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MeshRenderer_PrepareNodesInJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Arg(1)->Arg(3)->Arg(7)->Arg(14);
 
 // Baseline: each renderer's own node fill, one after another on one thread.
 void BM_MeshRenderer_PrepareNodesInJobs_PlainFillLoopBaseline(benchmark::State& state)
