@@ -267,6 +267,8 @@ void Light::UpdateFinalColor(bool linearIntensity)
 {
     Unshare();
     m_Data->UpdateFinalColor(linearIntensity);
+    // The shaders' colour is the final colour: it follows at once.
+    UpdateShaderData();
 }
 
 void Light::UpdateSpotTerms()
@@ -276,11 +278,12 @@ void Light::UpdateSpotTerms()
     const float half = Deg2Rad(data.spotAngle * 0.5f);
     data.cotanHalfSpotAngle = std::cos(half) / std::sin(half);
     data.invCosHalfSpotAngle = 1.0f / std::cos(half);
-    UpdateShaderData();
     // Below an intensity of 0.005 the attenuation never reaches the cut-off:
     // such a light reaches nothing (the root would be of a negative number).
+    // Computed before the shader data, whose reach of an area light it is.
     const float reachSquared = std::max(data.intensity / 0.005f - 1.0f, 0.0f);
     data.areaRange = std::sqrt(reachSquared) * std::max(data.areaSize.x, data.areaSize.y) * 0.5f;
+    UpdateShaderData();
 }
 
 void Light::UpdateShaderData()

@@ -131,10 +131,9 @@ protected:
     Light& MakeLight(const char* name = "Light", bool active = true)
     {
         GameObject& gameObject = MakeGameObject(name, active);
-        Light& light = AddTestComponent<Light>(gameObject);
-        light.Reset();
-        light.AwakeAfterLoad(kAwakeCreatedFromCode);
-        return light;
+        Component* light = AddComponentInternal(gameObject, TypeOf<Light>(), nullptr, nullptr);
+        EXPECT_NE(nullptr, light);
+        return *static_cast<Light*>(light);
     }
     void InstallHaloFlareManagers()
     {
