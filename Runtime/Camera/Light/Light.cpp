@@ -5,7 +5,9 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/Light/LightCulling.h"
 #include "Runtime/Camera/Light/LightFalloffTable.h"
+#include "Runtime/Camera/SceneCulling/SceneCulling.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -130,6 +132,7 @@ void Light::InitializeClass()
     RegisterFieldRenaming("Light", "m_IndirectIntensity", "m_BounceIntensity");
     RegisterFieldRenaming("Light", "m_ColorFilter", "m_Color");
     InstallLightRenderDataServices();
+    InstallLightCullingServices();
     if (GetLightModules().initializeAnimatedProperties != nullptr)
         GetLightModules().initializeAnimatedProperties();
 }
@@ -137,6 +140,9 @@ void Light::InitializeClass()
 void Light::CleanupClass()
 {
     GetLightRenderDataServices() = LightRenderDataServices();
+    GetSceneCullingServices().collectLight = nullptr;
+    GetSceneCullingServices().setupDirectionalLights = nullptr;
+    GetRenderSettingsServices().findMainDirectionalLight = nullptr;
     if (GetLightModules().cleanupAnimatedProperties != nullptr)
         GetLightModules().cleanupAnimatedProperties();
 }

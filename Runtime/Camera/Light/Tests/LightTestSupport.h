@@ -11,6 +11,8 @@
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/Light/LightFalloffTable.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
+#include "Runtime/Camera/RenderSettings/RenderSettings.h"
+#include "Runtime/Camera/SceneCulling/SceneCulling.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -105,6 +107,8 @@ protected:
         m_SavedModules = GetLightModules();
         m_SavedDataModules = GetLightRenderDataModules();
         m_SavedServices = GetLightRenderDataServices();
+        m_SavedCulling = GetSceneCullingServices();
+        m_SavedSettings = GetRenderSettingsServices();
         Light::InitializeClass();
         LightManager::Initialize();
         GetLightManager()->AddListener(&listener);
@@ -119,6 +123,8 @@ protected:
         GetLightModules() = m_SavedModules;
         GetLightRenderDataModules() = m_SavedDataModules;
         GetLightRenderDataServices() = m_SavedServices;
+        GetSceneCullingServices() = m_SavedCulling;
+        GetRenderSettingsServices() = m_SavedSettings;
         TextureTest::TearDown();
     }
 
@@ -155,4 +161,6 @@ protected:
     LightModules m_SavedModules;
     LightRenderDataModules m_SavedDataModules;
     LightRenderDataServices m_SavedServices;
+    SceneCullingServices m_SavedCulling;
+    RenderSettingsServices m_SavedSettings;
 };
