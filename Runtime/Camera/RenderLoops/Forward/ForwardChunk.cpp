@@ -1,0 +1,207 @@
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/LightingState.h"
+#include "Runtime/Camera/RenderLoops/LightmapBindings.h"
+#include "Runtime/Camera/RenderLoops/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+using namespace RenderLoopBuiltins;
+
+namespace
+{
+// Runs the projector nodes from the cursor whose queue is at most the limit
+// (below it when exclusive).
+void RunProjectors(const RenderNodeQueue& queue, int32_t& cursor, int32_t limit, bool exclusive, RenderLoopBatcher& batcher,
+                   ShaderPassContext& keywordState, PassStateKey& key)
+{
+    while (cursor < queue.extraCount)
+    {
+        const uint32_t index = static_cast<uint32_t>(queue.preparedCount + cursor);
+        const RenderNode& node = queue.GetNode(index);
+        if (exclusive ? node.layer >= limit : node.layer > limit)
+            return;
+        batcher.Flush();
+        keywordState.keywords.Disable(kKeywordInstancingOn);
+        keywordState.keywords.Disable(kKeywordProceduralInstancingOn);
+        key = PassStateKey();
+        if (node.drawCallback != nullptr)
+            node.drawCallback(queue, index, 0xFFFFFFFFu, -1);
+        ++cursor;
+    }
+}
+
+class ScissorRestore
+{
+public:
+    explicit ScissorRestore(GfxDevice& device) : m_Device(device), m_Enabled(device.IsScissorEnabled()), m_Rect(device.GetScissorRect()) {}
+    void Restore()
+    {
+        if (m_Enabled)
+            m_Device.SetScissorRect(m_Rect);
+        else
+            m_Device.DisableScissor();
+    }
+
+private:
+    GfxDevice& m_Device;
+    bool m_Enabled;
+    RectInt m_Rect;
+};
+} // namespace
+
+void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDeviceAsyncCommand::Arg* argLoop)
+{
+    ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(argScratch);
+    const ForwardShaderRenderLoop& loop = *static_cast<const ForwardShaderRenderLoop*>(argLoop);
+    GfxDevice& device = scratch.device != nullptr ? *scratch.device : GetGfxDevice();
+    const RenderNodeQueue& queue = *loop.context->nodeQueue;
+    const ForwardLightServices& lights = GetForwardLightServices();
+    const LightmapSettings& lightmaps = GetLightmapSettings();
+
+    ScissorRestore scissor(device);
+    ShaderPassContext keywordState(kMemTempJobAlloc);
+    keywordState.keywords = scratch.keywords;
+    RenderLoopBatcher batcher(keywordState, queue, (loop.flags & kForwardLoopDynamicBatching) != 0, (loop.flags & kForwardLoopNotCameraType4) != 0,
+                              false);
+    LightmapSTState lightmapST;
+    lightmapST.Init(batcher, batcher.GetBuiltins());
+    LODFadeState lodFade;
+    InitLODFadeState(lodFade, batcher);
+    PassStateKey key;
+    const ForwardLightsBlock* lastBlock = nullptr;
+    bool lastWasAdd = false;
+    bool haveSH = false;
+    bool shWasProbe = false;
+    Vector4f lastSH[7];
+
+    int32_t projector = scratch.firstProjector;
+    int32_t reached = scratch.queueReached;
+    // Projectors below the chunk's starting queue ran in earlier chunks.
+    while (projector < queue.extraCount && queue.GetNode(static_cast<uint32_t>(queue.preparedCount + projector)).layer < reached)
+        ++projector;
+
+    for (uint32_t i = scratch.first; i < scratch.end; ++i)
+    {
+        const RenderPassData& entry = loop.passes[i];
+        const RenderObjectData& object = loop.objects[entry.objectIndex];
+        const ForwardLightsBlock& block = loop.GetLightsBlock(entry.objectIndex);
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const int32_t lightMode = static_cast<int32_t>(entry.flags >> 8 & 0xFFu);
+        const int32_t passIndex = static_cast<int32_t>(entry.flags & 0xFFu);
+
+        if (object.queue > reached)
+        {
+            batcher.Flush();
+            RunProjectors(queue, projector, object.queue, false, batcher, keywordState, key);
+            reached = object.queue;
+        }
+
+        const SharedMaterialData* material = node.materials[object.slotAndFlag >> 1].sharedMaterialData;
+        PassStateKey newKey;
+        newKey.materialData = material;
+        newKey.shader = object.shader;
+        newKey.pass = entry.pass;
+        newKey.flags = static_cast<uint32_t>(object.subShaderIndex) & kPassStateSubShaderMask;
+        if ((node.transformType & 4u) != 0)
+            newKey.flags |= kPassStateOddNegativeScale;
+        if (node.lodFade > 0.0f)
+            newKey.flags |= kPassStateLODFade;
+        if ((loop.flags & kForwardLoopHasShadows) != 0 && object.nodeIndex < loop.receivesShadows.size() && loop.receivesShadows[object.nodeIndex] != 0)
+            newKey.flags |= kPassStateReceiveShadows;
+        newKey.lightmapPair = static_cast<uint32_t>(node.lightmapIndex) | static_cast<uint32_t>(node.dynamicLightmapIndex) << 16;
+
+        int32_t reason = ComparePassStateKeys(newKey, key);
+        if (reason == 0 && !(lastBlock != nullptr && ForwardLightsBlockEqual(block, *lastBlock)))
+            reason = 7;
+        bool apply = lightMode == kLightModeForwardAdd || lastWasAdd || reason != 0;
+        if (!apply && material != nullptr)
+            apply = RenderLoopBatcher::CanExtendBatch(batcher, RenderLoopBatcher::GetPropertySheetEntry(node, object.subMeshIndex), node.drawFlags,
+                                                      node.batchKey) != kBatchCanExtend;
+        if (apply)
+        {
+            batcher.Flush();
+            key = newKey;
+            lastBlock = &block;
+            SetLODFadeKeyword(keywordState.keywords, (newKey.flags & kPassStateLODFade) != 0);
+            SetOddNegativeScale(device, (newKey.flags & kPassStateOddNegativeScale) != 0);
+        }
+        lastWasAdd = lightMode == kLightModeForwardAdd;
+
+        lightmapST.Update(node);
+        if (lightMode == kLightModeVertexLM)
+            SetLightmapMatrix(batcher.GetBuiltins(), node);
+        SetLODFade(lodFade, node.lodFade);
+
+        const bool probe = lightMode == kLightModeForwardBase;
+        Vector4f sh[7];
+        if (probe)
+            std::copy(block.sh, block.sh + 7, sh);
+        else
+            GetDefaultSHVectors(sh);
+        if (batcher.CarriesSHPerInstance() || !haveSH || shWasProbe != probe || std::memcmp(sh, lastSH, sizeof(sh)) != 0)
+        {
+            if (batcher.CarriesSHPerInstance())
+                SetSHThroughBatcher(batcher, keywordState.keywords, sh, probe);
+            else
+                SetSHDirect(batcher.GetBuiltins(), keywordState.keywords, sh, probe);
+            std::copy(sh, sh + 7, lastSH);
+            haveSH = true;
+            shWasProbe = probe;
+        }
+
+        if (material == nullptr || entry.pass == nullptr)
+            continue;
+        if (lightMode == kLightModeForwardAdd)
+        {
+            for (int32_t l = 0; l < block.addLightCount; ++l)
+            {
+                const VisibleLight& light = *block.GetLights()[l];
+                const float fade = l == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f;
+                if (lights.setupForwardAddLight != nullptr)
+                    lights.setupForwardAddLight(light, fade * block.GetAddLightFades()[l], batcher, keywordState.keywords);
+                const bool scissored = light.lightType != kLightDirectional;
+                RectInt rect;
+                if (scissored && lights.getLightScissorRect != nullptr && lights.getLightScissorRect(light, loop.context->cameraPixelRect, rect))
+                    device.SetScissorRect(rect);
+                batcher.AddDrawWithPass(keywordState, *material, object.shader, *entry.pass, passIndex, object.nodeIndex, object.subMeshIndex, false);
+                if (scissored)
+                    scissor.Restore();
+            }
+            continue;
+        }
+        if (apply)
+        {
+            if (lightMode == kLightModeVertex || lightMode == kLightModeVertexLM)
+            {
+                device.SetWorldMatrix(Matrix4x4f::identity);
+                if (lights.setupVertexLights != nullptr)
+                    lights.setupVertexLights(block, batcher);
+            }
+            else if (lightMode == kLightModeForwardBase)
+            {
+                if (lights.setupForwardBaseLights != nullptr)
+                    lights.setupForwardBaseLights(block, batcher, keywordState.keywords);
+                if (block.mainLight == nullptr)
+                    keywordState.keywords.Disable(kKeywordShadowsShadowMask);
+            }
+            SetupLightmapBindings(lightmaps, node.lightmapIndex, node.dynamicLightmapIndex, keywordState.keywords, false);
+            batcher.ApplyPass(keywordState, *material, object.shader, *entry.pass, passIndex, node.drawFlags, (entry.flags & kRenderPassMulti) != 0,
+                              false);
+        }
+        batcher.AddDraw(object.nodeIndex, object.subMeshIndex);
+    }
+
+    batcher.Flush();
+    keywordState.keywords.Disable(kKeywordInstancingOn);
+    keywordState.keywords.Disable(kKeywordProceduralInstancingOn);
+    device.SetInvertedWinding(false);
+    scissor.Restore();
+
+    if (scratch.last != 0)
+        RunProjectors(queue, projector, scratch.queueEnd, true, batcher, keywordState, key);
+}

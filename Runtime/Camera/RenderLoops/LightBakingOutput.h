@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// What baking left on a light ("m_BakingOutput").
+struct LightBakingOutput
+{
+    int32_t probeOcclusionLightIndex = -1;
+    // -1 none, else 0-3.
+    int32_t occlusionMaskChannel = -1;
+    // 1 mixed, 2 baked, 4 real-time.
+    int32_t lightmapBakeType = 4;
+    // 1 subtractive, 2 shadow mask.
+    int32_t mixedLightingMode = 0;
+    uint8_t isBaked = 0;
+};
