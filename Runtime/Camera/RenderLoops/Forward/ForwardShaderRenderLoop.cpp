@@ -385,7 +385,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
 {
     s_LastStats = ForwardLoopStats();
     QualitySettings* quality = GetQualitySettings();
-    const QualitySetting level = quality != nullptr ? quality->GetCurrent() : QualitySetting();
+    const bool hasLevel = quality != nullptr && quality->GetCurrentIndex() >= 0 && static_cast<size_t>(quality->GetCurrentIndex()) < quality->GetLevels().size();
+    const QualitySetting level = hasLevel ? quality->GetCurrent() : QualitySetting();
     float shadowDistance = GetCurrentShadowDistance();
     int32_t pixelLights = level.pixelLightCount;
     const bool shadowsPossible = GetGraphicsCaps().hasShadows && level.shadows != 0 && shadowDistance > 0.0f;
