@@ -72,6 +72,16 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
     lightmapST.Init(batcher, batcher.GetBuiltins());
     LODFadeState lodFade;
     InitLODFadeState(lodFade, batcher);
+    ProbeVolumeState probeVolume;
+    InitProbeVolumeState(probeVolume, batcher);
+    ReflectionProbeState reflectionProbes;
+    InitReflectionProbeState(reflectionProbes, batcher, &loop.lighting);
+    MainLightColorState mainLightColor;
+    mainLightColor.Init(batcher, batcher.GetBuiltins());
+    const bool hasLightingData = (loop.lighting.flags & RendererLightingData::kHasLightingData) != 0;
+    LightProbeProxyVolumeRecord proxyVolume;
+    int32_t lastVolumeIndex = -1;
+    int32_t lastProbeMode = -1;
     PassStateKey key;
     const ForwardLightsBlock* lastBlock = nullptr;
     bool lastWasAdd = false;
@@ -153,6 +163,14 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
             haveSH = true;
             shWasProbe = probe;
         }
+        MainLightBlock mainLight;
+        mainLight.hasMainLight = block.hasMainLight != 0;
+        mainLight.color = block.mainLightColor;
+        mainLight.fade = block.mainLightFade;
+        if (probe)
+            mainLightColor.Update(mainLight);
+        if (hasLightingData)
+            GetProxyVolumeRecord(nullptr, node.lightProbeProxyVolumeIndex, proxyVolume);
 
         if (material == nullptr || entry.pass == nullptr)
             continue;
@@ -164,15 +182,30 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
                 const float fade = l == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f;
                 if (lights.setupForwardAddLight != nullptr)
                     lights.setupForwardAddLight(light, fade * block.GetAddLightFades()[l], batcher, keywordState.keywords);
+                const int32_t volumeIndex = light.castsVisibleShadows != 0 ? node.lightProbeProxyVolumeIndex : -1;
+                if (hasLightingData && (volumeIndex != lastVolumeIndex || block.probeMode != lastProbeMode))
+                {
+                    lastVolumeIndex = volumeIndex;
+                    lastProbeMode = block.probeMode;
+                    SetProbeVolume(batcher, proxyVolume, block.probeMode, volumeIndex != -1);
+                }
                 const bool scissored = light.lightType != kLightDirectional;
                 RectInt rect;
                 if (scissored && lights.getLightScissorRect != nullptr && lights.getLightScissorRect(light, loop.context->cameraPixelRect, rect))
                     device.SetScissorRect(rect);
-                batcher.AddDrawWithPass(keywordState, *material, object.shader, *entry.pass, passIndex, object.nodeIndex, object.subMeshIndex, false);
+                const bool perInstanceProbe = hasLightingData && light.bakingOutput.probeOcclusionLightIndex != -1;
+                batcher.AddDrawWithPass(keywordState, *material, object.shader, *entry.pass, passIndex, object.nodeIndex, object.subMeshIndex,
+                                        perInstanceProbe);
                 if (scissored)
                     scissor.Restore();
             }
             continue;
+        }
+        if (hasLightingData && (node.lightProbeProxyVolumeIndex != lastVolumeIndex || block.probeMode != lastProbeMode))
+        {
+            lastVolumeIndex = node.lightProbeProxyVolumeIndex;
+            lastProbeMode = block.probeMode;
+            SetProbeVolume(batcher, proxyVolume, block.probeMode, lastVolumeIndex != -1);
         }
         if (apply)
         {
@@ -190,8 +223,12 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
                     keywordState.keywords.Disable(kKeywordShadowsShadowMask);
             }
             SetupLightmapBindings(lightmaps, node.lightmapIndex, node.dynamicLightmapIndex, keywordState.keywords, false);
+            const bool perInstanceProbe = lightMode == kLightModeForwardBase && hasLightingData && block.mainLight != nullptr &&
+                                          block.mainLight->bakingOutput.probeOcclusionLightIndex != -1;
             batcher.ApplyPass(keywordState, *material, object.shader, *entry.pass, passIndex, node.drawFlags, (entry.flags & kRenderPassMulti) != 0,
-                              false);
+                              perInstanceProbe);
+            if (lightMode == kLightModeForwardBase && batcher.CarriesSHPerInstance())
+                mainLightColor.ApplyInstanced(mainLight);
         }
         batcher.AddDraw(object.nodeIndex, object.subMeshIndex);
     }

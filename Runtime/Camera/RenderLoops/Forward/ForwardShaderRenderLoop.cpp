@@ -210,6 +210,7 @@ void AppendEmptyLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLightsB
     else
         GetDefaultSHVectors(block->sh);
     block->mainLight = nullptr;
+    block->mainLightColor = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     block->mainLightFade = 1.0f;
     block->lastAddLightFade = 1.0f;
     block->addLightCount = 0;
@@ -405,7 +406,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     loop->flags = 0;
     const bool softVegetation = GetQualitySoftVegetation();
 
-    RendererLightingData lighting;
+    RendererLightingData& lighting = loop->lighting;
     if (RenderSettings* settings = GetRenderSettings())
         FillRendererLightingData(lighting, GetLightmapSettings(), *settings);
 

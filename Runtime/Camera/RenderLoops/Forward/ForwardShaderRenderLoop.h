@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ShaderKeywords.h"
 #include "Runtime/Math/Vector4.h"
@@ -29,6 +30,8 @@ struct ForwardLightsBlock
 {
     Vector4f sh[7];
     const VisibleLight* mainLight;
+    // "_LightColor0" of the main light.
+    Vector4f mainLightColor;
     float mainLightFade;
     float lastAddLightFade;
     int32_t addLightCount;
@@ -167,7 +170,8 @@ public:
     int32_t shadowProjection = 0;
     int32_t queueBegin = 0;
     int32_t queueEnd = 0;
-    uint8_t lightingDataFlags = 0;
+    // The scene's ambient light and probes for this loop.
+    RendererLightingData lighting;
     uint8_t flags = 0;
     // Set for the nodes whose shadows this loop receives.
     dynamic_array<uint8_t> receivesShadows{kMemTempJobAlloc};

@@ -30,6 +30,7 @@ inline VisibleLight s_Directional;
 inline VisibleLight s_Point;
 inline VisibleLight s_SecondPoint;
 inline bool s_TwoPointLights = false;
+inline std::vector<const VisibleLight*> s_OtherShadows;
 
 inline void RecordNodeDraw(const RenderNodeQueue&, uint32_t nodeIndex, uint32_t, int32_t)
 {
@@ -57,7 +58,8 @@ inline void BuildTestLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLi
     ForwardLightsBlock* block = new (buffer.data() + offset) ForwardLightsBlock();
     for (Vector4f& v : block->sh)
         v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    block->mainLight = &s_Directional;
+    // Layer 2: the point light is the object's main light.
+    block->mainLight = request.node->layer == 2 ? &s_Point : &s_Directional;
     block->mainLightFade = 1.0f;
     block->lastAddLightFade = 1.0f;
     block->addLightCount = adds;
@@ -132,7 +134,15 @@ protected:
         m_SavedPasses = GetRenderLoopPassServices();
         GetForwardLightServices().buildForwardLightsBlock = &BuildTestLightsBlock;
         GetForwardLightServices().setupForwardAddLight = &RecordAddLight;
-        SetForwardLoopObserver([](const ForwardShaderRenderLoop& loop) { s_Passes.assign(loop.passes.begin(), loop.passes.end()); });
+        s_OtherShadows.clear();
+        SetForwardLoopObserver(
+            [](const ForwardShaderRenderLoop& loop)
+            {
+                s_Passes.assign(loop.passes.begin(), loop.passes.end());
+                s_OtherShadows.clear();
+                for (const ShadowedLight& entry : loop.otherShadows)
+                    s_OtherShadows.push_back(entry.light);
+            });
         quality = CreateObjectFromCode<QualitySettings>();
         created.push_back(quality);
         QualitySetting level;

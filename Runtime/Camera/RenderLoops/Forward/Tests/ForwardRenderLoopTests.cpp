@@ -103,6 +103,39 @@ TEST_F(ForwardLoopTest, JobSplit)
     }
 }
 
+// A shadowed point light is a shadowed light of the loop only while its
+// nearest reach lies within the shadow distance (20 here).
+TEST_F(ForwardLoopTest, PointLightsBeyondTheShadowDistanceAreNotShadowed)
+{
+    quality->GetLevels()[0].shadows = 1;
+    quality->GetLevels()[0].shadowDistance = 20.0f;
+    s_Directional.castsVisibleShadows = 1;
+    s_Point.castsVisibleShadows = 1;
+    struct Case
+    {
+        float z;
+        size_t shadowed;
+    };
+    // The camera at the origin looks along +z; range 5.
+    const Case cases[] = {{24.0f, 1}, {26.0f, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.z);
+        s_Point.position = Vector3f(0.0f, 0.0f, c.z);
+        SharedMaterialData* material = MakeMaterial(MakeShader("Base", {"FORWARDBASE"}));
+        AddNode(material, 2000, 5.0f, 0).rendererFlags = 1u << 8;
+        AddNode(material, 2000, 6.0f, 2).rendererFlags = 1u << 8;
+        RunForward(true);
+        ASSERT_EQ(c.shadowed, s_OtherShadows.size());
+        if (c.shadowed != 0)
+        {
+            EXPECT_EQ(&s_Point, s_OtherShadows[0]);
+        }
+        ReleaseRenderLoopContext(loop);
+        scene->nodeQueue.GetNodes().clear();
+    }
+}
+
 TEST_F(ForwardLoopTest, OpaqueEntriesSortByQueueThenFirstPassThenDistance)
 {
     SharedMaterialData* material = MakeMaterial(MakeShader("Base", {"FORWARDBASE"}));
