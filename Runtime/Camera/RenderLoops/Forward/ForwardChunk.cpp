@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightingState.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
@@ -33,6 +34,14 @@ void RunProjectors(const RenderNodeQueue& queue, int32_t& cursor, int32_t limit,
             node.drawCallback(queue, index, 0xFFFFFFFFu, -1);
         ++cursor;
     }
+}
+
+LightBakeInfo BakeInfo(const VisibleLight& light)
+{
+    LightBakeInfo info;
+    info.type = light.lightType;
+    info.bakingOutput = light.bakingOutput;
+    return info;
 }
 
 class ScissorRestore
@@ -182,6 +191,8 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
                 const float fade = l == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f;
                 if (lights.setupForwardAddLight != nullptr)
                     lights.setupForwardAddLight(light, fade * block.GetAddLightFades()[l], batcher, keywordState.keywords);
+                SetupLightShadowMask(scratch.shadowMask != 0, BakeInfo(light), lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
+                                     keywordState.keywords);
                 const int32_t volumeIndex = light.castsVisibleShadows != 0 ? node.lightProbeProxyVolumeIndex : -1;
                 if (hasLightingData && (volumeIndex != lastVolumeIndex || block.probeMode != lastProbeMode))
                 {
@@ -219,7 +230,10 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
             {
                 if (lights.setupForwardBaseLights != nullptr)
                     lights.setupForwardBaseLights(block, batcher, keywordState.keywords);
-                if (block.mainLight == nullptr)
+                if (block.mainLight != nullptr)
+                    SetupLightShadowMask(scratch.shadowMask != 0, BakeInfo(*block.mainLight), lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
+                                         keywordState.keywords);
+                else
                     keywordState.keywords.Disable(kKeywordShadowsShadowMask);
             }
             SetupLightmapBindings(lightmaps, node.lightmapIndex, node.dynamicLightmapIndex, keywordState.keywords, false);
