@@ -75,6 +75,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
     ScissorRestore scissor(device);
     ShaderPassContext keywordState(kMemTempJobAlloc);
     keywordState.keywords = scratch.keywords;
+    keywordState.properties.CopyFrom(scratch.properties);
     RenderLoopBatcher batcher(keywordState, queue, (loop.flags & kForwardLoopDynamicBatching) != 0, (loop.flags & kForwardLoopNotCameraType4) != 0,
                               false);
     LightmapSTState lightmapST;

@@ -363,7 +363,7 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label, RenderLoopCon
 ForwardShaderRenderLoop::~ForwardShaderRenderLoop() = default;
 
 ForwardShaderRenderLoopScratch::ForwardShaderRenderLoopScratch(MemLabelId label, RenderLoopContext& context_)
-    : GfxDeviceAsyncCommand::ArgScratch(label), context(&context_)
+    : GfxDeviceAsyncCommand::ArgScratch(label), context(&context_), properties(label)
 {
     context->AddRef();
 }
@@ -617,6 +617,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
         void* scratchMemory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ForwardShaderRenderLoopScratch), alignof(ForwardShaderRenderLoopScratch));
         ForwardShaderRenderLoopScratch* scratch = new (scratchMemory) ForwardShaderRenderLoopScratch(kMemTempJobAlloc, context);
         scratch->keywords = shared.keywords;
+        scratch->properties.CopyFrom(shared.properties);
         scratch->first = static_cast<uint32_t>(start);
         scratch->end = static_cast<uint32_t>(std::min(start + perChunk, entryCount));
         scratch->queueBegin = loop->queueBegin;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ShaderKeywords.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 class RenderLoopBatcher;
 struct VisibleLight;
@@ -187,7 +188,10 @@ public:
     void ThreadedCleanup() override;
 
     RenderLoopContext* context;
+    // The caller's keywords and global values, as the chunk applies passes
+    // with them.
     ShaderKeywordSet keywords;
+    ShaderPropertySheet properties;
     uint32_t first = 0;
     uint32_t end = 0;
     int32_t firstProjector = 0;
