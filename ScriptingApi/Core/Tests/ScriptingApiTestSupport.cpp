@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -58,6 +60,9 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_InputManager("Core");
         RegisterClass_ResourceManager("Core");
+        RegisterClass_Texture("Core");
+        RegisterClass_Texture2D("Core");
+        RegisterClass_RenderTexture("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();
