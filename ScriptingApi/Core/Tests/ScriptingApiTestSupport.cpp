@@ -13,6 +13,9 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -63,6 +66,9 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
         RegisterClass_RenderTexture("Core");
+        RegisterClass_Shader("Core");
+        RegisterClass_ScriptMapper("Core");
+        RegisterClass_Material("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();
