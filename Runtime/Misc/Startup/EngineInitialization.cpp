@@ -27,6 +27,7 @@
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
@@ -42,6 +43,7 @@
 #include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/RectTransform.h"
 
@@ -183,6 +185,7 @@ bool InitializeEngineGraphics()
     InitializeBuiltinResources();
     GetPlayerMeshServices().ResolveVertexFormats();
     Shader::GetErrorShader();
+    InstallGraphicsFormatSupportQueries();
 
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (GraphicsSettings* settings = GetGraphicsSettings())
@@ -213,6 +216,7 @@ bool CleanupEngineGraphics()
     GetPlayerShaderServices().ForgetCachedShaders();
     GetPlayerMeshServices().ClearVertexFormats();
     CleanupBuiltinResources();
+    SetScriptingGraphicsCapsQueries(nullptr);
     GetPlayerShaderServices().DeleteGlobalPropertySheet();
     if (GetPlayerGfxDevice().Exists())
         GetPlayerGfxDevice().StopRenderThread();
