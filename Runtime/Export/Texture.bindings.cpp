@@ -100,11 +100,12 @@ void TextureBindingsFinishCreation(Texture& texture, ScriptingObjectPtr managedT
 }
 
 bool TextureBindingsCreateOther(ScriptingObjectPtr managedTexture, int32_t dimension, int32_t width, int32_t height, int32_t depth,
-                                int32_t graphicsFormat, uint32_t flags, void* nativeTexture)
+                                int32_t graphicsFormat, int32_t flags, void* nativeTexture)
 {
     if (s_TextureBindingServices.createTexture == nullptr)
         return false;
-    return s_TextureBindingServices.createTexture(managedTexture, dimension, width, height, depth, graphicsFormat, flags, nativeTexture);
+    return s_TextureBindingServices.createTexture(managedTexture, dimension, width, height, depth, graphicsFormat, static_cast<uint32_t>(flags),
+                                                  nativeTexture);
 }
 } // namespace
 
@@ -158,12 +159,12 @@ ScriptingObjectRef Texture2D_get_whiteTexture()
     return GetOrCreateScriptingWrapper(GetBuiltinWhiteTextureForScripts());
 }
 
-bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t graphicsFormat, uint32_t flags,
+bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t graphicsFormat, int32_t flags,
                                    void* nativeTexture)
 {
     const GraphicsFormat format = static_cast<GraphicsFormat>(graphicsFormat);
     Texture2D* texture = TextureBindingsNewTexture2D();
-    if (!texture->InitTexture(width, height, GetTextureFormatOfGraphicsFormat(format), flags, 1, -1, nativeTexture, 0))
+    if (!texture->InitTexture(width, height, GetTextureFormatOfGraphicsFormat(format), static_cast<uint32_t>(flags), 1, -1, nativeTexture, 0))
     {
         Object::DeleteInstance(texture);
         return false;
@@ -324,7 +325,7 @@ ScriptingArrayRef Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArray
     return packed ? rects : ScriptingArrayRef();
 }
 
-bool Cubemap_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t faceSize, int32_t graphicsFormat, uint32_t flags,
+bool Cubemap_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t faceSize, int32_t graphicsFormat, int32_t flags,
                                  void* nativeTexture)
 {
     return TextureBindingsCreateOther(managedTexture, kTextureDimensionCube, faceSize, faceSize, 6, graphicsFormat, flags, nativeTexture);
@@ -341,7 +342,7 @@ bool Texture3D_get_isReadable(ScriptingObjectPtr self)
 }
 
 bool Texture3D_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat,
-                                   uint32_t flags)
+                                   int32_t flags)
 {
     return TextureBindingsCreateOther(managedTexture, kTextureDimension3D, width, height, depth, graphicsFormat, flags, nullptr);
 }
@@ -352,7 +353,7 @@ bool Texture2DArray_get_isReadable(ScriptingObjectPtr self)
 }
 
 bool Texture2DArray_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat,
-                                        uint32_t flags)
+                                        int32_t flags)
 {
     return TextureBindingsCreateOther(managedTexture, kTextureDimension2DArray, width, height, depth, graphicsFormat, flags, nullptr);
 }
@@ -363,7 +364,7 @@ bool CubemapArray_get_isReadable(ScriptingObjectPtr self)
 }
 
 bool CubemapArray_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t faceSize, int32_t cubemapCount, int32_t graphicsFormat,
-                                      uint32_t flags)
+                                      int32_t flags)
 {
     return TextureBindingsCreateOther(managedTexture, kTextureDimensionCubeArray, faceSize, faceSize, cubemapCount, graphicsFormat, flags,
                                       nullptr);

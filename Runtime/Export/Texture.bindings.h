@@ -48,7 +48,7 @@ int32_t Texture2D_get_format(ScriptingObjectPtr self);
 ScriptingObjectRef Texture2D_get_whiteTexture();
 // Makes the native texture of the managed one and binds them; a texture
 // that refused its size or format is destroyed and the result is false.
-bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t graphicsFormat, uint32_t flags,
+bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t graphicsFormat, int32_t flags,
                                    void* nativeTexture);
 bool Texture2D_get_isReadable(ScriptingObjectPtr self);
 void Texture2D_ApplyImpl(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable);
@@ -70,15 +70,15 @@ ScriptingArrayRef Texture2D_GetPixels32(ScriptingObjectPtr self, int32_t mipleve
 ScriptingArrayRef Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArrayPtr textures, int32_t padding, int32_t maximumAtlasSize,
                                          bool makeNoLongerReadable);
 
-bool Cubemap_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t faceSize, int32_t graphicsFormat, uint32_t flags,
+bool Cubemap_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t faceSize, int32_t graphicsFormat, int32_t flags,
                                  void* nativeTexture);
 bool Cubemap_get_isReadable(ScriptingObjectPtr self);
 bool Texture3D_get_isReadable(ScriptingObjectPtr self);
 bool Texture3D_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat,
-                                   uint32_t flags);
+                                   int32_t flags);
 bool Texture2DArray_get_isReadable(ScriptingObjectPtr self);
 bool Texture2DArray_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat,
-                                        uint32_t flags);
+                                        int32_t flags);
 bool CubemapArray_get_isReadable(ScriptingObjectPtr self);
 bool CubemapArray_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t faceSize, int32_t cubemapCount, int32_t graphicsFormat,
-                                      uint32_t flags);
+                                      int32_t flags);

@@ -7,6 +7,7 @@
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Events.h"
+#include "ScriptingApi/Core/GraphicsFormatUtility.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
@@ -15,6 +16,7 @@
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/SystemInfo.h"
+#include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/ValueTypes.h"
 #include "ScriptingApi/Core/VeltoException.h"
@@ -150,6 +152,23 @@ void RegisterCoreModuleClasses(managed::Image& image)
     Events::RegisterEventClasses(image);
     image.Register<VeltoSynchronizationContext>();
     image.Register<PendingWork>();
+    image.Register<TextureWrapMode>();
+    image.Register<Rendering::TextureDimension>();
+    image.Register<Rendering::ShadowSamplingMode>();
+    image.Register<RenderTextureReadWrite>();
+    image.Register<RenderTextureMemoryless>();
+    image.Register<VRTextureUsage>();
+    image.Register<RenderTextureCreationFlags>();
+    image.Register<Experimental::Rendering::TextureCreationFlags>();
+    image.Register<Experimental::Rendering::GraphicsFormatUtility>();
+    image.Register<RenderTextureDescriptor>();
+    image.Register<Texture>();
+    image.Register<Texture2D>();
+    image.Register<Cubemap>();
+    image.Register<Texture3D>();
+    image.Register<Texture2DArray>();
+    image.Register<CubemapArray>();
+    image.Register<RenderTexture>();
 }
 } // namespace
 
