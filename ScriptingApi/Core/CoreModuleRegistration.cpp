@@ -9,6 +9,7 @@
 #include "ScriptingApi/Core/Events.h"
 #include "ScriptingApi/Core/GraphicsFormatUtility.h"
 #include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
 #include "ScriptingApi/Core/Rendering.h"
@@ -169,6 +170,9 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Texture2DArray>();
     image.Register<CubemapArray>();
     image.Register<RenderTexture>();
+    image.Register<Shader>();
+    image.Register<Material>();
+    image.Register<ComputeShader>();
 }
 } // namespace
 

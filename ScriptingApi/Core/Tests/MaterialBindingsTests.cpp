@@ -25,7 +25,9 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+#include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
 namespace
@@ -118,6 +120,43 @@ protected:
         shader->EnsureBuilt();
         return shader;
     }
+    // One pass declaring "_Color" (0.5, 0.5, 0.5, 1), "_Glossiness" 0.5 and
+    // "_MainTex".
+    Shader* BuildPropertyShader(const char* name)
+    {
+        SerializedShader parsed = MakeParsedShader(name, {MakeSubShader({MakePass("P", nullptr)})});
+        const struct
+        {
+            const char* name;
+            int32_t type;
+            float value;
+        } properties[] = {{"_Color", kSerializedPropertyColor, 0.5f}, {"_Glossiness", kSerializedPropertyFloat, 0.5f},
+                          {"_MainTex", kSerializedPropertyTexture, 0.0f}};
+        for (const auto& entry : properties)
+        {
+            SerializedProperty property;
+            property.m_Name = entry.name;
+            property.m_Type = entry.type;
+            property.m_DefValue[0] = property.m_DefValue[1] = property.m_DefValue[2] = entry.value;
+            property.m_DefValue[3] = 1.0f;
+            parsed.m_Props.push_back(property);
+        }
+        Shader* shader = CreateObjectFromCode<Shader>();
+        m_Created.push_back(shader->GetInstanceID());
+        *shader->GetParsedForm() = parsed;
+        shader->SetName(name);
+        shader->SetBaked(true);
+        shader->EnsureBuilt();
+        return shader;
+    }
+    Ref<VeltoEngine::Material> NewManagedMaterial(Shader* shader)
+    {
+        Ref<VeltoEngine::Material> material = managed::New<VeltoEngine::Material>();
+        material->Construct(managed::As<VeltoEngine::Shader>(GetOrCreateScriptingWrapper(shader).Get()).Get());
+        MaterialOf(material.Get());
+        return material;
+    }
+    static Ref<managed::String> Name(const char* text) { return managed::String::Create(text); }
     void List(Shader* shader, const char* name)
     {
         m_Mapper->GetShaders().m_ObjectToName[PPtr<Shader>(shader)] = name;
@@ -329,5 +368,128 @@ TEST_F(MaterialBindingsTest, GraphicsFormatsOfTextureFormatsAndBack)
     }
     EXPECT_GT(sRGBCount, 0);
     EXPECT_GT(withRenderFormat, 0);
+}
+
+namespace ve = VeltoEngine;
+
+TEST_F(MaterialBindingsTest, ManagedConstructorsRefuseAMissingShaderOrSourceAndTextGetsTheErrorShader)
+{
+    // The error shader is fetched once: the loader comes first.
+    s_ErrorShaderForTests = BuildShader("Hidden/InternalErrorShader", 1);
+    SetBuiltinShaderLoader([](const char* name) -> Shader* {
+        return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr;
+    });
+    Ref<ve::Material> byShader = managed::New<ve::Material>();
+    EXPECT_EQ(RaisedWithParameter([&] { byShader->Construct(nullptr); }), "System.ArgumentNullException: Value cannot be null. (shader)");
+    Material* doomed = Material::CreateMaterial(BuildShader("Live", 1), 0);
+    Ref<ve::Material> dead = managed::As<ve::Material>(GetOrCreateScriptingWrapper(doomed).Get());
+    Object::DeleteInstance(doomed);
+    Ref<ve::Material> bySource = managed::New<ve::Material>();
+    EXPECT_EQ(RaisedWithParameter([&] { bySource->ConstructCopy(dead.Get()); }), "System.ArgumentNullException: Value cannot be null. (source)");
+
+    apitest::LoggedMessages logged;
+    Ref<ve::Material> fromText = managed::New<ve::Material>();
+    fromText->ConstructFromContents(Name("Shader \"X\" {}").Get());
+    MaterialOf(fromText.Get());
+    EXPECT_EQ(logged.messages, std::vector<std::string>{"Trying to create a material from string - this is no longer supported."});
+    EXPECT_EQ(GetCachedNativePointer(fromText->get_shader().Get()), s_ErrorShaderForTests);
+}
+
+TEST_F(MaterialBindingsTest, NamedSettersStoreEqualValues)
+{
+    Shader* shader = BuildPropertyShader("Props");
+    for (ColorSpace space : {kGammaColorSpace, kLinearColorSpace})
+    {
+        SetActiveColorSpace(space);
+        Ref<ve::Material> byInt = NewManagedMaterial(shader);
+        Ref<ve::Material> byFloat = NewManagedMaterial(shader);
+        byInt->SetInt(Name("_Glossiness").Get(), 3);
+        byFloat->SetFloat(Name("_Glossiness").Get(), 3.0f);
+        EXPECT_EQ(byInt->GetFloat(Name("_Glossiness").Get()), 3.0f);
+        EXPECT_EQ(byFloat->GetFloat(Name("_Glossiness").Get()), 3.0f);
+
+        Ref<ve::Material> byVector = NewManagedMaterial(shader);
+        Ref<ve::Material> byColor = NewManagedMaterial(shader);
+        byVector->SetVector(Name("_Color").Get(), ve::Vector4(0.25f, 0.5f, 0.75f, 1.0f));
+        byColor->SetColor(Name("_Color").Get(), ve::Color(0.25f, 0.5f, 0.75f, 1.0f));
+        const ve::Color a = byVector->GetColor(Name("_Color").Get());
+        const ve::Color b = byColor->get_color();
+        EXPECT_EQ(a.r, b.r) << space;
+        EXPECT_EQ(a.g, b.g) << space;
+        EXPECT_EQ(a.b, b.b) << space;
+        EXPECT_EQ(a.a, b.a) << space;
+        const ColorRGBAf stored = static_cast<Material*>(GetCachedNativePointer(byVector.Get()))->GetColor(FastPropertyName("_Color"));
+        EXPECT_EQ(stored.g, 0.5f) << "read back as set";
+    }
+    SetActiveColorSpace(kGammaColorSpace);
+}
+
+TEST_F(MaterialBindingsTest, MissingPropertiesAnswerDefaultsWithTheirTextsOnlyWithAUsableShader)
+{
+    Ref<ve::Material> material = NewManagedMaterial(BuildPropertyShader("Props"));
+    {
+        apitest::LoggedMessages logged;
+        EXPECT_EQ(material->GetFloat(Name("_Nope").Get()), 0.0f);
+        const ve::Color color = material->GetColor(Name("_Nope").Get());
+        EXPECT_EQ(color.r + color.g + color.b + color.a, 0.0f);
+        EXPECT_EQ(material->GetTexture(Name("_Nope").Get()).Get(), nullptr);
+        EXPECT_FALSE(material->HasProperty(Name("_Nope").Get()));
+        EXPECT_TRUE(material->HasProperty(Name("_Color").Get()));
+        EXPECT_EQ(logged.messages, (std::vector<std::string>{"Material doesn't have a float or range property '_Nope'",
+                                                            "Material doesn't have a color property '_Nope'",
+                                                            "Material doesn't have a texture property '_Nope'"}));
+    }
+    Material* bare = Material::CreateMaterial(nullptr, 0);
+    m_Created.push_back(bare->GetInstanceID());
+    Ref<ve::Material> shaderless = managed::As<ve::Material>(GetOrCreateScriptingWrapper(bare).Get());
+    apitest::LoggedMessages logged;
+    EXPECT_EQ(shaderless->GetFloat(Name("_Nope").Get()), 0.0f);
+    EXPECT_EQ(shaderless->GetTexture(Name("_Nope").Get()).Get(), nullptr);
+    EXPECT_TRUE(logged.messages.empty());
+}
+
+TEST_F(MaterialBindingsTest, ScaleAndOffsetKeepEachOther)
+{
+    Ref<ve::Material> material = NewManagedMaterial(BuildPropertyShader("Props"));
+    Material* native = static_cast<Material*>(GetCachedNativePointer(material.Get()));
+    material->SetTextureScale(Name("_MainTex").Get(), ve::Vector2(2.0f, 3.0f));
+    material->SetTextureOffset(Name("_MainTex").Get(), ve::Vector2(0.25f, 0.5f));
+    Vector4f st = native->GetTextureScaleAndOffset(FastPropertyName("_MainTex"));
+    EXPECT_EQ(st, Vector4f(2.0f, 3.0f, 0.25f, 0.5f));
+    material->set_mainTextureScale(ve::Vector2(4.0f, 5.0f));
+    st = native->GetTextureScaleAndOffset(FastPropertyName("_MainTex"));
+    EXPECT_EQ(st, Vector4f(4.0f, 5.0f, 0.25f, 0.5f)) << "the main texture is _MainTex";
+
+    apitest::LoggedMessages logged;
+    material->SetTextureOffset(Name("_Nope").Get(), ve::Vector2(1.0f, 1.0f));
+    EXPECT_EQ(logged.messages, std::vector<std::string>{"Material doesn't have a texture property '_Nope'"});
+}
+
+TEST_F(MaterialBindingsTest, ManagedShaderLookupPassesAndKernels)
+{
+    Shader* diffuse = BuildShader("Legacy Shaders/Diffuse", 2);
+    List(diffuse, "Legacy Shaders/Diffuse");
+    Ref<ve::Shader> found = ve::Shader::Find(Name("Diffuse").Get());
+    ASSERT_NE(found.Get(), nullptr);
+    EXPECT_EQ(GetCachedNativePointer(found.Get()), diffuse);
+    EXPECT_EQ(ve::Shader::Find(Name("Unknown").Get()).Get(), nullptr);
+    EXPECT_EQ(ve::Shader::PropertyToID(nullptr), -1);
+    EXPECT_EQ(ve::Shader::PropertyToID(Name("_Color").Get()), ve::Shader::PropertyToID(Name("_Color").Get()));
+
+    Ref<ve::Material> material = managed::New<ve::Material>();
+    material->Construct(found.Get());
+    Material* native = MaterialOf(material.Get());
+    native->SetName("Two");
+    EXPECT_TRUE(material->SetPass(1));
+    EXPECT_EQ(GetScriptingSetPassRecord().shaderInstanceID, diffuse->GetInstanceID());
+    apitest::LoggedMessages logged;
+    EXPECT_FALSE(material->SetPass(2));
+    EXPECT_EQ(logged.messages, std::vector<std::string>{"Trying to access pass 2, but material 'Two' subshader (0) has only 2 valid passes."});
+
+    Ref<ve::ComputeShader> compute = managed::New<ve::ComputeShader>();
+    BindScriptingWrapper(compute.Get(), BuildShader("Compute", 1));
+    SetComputeShaderKernelFinder([](Object&, int32_t, const char* name) -> int32_t { return std::string(name) == "CSMain" ? 0 : -1; });
+    EXPECT_EQ(compute->FindKernel(Name("CSMain").Get()), 0);
+    EXPECT_EQ(CallAndCatch([&] { compute->FindKernel(Name("Other").Get()); }), "System.ArgumentException: Kernel 'Other' not found.");
 }
 } // namespace
