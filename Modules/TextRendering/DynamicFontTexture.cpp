@@ -463,7 +463,9 @@ void FontImpl::InvokeTextureRebuiltCallback()
         services.textureRebuilt(m_Owner);
         return;
     }
-    ScriptingMethod method = FindScriptingMethod("VeltoEngine.TextRenderingModule.dll", "VeltoEngine", "Font", "InvokeTextureRebuilt_Internal");
+    // Until the managed module is loaded there is nobody to tell.
+    ScriptingClass klass = FindScriptingClass("VeltoEngine.TextRenderingModule.dll", "VeltoEngine", "Font");
+    ScriptingMethod method = klass != nullptr ? TryFindScriptingMethod(klass, "InvokeTextureRebuilt_Internal") : nullptr;
     if (method == nullptr)
         return;
     ScriptingObjectRef object = GetOrCreateScriptingWrapper(&m_Owner);

@@ -20,6 +20,7 @@ struct FreeTypeState
     FT_Memory memory = nullptr;
     FT_Bitmap* conversionBitmap = nullptr;
     bool initialized = false;
+    bool memoryFromEngine = false;
     FreeTypeRecordAllocator recordAllocator = nullptr;
 };
 
@@ -64,6 +65,7 @@ void InitializeFreeType()
         return;
     InitializeFontFaceState();
     FT_Error error = FT_Err_Out_Of_Memory;
+    state.memoryFromEngine = state.recordAllocator == nullptr;
     state.memory = static_cast<FT_Memory>(AllocateRecord(sizeof(*state.memory)));
     if (state.memory == nullptr)
     {
@@ -104,7 +106,7 @@ void CleanupFreeType()
         state.library = nullptr;
         if (state.memory != nullptr)
         {
-            if (state.recordAllocator == nullptr)
+            if (state.memoryFromEngine)
                 FreeMemory(state.memory, kMemFont);
             state.memory = nullptr;
         }
