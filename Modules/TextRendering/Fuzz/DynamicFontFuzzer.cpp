@@ -40,6 +40,7 @@ void CheckUpload(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
 
 void WriteDynamicFontSeeds(const char* folder)
 {
+    int seed = 0;
     for (const char* text : {"Hello, world", "<b>bold</b> <i>italic</i> <size=40>big</size>", "WWWWWWWWWWWWWWWWWWWW"})
     {
         std::string bytes = {16, 0, 0, 32};
@@ -48,7 +49,7 @@ void WriteDynamicFontSeeds(const char* folder)
             bytes.push_back(*c);
             bytes.push_back('\0');
         }
-        WriteFuzzSeed(folder, text, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        WriteFuzzSeed(folder, "text-" + std::to_string(seed++), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 }
 } // namespace

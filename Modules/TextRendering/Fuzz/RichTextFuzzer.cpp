@@ -13,6 +13,7 @@ namespace
 {
 void WriteRichTextSeeds(const char* folder)
 {
+    int seed = 0;
     for (const char* text : {"<b>bold</b>", "<color=#FF000080>red</color>", "<size=20><i>x</i></size>", "<quad material=1 size=20 x=0.1 y=0.2 width=0.5 height=0.25>",
                              "<color=\"red\">q</color>", "<material=2>m</material>"})
     {
@@ -22,7 +23,7 @@ void WriteRichTextSeeds(const char* folder)
             bytes.push_back(*c);
             bytes.push_back('\0');
         }
-        WriteFuzzSeed(folder, text, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        WriteFuzzSeed(folder, "tags-" + std::to_string(seed++), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 }
 } // namespace
