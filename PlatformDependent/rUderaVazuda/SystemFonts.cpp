@@ -144,3 +144,8 @@ void InstallSystemFontServices()
     services.preferredLanguageFallbackFonts = &GetSystemFontFallbackList;
     TextRendering::SetTextRenderingServices(&services);
 }
+
+void ReleaseSystemFontConfiguration()
+{
+    FcFini();
+}

@@ -38,3 +38,7 @@ std::vector<SystemFontInfo> GetAllSystemFonts();
 // Hands the font system these queries and the platform's fallback family
 // names (GetSystemFontFallbackList); its other services stay as they are.
 void InstallSystemFontServices();
+
+// Lets go of fontconfig's current configuration and its caches (the next
+// query loads the process default again). For programs that query once.
+void ReleaseSystemFontConfiguration();
