@@ -318,36 +318,9 @@ TEST_F(DynamicFontTextureTest, BothUploadPathsLeaveTheGlyphBitmapsAtTheirRectang
             for (int y = 0; y < 256; ++y)
                 texels[1].insert(texels[1].end(), view.GetRow(y), view.GetRow(y) + 256);
         }
-        // Each glyph's bitmap sits inside its rectangle, framed by zeros.
-        FontImpl& impl = font.GetImpl();
-        for (const CharacterInfo& info : impl.m_CharacterRects)
-        {
-            int32_t width = 0, rows = 0, pitch = 0;
-            Rectf vert;
-            float advance = 0;
-            const uint8_t* pixels = impl.RenderGlyph(width, rows, pitch, vert, advance, info.index, 24, 1, 0);
-            const int x0 = static_cast<int>(std::lround(info.uv.x * 256));
-            const int y0 = static_cast<int>(std::lround((info.uv.y + info.uv.height) * 256));
-            const int w = static_cast<int>(std::lround(info.uv.width * 256));
-            const int h = static_cast<int>(std::lround(-info.uv.height * 256));
-            ASSERT_EQ(info.flipped ? h : w, width + 2) << char(info.index);
-            ASSERT_EQ(info.flipped ? w : h, rows + 2) << char(info.index);
-            const std::vector<uint8_t>& image = texels[path];
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                {
-                    uint8_t expected = 0;
-                    if (x > 0 && y > 0 && x < w - 1 && y < h - 1 && pixels != nullptr)
-                    {
-                        // Stored column c, row r of a rotated glyph is source
-                        // row (rows - 1 - c), column (width - 1 - r).
-                        const int r = info.flipped ? rows - 1 - (x - 1) : y - 1;
-                        const int c = info.flipped ? width - 1 - (y - 1) : x - 1;
-                        expected = pixels[size_t(r) * pitch + c];
-                    }
-                    ASSERT_EQ(image[size_t(y0 + y) * 256 + x0 + x], expected) << char(info.index) << " at " << x << ", " << y;
-                }
-        }
+        ExpectGlyphsAtTheirRectangles(font.GetImpl(), texels[path], 24);
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_EQ(texels[0], texels[1]);
 }

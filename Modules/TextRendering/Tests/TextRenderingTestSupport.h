@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -172,4 +173,38 @@ inline std::u16string U16(const char* text)
 inline const uint16_t* Units(const std::u16string& text)
 {
     return reinterpret_cast<const uint16_t*>(text.data());
+}
+
+// Each glyph of the font (all at one size, plain, scale 1) lies in the
+// 256-texel-wide texels at its uv rectangle as FreeType draws it, rotated
+// when flipped, inside a one-texel frame of zeros.
+inline void ExpectGlyphsAtTheirRectangles(TextRendering::FontImpl& impl, const std::vector<uint8_t>& image, int32_t size)
+{
+    for (const TextRendering::CharacterInfo& info : impl.m_CharacterRects)
+    {
+        int32_t width = 0, rows = 0, pitch = 0;
+        Rectf vert;
+        float advance = 0;
+        const uint8_t* pixels = impl.RenderGlyph(width, rows, pitch, vert, advance, info.index, size, 1, 0);
+        const int x0 = static_cast<int>(std::lround(info.uv.x * 256));
+        const int y0 = static_cast<int>(std::lround((info.uv.y + info.uv.height) * 256));
+        const int w = static_cast<int>(std::lround(info.uv.width * 256));
+        const int h = static_cast<int>(std::lround(-info.uv.height * 256));
+        ASSERT_EQ(info.flipped ? h : w, width + 2) << char(info.index);
+        ASSERT_EQ(info.flipped ? w : h, rows + 2) << char(info.index);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                uint8_t expected = 0;
+                if (x > 0 && y > 0 && x < w - 1 && y < h - 1 && pixels != nullptr)
+                {
+                    // Stored column c, row r of a rotated glyph is source row
+                    // (rows - 1 - c), column (width - 1 - r).
+                    const int r = info.flipped ? rows - 1 - (x - 1) : y - 1;
+                    const int c = info.flipped ? width - 1 - (y - 1) : x - 1;
+                    expected = pixels[size_t(r) * pitch + c];
+                }
+                ASSERT_EQ(image[size_t(y0 + y) * 256 + x0 + x], expected) << char(info.index) << " at " << x << ", " << y;
+            }
+    }
 }
