@@ -8,7 +8,7 @@
 #                test, stress and death tests included. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
 #   build/fuzz   clang with libFuzzer, AddressSanitizer and
-#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, renderer, shader, input, movie, render settings, 2D texture and GLSL text fuzz
+#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, renderer, shader, input, movie, render settings, 2D texture, image decoding and GLSL text fuzz
 #                targets, run a few seconds each on the seeds they write.
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
@@ -54,7 +54,8 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/Serialize/Managed/Fuzz/ManagedJsonReadFuzzer Runtime/Graphics/RenderTexture/Fuzz/TextureSettingsReadFuzzer
     Runtime/GfxDevice/opengles/Fuzz/GLESGlslTextFuzzer Host/iOS/Fuzz/UserDefaultsReaderFuzzer Runtime/Shaders/Material/Fuzz/MaterialReadFuzzer
     Runtime/Camera/RenderSettings/Fuzz/RenderSettingsReadFuzzer Runtime/Graphics/Texture/Fuzz/Texture2DReadFuzzer
-    Runtime/Graphics/Renderer/Fuzz/RendererReadFuzzer Modules/TextRendering/Fuzz/FontReadFuzzer
+    Runtime/Graphics/Renderer/Fuzz/RendererReadFuzzer Modules/ImageConversion/Fuzz/ImageDecodeMemoryFuzzer
+    Modules/ImageConversion/Fuzz/ImageDecoderFuzzer Modules/TextRendering/Fuzz/FontReadFuzzer
     Modules/TextRendering/Fuzz/RichTextFuzzer Modules/TextRendering/Fuzz/DynamicFontFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
@@ -70,6 +71,9 @@ for fuzzer in "${fuzzers[@]}"; do
     # A stored compressed mesh may decode to arrays up to the mesh readers'
     # bound (2^31 bytes, plus a vertex block's tail); nothing past it.
     [[ "$fuzzer" == */MeshReadFuzzer ]] && limits=(-rss_limit_mb=4096 -malloc_limit_mb=2049)
+    # The image decoders allocate by the header's size (that is their job):
+    # they keep the plain limit, as their harnesses skip headers of more than
+    # 16 million pixels.
     mkdir -p "$corpus"
     VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

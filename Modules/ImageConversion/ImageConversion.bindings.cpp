@@ -90,3 +90,12 @@ ScriptingArrayRef ImageConversion_EncodeToJPG(ScriptingObjectPtr tex, int32_t qu
 {
     return ImageConversionBindingsEncodeToArray(tex, kTextureEncodeJPG, std::clamp(quality, 0, 100));
 }
+
+bool ImageConversion_LoadImage(ScriptingObjectPtr tex, ScriptingArrayPtr data, bool markNonReadable)
+{
+    Texture2D* texture = ImageConversionBindingsTexture(tex);
+    if (texture == nullptr)
+        RaiseManagedException(CreateArgumentNullException("tex").Get());
+    const dynamic_array<uint8_t> bytes = ScriptingByteArrayToDynamicArray(data);
+    return ImageConversion::LoadImageIntoTexture(*texture, bytes, markNonReadable);
+}

@@ -27,3 +27,8 @@ ScriptingArrayRef ImageConversion_EncodeToPNG(ScriptingObjectPtr tex);
 // "VeltoEngine.ImageConversion::EncodeToJPG" (Texture2D, int quality)
 // returning byte[]: as EncodeToPNG, the quality clamped to 0..100.
 ScriptingArrayRef ImageConversion_EncodeToJPG(ScriptingObjectPtr tex, int32_t quality);
+// "VeltoEngine.ImageConversion::LoadImage" (Texture2D tex, byte[] data, bool
+// markNonReadable) returning bool: the bytes (null reads as empty) loaded
+// into the texture; a null or destroyed texture raises
+// System.ArgumentNullException for "tex".
+bool ImageConversion_LoadImage(ScriptingObjectPtr tex, ScriptingArrayPtr data, bool markNonReadable);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -74,6 +75,42 @@ bool WriteJPG(const void* pixels, int width, int height, int rowBytes, int quali
 // pixels (converted when the image is in neither); options as
 // TextureEncodeEXRFlags.
 bool EncodeImageEXR(const ImageView& image, dynamic_array<uint8_t>& output, int32_t options);
+
+// ---- Decoding into textures ----
+
+// The placeholder picture of bytes that are not a decodable image: 8 x 8
+// RGB24, bottom row first, a red question mark on white.
+constexpr int kPlaceholderImageSize = 8;
+extern const std::array<uint8_t, kPlaceholderImageSize * kPlaceholderImageSize * 3> kPlaceholderImagePixels;
+
+// LoadMemoryImageIntoTexture over the bytes, with the compression request 2
+// when the texture is in a DXT format (10, 11 or 12), else 0.
+bool LoadImageIntoTexture(Texture2D& texture, const dynamic_array<uint8_t>& data, bool markNonReadable);
+// DecodeMemoryImageIntoTexture, then the mips are rebuilt (when the texture
+// has them) and the texture is uploaded.
+bool LoadMemoryImageIntoTexture(Texture2D& texture, const void* data, size_t size, int compressionRequest, bool markNonReadable);
+// A first byte of 0xFF decodes a JPEG into RGB24, 0x89 a PNG into ARGB32,
+// resizing the texture to the image; anything else, and a failed decode,
+// makes the texture the 8 x 8 RGB24 placeholder. A compression request on a
+// device that samples DXT5 re-creates the texture as DXT5 and returns false
+// (nothing here compresses). False also when the texture cannot be
+// re-created. With markNonReadable the texture is no longer readable.
+bool DecodeMemoryImageIntoTexture(Texture2D& texture, const void* data, size_t size, int compressionRequest, bool markNonReadable);
+// Header, texture preparation (target DXT5 with `compress`, else `target`)
+// and decode through the JPEG or PNG decoder; false when any step fails.
+// The compress path decodes into `temporary`.
+bool TryDecodeJPEGIntoTexture(Texture2D& texture, const void* data, size_t size, bool compress, TextureFormat target,
+                              dynamic_array<uint8_t>& temporary);
+bool TryDecodePNGIntoTexture(Texture2D& texture, const void* data, size_t size, bool compress, TextureFormat target,
+                             dynamic_array<uint8_t>& temporary);
+// Makes the texture width x height of the target (kept when its pixel data
+// already has that size and format; mips as the texture had them) and
+// describes where the decoder writes: the texture's level 0, or with
+// `compress` an RGBA32 image in `temporary`, sized for the whole mip chain
+// when the texture has mips. False when the texture cannot be re-created or
+// the sizes overflow 32 bits.
+bool PrepareTextureForDecodedImage(Texture2D& texture, TextureFormat target, int width, int height, bool compress, ImageView& image,
+                                   dynamic_array<uint8_t>& temporary);
 
 // The output's first reserve before a writer runs.
 constexpr size_t kEncodeFirstReserve = 4096;

@@ -215,6 +215,7 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     SetApplicationOpenURLFunction(&OpenURL);
     InstallPlatformUserAuthorization();
     InstallFullScreenMovieServices();
+    InstallTouchScreenKeyboardServices();
     InstallSystemFontServices();
 }
 

@@ -15,10 +15,12 @@
 // initialiser runs, so modules may register from their own.
 
 class AwakeQueue;
+class BaseRenderer;
 class Camera;
 class GameObject;
 class MonoScriptCache;
 class UnusedAssetCollectorContext;
+struct CullingCameraInfo;
 struct IndexList;
 struct RendererCullData;
 struct RenderNode;
@@ -81,20 +83,20 @@ using SceneHandle = int64_t;
     X(beforeCameraRender, void(Camera & camera))                                                                                           \
     X(afterCameraRender, void(Camera & camera))                                                                                            \
     X(sceneCulled, void(const IndexList* visibleLists, const RendererCullData* sceneLists))                                                \
-    X(visibleRenderersType0, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
-    X(visibleRenderersType1, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
-    X(visibleRenderersType2, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
-    X(visibleRenderersType3, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
-    X(visibleRenderersType4, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
-    X(visibleRenderersType5, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
-    X(visibleRenderersType6, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
-    X(visibleRenderersType7, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
-    X(visibleRenderersType8, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
-    X(visibleRenderersType9, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                 \
-    X(visibleRenderersType10, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                \
-    X(visibleRenderersType11, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                \
-    X(visibleRenderersType12, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                \
-    X(visibleRenderersType13, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                \
+    X(visibleRenderersType0, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                             \
+    X(visibleRenderersType1, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                             \
+    X(visibleRenderersType2, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                             \
+    X(visibleRenderersType3, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                             \
+    X(visibleRenderersType4, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                             \
+    X(visibleRenderersType5, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                             \
+    X(visibleRenderersType6, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                             \
+    X(visibleRenderersType7, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                             \
+    X(visibleRenderersType8, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                             \
+    X(visibleRenderersType9, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                             \
+    X(visibleRenderersType10, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                            \
+    X(visibleRenderersType11, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                            \
+    X(visibleRenderersType12, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                            \
+    X(visibleRenderersType13, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                            \
     X(visibleRenderers, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                      \
     X(lightCulling, void(int lightType))                                                                                                   \
     X(lightingDataChanged, void())                                                                                                         \

@@ -17,6 +17,11 @@ enum GraphicsFormatUsage : uint32_t
     kUsageMSAA8x = 11,
 };
 
+// Shader requirement bits of 2D texture arrays and cube-map arrays in the
+// caps' shader bits.
+constexpr uint32_t kShaderCaps2DArrays = 1u << 10;
+constexpr uint32_t kShaderCapsCubeArrays = 1u << 13;
+
 // How IsFormatSupported answers: the format itself, or a compatible fallback
 // is good enough too. Any other value reads as exact.
 enum GraphicsFormatSupportMode : int

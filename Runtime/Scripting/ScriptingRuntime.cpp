@@ -123,6 +123,18 @@ void** ScriptingArrayElementPtrAddress(ScriptingArrayPtr array, int32_t index)
     return static_cast<void**>(ScriptingArrayElementAddress(array, index, sizeof(void*)));
 }
 
+dynamic_array<uint8_t> ScriptingByteArrayToDynamicArray(ScriptingArrayPtr array)
+{
+    dynamic_array<uint8_t> bytes(kMemDynamicArray);
+    const int32_t length = GetScriptingArrayLength(array);
+    if (length > 0)
+    {
+        const uint8_t* first = static_cast<const uint8_t*>(ScriptingArrayElementAddress(array, 0, 1));
+        bytes.assign(first, first + length);
+    }
+    return bytes;
+}
+
 void SetScriptingArrayElementPtr(ScriptingArrayPtr array, int32_t index, ScriptingObjectPtr object)
 {
     array->SetReference(index, object);

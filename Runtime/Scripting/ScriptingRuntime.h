@@ -60,6 +60,8 @@ uint32_t GetScriptingArrayElementSize(ScriptingClass arrayClass);
 // index * size, with no check of the index.
 void* ScriptingArrayElementAddress(ScriptingArrayPtr array, int32_t index, size_t elementSize);
 void** ScriptingArrayElementPtrAddress(ScriptingArrayPtr array, int32_t index);
+// A copy of a managed byte[] (label "DynamicArray"); empty for null.
+dynamic_array<uint8_t> ScriptingByteArrayToDynamicArray(ScriptingArrayPtr array);
 void SetScriptingArrayElementPtr(ScriptingArrayPtr array, int32_t index, ScriptingObjectPtr object);
 constexpr size_t kScriptingArrayElementsOffset = 32;
 

@@ -139,7 +139,11 @@ void InstructionsGather(Canvas& canvas, Transform& transform, int& counter)
             Canvas* nested = found;
             while (nested->GetParentCanvas() != nullptr && nested->GetParentCanvas() != &canvas)
                 nested = nested->GetParentCanvas();
-            if (nested->GetNestedOrder() == -1)
+            // Only a canvas of this one's nested list stands here; one that
+            // left it (disabled, or sorting on its own) may still carry the
+            // unvisited order of an earlier gather.
+            const bool listed = nested->GetParentCanvas() == &canvas && !nested->GetOverrideSorting();
+            if (listed && nested->GetNestedOrder() == -1)
             {
                 InstructionsAppendPlaceholder(canvas.GetInstructions(), *nested);
                 nested->SetNestedOrder(static_cast<float>(counter++));

@@ -83,7 +83,10 @@ void CanvasManagerPrepareDisplay(int displayIndex)
     int height = 0;
     if (ScreenManager* screen = GetScreenManager())
     {
-        if (displayIndex > 0)
+        // A display the shell does not have is drawn at the screen's size.
+        const PlayerShellFunctions& shell = GetPlayerShellFunctions();
+        const int displayCount = shell.displayCount != nullptr ? shell.displayCount() : 1;
+        if (displayIndex > 0 && displayIndex < displayCount)
         {
             const ScreenSize size = screen->GetDisplaySize(displayIndex);
             width = size.width;
@@ -100,7 +103,8 @@ void CanvasManagerPrepareDisplay(int displayIndex)
     if (FindBuiltinVector("_ScreenParams", &screenParams) && width > 0 && height > 0)
     {
         BuiltinShaderValues& builtins = device.GetBuiltinShaderValues();
-        builtins.vectors[screenParams] = Vector4f(static_cast<float>(width), static_cast<float>(height), 1.0f + 1.0f / width, 1.0f + 1.0f / height);
+        builtins.vectors[screenParams] =
+            Vector4f(static_cast<float>(width), static_cast<float>(height), 1.0f + 1.0f / width, 1.0f + 1.0f / height);
         builtins.isDirty = true;
     }
     CanvasManagerSetZTestMode(8);
@@ -190,7 +194,8 @@ void CanvasManager::AddCanvas(Canvas& canvas)
         return;
     }
     const int16_t order = canvas.GetSortingOrder();
-    auto position = std::find_if(m_RootCanvases.begin(), m_RootCanvases.end(), [order](Canvas* other) { return other->GetSortingOrder() > order; });
+    auto position =
+        std::find_if(m_RootCanvases.begin(), m_RootCanvases.end(), [order](Canvas* other) { return other->GetSortingOrder() > order; });
     m_RootCanvases.insert(position, &canvas);
 }
 
@@ -343,10 +348,10 @@ void CanvasManager::DrawOverlays(int displayIndex)
                     ? Format("A Canvas named \"%s\" with a render mode of ScreenSpaceOverlay is being used while VR is also enabled. This "
                              "Canvas will continue to incur a rendering cost, but will not be visible while in VR. Is this intentional?",
                              name)
-                    : core::string("A Canvas with a render mode of ScreenSpaceOverlay is being used while VR is also enabled. This Canvas will "
-                                   "continue to incur a rendering cost, but will not be visible while in VR. Is this intentional?");
-            EmitLog(message.c_str(), kLogModeScriptingWarning, __FILE__, __LINE__,
-                    gameObject != nullptr ? gameObject->GetInstanceID() : 0);
+                    : core::string(
+                          "A Canvas with a render mode of ScreenSpaceOverlay is being used while VR is also enabled. This Canvas will "
+                          "continue to incur a rendering cost, but will not be visible while in VR. Is this intentional?");
+            EmitLog(message.c_str(), kLogModeScriptingWarning, __FILE__, __LINE__, gameObject != nullptr ? gameObject->GetInstanceID() : 0);
             m_VRWarningShown = true;
         }
         DrawOverlayCanvas(*canvas);

@@ -3,8 +3,13 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/UI/CanvasInstructions.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -39,6 +44,20 @@ enum CanvasRendererDirty : uint16_t
     // A move: canvas bounds, transform and local bounds, batches.
     kRendererDirtyMoved = 0x813,
 };
+
+// One vertex of a UI mesh, as the toolkit's managed vertex lists hold it.
+struct UIVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    Vector4f tangent;
+    ColorRGBA32 color;
+    Vector2f uv0;
+    Vector2f uv1;
+    Vector2f uv2;
+    Vector2f uv3;
+};
+static_assert(sizeof(UIVertex) == 76, "UI vertices are 76-byte records in managed lists");
 
 class CanvasRenderer : public Component
 {
@@ -82,6 +101,27 @@ public:
     bool GetHasPopInstruction() const { return m_HasPopInstruction; }
     void SetHasPopInstruction(bool value);
     void Clear();
+    // The UI toolkit's vertex streams, written straight into its managed
+    // lists (List<UIVertex>, List<Vector3>, List<Color32>, List<Vector2>,
+    // List<Vector4>, List<int>). A written list gets a longer backing array
+    // when its own is too short, its new size and its version increased by
+    // one; a null list is left alone (and holds nothing when read).
+    //
+    // Each channel list receives that channel of every vertex, in order.
+    static void SplitUIVertexStreams(ScriptingObjectPtr vertices, ScriptingObjectPtr positions, ScriptingObjectPtr colors,
+                                     ScriptingObjectPtr uv0, ScriptingObjectPtr uv1, ScriptingObjectPtr uv2, ScriptingObjectPtr uv3,
+                                     ScriptingObjectPtr normals, ScriptingObjectPtr tangents);
+    // The index list becomes 0, 1, ... up to the vertex count minus one.
+    static void SplitIndicesStreams(ScriptingObjectPtr vertices, ScriptingObjectPtr indices);
+    // Output vertex i is assembled from element indices[i] of every channel
+    // list. An index that does not address an element of each channel list
+    // leaves the output unchanged and returns an ArgumentOutOfRangeException
+    // naming it in `exception` (for the internal call to raise).
+    static void CreateUIVertexStream(ScriptingObjectPtr vertices, ScriptingObjectPtr positions, ScriptingObjectPtr colors,
+                                     ScriptingObjectPtr uv0, ScriptingObjectPtr uv1, ScriptingObjectPtr uv2, ScriptingObjectPtr uv3,
+                                     ScriptingObjectPtr normals, ScriptingObjectPtr tangents, ScriptingObjectPtr indices,
+                                     ScriptingExceptionRef* exception);
+
     int32_t GetAbsoluteDepth() const { return m_Instruction.list != nullptr ? m_Instruction.absoluteDepth : -1; }
     bool GetHasMoved();
 

@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/CullingGroup.h"
 #include "ScriptingApi/Core/Curves.h"
@@ -8,6 +9,7 @@
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Events.h"
 #include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
 #include "ScriptingApi/Core/Rendering.h"
@@ -15,6 +17,7 @@
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/SystemInfo.h"
+#include "ScriptingApi/Core/TouchScreenKeyboard.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/ValueTypes.h"
 #include "ScriptingApi/Core/VeltoException.h"
@@ -150,6 +153,18 @@ void RegisterCoreModuleClasses(managed::Image& image)
     Events::RegisterEventClasses(image);
     image.Register<VeltoSynchronizationContext>();
     image.Register<PendingWork>();
+    image.Register<Rendering::VertexAttribute>();
+    image.Register<MeshTopology>();
+    image.Register<Mesh>();
+    image.Register<Mesh::InternalVertexChannelType>();
+    image.Register<MeshFilter>();
+    image.Register<TouchScreenKeyboardType>();
+    image.Register<TouchScreenKeyboard_InternalConstructorHelperArguments>();
+    image.Register<TouchScreenKeyboard>();
+    image.Register<TouchScreenKeyboard::Status>();
+    image.Register<Camera>();
+    image.Register<Camera::MonoOrStereoscopicEye>();
+    image.Register<Camera::CameraCallback>();
 }
 } // namespace
 

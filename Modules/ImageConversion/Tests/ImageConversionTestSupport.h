@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/ManagedException.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/Tests/ScriptingManagerTestSupport.h"
 
 // The image conversion tests' world: the bridge's test environment with the
@@ -34,6 +37,22 @@ protected:
     RecordingGfxDevice m_Device;
     std::vector<Texture2D*> m_Textures;
 };
+
+// "Class: message" of the managed exception the call raised; empty when it
+// raised nothing.
+template <class F> std::string RaisedByCall(F&& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const managed::ManagedException& e)
+    {
+        return std::string(GetScriptingClassName(e.GetException()->GetClass())) + ": " +
+               scriptingtest::Utf8(e.GetException()->GetMessage().Get());
+    }
+    return "";
+}
 
 // The bytes of a managed byte array; empty for null.
 std::vector<uint8_t> ManagedBytes(const ScriptingArrayRef& array);

@@ -36,21 +36,6 @@ protected:
         ASSERT_NE(m_EncodeToJPG, nullptr);
     }
 
-    // "Class: message" of what the call raised; empty when it raised nothing.
-    template <class F> static std::string Raised(F&& call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const managed::ManagedException& e)
-        {
-            return std::string(GetScriptingClassName(e.GetException()->GetClass())) + ": " +
-                   scriptingtest::Utf8(e.GetException()->GetMessage().Get());
-        }
-        return "";
-    }
-
     EncodingToPNGCall* m_EncodeToPNG = nullptr;
     EncodingToJPGCall* m_EncodeToJPG = nullptr;
 };
@@ -112,10 +97,10 @@ TEST_F(ImageEncodingTest, RefusalsOfTheEncoderAndBothScriptCalls)
             encoded = ImageConversion::EncodeTexture(texture, output, static_cast<TextureEncodeFormat>(c.encodeFormat), 0);
             break;
         case EncodingPath::kScriptPNG:
-            EXPECT_EQ(Raised([&] { encoded = !ManagedBytes(m_EncodeToPNG(wrapper.Get())).empty(); }), "");
+            EXPECT_EQ(RaisedByCall([&] { encoded = !ManagedBytes(m_EncodeToPNG(wrapper.Get())).empty(); }), "");
             break;
         case EncodingPath::kScriptJPG:
-            EXPECT_EQ(Raised([&] { encoded = !ManagedBytes(m_EncodeToJPG(wrapper.Get(), 75)).empty(); }), "");
+            EXPECT_EQ(RaisedByCall([&] { encoded = !ManagedBytes(m_EncodeToJPG(wrapper.Get(), 75)).empty(); }), "");
             break;
         }
         const std::vector<::LogCapture::Entry> records = log.Records();
@@ -160,8 +145,8 @@ TEST_F(ImageEncodingTest, ScriptCallsRefuseTexturesThatAreNotReadableAndLogNothi
     ::LogCapture log;
     const std::string expected = "ArgumentException: Texture 'Frame 7' is not readable, the texture memory can not be accessed from "
                                  "scripts. You can make the texture readable in the Texture Import Settings.";
-    EXPECT_EQ(Raised([&] { m_EncodeToPNG(wrapper.Get()); }), expected);
-    EXPECT_EQ(Raised([&] { m_EncodeToJPG(wrapper.Get(), 50); }), expected);
+    EXPECT_EQ(RaisedByCall([&] { m_EncodeToPNG(wrapper.Get()); }), expected);
+    EXPECT_EQ(RaisedByCall([&] { m_EncodeToJPG(wrapper.Get(), 50); }), expected);
     EXPECT_TRUE(log.Records().empty());
 }
 
@@ -173,8 +158,8 @@ TEST_F(ImageEncodingTest, NullAndDestroyedTexturesGiveNullWithoutAnException)
     ::LogCapture log;
     for (ScriptingObjectPtr object : {static_cast<ScriptingObjectPtr>(nullptr), wrapper.Get()})
     {
-        EXPECT_EQ(Raised([&] { EXPECT_FALSE(m_EncodeToPNG(object)); }), "");
-        EXPECT_EQ(Raised([&] { EXPECT_FALSE(m_EncodeToJPG(object, 90)); }), "");
+        EXPECT_EQ(RaisedByCall([&] { EXPECT_FALSE(m_EncodeToPNG(object)); }), "");
+        EXPECT_EQ(RaisedByCall([&] { EXPECT_FALSE(m_EncodeToJPG(object, 90)); }), "");
     }
     EXPECT_TRUE(log.Records().empty());
 }
@@ -186,8 +171,8 @@ TEST_F(ImageEncodingTest, WithoutAManagedByteClassTheCallsCannotUnmarshal)
     CommonScriptingClasses& classes = m_Manager->GetCommonClasses();
     const ScriptingClass byteClass = classes.byteClass;
     classes.byteClass = nullptr;
-    EXPECT_EQ(Raised([&] { m_EncodeToPNG(wrapper.Get()); }), "ArgumentException: Cannot unmarshal. No scripting class type for element!");
-    EXPECT_EQ(Raised([&] { m_EncodeToJPG(wrapper.Get(), 90); }), "ArgumentException: Cannot unmarshal. No scripting class type for element!");
+    EXPECT_EQ(RaisedByCall([&] { m_EncodeToPNG(wrapper.Get()); }), "ArgumentException: Cannot unmarshal. No scripting class type for element!");
+    EXPECT_EQ(RaisedByCall([&] { m_EncodeToJPG(wrapper.Get(), 90); }), "ArgumentException: Cannot unmarshal. No scripting class type for element!");
     classes.byteClass = byteClass;
 }
 

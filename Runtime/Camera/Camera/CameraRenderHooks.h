@@ -16,7 +16,8 @@ struct ShadowCache;
 // camera-stack, reflection-probe and scriptable-pipeline code, which is not
 // in the engine yet. Each entry may be null: the camera then culls and draws
 // nothing, stacks do no work of their own, no probe ticks and no pipeline is
-// active. The code that builds each part installs its entries.
+// active. The code that builds each part installs its entries
+// (InstallRenderManagerHooks installs the culling module's cull results).
 //
 // Threads: main thread; installed at start-up.
 struct CameraRenderHooks

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -66,6 +67,18 @@ void CullAndRenderCamera(Camera& camera, void (*afterFlares)())
     }
     if (results != nullptr && hooks.destroyCullResults != nullptr)
         hooks.destroyCullResults(results);
+}
+
+// One renderer handed to the current camera's cull callbacks of its type.
+void RenderManagerCurrentCameraTypeCallbacks(uint32_t rendererType, BaseRenderer* const* renderers, int count)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr || rendererType >= kRendererTypeCount)
+        return;
+    VisibleRendererList lists[kRendererTypeCount];
+    lists[rendererType].assign(renderers, renderers + count);
+    InvokeRendererTypeCallbacksForCull(lists, CullingCameraInfo::FromCamera(*camera, camera->GetWorldToCameraMatrix()));
 }
 
 void RenderManagerSurfaceGoesAway(RenderSurfaceBase* surface)
@@ -465,6 +478,10 @@ void InstallRenderManagerHooks()
     textures.textureReleased = &Camera::OnRenderTextureReleased;
     textures.targetTextureDestroyed = &RenderManagerTargetTextureDestroyed;
     SetPlayerCameraServices(&s_RenderManagerPlayerServices);
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    hooks.createCullResults = &CreateCullResults;
+    hooks.destroyCullResults = &DestroyCullResults;
+    SetCurrentCameraRendererTypeCallbacks(&RenderManagerCurrentCameraTypeCallbacks);
 }
 
 dynamic_array<Camera*>& GetAllCamerasList()

@@ -111,7 +111,9 @@ void DestroyRenderManager();
 // behaviours' render-object slot, the camera's notifications in the render
 // textures, and the player's camera steps (the off-screen and display walks,
 // the previous matrices when a camera uses motion vectors, and the renderer
-// scene's end-of-frame visibility and one-frame renderers).
+// scene's end-of-frame visibility and one-frame renderers), the cull results
+// each camera render culls into, and the current camera's per-type cull
+// callbacks for a single renderer.
 void InstallRenderManagerHooks();
 
 // Every camera object, enabled or not, in the order made (a destroyed

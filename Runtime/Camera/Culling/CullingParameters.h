@@ -4,7 +4,10 @@
 
 #include "Runtime/Camera/RendererScene/SceneNode.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+
+struct OcclusionCullingData;
 
 constexpr int kMaxCullingPlanes = 10;
 constexpr int kCullingLayerCount = 32;
@@ -38,10 +41,25 @@ using CullingRangeCallback = void (*)(const SceneNode* nodes, const AABB* bounds
 // slot: table[lodDataIndex][slot].
 using CullingLODMasks = const uint8_t* const*;
 
+// What the LOD selection of a cull reads of its camera.
+struct LODParameters
+{
+    int32_t isOrthographic = 0;
+    Vector3f cameraPosition{0.0f, 0.0f, 0.0f};
+    // Degrees.
+    float fieldOfView = 60.0f;
+    float orthoSize = 5.0f;
+    int32_t cameraPixelHeight = 0;
+};
+
+// The camera's rendering path when it names none of its own.
+constexpr int32_t kRenderingPathUsePlayerSettings = -1;
+
 // What one cull is asked: filled by the camera, read by the culling jobs.
-// Holds the fields the node kernels read, in their place in the record.
 struct CullingParameters
 {
+    LODParameters lodParameters;
+
     Plane cullingPlanes[kMaxCullingPlanes] = {};
     int32_t cullingPlaneCount = 0;
 
@@ -51,6 +69,7 @@ struct CullingParameters
     float layerFarCullDistances[kCullingLayerCount] = {};
     LayerCullMode layerCull = kLayerCullNone;
 
+    Matrix4x4f worldToClipMatrix = Matrix4x4f::identity;
     // The camera position the spherical distances are measured from.
     Vector3f position{0.0f, 0.0f, 0.0f};
 
@@ -59,6 +78,33 @@ struct CullingParameters
 
     CullingLODMasks lodMasks = nullptr;
 
+    // Lightmap data exists and the quality level's shadow-mask mode is 0.
+    uint8_t shadowMask = 0;
+    uint8_t cullLights = 0;
+    uint8_t cullReflectionProbes = 0;
+    uint8_t stereo = 0;
+    // Set to 0 by the camera.
+    uint8_t cameraFlag = 0;
+    // Gates the per-object light and reflection-probe lists of the shared
+    // renderer scene.
+    uint8_t perObjectLists = 1;
+    // Light culling sets up the shadow-casting records of the lights that
+    // cast visible shadows.
+    uint8_t shadows = 1;
+
+    int32_t renderingPath = kRenderingPathUsePlayerSettings;
+
+    // Occlusion culling: the visibility buffer, the bound data and its
+    // scene's data (null without occlusion).
+    int32_t* occlusionVisibilityBuffer = nullptr;
+    const OcclusionCullingData* occlusionData = nullptr;
+    const void* occlusionSceneData = nullptr;
+
     CullingRangeCallback rangeCallback = nullptr;
     void* rangeCallbackUserData = nullptr;
+
+    // The camera's view of the cull: writes these fields and resets the
+    // far-distance mode to none (the caller sets the distances after).
+    // planeCount is clamped to kMaxCullingPlanes.
+    void SetCameraData(const LODParameters& lod, uint32_t mask, uint64_t scenes, const Plane* planes, int32_t planeCount);
 };

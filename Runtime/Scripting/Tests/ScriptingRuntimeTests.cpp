@@ -1,3 +1,6 @@
+#include <cstring>
+#include <vector>
+
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Class.h"
@@ -72,6 +75,19 @@ TEST_F(ScriptingRuntimeTest, ArraysAddressElementsFrom32AndNullHasLengthZero)
     *static_cast<int32_t*>(ScriptingArrayElementAddress(numbers.Get(), 1, 4)) = 42;
     EXPECT_EQ(static_cast<int32_t*>(numbers->GetData())[1], 42);
     EXPECT_EQ(GetScriptingArrayElementSize(GetScriptingObjectClass(numbers.Get())), 4u);
+}
+
+TEST_F(ScriptingRuntimeTest, ByteArraysCopyIntoEngineArraysAndNullIsEmpty)
+{
+    ScriptingArrayRef bytes = NewScriptingArray(managed::ClassOf<uint8_t>::Get(), 1, 3);
+    ASSERT_TRUE(bytes);
+    const uint8_t values[3] = {7, 0, 255};
+    std::memcpy(ScriptingArrayElementAddress(bytes.Get(), 0, 1), values, 3);
+    const dynamic_array<uint8_t> copy = ScriptingByteArrayToDynamicArray(bytes.Get());
+    EXPECT_EQ(std::vector<uint8_t>(copy.begin(), copy.end()), (std::vector<uint8_t>{7, 0, 255}));
+    EXPECT_EQ(copy.get_memory_label().identifier, kMemDynamicArrayId);
+    EXPECT_TRUE(ScriptingByteArrayToDynamicArray(nullptr).empty());
+    EXPECT_TRUE(ScriptingByteArrayToDynamicArray(NewScriptingArray(managed::ClassOf<uint8_t>::Get(), 1, 0).Get()).empty());
 }
 
 TEST_F(ScriptingRuntimeTest, NewScriptingObjectSwallowsWhatTheAllocationRaises)

@@ -94,16 +94,16 @@ TEST_F(CanvasRegistrationTest, PlainTransformsAreOfNoInterestToTheCanvasSystems)
     Canvas& canvas = MakeCanvas("Canvas");
     MakeRenderer("Image", canvas.GetGameObject());
     const CanvasChangeSystems& systems = GetCanvasChangeSystems();
-    for (TransformChangeSystemHandle handle : {systems.transformGlobalTRS, systems.siblingHierarchy, systems.rendererTransformGlobalTRS,
-                                               systems.rendererSiblingHierarchy})
+    for (TransformChangeSystemHandle handle :
+         {systems.transformGlobalTRS, systems.siblingHierarchy, systems.rendererTransformGlobalTRS, systems.rendererSiblingHierarchy})
         ASSERT_NE(handle, -1);
     ASSERT_NE(systems.parentHierarchy, -1);
     ASSERT_NE(systems.rendererParentHierarchy, -1);
 
     TransformAccess access = plain.GetTransform().GetTransformAccess();
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
-    for (TransformChangeSystemHandle handle : {systems.transformGlobalTRS, systems.siblingHierarchy, systems.rendererTransformGlobalTRS,
-                                               systems.rendererSiblingHierarchy})
+    for (TransformChangeSystemHandle handle :
+         {systems.transformGlobalTRS, systems.siblingHierarchy, systems.rendererTransformGlobalTRS, systems.rendererSiblingHierarchy})
         EXPECT_FALSE(dispatch.IsSystemInterested(access, handle));
     EXPECT_FALSE(GetTransformHierarchyChangeDispatch().IsSystemInterested(access, systems.parentHierarchy));
     EXPECT_FALSE(GetTransformHierarchyChangeDispatch().IsSystemInterested(access, systems.rendererParentHierarchy));
@@ -144,5 +144,29 @@ TEST_F(CanvasRegistrationTest, OneFrameRunsPlacementUpdatesAndEmissionInOrder)
     CanvasSeamJournal::Entries().clear();
     CallUpdateCanvasesHooks();
     EXPECT_TRUE(CanvasSeamJournal::With("build").empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(CanvasRegistrationTest, TheRendererClassCleanUpWithdrawsItsThreeSystems)
+{
+    CanvasChangeSystems& systems = GetCanvasChangeSystems();
+    ASSERT_NE(systems.rendererTransformGlobalTRS, -1);
+    const TransformChangeSystemHandle canvasTRS = systems.transformGlobalTRS;
+    CanvasRenderer::CleanupClass();
+    EXPECT_EQ(systems.rendererTransformGlobalTRS, -1);
+    EXPECT_EQ(systems.rendererSiblingHierarchy, -1);
+    EXPECT_EQ(systems.rendererParentHierarchy, -1);
+    EXPECT_EQ(systems.transformGlobalTRS, canvasTRS);
+    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(canvasTRS), "gTransformGlobalTRSChangeSystem");
+    CanvasRenderer::InitializeClass();
+    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(systems.rendererTransformGlobalTRS),
+                 "gCanvasRendererTransformGlobalTRSChangeSystem");
+    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(systems.rendererSiblingHierarchy),
+                 "gCanvasRendererSiblingHierarchyChangeSystem");
+    EXPECT_EQ(GetTransformChangeDispatch().GetInterestMask(kTransformChangeSiblingOrder) &
+                  (uint64_t(1) << systems.rendererSiblingHierarchy),
+              uint64_t(1) << systems.rendererSiblingHierarchy);
 }
 } // namespace

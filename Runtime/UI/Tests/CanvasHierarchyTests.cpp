@@ -181,10 +181,11 @@ TEST_F(CanvasHierarchyTest, TypeTreesNameTheStoredFields)
         "m_TargetDisplay SInt8 1 1",
     };
     EXPECT_EQ(canvasFields, expectedCanvas);
-    EXPECT_EQ(CanvasTreeFields(*renderer), (std::vector<std::string>{"m_GameObject PPtr<GameObject> 12 0", "m_CullTransparentMesh bool 1 8388608"}));
-    EXPECT_EQ(CanvasTreeFields(*group), (std::vector<std::string>{"m_GameObject PPtr<GameObject> 12 0", "m_Enabled UInt8 1 16384",
-                                                                  "m_Alpha float 4 0", "m_Interactable bool 1 0",
-                                                                  "m_BlocksRaycasts bool 1 0", "m_IgnoreParentGroups bool 1 16384"}));
+    EXPECT_EQ(CanvasTreeFields(*renderer),
+              (std::vector<std::string>{"m_GameObject PPtr<GameObject> 12 0", "m_CullTransparentMesh bool 1 8388608"}));
+    EXPECT_EQ(CanvasTreeFields(*group),
+              (std::vector<std::string>{"m_GameObject PPtr<GameObject> 12 0", "m_Enabled UInt8 1 16384", "m_Alpha float 4 0",
+                                        "m_Interactable bool 1 0", "m_BlocksRaycasts bool 1 0", "m_IgnoreParentGroups bool 1 16384"}));
 }
 
 // A canvas as version 2 stored it.
@@ -224,17 +225,17 @@ TEST_F(CanvasHierarchyTest, BigEndianDataIsSwapped)
     TypeTree tree;
     GenerateTypeTree(*canvas, tree, kNoTransferFlags);
     ByteWriter big(true);
-    big.Put<int32_t>(0).Put<int64_t>(0);  // m_GameObject
-    big.Put<uint8_t>(1).Align();          // m_Enabled
-    big.Put<int32_t>(1);                  // m_RenderMode
-    big.Put<int32_t>(0).Put<int64_t>(0);  // m_Camera
-    big.Put<float>(7.5f);                 // m_PlaneDistance
+    big.Put<int32_t>(0).Put<int64_t>(0); // m_GameObject
+    big.Put<uint8_t>(1).Align();         // m_Enabled
+    big.Put<int32_t>(1);                 // m_RenderMode
+    big.Put<int32_t>(0).Put<int64_t>(0); // m_Camera
+    big.Put<float>(7.5f);                // m_PlaneDistance
     big.Put<uint8_t>(1).Put<uint8_t>(0).Put<uint8_t>(1).Put<uint8_t>(1);
-    big.Put<float>(0.25f);                // m_SortingBucketNormalizedSize
-    big.Put<int32_t>(6).Align();          // m_AdditionalShaderChannelsFlag
-    big.Put<int32_t>(0);                  // m_SortingLayerID
-    big.Put<int16_t>(-300);               // m_SortingOrder
-    big.Put<int8_t>(2);                   // m_TargetDisplay
+    big.Put<float>(0.25f);       // m_SortingBucketNormalizedSize
+    big.Put<int32_t>(6).Align(); // m_AdditionalShaderChannelsFlag
+    big.Put<int32_t>(0);         // m_SortingLayerID
+    big.Put<int16_t>(-300);      // m_SortingOrder
+    big.Put<int8_t>(2);          // m_TargetDisplay
     const std::vector<uint8_t>& bytes = big.Bytes();
     BytesCache cache(bytes);
     SafeReader reader(kSwapEndianess, kMemDefault, tree.Root(), 0, bytes.size());
@@ -250,5 +251,46 @@ TEST_F(CanvasHierarchyTest, BigEndianDataIsSwapped)
     EXPECT_EQ(canvas->GetAdditionalShaderChannels(), 6);
     EXPECT_EQ(canvas->GetOwnSortingOrder(), -300);
     EXPECT_EQ(canvas->GetOwnTargetDisplay(), 2);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CanvasHierarchyTest, TheConsistencyCheckMovesAnOverridingCanvasOutOfTheNestedList)
+{
+    Canvas& top = MakeCanvas("Top");
+    Canvas& nested = MakeCanvas("Nested", &top.GetGameObject());
+    nested.SetOverrideSorting(true);
+    ASSERT_TRUE(CanvasIsRoot(nested));
+    // Stored data left the canvas in its parent's list as well.
+    GetCanvasManager()->RemoveCanvas(nested);
+    const_cast<std::vector<Canvas*>&>(top.GetNestedCanvases()).push_back(&nested);
+    top.GetInstructions().flags = 0;
+    nested.CheckConsistency();
+    EXPECT_FALSE(CanvasIsNestedIn(nested, top));
+    EXPECT_TRUE(CanvasIsRoot(nested));
+    EXPECT_EQ(top.GetInstructions().flags & kCanvasRegather, kCanvasRegather);
+}
+
+TEST_F(CanvasHierarchyTest, BigEndianGroupDataIsSwapped)
+{
+    CanvasGroup* group = CreateObjectFromCode<CanvasGroup>();
+    m_Assets.push_back(group);
+    TypeTree tree;
+    GenerateTypeTree(*group, tree, kNoTransferFlags);
+    ByteWriter big(true);
+    big.Put<int32_t>(0).Put<int64_t>(0); // m_GameObject
+    big.Put<uint8_t>(1).Align();         // m_Enabled
+    big.Put<float>(0.375f);              // m_Alpha
+    big.Put<uint8_t>(0).Put<uint8_t>(1).Put<uint8_t>(1).Align();
+    const std::vector<uint8_t>& bytes = big.Bytes();
+    BytesCache cache(bytes);
+    SafeReader reader(kSwapEndianess, kMemDefault, tree.Root(), 0, bytes.size());
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    group->DispatchTransferSafeRead(reader);
+    EXPECT_EQ(group->GetAlpha(), 0.375f);
+    EXPECT_FALSE(group->GetInteractable());
+    EXPECT_TRUE(group->GetBlocksRaycasts());
+    EXPECT_TRUE(group->GetIgnoreParentGroups());
 }
 } // namespace

@@ -59,7 +59,9 @@ TEST_F(CanvasInstructionTest, NestedCanvasesGetOnePlaceholderAndContinueTheDepth
     CanvasInstructionList& list = canvas.GetInstructions();
     ASSERT_EQ(list.instructions.size(), 3u);
     EXPECT_EQ(list.instructions[1].nestedPlaceholder, 1);
-    EXPECT_EQ(std::count_if(list.instructions.begin(), list.instructions.end(), [](const CanvasInstruction& r) { return r.nestedPlaceholder != 0; }), 1);
+    EXPECT_EQ(std::count_if(list.instructions.begin(), list.instructions.end(),
+                            [](const CanvasInstruction& r) { return r.nestedPlaceholder != 0; }),
+              1);
     EXPECT_EQ(nested.GetInstructions().instructions.size(), 2u);
     EXPECT_EQ(Depths({&first, &inner, &inner2, &last}), "0 1 2 3 ");
     EXPECT_EQ(apart.GetAbsoluteDepth(), 0);
@@ -243,9 +245,9 @@ TEST_F(CanvasInstructionTest, TheBatchSettingsCarryTheCellSizeBucketAndChannels)
         int32_t cell;
     };
     const Row rows[] = {
-        {500, 200, 0, 50},   // 0 means 0.1
+        {500, 200, 0, 50}, // 0 means 0.1
         {-300, 200, 0.5f, 150},
-        {10, 5, 0.1f, 1},    // below 2
+        {10, 5, 0.1f, 1}, // below 2
         {3e12f, 1, 1, 2147483520},
     };
     for (const Row& row : rows)
@@ -264,5 +266,113 @@ TEST_F(CanvasInstructionTest, TheBatchSettingsCarryTheCellSizeBucketAndChannels)
     m_CanvasObjects.push_back(&plain);
     Canvas& bare = AddTestComponent<Canvas>(plain);
     EXPECT_EQ(GetSortingCellSize(bare), 120);
+}
+} // namespace
+
+namespace
+{
+int* s_InstructionDimensionCalls = nullptr;
+
+TEST_F(CanvasInstructionTest, AMovedRendererOfAPixelPerfectScreenCanvasHearsItsDimensions)
+{
+    int heard = 0;
+    s_InstructionDimensionCalls = &heard;
+    GetMessageHandler().RegisterMessageCallback(TypeOf<TestBehaviour>(), kOnRectTransformDimensionsChange,
+                                                [](void*, Object&, int32_t, MessageData&) { ++*s_InstructionDimensionCalls; });
+    struct Row
+    {
+        const char* name;
+        int32_t mode;
+        bool pixelPerfect;
+        int heard;
+    };
+    const Row rows[] = {
+        {"pixel-perfect overlay", Canvas::kScreenSpaceOverlay, true, 1},
+        {"overlay", Canvas::kScreenSpaceOverlay, false, 0},
+        {"pixel-perfect world", Canvas::kWorldSpace, true, 0},
+    };
+    for (const Row& row : rows)
+    {
+        Canvas& canvas = MakeCanvas(row.name, nullptr, row.mode);
+        canvas.SetPixelPerfect(row.pixelPerfect);
+        CanvasRenderer& image = MakeRenderer("Image", canvas.GetGameObject());
+        AddTestComponent<TestBehaviour>(image.GetGameObject());
+        UpdateCanvases();
+        heard = 0;
+        image.GetGameObject().GetTransform().SetLocalPosition(Vector3f(3, 4, 0));
+        UpdateCanvases();
+        EXPECT_EQ(heard, row.heard) << row.name;
+        EXPECT_EQ(canvas.GetInstructions().instructions[0].matrix.GetPosition().x, 3.0f) << row.name;
+        canvas.SetEnabled(false);
+    }
+    GetMessageHandler().RegisterMessageCallback(TypeOf<TestBehaviour>(), kOnRectTransformDimensionsChange,
+                                                [](void*, Object&, int32_t, MessageData&) {});
+}
+
+TEST_F(CanvasInstructionTest, TheTotalsNeverGoBelowZero)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    CanvasRenderer& image = MakeRenderer("Image", canvas.GetGameObject());
+    image.SetMaterialCount(1);
+    image.SetMesh(&MakeMesh("Quads", 3));
+    UpdateCanvases();
+    CanvasInstructionList& list = canvas.GetInstructions();
+    ASSERT_EQ(list.totalVertices, 12u);
+    ASSERT_EQ(list.totalIndices, 18u);
+
+    // Totals below the renderer's share (a list out of step) stop at 0
+    // rather than wrapping.
+    list.totalVertices = 5;
+    list.totalIndices = 7;
+    image.SetMesh(nullptr);
+    UpdateCanvases();
+    EXPECT_EQ(list.totalVertices, 0u);
+    EXPECT_EQ(list.totalIndices, 0u);
+    EXPECT_EQ(image.CountedVertices(), 0);
+
+    image.SetMesh(&MakeMesh("Quad", 1));
+    UpdateCanvases();
+    EXPECT_EQ(list.totalVertices, 4u);
+    EXPECT_EQ(list.totalIndices, 6u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CanvasInstructionTest, ACanvasThatLeftTheNestedListNeverGetsAPlaceholder)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(Canvas&)> leave;
+    };
+    const Row rows[] = {
+        {"override sorting", [](Canvas& nested) { nested.SetOverrideSorting(true); }},
+        {"disabled", [](Canvas& nested) { nested.SetEnabled(false); }},
+    };
+    for (const Row& row : rows)
+    {
+        Canvas& canvas = MakeCanvas("Canvas");
+        CanvasRenderer& first = MakeRenderer("First", canvas.GetGameObject());
+        // Gathered while it has nothing to draw: its nested order stays unset.
+        Canvas& empty = MakeCanvas("Empty", &canvas.GetGameObject());
+        Canvas& other = MakeCanvas("Other", &canvas.GetGameObject());
+        CanvasRenderer& inner = MakeRenderer("Inner", other.GetGameObject());
+        UpdateCanvases();
+        ASSERT_EQ(canvas.GetInstructions().instructions.size(), 2u) << row.name;
+
+        row.leave(empty);
+        MakeRenderer("Late", empty.GetGameObject());
+        canvas.MarkDirty();
+        UpdateCanvases();
+        const CanvasInstructionList& list = canvas.GetInstructions();
+        EXPECT_EQ(list.instructions.size(), 2u) << row.name;
+        EXPECT_EQ(std::count_if(list.instructions.begin(), list.instructions.end(),
+                                [](const CanvasInstruction& r) { return r.nestedPlaceholder != 0; }),
+                  1)
+            << row.name;
+        EXPECT_EQ(Depths({&first, &inner}), "0 1 ") << row.name;
+        canvas.SetEnabled(false);
+    }
 }
 } // namespace

@@ -199,3 +199,95 @@ TEST_F(CanvasManagerTest, AFullCallbackListIsReportedAndCleanUpRemovesEveryHook)
         list.Unregister(&CanvasTestFiller, reinterpret_cast<void*>(i));
 }
 } // namespace
+
+namespace
+{
+// "<canvas> <camera> <from the player loop>" of every emission.
+std::vector<std::string>& EmittedWithSource()
+{
+    static std::vector<std::string> s_Emitted;
+    return s_Emitted;
+}
+
+TEST_F(CanvasManagerTest, EmissionVisitsOffscreenCamerasFirstAndTheCameraHookSkipsItsOwnType)
+{
+    EmittedWithSource().clear();
+    GetCanvasSeams().emit = [](Canvas& canvas, Camera& camera, uint16_t&, bool fromPlayerLoop)
+    {
+        EmittedWithSource().push_back(canvas.GetGameObject().GetName() + std::string(" ") + camera.GetGameObject().GetName() +
+                                      (fromPlayerLoop ? " 1" : " 0"));
+    };
+    Camera& screen = MakeCamera("Screen");
+    Camera& target = MakeCamera("Target");
+    target.SetTargetTexture(&MakeTarget(16, 16));
+    GetRenderManager().ApplyPendingChanges();
+    ASSERT_EQ(GetRenderManager().GetOffscreenCameras().size(), 1u);
+    MakeCanvas("World", nullptr, Canvas::kWorldSpace);
+
+    CallEmitCanvasGeometryHooks();
+    EXPECT_EQ(EmittedWithSource(), (std::vector<std::string>{"World Target 1", "World Screen 1"}));
+
+    EmittedWithSource().clear();
+    GetGlobalCallbacks().beforeCameraCulling.Invoke(screen);
+    screen.SetCameraType(kCameraTypeNoGlobalPreCull);
+    GetGlobalCallbacks().beforeCameraCulling.Invoke(screen);
+    EXPECT_EQ(EmittedWithSource(), (std::vector<std::string>{"World Screen 0"}));
+    screen.SetCameraType(kCameraTypeGame);
+}
+
+TEST_F(CanvasManagerTest, TheDisplayIsClearedAndSizedBeforeItsFirstOverlayCanvas)
+{
+    InitBuiltinShaderParamNames();
+    CreateGlobalShaderPassContext();
+    static RecordingGfxDevice* s_Device = nullptr;
+    static std::vector<size_t>* s_CallsAtDraw = nullptr;
+    std::vector<size_t> callsAtDraw;
+    s_Device = &m_Device;
+    s_CallsAtDraw = &callsAtDraw;
+    GetCanvasSeams().drawOverlay = [](Canvas&) { s_CallsAtDraw->push_back(s_Device->GetCallCount()); };
+    MakeCanvas("First");
+    MakeCanvas("Second");
+    m_Device.ClearLog();
+    CallDrawOverlayHook(0);
+
+    ASSERT_EQ(callsAtDraw.size(), 2u);
+    EXPECT_GT(callsAtDraw[0], 0u);
+    EXPECT_EQ(callsAtDraw[1], callsAtDraw[0]);
+    ASSERT_GE(m_Device.GetCallCount(), 2u);
+    const GfxRecordedCall& clear = m_Device.GetCall(0);
+    ASSERT_EQ(clear.GetOperation(), kGfxOpClear);
+    EXPECT_EQ(clear.Get<uint32_t>(0), 4u);
+    const ColorRGBAf& color = clear.Get<const ColorRGBAf&>(1);
+    EXPECT_EQ(color.r + color.g + color.b + color.a, 0.0f);
+    EXPECT_EQ(clear.Get<float>(2), 1.0f);
+    EXPECT_EQ(clear.Get<uint32_t>(3), 0u);
+    const GfxRecordedCall& viewport = m_Device.GetCall(1);
+    ASSERT_EQ(viewport.GetOperation(), kGfxOpSetViewport);
+    const RectInt& rect = viewport.Get<const RectInt&>(0);
+    EXPECT_EQ(rect.x, 0);
+    EXPECT_EQ(rect.y, 0);
+    EXPECT_EQ(rect.width, 1024);
+    EXPECT_EQ(rect.height, 768);
+    DestroyGlobalShaderPassContext();
+}
+} // namespace
+
+namespace
+{
+TEST_F(CanvasManagerTest, ADisplayTheShellDoesNotHaveIsDrawnAtTheScreensSize)
+{
+    MakeCanvas("Second").SetTargetDisplay(3);
+    m_Device.ClearLog();
+    CallDrawOverlayHook(3);
+    EXPECT_EQ(CanvasSeamJournal::With("overlay"), (std::vector<std::string>{"overlay Second"}));
+    ASSERT_EQ(m_Device.CountCalls(kGfxOpSetViewport), 1);
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+    {
+        if (call.GetOperation() != kGfxOpSetViewport)
+            continue;
+        const RectInt& rect = call.Get<const RectInt&>(0);
+        EXPECT_EQ(rect.width, 1024);
+        EXPECT_EQ(rect.height, 768);
+    }
+}
+} // namespace

@@ -1,7 +1,10 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/UI/Tests/CanvasTestSupport.h"
 
@@ -19,7 +22,18 @@ enum SettingsSubject
 
 TEST_F(CanvasSettingsTest, SettingsFollowTheCanvasThatHoldsThem)
 {
-    Canvas& root = MakeCanvas("Root");
+    Object* savedTags = GetManagerFromSlot(kTagManagerSlot);
+    TagManager* tags = CreateObjectFromCode<TagManager>();
+    m_Assets.push_back(tags);
+    SetManagerInSlot(kTagManagerSlot, tags);
+    dynamic_array<TagManager::SortingLayerEntry> layers(kMemTempAlloc);
+    layers.push_back({"Back", 11});
+    layers.push_back({"Default", 0});
+    layers.push_back({"Front", 22});
+    tags->SetSortingLayers(layers);
+
+    Camera& camera = MakeCamera("Eye");
+    Canvas& root = MakeCanvas("Root", nullptr, Canvas::kWorldSpace);
     Canvas& nested = MakeCanvas("Nested", &root.GetGameObject());
     Canvas& overriding = MakeCanvas("Overriding", &root.GetGameObject());
     overriding.SetOverrideSorting(true);
@@ -29,30 +43,70 @@ TEST_F(CanvasSettingsTest, SettingsFollowTheCanvasThatHoldsThem)
 
     struct Row
     {
+        const char* name;
         SettingsSubject subject;
-        int32_t order;
-        int16_t expected;
+        std::function<void(Canvas&)> change;
+        std::function<double(Canvas&)> read;
+        double expected;
     };
+    auto order = [](Canvas& c) { return double(c.GetSortingOrder()); };
+    auto layer = [](Canvas& c) { return double(c.GetSortingLayerID()); };
+    auto scale = [](Canvas& c) { return double(c.GetScaleFactor()); };
     const Row rows[] = {
-        {kNested, 9, 5},        // a nested canvas reports its parent's order and ignores its own
-        {kOverriding, 9, 9},    // an overriding canvas keeps its own
-        {kRoot, 40000, -25536}, // truncated to 16 bits
-        {kRoot, 32767, 32767},
+        // A nested canvas reports its parent's order and ignores its own.
+        {"nested order", kNested, [](Canvas& c) { c.SetSortingOrder(9); }, order, 5},
+        {"nested order not stored", kNested, [](Canvas&) {}, [](Canvas& c) { return double(c.GetOwnSortingOrder()); }, 0},
+        {"overriding order", kOverriding, [](Canvas& c) { c.SetSortingOrder(9); }, order, 9},
+        {"order past 16 bits", kRoot, [](Canvas& c) { c.SetSortingOrder(40000); }, order, -25536},
+        {"largest order", kRoot, [](Canvas& c) { c.SetSortingOrder(32767); }, order, 32767},
+        {"nested reads the root's order", kNested, [](Canvas&) {}, order, 32767},
+        // Override sorting is only stored on a canvas that has a parent.
+        {"override on the root", kRoot, [](Canvas& c) { c.SetOverrideSorting(true); },
+         [](Canvas& c) { return double(c.GetOverrideSorting()); }, 0},
+        {"known layer", kRoot, [](Canvas& c) { c.SetSortingLayerID(22); }, layer, 22},
+        {"its layer value", kRoot, [](Canvas&) {}, [](Canvas& c) { return double(c.GetSortingLayerValue()); }, 1},
+        {"unknown layer", kRoot, [](Canvas& c) { c.SetSortingLayerID(12345); }, layer, 0},
+        {"nested layer", kNested, [](Canvas& c) { c.SetSortingLayerID(11); }, layer, 0},
+        {"nested layer not stored", kNested, [](Canvas&) {}, [](Canvas& c) { return double(c.GetOwnSortingLayerID()); }, 0},
+        {"overriding layer", kOverriding, [](Canvas& c) { c.SetSortingLayerID(11); }, layer, 11},
+        {"overlay layer", kRoot,
+         [](Canvas& c)
+         {
+             c.SetRenderMode(Canvas::kScreenSpaceOverlay);
+             c.SetSortingLayerID(22);
+         },
+         layer, 0},
+        // The scale factor lives on the top-most canvas.
+        {"nested scale 0", kNested, [](Canvas& c) { c.SetScaleFactor(0); }, scale, 0.0001f},
+        {"root reads it", kRoot, [](Canvas&) {}, [](Canvas& c) { return double(c.GetOwnScaleFactor()); }, 0.0001f},
+        {"overriding scale NaN", kOverriding, [](Canvas& c) { c.SetScaleFactor(std::numeric_limits<float>::quiet_NaN()); }, scale, 0.0001f},
+        {"camera canvas", kNested,
+         [&](Canvas&)
+         {
+             root.SetRenderMode(Canvas::kScreenSpaceCamera);
+             root.SetCamera(&camera);
+         },
+         [](Canvas& c) { return double(c.GetRenderMode()); }, Canvas::kScreenSpaceCamera},
+        {"its camera destroyed", kOverriding,
+         [&](Canvas&)
+         {
+             GameObject* eye = &camera.GetGameObject();
+             std::erase(m_GameObjects, eye);
+             DestroyObjectChecked(eye);
+         },
+         [](Canvas& c) { return double(c.GetRenderMode()); }, Canvas::kScreenSpaceOverlay},
     };
     Canvas* subjects[] = {&root, &nested, &overriding};
     for (const Row& row : rows)
     {
-        subjects[row.subject]->SetSortingOrder(row.order);
-        EXPECT_EQ(subjects[row.subject]->GetSortingOrder(), row.expected) << row.subject << " " << row.order;
+        Canvas& subject = *subjects[row.subject];
+        row.change(subject);
+        EXPECT_EQ(row.read(subject), row.expected) << row.name;
     }
-    EXPECT_EQ(nested.GetSortingOrder(), root.GetSortingOrder());
-
-    // Override sorting is only stored on a canvas that has a parent.
-    root.SetOverrideSorting(true);
-    EXPECT_FALSE(root.GetOverrideSorting());
     EXPECT_TRUE(overriding.GetOverrideSorting());
     EXPECT_TRUE(nested.IsRootCanvas() == false && root.IsRootCanvas());
     EXPECT_EQ(&nested.GetRootCanvas(), &root);
+    SetManagerInSlot(kTagManagerSlot, savedTags);
 }
 
 TEST_F(CanvasSettingsTest, ScaleFactorClampsIgnoresNaNAndTellsTheHierarchy)

@@ -11,6 +11,9 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -58,6 +61,9 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_InputManager("Core");
         RegisterClass_ResourceManager("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_MeshFilter("Core");
+        RegisterClass_Camera("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();
@@ -67,6 +73,7 @@ void EnsureScriptingApiTestEnvironment()
         FillCommonScriptingClasses(manager->GetCommonClasses());
         manager->BuildScriptingTypeTables();
         MonoBehaviour::InitializeClass();
+        Camera::InitializeClass();
         RegisterAllNativeCalls();
         return true;
     }();

@@ -22,6 +22,7 @@ TEST_F(CameraTest, ThePlayersCameraStepsDriveTheManager)
     alignas(16) static unsigned char results[8];
     CameraRenderHooks& hooks = GetCameraRenderHooks();
     hooks.createCullResults = [] { return reinterpret_cast<CullResults*>(results); };
+    hooks.destroyCullResults = nullptr;
     hooks.cull = [](Camera& camera, CullResults&, uint32_t) { CulledCameras().push_back(camera.GetInstanceID()); };
     CulledCameras().clear();
 

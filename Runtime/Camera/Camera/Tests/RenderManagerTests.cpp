@@ -36,6 +36,7 @@ void InstallRecordingHooks()
 {
     CameraRenderHooks& hooks = GetCameraRenderHooks();
     hooks.createCullResults = [] { return reinterpret_cast<CullResults*>(RenderManagerRecord::results); };
+    hooks.destroyCullResults = nullptr;
     hooks.cull = [](Camera& camera, CullResults&, uint32_t options)
     {
         RenderManagerRecord::calls.push_back({"cull", NameOf(&camera), options, NameOf(GetRenderManager().GetCurrentCamera())});
