@@ -5,7 +5,7 @@
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 
 using namespace TextRendering;
 
@@ -53,19 +53,11 @@ protected:
         return *font;
     }
 
-    // The texels as the texture stores them, row by row from texel row 0:
-    // its level read through a framebuffer (8-bit texels come back in red).
+    // The texels as the texture stores them, row by row from texel row 0
+    // (8-bit texels come back in red).
     std::vector<uint8_t> ReadTexels(Texture& texture)
     {
-        GLApi& api = session.device->GetApi();
-        GLuint framebuffer = 0;
-        api.glGenFramebuffers(1, &framebuffer);
-        api.BindFramebuffer(1, GLContextObject{framebuffer, api.GetContextHandle()});
-        api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureRecord(texture.GetTextureID())->glName, 0);
-        std::vector<uint8_t> pixels(256 * 256 * 4, 0);
-        api.glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        api.BindFramebuffer(1, GLContextObject{0, api.GetContextHandle()});
-        api.glDeleteFramebuffers(1, &framebuffer);
+        const std::vector<uint8_t> pixels = ReadGLTextureLevel(*session.device, texture.GetTextureID(), 0, 256, 256);
         std::vector<uint8_t> texels(256 * 256);
         for (size_t i = 0; i < texels.size(); ++i)
             texels[i] = pixels[i * 4];
