@@ -384,7 +384,9 @@ bool FontImpl::EnsureGlyphsForText(const uint16_t* text, int32_t count, int32_t 
             ++k;
             continue;
         }
-        const int64_t glyphTexels = static_cast<int64_t>(std::floor(static_cast<double>(maxSize) * scale + 0.5));
+        // A scale that is NaN, negative or beyond any texture sizes no cell.
+        const double texels = std::floor(static_cast<double>(maxSize) * scale + 0.5);
+        const int64_t glyphTexels = texels >= 0 && texels <= double(1 << 30) ? static_cast<int64_t>(texels) : 0;
         if (firstFailure)
         {
             firstFailure = false;

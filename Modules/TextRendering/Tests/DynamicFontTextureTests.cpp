@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,15 @@ TEST_F(DynamicFontTextureTest, ALargeGlyphOfABigTextureStopsGrowingAtTheLargest)
     ASSERT_EQ(log.Messages().size(), 1u);
     EXPECT_NE(log.Messages()[0].find("(max size 4096)"), std::string::npos);
     EXPECT_EQ(font.GetImpl().m_TexWidth, 4096u);
+}
+
+TEST_F(DynamicFontTextureTest, ScalesWithoutSizeGiveEmptyGlyphs)
+{
+    Font& font = MakeDynamicFont("Scales");
+    for (float scale : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(Ensure(font, "AB", 0, 0, scale), !std::isinf(scale)) << scale;
+    for (const CharacterInfo& info : font.GetImpl().m_CharacterRects)
+        EXPECT_EQ(info.advance, 0);
 }
 
 TEST_F(DynamicFontTextureTest, ARebuildKeepsTheGlyphsUsedThisFrame)
