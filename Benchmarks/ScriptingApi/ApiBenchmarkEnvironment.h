@@ -8,7 +8,9 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -20,7 +22,7 @@
 // The engine under the managed API for the API benchmarks, made once for the
 // whole program (a class registered twice stops the process): the runtime
 // with the core module and the benchmarks' assemblies, the object model with
-// the script component, the script manager's type tables, every internal
+// the script component, meshes and cameras, the script manager's type tables, every internal
 // call registered.
 namespace apibench
 {
@@ -44,6 +46,8 @@ inline void EnsureApiBenchmarkEnvironment()
         managed::LoadAssembly({kBenchmarkAssembly, &RegisterBenchmarkAssembly});
         RegisterObjectModelClasses();
         RegisterClass_MonoBehaviour("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_Camera("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();

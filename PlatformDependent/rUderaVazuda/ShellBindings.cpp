@@ -167,6 +167,52 @@ void PlayShellMovie(const char* path, const float* backgroundRGBA, int32_t contr
 }
 } // namespace
 
+namespace
+{
+void* CreateKeyboardRecord(const char* text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
+                           const char* placeholder, int32_t characterLimit)
+{
+    TouchScreenKeyboardRecord* record = new TouchScreenKeyboardRecord();
+    TouchScreenKeyboardCreate(*record, core::string(text), keyboardType, autocorrection, multiline, secure, alert, core::string(placeholder),
+                              characterLimit);
+    return record;
+}
+
+void DestroyKeyboardRecord(void* record)
+{
+    TouchScreenKeyboardRecord* keyboard = static_cast<TouchScreenKeyboardRecord*>(record);
+    TouchScreenKeyboardDestroy(*keyboard);
+    delete keyboard;
+}
+
+void SetKeyboardRecordCharacterLimit(void* record, int32_t limit)
+{
+    TouchScreenKeyboardSetCharacterLimit(*static_cast<TouchScreenKeyboardRecord*>(record), limit);
+}
+
+void SetShellKeyboardText(const char* text)
+{
+    TouchScreenKeyboardSetText(core::string(text));
+}
+} // namespace
+
+void InstallTouchScreenKeyboardServices()
+{
+    TouchScreenKeyboardServices services;
+    services.create = &CreateKeyboardRecord;
+    services.destroy = &DestroyKeyboardRecord;
+    services.getText = &TouchScreenKeyboardGetText;
+    services.setText = &SetShellKeyboardText;
+    services.isActive = &TouchScreenKeyboardIsActive;
+    services.setActive = &TouchScreenKeyboardSetActive;
+    services.status = &TouchScreenKeyboardGetStatus;
+    services.setCharacterLimit = &SetKeyboardRecordCharacterLimit;
+    services.setHideInput = &TouchScreenKeyboardSetHideInput;
+    services.getSelection = &TouchScreenKeyboardGetSelection;
+    services.setSelection = &TouchScreenKeyboardSetSelection;
+    SetTouchScreenKeyboardServices(&services);
+}
+
 void InstallFullScreenMovieServices()
 {
     FullScreenMovieServices services;

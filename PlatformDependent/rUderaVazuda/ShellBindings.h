@@ -52,6 +52,10 @@ void TouchScreenKeyboardGetSelection(int32_t* start, int32_t* length);
 void TouchScreenKeyboardSetSelection(int32_t start, int32_t length);
 // The text input loses focus (how the engine closes the keyboard).
 void TouchScreenKeyboardHide();
+// The managed keyboard's services (TouchScreenKeyboardServices) over the
+// functions above, each managed keyboard owning one record made with new.
+// Installed when the runtime starts.
+void InstallTouchScreenKeyboardServices();
 
 // The general pasteboard's text; "" when it holds no text (an image, or
 // nothing).
@@ -64,7 +68,7 @@ void SetSystemCopyBuffer(const core::string& text);
 // (GetPlatformPlayerSettings).
 bool GetHideHomeButton();
 int32_t GetDeferSystemGesturesMode();
-// The four system font names the user's language prefers, for the font code
+// The eighteen fallback family names the user's language orders, null-terminated, for the font code
 // (FallbackFontNames, DeviceInformation.h).
 const char* const* GetSystemFontFallbackList();
 

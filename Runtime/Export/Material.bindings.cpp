@@ -1,5 +1,6 @@
 #include "Runtime/Export/Material.bindings.h"
 
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Export/Shader.bindings.h"
 
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/GfxDevice/PropertyNameLookup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"

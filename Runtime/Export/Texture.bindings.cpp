@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"

@@ -3,11 +3,13 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MipSkipping.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
+#include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 
 // What the base device answers for asynchronous readback (it has none), and
@@ -33,6 +35,33 @@ void GfxDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncRead
         return;
     ErrorString("This GfxDevice does not support asynchronous readback");
     data->status = GfxAsyncReadbackData::kStatusFailed;
+}
+
+// The level size at a mip: shifted right (counts of 32 and more leave 0),
+// at least 1.
+static uint64_t ReadbackLevelSize(uint32_t size, uint32_t mip)
+{
+    const uint32_t shifted = mip < 32 ? size >> mip : 0;
+    return shifted < 1 ? 1 : shifted;
+}
+
+bool ValidateAsyncReadbackDesc(const AsyncReadbackRequestDesc& desc, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sourceDepth,
+                               uint32_t mipCount)
+{
+    if (desc.sourceID == 0 || desc.destination == nullptr)
+        return false;
+    if ((desc.kind == 0) != (desc.graphicsFormat == 0))
+        return false;
+    // A value outside the table is no format at all (and asking the table
+    // about it would log).
+    if (desc.graphicsFormat >= static_cast<uint32_t>(kGraphicsFormatCount) ||
+        IsCompressedGraphicsFormat(static_cast<GraphicsFormat>(desc.graphicsFormat)))
+        return false;
+    if (desc.mip >= mipCount)
+        return false;
+    const uint64_t levelDepth = desc.kind == kAsyncReadbackTexture3D ? ReadbackLevelSize(sourceDepth, desc.mip) : sourceDepth;
+    return uint64_t{desc.x} + desc.width <= ReadbackLevelSize(sourceWidth, desc.mip) &&
+           uint64_t{desc.y} + desc.height <= ReadbackLevelSize(sourceHeight, desc.mip) && uint64_t{desc.z} + desc.depth <= levelDepth;
 }
 
 int GetMipSkipCount(int requestedSkip, int mipCount, int width, int height, bool keepOneMore)

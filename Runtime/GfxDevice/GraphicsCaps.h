@@ -17,6 +17,11 @@ enum GraphicsFormatUsage : uint32_t
     kUsageMSAA8x = 11,
 };
 
+// Shader requirement bits of 2D texture arrays and cube-map arrays in the
+// caps' shader bits.
+constexpr uint32_t kShaderCaps2DArrays = 1u << 10;
+constexpr uint32_t kShaderCapsCubeArrays = 1u << 13;
+
 // How IsFormatSupported answers: the format itself, or a compatible fallback
 // is good enough too. Any other value reads as exact.
 enum GraphicsFormatSupportMode : int
@@ -213,6 +218,9 @@ struct GraphicsCaps
     int32_t maxTexUnits = 8;
     int32_t maxConstantBufferSize = 0;
     int32_t maxTextureSize = 256;
+    // Texture contents change through the texture's own pixel copy, uploaded
+    // whole, instead of sub-rectangle uploads.
+    bool updatesTexturesThroughPixelCopy = false;
     int32_t maxCubeMapSize = 64;
     int32_t maxRenderTextureSize = 128;
     int32_t maxTextureArraySlices = 1;

@@ -82,6 +82,22 @@ struct RenderSurfaceBase
     RenderSurfaceBase* resolveTarget;
 };
 
+// The record of a proxy surface (isProxy set): it stands for the back end's
+// surface that holds the pixels, which may not exist yet.
+struct ProxyRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceBase* backingSurface;
+};
+
+// The surface that really holds the pixels: null for null, a proxy's backing
+// surface, otherwise the surface itself.
+inline RenderSurfaceBase* ResolveRenderSurfaceProxy(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return nullptr;
+    return surface->isProxy ? static_cast<ProxyRenderSurface*>(surface)->backingSurface : surface;
+}
+
 // One attachment of a render pass.
 struct RenderPassAttachment
 {

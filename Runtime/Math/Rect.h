@@ -33,10 +33,11 @@ struct Rectf
     bool operator==(const Rectf& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
     bool operator!=(const Rectf& r) const { return !(*this == r); }
 
-    // Stored as "Rectf" with the fields "x", "y", "width", "height".
+    // Stored as "Rectf" (version 2) with the fields "x", "y", "width", "height".
     static const char* GetTypeString() { return "Rectf"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(2);
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
         transfer.Transfer(width, "width");

@@ -5,6 +5,7 @@ namespace
 ReflectionSystemServices s_ReflectionSystemServices;
 ScriptingGraphicsCapsQueries s_ScriptingGraphicsCapsQueries;
 FullScreenMovieServices s_FullScreenMovieServices;
+TouchScreenKeyboardServices s_TouchScreenKeyboardServices;
 } // namespace
 
 void SetReflectionSystemServices(const ReflectionSystemServices* services)
@@ -35,4 +36,14 @@ void SetFullScreenMovieServices(const FullScreenMovieServices* services)
 const FullScreenMovieServices& GetFullScreenMovieServices()
 {
     return s_FullScreenMovieServices;
+}
+
+void SetTouchScreenKeyboardServices(const TouchScreenKeyboardServices* services)
+{
+    s_TouchScreenKeyboardServices = services != nullptr ? *services : TouchScreenKeyboardServices();
+}
+
+const TouchScreenKeyboardServices& GetTouchScreenKeyboardServices()
+{
+    return s_TouchScreenKeyboardServices;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/CoreString.h"
+
 // What the scripting API's internal calls ask of engine modules that are not
 // part of this build yet. Each table is installed by the module that answers
 // it; an entry left null gives the answer stated beside it. Set...(nullptr)
@@ -47,3 +49,33 @@ struct FullScreenMovieServices
 };
 void SetFullScreenMovieServices(const FullScreenMovieServices* services);
 const FullScreenMovieServices& GetFullScreenMovieServices();
+
+// The shell's on-screen keyboard, as the managed keyboard object drives it.
+// A keyboard object owns one record the platform makes and frees; the other
+// operations act on the shell's single keyboard.
+struct TouchScreenKeyboardServices
+{
+    // A new record holding the parameters, with the shell's keyboard set up
+    // from them. Null: no record (the managed object gets 0).
+    void* (*create)(const char* text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
+                    const char* placeholder, int32_t characterLimit) = nullptr;
+    // Frees the record (never null). Null: nothing.
+    void (*destroy)(void* record) = nullptr;
+    // The current text (UTF-8). Null: "".
+    core::string (*getText)() = nullptr;
+    void (*setText)(const char* text) = nullptr;
+    // Null: false.
+    bool (*isActive)() = nullptr;
+    // True shows the keyboard; false makes it lose focus. Null: nothing.
+    void (*setActive)(bool active) = nullptr;
+    // 0 visible, 1 done, 2 cancelled, 3 lost focus. Null: 2.
+    int32_t (*status)() = nullptr;
+    // Stored in the record and handed to the shell. Null: nothing.
+    void (*setCharacterLimit)(void* record, int32_t limit) = nullptr;
+    void (*setHideInput)(bool hidden) = nullptr;
+    // Null: 0 and 0.
+    void (*getSelection)(int32_t* start, int32_t* length) = nullptr;
+    void (*setSelection)(int32_t start, int32_t length) = nullptr;
+};
+void SetTouchScreenKeyboardServices(const TouchScreenKeyboardServices* services);
+const TouchScreenKeyboardServices& GetTouchScreenKeyboardServices();

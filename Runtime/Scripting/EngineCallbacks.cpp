@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace
 {
@@ -315,8 +316,10 @@ core::string InvokeWebRequestRedirectTo(const char* baseUrl, const char* locatio
     return ScriptingStringToString(url.Get());
 }
 
-bool InvokeSpriteAtlasRequestAtlas(const char* tag)
+bool InvokeSpriteAtlasRequestAtlas(const char* tag, bool* raised)
 {
+    if (raised != nullptr)
+        *raised = false;
     ScriptingMethod method = GetCoreScriptingClasses().spriteAtlasManagerRequestAtlas;
     if (method == nullptr)
         return false;
@@ -326,7 +329,27 @@ bool InvokeSpriteAtlasRequestAtlas(const char* tag)
     ScriptingExceptionRef exception;
     const bool taken = call.InvokeBool(&exception);
     if (exception)
+    {
         LogScriptingException(exception.Get(), kInstanceIDNone,
                               "Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback.", true);
+        if (raised != nullptr)
+            *raised = true;
+    }
     return taken;
+}
+
+void InvokeSpriteAtlasPostRegisteredAtlas(Object* atlas)
+{
+    ScriptingMethod method = GetCoreScriptingClasses().spriteAtlasManagerPostRegisteredAtlas;
+    if (method == nullptr)
+        return;
+    ScriptingObjectRef wrapper = GetOrCreateScriptingWrapper(atlas);
+    ScriptingMethodCall call(method);
+    call.AddObject(wrapper.Get());
+    call.logExceptions = 0;
+    ScriptingExceptionRef exception;
+    call.Invoke(&exception);
+    if (exception)
+        LogScriptingException(exception.Get(), kInstanceIDNone,
+                              "Sprite Atlas : Exception triggering SpriteAtlasManager.onAtlasRegistered callback.", true);
 }

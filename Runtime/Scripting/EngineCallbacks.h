@@ -5,6 +5,8 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
 
+class Object;
+
 // The engine's calls into managed code for the record methods it invokes
 // most: one invoker per method, over the core record and the audio and
 // immediate-mode GUI records.
@@ -58,7 +60,13 @@ ScriptingObjectRef InvokeTakeCapture(ScriptingExceptionRef* exception = nullptr)
 // The redirected URL; empty after an exception, which is logged once with
 // "VeltoWebRequest redirect failed: " before it.
 core::string InvokeWebRequestRedirectTo(const char* baseUrl, const char* location);
-// Whether a listener took the request for the atlas tagged `tag`; false
-// after an exception, logged after "Sprite Atlas : Exception triggering
-// SpriteAtlasManager.atlasRequested callback.".
-bool InvokeSpriteAtlasRequestAtlas(const char* tag);
+// Whether a listener took the request for the atlas tagged `tag` (false
+// without the managed method); an exception is logged after "Sprite Atlas :
+// Exception triggering SpriteAtlasManager.atlasRequested callback." and
+// reported through `raised`.
+bool InvokeSpriteAtlasRequestAtlas(const char* tag, bool* raised = nullptr);
+// Tells managed code that `atlas` got registered, passing its managed object
+// (made when it has none); an exception is logged after "Sprite Atlas :
+// Exception triggering SpriteAtlasManager.onAtlasRegistered callback.".
+// Nothing without the method.
+void InvokeSpriteAtlasPostRegisteredAtlas(Object* atlas);

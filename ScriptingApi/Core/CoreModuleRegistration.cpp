@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/CullingGroup.h"
 #include "ScriptingApi/Core/Curves.h"
@@ -9,6 +10,7 @@
 #include "ScriptingApi/Core/Events.h"
 #include "ScriptingApi/Core/GraphicsFormatUtility.h"
 #include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
@@ -17,6 +19,7 @@
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/SystemInfo.h"
+#include "ScriptingApi/Core/TouchScreenKeyboard.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/ValueTypes.h"
@@ -153,6 +156,18 @@ void RegisterCoreModuleClasses(managed::Image& image)
     Events::RegisterEventClasses(image);
     image.Register<VeltoSynchronizationContext>();
     image.Register<PendingWork>();
+    image.Register<Rendering::VertexAttribute>();
+    image.Register<MeshTopology>();
+    image.Register<Mesh>();
+    image.Register<Mesh::InternalVertexChannelType>();
+    image.Register<MeshFilter>();
+    image.Register<TouchScreenKeyboardType>();
+    image.Register<TouchScreenKeyboard_InternalConstructorHelperArguments>();
+    image.Register<TouchScreenKeyboard>();
+    image.Register<TouchScreenKeyboard::Status>();
+    image.Register<Camera>();
+    image.Register<Camera::MonoOrStereoscopicEye>();
+    image.Register<Camera::CameraCallback>();
     image.Register<TextureWrapMode>();
     image.Register<Rendering::TextureDimension>();
     image.Register<Rendering::ShadowSamplingMode>();

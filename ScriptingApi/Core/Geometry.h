@@ -185,6 +185,8 @@ struct Color32
 
     Color32() = default;
     constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}
+    // Field by field, as for any value type (what a List<Color32> compares with).
+    bool operator==(const Color32&) const = default;
 
     // Each channel clamped to [0, 1], times 255, truncated.
     static Color32 op_ImplicitFromColor(Color c);

@@ -1,5 +1,6 @@
 #include "Tools/BundleMaker/AssetKinds.h"
 
+#include "Tools/BundleMaker/Kinds/FontKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
@@ -56,6 +57,7 @@ void RegisterBuiltinAssetKinds()
         RegisterShaderAssetKinds();
         RegisterMaterialAssetKind();
         RegisterMeshAssetKinds();
+        RegisterFontAssetKind();
         return true;
     }();
     (void)registered;

@@ -3,6 +3,7 @@
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Tools/BundleMaker/Kinds/FontKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
@@ -79,5 +80,6 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     AddBuiltinShaderAssets(description);
     AddDefaultMaterialAssets(description);
     AddDefaultMeshAssets(description);
+    AddDefaultFontAssets(description);
     return description;
 }

@@ -15,6 +15,7 @@
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/Tests/ManagedApiTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
@@ -28,18 +29,6 @@ namespace
 {
 namespace ve = VeltoEngine;
 
-void EnsureManagedInputApi()
-{
-    static const bool ready = []
-    {
-        managed::InitializeRuntime();
-        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-        RegisterAllNativeCalls();
-        return true;
-    }();
-    (void)ready;
-}
 
 // The managed exception's message, or "" when the call raised none.
 template <class F> std::string RaisedMessage(F&& call)
@@ -140,7 +129,7 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        EnsureManagedInputApi();
+        EnsureManagedApiOverThePlatform();
         ResetPlatformScreenState();
         InitializeIOSInput();
         ManagedTouchFeedDelegate::Frames().clear();

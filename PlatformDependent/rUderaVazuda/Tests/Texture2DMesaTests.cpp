@@ -32,19 +32,9 @@ protected:
         session.Stop();
     }
 
-    // One level of the texture's GL texture read through a framebuffer.
     std::vector<uint8_t> ReadLevel(TextureID id, int level, int width, int height)
     {
-        GLApi& api = session.device->GetApi();
-        GLuint framebuffer = 0;
-        api.glGenFramebuffers(1, &framebuffer);
-        api.BindFramebuffer(1, GLContextObject{framebuffer, api.GetContextHandle()});
-        api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureRecord(id)->glName, level);
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
-        api.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        api.BindFramebuffer(1, GLContextObject{0, api.GetContextHandle()});
-        api.glDeleteFramebuffers(1, &framebuffer);
-        return pixels;
+        return ReadGLTextureLevel(*session.device, id, level, width, height);
     }
 
     MesaGLESDeviceSession session;

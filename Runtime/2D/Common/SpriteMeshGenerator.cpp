@@ -1,4 +1,5 @@
 #include "Runtime/2D/Common/SpriteMeshGenerator.h"
+#include "Runtime/2D/Common/SpriteRenderData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,9 @@ bool SpriteGeometryPixelRect(const Rectf& rect, int textureWidth, int textureHei
     return true;
 }
 
-void SpriteGeometrySetSingleSubMesh(SharedMeshData& mesh, uint32_t indexCount, uint32_t vertexCount)
+} // namespace
+
+void SetSpriteMeshSingleSubMesh(SharedMeshData& mesh, uint32_t indexCount, uint32_t vertexCount)
 {
     SubMesh subMesh;
     subMesh.firstByte = 0;
@@ -54,8 +57,6 @@ void SpriteGeometrySetSingleSubMesh(SharedMeshData& mesh, uint32_t indexCount, u
     mesh.m_SubMeshes.clear();
     mesh.m_SubMeshes.push_back(subMesh);
 }
-} // namespace
-
 void ResizeSpriteMeshVertices(SharedMeshData& mesh, uint32_t count)
 {
     VertexData& data = mesh.m_VertexData;
@@ -166,10 +167,10 @@ void GenerateSpriteGeometry(InstanceID textureID, const Rectf& rect, const Vecto
             uint8_t* out = mesh->m_IndexBuffer.data();
             for (uint32_t i = 0; i < indexCount; ++i)
                 std::memcpy(out + static_cast<size_t>(i) * 2, &indices[indexCount - 1 - i], 2);
-            SpriteGeometrySetSingleSubMesh(*mesh, indexCount, vertexCount);
+            SetSpriteMeshSingleSubMesh(*mesh, indexCount, vertexCount);
         }
         else
-            SpriteGeometrySetSingleSubMesh(*mesh, 0, 0);
+            SetSpriteMeshSingleSubMesh(*mesh, 0, 0);
     }
 
     if (textureRect != nullptr)

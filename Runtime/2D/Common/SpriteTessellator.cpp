@@ -1,4 +1,5 @@
 #include <GL/glu.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdint>
@@ -151,6 +152,57 @@ void WeldSpriteTriangleCorners(const Vector2f* corners, size_t count, dynamic_ar
     }
 }
 
+namespace
+{
+// The tessellator's functions, from the GLU library loaded with local scope
+// on first use. Linking GLU would bring desktop GL's symbols into the
+// process, where the OpenGL ES layer looks its entry points up by name.
+struct SpriteGLUTessellator
+{
+    decltype(&gluNewTess) newTess = nullptr;
+    decltype(&gluDeleteTess) deleteTess = nullptr;
+    decltype(&gluTessCallback) callback = nullptr;
+    decltype(&gluTessProperty) property = nullptr;
+    decltype(&gluTessNormal) normal = nullptr;
+    decltype(&gluTessBeginPolygon) beginPolygon = nullptr;
+    decltype(&gluTessBeginContour) beginContour = nullptr;
+    decltype(&gluTessVertex) vertex = nullptr;
+    decltype(&gluTessEndContour) endContour = nullptr;
+    decltype(&gluTessEndPolygon) endPolygon = nullptr;
+};
+
+template <class F> bool LoadSpriteGLUFunction(void* library, const char* name, F& out)
+{
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+
+// Null when the library or one of its functions is missing (logged once).
+const SpriteGLUTessellator* GetSpriteGLUTessellator()
+{
+    static const SpriteGLUTessellator* const s_Tessellator = []() -> const SpriteGLUTessellator*
+    {
+        static SpriteGLUTessellator functions;
+        void* library = dlopen("libGLU.so.1", RTLD_NOW | RTLD_LOCAL);
+        const bool loaded = library != nullptr && LoadSpriteGLUFunction(library, "gluNewTess", functions.newTess) &&
+                            LoadSpriteGLUFunction(library, "gluDeleteTess", functions.deleteTess) &&
+                            LoadSpriteGLUFunction(library, "gluTessCallback", functions.callback) &&
+                            LoadSpriteGLUFunction(library, "gluTessProperty", functions.property) &&
+                            LoadSpriteGLUFunction(library, "gluTessNormal", functions.normal) &&
+                            LoadSpriteGLUFunction(library, "gluTessBeginPolygon", functions.beginPolygon) &&
+                            LoadSpriteGLUFunction(library, "gluTessBeginContour", functions.beginContour) &&
+                            LoadSpriteGLUFunction(library, "gluTessVertex", functions.vertex) &&
+                            LoadSpriteGLUFunction(library, "gluTessEndContour", functions.endContour) &&
+                            LoadSpriteGLUFunction(library, "gluTessEndPolygon", functions.endPolygon);
+        if (loaded)
+            return &functions;
+        ErrorString("Sprite mesh generation failed - the GLU tessellator (libGLU.so.1) could not be loaded.");
+        return nullptr;
+    }();
+    return s_Tessellator;
+}
+} // namespace
+
 bool TessellateSpriteOutlines(const dynamic_array<SpriteOutline>& outlines, dynamic_array<Vector2f>& vertices,
                               dynamic_array<uint16_t>& indices, bool roundToPixels)
 {
@@ -159,20 +211,21 @@ bool TessellateSpriteOutlines(const dynamic_array<SpriteOutline>& outlines, dyna
     vertices.clear();
     indices.clear();
 
-    GLUtesselator* tess = gluNewTess();
+    const SpriteGLUTessellator* glu = GetSpriteGLUTessellator();
+    GLUtesselator* tess = glu != nullptr ? glu->newTess() : nullptr;
     if (tess == nullptr)
         return true;
     SpriteTessState state;
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessBegin));
-    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessEnd));
-    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessEdgeFlag));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessVertexCallback));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessCombine));
-    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessError));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-    gluTessNormal(tess, 0.0, 0.0, 1.0);
+    glu->callback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessBegin));
+    glu->callback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessEnd));
+    glu->callback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessEdgeFlag));
+    glu->callback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessVertexCallback));
+    glu->callback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessCombine));
+    glu->callback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&SpriteTessError));
+    glu->property(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+    glu->normal(tess, 0.0, 0.0, 1.0);
 
-    gluTessBeginPolygon(tess, &state);
+    glu->beginPolygon(tess, &state);
     std::vector<Vector2f> points;
     for (const SpriteOutline& outline : outlines)
     {
@@ -182,16 +235,16 @@ bool TessellateSpriteOutlines(const dynamic_array<SpriteOutline>& outlines, dyna
         SpriteTessDropCollinear(points);
         if (points.size() < 3)
             continue;
-        gluTessBeginContour(tess);
+        glu->beginContour(tess);
         for (const Vector2f& p : points)
         {
             state.vertices.push_back({{p.x, p.y, 0.0}});
-            gluTessVertex(tess, state.vertices.back().coords, &state.vertices.back());
+            glu->vertex(tess, state.vertices.back().coords, &state.vertices.back());
         }
-        gluTessEndContour(tess);
+        glu->endContour(tess);
     }
-    gluTessEndPolygon(tess);
-    gluDeleteTess(tess);
+    glu->endPolygon(tess);
+    glu->deleteTess(tess);
 
     if (state.failed || state.corners.size() % 3 != 0)
         return true;

@@ -9,9 +9,11 @@
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderKeywords.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/Image/ImageView.h"
 #include "Runtime/Graphics/Image/SphericalHarmonicsFromCubemap.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
@@ -117,11 +119,6 @@ void SetGlobalTexture(ShaderPropertySheet& sheet, FastPropertyName name, const T
         sheet.SetTextureID(name, 0, kTexDim2D, 0);
 }
 
-Texture* CallTextureService(Texture* (*service)())
-{
-    return service != nullptr ? service() : nullptr;
-}
-
 // The object an id resolves to when it is of the type (and a texture when
 // asked for one), else null.
 Object* ResolveAs(InstanceID id, const Type* type)
@@ -179,14 +176,14 @@ void RenderSettings::InitializeClass()
 
 void RenderSettings::InitializeClassGraphics()
 {
-    if (GetRenderSettingsServices().createBuiltinTextures != nullptr)
-        GetRenderSettingsServices().createBuiltinTextures();
+    CreateBuiltinTextures();
 }
 
 void RenderSettings::CleanupClass()
 {
     ActiveSceneChangedCallbacks::Unregister(&ApplyActiveRenderSettingsOnSceneChange);
     LightManager::Cleanup();
+    ResetBuiltinTextures();
 }
 
 void RenderSettings::Reset()
@@ -265,12 +262,11 @@ void RenderSettings::ApplySettings()
 {
     if (!IsActiveRenderSettings())
         return;
-    const RenderSettingsServices& services = GetRenderSettingsServices();
     if (ShaderPassContext* context = GetGlobalShaderPassContext())
     {
         ShaderPropertySheet& sheet = context->properties;
-        SetGlobalTexture(sheet, GetRenderSettingsProperty(kPropLightTextureB0), CallTextureService(services.getBuiltinAttenuationTexture));
-        Texture* white = CallTextureService(services.getBuiltinWhiteTexture);
+        SetGlobalTexture(sheet, GetRenderSettingsProperty(kPropLightTextureB0), GetBuiltinAttenuationTexture());
+        Texture* white = GetBuiltinWhiteTexture();
         SetGlobalTexture(sheet, GetRenderSettingsProperty(kPropLightTexture0), white);
         SetGlobalTexture(sheet, GetRenderSettingsProperty(kPropShadowMapTexture), white);
         sheet.SetFloat(GetRenderSettingsProperty(kPropLightAsQuad), 0, 0.0f);
@@ -380,7 +376,7 @@ void RenderSettings::ApplyHaloTexture()
         return;
     Texture* halo = ResolveTextureAs(m_HaloTexture.GetInstanceID(), TypeOf<Texture2D>());
     if (halo == nullptr)
-        halo = CallTextureService(GetRenderSettingsServices().getBuiltinHaloTexture);
+        halo = GetBuiltinHaloTexture();
     SetGlobalTexture(context->properties, GetRenderSettingsProperty(kPropHaloFalloff), halo);
 }
 

@@ -25,12 +25,6 @@ struct RenderSettingsServices
     // The lights' choice of the main directional light among the lights in
     // the layer mask.
     Object* (*findMainDirectionalLight)(bool onlyShadowed, int32_t layerMask) = nullptr;
-    // The built-in textures: the 1024x1 attenuation ramp "VeltoAttenuation",
-    // the white texture "VeltoWhite", the halo falloff; and their creation.
-    Texture* (*getBuiltinAttenuationTexture)() = nullptr;
-    Texture* (*getBuiltinWhiteTexture)() = nullptr;
-    Texture* (*getBuiltinHaloTexture)() = nullptr;
-    void (*createBuiltinTextures)() = nullptr;
 };
 RenderSettingsServices& GetRenderSettingsServices();
 
@@ -73,6 +67,7 @@ public:
     static void InitializeClass();
     // Makes sure the built-in textures exist.
     static void InitializeClassGraphics();
+    // Also forgets the built-in textures.
     static void CleanupClass();
 
     void Reset() override;

@@ -12,3 +12,11 @@
 // (5, 1, 0, 1), linear (5^2.2, 2.2, 0, 1); 4: (2, 1, -1, 0); every other value
 // (1, 1, 0, 0).
 Vector4f GetTextureDecodeValues(int32_t usage, bool linear);
+
+// The decode vector scaled by an intensity the user sets in gamma space;
+// colorSpace is the active colour space (1 linear). Usage 0: (i, 1, 0, 0),
+// i made linear in linear space; double-LDR: x = 2i, made linear when
+// linear; RGBM: w = 1 and, when linear, x = linear(i) * 5^2.2 with y = 2.2,
+// else x = 5 * i (i made linear in linear space); 4: (2, 1, -1, 0); other
+// values (1, 1, 0, 0).
+Vector4f GetTextureDecodeValuesWithIntensity(int32_t usage, bool linear, int32_t colorSpace, float intensity);

@@ -127,11 +127,7 @@ void ReleaseMeshGpuResourcesForHooks(Mesh& mesh)
         return;
     GfxDevice& device = GetGfxDevice();
     mesh.UnshareMeshBuffers();
-    MeshBuffers& buffers = mesh.GetMeshBuffers();
-    ReleaseMeshGpuBuffer(device, buffers.m_IndexBuffer);
-    for (MeshBuffers::Stream& stream : buffers.m_VertexStreams)
-        ReleaseMeshGpuBuffer(device, stream.buffer);
-    buffers.m_VertexFormat = nullptr;
+    mesh.GetMeshBuffers().ReleaseBuffers(device);
     mesh.ReleaseBlendShapeBuffer();
     mesh.ReleaseSkinBuffers();
 }
@@ -174,6 +170,56 @@ void ReleaseMeshGpuBuffer(GfxDevice& device, GfxBuffer*& buffer)
     buffer = nullptr;
     if (id.IsValid())
         device.FreeComputeBufferID(id);
+}
+
+void MeshBuffers::ReleaseIndexBuffer(GfxDevice& device)
+{
+    ReleaseMeshGpuBuffer(device, m_IndexBuffer);
+}
+
+void MeshBuffers::ReleaseVertexBuffer(GfxDevice& device, int stream)
+{
+    ReleaseMeshGpuBuffer(device, m_VertexStreams[stream].buffer);
+}
+
+void MeshBuffers::ReleaseBuffers(GfxDevice& device)
+{
+    ReleaseIndexBuffer(device);
+    for (int i = 0; i < kMaxVertexStreams; ++i)
+        ReleaseVertexBuffer(device, i);
+    m_VertexFormat = nullptr;
+}
+
+namespace
+{
+bool SetMeshBufferData(GfxDevice& device, GfxBuffer*& buffer, uint32_t target, const void* data, uint64_t size, uint32_t stride)
+{
+    if (buffer != nullptr && (buffer->GetBufferSize() != size || buffer->GetDesc().stride != stride))
+        ReleaseMeshGpuBuffer(device, buffer);
+    if (buffer == nullptr)
+    {
+        GfxBufferDesc desc;
+        desc.size = size;
+        desc.target = target;
+        desc.stride = stride;
+        buffer = device.CreateBuffer(desc);
+        if (buffer == nullptr)
+            return false;
+    }
+    device.UpdateBuffer(buffer, data, kMeshUploadByCopy);
+    return true;
+}
+} // namespace
+
+bool MeshBuffers::SetIndexData(GfxDevice& device, const void* data, uint64_t size, uint32_t indexSize)
+{
+    return SetMeshBufferData(device, m_IndexBuffer, kGfxBufferTargetIndex, data, size, indexSize);
+}
+
+bool MeshBuffers::SetVertexData(GfxDevice& device, int stream, const void* data, uint64_t size, uint32_t stride)
+{
+    m_VertexStreams[stream].stride = stride;
+    return SetMeshBufferData(device, m_VertexStreams[stream].buffer, kGfxBufferTargetVertex, data, size, stride);
 }
 
 void InstallMeshGpuUpload()

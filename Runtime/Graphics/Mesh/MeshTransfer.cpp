@@ -18,35 +18,6 @@
 
 namespace
 {
-// An element of the skin weights older meshes stored beside their vertices.
-struct StoredMeshBoneWeights
-{
-    BoneWeights4 value{};
-
-    static const char* GetTypeString() { return "BoneWeights4"; }
-    static constexpr size_t kSerializedMinimumSize = 32;
-    static constexpr bool kSerializedMightContainPPtr = false;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value.weight[0], "weight[0]");
-        transfer.Transfer(value.weight[1], "weight[1]");
-        transfer.Transfer(value.weight[2], "weight[2]");
-        transfer.Transfer(value.weight[3], "weight[3]");
-        transfer.Transfer(value.boneIndex[0], "boneIndex[0]");
-        transfer.Transfer(value.boneIndex[1], "boneIndex[1]");
-        transfer.Transfer(value.boneIndex[2], "boneIndex[2]");
-        transfer.Transfer(value.boneIndex[3], "boneIndex[3]");
-    }
-};
-
-// Data of the other byte order holds each index at its stored width.
-void SwapStoredMeshIndices(dynamic_array<uint8_t>& indices, int indexFormat)
-{
-    const size_t width = GetIndexFormatSize(indexFormat);
-    for (size_t i = 0; i + width <= indices.size(); i += width)
-        std::reverse(indices.data() + i, indices.data() + i + width);
-}
-
 // Copies at most the channel's vertex count of elements into one channel.
 template <class Element> void FillStoredMeshChannel(VertexData& data, int channel, const std::vector<Element>& elements)
 {
@@ -185,7 +156,7 @@ void Mesh::ReadGeometryConverting(SafeReader& transfer, bool compressed)
 {
     SharedMeshData& shared = *m_SharedMeshData;
     transfer.Transfer(shared.m_IndexFormat, "m_IndexFormat");
-    dynamic_array<StoredMeshBoneWeights> skin(kMemTempAlloc);
+    dynamic_array<StoredBoneWeights4> skin(kMemTempAlloc);
     if (compressed)
     {
         dynamic_array<uint8_t> storedIndices(kMemTempAlloc);
@@ -199,7 +170,7 @@ void Mesh::ReadGeometryConverting(SafeReader& transfer, bool compressed)
     {
         transfer.Transfer(shared.m_IndexBuffer, "m_IndexBuffer");
         if (transfer.DidReadLastField() && transfer.ConvertEndianess())
-            SwapStoredMeshIndices(shared.m_IndexBuffer, shared.m_IndexFormat);
+            SwapStoredIndexBytes(shared.m_IndexBuffer, shared.m_IndexFormat);
         if (transfer.IsStoredVersionAtMost(8))
             transfer.Transfer(skin, "m_Skin");
         if (transfer.IsStoredVersionAtMost(5))

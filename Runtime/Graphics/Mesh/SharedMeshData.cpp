@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <new>
@@ -90,4 +91,11 @@ void BlendShapeData::Clear()
     channels.clear();
     channels.shrink_to_fit();
     fullWeights.clear_dealloc();
+}
+
+void SwapStoredIndexBytes(dynamic_array<uint8_t>& indices, int indexFormat)
+{
+    const size_t width = GetIndexFormatSize(indexFormat);
+    for (size_t i = 0; i + width <= indices.size(); i += width)
+        std::reverse(indices.data() + i, indices.data() + i + width);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxBuffer;
+class GfxDevice;
 class MeshVertexFormat;
 
 enum MeshTopology
@@ -67,11 +68,43 @@ struct SubMesh
         transfer.Transfer(firstVertex, "firstVertex");
         transfer.Transfer(vertexCount, "vertexCount");
         transfer.Transfer(localAABB, "localAABB");
+        // Version 1 kept a strip flag where the topology now is.
+        if (transfer.IsStoredVersion(1))
+        {
+            uint32_t isTriStrip = 0;
+            transfer.Transfer(isTriStrip, "isTriStrip");
+            topology = isTriStrip != 0 ? kPrimitiveTriangleStrip : kPrimitiveTriangles;
+        }
     }
 };
 
 // Bone influences (BoneWeights2, BoneWeights4) come from SkinVertices.h;
 // BoneWeights4 is also the element of the four-bone GPU skin buffer.
+
+// An element of the skin weights older meshes and sprites stored beside their
+// vertices.
+struct StoredBoneWeights4
+{
+    BoneWeights4 value{};
+
+    static const char* GetTypeString() { return "BoneWeights4"; }
+    static constexpr size_t kSerializedMinimumSize = 32;
+    static constexpr bool kSerializedMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value.weight[0], "weight[0]");
+        transfer.Transfer(value.weight[1], "weight[1]");
+        transfer.Transfer(value.weight[2], "weight[2]");
+        transfer.Transfer(value.weight[3], "weight[3]");
+        transfer.Transfer(value.boneIndex[0], "boneIndex[0]");
+        transfer.Transfer(value.boneIndex[1], "boneIndex[1]");
+        transfer.Transfer(value.boneIndex[2], "boneIndex[2]");
+        transfer.Transfer(value.boneIndex[3], "boneIndex[3]");
+    }
+};
+
+// Data of the other byte order holds each index at its stored width.
+void SwapStoredIndexBytes(dynamic_array<uint8_t>& indices, int indexFormat);
 
 // A mesh's geometry, shared by reference with draw records, uploads and the
 // render thread. Only the mesh writes it, and only while it holds the sole
@@ -128,6 +161,17 @@ public:
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_seq_cst); }
     MemLabelId GetMemoryLabel() const { return m_Label; }
+
+    // The device side (MeshGpuUpload.cpp). Releases delete the buffer and
+    // null its slot; ReleaseBuffers also forgets the vertex format.
+    void ReleaseIndexBuffer(GfxDevice& device);
+    void ReleaseVertexBuffer(GfxDevice& device, int stream);
+    void ReleaseBuffers(GfxDevice& device);
+    // The buffer gets size bytes of data: updated in place when its size and
+    // element size are those asked for, else made anew (the bytes are copied
+    // by the device). False when the device gives no buffer.
+    bool SetIndexData(GfxDevice& device, const void* data, uint64_t size, uint32_t indexSize);
+    bool SetVertexData(GfxDevice& device, int stream, const void* data, uint64_t size, uint32_t stride);
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount;

@@ -59,11 +59,6 @@ void WarnAboutRenderTexture(const char* message, int32_t instanceID)
     EmitLog(message, kLogModeScriptingWarning, __FILE__, __LINE__, instanceID);
 }
 
-// Shader requirement bits of 2D texture arrays and cube-map arrays in the
-// caps' shader bits.
-constexpr uint32_t kShaderCaps2DArrays = 1u << 10;
-constexpr uint32_t kShaderCapsCubeArrays = 1u << 13;
-
 int64_t s_RenderTextureMemoryTotal = 0;
 List<ListNode<RenderTexture>> s_LiveRenderTextures;
 

@@ -170,11 +170,18 @@ public:
     // Bumped by every writer of the CPU pixels.
     uint32_t GetUpdateCount() const { return updateCount; }
 
-    // A non-readable texture read by a transfer whose flags leave bit 24
-    // clear may keep no pixel block when the stored block is empty.
-    template <class TransferFunction> static bool MayLeavePixelDataEmpty(const Texture& texture, const TransferFunction& transfer)
+    // Whether a transfer may leave a texture without its image data: not
+    // readable, and the transfer's flags leave bit 24 clear. Every texture
+    // class's transfer asks while it transfers its image data.
+    template <class TransferFunction> static bool CanDropImageData(const Texture& texture, const TransferFunction& transfer)
     {
         return !texture.IsReadable() && IsBit24Clear(transfer.GetFlags());
+    }
+    // The 2D texture's read asks under this name whether it may keep no pixel
+    // block when the stored block is empty.
+    template <class TransferFunction> static bool MayLeavePixelDataEmpty(const Texture& texture, const TransferFunction& transfer)
+    {
+        return CanDropImageData(texture, transfer);
     }
 
 protected:

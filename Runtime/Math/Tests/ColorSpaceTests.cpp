@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Math/LightAttenuation.h"
 
 namespace
 {
@@ -32,3 +33,18 @@ TEST(ColorSpace, ActiveSpaceIsGammaUntilSet)
     SetActiveColorSpace(kGammaColorSpace);
 }
 } // namespace
+
+TEST(LightAttenuation, FalloffCurveFadeAndEnd)
+{
+    struct Case
+    {
+        float x;
+        float expected;
+    };
+    const Case cases[] = {{0.0f, 1.0f}, {0.25f, 1.0f / 7.25f}, {0.5f, 1.0f / 13.5f}, {1.0f, 0.0f}, {1.5f, 0.0f}, {-0.5f, 1.0f / -11.5f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(LightAttenuationFalloff(c.x), c.expected) << c.x;
+    // The fade starts just above 0.64 and halves the curve at 0.82.
+    EXPECT_FLOAT_EQ(LightAttenuationFalloff(0.64f), 1.0f / 17.0f);
+    EXPECT_NEAR(LightAttenuationFalloff(0.82f), 0.5f / 21.5f, 1e-7f);
+}

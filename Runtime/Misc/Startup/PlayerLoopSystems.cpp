@@ -1,5 +1,6 @@
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 
+#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -289,6 +290,12 @@ void ShaderHandleErrorsSystem()
     GetPlayerShaderServices().ReportShaderErrors();
 }
 
+// The atlas manager is made on first use; until then there is nothing to do.
+void SpriteAtlasManagerUpdateSystem()
+{
+    UpdateSpriteAtlasManager();
+}
+
 void MemoryFrameMaintenanceSystem()
 {
     GetMemoryManager().FrameMaintenance(false);
@@ -309,6 +316,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresentSystem},
     {kPlayerLoopEarlyUpdateUpdateTextureStreamingManager, &UpdateTextureStreamingManagerSystem},
     {kPlayerLoopEarlyUpdateUpdatePreloading, &UpdatePreloadingSystem},
+    {kPlayerLoopEarlyUpdateSpriteAtlasManagerUpdate, &SpriteAtlasManagerUpdateSystem},
     {kPlayerLoopEarlyUpdateRendererNotifyInvisible, &RendererNotifyInvisibleSystem},
     {kPlayerLoopEarlyUpdatePlayerCleanupCachedData, &PlayerCleanupCachedDataSystem},
     {kPlayerLoopEarlyUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformSystem},

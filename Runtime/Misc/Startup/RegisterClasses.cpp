@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "Modules/TextRendering/Public/Font.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -65,8 +69,6 @@ class Texture3D;
 class Texture2DArray;
 class CubemapArray;
 class SpriteRenderer;
-class Sprite;
-class SpriteAtlas;
 class WebCamTexture;
 class BaseVideoTexture;
 class AudioClip;
@@ -76,7 +78,6 @@ class AudioBehaviour;
 class AudioSource;
 class GUIText;
 class TextMesh;
-class Font;
 class Joint;
 class Animator;
 class AnimatorOverrideController;
@@ -199,8 +200,8 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(RectTransform, 224, "Core", Transform, "UI"),
     VELTO_CLASS_BUILT(Transform, 4, "Core", Component, ""),
     VELTO_CLASS_NO_FACTORY(SpriteRenderer, 212, "Core", Renderer, ""),
-    VELTO_CLASS_NO_FACTORY(Sprite, 213, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(SpriteAtlas, 687078895, "Core", NamedObject, ""),
+    VELTO_CLASS_BUILT(Sprite, 213, "Core", NamedObject, ""),
+    VELTO_CLASS_BUILT(SpriteAtlas, 687078895, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(WebCamTexture, 158, "Audio", BaseVideoTexture, ""),
     VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
     VELTO_CLASS_NO_FACTORY(AudioClip, 83, "Audio", SampleClip, ""),
@@ -210,7 +211,8 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AudioSource, 82, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUIText, 132, "TextRendering", GUIElement, "TextRenderingPrivate"),
     VELTO_CLASS_NO_FACTORY(TextMesh, 102, "TextRendering", Component, "TextRenderingPrivate"),
-    VELTO_CLASS_NO_FACTORY(Font, 128, "TextRendering", NamedObject, "TextRendering"),
+    {"Font", 128, "TextRendering", "TextRendering", &TypeContainer<TextRendering::Font>::rtti, TypeOf<NamedObject>(), EngineClassKind::kBuilt,
+     &TextRendering::RegisterClass_Font, nullptr},
     VELTO_CLASS_BUILT(Rigidbody, 54, "Physics", Component, ""),
     VELTO_CLASS_BUILT(Collider, 56, "Physics", Component, ""),
     VELTO_CLASS_BUILT(CapsuleCollider, 136, "Physics", Collider, ""),

@@ -11,6 +11,9 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -63,6 +66,9 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_InputManager("Core");
         RegisterClass_ResourceManager("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_MeshFilter("Core");
+        RegisterClass_Camera("Core");
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
         RegisterClass_RenderTexture("Core");
@@ -78,6 +84,7 @@ void EnsureScriptingApiTestEnvironment()
         FillCommonScriptingClasses(manager->GetCommonClasses());
         manager->BuildScriptingTypeTables();
         MonoBehaviour::InitializeClass();
+        Camera::InitializeClass();
         RegisterAllNativeCalls();
         return true;
     }();

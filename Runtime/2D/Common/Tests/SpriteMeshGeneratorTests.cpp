@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -523,3 +525,31 @@ TEST_F(SpriteMeshGeneratorTest, MeshesAreRepeatableAndIndicesReversed)
     EXPECT_EQ(0u, a.mesh->m_SubMeshes[0].firstByte);
     EXPECT_EQ((1u << kVertexChannelPosition) | (1u << kVertexChannelTexCoord0), a.mesh->m_VertexData.GetChannelMask());
 }
+
+namespace
+{
+// The GLU library comes in with local scope: after a tessellation neither its
+// functions nor desktop GL's (which the OpenGL ES layer would otherwise find
+// by name) are in the process's namespace.
+TEST(SpriteTessellatorScopeTest, GLUStaysOutOfTheProcessNamespace)
+{
+    dynamic_array<SpriteOutline> outlines(kMemTempAlloc);
+    SpriteOutline& square = outlines.emplace_back();
+    for (const Vector2f& p : {Vector2f(0, 0), Vector2f(4, 0), Vector2f(4, 4), Vector2f(0, 4)})
+    {
+        SpriteOutlinePoint point;
+        point.x = p.x;
+        point.y = p.y;
+        square.points.push_back(point);
+    }
+    dynamic_array<Vector2f> vertices(kMemTempAlloc);
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    EXPECT_TRUE(TessellateSpriteOutlines(outlines, vertices, indices, false));
+    EXPECT_EQ(6u, indices.size());
+    void* process = dlopen(nullptr, RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(nullptr, process);
+    EXPECT_EQ(nullptr, dlsym(process, "gluNewTess"));
+    EXPECT_EQ(nullptr, dlsym(process, "glDrawBuffer"));
+    dlclose(process);
+}
+} // namespace

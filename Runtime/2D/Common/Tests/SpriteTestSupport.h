@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -18,6 +19,7 @@ inline void EnsureSpriteClassesForTests()
         RegisterObjectModelClasses();
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
+        RegisterSpriteClasses();
         InitializeTypeRegistry();
         return true;
     }();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderKeywords.h"
 #include "Runtime/Graphics/Image/SphericalHarmonicsFromCubemap.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -22,6 +25,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
@@ -35,6 +39,7 @@ void EnsureRenderSettingsClassesForTests()
         RegisterClass_Shader("Core");
         RegisterClass_ScriptMapper("Core");
         RegisterClass_Texture("Core");
+        RegisterClass_Texture2D("Core");
         RegisterClass_Material("Core");
         RegisterClass_RenderSettings("Core");
         InitializeTypeRegistry();
@@ -580,6 +585,45 @@ TEST_F(RenderSettingsTest, OnlyTheObjectInSlot21PushesItsSettings)
     GetGlobalShaderPassContext()->keywords = ShaderKeywordSet();
     GetGlobalCallbacks().activeSceneChanged.Invoke(SceneHandle(1), SceneHandle(2));
     EXPECT_TRUE(KeywordOn("FOG_EXP2")) << "the active scene's settings are applied when it changes";
+}
+
+TEST_F(RenderSettingsTest, TheGraphicsHookMakesTheBuiltinTexturesWhichTheLightTexturesAndHaloUse)
+{
+    Texture::InitializeClass();
+    Texture2D::InitializeClass();
+    dynamic_array<Object*> before;
+    Object::FindAllObjectsOfType(TypeOf<Texture>(), before);
+    ASSERT_EQ(GetBuiltinWhiteTexture(), nullptr);
+    RenderSettings::InitializeClassGraphics();
+    Texture2D* white = GetBuiltinWhiteTexture();
+    ASSERT_NE(white, nullptr);
+    ASSERT_NE(GetBuiltinAttenuationTexture(), nullptr);
+    ASSERT_NE(GetBuiltinHaloTexture(), nullptr);
+    MakeActive();
+    settings->ApplySettings();
+    const ShaderPropertySheet& sheet = GetGlobalShaderPassContext()->properties;
+    auto boundID = [&sheet](const char* name)
+    {
+        const int32_t offset = sheet.FindTextureProperty(FastPropertyName(name));
+        EXPECT_NE(offset, -1) << name;
+        return offset >= 0 ? sheet.GetTextureRecordAtOffset(offset).textureID : -1;
+    };
+    EXPECT_EQ(boundID("_LightTexture0"), static_cast<int32_t>(white->GetTextureID().m_ID));
+    EXPECT_EQ(boundID("_ShadowMapTexture"), static_cast<int32_t>(white->GetTextureID().m_ID));
+    EXPECT_EQ(boundID("_LightTextureB0"), static_cast<int32_t>(GetBuiltinAttenuationTexture()->GetTextureID().m_ID));
+    EXPECT_EQ(boundID("_HaloFalloff"), static_cast<int32_t>(GetBuiltinHaloTexture()->GetTextureID().m_ID));
+    // The clean-up hook forgets them; TearDown runs it again, which is harmless.
+    RenderSettings::CleanupClass();
+    EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr);
+    RenderSettings::InitializeClass();
+    SetDefaultTextureIDProvider(nullptr);
+    dynamic_array<Object*> after;
+    Object::FindAllObjectsOfType(TypeOf<Texture>(), after);
+    for (Object* object : after)
+        if (std::find(before.begin(), before.end(), object) == before.end())
+            Object::DeleteInstance(object);
+    Texture2D::CleanupClass();
+    Texture::CleanupClass();
 }
 
 int32_t s_SunLayerMask = 0;

@@ -365,3 +365,35 @@ TEST_F(TextureTest, LowerResBlitTextureSendsNothingAndClearsItsMapEntry)
     Destroy(blit);
     EXPECT_EQ(GetTextureResourceMap().GetResource(id), nullptr);
 }
+
+namespace
+{
+// A transfer as the image-data test sees it: only its flags.
+struct FlagsOnlyTransfer
+{
+    TransferFlags flags;
+    TransferFlags GetFlags() const { return flags; }
+};
+
+TEST_F(TextureTest, ImageDataMayBeDroppedOnlyFromUnreadableTexturesWithBit24Clear)
+{
+    Texture2D& texture = NewTexture<Texture2D>("drop");
+    struct Case
+    {
+        bool readable;
+        TransferFlags flags;
+        bool expected;
+    };
+    const Case cases[] = {
+        {true, 0, false},         {true, 1u << 24, false}, {false, 0, true},
+        {false, 1u, true},        {false, 1u << 24, false}, {false, ~0u ^ (1u << 24), true},
+    };
+    for (const Case& c : cases)
+    {
+        texture.SetIsReadable(c.readable);
+        const FlagsOnlyTransfer transfer{c.flags};
+        EXPECT_EQ(Texture::CanDropImageData(texture, transfer), c.expected) << c.readable << " " << std::hex << c.flags;
+        EXPECT_EQ(Texture::MayLeavePixelDataEmpty(texture, transfer), c.expected);
+    }
+}
+} // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/FrameState.h"
@@ -123,6 +125,20 @@ TEST_F(PlayerLoopSystemsTest, TheInstallationFillsThePlayersSlotsOnly)
     // Both dynamic-frame-rate systems share one function.
     EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate),
               GetPlayerLoopFunction(kPlayerLoopPostLateUpdateScriptRunDelayedDynamicFrameRate));
+}
+
+TEST_F(PlayerLoopSystemsTest, TheEarlyUpdateDispatchesTheAtlasRequests)
+{
+    Sprite* sprite = CreateObjectFromCode<Sprite>();
+    sprite->GetAtlasTags().push_back(core::string("ui"));
+    SpriteAtlasManager& manager = GetSpriteAtlasManager();
+    manager.Clear();
+    manager.QueueAtlasRequest(sprite->GetInstanceID());
+    EXPECT_TRUE(manager.AreRequestsPending());
+    RunSystem(kPlayerLoopEarlyUpdateSpriteAtlasManagerUpdate);
+    EXPECT_FALSE(manager.AreRequestsPending());
+    manager.Clear();
+    Object::DeleteInstance(sprite);
 }
 
 TEST_F(PlayerLoopSystemsTest, FrameStatisticsResetFollowsThePresentAnswer)

@@ -116,8 +116,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 48);
-    EXPECT_EQ(withFactory, 49);
+    EXPECT_EQ(built, 51);
+    EXPECT_EQ(withFactory, 52);
 
     size_t internalCallCount = 0;
     const InternalCallManifestEntry* internalCalls = GetInternalCallManifest(internalCallCount);
@@ -125,7 +125,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
     for (size_t i = 0; i < internalCallCount; ++i)
         realInternalCalls += internalCalls[i].registerCall != nullptr ? 1 : 0;
     EXPECT_EQ(internalCallCount, 761u);
-    EXPECT_EQ(realInternalCalls, 331);
+    EXPECT_EQ(realInternalCalls, 390);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
@@ -213,5 +213,34 @@ TEST(ModuleListTest, RequiredComponentPairsNameListedClassesOrNone)
     EXPECT_EQ(named, 13 + 8 + 2 + 2 + 2 + 3 + 1);
     EXPECT_EQ(modules[7].requiredComponents.pairs[0].first, FindTypeByName("Canvas"));
     EXPECT_EQ(modules[7].requiredComponents.pairs[0].second, FindTypeByName("RectTransform"));
+}
+} // namespace
+
+namespace
+{
+// The sprite and atlas calls go in under their full names, each with its
+// native function.
+TEST(InternalCallListTest, EverySpriteAndAtlasCallIsRegisteredByItsFullName)
+{
+    const char* const names[] = {
+        "VeltoEngine.Sprite::GetPackingMode", "VeltoEngine.Sprite::GetPacked", "VeltoEngine.Sprite::GetTextureRect_Injected",
+        "VeltoEngine.Sprite::GetInnerUVs_Injected", "VeltoEngine.Sprite::GetOuterUVs_Injected", "VeltoEngine.Sprite::GetPadding_Injected",
+        "VeltoEngine.Sprite::CreateSprite_Injected", "VeltoEngine.Sprite::get_bounds_Injected", "VeltoEngine.Sprite::get_rect_Injected",
+        "VeltoEngine.Sprite::get_border_Injected", "VeltoEngine.Sprite::get_texture", "VeltoEngine.Sprite::get_pixelsPerUnit",
+        "VeltoEngine.Sprite::get_associatedAlphaSplitTexture", "VeltoEngine.Sprite::get_pivot_Injected", "VeltoEngine.Sprite::get_vertices",
+        "VeltoEngine.Sprite::get_triangles", "VeltoEngine.Sprite::get_uv", "VeltoEngine.U2D.SpriteAtlas::CanBindTo",
+        "VeltoEngine.U2D.SpriteAtlasManager::Register",
+    };
+    size_t count = 0;
+    const InternalCallManifestEntry* manifest = GetInternalCallManifest(count);
+    for (const char* name : names)
+    {
+        const InternalCallManifestEntry* found = nullptr;
+        for (size_t i = 0; i < count; ++i)
+            if (std::strcmp(manifest[i].name, name) == 0)
+                found = &manifest[i];
+        ASSERT_NE(nullptr, found) << name;
+        EXPECT_NE(nullptr, found->registerCall) << name;
+    }
 }
 } // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+// The global illumination settings of a scene's lightmap settings
+// ("m_GISettings"), and the queries that decide whether realtime GI is on.
+struct GISettings
+{
+    // How long one realtime GI update may run before it yields, in ms.
+    int32_t realtimeUpdateBudgetMs;
+    // A factor the realtime GI runtime reads; 1 by default.
+    float runtimeFactor;
+    float m_BounceScale;
+    float m_AlbedoBoost;
+    uint32_t m_EnvironmentLightingMode;
+    float m_IndirectOutputScale;
+    bool m_EnableBakedLightmaps;
+    bool m_EnableRealtimeLightmaps;
+
+    GISettings() { Reset(); }
+    // Budget 8, the factors and scales 1, environment lighting mode 0, baked
+    // and realtime lightmaps enabled.
+    void Reset();
+};
+
+// Where GetGISettings finds the current scene's settings: the lightmap
+// settings install it, making their shared data private to the scene before
+// they answer.
+class GISettingsSource
+{
+public:
+    virtual GISettings* GetWritableGISettings() = 0;
+
+protected:
+    ~GISettingsSource() = default;
+};
+void SetGISettingsSource(GISettingsSource* source);
+// The current scene's settings, free to change; null without a source.
+GISettings* GetGISettings();
+
+// The realtime bake type (4) is supported (asked of the scripting side; no
+// answer counts as no) and realtime lightmaps are enabled.
+bool IsRealtimeGIEnabled(const GISettings& settings);
+// As IsRealtimeGIEnabled, and the environment lighting mode is 0 or baked
+// lightmaps are disabled.
+bool UsesRealtimeEnvironmentLighting(const GISettings& settings);
