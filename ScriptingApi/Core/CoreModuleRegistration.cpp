@@ -9,11 +9,13 @@
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Events.h"
 #include "ScriptingApi/Core/GraphicsFormatUtility.h"
+#include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
+#include "ScriptingApi/Core/RenderPipeline.h"
 #include "ScriptingApi/Core/Rendering.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
@@ -188,6 +190,11 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Shader>();
     image.Register<Material>();
     image.Register<ComputeShader>();
+    image.Register<Experimental::Rendering::ScriptableRenderContext>();
+    image.Register<Experimental::Rendering::IRenderPipeline>();
+    image.Register<Experimental::Rendering::IRenderPipelineAsset>();
+    image.Register<Experimental::Rendering::RenderPipelineManager>();
+    image.Register<ImageConversion>();
 }
 } // namespace
 
