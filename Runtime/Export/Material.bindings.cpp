@@ -8,8 +8,8 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material/Material.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ScriptingSetPassRecord.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -98,8 +98,8 @@ bool Material_SetPass(ScriptingObjectPtr self, int32_t pass)
     const int32_t passCount = material.GetPassCount();
     if (pass < 0 || pass >= passCount)
     {
-        ErrorStringObject(Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", pass, material.GetName(),
-                                 passCount)
+        ErrorStringObject(Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", pass,
+                                 material.GetName(), passCount)
                               .c_str(),
                           material.GetInstanceID());
         return false;

@@ -105,8 +105,8 @@ bool TextureBindingsCreateOther(ScriptingObjectPtr managedTexture, int32_t dimen
 {
     if (s_TextureBindingServices.createTexture == nullptr)
         return false;
-    return s_TextureBindingServices.createTexture(managedTexture, dimension, width, height, depth, graphicsFormat, static_cast<uint32_t>(flags),
-                                                  nativeTexture);
+    return s_TextureBindingServices.createTexture(managedTexture, dimension, width, height, depth, graphicsFormat,
+                                                  static_cast<uint32_t>(flags), nativeTexture);
 }
 } // namespace
 
@@ -165,7 +165,8 @@ bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t wi
 {
     const GraphicsFormat format = static_cast<GraphicsFormat>(graphicsFormat);
     Texture2D* texture = TextureBindingsNewTexture2D();
-    if (!texture->InitTexture(width, height, GetTextureFormatOfGraphicsFormat(format), static_cast<uint32_t>(flags), 1, -1, nativeTexture, 0))
+    if (!texture->InitTexture(width, height, GetTextureFormatOfGraphicsFormat(format), static_cast<uint32_t>(flags), 1, -1, nativeTexture,
+                              0))
     {
         Object::DeleteInstance(texture);
         return false;
@@ -203,18 +204,20 @@ void Texture2D_ReadPixelsImpl_Injected(ScriptingObjectPtr self, const Rectf* sou
     if (recalculateMipMaps)
         flags |= kTexture2DReadPixelsRebuildMips;
     texture.ReadPixels(0, TextureBindingsTruncateToPixels(source->x), TextureBindingsTruncateToPixels(source->y),
-                       TextureBindingsTruncateToPixels(source->width), TextureBindingsTruncateToPixels(source->height), destX, destY, flags);
+                       TextureBindingsTruncateToPixels(source->width), TextureBindingsTruncateToPixels(source->height), destX, destY,
+                       flags);
 }
 
-void Texture2D_SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t w, int32_t h, ScriptingArrayPtr colors, int32_t miplevel,
-                             int32_t frame)
+void Texture2D_SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t w, int32_t h, ScriptingArrayPtr colors,
+                             int32_t miplevel, int32_t frame)
 {
     Texture2D& texture = TextureBindingsReceiver<Texture2D>(self);
     const int32_t count = GetScriptingArrayLength(colors);
     dynamic_array<ColorRGBAf> copy(kMemDynamicArray);
     copy.resize_uninitialized(static_cast<size_t>(count));
     if (count > 0)
-        std::memcpy(copy.data(), ScriptingArrayElementAddress(colors, 0, sizeof(ColorRGBAf)), static_cast<size_t>(count) * sizeof(ColorRGBAf));
+        std::memcpy(copy.data(), ScriptingArrayElementAddress(colors, 0, sizeof(ColorRGBAf)),
+                    static_cast<size_t>(count) * sizeof(ColorRGBAf));
     texture.SetPixels(x, y, w, h, count, copy.data(), miplevel, frame);
 }
 
@@ -226,11 +229,13 @@ void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors,
     const int mipCount = texture.CountMipmaps();
     if (miplevel < 0 || miplevel >= mipCount)
     {
-        ErrorStringObject(Format("SetPixels32 failed: invalid miplevel, must be between 0 and %d", mipCount).c_str(), texture.GetInstanceID());
+        ErrorStringObject(Format("SetPixels32 failed: invalid miplevel, must be between 0 and %d", mipCount).c_str(),
+                          texture.GetInstanceID());
         return;
     }
     const int32_t count = GetScriptingArrayLength(colors);
-    const ColorRGBA32* pixels = count > 0 ? static_cast<const ColorRGBA32*>(ScriptingArrayElementAddress(colors, 0, sizeof(ColorRGBA32))) : nullptr;
+    const ColorRGBA32* pixels =
+        count > 0 ? static_cast<const ColorRGBA32*>(ScriptingArrayElementAddress(colors, 0, sizeof(ColorRGBA32))) : nullptr;
     texture.SetPixels32(miplevel, pixels, count);
 }
 
@@ -239,7 +244,8 @@ ScriptingArrayRef Texture2D_GetRawTextureData(ScriptingObjectPtr self)
     Texture2D& texture = TextureBindingsReceiver<Texture2D>(self);
     const SharedTextureData* data = texture.GetSharedTextureData();
     const size_t size = data != nullptr ? data->data.size() : 0;
-    ScriptingArrayRef array = NewScriptingArray(TextureBindingsElementClass(GetCommonScriptingClasses().byteClass), 1, static_cast<int32_t>(size));
+    ScriptingArrayRef array =
+        NewScriptingArray(TextureBindingsElementClass(GetCommonScriptingClasses().byteClass), 1, static_cast<int32_t>(size));
     if (size > 0)
         std::memcpy(ScriptingArrayElementAddress(array.Get(), 0, 1), data->data.data(), size);
     else if (!texture.IsReadable())
@@ -266,7 +272,8 @@ ScriptingArrayRef Texture2D_GetPixels(ScriptingObjectPtr self, int32_t x, int32_
     ScriptingArrayRef array = TextureBindingsNewArrayWithinLimit(GetCoreScriptingClasses().color, sizeof(ColorRGBAf), count);
     if (!array || count == 0)
         return array;
-    texture.GetPixels(x, y, blockWidth, blockHeight, miplevel, 0, static_cast<ColorRGBAf*>(ScriptingArrayElementAddress(array.Get(), 0, sizeof(ColorRGBAf))));
+    texture.GetPixels(x, y, blockWidth, blockHeight, miplevel, 0,
+                      static_cast<ColorRGBAf*>(ScriptingArrayElementAddress(array.Get(), 0, sizeof(ColorRGBAf))));
     return array;
 }
 
@@ -278,7 +285,8 @@ ScriptingArrayRef Texture2D_GetPixels32(ScriptingObjectPtr self, int32_t mipleve
     const int mipCount = texture.CountMipmaps();
     if (miplevel < 0 || miplevel >= mipCount)
     {
-        ErrorStringObject(Format("GetPixels32 failed: invalid miplevel, must be between 0 and %d", mipCount).c_str(), texture.GetInstanceID());
+        ErrorStringObject(Format("GetPixels32 failed: invalid miplevel, must be between 0 and %d", mipCount).c_str(),
+                          texture.GetInstanceID());
         return ScriptingArrayRef();
     }
     const int edge = GetTextureFormatBlockSize(texture.GetDataFormat());
@@ -320,9 +328,9 @@ ScriptingArrayRef Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArray
     }
     ScriptingArrayRef rects = NewScriptingArray(TextureBindingsElementClass(GetCoreScriptingClasses().rect), sizeof(Rectf), count);
     Rectf* first = count > 0 ? static_cast<Rectf*>(ScriptingArrayElementAddress(rects.Get(), 0, sizeof(Rectf))) : nullptr;
-    const bool packed = s_TextureBindingServices.packTextures != nullptr &&
-                        s_TextureBindingServices.packTextures(atlas, maximumAtlasSize, count, natives.data(), first, padding, true,
-                                                              makeNoLongerReadable);
+    const bool packed =
+        s_TextureBindingServices.packTextures != nullptr &&
+        s_TextureBindingServices.packTextures(atlas, maximumAtlasSize, count, natives.data(), first, padding, true, makeNoLongerReadable);
     return packed ? rects : ScriptingArrayRef();
 }
 
@@ -353,8 +361,8 @@ bool Texture2DArray_get_isReadable(ScriptingObjectPtr self)
     return TextureBindingsReceiver<Texture>(self).IsReadable();
 }
 
-bool Texture2DArray_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat,
-                                        int32_t flags)
+bool Texture2DArray_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t depth,
+                                        int32_t graphicsFormat, int32_t flags)
 {
     return TextureBindingsCreateOther(managedTexture, kTextureDimension2DArray, width, height, depth, graphicsFormat, flags, nullptr);
 }

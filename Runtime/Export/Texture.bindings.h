@@ -57,8 +57,8 @@ void Texture2D_GetPixelBilinearImpl_Injected(ScriptingObjectPtr self, int32_t im
 // The rectangle's values are truncated toward zero (NaN reads 0, values
 // beyond the 32-bit range are clamped to it first).
 void Texture2D_ReadPixelsImpl_Injected(ScriptingObjectPtr self, const Rectf* source, int32_t destX, int32_t destY, bool recalculateMipMaps);
-void Texture2D_SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t w, int32_t h, ScriptingArrayPtr colors, int32_t miplevel,
-                             int32_t frame);
+void Texture2D_SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t w, int32_t h, ScriptingArrayPtr colors,
+                             int32_t miplevel, int32_t frame);
 void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, int32_t miplevel);
 ScriptingArrayRef Texture2D_GetRawTextureData(ScriptingObjectPtr self);
 // Null for a block with a negative side ("Width and height must be
@@ -77,8 +77,8 @@ bool Texture3D_get_isReadable(ScriptingObjectPtr self);
 bool Texture3D_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat,
                                    int32_t flags);
 bool Texture2DArray_get_isReadable(ScriptingObjectPtr self);
-bool Texture2DArray_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat,
-                                        int32_t flags);
+bool Texture2DArray_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t width, int32_t height, int32_t depth,
+                                        int32_t graphicsFormat, int32_t flags);
 bool CubemapArray_get_isReadable(ScriptingObjectPtr self);
 bool CubemapArray_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t faceSize, int32_t cubemapCount, int32_t graphicsFormat,
                                       int32_t flags);

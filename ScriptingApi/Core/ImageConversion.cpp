@@ -11,12 +11,12 @@ namespace
 using managed::InternalCallSlot;
 using managed::Ref;
 
-InternalCallSlot<Ref<managed::ArrayBase>(managed::Object*)> s_ImageConversionEncodeToPNG(
-    "VeltoEngine.ImageConversion::EncodeToPNG(VeltoEngine.Texture2D)");
-InternalCallSlot<Ref<managed::ArrayBase>(managed::Object*, int32_t)> s_ImageConversionEncodeToJPG(
-    "VeltoEngine.ImageConversion::EncodeToJPG(VeltoEngine.Texture2D,System.Int32)");
-InternalCallSlot<bool(managed::Object*, managed::ArrayBase*, bool)> s_ImageConversionLoadImage(
-    "VeltoEngine.ImageConversion::LoadImage(VeltoEngine.Texture2D,System.Byte[],System.Boolean)");
+InternalCallSlot<Ref<managed::ArrayBase>(managed::Object*)>
+    s_ImageConversionEncodeToPNG("VeltoEngine.ImageConversion::EncodeToPNG(VeltoEngine.Texture2D)");
+InternalCallSlot<Ref<managed::ArrayBase>(managed::Object*, int32_t)>
+    s_ImageConversionEncodeToJPG("VeltoEngine.ImageConversion::EncodeToJPG(VeltoEngine.Texture2D,System.Int32)");
+InternalCallSlot<bool(managed::Object*, managed::ArrayBase*, bool)>
+    s_ImageConversionLoadImage("VeltoEngine.ImageConversion::LoadImage(VeltoEngine.Texture2D,System.Byte[],System.Boolean)");
 } // namespace
 
 void ImageConversion::Describe(managed::ClassBuilder<ImageConversion>& d)

@@ -16,10 +16,10 @@ using StringPtr = managed::String*;
 InternalCallSlot<Ref<managed::Object>(StringPtr)> s_ShaderFind("VeltoEngine.Shader::Find(System.String)");
 InternalCallSlot<int32_t(StringPtr)> s_ShaderPropertyToID("VeltoEngine.Shader::PropertyToID(System.String)");
 
-InternalCallSlot<void(ObjectPtr, ObjectPtr)> s_MaterialCreateWithShader(
-    "VeltoEngine.Material::CreateWithShader(VeltoEngine.Material,VeltoEngine.Shader)");
-InternalCallSlot<void(ObjectPtr, ObjectPtr)> s_MaterialCreateWithMaterial(
-    "VeltoEngine.Material::CreateWithMaterial(VeltoEngine.Material,VeltoEngine.Material)");
+InternalCallSlot<void(ObjectPtr, ObjectPtr)>
+    s_MaterialCreateWithShader("VeltoEngine.Material::CreateWithShader(VeltoEngine.Material,VeltoEngine.Shader)");
+InternalCallSlot<void(ObjectPtr, ObjectPtr)>
+    s_MaterialCreateWithMaterial("VeltoEngine.Material::CreateWithMaterial(VeltoEngine.Material,VeltoEngine.Material)");
 InternalCallSlot<void(ObjectPtr)> s_MaterialCreateWithString("VeltoEngine.Material::CreateWithString(VeltoEngine.Material)");
 InternalCallSlot<Ref<managed::Object>(ObjectPtr)> s_MaterialGetShader("VeltoEngine.Material::get_shader()");
 InternalCallSlot<bool(ObjectPtr, int32_t)> s_MaterialHasProperty("VeltoEngine.Material::HasProperty(System.Int32)");
@@ -27,18 +27,18 @@ InternalCallSlot<void(ObjectPtr, StringPtr)> s_MaterialEnableKeyword("VeltoEngin
 InternalCallSlot<void(ObjectPtr, StringPtr)> s_MaterialDisableKeyword("VeltoEngine.Material::DisableKeyword(System.String)");
 InternalCallSlot<bool(ObjectPtr, int32_t)> s_MaterialSetPass("VeltoEngine.Material::SetPass(System.Int32)");
 InternalCallSlot<void(ObjectPtr, int32_t, float)> s_MaterialSetFloatImpl("VeltoEngine.Material::SetFloatImpl(System.Int32,System.Single)");
-InternalCallSlot<void(ObjectPtr, int32_t, Color*)> s_MaterialSetColorImpl(
-    "VeltoEngine.Material::SetColorImpl_Injected(System.Int32,VeltoEngine.Color&)");
-InternalCallSlot<void(ObjectPtr, int32_t, ObjectPtr)> s_MaterialSetTextureImpl(
-    "VeltoEngine.Material::SetTextureImpl(System.Int32,VeltoEngine.Texture)");
+InternalCallSlot<void(ObjectPtr, int32_t, Color*)>
+    s_MaterialSetColorImpl("VeltoEngine.Material::SetColorImpl_Injected(System.Int32,VeltoEngine.Color&)");
+InternalCallSlot<void(ObjectPtr, int32_t, ObjectPtr)>
+    s_MaterialSetTextureImpl("VeltoEngine.Material::SetTextureImpl(System.Int32,VeltoEngine.Texture)");
 InternalCallSlot<float(ObjectPtr, int32_t)> s_MaterialGetFloatImpl("VeltoEngine.Material::GetFloatImpl(System.Int32)");
-InternalCallSlot<void(ObjectPtr, int32_t, Color*)> s_MaterialGetColorImpl(
-    "VeltoEngine.Material::GetColorImpl_Injected(System.Int32,VeltoEngine.Color&)");
+InternalCallSlot<void(ObjectPtr, int32_t, Color*)>
+    s_MaterialGetColorImpl("VeltoEngine.Material::GetColorImpl_Injected(System.Int32,VeltoEngine.Color&)");
 InternalCallSlot<Ref<managed::Object>(ObjectPtr, int32_t)> s_MaterialGetTextureImpl("VeltoEngine.Material::GetTextureImpl(System.Int32)");
-InternalCallSlot<void(ObjectPtr, int32_t, Vector2*)> s_MaterialSetTextureOffsetImpl(
-    "VeltoEngine.Material::SetTextureOffsetImpl_Injected(System.Int32,VeltoEngine.Vector2&)");
-InternalCallSlot<void(ObjectPtr, int32_t, Vector2*)> s_MaterialSetTextureScaleImpl(
-    "VeltoEngine.Material::SetTextureScaleImpl_Injected(System.Int32,VeltoEngine.Vector2&)");
+InternalCallSlot<void(ObjectPtr, int32_t, Vector2*)>
+    s_MaterialSetTextureOffsetImpl("VeltoEngine.Material::SetTextureOffsetImpl_Injected(System.Int32,VeltoEngine.Vector2&)");
+InternalCallSlot<void(ObjectPtr, int32_t, Vector2*)>
+    s_MaterialSetTextureScaleImpl("VeltoEngine.Material::SetTextureScaleImpl_Injected(System.Int32,VeltoEngine.Vector2&)");
 
 InternalCallSlot<int32_t(ObjectPtr, StringPtr)> s_ComputeShaderFindKernel("VeltoEngine.ComputeShader::FindKernel(System.String)");
 } // namespace

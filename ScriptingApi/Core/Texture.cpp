@@ -48,18 +48,19 @@ InternalCallSlot<void(ObjectPtr, bool, bool)> s_Texture2DApplyImpl("VeltoEngine.
 InternalCallSlot<bool(ObjectPtr, int32_t, int32_t)> s_Texture2DResizeImpl("VeltoEngine.Texture2D::ResizeImpl(System.Int32,System.Int32)");
 InternalCallSlot<void(ObjectPtr, int32_t, float, float, Color*)> s_Texture2DGetPixelBilinearImpl(
     "VeltoEngine.Texture2D::GetPixelBilinearImpl_Injected(System.Int32,System.Single,System.Single,VeltoEngine.Color&)");
-InternalCallSlot<void(ObjectPtr, Rect*, int32_t, int32_t, bool)> s_Texture2DReadPixelsImpl(
-    "VeltoEngine.Texture2D::ReadPixelsImpl_Injected(VeltoEngine.Rect&,System.Int32,System.Int32,System.Boolean)");
-InternalCallSlot<void(ObjectPtr, int32_t, int32_t, int32_t, int32_t, ArrayPtr, int32_t, int32_t)> s_Texture2DSetPixelsImpl(
-    "VeltoEngine.Texture2D::SetPixelsImpl(System.Int32,System.Int32,System.Int32,System.Int32,VeltoEngine.Color[],System.Int32,System.Int32)");
-InternalCallSlot<void(ObjectPtr, ArrayPtr, int32_t)> s_Texture2DSetAllPixels32(
-    "VeltoEngine.Texture2D::SetAllPixels32(VeltoEngine.Color32[],System.Int32)");
+InternalCallSlot<void(ObjectPtr, Rect*, int32_t, int32_t, bool)>
+    s_Texture2DReadPixelsImpl("VeltoEngine.Texture2D::ReadPixelsImpl_Injected(VeltoEngine.Rect&,System.Int32,System.Int32,System.Boolean)");
+InternalCallSlot<void(ObjectPtr, int32_t, int32_t, int32_t, int32_t, ArrayPtr, int32_t, int32_t)>
+    s_Texture2DSetPixelsImpl("VeltoEngine.Texture2D::SetPixelsImpl(System.Int32,System.Int32,System.Int32,System.Int32,VeltoEngine.Color[],"
+                             "System.Int32,System.Int32)");
+InternalCallSlot<void(ObjectPtr, ArrayPtr, int32_t)>
+    s_Texture2DSetAllPixels32("VeltoEngine.Texture2D::SetAllPixels32(VeltoEngine.Color32[],System.Int32)");
 InternalCallSlot<ArrayRef(ObjectPtr)> s_Texture2DGetRawTextureData("VeltoEngine.Texture2D::GetRawTextureData()");
-InternalCallSlot<ArrayRef(ObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t)> s_Texture2DGetPixels(
-    "VeltoEngine.Texture2D::GetPixels(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)");
+InternalCallSlot<ArrayRef(ObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t)>
+    s_Texture2DGetPixels("VeltoEngine.Texture2D::GetPixels(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)");
 InternalCallSlot<ArrayRef(ObjectPtr, int32_t)> s_Texture2DGetPixels32("VeltoEngine.Texture2D::GetPixels32(System.Int32)");
-InternalCallSlot<ArrayRef(ObjectPtr, ArrayPtr, int32_t, int32_t, bool)> s_Texture2DPackTextures(
-    "VeltoEngine.Texture2D::PackTextures(VeltoEngine.Texture2D[],System.Int32,System.Int32,System.Boolean)");
+InternalCallSlot<ArrayRef(ObjectPtr, ArrayPtr, int32_t, int32_t, bool)>
+    s_Texture2DPackTextures("VeltoEngine.Texture2D::PackTextures(VeltoEngine.Texture2D[],System.Int32,System.Int32,System.Boolean)");
 
 InternalCallSlot<bool(ObjectPtr, int32_t, GraphicsFormat, TextureCreationFlags, void*)> s_CubemapInternalCreateImpl(
     "VeltoEngine.Cubemap::Internal_CreateImpl(VeltoEngine.Cubemap,System.Int32,VeltoEngine.Experimental.Rendering.GraphicsFormat,"
@@ -82,8 +83,8 @@ InternalCallSlot<int32_t(ObjectPtr)> s_RenderTextureGetWidth("VeltoEngine.Render
 InternalCallSlot<int32_t(ObjectPtr)> s_RenderTextureGetHeight("VeltoEngine.RenderTexture::get_height()");
 InternalCallSlot<void(ObjectPtr, int32_t)> s_RenderTextureSetWidth("VeltoEngine.RenderTexture::set_width(System.Int32)");
 InternalCallSlot<void(ObjectPtr, int32_t)> s_RenderTextureSetHeight("VeltoEngine.RenderTexture::set_height(System.Int32)");
-InternalCallSlot<void(ObjectPtr, RenderTextureFormat)> s_RenderTextureSetFormat(
-    "VeltoEngine.RenderTexture::set_format(VeltoEngine.RenderTextureFormat)");
+InternalCallSlot<void(ObjectPtr, RenderTextureFormat)>
+    s_RenderTextureSetFormat("VeltoEngine.RenderTexture::set_format(VeltoEngine.RenderTextureFormat)");
 InternalCallSlot<void(ObjectPtr, int32_t)> s_RenderTextureSetDepth("VeltoEngine.RenderTexture::set_depth(System.Int32)");
 InternalCallSlot<void(ObjectPtr, bool)> s_RenderTextureSetSRGBReadWrite("VeltoEngine.RenderTexture::SetSRGBReadWrite(System.Boolean)");
 InternalCallSlot<Ref<managed::Object>()> s_RenderTextureGetActive("VeltoEngine.RenderTexture::GetActive()");
@@ -91,10 +92,10 @@ InternalCallSlot<void(ObjectPtr)> s_RenderTextureSetActive("VeltoEngine.RenderTe
 InternalCallSlot<void(ObjectPtr)> s_RenderTextureInternalCreate("VeltoEngine.RenderTexture::Internal_Create(VeltoEngine.RenderTexture)");
 InternalCallSlot<void(ObjectPtr, RenderTextureDescriptor*)> s_RenderTextureSetRenderTextureDescriptor(
     "VeltoEngine.RenderTexture::SetRenderTextureDescriptor_Injected(VeltoEngine.RenderTextureDescriptor&)");
-InternalCallSlot<void(ObjectPtr, RenderTextureDescriptor*)> s_RenderTextureGetDescriptor(
-    "VeltoEngine.RenderTexture::GetDescriptor_Injected(VeltoEngine.RenderTextureDescriptor&)");
-InternalCallSlot<Ref<managed::Object>(RenderTextureDescriptor*)> s_RenderTextureGetTemporaryInternal(
-    "VeltoEngine.RenderTexture::GetTemporary_Internal_Injected(VeltoEngine.RenderTextureDescriptor&)");
+InternalCallSlot<void(ObjectPtr, RenderTextureDescriptor*)>
+    s_RenderTextureGetDescriptor("VeltoEngine.RenderTexture::GetDescriptor_Injected(VeltoEngine.RenderTextureDescriptor&)");
+InternalCallSlot<Ref<managed::Object>(RenderTextureDescriptor*)>
+    s_RenderTextureGetTemporaryInternal("VeltoEngine.RenderTexture::GetTemporary_Internal_Injected(VeltoEngine.RenderTextureDescriptor&)");
 InternalCallSlot<void(ObjectPtr)> s_RenderTextureReleaseTemporary("VeltoEngine.RenderTexture::ReleaseTemporary(VeltoEngine.RenderTexture)");
 
 TextureCreationFlags MipChainFlags(bool mipChain)
@@ -124,7 +125,8 @@ int32_t DepthIndexOfBits(int32_t bits)
 
 constexpr const char* kCreationFailedText = "Failed to create the texture: the engine refused its size or format.";
 constexpr const char* kArrayCreationFailedText = "Failed to create the 2D texture array: the engine refused its size, depth or format.";
-constexpr const char* kCubemapArrayCreationFailedText = "Failed to create the cube map array: the engine refused its face size, count or format.";
+constexpr const char* kCubemapArrayCreationFailedText =
+    "Failed to create the cube map array: the engine refused its face size, count or format.";
 } // namespace
 
 // ---- RenderTextureDescriptor ----
@@ -275,8 +277,8 @@ bool Texture::ValidateGraphicsFormat(GraphicsFormat format, FormatUsage usage)
     if (SystemInfo::IsFormatSupported(format, usage))
         return true;
     LogFromApi(ApiLogKind::Error,
-               Format("Texture creation failed: GraphicsFormat %d does not support FormatUsage %d on this platform.", static_cast<int>(format),
-                      static_cast<int>(usage))
+               Format("Texture creation failed: GraphicsFormat %d does not support FormatUsage %d on this platform.",
+                      static_cast<int>(format), static_cast<int>(usage))
                    .c_str(),
                this);
     return false;
@@ -296,8 +298,8 @@ bool Texture::ValidateRenderTextureFormat(RenderTextureFormat format)
 Ref<VeltoException> Texture::CreateNonReadableException(Texture* texture)
 {
     Ref<managed::String> name = texture->get_name();
-    const core::string text = Format("Texture '%s' is not readable: its pixels can not be accessed from scripts.",
-                                     managed::String::ToUTF8(name.Get()).c_str());
+    const core::string text =
+        Format("Texture '%s' is not readable: its pixels can not be accessed from scripts.", managed::String::ToUTF8(name.Get()).c_str());
     return managed::New<VeltoException>(managed::String::Create(text.c_str()).Get());
 }
 
@@ -333,7 +335,8 @@ void Texture2D::Describe(managed::ClassBuilder<Texture2D>& d)
     d.Method<&Texture2D::ReadPixelsFull>("ReadPixels", kPublic).Params({"source", "destX", "destY", "recalculateMipMaps"});
     d.Method<&Texture2D::GetRawTextureData>("GetRawTextureData", kPublic);
     d.Method<&Texture2D::PackTextures>("PackTextures", kPublic).Params({"textures", "padding", "maximumAtlasSize"});
-    d.Method<&Texture2D::PackTexturesFull>("PackTextures", kPublic).Params({"textures", "padding", "maximumAtlasSize", "makeNoLongerReadable"});
+    d.Method<&Texture2D::PackTexturesFull>("PackTextures", kPublic)
+        .Params({"textures", "padding", "maximumAtlasSize", "makeNoLongerReadable"});
     d.Method<&Texture2D::Internal_Create>("Internal_Create", kMethodPrivate).Params({"w", "h", "format", "flags", "nativeTex"});
 }
 MANAGED_CLASS_DEFINE(Texture2D)
@@ -393,7 +396,8 @@ void Texture2D::SetPixels(managed::Array<Color>* colors)
     SetPixelsBlock(0, 0, get_width(), get_height(), colors, 0);
 }
 
-void Texture2D::SetPixelsBlock(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, managed::Array<Color>* colors, int32_t miplevel)
+void Texture2D::SetPixelsBlock(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, managed::Array<Color>* colors,
+                               int32_t miplevel)
 {
     ThrowIfNotReadable();
     s_Texture2DSetPixelsImpl(this, x, y, blockWidth, blockHeight, colors, miplevel, 0);
@@ -490,7 +494,8 @@ Ref<managed::Array<Rect>> Texture2D::PackTextures(ArrayOf<Texture2D>* textures, 
 Ref<managed::Array<Rect>> Texture2D::PackTexturesFull(ArrayOf<Texture2D>* textures, int32_t padding, int32_t maximumAtlasSize,
                                                       bool makeNoLongerReadable)
 {
-    return managed::As<managed::Array<Rect>>(s_Texture2DPackTextures(this, textures, padding, maximumAtlasSize, makeNoLongerReadable).Get());
+    return managed::As<managed::Array<Rect>>(
+        s_Texture2DPackTextures(this, textures, padding, maximumAtlasSize, makeNoLongerReadable).Get());
 }
 
 // ---- Cubemap ----
@@ -582,7 +587,8 @@ void Texture2DArray::Describe(managed::ClassBuilder<Texture2DArray>& d)
     using namespace managed;
     d.Name("VeltoEngine", "Texture2DArray", kCoreModuleFile).Flags(kTypeSealed);
     d.Method<&Texture2DArray::Construct>(".ctor", kMethodPublic).Params({"width", "height", "depth", "textureFormat", "mipChain"});
-    d.Method<&Texture2DArray::ConstructFull>(".ctor", kMethodPublic).Params({"width", "height", "depth", "textureFormat", "mipChain", "linear"});
+    d.Method<&Texture2DArray::ConstructFull>(".ctor", kMethodPublic)
+        .Params({"width", "height", "depth", "textureFormat", "mipChain", "linear"});
     d.Method<&Texture2DArray::ConstructGraphics>(".ctor", kMethodPublic).Params({"width", "height", "depth", "format", "flags"});
     d.Property<&Texture2DArray::get_isReadable>("isReadable");
     d.Method<&Texture2DArray::Internal_Create>("Internal_Create", kMethodPrivate).Params({"w", "h", "d", "format", "flags"});
@@ -598,7 +604,8 @@ void Texture2DArray::ConstructFull(int32_t width, int32_t height, int32_t depth,
 {
     if (!ValidateFormat(format))
         return;
-    Internal_Create(width, height, depth, GraphicsFormatUtility::GetGraphicsFormat(format, !linear), CreationFlagsOf(format, mipChain, true));
+    Internal_Create(width, height, depth, GraphicsFormatUtility::GetGraphicsFormat(format, !linear),
+                    CreationFlagsOf(format, mipChain, true));
 }
 
 void Texture2DArray::ConstructGraphics(int32_t width, int32_t height, int32_t depth, GraphicsFormat format, TextureCreationFlags flags)
@@ -626,7 +633,8 @@ void CubemapArray::Describe(managed::ClassBuilder<CubemapArray>& d)
     using namespace managed;
     d.Name("VeltoEngine", "CubemapArray", kCoreModuleFile).Flags(kTypeSealed);
     d.Method<&CubemapArray::Construct>(".ctor", kMethodPublic).Params({"faceSize", "cubemapCount", "textureFormat", "mipChain"});
-    d.Method<&CubemapArray::ConstructFull>(".ctor", kMethodPublic).Params({"faceSize", "cubemapCount", "textureFormat", "mipChain", "linear"});
+    d.Method<&CubemapArray::ConstructFull>(".ctor", kMethodPublic)
+        .Params({"faceSize", "cubemapCount", "textureFormat", "mipChain", "linear"});
     d.Method<&CubemapArray::ConstructGraphics>(".ctor", kMethodPublic).Params({"faceSize", "cubemapCount", "format", "flags"});
     d.Property<&CubemapArray::get_isReadable>("isReadable");
     d.Method<&CubemapArray::Internal_Create>("Internal_Create", kMethodPrivate).Params({"ext", "count", "format", "flags"});
@@ -642,7 +650,8 @@ void CubemapArray::ConstructFull(int32_t faceSize, int32_t cubemapCount, Texture
 {
     if (!ValidateFormat(format))
         return;
-    Internal_Create(faceSize, cubemapCount, GraphicsFormatUtility::GetGraphicsFormat(format, !linear), CreationFlagsOf(format, mipChain, false));
+    Internal_Create(faceSize, cubemapCount, GraphicsFormatUtility::GetGraphicsFormat(format, !linear),
+                    CreationFlagsOf(format, mipChain, false));
 }
 
 void CubemapArray::ConstructGraphics(int32_t faceSize, int32_t cubemapCount, GraphicsFormat format, TextureCreationFlags flags)
@@ -716,7 +725,8 @@ void RenderTexture::ConstructGraphics(int32_t width, int32_t height, int32_t dep
     SetSRGBReadWrite(GraphicsFormatUtility::IsSRGBFormat(format));
 }
 
-void RenderTexture::ConstructFull(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format, RenderTextureReadWrite readWrite)
+void RenderTexture::ConstructFull(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format,
+                                  RenderTextureReadWrite readWrite)
 {
     if (!ValidateRenderTextureFormat(format))
         return;
@@ -726,7 +736,7 @@ void RenderTexture::ConstructFull(int32_t width, int32_t height, int32_t depth, 
     set_depth(depth);
     set_format(format);
     const bool sRGB = readWrite == RenderTextureReadWrite::Default ? QualitySettings::get_activeColorSpace() == ColorSpace::Linear
-                                                                    : readWrite == RenderTextureReadWrite::sRGB;
+                                                                   : readWrite == RenderTextureReadWrite::sRGB;
     SetSRGBReadWrite(sRGB);
 }
 
@@ -846,8 +856,8 @@ Ref<RenderTexture> RenderTexture::GetTemporary(RenderTextureDescriptor desc)
 }
 
 Ref<RenderTexture> RenderTexture::GetTemporaryFull(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format,
-                                                   RenderTextureReadWrite readWrite, int32_t antiAliasing, RenderTextureMemoryless memorylessMode,
-                                                   VRTextureUsage vrUsage, bool useDynamicScale)
+                                                   RenderTextureReadWrite readWrite, int32_t antiAliasing,
+                                                   RenderTextureMemoryless memorylessMode, VRTextureUsage vrUsage, bool useDynamicScale)
 {
     return GetTemporary(
         TemporaryDescriptor(width, height, depthBuffer, format, readWrite, antiAliasing, memorylessMode, vrUsage, useDynamicScale));
@@ -855,7 +865,8 @@ Ref<RenderTexture> RenderTexture::GetTemporaryFull(int32_t width, int32_t height
 
 RenderTextureDescriptor RenderTexture::TemporaryDescriptor(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format,
                                                            RenderTextureReadWrite readWrite, int32_t antiAliasing,
-                                                           RenderTextureMemoryless memorylessMode, VRTextureUsage vrUsage, bool useDynamicScale)
+                                                           RenderTextureMemoryless memorylessMode, VRTextureUsage vrUsage,
+                                                           bool useDynamicScale)
 {
     RenderTextureDescriptor desc;
     desc.m_Width = width;
@@ -874,11 +885,12 @@ RenderTextureDescriptor RenderTexture::TemporaryDescriptor(int32_t width, int32_
     return desc;
 }
 
-Ref<RenderTexture> RenderTexture::GetTemporaryWithAntiAliasing(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format,
-                                                               RenderTextureReadWrite readWrite, int32_t antiAliasing)
+Ref<RenderTexture> RenderTexture::GetTemporaryWithAntiAliasing(int32_t width, int32_t height, int32_t depthBuffer,
+                                                               RenderTextureFormat format, RenderTextureReadWrite readWrite,
+                                                               int32_t antiAliasing)
 {
-    return GetTemporaryFull(width, height, depthBuffer, format, readWrite, antiAliasing, RenderTextureMemoryless::None, VRTextureUsage::None,
-                            false);
+    return GetTemporaryFull(width, height, depthBuffer, format, readWrite, antiAliasing, RenderTextureMemoryless::None,
+                            VRTextureUsage::None, false);
 }
 
 Ref<RenderTexture> RenderTexture::GetTemporarySized(int32_t width, int32_t height)

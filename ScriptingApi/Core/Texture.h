@@ -227,7 +227,8 @@ class Cubemap final : public Texture
 public:
     void Construct(int32_t width, TextureFormat format, bool mipChain);
     void ConstructWithNative(int32_t width, TextureFormat format, bool mipChain, intptr_t nativeTex);
-    void ConstructGraphics(int32_t width, Experimental::Rendering::GraphicsFormat format, Experimental::Rendering::TextureCreationFlags flags);
+    void ConstructGraphics(int32_t width, Experimental::Rendering::GraphicsFormat format,
+                           Experimental::Rendering::TextureCreationFlags flags);
     bool get_isReadable();
 
 private:
@@ -312,7 +313,8 @@ public:
     static managed::Ref<RenderTexture> GetTemporary(RenderTextureDescriptor desc);
     static managed::Ref<RenderTexture> GetTemporaryFull(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format,
                                                         RenderTextureReadWrite readWrite, int32_t antiAliasing,
-                                                        RenderTextureMemoryless memorylessMode, VRTextureUsage vrUsage, bool useDynamicScale);
+                                                        RenderTextureMemoryless memorylessMode, VRTextureUsage vrUsage,
+                                                        bool useDynamicScale);
     static managed::Ref<RenderTexture> GetTemporaryWithAntiAliasing(int32_t width, int32_t height, int32_t depthBuffer,
                                                                     RenderTextureFormat format, RenderTextureReadWrite readWrite,
                                                                     int32_t antiAliasing);
@@ -323,7 +325,8 @@ public:
     // 0x82 with sRGB unless linear and dynamic scale when asked.
     static RenderTextureDescriptor TemporaryDescriptor(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format,
                                                        RenderTextureReadWrite readWrite, int32_t antiAliasing,
-                                                       RenderTextureMemoryless memorylessMode, VRTextureUsage vrUsage, bool useDynamicScale);
+                                                       RenderTextureMemoryless memorylessMode, VRTextureUsage vrUsage,
+                                                       bool useDynamicScale);
     // System.ArgumentException naming the first field out of range.
     static void ValidateRenderTextureDesc(RenderTextureDescriptor desc);
 

@@ -76,7 +76,8 @@ TEST_F(GraphicsFormatSupportTest, TextureFormatsSampleExactlyWhenCompressedOrFlo
     {
         const GraphicsFormat format = TextureFormatToGraphicsFormat(static_cast<TextureFormat>(candidate)).linear;
         const GraphicsFormat next = GetGraphicsFormatFallback(format);
-        if (!IsCompressedGraphicsFormat(format) && !HasGraphicsFormatFlags(format, kFormatFlagFloat) && next != kFormatNone && next != format)
+        if (!IsCompressedGraphicsFormat(format) && !HasGraphicsFormatFlags(format, kFormatFlagFloat) && next != kFormatNone &&
+            next != format)
         {
             textureFormat = candidate;
             fallback = next;
@@ -92,7 +93,7 @@ TEST_F(GraphicsFormatSupportTest, TextureFormatsSampleExactlyWhenCompressedOrFlo
 
 TEST_F(GraphicsFormatSupportTest, UsageRulesOfTheGraphicsFormatQuery)
 {
-    const int rgba8 = 8;       // has a texture and a render texture format
+    const int rgba8 = 8; // has a texture and a render texture format
     Grant(0, 0xFFFFFFFFu);
     for (int usage : {0, 1, 3, 4, 13, 31})
         EXPECT_FALSE(HasGraphicsFormatUsageSupport(0, usage)) << "format 0, usage " << usage;
@@ -104,12 +105,12 @@ TEST_F(GraphicsFormatSupportTest, UsageRulesOfTheGraphicsFormatQuery)
         int32_t usage;
         bool expected;
     } cases[] = {
-        {rgba8, Bit(4), 4, false},                               // render usage without the render bit
+        {rgba8, Bit(4), 4, false}, // render usage without the render bit
         {rgba8, Bit(4) | Bit(kUsageRender), 4, true},
         {rgba8, Bit(9) | Bit(kUsageRender), 9, true},
-        {rgba8, Bit(1), 1, false},                               // sample usage without the sample bit
+        {rgba8, Bit(1), 1, false}, // sample usage without the sample bit
         {rgba8, Bit(1) | Bit(kUsageSample), 1, true},
-        {rgba8, Bit(2), 2, true},                                // plain usages
+        {rgba8, Bit(2), 2, true}, // plain usages
         {rgba8, Bit(13), 13, true},
         {rgba8, Bit(20), 20, true},
         {rgba8, 0, 13, false},

@@ -20,12 +20,12 @@
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ScriptingSetPassRecord.h"
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
-#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
@@ -130,7 +130,8 @@ protected:
             const char* name;
             int32_t type;
             float value;
-        } properties[] = {{"_Color", kSerializedPropertyColor, 0.5f}, {"_Glossiness", kSerializedPropertyFloat, 0.5f},
+        } properties[] = {{"_Color", kSerializedPropertyColor, 0.5f},
+                          {"_Glossiness", kSerializedPropertyFloat, 0.5f},
                           {"_MainTex", kSerializedPropertyTexture, 0.0f}};
         for (const auto& entry : properties)
         {
@@ -226,14 +227,16 @@ TEST_F(MaterialBindingsTest, CreationRefusesAMissingShaderOrSource)
     {
         ScriptingObjectRef self = Shell(nullptr);
         const bool isShader = std::string(c.raised).find("(shader)") != std::string::npos;
-        EXPECT_EQ(RaisedWithParameter([&] {
-                      if (c.call)
-                          c.call(self.Get());
-                      else if (isShader)
-                          Material_CreateWithShader(self.Get(), c.argument);
-                      else
-                          Material_CreateWithMaterial(self.Get(), c.argument);
-                  }),
+        EXPECT_EQ(RaisedWithParameter(
+                      [&]
+                      {
+                          if (c.call)
+                              c.call(self.Get());
+                          else if (isShader)
+                              Material_CreateWithShader(self.Get(), c.argument);
+                          else
+                              Material_CreateWithMaterial(self.Get(), c.argument);
+                      }),
                   c.raised)
             << c.name;
         EXPECT_EQ(GetCachedNativePointer(self.Get()), nullptr) << c.name;
@@ -255,9 +258,8 @@ TEST_F(MaterialBindingsTest, CreationRefusesAMissingShaderOrSource)
 TEST_F(MaterialBindingsTest, AMaterialFromTextCarriesTheErrorShader)
 {
     s_ErrorShaderForTests = BuildShader("Hidden/InternalErrorShader", 1);
-    SetBuiltinShaderLoader([](const char* name) -> Shader* {
-        return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr;
-    });
+    SetBuiltinShaderLoader([](const char* name) -> Shader*
+                           { return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr; });
     ScriptingObjectRef self = Shell(nullptr);
     apitest::LoggedMessages logged;
     Material_CreateWithString(self.Get());
@@ -282,7 +284,7 @@ TEST_F(MaterialBindingsTest, SetPassChecksTheRangeThenTheFilterThenRecordsTheSha
         apitest::LoggedMessages logged;
         EXPECT_FALSE(Material_SetPass(self.Get(), pass)) << pass;
         EXPECT_EQ(logged.messages, std::vector<std::string>{"Trying to access pass " + std::to_string(pass) +
-                                                           ", but material 'Mat' subshader (0) has only 2 valid passes."})
+                                                            ", but material 'Mat' subshader (0) has only 2 valid passes."})
             << pass;
         EXPECT_EQ(GetScriptingSetPassRecord().shaderInstanceID, 0) << "nothing recorded for a refused pass";
     }
@@ -320,7 +322,8 @@ TEST_F(MaterialBindingsTest, AMissingKernelLogsAndRaises)
 {
     Shader* compute = BuildShader("Compute", 1);
     ScriptingObjectRef self = Shell(compute);
-    const auto finder = [](Object& shader, int32_t, const char* name) -> int32_t {
+    const auto finder = [](Object& shader, int32_t, const char* name) -> int32_t
+    {
         if (std::string(name) == "CSMain")
             return 2;
         ErrorStringObject(("Kernel '" + std::string(name) + "' not found").c_str(), shader.GetInstanceID());
@@ -343,8 +346,8 @@ TEST_F(MaterialBindingsTest, CompressedTextureFormatsAreExactlyTheBlockFormats)
 {
     for (int32_t format = -2; format <= 70; ++format)
     {
-        const bool expected =
-            (format >= 10 && format <= 12) || (format >= 24 && format <= 34) || (format >= 41 && format <= 59) || format == 64 || format == 65;
+        const bool expected = (format >= 10 && format <= 12) || (format >= 24 && format <= 34) || (format >= 41 && format <= 59) ||
+                              format == 64 || format == 65;
         EXPECT_EQ(GraphicsFormatUtility_IsCompressedTextureFormat(format), expected) << format;
     }
 }
@@ -376,16 +379,16 @@ TEST_F(MaterialBindingsTest, ManagedConstructorsRefuseAMissingShaderOrSourceAndT
 {
     // The error shader is fetched once: the loader comes first.
     s_ErrorShaderForTests = BuildShader("Hidden/InternalErrorShader", 1);
-    SetBuiltinShaderLoader([](const char* name) -> Shader* {
-        return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr;
-    });
+    SetBuiltinShaderLoader([](const char* name) -> Shader*
+                           { return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr; });
     Ref<ve::Material> byShader = managed::New<ve::Material>();
     EXPECT_EQ(RaisedWithParameter([&] { byShader->Construct(nullptr); }), "System.ArgumentNullException: Value cannot be null. (shader)");
     Material* doomed = Material::CreateMaterial(BuildShader("Live", 1), 0);
     Ref<ve::Material> dead = managed::As<ve::Material>(GetOrCreateScriptingWrapper(doomed).Get());
     Object::DeleteInstance(doomed);
     Ref<ve::Material> bySource = managed::New<ve::Material>();
-    EXPECT_EQ(RaisedWithParameter([&] { bySource->ConstructCopy(dead.Get()); }), "System.ArgumentNullException: Value cannot be null. (source)");
+    EXPECT_EQ(RaisedWithParameter([&] { bySource->ConstructCopy(dead.Get()); }),
+              "System.ArgumentNullException: Value cannot be null. (source)");
 
     apitest::LoggedMessages logged;
     Ref<ve::Material> fromText = managed::New<ve::Material>();
@@ -436,8 +439,8 @@ TEST_F(MaterialBindingsTest, MissingPropertiesAnswerDefaultsWithTheirTextsOnlyWi
         EXPECT_FALSE(material->HasProperty(Name("_Nope").Get()));
         EXPECT_TRUE(material->HasProperty(Name("_Color").Get()));
         EXPECT_EQ(logged.messages, (std::vector<std::string>{"Material doesn't have a float or range property '_Nope'",
-                                                            "Material doesn't have a color property '_Nope'",
-                                                            "Material doesn't have a texture property '_Nope'"}));
+                                                             "Material doesn't have a color property '_Nope'",
+                                                             "Material doesn't have a texture property '_Nope'"}));
     }
     Material* bare = Material::CreateMaterial(nullptr, 0);
     m_Created.push_back(bare->GetInstanceID());
@@ -484,7 +487,8 @@ TEST_F(MaterialBindingsTest, ManagedShaderLookupPassesAndKernels)
     EXPECT_EQ(GetScriptingSetPassRecord().shaderInstanceID, diffuse->GetInstanceID());
     apitest::LoggedMessages logged;
     EXPECT_FALSE(material->SetPass(2));
-    EXPECT_EQ(logged.messages, std::vector<std::string>{"Trying to access pass 2, but material 'Two' subshader (0) has only 2 valid passes."});
+    EXPECT_EQ(logged.messages,
+              std::vector<std::string>{"Trying to access pass 2, but material 'Two' subshader (0) has only 2 valid passes."});
 
     Ref<ve::ComputeShader> compute = managed::New<ve::ComputeShader>();
     BindScriptingWrapper(compute.Get(), BuildShader("Compute", 1));

@@ -14,9 +14,9 @@
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/RenderPipeline.h"
 #include "ScriptingApi/Core/Rendering.h"
-#include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
+#include "ScriptingApi/Core/Texture.h"
 
 namespace
 {
@@ -198,7 +198,8 @@ TEST_F(ImageConversionApiTest, JpgQualityClampsAtBothEnds)
         ASSERT_FALSE(asked.empty()) << c.asked;
         EXPECT_EQ(asked, clamped) << c.asked;
     }
-    EXPECT_NE(Bytes(ve::ImageConversion::EncodeToJPG(picture.Get(), 0).Get()), Bytes(ve::ImageConversion::EncodeToJPG(picture.Get(), 100).Get()));
+    EXPECT_NE(Bytes(ve::ImageConversion::EncodeToJPG(picture.Get(), 0).Get()),
+              Bytes(ve::ImageConversion::EncodeToJPG(picture.Get(), 100).Get()));
 }
 
 TEST_F(ImageConversionApiTest, ANullTextureIsNullForTheEncodersAndRefusedByLoadImage)

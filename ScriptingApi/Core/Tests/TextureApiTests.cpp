@@ -20,8 +20,8 @@
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/GraphicsFormatUtility.h"
-#include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
+#include "ScriptingApi/Core/Texture.h"
 
 namespace
 {
@@ -37,7 +37,8 @@ std::vector<std::string>& TextureApiLog()
 
 void RecordTextureApiLog(ve::ApiLogKind kind, managed::String* message, ve::Object*)
 {
-    TextureApiLog().push_back(std::string(kind == ve::ApiLogKind::Error ? "error: " : "warning: ") + managed::String::ToUTF8(message).c_str());
+    TextureApiLog().push_back(std::string(kind == ve::ApiLogKind::Error ? "error: " : "warning: ") +
+                              managed::String::ToUTF8(message).c_str());
 }
 
 // "Class: message (parameter)" of what the call raised.
@@ -96,8 +97,8 @@ protected:
         m_Textures.push_back(Ref<ve::Texture>(texture.Get()));
         return texture;
     }
-    Ref<ve::Texture2D> NewTexture2D(int32_t width, int32_t height, ve::TextureFormat format = ve::TextureFormat::RGBA32, bool mipChain = false,
-                                    bool linear = false)
+    Ref<ve::Texture2D> NewTexture2D(int32_t width, int32_t height, ve::TextureFormat format = ve::TextureFormat::RGBA32,
+                                    bool mipChain = false, bool linear = false)
     {
         Ref<ve::Texture2D> texture = Keep(managed::New<ve::Texture2D>());
         texture->ConstructFull(width, height, format, mipChain, linear, 0);
@@ -166,7 +167,8 @@ TEST_F(TextureApiTest, UnsupportedFormatsLogOnceAndCompressedOnesAreStillMade)
     for (uint32_t& bits : caps.formatCaps)
         bits = 0;
     Ref<ve::Texture2D> plain = NewTexture2D(4, 4, ve::TextureFormat::RGBA32);
-    EXPECT_EQ(TextureApiLog(), std::vector<std::string>{"error: Texture creation failed: TextureFormat 4 is not supported on this platform."});
+    EXPECT_EQ(TextureApiLog(),
+              std::vector<std::string>{"error: Texture creation failed: TextureFormat 4 is not supported on this platform."});
     EXPECT_EQ(Native(plain.Get()), nullptr);
     EXPECT_EQ(CallAndCatch([&] { plain->get_width(); }), "System.NullReferenceException: ");
     EXPECT_EQ(CallAndCatch([&] { plain->GetPixels32(); }), "System.NullReferenceException: ");
@@ -248,9 +250,24 @@ TEST_F(TextureApiTest, TheDescriptorCheckNamesTheFirstBadFieldBeforeAnyNativeCal
         const char* field;
         void (*spoil)(ve::RenderTextureDescriptor&);
     } cases[] = {
-        {"width", [](ve::RenderTextureDescriptor& d) { d.m_Width = 0; d.m_Height = 0; }},
-        {"height", [](ve::RenderTextureDescriptor& d) { d.m_Height = -1; d.m_VolumeDepth = 0; }},
-        {"volumeDepth", [](ve::RenderTextureDescriptor& d) { d.m_VolumeDepth = 0; d.m_MsaaSamples = 3; }},
+        {"width",
+         [](ve::RenderTextureDescriptor& d)
+         {
+             d.m_Width = 0;
+             d.m_Height = 0;
+         }},
+        {"height",
+         [](ve::RenderTextureDescriptor& d)
+         {
+             d.m_Height = -1;
+             d.m_VolumeDepth = 0;
+         }},
+        {"volumeDepth",
+         [](ve::RenderTextureDescriptor& d)
+         {
+             d.m_VolumeDepth = 0;
+             d.m_MsaaSamples = 3;
+         }},
         {"msaaSamples", [](ve::RenderTextureDescriptor& d) { d.m_MsaaSamples = 3; }},
     };
     for (const auto& c : cases)
@@ -338,17 +355,21 @@ TEST_F(TextureApiTest, TheSizedTemporaryFormsBuildTheirDescriptor)
         int32_t flags, depthIndex, samples;
         ve::RenderTextureFormat format;
     } cases[] = {
-        {"width and height", ve::RenderTexture::TemporaryDescriptor(128, 64, 0, ve::RenderTextureFormat::Default, RW::Default, 1,
-                                                                     ve::RenderTextureMemoryless::None, ve::VRTextureUsage::None, false),
+        {"width and height",
+         ve::RenderTexture::TemporaryDescriptor(128, 64, 0, ve::RenderTextureFormat::Default, RW::Default, 1,
+                                                ve::RenderTextureMemoryless::None, ve::VRTextureUsage::None, false),
          0x86, 0, 1, ve::RenderTextureFormat::Default},
-        {"linear, 16 bits, 2 samples", ve::RenderTexture::TemporaryDescriptor(32, 32, 16, ve::RenderTextureFormat::ARGB32, RW::Linear, 2,
-                                                                               ve::RenderTextureMemoryless::None, ve::VRTextureUsage::None, false),
+        {"linear, 16 bits, 2 samples",
+         ve::RenderTexture::TemporaryDescriptor(32, 32, 16, ve::RenderTextureFormat::ARGB32, RW::Linear, 2,
+                                                ve::RenderTextureMemoryless::None, ve::VRTextureUsage::None, false),
          0x82, 1, 2, ve::RenderTextureFormat::ARGB32},
-        {"sRGB, 24 bits, dynamic", ve::RenderTexture::TemporaryDescriptor(32, 32, 24, ve::RenderTextureFormat::ARGB32, RW::sRGB, 4,
-                                                                           ve::RenderTextureMemoryless::Depth, ve::VRTextureUsage::OneEye, true),
+        {"sRGB, 24 bits, dynamic",
+         ve::RenderTexture::TemporaryDescriptor(32, 32, 24, ve::RenderTextureFormat::ARGB32, RW::sRGB, 4,
+                                                ve::RenderTextureMemoryless::Depth, ve::VRTextureUsage::OneEye, true),
          0x486, 2, 4, ve::RenderTextureFormat::ARGB32},
-        {"depth 17 is 24-bit", ve::RenderTexture::TemporaryDescriptor(8, 8, 17, ve::RenderTextureFormat::ARGB32, RW::Default, 8,
-                                                                       ve::RenderTextureMemoryless::None, ve::VRTextureUsage::None, false),
+        {"depth 17 is 24-bit",
+         ve::RenderTexture::TemporaryDescriptor(8, 8, 17, ve::RenderTextureFormat::ARGB32, RW::Default, 8,
+                                                ve::RenderTextureMemoryless::None, ve::VRTextureUsage::None, false),
          0x86, 2, 8, ve::RenderTextureFormat::ARGB32},
     };
     for (const auto& c : cases)

@@ -98,15 +98,30 @@ TEST_F(TextureBindingsTest, InstanceCallsRefuseANullOrDestroyedReceiverBeforeAny
         {"GetDataHeight", [](ScriptingObjectPtr self) { Texture_GetDataHeight(self); }},
         {"Texture.get_isReadable", [](ScriptingObjectPtr self) { Texture_get_isReadable(self); }},
         {"get_wrapMode", [](ScriptingObjectPtr self) { Texture_get_wrapMode(self); }},
-        {"get_texelSize", [](ScriptingObjectPtr self) { Vector2f size; Texture_get_texelSize_Injected(self, &size); }},
+        {"get_texelSize",
+         [](ScriptingObjectPtr self)
+         {
+             Vector2f size;
+             Texture_get_texelSize_Injected(self, &size);
+         }},
         {"GetNativeTexturePtr", [](ScriptingObjectPtr self) { Texture_GetNativeTexturePtr(self); }},
         {"get_mipmapCount", [](ScriptingObjectPtr self) { Texture2D_get_mipmapCount(self); }},
         {"get_format", [](ScriptingObjectPtr self) { Texture2D_get_format(self); }},
         {"Texture2D.get_isReadable", [](ScriptingObjectPtr self) { Texture2D_get_isReadable(self); }},
         {"ApplyImpl", [](ScriptingObjectPtr self) { Texture2D_ApplyImpl(self, true, false); }},
         {"ResizeImpl", [](ScriptingObjectPtr self) { Texture2D_ResizeImpl(self, 2, 2); }},
-        {"GetPixelBilinearImpl", [](ScriptingObjectPtr self) { ColorRGBAf c; Texture2D_GetPixelBilinearImpl_Injected(self, 0, 0.5f, 0.5f, &c); }},
-        {"ReadPixelsImpl", [](ScriptingObjectPtr self) { Rectf r(0, 0, 1, 1); Texture2D_ReadPixelsImpl_Injected(self, &r, 0, 0, false); }},
+        {"GetPixelBilinearImpl",
+         [](ScriptingObjectPtr self)
+         {
+             ColorRGBAf c;
+             Texture2D_GetPixelBilinearImpl_Injected(self, 0, 0.5f, 0.5f, &c);
+         }},
+        {"ReadPixelsImpl",
+         [](ScriptingObjectPtr self)
+         {
+             Rectf r(0, 0, 1, 1);
+             Texture2D_ReadPixelsImpl_Injected(self, &r, 0, 0, false);
+         }},
         {"SetPixelsImpl", [](ScriptingObjectPtr self) { Texture2D_SetPixelsImpl(self, 0, 0, 1, 1, nullptr, 0, 0); }},
         {"SetAllPixels32", [](ScriptingObjectPtr self) { Texture2D_SetAllPixels32(self, nullptr, 0); }},
         {"GetRawTextureData", [](ScriptingObjectPtr self) { Texture2D_GetRawTextureData(self); }},
@@ -124,8 +139,18 @@ TEST_F(TextureBindingsTest, InstanceCallsRefuseANullOrDestroyedReceiverBeforeAny
         {"RenderTexture.set_format", [](ScriptingObjectPtr self) { RenderTexture_set_format(self, 0); }},
         {"RenderTexture.set_depth", [](ScriptingObjectPtr self) { RenderTexture_set_depth(self, 24); }},
         {"SetSRGBReadWrite", [](ScriptingObjectPtr self) { RenderTexture_SetSRGBReadWrite(self, true); }},
-        {"SetRenderTextureDescriptor", [](ScriptingObjectPtr self) { RenderTextureDesc d; RenderTexture_SetRenderTextureDescriptor_Injected(self, &d); }},
-        {"GetDescriptor", [](ScriptingObjectPtr self) { RenderTextureDesc d; RenderTexture_GetDescriptor_Injected(self, &d); }},
+        {"SetRenderTextureDescriptor",
+         [](ScriptingObjectPtr self)
+         {
+             RenderTextureDesc d;
+             RenderTexture_SetRenderTextureDescriptor_Injected(self, &d);
+         }},
+        {"GetDescriptor",
+         [](ScriptingObjectPtr self)
+         {
+             RenderTextureDesc d;
+             RenderTexture_GetDescriptor_Injected(self, &d);
+         }},
     };
     Texture2D* doomed = CreateObjectFromCode<Texture2D>();
     ScriptingObjectRef destroyed = Shell(doomed);
@@ -190,7 +215,8 @@ TEST_F(TextureBindingsTest, OtherDimensionsAreMadeByTheirServiceOnly)
     requests.clear();
     TextureBindingServices services;
     services.createTexture = [](ScriptingObjectPtr, int32_t dimension, int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat,
-                                uint32_t flags, void*) {
+                                uint32_t flags, void*)
+    {
         requests.push_back({dimension, width, height, depth, graphicsFormat, static_cast<int32_t>(flags)});
         return true;
     };
@@ -248,9 +274,9 @@ TEST_F(TextureBindingsTest, Pixels32RoundTripAndLengthsReachTheBlockEdge)
         int32_t length;
     } cases[] = {
         {8, 2, kTexFormatRGBA32, 0, 16},
-        {8, 2, kTexFormatRGBA32, 2, 2},  // 2 by 1: the short side stays 1
+        {8, 2, kTexFormatRGBA32, 2, 2}, // 2 by 1: the short side stays 1
         {8, 8, kTexFormatDXT1, 0, 64},
-        {8, 8, kTexFormatDXT1, 2, 16},   // 2 by 2 raised to the 4-texel block
+        {8, 8, kTexFormatDXT1, 2, 16}, // 2 by 2 raised to the 4-texel block
     };
     for (const auto& c : cases)
     {
@@ -272,8 +298,8 @@ TEST_F(TextureBindingsTest, GetPixelsAnswersNullForBlocksNoArrayCanHold)
     } cases[] = {
         {-1, 4, {"Width and height must be positive"}},
         {4, -2, {"Width and height must be positive"}},
-        {65536, 65536, {}},      // wraps 32 bits
-        {16384, 16384, {}},      // 4 GiB of colours, past the runtime's limit
+        {65536, 65536, {}}, // wraps 32 bits
+        {16384, 16384, {}}, // 4 GiB of colours, past the runtime's limit
     };
     for (const auto& c : cases)
     {
@@ -307,7 +333,8 @@ TEST_F(TextureBindingsTest, RawTextureDataIsTheImageOrALoggedRefusal)
     ScriptingArrayRef none = Texture2D_GetRawTextureData(Shell(empty).Get());
     EXPECT_EQ(GetScriptingArrayLength(none.Get()), 0);
     EXPECT_NE(none.Get(), nullptr);
-    EXPECT_EQ(logged.messages, std::vector<std::string>{"Texture needs to be marked as Read/Write to be able to GetRawTextureData in player"});
+    EXPECT_EQ(logged.messages,
+              std::vector<std::string>{"Texture needs to be marked as Read/Write to be able to GetRawTextureData in player"});
 }
 
 TEST_F(TextureBindingsTest, PackTexturesClearsUnusableSlotsAndAnswersOneRectPerSlot)
@@ -329,7 +356,8 @@ TEST_F(TextureBindingsTest, PackTexturesClearsUnusableSlotsAndAnswersOneRectPerS
     static int32_t seenCount = 0;
     seen.clear();
     TextureBindingServices services;
-    services.packTextures = [](Texture2D&, int32_t, int32_t count, Texture2D** slots, Rectf* rects, int32_t, bool, bool) {
+    services.packTextures = [](Texture2D&, int32_t, int32_t count, Texture2D** slots, Rectf* rects, int32_t, bool, bool)
+    {
         seenCount = count;
         seen.assign(slots, slots + count);
         for (int32_t i = 0; i < count; ++i)
@@ -404,10 +432,12 @@ TEST_F(TextureBindingsTest, ADescriptorRoundTripsFieldForField)
         back.shadowSamplingMode = back.usageWord = back.flags = back.memoryless = -7;
     RenderTexture_GetDescriptor_Injected(shell.Get(), &back);
     desc.flags |= kRTFlagSetFromScript;
-    const std::vector<int32_t> expected = {desc.width, desc.height, desc.antiAliasing, desc.volumeDepth, desc.colorFormat, desc.depthFormat,
-                                           desc.dimension, desc.shadowSamplingMode, desc.usageWord, desc.flags, desc.memoryless};
-    const std::vector<int32_t> read = {back.width, back.height, back.antiAliasing, back.volumeDepth, back.colorFormat, back.depthFormat,
-                                       back.dimension, back.shadowSamplingMode, back.usageWord, back.flags, back.memoryless};
+    const std::vector<int32_t> expected = {desc.width,       desc.height,      desc.antiAliasing, desc.volumeDepth,
+                                           desc.colorFormat, desc.depthFormat, desc.dimension,    desc.shadowSamplingMode,
+                                           desc.usageWord,   desc.flags,       desc.memoryless};
+    const std::vector<int32_t> read = {back.width,       back.height,      back.antiAliasing, back.volumeDepth,
+                                       back.colorFormat, back.depthFormat, back.dimension,    back.shadowSamplingMode,
+                                       back.usageWord,   back.flags,       back.memoryless};
     EXPECT_EQ(read, expected);
     EXPECT_EQ(RenderTexture_get_width(shell.Get()), 64);
     EXPECT_EQ(RenderTexture_get_height(shell.Get()), 32);
