@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -447,5 +448,29 @@ TEST_F(TextureBindingsTest, TheBackBufferIsActiveAfterSettingNull)
 {
     RenderTexture_SetActive(nullptr);
     EXPECT_EQ(RenderTexture_GetActive().Get(), nullptr);
+}
+
+TEST_F(TextureBindingsTest, ReadPixelsTruncatesTheRectangleTowardZero)
+{
+    Texture2D& texture = MakeTexture(256, 256);
+    ScriptingObjectRef shell = Shell(&texture);
+    const struct
+    {
+        Rectf source;
+        std::vector<int> read; // x, y, width, height as the device is asked
+    } cases[] = {
+        {Rectf(10.9f, 20.2f, 100.7f, 50.5f), {10, 20, 100, 50}},
+        {Rectf(std::nanf(""), -0.9f, 3.0e10f, 2.5f), {0, 0, 256, 2}}, // NaN reads 0, the huge width is clamped
+    };
+    for (const auto& c : cases)
+    {
+        m_Device.ClearLog();
+        Texture2D_ReadPixelsImpl_Injected(shell.Get(), &c.source, 0, 0, false);
+        std::vector<int> asked;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+            if (call.GetOperation() == kGfxOpReadPixels)
+                asked = {call.Get<int>(1), call.Get<int>(2), call.Get<int>(3), call.Get<int>(4)};
+        EXPECT_EQ(asked, c.read) << c.source.x << ", " << c.source.y;
+    }
 }
 } // namespace
