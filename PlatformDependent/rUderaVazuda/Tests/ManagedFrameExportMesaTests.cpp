@@ -161,9 +161,17 @@ TEST_F(ManagedFrameExportMesaTest, ATemporaryTargetReadIntoATextureAndItsPngHold
     EXPECT_EQ(height, kExportHeight);
     EXPECT_EQ(decoded, read);
 
+    EXPECT_EQ(0u, log.Count(kLogTypeError)) << (log.Count() != 0 ? log.Messages()[0] : std::string());
+
+    // The created target refuses a new size or format and keeps its own.
+    target->set_width(8);
+    target->set_format(ve::RenderTextureFormat::ARGBHalf);
+    EXPECT_EQ(1u, log.Count(kLogTypeError, "Setting width of already created render texture is not supported!"));
+    EXPECT_EQ(1u, log.Count(kLogTypeError, "Setting color format of already created render texture is not supported!"));
+    EXPECT_EQ(target->get_width(), kExportWidth);
+
     ve::RenderTexture::set_active(nullptr);
     EXPECT_EQ(ve::RenderTexture::get_active().Get(), nullptr);
     ve::RenderTexture::ReleaseTemporary(target.Get());
-    EXPECT_EQ(0u, log.Count(kLogTypeError)) << (log.Count() != 0 ? log.Messages()[0] : std::string());
 }
 } // namespace
