@@ -171,6 +171,7 @@ void SupportedRenderingFeatures::Describe(managed::ClassBuilder<SupportedRenderi
     d.Field("m_Capability3", &SupportedRenderingFeatures::m_Capability3, kFieldPrivate);
     d.Field("m_Reserved", &SupportedRenderingFeatures::m_Reserved, kFieldPrivate);
     d.Method<&SupportedRenderingFeatures::get_active>("get_active", kStatic);
+    d.Method<&SupportedRenderingFeatures::Construct>(".ctor", kMethodPublic);
     d.Method<&SupportedRenderingFeatures::set_active>("set_active", kStatic).Params({"value"});
     d.Method<&SupportedRenderingFeatures::get_defaultMixedLightingModes>("get_defaultMixedLightingModes");
     d.Method<&SupportedRenderingFeatures::set_defaultMixedLightingModes>("set_defaultMixedLightingModes").Params({"value"});
