@@ -1,8 +1,14 @@
 #include "Tools/BundleMaker/AssetKinds.h"
 
+#include <cstring>
+
+#include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
+
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
+#include "Tools/BundleMaker/Kinds/SpriteKind.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 namespace
 {
@@ -54,9 +60,19 @@ void RegisterBuiltinAssetKinds()
     static const bool registered = []
     {
         RegisterShaderAssetKinds();
+        RegisterTextureAssetKinds();
         RegisterMaterialAssetKind();
         RegisterMeshAssetKinds();
+        RegisterSpriteAssetKinds();
         return true;
     }();
     (void)registered;
+}
+
+int64_t FindBuiltinResourceLocalID(const std::string& name, const char* typeName)
+{
+    for (const BuiltinResourceRow& row : kBuiltinResourceTable)
+        if (name == row.name && std::strcmp(row.typeName, typeName) == 0)
+            return row.localIdentifierInFile;
+    return 0;
 }

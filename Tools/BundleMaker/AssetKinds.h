@@ -58,3 +58,7 @@ const AssetKind* FindAssetKind(const std::string& name);
 std::string ListAssetKindNames();
 // Registers every kind of Tools/BundleMaker/Kinds; later calls do nothing.
 void RegisterBuiltinAssetKinds();
+
+// The local id of the built-in resource table's row of that name and type
+// name ("Mesh", "Texture2D", ...); 0 when the table has none.
+int64_t FindBuiltinResourceLocalID(const std::string& name, const char* typeName);

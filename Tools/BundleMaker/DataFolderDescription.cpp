@@ -6,6 +6,8 @@
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
+#include "Tools/BundleMaker/Kinds/SpriteKind.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 namespace
 {
@@ -79,5 +81,7 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     AddBuiltinShaderAssets(description);
     AddDefaultMaterialAssets(description);
     AddDefaultMeshAssets(description);
+    AddDefaultTextureAssets(description);
+    AddDefaultSpriteAssets(description);
     return description;
 }

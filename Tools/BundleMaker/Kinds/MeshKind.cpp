@@ -9,7 +9,6 @@
 
 #include "App/Shared/BipedFigure.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Tools/BundleMaker/Kinds/FigureMeshes.h"
 #include "Tools/BundleMaker/Kinds/MeshGenerators.h"
 
@@ -147,17 +146,9 @@ bool FillGeneratedMesh(const rapidjson::Value& parameters, const std::string& ge
     return FillMeshWithGeometry(geometry, mesh, error);
 }
 
-int64_t BuiltinMeshLocalID(const std::string& name)
-{
-    for (const BuiltinResourceRow& row : kBuiltinResourceTable)
-        if (name == row.name && std::strcmp(row.typeName, "Mesh") == 0)
-            return row.localIdentifierInFile;
-    return 0;
-}
-
 bool BuildMeshEntry(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error, bool builtinResource)
 {
-    const int64_t localID = builtinResource ? BuiltinMeshLocalID(entry.name) : 0;
+    const int64_t localID = builtinResource ? FindBuiltinResourceLocalID(entry.name, "Mesh") : 0;
     if (builtinResource && localID == 0)
     {
         error = "no built-in resource mesh is named \"" + entry.name + "\"";
