@@ -193,6 +193,9 @@ bool BuildSpriteEntry(const AssetDescription& entry, std::vector<BuiltAsset>& ma
                        nullptr, nullptr, parameters.fallbackPhysicsShape);
     for (const core::string& tag : parameters.atlasTags)
         sprite->GetAtlasTags().push_back(tag);
+    // The texture coordinates are made now too, so that the stored mesh is
+    // whole (nothing is uploaded: the tool has no device).
+    sprite->PrepareRenderData(false);
     return true;
 }
 

@@ -92,8 +92,9 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         // PreloadData, the figure's 21 body parts and its skinned mesh.
         {"sharedassets0.assets", 23, {"globalgamemanagers.assets", "library/velto default resources"}},
-        // The error shader and the four built-in meshes.
-        {"velto default resources", 5, {}},
+        // The error shader, the four built-in meshes, the splash texture and
+        // its sprite.
+        {"velto default resources", 7, {}},
     };
     for (const Expected& entry : expected)
     {
