@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkObjectModel.h"
+#include "Benchmarks/BenchmarkShaders.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Shaders/GpuProgram.h"
@@ -46,39 +47,17 @@ struct MaterialBench
 
     MaterialBench()
     {
-        InitShaderNameRegistries();
-        InitializeShaderPropertyNames();
-        EnsureObjectModelForBenchmarks();
-        device = CreateNullGfxDevice();
-        SetGfxDevice(device);
-        InstallGpuProgramDeviceServices();
-        CreateGlobalShaderPassContext();
+        device = CreateNullDeviceForShaderBenchmarks();
 
-        // One pass of two stages reading two vectors; type 9 makes no GPU
-        // program on the null device.
+        // One pass of two stages reading two vectors.
         SerializedSubProgram variant;
         variant.m_GpuProgramType = 9;
         variant.AddVectorParam("_Color", 0, 0, 0, 4);
         variant.AddVectorParam("_MainTex_ST", 16, 0, 0, 4);
-        SerializedPass pass;
-        pass.m_Type = kSerializedPassNormal;
-        pass.m_State.m_Name = "P";
-        for (int32_t stage : {kShaderSlotVertex, kShaderSlotFragment})
-        {
-            pass.m_ProgramMask |= 1u << stage;
-            pass.m_Programs[stage].m_SubPrograms = {variant};
-        }
-        SerializedSubShader subShader;
-        subShader.m_Passes = {pass};
-        shader = CreateObjectFromCode<Shader>();
-        SerializedShader& parsed = *shader->GetParsedForm();
-        parsed.m_Name = "Bench/Material";
-        parsed.m_SubShaders = {subShader};
-        parsed.m_Props = {BenchProperty("_Color", kSerializedPropertyColor, 1, 0.5f, 0.25f, 1),
-                          BenchProperty("_Glossiness", kSerializedPropertyFloat, 0.5f),
-                          BenchProperty("_MainTex", kSerializedPropertyTexture, 0)};
-        shader->SetBaked(true);
-        shader->EnsureBuilt();
+        shader = CreateOnePassBenchmarkShader("Bench/Material", variant,
+                                              {BenchProperty("_Color", kSerializedPropertyColor, 1, 0.5f, 0.25f, 1),
+                                               BenchProperty("_Glossiness", kSerializedPropertyFloat, 0.5f),
+                                               BenchProperty("_MainTex", kSerializedPropertyTexture, 0)});
         material = Material::CreateMaterial(shader, 0);
         material->SetPass(0, *GetGlobalShaderPassContext(), 0);
     }

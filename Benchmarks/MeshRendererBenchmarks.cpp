@@ -13,11 +13,14 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Transform/Transform.h"
 
 // 10,000 visible mesh renderers, each on a root game object of its own with
 // one shared, uploaded mesh: the immediate node preparation beside a plain
-// loop copying the same RendererData records into an array, and the type-1
+// loop copying the same RendererData records into an array, the whole
+// preparation (jobs, combine step, main-thread pass) beside a plain loop of
+// the renderers' own node fill on one thread, and the type-1
 // transform update after every transform moved beside the world matrices and
 // world boxes computed directly in a plain loop.
 
@@ -121,6 +124,71 @@ void BM_MeshRenderer_PrepareNodesImmediate_RendererDataCopyBaseline(benchmark::S
     state.SetItemsProcessed(int64_t{state.iterations()} * kMeshRendererBenchCount);
 }
 BENCHMARK(BM_MeshRenderer_PrepareNodesImmediate_RendererDataCopyBaseline)->Unit(benchmark::kMicrosecond);
+
+// The visible renderers as the cull hands them over: all in the dynamic list.
+void BindMeshRendererBenchLists(MeshRendererBenchScene& scene, IndexList* lists, RendererCullData* arrays)
+{
+    RendererScene& rendererScene = GetRendererScene();
+    for (int list = 0; list < kPrepareRenderNodesListCount; ++list)
+    {
+        lists[list] = IndexList{};
+        arrays[list] = RendererCullData{};
+    }
+    const int32_t count = static_cast<int32_t>(scene.sceneIndices.size());
+    lists[kCullDynamicRenderers] = IndexList{scene.sceneIndices.data(), count, count};
+    arrays[kCullDynamicRenderers] =
+        RendererCullData{rendererScene.GetDynamicBounds(), rendererScene.GetDynamicNodes(), rendererScene.GetDynamicNodeCount()};
+}
+
+// The argument is the number of job workers beside the main thread.
+void BM_MeshRenderer_PrepareNodesInJobs(benchmark::State& state)
+{
+    MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
+    IndexList lists[kPrepareRenderNodesListCount];
+    RendererCullData arrays[kPrepareRenderNodesListCount];
+    BindMeshRendererBenchLists(scene, lists, arrays);
+    RenderNodeQueue queue(kMemRenderer);
+    CreateJobQueues(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        PrepareRenderNodesData* data = BeginPrepareRenderNodes(queue, lists, arrays, nullptr, 0, kPrepareFillProbeData);
+        EndPrepareRenderNodes(data, nullptr);
+        benchmark::DoNotOptimize(queue.preparedCount);
+        state.PauseTiming();
+        const bool complete = queue.GetNodeCount() == static_cast<size_t>(kMeshRendererBenchCount);
+        queue.Clear(true);
+        state.ResumeTiming();
+        if (!complete)
+        {
+            state.SkipWithError("not every renderer gave a node");
+            break;
+        }
+    }
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    state.SetItemsProcessed(int64_t{state.iterations()} * kMeshRendererBenchCount);
+}
+BENCHMARK(BM_MeshRenderer_PrepareNodesInJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Arg(1)->Arg(3)->Arg(7)->Arg(14);
+
+// Baseline: each renderer's own node fill, one after another on one thread.
+void BM_MeshRenderer_PrepareNodesInJobs_PlainFillLoopBaseline(benchmark::State& state)
+{
+    MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
+    RenderNodeQueue queue(kMemRenderer);
+    for (auto _ : state)
+    {
+        queue.GetNodes().resize_uninitialized(scene.renderers.size());
+        PagedBuffer buffer(queue.GetPageAllocator());
+        for (size_t i = 0; i < scene.renderers.size(); ++i)
+            scene.renderers[i]->FillRenderNode(queue, RenderNodeFillContext{0.0f, static_cast<uint32_t>(i), &buffer});
+        benchmark::DoNotOptimize(queue.GetNodes().data());
+        state.PauseTiming();
+        queue.Clear(true);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t{state.iterations()} * kMeshRendererBenchCount);
+}
+BENCHMARK(BM_MeshRenderer_PrepareNodesInJobs_PlainFillLoopBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void MoveMeshRendererBenchTransforms(MeshRendererBenchScene& scene, int step)
 {

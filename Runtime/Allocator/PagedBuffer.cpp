@@ -6,7 +6,7 @@ static constexpr uint32_t kLargestAllocation = UINT32_MAX - PagedBuffer::kAlloca
 
 void PagedBuffer::StartNewPage(uint32_t size)
 {
-    m_Page = static_cast<uint8_t*>(m_Allocator->AllocatePage(size));
+    m_Page = m_Allocator != nullptr ? static_cast<uint8_t*>(m_Allocator->AllocatePage(size)) : nullptr;
     m_Used = 0;
     m_Capacity = m_Page ? size : 0;
 }

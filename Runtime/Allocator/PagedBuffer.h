@@ -20,6 +20,9 @@ public:
     static constexpr uint32_t kAllocationAlignment = 16;
 
     explicit PagedBuffer(PageAllocator& allocator) : m_Allocator(&allocator) {}
+    // A buffer on no allocator: it never has a page (Allocate answers null)
+    // until a buffer on an allocator is assigned to it.
+    PagedBuffer() = default;
 
     // Takes a fresh page of the given size and resets the used count. Without a
     // page (the allocator is exhausted) the buffer is left empty.
@@ -37,5 +40,5 @@ private:
     uint8_t* m_Page = nullptr;
     uint32_t m_Used = 0;
     uint32_t m_Capacity = 0;
-    PageAllocator* m_Allocator;
+    PageAllocator* m_Allocator = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
+#include "Runtime/Camera/SceneCulling/SceneCulling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture/CameraIntermediateRenderers.h"
 #include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
@@ -481,6 +482,7 @@ void InstallRenderManagerHooks()
     CameraRenderHooks& hooks = GetCameraRenderHooks();
     hooks.createCullResults = &CreateCullResults;
     hooks.destroyCullResults = &DestroyCullResults;
+    InstallSceneCullingServices();
     SetCurrentCameraRendererTypeCallbacks(&RenderManagerCurrentCameraTypeCallbacks);
 }
 

@@ -29,21 +29,6 @@ void FreeIndexList(IndexList& list)
     list = IndexList();
 }
 
-int32_t InvokeNodeProducers(const RenderNodeProducerList& producers, RenderNodeQueue& queue, int32_t nodeCount,
-                            const CullingLODData* lodData, void* context0, void* context1)
-{
-    for (RenderNodeProducer* producer : producers)
-        nodeCount = producer->AddNodes(queue, nodeCount, lodData, context0, context1);
-    return nodeCount;
-}
-
-void ReleaseNodeProducers(RenderNodeProducerList& producers)
-{
-    for (RenderNodeProducer* producer : producers)
-        producer->Release();
-    producers.clear_dealloc();
-}
-
 namespace
 {
 using RendererTypeCullCallbacks = decltype(GlobalCallbacks::visibleRenderersType0);
@@ -61,6 +46,11 @@ RendererTypeCullCallbacks& GetRendererTypeCullCallbacks(uint32_t type)
     return *lists[type];
 }
 } // namespace
+
+bool RendererTypeHasCullCallbacks(uint32_t rendererType)
+{
+    return rendererType < kRendererTypeCount && GetRendererTypeCullCallbacks(rendererType).GetCount() != 0;
+}
 
 void InvokeRendererTypeCallbacksForCull(const VisibleRendererList* perTypeLists, const CullingCameraInfo& camera)
 {

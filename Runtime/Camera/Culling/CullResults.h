@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Culling/VisibleReflectionProbe.h"
+#include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Camera/RendererScene/BaseRenderer.h"
 #include "Runtime/Camera/RendererScene/SceneNode.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -50,34 +51,14 @@ struct CullingLODData
     CullingLODMasks GetMasks() const { return activeMasks.empty() ? nullptr : activeMasks.data(); }
 };
 
-// A source of render nodes besides the visible renderers (the terrain
-// module's, which fills a cull's list during scene culling).
-class RenderNodeProducer
-{
-public:
-    virtual ~RenderNodeProducer() = default;
-    // How many nodes AddNodes will add at most (the queue is sized for it).
-    virtual int32_t GetNodeCount() const = 0;
-    // Fills nodes from nodeCount on; returns the new node count. The two
-    // contexts are the caller's.
-    virtual int32_t AddNodes(RenderNodeQueue& queue, int32_t nodeCount, const CullingLODData* lodData, void* context0, void* context1) = 0;
-    virtual void Release() = 0;
-};
-using RenderNodeProducerList = dynamic_array<RenderNodeProducer*>;
-
-// Each producer's AddNodes in list order, each handed the count the one
-// before returned (the first gets nodeCount); the last count, nodeCount for
-// an empty list.
-int32_t InvokeNodeProducers(const RenderNodeProducerList& producers, RenderNodeQueue& queue, int32_t nodeCount,
-                            const CullingLODData* lodData, void* context0, void* context1);
-// Each producer's Release in list order, then the list emptied.
-void ReleaseNodeProducers(RenderNodeProducerList& producers);
-
 // The renderers of one type found visible by a cull.
 using VisibleRendererList = dynamic_array<BaseRenderer*>;
 // For each renderer type with visible renderers, that type's cull callbacks
 // (the engine-wide per-type lists) with the list and the camera info.
 void InvokeRendererTypeCallbacksForCull(const VisibleRendererList* perTypeLists, const CullingCameraInfo& camera);
+// The type's engine-wide cull callback list has a callback (false outside
+// the renderer types).
+bool RendererTypeHasCullCallbacks(uint32_t rendererType);
 
 // One shadow-casting light of the cull: its caster lists (one per node set),
 // the culling parameters they were culled with, the fence of that culling

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/Hash128.h"
@@ -45,18 +46,36 @@ struct LightProbeData
     int64_t GetProbeCount() const { return static_cast<int64_t>(positions.size()); }
 };
 
-// The real-time global-illumination runtime's probe record, as far as the
-// lighting data checks it.
-struct RealtimeLightProbeData
+// How much of up to four baked lights one probe sees: the lights' indices
+// (-1 none), their occlusion values and their shadow-mask channels (-1 none).
+struct LightProbeOcclusion
 {
-    Hash128 hash;
+    int32_t lightIndices[4];
+    float occlusion[4];
+    int8_t channels[4];
 };
 
-// A scene's lighting data, as far as the light-probe search and the real-time
-// GI runtime read it.
+// The real-time global-illumination runtime's probe record, as far as the
+// lighting data checks it and the render loops read it.
+struct RealtimeLightProbeData
+{
+    RealtimeLightProbeData() = default;
+    explicit RealtimeLightProbeData(const Hash128& recordHash) : hash(recordHash) {}
+
+    Hash128 hash;
+    // One per probe, from real-time GI.
+    dynamic_array<SphericalHarmonicsL2> coefficients;
+};
+
+// A scene's lighting data, as far as the light-probe search, the real-time
+// GI runtime and the render loops read it.
 struct LightingData
 {
     LightProbeData probes;
+    // One per probe; read from files, so either may be shorter than the
+    // probe set.
+    dynamic_array<SphericalHarmonicsL2> bakedCoefficients;
+    dynamic_array<LightProbeOcclusion> probeOcclusion;
     // The hash of the real-time probe record that matches these probes (zero:
     // the data has none).
     Hash128 expectedRealtimeProbeHash;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+class BaseRenderer;
+class RenderSettings;
+class SharedMaterialData;
+struct LightmapSettings;
+struct RendererLightingData;
+
+// The renderers' lighting data of one render loop: the render settings'
+// ambient probe and its shader vectors, the real-time GI weight, and, when
+// the lighting data resolves and has probes, its probes, baked coefficients,
+// probe occlusion and real-time coefficients (else all null).
+void FillRendererLightingData(RendererLightingData& data, const LightmapSettings& lightmaps, const RenderSettings& renderSettings);
+
+// The current quality level's "softVegetation" (false without quality
+// settings).
+bool GetQualitySoftVegetation();
+// False exactly when soft vegetation is off and the pass of the material's
+// shader's active subshader is for soft vegetation only.
+bool IsPassEnabledForSoftVegetation(int32_t passIndex, const SharedMaterialData& material);
+
+// The id of the built-in white texture "VeltoWhite" (0 while the built-in
+// textures do not exist); the shadow-mask binding's fallback.
+int32_t GetVeltoWhiteTextureID();
+// Installs the built-in textures as the render loops' white texture (the
+// shadow-mask fallback) and default 3D texture (the default proxy volume).
+void InstallSceneLightingSources();
+
+// The light-probe proxy volumes of the frame. Volumes come from their
+// component, which registers them; until it exists there are none and
+// volumes are never enabled.
+class LightProbeProxyVolumeManager
+{
+public:
+    // The volume count back to 0; volumes are enabled when the lightmap
+    // settings hold light probes, the manager has volumes and the current
+    // graphics tier enables them ("enableLPPV").
+    static void BeginFrame(LightProbeProxyVolumeManager& manager);
+    // -1 unless volumes are enabled and the renderer's light-probe usage is
+    // the proxy volume; then the index of the volume on its game object (or
+    // its probe-anchor override), -1 when neither has one.
+    static int32_t GetProxyVolumeIndex(const LightProbeProxyVolumeManager& manager, const BaseRenderer& renderer);
+
+    // The volume component's look-up of a renderer's volume index; null: no
+    // volume anywhere.
+    using VolumeLookup = int32_t (*)(const BaseRenderer& renderer);
+    static void SetVolumeLookup(VolumeLookup lookup);
+
+    int32_t volumeCount = 0;
+    int32_t registeredVolumes = 0;
+    bool enabled = false;
+};

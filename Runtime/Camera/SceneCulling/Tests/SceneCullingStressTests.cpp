@@ -1,0 +1,76 @@
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene/RendererScene.h"
+#include "Runtime/Camera/SceneCulling/SceneCulling.h"
+#include "Runtime/Camera/SceneCulling/Tests/SceneCullingTestSupport.h"
+#include "Runtime/Jobs/JobQueue.h"
+
+namespace
+{
+using SceneCullingStressRenderer = SceneCullingTestRendererBase;
+
+void IgnoreVisibleSprites(BaseRenderer* const*, int, const CullingCameraInfo&) {}
+
+// Many cull-and-prepare rounds over thousands of renderers: the scan's jobs,
+// the gather job and the preparation jobs share the cull results and the
+// node queue's pages only through their fences.
+TEST(SceneCullingStress, RoundsOfCullsKeepTheScanListsInVisibleOrder)
+{
+    EnsureObjectModelForTests();
+    CreateJobQueues(7);
+    InstallSceneCullingServices();
+    GetGlobalCallbacks().visibleRenderersType3.Register(&IgnoreVisibleSprites);
+    RendererScene& scene = GetRendererScene();
+    std::vector<std::unique_ptr<SceneCullingStressRenderer>> renderers;
+    std::vector<BaseRenderer*> willRender;
+    std::vector<BaseRenderer*> sprites;
+    for (int32_t i = 0; i < 6000; ++i)
+    {
+        const uint32_t type = i % 4 == 1 ? kRendererSprite : kRendererMesh;
+        renderers.push_back(std::make_unique<SceneCullingStressRenderer>(type, i));
+        SceneCullingStressRenderer& renderer = *renderers.back();
+        renderer.SetRendererSceneHandle(scene.AddRenderer(&renderer));
+        if (i % 7 == 3)
+        {
+            scene.GetNodes()[renderer.GetRendererSceneHandle()].flags |= kSceneNodeHasWillRenderObject;
+            willRender.push_back(&renderer);
+        }
+        if (type == kRendererSprite)
+            sprites.push_back(&renderer);
+    }
+
+    for (int round = 0; round < 20; ++round)
+    {
+        CullResults results;
+        results.parameters.renderers[kCullDynamicRenderers] =
+            RendererCullData{scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount()};
+        size_t sizes[kRendererCullListCount] = {};
+        sizes[kCullDynamicRenderers] = scene.GetDynamicNodeCount();
+        results.AllocateVisibilityLists(sizes);
+        CullScene(results);
+        ASSERT_TRUE(std::vector<BaseRenderer*>(results.willRenderObjectRenderers.begin(), results.willRenderObjectRenderers.end()) ==
+                    willRender)
+            << "round " << round;
+        ASSERT_TRUE(std::vector<BaseRenderer*>(results.visibleRenderersByType[kRendererSprite].begin(),
+                                               results.visibleRenderersByType[kRendererSprite].end()) == sprites)
+            << "round " << round;
+        SharedRendererScene& shared = results.GetOrCreateSharedRendererScene();
+        ASSERT_EQ(renderers.size(), shared.nodeQueue.GetNodeCount()) << "round " << round;
+    }
+
+    for (auto& renderer : renderers)
+        scene.RemoveRenderer(renderer->GetRendererSceneHandle());
+    GetGlobalCallbacks().visibleRenderersType3.Unregister(&IgnoreVisibleSprites);
+    GetSharedRendererSceneServices() = SharedRendererSceneServices();
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+} // namespace
