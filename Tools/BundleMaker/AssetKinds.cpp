@@ -76,3 +76,21 @@ int64_t FindBuiltinResourceLocalID(const std::string& name, const char* typeName
             return row.localIdentifierInFile;
     return 0;
 }
+
+bool ReadAssetEntry(const AssetDescription& entry, const char* typeName, const char* noun, int64_t& localID,
+                    rapidjson::Document& parameters, std::string& error)
+{
+    localID = typeName != nullptr ? FindBuiltinResourceLocalID(entry.name, typeName) : 0;
+    if (typeName != nullptr && localID == 0)
+    {
+        error = "no built-in resource " + std::string(noun) + " is named \"" + entry.name + "\"";
+        return false;
+    }
+    parameters.Parse(entry.parameters.c_str(), entry.parameters.size());
+    if (parameters.HasParseError() || !parameters.IsObject())
+    {
+        error = "the parameters are not a JSON object";
+        return false;
+    }
+    return true;
+}

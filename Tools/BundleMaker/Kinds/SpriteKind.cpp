@@ -104,7 +104,8 @@ bool ReadSpriteParameters(const rapidjson::Value& parameters, bool builtinResour
                 return false;
             }
         }
-        else if (key == "meshType" && value.IsInt() && (value.GetInt() == kSpriteMeshTypeFullRect || value.GetInt() == kSpriteMeshTypeTight))
+        else if (key == "meshType" && value.IsInt() &&
+                 (value.GetInt() == kSpriteMeshTypeFullRect || value.GetInt() == kSpriteMeshTypeTight))
             out.meshType = value.GetInt();
         else if (key == "extrude" && value.IsUint())
             out.extrude = value.GetUint();
@@ -153,7 +154,8 @@ bool SpriteRectInTexture(SpriteParameters& parameters, std::string& error)
         rect[2] = width;
         rect[3] = height;
     }
-    if (rect[0] < 0.0f || rect[1] < 0.0f || !(rect[2] > 0.0f) || !(rect[3] > 0.0f) || rect[0] + rect[2] > width || rect[1] + rect[3] > height)
+    if (rect[0] < 0.0f || rect[1] < 0.0f || !(rect[2] > 0.0f) || !(rect[3] > 0.0f) || rect[0] + rect[2] > width ||
+        rect[1] + rect[3] > height)
     {
         error = "\"rect\": (" + SpriteNumberText(rect[0]) + ", " + SpriteNumberText(rect[1]) + ", " + SpriteNumberText(rect[2]) + ", " +
                 SpriteNumberText(rect[3]) + ") does not lie inside the " + SpriteNumberText(width) + "x" + SpriteNumberText(height) +
@@ -165,19 +167,10 @@ bool SpriteRectInTexture(SpriteParameters& parameters, std::string& error)
 
 bool BuildSpriteEntry(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error, bool builtinResource)
 {
-    const int64_t localID = builtinResource ? FindBuiltinResourceLocalID(entry.name, "Sprite") : 0;
-    if (builtinResource && localID == 0)
-    {
-        error = "no built-in resource sprite is named \"" + entry.name + "\"";
-        return false;
-    }
+    int64_t localID = 0;
     rapidjson::Document document;
-    document.Parse(entry.parameters.c_str(), entry.parameters.size());
-    if (document.HasParseError() || !document.IsObject())
-    {
-        error = "the parameters are not a JSON object";
+    if (!ReadAssetEntry(entry, builtinResource ? "Sprite" : nullptr, "sprite", localID, document, error))
         return false;
-    }
     SpriteParameters parameters;
     if (!ReadSpriteParameters(document, builtinResource, parameters, error) || !SpriteRectInTexture(parameters, error))
         return false;
@@ -198,28 +191,15 @@ bool BuildSpriteEntry(const AssetDescription& entry, std::vector<BuiltAsset>& ma
     sprite->PrepareRenderData(false);
     return true;
 }
-
-bool BuildSceneSprite(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error)
-{
-    return BuildSpriteEntry(entry, made, error, false);
-}
-
-bool BuildBuiltinResourceSprite(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error)
-{
-    return BuildSpriteEntry(entry, made, error, true);
-}
 } // namespace
 
 void RegisterSpriteAssetKinds()
 {
-    RegisterAssetKind({kSpriteAssetKind, AssetTarget::kSceneSharedAssets, &BuildSceneSprite});
-    RegisterAssetKind({kBuiltinSpriteAssetKind, AssetTarget::kBuiltinResources, &BuildBuiltinResourceSprite});
+    RegisterSceneAndBuiltinAssetKinds<&BuildSpriteEntry>(kSpriteAssetKind, kBuiltinSpriteAssetKind);
 }
 
 void AddDefaultSpriteAssets(DataFolderDescription& description)
 {
-    AssetDescription& splash = description.assets.emplace_back();
-    splash.kind = kBuiltinSpriteAssetKind;
-    splash.name = "VeltoSplash-cube.png";
-    splash.parameters = R"({"texture": "VeltoSplash-cube.png"})";
+    description.assets.push_back(
+        AssetDescription{kBuiltinSpriteAssetKind, "VeltoSplash-cube.png", 0, R"({"texture": "VeltoSplash-cube.png"})"});
 }

@@ -131,19 +131,10 @@ void DrawTexturePixels(const TextureParameters& parameters, std::vector<ColorRGB
 
 bool BuildTextureEntry(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error, bool builtinResource)
 {
-    const int64_t localID = builtinResource ? FindBuiltinResourceLocalID(entry.name, "Texture2D") : 0;
-    if (builtinResource && localID == 0)
-    {
-        error = "no built-in resource texture is named \"" + entry.name + "\"";
-        return false;
-    }
+    int64_t localID = 0;
     rapidjson::Document document;
-    document.Parse(entry.parameters.c_str(), entry.parameters.size());
-    if (document.HasParseError() || !document.IsObject())
-    {
-        error = "the parameters are not a JSON object";
+    if (!ReadAssetEntry(entry, builtinResource ? "Texture2D" : nullptr, "texture", localID, document, error))
         return false;
-    }
     TextureParameters parameters;
     if (!ReadTextureParameters(document, parameters, error))
         return false;
@@ -161,30 +152,18 @@ bool BuildTextureEntry(const AssetDescription& entry, std::vector<BuiltAsset>& m
     texture->SetIsReadable(parameters.readable);
     return true;
 }
-
-bool BuildSceneTexture(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error)
-{
-    return BuildTextureEntry(entry, made, error, false);
-}
-
-bool BuildBuiltinResourceTexture(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error)
-{
-    return BuildTextureEntry(entry, made, error, true);
-}
 } // namespace
 
 void RegisterTextureAssetKinds()
 {
-    RegisterAssetKind({kTextureAssetKind, AssetTarget::kSceneSharedAssets, &BuildSceneTexture});
-    RegisterAssetKind({kBuiltinTextureAssetKind, AssetTarget::kBuiltinResources, &BuildBuiltinResourceTexture});
+    RegisterSceneAndBuiltinAssetKinds<&BuildTextureEntry>(kTextureAssetKind, kBuiltinTextureAssetKind);
 }
 
 void AddDefaultTextureAssets(DataFolderDescription& description)
 {
-    AssetDescription& splash = description.assets.emplace_back();
-    splash.kind = kBuiltinTextureAssetKind;
-    splash.name = "VeltoSplash-cube.png";
-    splash.parameters = R"({"generator": "splashCube", "width": 64, "height": 64, "format": "RGBA32", "readable": true})";
+    description.assets.push_back(
+        AssetDescription{kBuiltinTextureAssetKind, "VeltoSplash-cube.png", 0,
+                         R"({"generator": "splashCube", "width": 64, "height": 64, "format": "RGBA32", "readable": true})"});
 }
 
 Texture* FindMadeTexture(const char* name)

@@ -16,15 +16,6 @@ namespace
 class BundleMakerSpriteTest : public BundleMakerTest
 {
 protected:
-    template <class T> static T* FindLoaded(const char* name)
-    {
-        dynamic_array<Object*> objects;
-        Object::FindAllObjectsOfType(TypeOf<T>(), objects, true);
-        for (Object* object : objects)
-            if (object->IsPersistent() && std::string(object->GetName()) == name)
-                return static_cast<T*>(object);
-        return nullptr;
-    }
     static std::vector<ColorRGBA32> Pixels(const Texture2D& texture)
     {
         std::vector<ColorRGBA32> pixels(static_cast<size_t>(texture.GetDataWidth()) * texture.GetDataHeight());
@@ -138,7 +129,8 @@ TEST_F(BundleMakerSpriteTest, AQuadAndATightSpriteLoadWithTheirMeshesRectsAndUVs
     EXPECT_TRUE(tight->GetAtlasTags().empty());
     EXPECT_FALSE(tight->GetPhysicsShape().empty());
     const Rectf& textureRect = tight->GetRenderData().textureRect;
-    EXPECT_TRUE(textureRect.x >= 0 && textureRect.y >= 0 && textureRect.x + textureRect.width <= 64 && textureRect.y + textureRect.height <= 64);
+    EXPECT_TRUE(textureRect.x >= 0 && textureRect.y >= 0 && textureRect.x + textureRect.width <= 64 &&
+                textureRect.y + textureRect.height <= 64);
     const SpriteMesh tightMesh = ReadMesh(*tight);
     ASSERT_GT(tightMesh.positions.size(), 4u);
     ASSERT_EQ(tightMesh.uvs.size(), tightMesh.positions.size());
@@ -163,7 +155,8 @@ TEST_F(BundleMakerSpriteTest, AQuadAndATightSpriteLoadWithTheirMeshesRectsAndUVs
             }
         }
     }
-    for (const Vector2f& corner : {Vector2f(-0.315f, -0.315f), Vector2f(0.315f, -0.315f), Vector2f(-0.315f, 0.315f), Vector2f(0.315f, 0.315f)})
+    for (const Vector2f& corner :
+         {Vector2f(-0.315f, -0.315f), Vector2f(0.315f, -0.315f), Vector2f(-0.315f, 0.315f), Vector2f(0.315f, 0.315f)})
         EXPECT_FALSE(MeshCovers(tightMesh, corner)) << corner.x << ", " << corner.y;
 }
 
@@ -240,7 +233,8 @@ TEST_F(BundleMakerSpriteCommandLineTest, SpritesWithoutAReadableTextureOrAValidR
         const char* reason;
     };
     const Case cases[] = {
-        {R"({"kind": "Sprite", "name": "S", "rect": [0, 0, 4, 4]})", "\"texture\" (the name of a texture made before this sprite) is missing"},
+        {R"({"kind": "Sprite", "name": "S", "rect": [0, 0, 4, 4]})",
+         "\"texture\" (the name of a texture made before this sprite) is missing"},
         {R"({"kind": "Sprite", "name": "S", "texture": "Nope"})", "\"texture\": no texture named \"Nope\" was made before this sprite"},
         {R"({"kind": "Sprite", "name": "S", "texture": "Locked"})", "\"texture\": the texture \"Locked\" is not readable"},
         {R"({"kind": "BuiltinSprite", "name": "VeltoSplash-cube.png", "texture": "T"})",
@@ -256,7 +250,8 @@ TEST_F(BundleMakerSpriteCommandLineTest, SpritesWithoutAReadableTextureOrAValidR
         {R"({"kind": "Sprite", "name": "S", "texture": "T", "extrude": -1})", "\"extrude\" is unknown or of the wrong type"},
         {R"({"kind": "Sprite", "name": "S", "texture": "T", "pivot": [0.5]})", "\"pivot\" is unknown or of the wrong type"},
         {R"({"kind": "Sprite", "name": "S", "texture": "T", "atlasTags": [""]})", "\"atlasTags\": every tag is a non-empty string"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "T", "outline": []})", "\"outline\" is unknown or of the wrong type; the parameters are"},
+        {R"({"kind": "Sprite", "name": "S", "texture": "T", "outline": []})",
+         "\"outline\" is unknown or of the wrong type; the parameters are"},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "format": "DXT1"})", "\"format\" must be \"RGBA32\""},
         {R"({"kind": "Texture2D", "name": "S", "generator": "noise"})", "\"generator\" must be one of \"solid\", \"disc\", \"splashCube\""},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "width": 0})", "\"width\" must be a whole number from 1 to 16384"},
