@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
-
+#include "Tools/BundleMaker/Kinds/FontKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
@@ -64,6 +64,7 @@ void RegisterBuiltinAssetKinds()
         RegisterMaterialAssetKind();
         RegisterMeshAssetKinds();
         RegisterSpriteAssetKinds();
+        RegisterFontAssetKind();
         return true;
     }();
     (void)registered;

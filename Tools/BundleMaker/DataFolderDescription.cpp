@@ -3,6 +3,7 @@
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Tools/BundleMaker/Kinds/FontKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
@@ -83,5 +84,6 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     AddDefaultMeshAssets(description);
     AddDefaultTextureAssets(description);
     AddDefaultSpriteAssets(description);
+    AddDefaultFontAssets(description);
     return description;
 }

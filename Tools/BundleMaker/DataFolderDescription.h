@@ -109,7 +109,7 @@ struct DataFolderDescription
 // names, tags and layers from the shared names table; "boot.config" with
 // "preload-manager-thread-stack-size=0"; the
 // built-in shaders (Kinds/ShaderKind.h), the default materials
-// (Kinds/MaterialKind.h), the meshes (Kinds/MeshKind.h) and the built-in
-// splash texture and sprite "VeltoSplash-cube.png" (Kinds/TextureKind.h,
-// Kinds/SpriteKind.h).
+// (Kinds/MaterialKind.h), the meshes (Kinds/MeshKind.h), the built-in font
+// (Kinds/FontKind.h) and the built-in splash texture and sprite
+// "VeltoSplash-cube.png" (Kinds/TextureKind.h, Kinds/SpriteKind.h).
 DataFolderDescription MakeDefaultDataFolderDescription();
