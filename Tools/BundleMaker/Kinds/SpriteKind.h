@@ -10,7 +10,7 @@
 //   "BuiltinSprite": a built-in resource sprite named by its table name
 //     ("VeltoSplash-cube.png"), over a built-in texture, made into
 //     "velto default resources" at its table id;
-//   "Sprite": a sprite of a scene's shared assets, over a texture of the
+//   "sprite": a sprite of a scene's shared assets, over a texture of the
 //     same scene (or a built-in one).
 // Parameters, with their defaults: "texture" (required: the texture entry's
 // name), "rect" [x, y, width, height] in pixels (the whole texture; inside
@@ -21,7 +21,7 @@
 // mesh grows by), "atlasTags" ([] : the atlases that may pack it) and
 // "fallbackPhysicsShape" (false: true traces a physics outline from the
 // alpha).
-inline constexpr const char* kSpriteAssetKind = "Sprite";
+inline constexpr const char* kSpriteAssetKind = "sprite";
 inline constexpr const char* kBuiltinSpriteAssetKind = "BuiltinSprite";
 
 void RegisterSpriteAssetKinds();

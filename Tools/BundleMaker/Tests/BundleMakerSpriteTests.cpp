@@ -233,24 +233,24 @@ TEST_F(BundleMakerSpriteCommandLineTest, SpritesWithoutAReadableTextureOrAValidR
         const char* reason;
     };
     const Case cases[] = {
-        {R"({"kind": "Sprite", "name": "S", "rect": [0, 0, 4, 4]})",
+        {R"({"kind": "sprite", "name": "S", "rect": [0, 0, 4, 4]})",
          "\"texture\" (the name of a texture made before this sprite) is missing"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "Nope"})", "\"texture\": no texture named \"Nope\" was made before this sprite"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "Locked"})", "\"texture\": the texture \"Locked\" is not readable"},
+        {R"({"kind": "sprite", "name": "S", "texture": "Nope"})", "\"texture\": no texture named \"Nope\" was made before this sprite"},
+        {R"({"kind": "sprite", "name": "S", "texture": "Locked"})", "\"texture\": the texture \"Locked\" is not readable"},
         {R"({"kind": "BuiltinSprite", "name": "VeltoSplash-cube.png", "texture": "T"})",
          "\"texture\": a built-in sprite's texture is a built-in texture, not \"T\""},
         {R"({"kind": "BuiltinSprite", "name": "Logo.png", "texture": "VeltoSplash-cube.png"})",
          "no built-in resource sprite is named \"Logo.png\""},
-        {R"({"kind": "Sprite", "name": "S", "texture": "T", "rect": [30, 0, 20, 20]})",
+        {R"({"kind": "sprite", "name": "S", "texture": "T", "rect": [30, 0, 20, 20]})",
          "\"rect\": (30, 0, 20, 20) does not lie inside the 40x20 texture with a width and a height"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "T", "rect": [0, 0, 0, 20]})", "\"rect\": (0, 0, 0, 20) does not lie inside"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "T", "rect": [-1, 0, 4, 4]})", "\"rect\": (-1, 0, 4, 4) does not lie inside"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "T", "pixelsPerUnit": 0})", "\"pixelsPerUnit\" must be above 0"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "T", "meshType": 2})", "\"meshType\" is unknown or of the wrong type"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "T", "extrude": -1})", "\"extrude\" is unknown or of the wrong type"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "T", "pivot": [0.5]})", "\"pivot\" is unknown or of the wrong type"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "T", "atlasTags": [""]})", "\"atlasTags\": every tag is a non-empty string"},
-        {R"({"kind": "Sprite", "name": "S", "texture": "T", "outline": []})",
+        {R"({"kind": "sprite", "name": "S", "texture": "T", "rect": [0, 0, 0, 20]})", "\"rect\": (0, 0, 0, 20) does not lie inside"},
+        {R"({"kind": "sprite", "name": "S", "texture": "T", "rect": [-1, 0, 4, 4]})", "\"rect\": (-1, 0, 4, 4) does not lie inside"},
+        {R"({"kind": "sprite", "name": "S", "texture": "T", "pixelsPerUnit": 0})", "\"pixelsPerUnit\" must be above 0"},
+        {R"({"kind": "sprite", "name": "S", "texture": "T", "meshType": 2})", "\"meshType\" is unknown or of the wrong type"},
+        {R"({"kind": "sprite", "name": "S", "texture": "T", "extrude": -1})", "\"extrude\" is unknown or of the wrong type"},
+        {R"({"kind": "sprite", "name": "S", "texture": "T", "pivot": [0.5]})", "\"pivot\" is unknown or of the wrong type"},
+        {R"({"kind": "sprite", "name": "S", "texture": "T", "atlasTags": [""]})", "\"atlasTags\": every tag is a non-empty string"},
+        {R"({"kind": "sprite", "name": "S", "texture": "T", "outline": []})",
          "\"outline\" is unknown or of the wrong type; the parameters are"},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "format": "DXT1"})", "\"format\" must be \"RGBA32\""},
         {R"({"kind": "Texture2D", "name": "S", "generator": "noise"})", "\"generator\" must be one of \"solid\", \"disc\", \"splashCube\""},
@@ -268,7 +268,7 @@ TEST_F(BundleMakerSpriteCommandLineTest, SpritesWithoutAReadableTextureOrAValidR
     }
     // The same entries with a sprite over each readable texture are made.
     EXPECT_EQ(Run("{" + scene + R"(, "assets": [)" + textures +
-                  R"(, {"kind": "Sprite", "name": "S", "texture": "T"},
+                  R"(, {"kind": "sprite", "name": "S", "texture": "T"},
                        {"kind": "BuiltinSprite", "name": "VeltoSplash-cube.png", "texture": "VeltoSplash-cube.png"}]})"),
               0)
         << m_Errors;
