@@ -94,7 +94,7 @@ void FillSharedSceneLightingData(SharedRendererScene& scene)
 
 void FillRendererLightingData(RendererLightingData& data, const LightmapSettings& lightmaps, const RenderSettings& renderSettings)
 {
-    SetAmbientProbe(data, renderSettings.GetAmbientProbe());
+    SetAmbientProbe(data, renderSettings.GetAmbientProbeForRendering());
     FillLightmapLightingData(data, lightmaps);
 }
 

@@ -9,9 +9,10 @@ struct LightmapSettings;
 struct RendererLightingData;
 
 // The renderers' lighting data of one render loop: the render settings'
-// ambient probe and its shader vectors, the real-time GI weight, and, when
-// the lighting data resolves and has probes, its probes, baked coefficients,
-// probe occlusion and real-time coefficients (else all null).
+// rendering ambient probe (UpdateAmbientProbe's) and its shader vectors, the
+// real-time GI weight, and, when the lighting data resolves and has probes,
+// its probes, baked coefficients, probe occlusion and real-time coefficients
+// (else all null).
 void FillRendererLightingData(RendererLightingData& data, const LightmapSettings& lightmaps, const RenderSettings& renderSettings);
 // The same from the current lightmap settings and the active render settings;
 // without render settings the ambient probe is zero.

@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Allocator/MemoryManager.h"
@@ -75,7 +77,20 @@ TEST_F(SceneLightingTest, TheLightingDataTakesTheAmbientProbeAndTheLightingDataA
     LightmapSettings lightmaps;
     lightmaps.realtimeGIWeight = 0.75f;
 
+    // The probe the render settings made for rendering, not the stored one:
+    // flat ambient is the sky colour alone.
     RendererLightingData data;
+    settings->SetAmbientMode(kAmbientFlat);
+    settings->SetAmbientSkyColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    settings->UpdateAmbientProbe();
+    FillRendererLightingData(data, lightmaps, *settings);
+    SphericalHarmonicsL2 flat;
+    flat.SetZero();
+    flat.AddAmbient(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(data.ambientProbe, flat);
+
+    settings->SetAmbientMode(kAmbientCustom);
+    settings->UpdateAmbientProbe();
     FillRendererLightingData(data, lightmaps, *settings);
     EXPECT_EQ(data.ambientProbe, ambient);
     Vector4f expected[7];
@@ -198,10 +213,15 @@ void CopySH(const RendererLightingData* data, Vector4f out[SphericalHarmonicsL2:
         out[i] = data != nullptr ? data->ambientSH[i] : Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
 }
 
+std::mutex s_SeenInJobs;
+
 void RecordJobLighting(PrepareRenderNodesContext& context)
 {
-    s_Seen.job = context.data->lightingData;
-    CopySH(s_Seen.job, s_Seen.jobSH);
+    {
+        std::lock_guard<std::mutex> lock(s_SeenInJobs);
+        s_Seen.job = context.data->lightingData;
+        CopySH(s_Seen.job, s_Seen.jobSH);
+    }
     preparation_test::PrepareTestRun<true, true>(context);
 }
 
@@ -238,6 +258,8 @@ protected:
         ambient.SetZero();
         ambient.AddAmbient(ColorRGBAf(0.5f, 0.25f, 0.125f, 1.0f));
         settings->SetAmbientProbe(ambient);
+        settings->SetAmbientMode(kAmbientCustom);
+        settings->UpdateAmbientProbe();
         ambient.GetShaderConstants(expectedSH);
     }
     void TearDown() override
