@@ -24,10 +24,7 @@ namespace
 {
 constexpr uint32_t kProxyVolumeProbeUsage = 2;
 LightProbeProxyVolumeManager::VolumeLookup s_VolumeLookup = nullptr;
-} // namespace
 
-namespace
-{
 void FillLightmapLightingData(RendererLightingData& data, const LightmapSettings& lightmaps)
 {
     data.realtimeGIWeight = lightmaps.realtimeGIWeight;
