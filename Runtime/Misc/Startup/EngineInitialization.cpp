@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -150,6 +151,7 @@ bool InitializeEngine()
     SetNativeCallRegistrationList(&RegisterAllNativeCalls);
     InstallAsyncOperationBindings();
     InstallScriptComponentAddRules();
+    InstallSceneLightingSources();
     GetProfilerStatsMarkers();
     SetQualityPreferenceReader(&PlayerPrefs::GetInt);
     InitializeAsyncReadManager();
