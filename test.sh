@@ -55,7 +55,8 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Runtime/GfxDevice/opengles/Fuzz/GLESGlslTextFuzzer Host/iOS/Fuzz/UserDefaultsReaderFuzzer Runtime/Shaders/Material/Fuzz/MaterialReadFuzzer
     Runtime/Camera/RenderSettings/Fuzz/RenderSettingsReadFuzzer Runtime/Graphics/Texture/Fuzz/Texture2DReadFuzzer
     Runtime/Graphics/Renderer/Fuzz/RendererReadFuzzer Modules/ImageConversion/Fuzz/ImageDecodeMemoryFuzzer
-    Modules/ImageConversion/Fuzz/ImageDecoderFuzzer Runtime/2D/Common/Fuzz/SpriteReadFuzzer)
+    Modules/ImageConversion/Fuzz/ImageDecoderFuzzer Runtime/2D/Common/Fuzz/SpriteReadFuzzer Modules/TextRendering/Fuzz/FontReadFuzzer
+    Modules/TextRendering/Fuzz/RichTextFuzzer Modules/TextRendering/Fuzz/DynamicFontFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
@@ -64,7 +65,8 @@ for fuzzer in "${fuzzers[@]}"; do
         "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ShadersSubProgramFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer || "$fuzzer" == */InputManagerFuzzer ||
         "$fuzzer" == */PlayerSettingsReadFuzzer || "$fuzzer" == */ManagedSafeReadFuzzer || "$fuzzer" == */ManagedJsonReadFuzzer ||
         "$fuzzer" == */TextureSettingsReadFuzzer || "$fuzzer" == */UserDefaultsReaderFuzzer || "$fuzzer" == */MaterialReadFuzzer || "$fuzzer" == */RenderSettingsReadFuzzer ||
-        "$fuzzer" == */Texture2DReadFuzzer || "$fuzzer" == */RendererReadFuzzer || "$fuzzer" == */SpriteReadFuzzer ]] &&
+        "$fuzzer" == */Texture2DReadFuzzer || "$fuzzer" == */RendererReadFuzzer || "$fuzzer" == */SpriteReadFuzzer ||
+        "$fuzzer" == */FontReadFuzzer || "$fuzzer" == */RichTextFuzzer || "$fuzzer" == */DynamicFontFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
     # A stored compressed mesh may decode to arrays up to the mesh readers'
     # bound (2^31 bytes, plus a vertex block's tail); nothing past it.

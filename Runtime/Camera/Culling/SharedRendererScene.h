@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Culling/ReflectionProbeTables.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Culling/VisibleReflectionProbe.h"
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -70,6 +71,11 @@ struct SharedRendererScene
 
     // Indexed by a node's sorting-group index (copySortingGroups fills it).
     dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
+
+    // The ambient light and light probes the loops draw with, filled from
+    // the lightmap and render settings when the scene is made (the defaults
+    // without the scene lighting's fill).
+    RendererLightingData lightingData;
 
     // One reference held, or null without lightmap scene data.
     LightmapSceneData* lightmapSceneData = nullptr;

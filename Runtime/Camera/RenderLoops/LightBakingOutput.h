@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-// What baking left on a light ("m_BakingOutput").
+// What the light's last bake left for it ("m_BakingOutput"), as the cull
+// results keep it per visible light and the lightmap bindings read it.
 struct LightBakingOutput
 {
     int32_t probeOcclusionLightIndex = -1;

@@ -21,7 +21,6 @@ inline bool HasLightmap(uint16_t index)
     return index < kNoLightmap;
 }
 
-
 // A light as the lightmap bindings read it: its type (0 spot, 1
 // directional, 2 point, 3 and 4 the area shapes) and its baking output.
 struct LightBakeInfo

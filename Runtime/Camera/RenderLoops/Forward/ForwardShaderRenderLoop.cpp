@@ -406,9 +406,10 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     loop->flags = 0;
     const bool softVegetation = GetQualitySoftVegetation();
 
-    RendererLightingData& lighting = loop->lighting;
-    if (RenderSettings* settings = GetRenderSettings())
-        FillRendererLightingData(lighting, GetLightmapSettings(), *settings);
+    // The scene's lighting data was filled from the lightmap and render
+    // settings when the shared scene was made.
+    loop->lighting = context.sceneData->lightingData;
+    const RendererLightingData& lighting = loop->lighting;
 
     const bool vertexLit = results.parameters.renderingPath == kRenderingPathVertexLit;
     if (vertexLit)
