@@ -199,14 +199,12 @@ protected:
     }
 
     // A shader of one subshader with a pass per light mode (null: no tag).
-    Shader* MakeShader(const char* name, std::vector<const char*> lightModes, int32_t queue = -1)
+    Shader* MakeShader(const char* name, std::vector<const char*> lightModes)
     {
         std::vector<SerializedPass> passes;
         for (const char* mode : lightModes)
             passes.push_back(mode != nullptr && std::string(mode) == "GRAB" ? MakeGrabPass("G") : MakePass(mode, mode));
         SerializedSubShader subShader = MakeSubShader(passes);
-        if (queue >= 0)
-            subShader.m_Tags.tags[GetShaderTagID("Queue")] = GetShaderTagID(std::to_string(queue).c_str());
         return BuildShader(MakeParsedShader(name, {subShader}));
     }
 

@@ -161,3 +161,43 @@ TEST_F(ForwardLoopTest, TransparentEntriesDrawFarthestFirst)
     EXPECT_EQ(expected, s_Draws);
 }
 } // namespace
+
+namespace
+{
+// With a replacement shader a slot without a matching subshader is skipped;
+// the others carry the replacement, its subshader and its queue.
+TEST_F(ForwardLoopTest, ReplacementShaderEntries)
+{
+    std::vector<SerializedSubShader> replacementSubShaders;
+    for (const char* type : {"Opaque", "Transparent"})
+    {
+        SerializedSubShader sub = MakeSubShader({MakePass("P", "FORWARDBASE")});
+        sub.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID(type);
+        if (std::string(type) == "Transparent")
+            sub.m_Tags.tags[GetShaderTagID("Queue")] = GetShaderTagID("Transparent");
+        replacementSubShaders.push_back(sub);
+    }
+    Shader* replacement = BuildShader(MakeParsedShader("Replacement", replacementSubShaders));
+    auto tagged = [this](const char* name, const char* type)
+    {
+        SerializedSubShader sub = MakeSubShader({MakePass("P", "FORWARDBASE")});
+        sub.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID(type);
+        return BuildShader(MakeParsedShader(name, {sub}));
+    };
+    SharedMaterialData* transparent = MakeMaterial(tagged("A", "Transparent"));
+    SharedMaterialData* cutout = MakeMaterial(tagged("B", "Cutout"));
+    RenderNode& node = AddNode(cutout, -1);
+    std::vector<RenderNodeMaterial> slots = {{cutout, -1}, {transparent, -1}};
+    node.materials = slots.data();
+    node.materialCount = 2;
+    RenderLoopContext& context = MakeContext();
+    BuildRenderObjectLists(context, replacement, GetShaderTagID("RenderType"));
+    EXPECT_TRUE(context.opaqueObjects.empty());
+    ASSERT_EQ(1u, context.transparentObjects.size());
+    const RenderObjectData& object = context.transparentObjects[0];
+    EXPECT_EQ(replacement, object.shader);
+    EXPECT_EQ(1, object.subShaderIndex);
+    EXPECT_EQ(3000, object.queue);
+    EXPECT_EQ(1u << 1, object.slotAndFlag);
+}
+} // namespace
