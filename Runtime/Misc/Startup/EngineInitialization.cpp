@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
+#include "Runtime/Misc/ScriptingWhiteTexture.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
@@ -152,6 +154,8 @@ bool InitializeEngine()
     InstallAsyncOperationBindings();
     InstallScriptComponentAddRules();
     InstallSceneLightingSources();
+    // Null until graphics start-up makes the built-in textures.
+    SetBuiltinWhiteTextureGetter(&GetBuiltinWhiteTexture);
     GetProfilerStatsMarkers();
     SetQualityPreferenceReader(&PlayerPrefs::GetInt);
     InitializeAsyncReadManager();

@@ -24,6 +24,7 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ScriptingWhiteTexture.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
@@ -197,7 +198,7 @@ TEST(EngineLifecycleDeathTest, GraphicsStageRunsOnceAndItsCleanUpOnlyAfterIt)
         });
 }
 
-TEST(EngineLifecycleDeathTest, OnceGraphicsStartTheRenderLoopsFallBackOnTheBuiltinWhiteTexture)
+TEST(EngineLifecycleDeathTest, OnceGraphicsStartTheRenderLoopsAndScriptsReadTheBuiltinWhiteTexture)
 {
     EXPECT_SCENARIO_PASSES(
         []
@@ -207,6 +208,7 @@ TEST(EngineLifecycleDeathTest, OnceGraphicsStartTheRenderLoopsFallBackOnTheBuilt
             InitializeEngine();
             // Installed with the engine, read when used: none before graphics.
             EXPECT_EQ(GetBuiltinWhiteTextureID(), 0);
+            EXPECT_EQ(GetBuiltinWhiteTextureForScripts(), nullptr);
             EXPECT_NE(GetPrepareRenderNodesServices().createRendererLightingData, nullptr);
             EXPECT_NE(GetPrepareRenderNodesServices().destroyRendererLightingData, nullptr);
             EXPECT_NE(GetSharedRendererSceneServices().fillRendererLightingData, nullptr);
@@ -216,6 +218,7 @@ TEST(EngineLifecycleDeathTest, OnceGraphicsStartTheRenderLoopsFallBackOnTheBuilt
             ASSERT_NE(white, nullptr);
             EXPECT_NE(white->GetTextureID().m_ID, 0u);
             EXPECT_EQ(GetBuiltinWhiteTextureID(), static_cast<int32_t>(white->GetTextureID().m_ID));
+            EXPECT_EQ(GetBuiltinWhiteTextureForScripts(), white);
             EXPECT_EQ(GetDefaultProxyVolumeRecord().texture, GetBuiltinDefaultTextureID(kTexDim3D));
             CleanupEngine();
             FinishShutdown();
