@@ -62,9 +62,15 @@ const char* CaptureMediaType(int kind)
     return kind == 1 ? ios::kMediaTypeVideo : kind == 2 ? ios::kMediaTypeAudio : nullptr;
 }
 
-const char* const kKoreanFontOrder[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC"};
-const char* const kChineseFontOrder[] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"};
-const char* const kDefaultFontOrder[] = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo"};
+// The eighteen fallback families: the first four in the language's order,
+// then the same fourteen; null-terminated for the font code.
+#define VELTO_COMMON_FALLBACK_FONTS                                                                                                        \
+    ".Sukhumvit Set UI", "AppleGothic", "Noto Sans Yi", "Helvetica", "Helvetica Neue", "Arial Hebrew", "Kohinoor Devanagari",              \
+        "Kohinoor Bangla", "Kohinoor Telugu", "Lao Sangam MN", "Geeza Pro", "Kailasa", ".PhoneFallback", ".LastResort", nullptr
+const char* const kKoreanFontOrder[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", VELTO_COMMON_FALLBACK_FONTS};
+const char* const kChineseFontOrder[] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo", VELTO_COMMON_FALLBACK_FONTS};
+const char* const kDefaultFontOrder[] = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo", VELTO_COMMON_FALLBACK_FONTS};
+#undef VELTO_COMMON_FALLBACK_FONTS
 } // namespace
 
 const char* ShellBundlePath()

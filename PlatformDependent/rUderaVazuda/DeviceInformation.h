@@ -18,8 +18,9 @@ bool SetExcludedFromBackup(const char* path, bool exclude);
 
 // The first entry of the user's "AppleLanguages" (null when empty).
 const char* PreferredLanguage();
-// Four system font names in the order the language prefers (pure), and the
-// list for PreferredLanguage.
+// The eighteen fallback family names, the first four in the order the
+// language prefers, null-terminated (pure), and the list for
+// PreferredLanguage.
 const char* const* FallbackFontNamesForLanguage(const char* language);
 const char* const* FallbackFontNames();
 

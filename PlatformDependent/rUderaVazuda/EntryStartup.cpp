@@ -12,6 +12,7 @@
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "PlatformDependent/rUderaVazuda/ShellBindings.h"
+#include "PlatformDependent/rUderaVazuda/SystemFonts.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
@@ -215,6 +216,7 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     InstallPlatformUserAuthorization();
     InstallFullScreenMovieServices();
     InstallTouchScreenKeyboardServices();
+    InstallSystemFontServices();
 }
 
 void VeltoStartWithoutGraphics(const char* bundlePath)

@@ -68,7 +68,7 @@ void SetSystemCopyBuffer(const core::string& text);
 // (GetPlatformPlayerSettings).
 bool GetHideHomeButton();
 int32_t GetDeferSystemGesturesMode();
-// The four system font names the user's language prefers, for the font code
+// The eighteen fallback family names the user's language orders, null-terminated, for the font code
 // (FallbackFontNames, DeviceInformation.h).
 const char* const* GetSystemFontFallbackList();
 

@@ -5,6 +5,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "Modules/TextRendering/TextRenderingServices.h"
+#include "PlatformDependent/rUderaVazuda/ShellBindings.h"
+
 namespace
 {
 // Font files longer than this cannot be handed on: the platform's path buffer
@@ -103,4 +106,46 @@ std::vector<SystemFontInfo> GetAllSystemFonts()
         return std::strcmp(a.fontName.c_str(), b.fontName.c_str()) < 0;
     });
     return fonts;
+}
+
+namespace
+{
+TextRendering::InstalledFontInfo ToInstalledFontInfo(const SystemFontInfo& info)
+{
+    TextRendering::InstalledFontInfo installed;
+    installed.fontName = info.fontName;
+    installed.familyName = info.familyName;
+    installed.styleName = info.styleName;
+    installed.path = info.path;
+    installed.bold = info.bold;
+    installed.italic = info.italic;
+    return installed;
+}
+
+TextRendering::InstalledFontInfo FindInstalledFont(const core::string& familyName, bool bold, bool italic)
+{
+    return ToInstalledFontInfo(FindSystemFont(familyName, bold, italic));
+}
+
+std::vector<TextRendering::InstalledFontInfo> GetInstalledFonts()
+{
+    std::vector<TextRendering::InstalledFontInfo> fonts;
+    for (const SystemFontInfo& info : GetAllSystemFonts())
+        fonts.push_back(ToInstalledFontInfo(info));
+    return fonts;
+}
+} // namespace
+
+void InstallSystemFontServices()
+{
+    TextRendering::TextRenderingServices services = TextRendering::GetTextRenderingServices();
+    services.findInstalledFont = &FindInstalledFont;
+    services.getInstalledFonts = &GetInstalledFonts;
+    services.preferredLanguageFallbackFonts = &GetSystemFontFallbackList;
+    TextRendering::SetTextRenderingServices(&services);
+}
+
+void ReleaseSystemFontConfiguration()
+{
+    FcFini();
 }

@@ -34,3 +34,11 @@ SystemFontInfo FindSystemFont(const core::string& familyName, bool bold, bool it
 // Every face: families in byte order of their first family name, the faces of
 // a family in byte order of their PostScript name.
 std::vector<SystemFontInfo> GetAllSystemFonts();
+
+// Hands the font system these queries and the platform's fallback family
+// names (GetSystemFontFallbackList); its other services stay as they are.
+void InstallSystemFontServices();
+
+// Lets go of fontconfig's current configuration and its caches (the next
+// query loads the process default again). For programs that query once.
+void ReleaseSystemFontConfiguration();

@@ -162,6 +162,7 @@ void ReloadDeviceResources(uint32_t flags)
         ErrorString("Cannot reload shaders on this platform");
     if ((flags & 1) != 0 && services.reloadRenderTextures != nullptr)
         services.reloadRenderTextures();
+    GetDeviceResourceCallbackLists().recreate.Invoke();
 }
 
 GraphicsFormat GetDepthStencilFormat(int depthSetting)

@@ -9,6 +9,12 @@ GfxDeviceServices& GetGfxDeviceServices()
     return s_Services;
 }
 
+DeviceResourceCallbackLists& GetDeviceResourceCallbackLists()
+{
+    static DeviceResourceCallbackLists s_Lists;
+    return s_Lists;
+}
+
 // Seconds since the first question, on the monotonic clock.
 static double DeviceClockSecondsSinceFirstUse()
 {

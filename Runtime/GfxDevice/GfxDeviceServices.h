@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Utilities/CallbackArray.h"
 
 class ComputeBuffer;
 class Matrix4x4f;
@@ -84,6 +85,16 @@ struct GfxDeviceServices
 };
 
 GfxDeviceServices& GetGfxDeviceServices();
+
+// The two engine-wide lists on which owners of device resources hear of the
+// device's resources: `recreate` runs after the device has recreated them
+// (a lost GL context), `release` when they are dropped.
+struct DeviceResourceCallbackLists
+{
+    CallbackArray<void()> recreate;
+    CallbackArray<void()> release;
+};
+DeviceResourceCallbackLists& GetDeviceResourceCallbackLists();
 
 // The platform's time since start-up, or the device module's own clock.
 double GetGfxDeviceTimeSinceStartup();

@@ -218,6 +218,9 @@ struct GraphicsCaps
     int32_t maxTexUnits = 8;
     int32_t maxConstantBufferSize = 0;
     int32_t maxTextureSize = 256;
+    // Texture contents change through the texture's own pixel copy, uploaded
+    // whole, instead of sub-rectangle uploads.
+    bool updatesTexturesThroughPixelCopy = false;
     int32_t maxCubeMapSize = 64;
     int32_t maxRenderTextureSize = 128;
     int32_t maxTextureArraySlices = 1;

@@ -1,5 +1,6 @@
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 
+#include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
@@ -32,6 +33,8 @@ void InitializeBundleMaker(void (*extraClasses)())
         RegisterAwakeQueueIndices();
         // Shader assets name their tags and keywords through the registries.
         InitShaderNameRegistries();
+        // Fonts read their faces through FreeType.
+        TextRendering::Font::InitializeClass();
         if (!AreShaderPropertyNamesInitialized())
         {
             InitializeShaderPropertyNames();

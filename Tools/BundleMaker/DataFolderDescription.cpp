@@ -3,9 +3,12 @@
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Tools/BundleMaker/Kinds/FontKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
+#include "Tools/BundleMaker/Kinds/SpriteKind.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 namespace
 {
@@ -79,5 +82,8 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     AddBuiltinShaderAssets(description);
     AddDefaultMaterialAssets(description);
     AddDefaultMeshAssets(description);
+    AddDefaultTextureAssets(description);
+    AddDefaultSpriteAssets(description);
+    AddDefaultFontAssets(description);
     return description;
 }

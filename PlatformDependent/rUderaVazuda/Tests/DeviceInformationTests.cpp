@@ -82,6 +82,14 @@ TEST_F(DeviceInformationTest, LanguageChoosesTheFontOrder)
     EXPECT_STREQ(FallbackFontNamesForLanguage("zh-Hans-CN")[1], "Heiti SC");
     EXPECT_STREQ(FallbackFontNamesForLanguage("fr-FR")[0], "Hiragino Kaku Gothic ProN");
     EXPECT_STREQ(FallbackFontNamesForLanguage(nullptr)[3], "Apple SD Gothic Neo");
+    // Eighteen names, then the terminator the font code stops at.
+    for (const char* language : {"ko", "zh", "en"})
+    {
+        const char* const* names = FallbackFontNamesForLanguage(language);
+        EXPECT_STREQ(names[4], ".Sukhumvit Set UI") << language;
+        EXPECT_STREQ(names[17], ".LastResort") << language;
+        EXPECT_EQ(names[18], nullptr) << language;
+    }
 
     const char* lang = std::getenv("LANG");
     const std::string savedLang = lang != nullptr ? lang : "";

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Culling/VisibleLight.h"
-#include "Runtime/Camera/Light/ForwardLightsBlock.h"
+#include "Runtime/Camera/Light/ObjectLightsBlock.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -154,7 +154,7 @@ void SetupForwardAddLight(const VisibleLight& light, BuiltinShaderValues& builti
     SetupLightColorAndCookie(light, builtins, properties, defaultSpotTexture, defaultPointTexture, colorScale);
 }
 
-void SetupForwardBaseLights(const ForwardLightsBlock& block, BuiltinShaderValues& builtins, ShaderKeywordSet& keywords,
+void SetupForwardBaseLights(const ObjectLightsBlock& block, BuiltinShaderValues& builtins, ShaderKeywordSet& keywords,
                             ShaderPropertySheet& properties, const ShaderTextureBinding& defaultSpotTexture,
                             const ShaderTextureBinding& defaultPointTexture)
 {
@@ -267,7 +267,7 @@ void SetupVertexLitLights(int count, const LightShaderData* lights, BuiltinShade
     builtins.isDirty = true;
 }
 
-void BuildVertexLitLightRecords(const ForwardLightsBlock& block, BuiltinShaderValues& builtins, ShaderKeywordSet& keywords)
+void BuildVertexLitLightRecords(const ObjectLightsBlock& block, BuiltinShaderValues& builtins, ShaderKeywordSet& keywords)
 {
     const int count = std::min(block.vertexLightCount, kVertexLitLightCount);
     LightShaderData records[kVertexLitLightCount];

@@ -14,7 +14,7 @@ struct LightShaderData;
 struct ShaderKeywordSet;
 struct ShaderTextureBinding;
 struct VisibleLight;
-struct ForwardLightsBlock;
+struct ObjectLightsBlock;
 
 // What the forward and vertex-lit render loops write of a light: the
 // device's built-in light values, the light matrix, the light keywords and
@@ -70,13 +70,13 @@ void SetupLightColorAndCookie(const VisibleLight& light, BuiltinShaderValues& bu
 void SetupForwardAddLight(const VisibleLight& light, BuiltinShaderValues& builtins, ShaderKeywordSet& keywords, ShaderPropertySheet& properties,
                           const ShaderTextureBinding& defaultSpotTexture, const ShaderTextureBinding& defaultPointTexture, float colorScale);
 // The vertex lights and the main directional light of a forward base pass.
-void SetupForwardBaseLights(const ForwardLightsBlock& block, BuiltinShaderValues& builtins, ShaderKeywordSet& keywords,
+void SetupForwardBaseLights(const ObjectLightsBlock& block, BuiltinShaderValues& builtins, ShaderKeywordSet& keywords,
                             ShaderPropertySheet& properties, const ShaderTextureBinding& defaultSpotTexture,
                             const ShaderTextureBinding& defaultPointTexture);
 // Up to 8 lights for vertex-lit shaders (colours already scaled).
 void SetupVertexLitLights(int count, const LightShaderData* lights, BuiltinShaderValues& builtins, ShaderKeywordSet& keywords);
 // The first (at most 8) vertex lights of the block, faded and occluded.
-void BuildVertexLitLightRecords(const ForwardLightsBlock& block, BuiltinShaderValues& builtins, ShaderKeywordSet& keywords);
+void BuildVertexLitLightRecords(const ObjectLightsBlock& block, BuiltinShaderValues& builtins, ShaderKeywordSet& keywords);
 
 // A rectangle in viewport units (0..1) in pixels of the viewport, rounded;
 // with the offset flag the viewport's origin is added.

@@ -6,7 +6,7 @@
 
 #include "Runtime/Camera/Culling/ObjectLightAssignment.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
-#include "Runtime/Camera/Light/ForwardLightsBlock.h"
+#include "Runtime/Camera/Light/ObjectLightsBlock.h"
 #include "Runtime/Camera/Light/LightQueries.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/RenderLoops/LightingState.h"
@@ -215,8 +215,8 @@ uint32_t ClassifyObjectLights(dynamic_array<uint8_t>& output, const PerObjectLig
     const int addCount = static_cast<int>(pixelLights.size());
     const int vertexCount = static_cast<int>(vertexLights.size());
     const size_t offset = (output.size() + 7) & ~static_cast<size_t>(7);
-    output.resize_initialized(offset + ForwardLightsBlock::GetSize(addCount, vertexCount), 0);
-    ForwardLightsBlock* block = reinterpret_cast<ForwardLightsBlock*>(output.data() + offset);
+    output.resize_initialized(offset + ObjectLightsBlock::GetSize(addCount, vertexCount), 0);
+    ObjectLightsBlock* block = reinterpret_cast<ObjectLightsBlock*>(output.data() + offset);
     if (mode == kObjectLightingPropertyBlock)
     {
         GetDefaultSHVectors(block->sh);

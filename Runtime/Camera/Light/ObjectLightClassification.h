@@ -72,7 +72,7 @@ struct ObjectLightsInput
 // Sorts one object's lights (its list of visible-light indices with their
 // importance, best first) into the main light, per-pixel lights, vertex
 // lights and spherical-harmonics lights, with the fades between groups and
-// the occlusion of each, and appends the object's ForwardLightsBlock to the
+// the occlusion of each, and appends the object's ObjectLightsBlock to the
 // output (8-byte aligned). Answers the block's offset in the output.
 uint32_t ClassifyObjectLights(dynamic_array<uint8_t>& output, const PerObjectLightEntry* list, int count, const VisibleLight* lights,
                               const ObjectLightsInput& object, const ShaderPropertySheet* properties, uint32_t options,

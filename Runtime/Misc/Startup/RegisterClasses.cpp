@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
@@ -78,7 +79,6 @@ class AudioBehaviour;
 class AudioSource;
 class GUIText;
 class TextMesh;
-class Font;
 class Joint;
 class Animator;
 class AnimatorOverrideController;
@@ -211,7 +211,8 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AudioSource, 82, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUIText, 132, "TextRendering", GUIElement, "TextRenderingPrivate"),
     VELTO_CLASS_NO_FACTORY(TextMesh, 102, "TextRendering", Component, "TextRenderingPrivate"),
-    VELTO_CLASS_NO_FACTORY(Font, 128, "TextRendering", NamedObject, "TextRendering"),
+    {"Font", 128, "TextRendering", "TextRendering", &TypeContainer<TextRendering::Font>::rtti, TypeOf<NamedObject>(), EngineClassKind::kBuilt,
+     &TextRendering::RegisterClass_Font, nullptr},
     VELTO_CLASS_BUILT(Rigidbody, 54, "Physics", Component, ""),
     VELTO_CLASS_BUILT(Collider, 56, "Physics", Component, ""),
     VELTO_CLASS_BUILT(CapsuleCollider, 136, "Physics", Collider, ""),

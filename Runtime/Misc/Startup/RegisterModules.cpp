@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Export/PhysicsCollision.h"
 #include "Runtime/PreloadManager/AssetBundleManager.h"
@@ -133,7 +134,7 @@ constexpr EngineModuleRecord kEngineModuleList[] = {
     {"ParticleSystem", PairTable(kParticleSystemRequiredComponents)},
     {"Physics", PairTable(kPhysicsRequiredComponents), &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule},
     {"Physics2D", PairTable(kPhysics2DRequiredComponents)},
-    {"TextRendering", PairTable(kTextRenderingRequiredComponents)},
+    {"TextRendering", PairTable(kTextRenderingRequiredComponents), &TextRendering::CreateTextRenderingModule, &TextRendering::DestroyTextRenderingModule},
     {"UI", PairTable(kUIRequiredComponents)},
     {"VeltoConnect", kNoPairs},
     {"IMGUI", kNoPairs},

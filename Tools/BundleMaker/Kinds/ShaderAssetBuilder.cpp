@@ -97,6 +97,10 @@ void FillPassState(const ShaderPassDescription& description, SerializedPass& pas
     pass.m_State.culling = StateValue(description.culling);
     pass.m_State.zTest = StateValue(description.zTest);
     pass.m_State.zWrite = StateValue(description.zWrite);
+    pass.m_State.rtBlend[0].srcBlend = StateValue(description.srcBlend);
+    pass.m_State.rtBlend[0].destBlend = StateValue(description.destBlend);
+    pass.m_State.rtBlend[0].srcBlendAlpha = StateValue(description.srcBlend);
+    pass.m_State.rtBlend[0].destBlendAlpha = StateValue(description.destBlend);
     pass.m_State.zClip = StateValue(1.0f);
     if (!description.lightMode.empty())
         pass.m_State.m_Tags.tags[GetShaderTagID("LightMode")] = GetShaderTagID(description.lightMode.c_str());

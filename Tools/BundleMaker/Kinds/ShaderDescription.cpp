@@ -75,6 +75,20 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     error.resourceLocalID = 17;
     error.passes = {Pass("ERROR", "Always", "ErrorShader")};
 
+    // Text: coverage blended over what is drawn, seen from both sides,
+    // leaving depth alone.
+    ShaderDescription& font = shaders.emplace_back();
+    font.name = "Hidden/Font";
+    font.resourceName = "Font.shader";
+    font.resourceLocalID = 10101;
+    font.properties = {TextureProperty("_MainTex", "Font Texture"), ColorProperty("_Color", "Text Color")};
+    font.subShaderTags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
+    ShaderPassDescription& text = font.passes.emplace_back(Pass("TEXT", "Always", "Font"));
+    text.culling = 0;
+    text.zWrite = 0;
+    text.srcBlend = 5;
+    text.destBlend = 10;
+
     return shaders;
 }
 } // namespace

@@ -32,6 +32,10 @@ struct ShaderPassDescription
     float culling = 2;
     float zTest = 4;
     float zWrite = 1;
+    // Blend factors of colour and alpha (1 and 0: no blending; 5 source
+    // alpha, 10 one minus source alpha).
+    float srcBlend = 1;
+    float destBlend = 0;
     // One compiled variant per keyword set; an empty set is the variant
     // without keywords.
     std::vector<std::vector<std::string>> variants{{}};
@@ -68,8 +72,9 @@ struct ShaderPlatformTarget
 inline constexpr ShaderPlatformTarget kShaderPlatformTargets[] = {{9, 4, ".es300.glsl"}, {5, 5, ".es100.glsl"}};
 
 // The built-in shaders the tool ships: "Unlit/Color", "Unlit/Texture",
-// "Standard", "Hidden/BlitCopy" and the error shader
-// ("Internal-ErrorShader.shader" of the built-in resources).
+// "Standard", "Hidden/BlitCopy", the error shader
+// ("Internal-ErrorShader.shader" of the built-in resources) and the font
+// shader ("Font.shader" of the built-in resources, named "Hidden/Font").
 const std::vector<ShaderDescription>& GetBuiltinShaderDescriptions();
 // By the asset name a description entry gives: the resource name of a
 // built-in resource, else the shader name. Null when none.

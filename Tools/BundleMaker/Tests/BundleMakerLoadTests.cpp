@@ -92,8 +92,9 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         // PreloadData, the figure's 21 body parts and its skinned mesh.
         {"sharedassets0.assets", 23, {"globalgamemanagers.assets", "library/velto default resources"}},
-        // The error shader and the four built-in meshes.
-        {"velto default resources", 5, {}},
+        // The error shader, the four built-in meshes, the built-in font with
+        // its shader, material and texture, the splash texture and its sprite.
+        {"velto default resources", 11, {}},
     };
     for (const Expected& entry : expected)
     {
@@ -433,6 +434,12 @@ TEST_F(BundleMakerTest, RefusalsNameThePathAndWhatExists)
          "test: assets[0].kind: ", "\"test-shared\""},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"layer\": 32}]}]}", "test: scenes[0].objects[0].layer: ", "0 to 31"},
         {"{\"scenes\": []}", "test: scenes: ", "at least one scene"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"assets\": [{\"kind\": \"font\", \"name\": \"Arial.ttf\", \"family\": \"Nope "
+         "Sans\"}]}",
+         "test: assets[0]", "fontconfig finds no font of the family \"Nope Sans\""},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"assets\": [{\"kind\": \"font\", \"name\": \"Other.ttf\", \"family\": "
+         "\"DejaVu Sans\"}]}",
+         "test: assets[0]", "one font, \"Arial.ttf\""},
     };
     for (const Case& entry : cases)
     {

@@ -3,17 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "App/Shared/ContentNames.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontImpl.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/BundleMaker/BundleMaker.h"
@@ -69,6 +78,34 @@ TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFo
             EXPECT_TRUE(AreBuiltinResourcesInitialized());
             EXPECT_EQ(GetBuiltinResourceManager().GetEntries().size(), kBuiltinResourceCount);
             EXPECT_NE(GetBuiltinResourceManager().GetResource<Shader>("Internal-ErrorShader.shader"), nullptr);
+            // The splash finds its sprite by name, over the texture of the same name.
+            Sprite* splash = GetBuiltinResourceManager().GetResource<Sprite>("VeltoSplash-cube.png");
+            ASSERT_NE(splash, nullptr);
+            EXPECT_EQ(splash->GetRenderData().texture.Get(), GetBuiltinResourceManager().GetResource<Texture2D>("VeltoSplash-cube.png"));
+            EXPECT_NE(splash->GetRenderData().texture.Get(), nullptr);
+            EXPECT_EQ(splash->GetRect(), Rectf(0, 0, 64, 64));
+            // The built-in font: DejaVu Sans's bytes as a dynamic font, its
+            // material showing its texture.
+            TextRendering::Font* font = TextRendering::GetDefaultFont();
+            ASSERT_NE(font, nullptr);
+            EXPECT_TRUE(font->IsDynamic());
+            EXPECT_EQ(font->m_FontSize, 16);
+            ASSERT_FALSE(font->GetImpl().m_Faces.empty());
+            EXPECT_STREQ(font->GetImpl().m_Faces.begin()->second->family_name, "DejaVu Sans");
+            EXPECT_EQ(font->GetImpl().m_FontNames, std::vector<core::string>{"DejaVu Sans"});
+            EXPECT_TRUE(font->GetImpl().m_KerningValues.empty());
+            Material* material = font->m_DefaultMaterial;
+            ASSERT_NE(material, nullptr);
+            ASSERT_NE(font->GetTexture(), nullptr);
+            EXPECT_EQ(material->GetTexture(FastPropertyName("_MainTex")), font->GetTexture());
+            EXPECT_EQ(font->GetTexture()->GetDataWidth(), 256);
+            EXPECT_EQ(font->GetTexture()->GetDataHeight(), 256);
+            Shader* fontShader = GetBuiltinResourceManager().GetResource<Shader>("Font.shader");
+            ASSERT_NE(fontShader, nullptr);
+            EXPECT_EQ(material->GetShader(), fontShader);
+            const std::u16string text = u"Velto";
+            EXPECT_TRUE(font->GetImpl().EnsureGlyphsForText(reinterpret_cast<const uint16_t*>(text.data()), 5, 0, 0, nullptr, 1));
+            EXPECT_EQ(font->GetImpl().m_CharacterRects.size(), 5u);
             EXPECT_NE(GetResourceManager(), nullptr);
             EXPECT_EQ(PlayerLoadFirstSceneGuarded(false), nullptr);
             // The build settings name the first scene.

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/Culling/ObjectLightAssignment.h"
-#include "Runtime/Camera/Light/ForwardLightsBlock.h"
+#include "Runtime/Camera/Light/ObjectLightsBlock.h"
 #include "Runtime/Camera/Light/LightShaderSetup.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
 #include "Runtime/Camera/Light/ObjectLightClassification.h"
@@ -50,9 +50,9 @@ protected:
         visible.range = data.range;
         return visible;
     }
-    static const ForwardLightsBlock& BlockAt(const dynamic_array<uint8_t>& bytes, uint32_t offset)
+    static const ObjectLightsBlock& BlockAt(const dynamic_array<uint8_t>& bytes, uint32_t offset)
     {
-        return *reinterpret_cast<const ForwardLightsBlock*>(bytes.data() + offset);
+        return *reinterpret_cast<const ObjectLightsBlock*>(bytes.data() + offset);
     }
     // A classification of point lights at the origin, each with the given
     // importance (and render mode).
@@ -74,7 +74,7 @@ protected:
             m_List.push_back(PerObjectLightEntry{static_cast<int32_t>(m_List.size()), l.importance});
         }
     }
-    const ForwardLightsBlock& Classify(const ObjectLightsLoopSettings& settings, uint32_t options = 0,
+    const ObjectLightsBlock& Classify(const ObjectLightsLoopSettings& settings, uint32_t options = 0,
                                        const ShaderPropertySheet* sheet = nullptr, float bias = 0.0f)
     {
         m_Bytes.clear();
@@ -87,14 +87,14 @@ protected:
         return BlockAt(m_Bytes, offset);
     }
     int IndexOf(const VisibleLight* light) const { return light == nullptr ? -1 : static_cast<int>(light - m_Visible.data()); }
-    std::vector<int> AddLights(const ForwardLightsBlock& block) const
+    std::vector<int> AddLights(const ObjectLightsBlock& block) const
     {
         std::vector<int> out;
         for (int i = 0; i < block.addLightCount; ++i)
             out.push_back(IndexOf(block.GetAddLights()[i]));
         return out;
     }
-    std::vector<int> VertexLights(const ForwardLightsBlock& block) const
+    std::vector<int> VertexLights(const ObjectLightsBlock& block) const
     {
         std::vector<int> out;
         for (int i = 0; i < block.vertexLightCount; ++i)
@@ -239,8 +239,8 @@ TEST_F(LightShaderSetupTest, ForwardBaseWithVertexLightsAndMainLight)
     for (const int count : {0, 1, 2, 3, 4})
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.resize_initialized(ForwardLightsBlock::GetSize(0, count), 0);
-        ForwardLightsBlock& block = *reinterpret_cast<ForwardLightsBlock*>(bytes.data());
+        bytes.resize_initialized(ObjectLightsBlock::GetSize(0, count), 0);
+        ObjectLightsBlock& block = *reinterpret_cast<ObjectLightsBlock*>(bytes.data());
         block.vertexLightCount = count;
         block.addLightFade = 1.0f;
         block.vertexLightFade = 0.5f;
@@ -353,7 +353,7 @@ TEST_F(LightShaderSetupTest, ClassificationFadesAndGroups)
 
     // The second of three point lights is the fade entry and also the first vertex light.
     MakeListedLights({{kLightPoint, 10.0f}, {kLightPoint, 5.0f}, {kLightPoint, 4.9f}});
-    const ForwardLightsBlock& faded = Classify(settings);
+    const ObjectLightsBlock& faded = Classify(settings);
     EXPECT_EQ(std::vector<int>({0, 1}), AddLights(faded));
     EXPECT_EQ(std::vector<int>({1, 2}), VertexLights(faded));
     EXPECT_NEAR(0.1f / 5.101f, faded.addLightFade, 1e-5f);
@@ -361,14 +361,14 @@ TEST_F(LightShaderSetupTest, ClassificationFadesAndGroups)
 
     // A gap of 1000 or more: no fade.
     MakeListedLights({{kLightPoint, 1005.0f, 1}, {kLightPoint, 5.0f}, {kLightPoint, 4.9f}});
-    const ForwardLightsBlock& gap = Classify(settings);
+    const ObjectLightsBlock& gap = Classify(settings);
     EXPECT_EQ(1.0f, gap.addLightFade);
     EXPECT_EQ(std::vector<int>({2}), VertexLights(gap));
 
     // More than four secondary lights: the fifth goes into the harmonics.
     settings.pixelLightLimit = 0;
     MakeListedLights({{kLightPoint, 6}, {kLightPoint, 5}, {kLightPoint, 4}, {kLightPoint, 3}, {kLightPoint, 2}});
-    const ForwardLightsBlock& many = Classify(settings);
+    const ObjectLightsBlock& many = Classify(settings);
     EXPECT_EQ(std::vector<int>({0, 1, 2, 3}), VertexLights(many));
     EXPECT_NE(0.0f, many.sh[0].w) << "the fifth light lit the harmonics";
     EXPECT_EQ(1.0f, many.mainLightOcclusion);
@@ -424,7 +424,7 @@ TEST_F(LightShaderSetupTest, ClassificationMainLightRulesAndSettingsBits)
         settings.pixelLightLimit = 2;
         settings.flags = c.flags;
         settings.hasMainLight = c.loopMain;
-        const ForwardLightsBlock& block = Classify(settings);
+        const ObjectLightsBlock& block = Classify(settings);
         EXPECT_EQ(c.main, IndexOf(block.mainLight)) << c.name;
         EXPECT_EQ(c.add, AddLights(block)) << c.name;
         EXPECT_EQ(c.vertex, VertexLights(block)) << c.name;
@@ -442,7 +442,7 @@ TEST_F(LightShaderSetupTest, OcclusionFromThePropertySheetAndFromTheLoopsProbes)
     ObjectLightsLoopSettings settings;
     settings.pixelLightLimit = 4;
     settings.flags = kObjectLightingPropertyBlock << kObjectLightsModeShift;
-    const ForwardLightsBlock& fromSheet = Classify(settings, 0, &sheet, 0.05f);
+    const ObjectLightsBlock& fromSheet = Classify(settings, 0, &sheet, 0.05f);
     ASSERT_EQ(3, fromSheet.addLightCount);
     EXPECT_FLOAT_EQ(0.35f, fromSheet.GetOcclusions()[0]);
     EXPECT_EQ(1.0f, fromSheet.GetOcclusions()[1]) << "a channel past the four counts as none";
@@ -458,13 +458,13 @@ TEST_F(LightShaderSetupTest, OcclusionFromThePropertySheetAndFromTheLoopsProbes)
     MakeSingleProbeInterpolation(0, m_Probe);
     settings.lightingData = &lighting;
     settings.flags = (kObjectLightingProbesBaked << kObjectLightsModeShift) | kObjectLightsProbeOcclusion;
-    const ForwardLightsBlock& fromProbes = Classify(settings, 0, nullptr, -0.5f);
+    const ObjectLightsBlock& fromProbes = Classify(settings, 0, nullptr, -0.5f);
     EXPECT_EQ(0.0f, fromProbes.GetOcclusions()[0]) << "0.25 - 0.5 clamped";
     EXPECT_EQ(0.5f, fromProbes.GetOcclusions()[1]);
     EXPECT_EQ(0.5f, fromProbes.mainLightOcclusion) << "no main light: 1 with the bias";
 
     settings.flags = kObjectLightingProbesBaked << kObjectLightsModeShift;
-    const ForwardLightsBlock& without = Classify(settings, 0, nullptr, -0.5f);
+    const ObjectLightsBlock& without = Classify(settings, 0, nullptr, -0.5f);
     EXPECT_EQ(1.0f, without.GetOcclusions()[0]) << "without the flag every value is 1";
 }
 

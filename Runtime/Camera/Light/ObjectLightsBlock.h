@@ -14,7 +14,7 @@ struct VisibleLight;
 // occlusion, the per-pixel and vertex light counts and fades; after the
 // header one pointer per per-pixel light, then one per vertex light, then
 // one occlusion value per listed light (per-pixel ones first).
-struct ForwardLightsBlock
+struct ObjectLightsBlock
 {
     Vector4f sh[SphericalHarmonicsL2::kShaderVectorCount];
     int32_t lightingMode;
@@ -33,8 +33,8 @@ struct ForwardLightsBlock
     static size_t GetSize(int32_t addLights, int32_t vertexLights)
     {
         const size_t lights = static_cast<size_t>(addLights + vertexLights);
-        const size_t bytes = sizeof(ForwardLightsBlock) + sizeof(const VisibleLight*) * lights + sizeof(float) * lights;
+        const size_t bytes = sizeof(ObjectLightsBlock) + sizeof(const VisibleLight*) * lights + sizeof(float) * lights;
         return (bytes + 7) & ~static_cast<size_t>(7);
     }
 };
-static_assert(sizeof(ForwardLightsBlock) % alignof(const VisibleLight*) == 0, "pointers follow the header");
+static_assert(sizeof(ObjectLightsBlock) % alignof(const VisibleLight*) == 0, "pointers follow the header");
