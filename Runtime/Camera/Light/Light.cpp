@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/Light/LightCulling.h"
 #include "Runtime/Camera/Light/LightFalloffTable.h"
@@ -17,6 +18,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Light, Light::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Light)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(Light)
 
 LightModules& GetLightModules()
 {

@@ -121,6 +121,7 @@ class Light : public Behaviour, public LightListEntry
 {
     VELTO_DECLARE_OBJECT_CLASS(Light, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 108;
