@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -59,16 +59,9 @@ protected:
     // first text row is the texture's top row.
     Ref<ve::Texture2D> MakeTexture(const std::vector<const char*>& rows)
     {
-        const int height = static_cast<int>(rows.size());
-        const int width = static_cast<int>(std::strlen(rows[0]));
         Texture2D& texture = Keep(CreateObjectFromCode<Texture2D>());
         texture.SetName("T");
-        EXPECT_TRUE(texture.InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
-        std::vector<ColorRGBA32> pixels(static_cast<size_t>(width) * height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels[static_cast<size_t>(y) * width + x] = ColorRGBA32(255, 255, 255, rows[height - 1 - y][x] == '#' ? 255 : 0);
-        texture.SetPixels32(0, pixels.data(), static_cast<int>(pixels.size()));
+        InitMaskTexture(texture, rows);
         return managed::Cast<ve::Texture2D>(ShellOf(&texture).Get());
     }
     Ref<ve::Texture2D> OpaqueTexture4x4() { return MakeTexture({"####", "####", "####", "####"}); }
