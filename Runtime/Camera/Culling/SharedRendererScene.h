@@ -17,6 +17,13 @@
 struct CullResults;
 struct LightmapSceneData;
 
+// One sorting group as its members sort: the group's bounds and sorting key.
+struct SortingGroupRecord
+{
+    AABB bounds;
+    uint32_t sortingKey;
+};
+
 // What one camera's render loops draw from, made from its cull results once
 // per render: the visible renderers' nodes, the visible lights and
 // reflection probes, the per-object light and probe lists and a snapshot of
@@ -61,6 +68,9 @@ struct SharedRendererScene
     // The reflection-probe manager's tables as they were when the scene was
     // made.
     ReflectionProbeTables reflectionProbes;
+
+    // Indexed by a node's sorting-group index (copySortingGroups fills it).
+    dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
 
     // The ambient light and light probes the loops draw with, filled from
     // the lightmap and render settings when the scene is made (the defaults
