@@ -364,6 +364,7 @@ TEST_F(SpriteApiTest, NullAndDestroyedReceiversRaiseNullReference)
 struct AtlasEvents
 {
     std::vector<std::string> seen;
+    std::vector<const void*> callbacks;
     InstanceID atlasToGive = kInstanceIDNone;
     bool callBack = true;
 };
@@ -377,6 +378,7 @@ void AnswerWithTheAtlas(Ref<managed::String> tag, Ref<AtlasManager::RegisterCall
 {
     AtlasEvents& events = TheAtlasEvents();
     events.seen.push_back(std::string("requested ") + managed::String::ToUTF8(tag.Get()).c_str());
+    events.callbacks.push_back(registerAtlas.Get());
     if (!events.callBack)
         return;
     Object* native = InstanceIDToObjectIfLoaded(events.atlasToGive);
@@ -431,17 +433,21 @@ protected:
 
 TEST_F(SpriteAtlasApiTest, RequestAtlasAnswersWhetherAnyoneSubscribed)
 {
-    // No subscriber: false, and the frame warns and keeps the tag.
     EXPECT_FALSE(InvokeSpriteAtlasRequestAtlas("ui"));
-    // A subscriber that never calls back still took the request.
+    // A subscriber that never calls back still took the request; every
+    // request hands it the one cached register callback.
     TheAtlasEvents().callBack = false;
     OnRequested(&AnswerWithTheAtlas);
     EXPECT_TRUE(InvokeSpriteAtlasRequestAtlas("ui"));
-    EXPECT_EQ(TheAtlasEvents().seen, std::vector<std::string>{"requested ui"});
+    EXPECT_TRUE(InvokeSpriteAtlasRequestAtlas("icons"));
+    EXPECT_EQ(TheAtlasEvents().seen, (std::vector<std::string>{"requested ui", "requested icons"}));
+    ASSERT_EQ(TheAtlasEvents().callbacks.size(), 2u);
+    EXPECT_NE(TheAtlasEvents().callbacks[0], nullptr);
+    EXPECT_EQ(TheAtlasEvents().callbacks[0], TheAtlasEvents().callbacks[1]);
     // Removed again: nobody listens.
     AtlasManager::remove_onAtlasRequested(m_Requested.back().Get());
     EXPECT_FALSE(InvokeSpriteAtlasRequestAtlas("ui"));
-    EXPECT_EQ(TheAtlasEvents().seen.size(), 1u);
+    EXPECT_EQ(TheAtlasEvents().seen.size(), 2u);
 }
 
 TEST_F(SpriteAtlasApiTest, ASubscriberThatRegistersInsideItsCallbackBindsEveryPendingSprite)
