@@ -550,6 +550,24 @@ TEST_F(TextGeneratorTest, NoFontKeepsTheOldArrays)
     EXPECT_EQ(generator.GetLineCount(), 0);
 }
 
+TEST_F(TextGeneratorTest, SizeAndStyleOfAStaticFontSetBothErrorBits)
+{
+    Font& font = MakeLayoutFont();
+    const std::u16string text = U16("AA");
+    TextGenerationSettings settings = SettingsFor(font, text);
+    settings.fontSize = 20;
+    settings.fontStyle = kFontStyleItalic;
+    TextGenerator generator;
+    uint32_t error = 0;
+    ASSERT_TRUE(generator.Populate(settings, error));
+    EXPECT_EQ(error, kTextGenerationErrorCustomSizeOnNonDynamicFont | kTextGenerationErrorCustomStyleOnNonDynamicFont);
+    // No glyph at size 0: both letters collapse at the pen.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(generator.vertices[i].position.x, 0) << i;
+    EXPECT_EQ(generator.characters[1].cursorPos.x, 0);
+    EXPECT_EQ(generator.characters[2].charWidth, 0);
+}
+
 TEST_F(TextGeneratorTest, NarrowTabsBecomeFourPixels)
 {
     Font& font = MakeLayoutFont();
