@@ -11,18 +11,21 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "ScriptingApi/Core/CoreModule.h"
 
 // The engine under the managed API for the API benchmarks, made once for the
 // whole program (a class registered twice stops the process): the runtime
 // with the core module and the benchmarks' assemblies, the object model with
-// the script component, meshes and cameras, the script manager's type tables, every internal
+// the script component, meshes, cameras, textures, shaders and materials, the script manager's type tables, every internal
 // call registered.
 namespace apibench
 {
@@ -48,6 +51,10 @@ inline void EnsureApiBenchmarkEnvironment()
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_Mesh("Core");
         RegisterClass_Camera("Core");
+        RegisterClass_Texture("Core");
+        RegisterClass_Texture2D("Core");
+        RegisterClass_Shader("Core");
+        RegisterClass_Material("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();

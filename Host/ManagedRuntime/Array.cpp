@@ -28,8 +28,6 @@ void ArrayBase::CheckLayout()
     static_assert(sizeof(ArrayBase) == kElementsOffset, "elements follow the array header");
 }
 
-static constexpr uint64_t kMaxArrayBytes = uint64_t(1) << 31;
-
 Ref<ArrayBase> ArrayBase::Create(const Class* elementClass, int32_t length)
 {
     if (!elementClass)
@@ -38,7 +36,7 @@ Ref<ArrayBase> ArrayBase::Create(const Class* elementClass, int32_t length)
         RaiseOverflowException();
     uint32_t elementSize = elementClass->GetArrayElementSize();
     uint64_t bytes = static_cast<uint64_t>(length) * elementSize;
-    if (bytes > kMaxArrayBytes)
+    if (bytes > kMaxBytes)
         RaiseOutOfMemoryException();
     const Class* arrayClass = GetArrayClass(elementClass);
     void* memory = ObjectHeap::Allocate(kElementsOffset + static_cast<size_t>(bytes));

@@ -20,8 +20,12 @@ public:
     static void Describe(ClassBuilder<ArrayBase>& d);
     const Class* GetClass() const override { return m_Class; }
 
+    // The most element bytes one array holds.
+    static constexpr uint64_t kMaxBytes = uint64_t(1) << 31;
+
     // A zero-filled array. Raises System.OverflowException for a negative
-    // length or one whose bytes would not fit in 31 bits.
+    // length and System.OutOfMemoryException for one whose bytes pass
+    // kMaxBytes.
     static Ref<ArrayBase> Create(const Class* elementClass, int32_t length);
 
     int32_t GetLength() const { return m_Length; }

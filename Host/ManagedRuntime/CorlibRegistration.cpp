@@ -51,6 +51,7 @@ void RegisterCorlibClasses(Image& corlib)
     corlib.Register<IteratorEnumerator>();
     corlib.Register<Type>();
     corlib.Register<FixedBufferAttribute>();
+    corlib.Register<NotImplementedException>();
     RegisterClassLibraryClasses(corlib);
 }
 

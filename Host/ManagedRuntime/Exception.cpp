@@ -66,6 +66,7 @@ MANAGED_DESCRIBE_EXCEPTION(OverflowException)
 MANAGED_DESCRIBE_EXCEPTION(OutOfMemoryException)
 MANAGED_DESCRIBE_EXCEPTION(MissingMethodException)
 MANAGED_DESCRIBE_EXCEPTION(NotSupportedException)
+MANAGED_DESCRIBE_EXCEPTION(NotImplementedException)
 MANAGED_DESCRIBE_EXCEPTION(ArgumentNullException)
 #undef MANAGED_DESCRIBE_EXCEPTION
 
@@ -110,6 +111,11 @@ core::string OutOfMemoryException::GetDefaultMessage()
 core::string NotSupportedException::GetDefaultMessage()
 {
     return core::string("Specified method is not supported.");
+}
+
+core::string NotImplementedException::GetDefaultMessage()
+{
+    return core::string("The method or operation is not implemented.");
 }
 
 core::string ArgumentException::GetDefaultMessage()
@@ -171,6 +177,11 @@ void RaiseInvalidOperationException(const char* message)
 void RaiseIndexOutOfRangeException()
 {
     Raise(Ref<Exception>(New<IndexOutOfRangeException>()));
+}
+
+void RaiseNotImplementedException()
+{
+    Raise(Ref<Exception>(New<NotImplementedException>()));
 }
 
 void RaiseMissingMethodException(const char* signature)

@@ -102,6 +102,13 @@ protected:
     core::string GetDefaultMessage() override;
 };
 
+class NotImplementedException : public SystemException
+{
+    MANAGED_EXCEPTION_CLASS(NotImplementedException, SystemException)
+protected:
+    core::string GetDefaultMessage() override;
+};
+
 // The message is the asked-for signature text, exactly.
 class MissingMethodException : public SystemException
 {
@@ -166,6 +173,7 @@ template <class E> [[noreturn]] void Raise(const char* message)
 [[noreturn]] void RaiseArgumentNullException(const char* paramName);
 [[noreturn]] void RaiseInvalidOperationException(const char* message);
 [[noreturn]] void RaiseIndexOutOfRangeException();
+[[noreturn]] void RaiseNotImplementedException();
 [[noreturn]] void RaiseMissingMethodException(const char* signature);
 // "Unable to cast object of type 'From' to type 'To'."
 [[noreturn]] void RaiseInvalidCastException(const Class* from, const Class* to);

@@ -1,15 +1,22 @@
 #include "Runtime/Export/Material.bindings.h"
 
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectLayout.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ScriptingSetPassRecord.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
+MaterialPassFilter s_MaterialPassFilter = nullptr;
+
 Material& MaterialOrThrow(ScriptingObjectPtr self)
 {
     return *ScriptingObjectToNativeOrThrow<Material>(&self);
@@ -29,17 +36,35 @@ template <class T> T* NativeOfTypeOrNull(ScriptingObjectPtr wrapper)
 }
 } // namespace
 
+void SetMaterialPassFilter(MaterialPassFilter filter)
+{
+    s_MaterialPassFilter = filter;
+}
+
 void Material_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
 {
-    Material* material = Material::CreateMaterial(NativeOfTypeOrNull<Shader>(shader), 0);
+    Shader* native = NativeOfTypeOrNull<Shader>(shader);
+    if (native == nullptr)
+        RaiseManagedException(CreateArgumentNullException("shader").Get());
+    Material* material = Material::CreateMaterial(native, 0);
     if (self != nullptr)
         BindScriptingWrapper(self, material);
 }
 
 void Material_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source)
 {
-    Material& original = MaterialOrThrow(source);
-    Material* material = Material::CreateCopy(original, 0);
+    Material* original = NativeOfTypeOrNull<Material>(source);
+    if (original == nullptr)
+        RaiseManagedException(CreateArgumentNullException("source").Get());
+    Material* material = Material::CreateCopy(*original, 0);
+    if (self != nullptr)
+        BindScriptingWrapper(self, material);
+}
+
+void Material_CreateWithString(ScriptingObjectPtr self)
+{
+    ErrorString("Trying to create a material from string - this is no longer supported.");
+    Material* material = Material::CreateMaterial(Shader::GetErrorShader(), 0);
     if (self != nullptr)
         BindScriptingWrapper(self, material);
 }
@@ -70,10 +95,25 @@ void Material_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword
 bool Material_SetPass(ScriptingObjectPtr self, int32_t pass)
 {
     Material& material = MaterialOrThrow(self);
+    const int32_t passCount = material.GetPassCount();
+    if (pass < 0 || pass >= passCount)
+    {
+        ErrorStringObject(Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", pass,
+                                 material.GetName(), passCount)
+                              .c_str(),
+                          material.GetInstanceID());
+        return false;
+    }
+    if (s_MaterialPassFilter != nullptr && !s_MaterialPassFilter(material, pass))
+        return false;
     ShaderPassContext* context = GetGlobalShaderPassContext();
     if (context == nullptr)
         return false;
-    return material.SetPass(pass, *context, 0) != 0xFFFFFFFFu;
+    Shader* shader = material.GetShader();
+    StoreScriptingSetPassShader(shader != nullptr ? shader->GetInstanceID() : 0);
+    const uint32_t mask = material.SetPass(pass, *context, 0);
+    StoreScriptingSetPassChannelMask(static_cast<int32_t>(mask));
+    return mask != 0xFFFFFFFFu;
 }
 
 void Material_SetFloatImpl(ScriptingObjectPtr self, int32_t nameID, float value)

@@ -10,17 +10,33 @@
 // ids (Shader.PropertyToID). Every receiver is strict: a null reference or a
 // destroyed material raises System.NullReferenceException before any effect.
 
-// A new material for the shader (null: none) bound to the managed object.
+class Material;
+
+// Whether the current quality level draws the material's pass; installed by
+// the render loops. None: every pass is drawn.
+using MaterialPassFilter = bool (*)(const Material& material, int32_t pass);
+void SetMaterialPassFilter(MaterialPassFilter filter);
+
+// A new material for the shader bound to the managed object; a null or
+// destroyed shader raises System.ArgumentNullException for "shader".
 void Material_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader);
-// A new material copying the source (strict) bound to the managed object.
+// A copy of the source bound to the managed object; a null or destroyed
+// source raises System.ArgumentNullException for "source".
 void Material_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source);
+// Logs that materials are no longer made from text and binds a new material
+// of the error shader.
+void Material_CreateWithString(ScriptingObjectPtr self);
 // The material's shader (the error shader when it has none), or null.
 ScriptingObjectRef Material_get_shader(ScriptingObjectPtr self);
 bool Material_HasProperty(ScriptingObjectPtr self, int32_t nameID);
 void Material_EnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword);
 void Material_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword);
-// Applies the pass of subshader 0 in the global pass context; false (nothing
-// set) when it cannot be drawn.
+// A pass outside the material's logs "Trying to access pass %d, but material
+// '%s' subshader (0) has only %d valid passes." and answers false; a pass the
+// filter turns off answers false silently. Otherwise the pass of subshader 0
+// is applied in the global pass context and the shader and the returned
+// channel mask are stored for immediate-mode drawing
+// (ScriptingSetPassRecord); true unless the application failed.
 bool Material_SetPass(ScriptingObjectPtr self, int32_t pass);
 void Material_SetFloatImpl(ScriptingObjectPtr self, int32_t nameID, float value);
 float Material_GetFloatImpl(ScriptingObjectPtr self, int32_t nameID);

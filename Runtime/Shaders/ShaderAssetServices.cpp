@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderAssetServices.h"
 
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/ScriptingSetPassRecord.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -79,8 +80,9 @@ void ShaderAssetServices::CopyDefaultProperties(const Prismal::IntShader& runtim
 void ShaderAssetServices::ReplaceShaderInAllMaterials(Shader*)
 {
 }
-void ShaderAssetServices::ForgetSetPassShader(InstanceID)
+void ShaderAssetServices::ForgetSetPassShader(InstanceID shaderInstanceID)
 {
+    ForgetScriptingSetPassShader(shaderInstanceID);
 }
 
 ShaderAssetServices& GetShaderAssetServices()

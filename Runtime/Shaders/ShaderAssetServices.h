@@ -54,7 +54,7 @@ public:
     // that draw with it switch to the error shader.
     virtual void ReplaceShaderInAllMaterials(Shader* shader);
     // The scripting SetPass path forgets its vertex-input mask when it
-    // remembers this shader.
+    // remembers this shader (the default: ForgetScriptingSetPassShader).
     virtual void ForgetSetPassShader(InstanceID shaderInstanceID);
 };
 

@@ -182,9 +182,9 @@ Rect Camera::get_pixelRect()
     return result;
 }
 
-Ref<Object> Camera::get_targetTexture()
+Ref<RenderTexture> Camera::get_targetTexture()
 {
-    return managed::As<Object>(s_CameraGetTargetTexture(this).Get());
+    return managed::As<RenderTexture>(s_CameraGetTargetTexture(this).Get());
 }
 
 int32_t Camera::get_targetDisplay()

@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Ref.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Vector.h"
 
 // The engine camera: projection settings, conversions between world, screen
@@ -54,7 +55,7 @@ public:
     void set_rect(Rect value);
     Rect get_pixelRect();
     // The render texture, or null.
-    managed::Ref<Object> get_targetTexture();
+    managed::Ref<RenderTexture> get_targetTexture();
     int32_t get_targetDisplay();
 
     Vector3 WorldToScreenPoint(Vector3 position, MonoOrStereoscopicEye eye);

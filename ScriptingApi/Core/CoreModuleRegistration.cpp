@@ -8,16 +8,21 @@
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Events.h"
+#include "ScriptingApi/Core/GraphicsFormatUtility.h"
+#include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Mesh.h"
+#include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
+#include "ScriptingApi/Core/RenderPipeline.h"
 #include "ScriptingApi/Core/Rendering.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Core/TouchScreenKeyboard.h"
+#include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/ValueTypes.h"
 #include "ScriptingApi/Core/VeltoException.h"
@@ -165,6 +170,31 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Camera>();
     image.Register<Camera::MonoOrStereoscopicEye>();
     image.Register<Camera::CameraCallback>();
+    image.Register<TextureWrapMode>();
+    image.Register<Rendering::TextureDimension>();
+    image.Register<Rendering::ShadowSamplingMode>();
+    image.Register<RenderTextureReadWrite>();
+    image.Register<RenderTextureMemoryless>();
+    image.Register<VRTextureUsage>();
+    image.Register<RenderTextureCreationFlags>();
+    image.Register<Experimental::Rendering::TextureCreationFlags>();
+    image.Register<Experimental::Rendering::GraphicsFormatUtility>();
+    image.Register<RenderTextureDescriptor>();
+    image.Register<Texture>();
+    image.Register<Texture2D>();
+    image.Register<Cubemap>();
+    image.Register<Texture3D>();
+    image.Register<Texture2DArray>();
+    image.Register<CubemapArray>();
+    image.Register<RenderTexture>();
+    image.Register<Shader>();
+    image.Register<Material>();
+    image.Register<ComputeShader>();
+    image.Register<Experimental::Rendering::ScriptableRenderContext>();
+    image.Register<Experimental::Rendering::IRenderPipeline>();
+    image.Register<Experimental::Rendering::IRenderPipelineAsset>();
+    image.Register<Experimental::Rendering::RenderPipelineManager>();
+    image.Register<ImageConversion>();
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/New.h"
@@ -116,7 +117,14 @@ MANAGED_CLASS_DEFINE(ScriptableRuntimeReflectionSystemSettings)
 void ScriptableRuntimeReflectionSystemSettings::set_Internal_ScriptableRuntimeReflectionSystemSettings_system(
     IScriptableRuntimeReflectionSystem* value)
 {
-    get_Internal_ScriptableRuntimeReflectionSystemSettings_instance()->set_implementation(value);
+    Ref<ScriptableRuntimeReflectionSystemWrapper> wrapper = get_Internal_ScriptableRuntimeReflectionSystemSettings_instance();
+    // The replaced system is done with: it is disposed before the new one is
+    // stored (setting the same system again disposes nothing).
+    const Ref<IScriptableRuntimeReflectionSystem> replaced = wrapper->get_implementation();
+    if (replaced && replaced.GetObject() != Ref<IScriptableRuntimeReflectionSystem>(value).GetObject())
+        if (Ref<managed::IDisposable> disposable = managed::As<managed::IDisposable>(replaced.GetObject()))
+            disposable->Dispose();
+    wrapper->set_implementation(value);
     ScriptingDirtyReflectionSystemInstance();
 }
 
@@ -163,6 +171,7 @@ void SupportedRenderingFeatures::Describe(managed::ClassBuilder<SupportedRenderi
     d.Field("m_Capability3", &SupportedRenderingFeatures::m_Capability3, kFieldPrivate);
     d.Field("m_Reserved", &SupportedRenderingFeatures::m_Reserved, kFieldPrivate);
     d.Method<&SupportedRenderingFeatures::get_active>("get_active", kStatic);
+    d.Method<&SupportedRenderingFeatures::Construct>(".ctor", kMethodPublic);
     d.Method<&SupportedRenderingFeatures::set_active>("set_active", kStatic).Params({"value"});
     d.Method<&SupportedRenderingFeatures::get_defaultMixedLightingModes>("get_defaultMixedLightingModes");
     d.Method<&SupportedRenderingFeatures::set_defaultMixedLightingModes>("set_defaultMixedLightingModes").Params({"value"});

@@ -96,6 +96,8 @@ class SupportedRenderingFeatures final : public managed::Object
     MANAGED_CLASS(SupportedRenderingFeatures, managed::Object)
 
 public:
+    // The managed constructor: the defaults are the members' own values.
+    void Construct() {}
     // Made with the defaults on first read when none is set.
     static managed::Ref<SupportedRenderingFeatures> get_active();
     static void set_active(SupportedRenderingFeatures* value);

@@ -20,13 +20,43 @@ enum class OperatingSystemFamily : int32_t
 
 // The members themselves are the texture API's; these types carry the
 // values scripts pass and describe which ones are defined.
+// Values scripts pass beside these members are kept as they are.
 enum class RenderTextureFormat : int32_t
 {
     ARGB32 = 0,
+    Depth = 1,
+    ARGBHalf = 2,
+    Shadowmap = 3,
+    RGB565 = 4,
+    ARGB4444 = 5,
+    ARGB1555 = 6,
+    Default = 7,
+    ARGB2101010 = 8,
+    DefaultHDR = 9,
+    ARGBFloat = 11,
+    RFloat = 14,
+    RHalf = 15,
+    R8 = 16,
+    BGRA32 = 20,
 };
 enum class TextureFormat : int32_t
 {
     Alpha8 = 1,
+    ARGB4444 = 2,
+    RGB24 = 3,
+    RGBA32 = 4,
+    ARGB32 = 5,
+    RGB565 = 7,
+    R16 = 9,
+    DXT1 = 10,
+    DXT5 = 12,
+    RGBA4444 = 13,
+    BGRA32 = 14,
+    RHalf = 15,
+    RGBAHalf = 17,
+    RFloat = 18,
+    RGBAFloat = 20,
+    R8 = 63,
 };
 
 enum class CursorLockMode : int32_t
@@ -61,6 +91,8 @@ enum class GraphicsFormat : int32_t
 enum class FormatUsage : int32_t
 {
     Sample = 0,
+    Linear = 1,
+    Render = 3,
 };
 } // namespace Experimental::Rendering
 

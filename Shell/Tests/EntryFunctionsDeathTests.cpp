@@ -3,6 +3,11 @@
 
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/RenderLoops/LightmapBindings.h"
+#include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Shell/Tests/ShellScenarioSupport.h"
@@ -95,6 +100,24 @@ TEST_F(ShellScenarioTest, TheFirstSceneLoadsBehindTheSplashUntilTheSplashLetsItF
             EXPECT_EQ(s_LoadingFrames, loadingFrames);
             VeltoShutdown();
             EXPECT_TRUE(VeltoIsEngineShutDown());
+        });
+}
+
+TEST_F(ShellScenarioTest, TheStartedPlayerCullsAndLightsWithTheSceneServicesAndFallsBackOnTheWhiteTexture)
+{
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            StartEngineOn(m_Data, Home());
+            const SharedRendererSceneServices& scene = GetSharedRendererSceneServices();
+            EXPECT_NE(scene.prepareSceneRenderNodes, nullptr);
+            EXPECT_NE(scene.fillRendererLightingData, nullptr);
+            EXPECT_NE(GetPrepareRenderNodesServices().createRendererLightingData, nullptr);
+            const Texture2D* white = GetBuiltinWhiteTexture();
+            ASSERT_NE(white, nullptr);
+            EXPECT_NE(GetBuiltinWhiteTextureID(), 0);
+            EXPECT_EQ(GetBuiltinWhiteTextureID(), static_cast<int32_t>(white->GetTextureID().m_ID));
+            VeltoShutdown();
         });
 }
 

@@ -1,9 +1,14 @@
 #include "Tools/BundleMaker/AssetKinds.h"
 
+#include <cstring>
+
+#include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Tools/BundleMaker/Kinds/FontKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
+#include "Tools/BundleMaker/Kinds/SpriteKind.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 namespace
 {
@@ -55,10 +60,38 @@ void RegisterBuiltinAssetKinds()
     static const bool registered = []
     {
         RegisterShaderAssetKinds();
+        RegisterTextureAssetKinds();
         RegisterMaterialAssetKind();
         RegisterMeshAssetKinds();
+        RegisterSpriteAssetKinds();
         RegisterFontAssetKind();
         return true;
     }();
     (void)registered;
+}
+
+int64_t FindBuiltinResourceLocalID(const std::string& name, const char* typeName)
+{
+    for (const BuiltinResourceRow& row : kBuiltinResourceTable)
+        if (name == row.name && std::strcmp(row.typeName, typeName) == 0)
+            return row.localIdentifierInFile;
+    return 0;
+}
+
+bool ReadAssetEntry(const AssetDescription& entry, const char* typeName, const char* noun, int64_t& localID,
+                    rapidjson::Document& parameters, std::string& error)
+{
+    localID = typeName != nullptr ? FindBuiltinResourceLocalID(entry.name, typeName) : 0;
+    if (typeName != nullptr && localID == 0)
+    {
+        error = "no built-in resource " + std::string(noun) + " is named \"" + entry.name + "\"";
+        return false;
+    }
+    parameters.Parse(entry.parameters.c_str(), entry.parameters.size());
+    if (parameters.HasParseError() || !parameters.IsObject())
+    {
+        error = "the parameters are not a JSON object";
+        return false;
+    }
+    return true;
 }

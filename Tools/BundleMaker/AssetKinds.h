@@ -1,5 +1,7 @@
 #pragma once
 
+#include <rapidjson/document.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,3 +60,29 @@ const AssetKind* FindAssetKind(const std::string& name);
 std::string ListAssetKindNames();
 // Registers every kind of Tools/BundleMaker/Kinds; later calls do nothing.
 void RegisterBuiltinAssetKinds();
+
+// The local id of the built-in resource table's row of that name and type
+// name ("Mesh", "Texture2D", ...); 0 when the table has none.
+int64_t FindBuiltinResourceLocalID(const std::string& name, const char* typeName);
+
+// What an entry of a kind starts with: for a built-in resource (typeName set,
+// "Mesh", "Texture2D", ...) the local id of its table row of that name and
+// type, refused as "no built-in resource <noun> is named ..." without one
+// (0 otherwise); then the entry's parameters as a JSON object, refused when
+// they are not one.
+bool ReadAssetEntry(const AssetDescription& entry, const char* typeName, const char* noun, int64_t& localID,
+                    rapidjson::Document& parameters, std::string& error);
+
+// A pair of kinds over one build function: sceneKind makes into the entry's
+// scene's shared assets, builtinKind into the built-in resources (Build's
+// builtinResource true).
+template <bool (*Build)(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error, bool builtinResource)>
+void RegisterSceneAndBuiltinAssetKinds(const char* sceneKind, const char* builtinKind)
+{
+    RegisterAssetKind({sceneKind, AssetTarget::kSceneSharedAssets,
+                       [](const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error)
+                       { return Build(entry, made, error, false); }});
+    RegisterAssetKind({builtinKind, AssetTarget::kBuiltinResources,
+                       [](const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error)
+                       { return Build(entry, made, error, true); }});
+}

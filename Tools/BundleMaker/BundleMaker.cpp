@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -331,6 +332,8 @@ private:
     std::string m_Error;
     MadeObjects m_Made;
     std::map<std::string, Object*> m_Assets;
+    // The names of the built-in resources made so far.
+    std::set<std::string> m_BuiltinNames;
     // The script asset of each script class the description names.
     std::map<std::string, MonoScript*> m_Scripts;
     // What scripts load by path: the path and the objects of the entry (the
@@ -559,8 +562,13 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
         const AssetKind* kind = FindAssetKind(entry.kind);
         if (kind == nullptr)
             return Refuse(where + ".kind", "no asset kind is named " + Quoted(entry.kind) + "; the kinds are " + ListAssetKindNames());
-        if (entry.name.empty() || m_Assets.count(entry.name) != 0)
-            return Refuse(where + ".name", "an asset needs a name no other asset has");
+        // Built-in resources are found by name and type, and the table names
+        // several of them alike ("VeltoSplash-cube.png" is a texture and a
+        // sprite): their entries may share a name with each other.
+        const bool builtin = kind->target == AssetTarget::kBuiltinResources;
+        if (entry.name.empty() || (m_Assets.count(entry.name) != 0 && !(builtin && m_BuiltinNames.count(entry.name) != 0)))
+            return Refuse(where + ".name", builtin ? "a built-in resource needs a name no asset other than a built-in resource has"
+                                                   : "an asset needs a name no other asset has");
         const bool resource = kind->target == AssetTarget::kResources || !entry.resourcePath.empty();
         if (resource && kind->target == AssetTarget::kBuiltinResources)
             return Refuse(where + ".resource", "the kind " + Quoted(entry.kind) + " makes built-in resources, which scripts load by name");
@@ -600,6 +608,8 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
             layout.Place(*asset.object, asset.localID, asset.writeBinaryForm);
         }
         m_Assets.emplace(entry.name, made.front().object);
+        if (builtin)
+            m_BuiltinNames.insert(entry.name);
     }
     return true;
 }

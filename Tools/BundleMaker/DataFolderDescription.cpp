@@ -7,6 +7,8 @@
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
+#include "Tools/BundleMaker/Kinds/SpriteKind.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 namespace
 {
@@ -80,6 +82,8 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     AddBuiltinShaderAssets(description);
     AddDefaultMaterialAssets(description);
     AddDefaultMeshAssets(description);
+    AddDefaultTextureAssets(description);
+    AddDefaultSpriteAssets(description);
     AddDefaultFontAssets(description);
     return description;
 }

@@ -108,6 +108,8 @@ struct DataFolderDescription
 // only) and "Main Camera" (a camera at (0, 0, -5) looking at the origin),
 // names, tags and layers from the shared names table; "boot.config" with
 // "preload-manager-thread-stack-size=0"; the
-// built-in shaders (Kinds/ShaderKind.h) and the default materials
-// (Kinds/MaterialKind.h) and the meshes (Kinds/MeshKind.h).
+// built-in shaders (Kinds/ShaderKind.h), the default materials
+// (Kinds/MaterialKind.h), the meshes (Kinds/MeshKind.h), the built-in font
+// (Kinds/FontKind.h) and the built-in splash texture and sprite
+// "VeltoSplash-cube.png" (Kinds/TextureKind.h, Kinds/SpriteKind.h).
 DataFolderDescription MakeDefaultDataFolderDescription();

@@ -9,12 +9,20 @@
 #include "Runtime/Camera/Culling/ReflectionProbeTables.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Culling/VisibleReflectionProbe.h"
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct CullResults;
 struct LightmapSceneData;
+
+// One sorting group as its members sort: the group's bounds and sorting key.
+struct SortingGroupRecord
+{
+    AABB bounds;
+    uint32_t sortingKey;
+};
 
 // What one camera's render loops draw from, made from its cull results once
 // per render: the visible renderers' nodes, the visible lights and
@@ -60,6 +68,14 @@ struct SharedRendererScene
     // The reflection-probe manager's tables as they were when the scene was
     // made.
     ReflectionProbeTables reflectionProbes;
+
+    // Indexed by a node's sorting-group index (copySortingGroups fills it).
+    dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
+
+    // The ambient light and light probes the loops draw with, filled from
+    // the lightmap and render settings when the scene is made (the defaults
+    // without the scene lighting's fill).
+    RendererLightingData lightingData;
 
     // One reference held, or null without lightmap scene data.
     LightmapSceneData* lightmapSceneData = nullptr;

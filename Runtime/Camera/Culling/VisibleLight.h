@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/RenderLoops/LightBakingOutput.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -29,16 +30,6 @@ enum LightShadowBakeKind : int32_t
     kLightShadowsRealtime = 0,
     kLightShadowsMixedShadowmask = 1,
     kLightShadowsBaked = 2,
-};
-
-// What the light's last bake left for it.
-struct LightBakingOutput
-{
-    int32_t probeOcclusionLightIndex = -1;
-    int32_t occlusionMaskChannel = -1;
-    int32_t lightmapBakeType = 4;
-    int32_t mixedLightingMode = 0;
-    uint8_t isBaked = 0;
 };
 
 // One light as a camera's cull keeps it: the render loops and the per-object

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/RenderLoops/LightBakingOutput.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -19,19 +20,6 @@ inline bool HasLightmap(uint16_t index)
 {
     return index < kNoLightmap;
 }
-
-// What baking left on a light ("m_BakingOutput").
-struct LightBakingOutput
-{
-    int32_t probeOcclusionLightIndex = -1;
-    // -1 none, else 0-3.
-    int32_t occlusionMaskChannel = -1;
-    // 1 mixed, 2 baked, 4 real-time.
-    int32_t lightmapBakeType = 4;
-    // 1 subtractive, 2 shadow mask.
-    int32_t mixedLightingMode = 0;
-    bool isBaked = false;
-};
 
 // A light as the lightmap bindings read it: its type (0 spot, 1
 // directional, 2 point, 3 and 4 the area shapes) and its baking output.

@@ -165,7 +165,7 @@ void DefaultPrepareRenderNodesMainThreadStep(PrepareRenderNodesContext& context)
         if ((node.flags & kSceneNodeRemovalPending) != 0)
             continue;
         const RenderNodeFillContext fill{CalculateSceneNodeLODFade(*context.data, node), static_cast<uint32_t>(context.outputIndex),
-                                         &context.pagedBuffer};
+                                         &context.pagedBuffer, context.data->lightingData};
         const uint32_t filled = node.renderer->FillRenderNode(queue, fill);
         if (filled != kNoFilledNode)
             context.outputIndex = static_cast<int32_t>(filled) + 1;

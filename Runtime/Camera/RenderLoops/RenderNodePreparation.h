@@ -12,7 +12,6 @@
 class JobBatch;
 class RenderNodeQueue;
 struct CullingLODData;
-struct LightProbeContext;
 struct RenderNode;
 struct RendererLightingData;
 
@@ -101,11 +100,11 @@ struct PrepareRenderNodesData
     int32_t options = 0;
     // What each registered create-context hook made.
     void* typeContexts[kRendererPrepareTableSize] = {};
-    // The frame's lighting data; null while no lighting-data code is
+    // The frame's lighting data, made and filled when preparation starts
+    // with visible entries and freed when it ends; also the light-probe
+    // context of the nodes' probe data. Null while no lighting-data code is
     // installed (PrepareRenderNodesServices).
     RendererLightingData* lightingData = nullptr;
-    // The scene's light probes; null when it has none.
-    const LightProbeContext* lightProbes = nullptr;
 };
 
 using PrepareRenderNodesCallback = void (*)(PrepareRenderNodesContext& context);
@@ -174,8 +173,8 @@ struct PrepareRenderNodesServices
     // Brings the reflection-probe anchor data up to date (the reflection-probe
     // manager).
     void (*updateReflectionProbeAnchors)() = nullptr;
-    // Makes and fills the frame's lighting data from the lightmap and render
-    // settings, and frees it (the render loops' lighting data).
+    // Makes and fills the frame's lighting data from the current lightmap and
+    // render settings, and frees it (the scene lighting's).
     RendererLightingData* (*createRendererLightingData)() = nullptr;
     void (*destroyRendererLightingData)(RendererLightingData* data) = nullptr;
     // The projectors registered with the render manager, in map order, and

@@ -81,6 +81,20 @@ RendererLightingData::RendererLightingData()
         vector = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
+void RendererLightingData::Sample(const Vector3f& position, int32_t startTetrahedron, Vector4f& weights, int32_t& tetrahedron,
+                                  uint8_t& weightsValid) const
+{
+    ProbeInterpolation found;
+    if (FindProbeInterpolation(*this, position, startTetrahedron, found) == 0)
+    {
+        tetrahedron = -1;
+        return;
+    }
+    weights = found.weights;
+    tetrahedron = found.tetrahedron;
+    weightsValid = found.interpolated;
+}
+
 int32_t FindProbeInterpolation(const RendererLightingData& data, const Vector3f& position, int32_t tetrahedronHint, ProbeInterpolation& out)
 {
     out = ProbeInterpolation();

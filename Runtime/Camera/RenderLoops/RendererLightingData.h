@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/RenderNodeFill/RenderNodeFill.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
@@ -20,8 +21,9 @@ struct ShaderKeywordSet;
 
 // The scene's ambient light and light-probe data for one render loop,
 // filled once per loop (FillRendererLightingData). The arrays belong to the
-// lighting data, which outlives the loop.
-struct RendererLightingData
+// lighting data, which outlives the loop. Node preparation hands it to the
+// renderers' fills as their light-probe context.
+struct RendererLightingData : LightProbeContext
 {
     enum Flags : uint8_t
     {
@@ -45,6 +47,10 @@ struct RendererLightingData
     uint8_t flags = 0;
 
     RendererLightingData();
+    // The cell of the probes at the position (FindProbeInterpolation); without
+    // probes only the tetrahedron index, -1, is written.
+    void Sample(const Vector3f& position, int32_t startTetrahedron, Vector4f& weights, int32_t& tetrahedron,
+                uint8_t& weightsValid) const override;
 };
 
 // Where a position lies among the probes: a cell with the probes' weights,

@@ -18,6 +18,7 @@ class RenderNodeQueue;
 class ShaderPropertySheet;
 class Transform;
 struct LightProbeContext;
+struct RendererLightingData;
 struct RenderNode;
 
 // A node's index in the renderer scene's arrays, kept by the renderer (-1
@@ -134,13 +135,15 @@ constexpr uint32_t ComputeRendererSortingKey(int16_t layerValue, int16_t sorting
 }
 
 // What a renderer's FillRenderNode gets from the node preparation: the fade
-// of its LOD, the node to fill (an index into the queue) and the queue's block
-// allocator for the node's lists.
+// of its LOD, the node to fill (an index into the queue), the queue's block
+// allocator for the node's lists and the frame's lighting data, which the
+// probe-data fill samples the light probes from (null: no light probes).
 struct RenderNodeFillContext
 {
-    float lodFade;
-    uint32_t nodeIndex;
-    PagedBuffer* allocator;
+    float lodFade = 0.0f;
+    uint32_t nodeIndex = 0;
+    PagedBuffer* allocator = nullptr;
+    const RendererLightingData* lightingData = nullptr;
 };
 
 // Runs the current camera's per-type callbacks for a list of renderers of one

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderNodeFill/RenderNodeFill.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
@@ -572,7 +573,7 @@ uint32_t Renderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillCo
     node.lodMask = lodMask;
     node.instanceID = GetInstanceID();
     // No proxy volume until light-probe proxy volumes exist.
-    BaseRenderer::FillRenderNodeProbeData(m_ProbeAnchor.GetInstanceID(), m_LightProbeSearchHint, 0xFFFF, nullptr, node);
+    BaseRenderer::FillRenderNodeProbeData(m_ProbeAnchor.GetInstanceID(), m_LightProbeSearchHint, 0xFFFF, context.lightingData, node);
     BaseRenderer::FillRenderNodeMaterials(*this, allocator, node);
     node.typeData = nullptr;
     node.drawCallback = nullptr;

@@ -74,6 +74,7 @@ public:
     uint64_t GetChangeMask(uint32_t rendererType) const;
     // The value every update context gets.
     void SetContextValue(uint32_t value) { m_ContextValue = value; }
+    uint32_t GetContextValue() const { return m_ContextValue; }
 
 private:
     struct Entry

@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -27,6 +29,8 @@
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ScriptingApiServices.h"
+#include "Runtime/Misc/ScriptingWhiteTexture.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
@@ -42,6 +46,7 @@
 #include "Runtime/SceneManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/RectTransform.h"
 
@@ -148,6 +153,9 @@ bool InitializeEngine()
     SetNativeCallRegistrationList(&RegisterAllNativeCalls);
     InstallAsyncOperationBindings();
     InstallScriptComponentAddRules();
+    InstallSceneLightingSources();
+    // Null until graphics start-up makes the built-in textures.
+    SetBuiltinWhiteTextureGetter(&GetBuiltinWhiteTexture);
     GetProfilerStatsMarkers();
     SetQualityPreferenceReader(&PlayerPrefs::GetInt);
     InitializeAsyncReadManager();
@@ -183,6 +191,7 @@ bool InitializeEngineGraphics()
     InitializeBuiltinResources();
     GetPlayerMeshServices().ResolveVertexFormats();
     Shader::GetErrorShader();
+    InstallGraphicsFormatSupportQueries();
 
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (GraphicsSettings* settings = GetGraphicsSettings())
@@ -213,6 +222,7 @@ bool CleanupEngineGraphics()
     GetPlayerShaderServices().ForgetCachedShaders();
     GetPlayerMeshServices().ClearVertexFormats();
     CleanupBuiltinResources();
+    SetScriptingGraphicsCapsQueries(nullptr);
     GetPlayerShaderServices().DeleteGlobalPropertySheet();
     if (GetPlayerGfxDevice().Exists())
         GetPlayerGfxDevice().StopRenderThread();

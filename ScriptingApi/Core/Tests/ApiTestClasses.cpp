@@ -127,6 +127,50 @@ void TestBehaviourShell::Describe(managed::ClassBuilder<TestBehaviourShell>& d)
 }
 MANAGED_CLASS_DEFINE(TestBehaviourShell)
 
+void CountingPipeline::Describe(managed::ClassBuilder<CountingPipeline>& d)
+{
+    using namespace managed;
+    d.Name("Game", "CountingPipeline", kApiTestAssembly).Implements<VeltoEngine::Experimental::Rendering::IRenderPipeline>();
+    d.Field("m_Disposed", &CountingPipeline::m_Disposed, kFieldPublic);
+    d.Field("m_Renders", &CountingPipeline::m_Renders, kFieldPublic);
+    d.Field("m_LastContext", &CountingPipeline::m_LastContext, kFieldPublic);
+    d.Field("m_LastCameraCount", &CountingPipeline::m_LastCameraCount, kFieldPublic);
+}
+MANAGED_CLASS_DEFINE(CountingPipeline)
+
+void CountingPipeline::Render(VeltoEngine::Experimental::Rendering::ScriptableRenderContext renderContext,
+                              VeltoEngine::ArrayOf<VeltoEngine::Camera>* cameras)
+{
+    ++m_Renders;
+    m_LastContext = renderContext.m_Ptr;
+    m_LastCameraCount = cameras != nullptr ? cameras->GetLength() : -1;
+}
+
+void CountingPipelineAsset::Describe(managed::ClassBuilder<CountingPipelineAsset>& d)
+{
+    using namespace managed;
+    d.Name("Game", "CountingPipelineAsset", kApiTestAssembly).Implements<VeltoEngine::Experimental::Rendering::IRenderPipelineAsset>();
+    d.Field("m_Created", &CountingPipelineAsset::m_Created, kFieldPublic);
+    d.Field("m_Destroyed", &CountingPipelineAsset::m_Destroyed, kFieldPublic);
+}
+MANAGED_CLASS_DEFINE(CountingPipelineAsset)
+
+managed::Ref<VeltoEngine::Experimental::Rendering::IRenderPipeline> CountingPipelineAsset::CreatePipeline()
+{
+    ++m_Created;
+    return managed::Ref<VeltoEngine::Experimental::Rendering::IRenderPipeline>(managed::New<CountingPipeline>().Get());
+}
+
+void CountingReflectionSystem::Describe(managed::ClassBuilder<CountingReflectionSystem>& d)
+{
+    using namespace managed;
+    d.Name("Game", "CountingReflectionSystem", kApiTestAssembly)
+        .Implements<VeltoEngine::Experimental::Rendering::IScriptableRuntimeReflectionSystem>()
+        .Implements<IDisposable>();
+    d.Field("m_Disposed", &CountingReflectionSystem::m_Disposed, kFieldPublic);
+}
+MANAGED_CLASS_DEFINE(CountingReflectionSystem)
+
 void RegisterApiTestAssembly(managed::Image& image)
 {
     image.Register<IHoverable>();
@@ -137,6 +181,9 @@ void RegisterApiTestAssembly(managed::Image& image)
     image.Register<PlainRecord>();
 
     image.Register<TickScript>();
+    image.Register<CountingPipeline>();
+    image.Register<CountingPipelineAsset>();
+    image.Register<CountingReflectionSystem>();
 }
 
 void RegisterTestsModule(managed::Image& image)

@@ -6,7 +6,10 @@
 
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Interface.h"
+#include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/RenderPipeline.h"
+#include "ScriptingApi/Core/Rendering.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 
 // Managed classes of the API's tests: "ApiTests.dll" holds scripts (namespace
@@ -90,6 +93,48 @@ class TestBehaviourShell final : public VeltoEngine::Behaviour, public IHoverabl
     MANAGED_CLASS(TestBehaviourShell, VeltoEngine::Behaviour)
 public:
     void Hover() override {}
+};
+
+// Game.CountingPipeline: a pipeline that counts its renders and can be
+// marked disposed.
+class CountingPipeline final : public managed::Object, public VeltoEngine::Experimental::Rendering::IRenderPipeline
+{
+    MANAGED_CLASS(CountingPipeline, managed::Object)
+public:
+    bool get_disposed() override { return m_Disposed; }
+    void Render(VeltoEngine::Experimental::Rendering::ScriptableRenderContext renderContext,
+                VeltoEngine::ArrayOf<VeltoEngine::Camera>* cameras) override;
+
+    bool m_Disposed = false;
+    int32_t m_Renders = 0;
+    int64_t m_LastContext = 0;
+    int32_t m_LastCameraCount = -1;
+};
+
+// Game.CountingPipelineAsset: makes CountingPipelines and counts what it is
+// asked.
+class CountingPipelineAsset final : public managed::Object, public VeltoEngine::Experimental::Rendering::IRenderPipelineAsset
+{
+    MANAGED_CLASS(CountingPipelineAsset, managed::Object)
+public:
+    void DestroyCreatedInstances() override { ++m_Destroyed; }
+    managed::Ref<VeltoEngine::Experimental::Rendering::IRenderPipeline> CreatePipeline() override;
+
+    int32_t m_Created = 0;
+    int32_t m_Destroyed = 0;
+};
+
+// Game.CountingReflectionSystem: a reflection system that counts its disposals.
+class CountingReflectionSystem final : public managed::Object,
+                                       public VeltoEngine::Experimental::Rendering::IScriptableRuntimeReflectionSystem,
+                                       public managed::IDisposable
+{
+    MANAGED_CLASS(CountingReflectionSystem, managed::Object)
+public:
+    bool TickRealtimeProbes() override { return false; }
+    void Dispose() override { ++m_Disposed; }
+
+    int32_t m_Disposed = 0;
 };
 
 void RegisterApiTestAssembly(managed::Image& image);

@@ -14,6 +14,11 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -64,6 +69,12 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_Mesh("Core");
         RegisterClass_MeshFilter("Core");
         RegisterClass_Camera("Core");
+        RegisterClass_Texture("Core");
+        RegisterClass_Texture2D("Core");
+        RegisterClass_RenderTexture("Core");
+        RegisterClass_Shader("Core");
+        RegisterClass_ScriptMapper("Core");
+        RegisterClass_Material("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 namespace
 {
@@ -24,16 +25,6 @@ bool ReadMaterialNumbers(const rapidjson::Value& value, float* out, rapidjson::S
         out[i] = value[i].GetFloat();
     }
     return true;
-}
-
-Texture* FindMadeTexture(const char* name)
-{
-    dynamic_array<Object*> textures(kMemTempAlloc);
-    Object::FindAllObjectsOfType(TypeOf<Texture>(), textures, true);
-    for (Object* texture : textures)
-        if (std::string(texture->GetName()) == name)
-            return static_cast<Texture*>(texture);
-    return nullptr;
 }
 
 bool ReadMaterialTexture(const char* name, const rapidjson::Value& value, VeltoTexEnv& env, std::string& error)

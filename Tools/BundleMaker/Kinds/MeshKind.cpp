@@ -9,7 +9,6 @@
 
 #include "App/Shared/BipedFigure.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Tools/BundleMaker/Kinds/FigureMeshes.h"
 #include "Tools/BundleMaker/Kinds/MeshGenerators.h"
 
@@ -147,29 +146,12 @@ bool FillGeneratedMesh(const rapidjson::Value& parameters, const std::string& ge
     return FillMeshWithGeometry(geometry, mesh, error);
 }
 
-int64_t BuiltinMeshLocalID(const std::string& name)
-{
-    for (const BuiltinResourceRow& row : kBuiltinResourceTable)
-        if (name == row.name && std::strcmp(row.typeName, "Mesh") == 0)
-            return row.localIdentifierInFile;
-    return 0;
-}
-
 bool BuildMeshEntry(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error, bool builtinResource)
 {
-    const int64_t localID = builtinResource ? BuiltinMeshLocalID(entry.name) : 0;
-    if (builtinResource && localID == 0)
-    {
-        error = "no built-in resource mesh is named \"" + entry.name + "\"";
-        return false;
-    }
+    int64_t localID = 0;
     rapidjson::Document parameters;
-    parameters.Parse(entry.parameters.c_str(), entry.parameters.size());
-    if (parameters.HasParseError() || !parameters.IsObject())
-    {
-        error = "the parameters are not a JSON object";
+    if (!ReadAssetEntry(entry, builtinResource ? "Mesh" : nullptr, "mesh", localID, parameters, error))
         return false;
-    }
     const std::string generator =
         parameters.HasMember("generator") && parameters["generator"].IsString() ? parameters["generator"].GetString() : std::string();
     if (!IsMeshGenerator(generator))
@@ -183,16 +165,6 @@ bool BuildMeshEntry(const AssetDescription& entry, std::vector<BuiltAsset>& made
     return FillGeneratedMesh(parameters, generator, *mesh, error);
 }
 
-bool BuildSceneMesh(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error)
-{
-    return BuildMeshEntry(entry, made, error, false);
-}
-
-bool BuildBuiltinResourceMesh(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error)
-{
-    return BuildMeshEntry(entry, made, error, true);
-}
-
 void AddDefaultMeshEntry(DataFolderDescription& description, const char* kind, const std::string& name, const std::string& parameters)
 {
     AssetDescription& entry = description.assets.emplace_back();
@@ -204,8 +176,7 @@ void AddDefaultMeshEntry(DataFolderDescription& description, const char* kind, c
 
 void RegisterMeshAssetKinds()
 {
-    RegisterAssetKind({kMeshAssetKind, AssetTarget::kSceneSharedAssets, &BuildSceneMesh});
-    RegisterAssetKind({kBuiltinMeshAssetKind, AssetTarget::kBuiltinResources, &BuildBuiltinResourceMesh});
+    RegisterSceneAndBuiltinAssetKinds<&BuildMeshEntry>(kMeshAssetKind, kBuiltinMeshAssetKind);
 }
 
 void AddDefaultMeshAssets(DataFolderDescription& description)
@@ -216,6 +187,7 @@ void AddDefaultMeshAssets(DataFolderDescription& description)
     AddDefaultMeshEntry(description, kBuiltinMeshAssetKind, "New-Plane.fbx", R"({"generator": "plane"})");
     for (const BipedFigure::Bone& bone : BipedFigure::kBones)
         if (bone.size[0] > 0.0f)
-            AddDefaultMeshEntry(description, kMeshAssetKind, bone.name, std::string(R"({"generator": "bodyPart", "bone": ")") + bone.name + "\"}");
+            AddDefaultMeshEntry(description, kMeshAssetKind, bone.name,
+                                std::string(R"({"generator": "bodyPart", "bone": ")") + bone.name + "\"}");
     AddDefaultMeshEntry(description, kMeshAssetKind, kFigureSkinnedMeshName, R"({"generator": "figure"})");
 }

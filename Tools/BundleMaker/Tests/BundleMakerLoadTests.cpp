@@ -92,9 +92,9 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         // PreloadData, the figure's 21 body parts and its skinned mesh.
         {"sharedassets0.assets", 23, {"globalgamemanagers.assets", "library/velto default resources"}},
-        // The error shader, the four built-in meshes and the built-in font
-        // with its shader, material and texture.
-        {"velto default resources", 9, {}},
+        // The error shader, the four built-in meshes, the built-in font with
+        // its shader, material and texture, the splash texture and its sprite.
+        {"velto default resources", 11, {}},
     };
     for (const Expected& entry : expected)
     {

@@ -98,16 +98,6 @@ protected:
     }
     bool Stopped() const { return IsSkipped() || HasFatalFailure(); }
 
-    static Material* FindMadeMaterial(const char* name)
-    {
-        dynamic_array<Object*> materials;
-        Object::FindAllObjectsOfType(TypeOf<Material>(), materials, true);
-        for (Object* object : materials)
-            if (object->IsPersistent() && std::string(object->GetName()) == name)
-                return static_cast<Material*>(object);
-        return nullptr;
-    }
-
     // Draws one triangle over the whole target and reads back its first
     // pixel, after checking that every pixel holds the same bytes.
     std::vector<int> DrawFullScreenTriangle(VertexDeclaration* declaration, GfxBuffer* vertices)
@@ -139,7 +129,7 @@ TEST_F(BundleMakerMaterialMesaTest, TheMadeUnlitColorMaterialDrawsItsColourAndAN
     if (Stopped())
         return;
     GLESConsoleCapture console;
-    Material* material = FindMadeMaterial("Unlit Color Material");
+    Material* material = FindLoaded<Material>("Unlit Color Material");
     ASSERT_NE(material, nullptr);
     Shader* shader = material->GetShader();
     ASSERT_NE(shader, nullptr);

@@ -31,15 +31,6 @@ protected:
         SetShaderAssetServices(nullptr);
         BundleMakerTest::TearDown();
     }
-    static Material* FindLoadedMaterial(const char* name)
-    {
-        dynamic_array<Object*> materials;
-        Object::FindAllObjectsOfType(TypeOf<Material>(), materials, true);
-        for (Object* object : materials)
-            if (object->IsPersistent() && std::string(object->GetName()) == name)
-                return static_cast<Material*>(object);
-        return nullptr;
-    }
 
     NoRuntimeShaderServices m_Services;
 };
@@ -56,15 +47,15 @@ TEST_F(BundleMakerMaterialTest, DefaultMaterialsLoadWithTheirShaderAndSavedValue
     for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets"})
         ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
 
-    Material* unlit = FindLoadedMaterial("Unlit Color Material");
+    Material* unlit = FindLoaded<Material>("Unlit Color Material");
     ASSERT_NE(unlit, nullptr);
     EXPECT_EQ(unlit->GetShaderPPtr().Get(), GetScriptMapper().FindShader("Unlit/Color"));
     EXPECT_EQ(unlit->GetSavedProperties().m_Colors.at(FastPropertyName("_Color")), ColorRGBAf(1, 0.5f, 0.25f, 1));
-    Material* standard = FindLoadedMaterial("Standard Material");
+    Material* standard = FindLoaded<Material>("Standard Material");
     ASSERT_NE(standard, nullptr);
     EXPECT_EQ(standard->GetShaderPPtr().Get(), GetScriptMapper().FindShader("Standard"));
 
-    Material* loaded = FindLoadedMaterial("Custom");
+    Material* loaded = FindLoaded<Material>("Custom");
     ASSERT_NE(loaded, nullptr);
     const VeltoPropertySheet& saved = loaded->GetSavedProperties();
     EXPECT_EQ(saved.m_Floats.at(FastPropertyName("_Cutoff")), 0.5f);

@@ -18,16 +18,6 @@ namespace
 class BundleMakerMeshTest : public BundleMakerTest
 {
 protected:
-    // The loaded mesh of that name among the persistent objects, else null.
-    static Mesh* FindLoadedMesh(const char* name)
-    {
-        dynamic_array<Object*> meshes;
-        Object::FindAllObjectsOfType(TypeOf<Mesh>(), meshes, true);
-        for (Object* object : meshes)
-            if (object->IsPersistent() && std::string(object->GetName()) == name)
-                return static_cast<Mesh*>(object);
-        return nullptr;
-    }
     // Each vertex's four weights, read from the loaded vertex data.
     static std::vector<float> WeightSums(Mesh& mesh)
     {
@@ -76,7 +66,7 @@ TEST_F(BundleMakerMeshTest, TheDefaultFolderHoldsTheBuiltinMeshesAtTheirTableIds
 
     for (const BipedFigure::Bone& bone : BipedFigure::kBones)
     {
-        Mesh* part = FindLoadedMesh(bone.name);
+        Mesh* part = FindLoaded<Mesh>(bone.name);
         EXPECT_EQ(part != nullptr, bone.size[0] > 0.0f) << bone.name;
         if (part != nullptr)
         {
@@ -84,18 +74,18 @@ TEST_F(BundleMakerMeshTest, TheDefaultFolderHoldsTheBuiltinMeshesAtTheirTableIds
         }
     }
 
-    Mesh* compressed = FindLoadedMesh("Compressed Sphere");
+    Mesh* compressed = FindLoaded<Mesh>("Compressed Sphere");
     ASSERT_NE(compressed, nullptr);
     EXPECT_EQ(compressed->GetMeshCompression(), 2);
     EXPECT_EQ(compressed->GetVertexCount(), 2u * 8u + 3u * 9u);
     ASSERT_EQ(compressed->GetSubMeshCount(), 1u);
     EXPECT_EQ(compressed->GetSubMesh(0).indexCount, 3u * 2u * 8u * 3u);
     EXPECT_TRUE(compressed->IsReadable());
-    Mesh* unreadable = FindLoadedMesh("Unreadable Cube");
+    Mesh* unreadable = FindLoaded<Mesh>("Unreadable Cube");
     ASSERT_NE(unreadable, nullptr);
     EXPECT_FALSE(unreadable->IsReadable());
 
-    Mesh* figure = FindLoadedMesh(kFigureSkinnedMeshName);
+    Mesh* figure = FindLoaded<Mesh>(kFigureSkinnedMeshName);
     ASSERT_NE(figure, nullptr);
     const size_t bones = BipedFigure::kBoneCount;
     ASSERT_EQ(figure->GetBindPoses().size(), bones);

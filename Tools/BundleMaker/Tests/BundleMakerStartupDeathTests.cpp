@@ -9,11 +9,13 @@
 #include "App/Shared/ContentNames.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
@@ -76,6 +78,12 @@ TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFo
             EXPECT_TRUE(AreBuiltinResourcesInitialized());
             EXPECT_EQ(GetBuiltinResourceManager().GetEntries().size(), kBuiltinResourceCount);
             EXPECT_NE(GetBuiltinResourceManager().GetResource<Shader>("Internal-ErrorShader.shader"), nullptr);
+            // The splash finds its sprite by name, over the texture of the same name.
+            Sprite* splash = GetBuiltinResourceManager().GetResource<Sprite>("VeltoSplash-cube.png");
+            ASSERT_NE(splash, nullptr);
+            EXPECT_EQ(splash->GetRenderData().texture.Get(), GetBuiltinResourceManager().GetResource<Texture2D>("VeltoSplash-cube.png"));
+            EXPECT_NE(splash->GetRenderData().texture.Get(), nullptr);
+            EXPECT_EQ(splash->GetRect(), Rectf(0, 0, 64, 64));
             // The built-in font: DejaVu Sans's bytes as a dynamic font, its
             // material showing its texture.
             TextRendering::Font* font = TextRendering::GetDefaultFont();

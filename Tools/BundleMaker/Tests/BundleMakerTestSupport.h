@@ -135,6 +135,16 @@ protected:
         return PPtr<T>::FromInstanceID(m_Manager->InstanceIDForPathAndLocalID(file, pathID)).Get();
     }
 
+    // The loaded object of that class and name, else null.
+    template <class T> static T* FindLoaded(const char* name)
+    {
+        dynamic_array<Object*> objects;
+        Object::FindAllObjectsOfType(TypeOf<T>(), objects, true);
+        for (Object* object : objects)
+            if (object->IsPersistent() && std::string(object->GetName()) == name)
+                return static_cast<T*>(object);
+        return nullptr;
+    }
     // The loaded root game object of that name, else null.
     static GameObject* FindLoadedRoot(const char* name)
     {

@@ -1,9 +1,14 @@
 #include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
 
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Camera/RendererScene/BaseRenderer.h"
@@ -19,12 +24,9 @@ namespace
 {
 constexpr uint32_t kProxyVolumeProbeUsage = 2;
 LightProbeProxyVolumeManager::VolumeLookup s_VolumeLookup = nullptr;
-} // namespace
 
-void FillRendererLightingData(RendererLightingData& data, const LightmapSettings& lightmaps, const RenderSettings& renderSettings)
+void FillLightmapLightingData(RendererLightingData& data, const LightmapSettings& lightmaps)
 {
-    data.ambientProbe = renderSettings.GetAmbientProbe();
-    data.ambientProbe.GetShaderConstants(data.ambientSH);
     data.realtimeGIWeight = lightmaps.realtimeGIWeight;
     data.lightProbes = nullptr;
     data.bakedCoefficients = nullptr;
@@ -59,6 +61,51 @@ void FillRendererLightingData(RendererLightingData& data, const LightmapSettings
     if (lightmaps.HasLightingDataCoefficients())
         flags |= RendererLightingData::kHasLightingDataCoefficients;
     data.flags = flags;
+}
+
+void SetAmbientProbe(RendererLightingData& data, const SphericalHarmonicsL2& probe)
+{
+    data.ambientProbe = probe;
+    data.ambientProbe.GetShaderConstants(data.ambientSH);
+}
+
+RendererLightingData* CreateFrameLightingData()
+{
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(RendererLightingData), alignof(RendererLightingData));
+    RendererLightingData* data = new (memory) RendererLightingData();
+    FillCurrentRendererLightingData(*data);
+    return data;
+}
+
+void DestroyFrameLightingData(RendererLightingData* data)
+{
+    data->~RendererLightingData();
+    VELTO_FREE(kMemTempJobAlloc, data);
+}
+
+void FillSharedSceneLightingData(SharedRendererScene& scene)
+{
+    FillCurrentRendererLightingData(scene.lightingData);
+}
+} // namespace
+
+void FillRendererLightingData(RendererLightingData& data, const LightmapSettings& lightmaps, const RenderSettings& renderSettings)
+{
+    SetAmbientProbe(data, renderSettings.GetAmbientProbeForRendering());
+    FillLightmapLightingData(data, lightmaps);
+}
+
+void FillCurrentRendererLightingData(RendererLightingData& data)
+{
+    if (const RenderSettings* settings = GetRenderSettings())
+    {
+        FillRendererLightingData(data, GetLightmapSettings(), *settings);
+        return;
+    }
+    SphericalHarmonicsL2 none;
+    none.SetZero();
+    SetAmbientProbe(data, none);
+    FillLightmapLightingData(data, GetLightmapSettings());
 }
 
 bool GetQualitySoftVegetation()
@@ -98,6 +145,10 @@ void InstallSceneLightingSources()
 {
     SetBuiltinWhiteTextureSource(&GetVeltoWhiteTextureID);
     SetDefaultProxyVolumeTextureSource(&GetDefaultVolumeTextureID);
+    PrepareRenderNodesServices& preparation = GetPrepareRenderNodesServices();
+    preparation.createRendererLightingData = &CreateFrameLightingData;
+    preparation.destroyRendererLightingData = &DestroyFrameLightingData;
+    GetSharedRendererSceneServices().fillRendererLightingData = &FillSharedSceneLightingData;
 }
 
 void LightProbeProxyVolumeManager::BeginFrame(LightProbeProxyVolumeManager& manager)

@@ -9,10 +9,14 @@ struct LightmapSettings;
 struct RendererLightingData;
 
 // The renderers' lighting data of one render loop: the render settings'
-// ambient probe and its shader vectors, the real-time GI weight, and, when
-// the lighting data resolves and has probes, its probes, baked coefficients,
-// probe occlusion and real-time coefficients (else all null).
+// rendering ambient probe (UpdateAmbientProbe's) and its shader vectors, the
+// real-time GI weight, and, when the lighting data resolves and has probes,
+// its probes, baked coefficients, probe occlusion and real-time coefficients
+// (else all null).
 void FillRendererLightingData(RendererLightingData& data, const LightmapSettings& lightmaps, const RenderSettings& renderSettings);
+// The same from the current lightmap settings and the active render settings;
+// without render settings the ambient probe is zero.
+void FillCurrentRendererLightingData(RendererLightingData& data);
 
 // The current quality level's "softVegetation" (false without quality
 // settings).
@@ -24,8 +28,13 @@ bool IsPassEnabledForSoftVegetation(int32_t passIndex, const SharedMaterialData&
 // The id of the built-in white texture "VeltoWhite" (0 while the built-in
 // textures do not exist); the shadow-mask binding's fallback.
 int32_t GetVeltoWhiteTextureID();
-// Installs the built-in textures as the render loops' white texture (the
-// shadow-mask fallback) and default 3D texture (the default proxy volume).
+// Installs what the render loops take from the scene's lighting: the
+// built-in textures as their white texture (the shadow-mask fallback) and
+// default 3D texture (the default proxy volume), both read when used (0
+// until graphics start), and the frame's lighting data of node preparation
+// (made under "TempJobAlloc" and filled when a preparation with visible
+// entries starts, freed when it ends) and of the shared renderer scene, both
+// filled by FillCurrentRendererLightingData. Engine start-up calls it.
 void InstallSceneLightingSources();
 
 // The light-probe proxy volumes of the frame. Volumes come from their

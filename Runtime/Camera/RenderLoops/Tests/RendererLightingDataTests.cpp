@@ -7,6 +7,7 @@
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopTestSupport.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNode.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 
 namespace
@@ -143,6 +144,34 @@ TEST(RendererLightingData, FindProbeInterpolationWithoutProbesGivesNoCell)
     data.lightProbes = &probes;
     EXPECT_EQ(FindProbeInterpolation(data, Vector3f(0, 0, 0), 0, out), 1);
     EXPECT_EQ(out.interpolated, 1);
+}
+
+TEST(RendererLightingData, TheNodesProbeFillSamplesTheLightingDatasCellAndWithoutProbesOnlySaysNone)
+{
+    RendererLightingData data;
+    RenderNode node{};
+    node.rendererFlags = 1u << kLightProbeUsageShift;
+    node.worldBounds = AABB(Vector3f(0.5f, 0.25f, 0.0f), Vector3f(1, 1, 1));
+    node.lightProbeWeights = Vector4f(9, 9, 9, 9);
+    node.lightProbeWeightsValid = 1;
+    int32_t hint = 1;
+    BaseRenderer::FillRenderNodeProbeData(kInstanceIDNone, hint, 0xFFFF, &data, node);
+    EXPECT_EQ(node.lightProbeTetrahedron, -1);
+    EXPECT_EQ(hint, -1);
+    EXPECT_EQ(node.lightProbeWeights, Vector4f(9, 9, 9, 9));
+    EXPECT_EQ(node.lightProbeWeightsValid, 1);
+
+    const LightProbeData probes = MakeTwoCellProbes();
+    data.lightProbes = &probes;
+    ProbeInterpolation expected;
+    ASSERT_EQ(FindProbeInterpolation(data, node.worldBounds.m_Center, 1, expected), 1);
+    node.lightProbeWeightsValid = 0;
+    hint = 1;
+    BaseRenderer::FillRenderNodeProbeData(kInstanceIDNone, hint, 0xFFFF, &data, node);
+    EXPECT_EQ(node.lightProbeTetrahedron, expected.tetrahedron);
+    EXPECT_EQ(node.lightProbeWeights, expected.weights);
+    EXPECT_EQ(node.lightProbeWeightsValid, 1);
+    EXPECT_EQ(hint, expected.tetrahedron);
 }
 
 TEST(RendererLightingData, WithoutOcclusionDataEveryLightIsFullyVisible)

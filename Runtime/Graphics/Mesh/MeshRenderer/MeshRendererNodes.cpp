@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderNodeFill/RenderNodeFill.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/SceneNode.h"
@@ -111,7 +112,7 @@ void MeshRenderer::FillPreparedNode(PrepareRenderNodesContext& context, const Sc
     node.lodMask = sceneNode.lodMask;
     node.instanceID = GetInstanceID();
     if (data != nullptr && (data->options & kPrepareFillProbeData) != 0)
-        BaseRenderer::FillRenderNodeProbeData(m_ProbeAnchor.GetInstanceID(), m_LightProbeSearchHint, 0xFFFF, data->lightProbes, node);
+        BaseRenderer::FillRenderNodeProbeData(m_ProbeAnchor.GetInstanceID(), m_LightProbeSearchHint, 0xFFFF, data->lightingData, node);
     if (onJob)
         FillSharedMaterials(*this, allocator, node);
     else

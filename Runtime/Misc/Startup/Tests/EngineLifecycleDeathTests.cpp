@@ -13,11 +13,18 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/RenderLoops/LightmapBindings.h"
+#include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ScriptingWhiteTexture.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
@@ -187,6 +194,33 @@ TEST(EngineLifecycleDeathTest, GraphicsStageRunsOnceAndItsCleanUpOnlyAfterIt)
             // Both engine stages asked for module registration; it ran once.
             CleanupEngine();
             EXPECT_EQ(CountOf("modules.afterRegistration"), 0);
+            FinishShutdown();
+        });
+}
+
+TEST(EngineLifecycleDeathTest, OnceGraphicsStartTheRenderLoopsAndScriptsReadTheBuiltinWhiteTexture)
+{
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            RecordingPlayerServices services;
+            PlayerRuntimeSetup();
+            InitializeEngine();
+            // Installed with the engine, read when used: none before graphics.
+            EXPECT_EQ(GetBuiltinWhiteTextureID(), 0);
+            EXPECT_EQ(GetBuiltinWhiteTextureForScripts(), nullptr);
+            EXPECT_NE(GetPrepareRenderNodesServices().createRendererLightingData, nullptr);
+            EXPECT_NE(GetPrepareRenderNodesServices().destroyRendererLightingData, nullptr);
+            EXPECT_NE(GetSharedRendererSceneServices().fillRendererLightingData, nullptr);
+
+            ASSERT_TRUE(InitializeEngineGraphics());
+            const Texture2D* white = GetBuiltinWhiteTexture();
+            ASSERT_NE(white, nullptr);
+            EXPECT_NE(white->GetTextureID().m_ID, 0u);
+            EXPECT_EQ(GetBuiltinWhiteTextureID(), static_cast<int32_t>(white->GetTextureID().m_ID));
+            EXPECT_EQ(GetBuiltinWhiteTextureForScripts(), white);
+            EXPECT_EQ(GetDefaultProxyVolumeRecord().texture, GetBuiltinDefaultTextureID(kTexDim3D));
+            CleanupEngine();
             FinishShutdown();
         });
 }

@@ -1,13 +1,21 @@
+#include <mutex>
+
 #include <gtest/gtest.h>
 
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/LightmapSettings.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderNodePreparationTestSupport.h"
 #include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
 
@@ -69,7 +77,20 @@ TEST_F(SceneLightingTest, TheLightingDataTakesTheAmbientProbeAndTheLightingDataA
     LightmapSettings lightmaps;
     lightmaps.realtimeGIWeight = 0.75f;
 
+    // The probe the render settings made for rendering, not the stored one:
+    // flat ambient is the sky colour alone.
     RendererLightingData data;
+    settings->SetAmbientMode(kAmbientFlat);
+    settings->SetAmbientSkyColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    settings->UpdateAmbientProbe();
+    FillRendererLightingData(data, lightmaps, *settings);
+    SphericalHarmonicsL2 flat;
+    flat.SetZero();
+    flat.AddAmbient(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(data.ambientProbe, flat);
+
+    settings->SetAmbientMode(kAmbientCustom);
+    settings->UpdateAmbientProbe();
     FillRendererLightingData(data, lightmaps, *settings);
     EXPECT_EQ(data.ambientProbe, ambient);
     Vector4f expected[7];
@@ -153,13 +174,180 @@ TEST_F(SceneLightingTest, ProxyVolumesAreNeverEnabledWithoutVolumes)
     EXPECT_FALSE(manager.enabled);
 }
 
+void UninstallSceneLightingSources()
+{
+    SetBuiltinWhiteTextureSource(nullptr);
+    SetDefaultProxyVolumeTextureSource(nullptr);
+    GetPrepareRenderNodesServices() = PrepareRenderNodesServices();
+    GetSharedRendererSceneServices() = SharedRendererSceneServices();
+}
+
 TEST_F(SceneLightingTest, TheFallbackTexturesAreNoneWithoutBuiltinTextures)
 {
     EXPECT_EQ(GetVeltoWhiteTextureID(), 0);
     InstallSceneLightingSources();
     EXPECT_EQ(GetBuiltinWhiteTextureID(), 0);
     EXPECT_EQ(GetDefaultProxyVolumeRecord().texture, 0);
-    SetBuiltinWhiteTextureSource(nullptr);
-    SetDefaultProxyVolumeTextureSource(nullptr);
+    UninstallSceneLightingSources();
+}
+
+// What the preparation handed a renderer type: the lighting data of the
+// data record in its job and main-thread callbacks, and the fill context's
+// in the renderer's own fill (the type without callbacks).
+struct SeenLighting
+{
+    const RendererLightingData* job = nullptr;
+    const RendererLightingData* mainThread = nullptr;
+    const RendererLightingData* fill = nullptr;
+    Vector4f jobSH[SphericalHarmonicsL2::kShaderVectorCount];
+    Vector4f fillSH[SphericalHarmonicsL2::kShaderVectorCount];
+};
+SeenLighting s_Seen;
+
+constexpr uint32_t kRecordingType = 11;
+constexpr uint32_t kFilledType = 12;
+
+void CopySH(const RendererLightingData* data, Vector4f out[SphericalHarmonicsL2::kShaderVectorCount])
+{
+    for (int i = 0; i < SphericalHarmonicsL2::kShaderVectorCount; ++i)
+        out[i] = data != nullptr ? data->ambientSH[i] : Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+}
+
+std::mutex s_SeenInJobs;
+
+void RecordJobLighting(PrepareRenderNodesContext& context)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_SeenInJobs);
+        s_Seen.job = context.data->lightingData;
+        CopySH(s_Seen.job, s_Seen.jobSH);
+    }
+    preparation_test::PrepareTestRun<true, true>(context);
+}
+
+void RecordMainThreadLighting(PrepareRenderNodesContext& context)
+{
+    s_Seen.mainThread = context.data->lightingData;
+    preparation_test::PrepareTestRun<false, false>(context);
+}
+
+class LightingRecorderRenderer : public preparation_test::TestRenderer
+{
+public:
+    LightingRecorderRenderer() : TestRenderer(kFilledType, 99) {}
+    uint32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillContext& context) override
+    {
+        s_Seen.fill = context.lightingData;
+        CopySH(context.lightingData, s_Seen.fillSH);
+        return TestRenderer::FillRenderNode(queue, context);
+    }
+};
+
+class SceneLightingPreparationTest : public SceneLightingTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneLightingTest::SetUp();
+        preparation_test::MainThread() = std::this_thread::get_id();
+        CreateJobQueues(3);
+        RegisterRendererPrepareCallbacks(kRecordingType, &RecordMainThreadLighting, &RecordJobLighting);
+        s_Seen = SeenLighting();
+        settings = Make<RenderSettings>();
+        SetManagerInSlot(kRenderSettingsSlot, settings);
+        ambient.SetZero();
+        ambient.AddAmbient(ColorRGBAf(0.5f, 0.25f, 0.125f, 1.0f));
+        settings->SetAmbientProbe(ambient);
+        settings->SetAmbientMode(kAmbientCustom);
+        settings->UpdateAmbientProbe();
+        ambient.GetShaderConstants(expectedSH);
+    }
+    void TearDown() override
+    {
+        UninstallSceneLightingSources();
+        RegisterRendererPrepareCallbacks(kRecordingType, nullptr, nullptr);
+        queue.Clear(false);
+        ShutdownJobQueues();
+        DestroyJobQueues();
+        SceneLightingTest::TearDown();
+    }
+    void ExpectAmbientSH(const Vector4f* seen) const
+    {
+        for (int i = 0; i < SphericalHarmonicsL2::kShaderVectorCount; ++i)
+            EXPECT_EQ(seen[i], expectedSH[i]) << i;
+    }
+
+    RenderSettings* settings = nullptr;
+    SphericalHarmonicsL2 ambient;
+    Vector4f expectedSH[SphericalHarmonicsL2::kShaderVectorCount];
+    preparation_test::TestScene scene;
+    RenderNodeQueue queue{kMemRenderer};
+};
+
+TEST_F(SceneLightingPreparationTest, APreparationHandsItsTypesTheAmbientHarmonicsAndFreesTheLightingData)
+{
+    InstallSceneLightingSources();
+    // Two jobs' worth of the recording type, deferring every second entry,
+    // then one renderer that only has its own fill.
+    for (int i = 0; i < 300; ++i)
+        scene.Add(0, kRecordingType);
+    scene.Add(1, kFilledType);
+    LightingRecorderRenderer filled;
+    scene.nodes[1][0].renderer = &filled;
+
+    const int64_t liveBefore = GetMemoryManager().GetAllocationCount(kMemTempJobAlloc);
+    IndexList lists[kPrepareRenderNodesListCount];
+    RendererCullData arrays[kPrepareRenderNodesListCount];
+    scene.Bind(lists, arrays);
+    PrepareRenderNodesData* data = BeginPrepareRenderNodes(queue, lists, arrays, nullptr, 0, kPrepareFillProbeData);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(data->lightingData, nullptr);
+    EXPECT_EQ(data->lightingData->ambientProbe, ambient);
+    // The preparation's record and its lighting data at least.
+    EXPECT_GE(GetMemoryManager().GetAllocationCount(kMemTempJobAlloc), liveBefore + 2);
+    const RendererLightingData* made = data->lightingData;
+    EXPECT_TRUE(EndPrepareRenderNodes(data, nullptr));
+
+    EXPECT_EQ(queue.GetNodeCount(), 301u);
+    EXPECT_EQ(s_Seen.job, made);
+    EXPECT_EQ(s_Seen.mainThread, made);
+    EXPECT_EQ(s_Seen.fill, made);
+    ExpectAmbientSH(s_Seen.jobSH);
+    ExpectAmbientSH(s_Seen.fillSH);
+    EXPECT_EQ(GetMemoryManager().GetAllocationCount(kMemTempJobAlloc), liveBefore);
+}
+
+TEST_F(SceneLightingPreparationTest, WithoutTheSceneLightingAPreparationHasNoLightingData)
+{
+    scene.Add(0, kRecordingType);
+    EXPECT_TRUE(preparation_test::PrepareTestScene(scene, queue));
+    EXPECT_EQ(s_Seen.job, nullptr);
+    EXPECT_EQ(s_Seen.mainThread, nullptr);
+}
+
+TEST_F(SceneLightingPreparationTest, TheSharedRendererSceneIsFilledFromTheCurrentSettings)
+{
+    LightmapSettings lightmaps;
+    lightmaps.realtimeGIWeight = 0.5f;
+    SetLightmapSettings(&lightmaps);
+    InstallSceneLightingSources();
+    CullResults* results = CreateCullResults();
+    SharedRendererScene& shared = results->GetOrCreateSharedRendererScene();
+    EXPECT_EQ(shared.lightingData.ambientProbe, ambient);
+    ExpectAmbientSH(shared.lightingData.ambientSH);
+    EXPECT_EQ(shared.lightingData.realtimeGIWeight, 0.5f);
+    DestroyCullResults(results);
+    SetLightmapSettings(nullptr);
+
+    // Without render settings the ambient light is none.
+    RendererLightingData data;
+    data.ambientSH[0] = Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
+    SetManagerInSlot(kRenderSettingsSlot, nullptr);
+    FillCurrentRendererLightingData(data);
+    SphericalHarmonicsL2 zero;
+    zero.SetZero();
+    EXPECT_EQ(data.ambientProbe, zero);
+    EXPECT_EQ(data.ambientSH[0], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(data.realtimeGIWeight, 1.0f);
 }
 } // namespace

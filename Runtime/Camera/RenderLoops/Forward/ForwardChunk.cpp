@@ -1,0 +1,259 @@
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/Culling/VisibleLight.h"
+#include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/LightingState.h"
+#include "Runtime/Camera/RenderLoops/LightmapBindings.h"
+#include "Runtime/Camera/RenderLoops/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+using namespace RenderLoopBuiltins;
+
+namespace
+{
+// Runs the projector nodes from the cursor whose queue is at most the limit
+// (below it when exclusive).
+void RunProjectors(const RenderNodeQueue& queue, int32_t& cursor, int32_t limit, bool exclusive, RenderLoopBatcher& batcher,
+                   ShaderPassContext& keywordState, PassStateKey& key)
+{
+    while (cursor < queue.extraCount)
+    {
+        const uint32_t index = static_cast<uint32_t>(queue.preparedCount + cursor);
+        const RenderNode& node = queue.GetNode(index);
+        if (exclusive ? node.layer >= limit : node.layer > limit)
+            return;
+        batcher.Flush();
+        keywordState.keywords.Disable(kKeywordInstancingOn);
+        keywordState.keywords.Disable(kKeywordProceduralInstancingOn);
+        key = PassStateKey();
+        if (node.drawCallback != nullptr)
+            node.drawCallback(queue, index, 0xFFFFFFFFu, -1);
+        ++cursor;
+    }
+}
+
+LightBakeInfo BakeInfo(const VisibleLight& light)
+{
+    LightBakeInfo info;
+    info.type = light.lightType;
+    info.bakingOutput = light.bakingOutput;
+    return info;
+}
+
+class ScissorRestore
+{
+public:
+    explicit ScissorRestore(GfxDevice& device) : m_Device(device), m_Enabled(device.IsScissorEnabled()), m_Rect(device.GetScissorRect()) {}
+    void Restore()
+    {
+        if (m_Enabled)
+            m_Device.SetScissorRect(m_Rect);
+        else
+            m_Device.DisableScissor();
+    }
+
+private:
+    GfxDevice& m_Device;
+    bool m_Enabled;
+    RectInt m_Rect;
+};
+} // namespace
+
+void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDeviceAsyncCommand::Arg* argLoop)
+{
+    ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(argScratch);
+    const ForwardShaderRenderLoop& loop = *static_cast<const ForwardShaderRenderLoop*>(argLoop);
+    GfxDevice& device = scratch.device != nullptr ? *scratch.device : GetGfxDevice();
+    const RenderNodeQueue& queue = *loop.context->nodeQueue;
+    const ForwardLightServices& lights = GetForwardLightServices();
+    const LightmapSettings& lightmaps = GetLightmapSettings();
+
+    ScissorRestore scissor(device);
+    ShaderPassContext keywordState(kMemTempJobAlloc);
+    keywordState.keywords = scratch.keywords;
+    keywordState.properties.CopyFrom(scratch.properties);
+    RenderLoopBatcher batcher(keywordState, queue, (loop.flags & kForwardLoopDynamicBatching) != 0, (loop.flags & kForwardLoopNotCameraType4) != 0,
+                              false);
+    LightmapSTState lightmapST;
+    lightmapST.Init(batcher, batcher.GetBuiltins());
+    LODFadeState lodFade;
+    InitLODFadeState(lodFade, batcher);
+    ProbeVolumeState probeVolume;
+    InitProbeVolumeState(probeVolume, batcher);
+    ReflectionProbeState reflectionProbes;
+    InitReflectionProbeState(reflectionProbes, batcher, &loop.lighting);
+    MainLightColorState mainLightColor;
+    mainLightColor.Init(batcher, batcher.GetBuiltins());
+    const bool hasLightingData = (loop.lighting.flags & RendererLightingData::kHasLightingData) != 0;
+    LightProbeProxyVolumeRecord proxyVolume;
+    int32_t lastVolumeIndex = -1;
+    int32_t lastProbeMode = -1;
+    PassStateKey key;
+    const ForwardLightsBlock* lastBlock = nullptr;
+    bool lastWasAdd = false;
+    bool haveSH = false;
+    bool shWasProbe = false;
+    Vector4f lastSH[7];
+
+    int32_t projector = scratch.firstProjector;
+    int32_t reached = scratch.queueReached;
+    // Projectors below the chunk's starting queue ran in earlier chunks.
+    while (projector < queue.extraCount && queue.GetNode(static_cast<uint32_t>(queue.preparedCount + projector)).layer < reached)
+        ++projector;
+
+    for (uint32_t i = scratch.first; i < scratch.end; ++i)
+    {
+        const RenderPassData& entry = loop.passes[i];
+        const RenderObjectData& object = loop.objects[entry.objectIndex];
+        const ForwardLightsBlock& block = loop.GetLightsBlock(entry.objectIndex);
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const int32_t lightMode = static_cast<int32_t>(entry.flags >> 8 & 0xFFu);
+        const int32_t passIndex = static_cast<int32_t>(entry.flags & 0xFFu);
+
+        if (object.queue > reached)
+        {
+            batcher.Flush();
+            RunProjectors(queue, projector, object.queue, false, batcher, keywordState, key);
+            reached = object.queue;
+        }
+
+        const SharedMaterialData* material = node.materials[object.slotAndFlag >> 1].sharedMaterialData;
+        PassStateKey newKey;
+        newKey.materialData = material;
+        newKey.shader = object.shader;
+        newKey.pass = entry.pass;
+        newKey.flags = static_cast<uint32_t>(object.subShaderIndex) & kPassStateSubShaderMask;
+        if ((node.transformType & 4u) != 0)
+            newKey.flags |= kPassStateOddNegativeScale;
+        if (node.lodFade > 0.0f)
+            newKey.flags |= kPassStateLODFade;
+        if ((loop.flags & kForwardLoopHasShadows) != 0 && object.nodeIndex < loop.receivesShadows.size() && loop.receivesShadows[object.nodeIndex] != 0)
+            newKey.flags |= kPassStateReceiveShadows;
+        newKey.lightmapPair = static_cast<uint32_t>(node.lightmapIndex) | static_cast<uint32_t>(node.dynamicLightmapIndex) << 16;
+
+        int32_t reason = ComparePassStateKeys(newKey, key);
+        if (reason == 0 && !(lastBlock != nullptr && ForwardLightsBlockEqual(block, *lastBlock)))
+            reason = 7;
+        bool apply = lightMode == kLightModeForwardAdd || lastWasAdd || reason != 0;
+        if (!apply && material != nullptr)
+            apply = RenderLoopBatcher::CanExtendBatch(batcher, RenderLoopBatcher::GetPropertySheetEntry(node, object.subMeshIndex), node.drawFlags,
+                                                      node.batchKey) != kBatchCanExtend;
+        if (apply)
+        {
+            batcher.Flush();
+            key = newKey;
+            lastBlock = &block;
+            SetLODFadeKeyword(keywordState.keywords, (newKey.flags & kPassStateLODFade) != 0);
+            SetOddNegativeScale(device, (newKey.flags & kPassStateOddNegativeScale) != 0);
+        }
+        lastWasAdd = lightMode == kLightModeForwardAdd;
+
+        lightmapST.Update(node);
+        if (lightMode == kLightModeVertexLM)
+            SetLightmapMatrix(batcher.GetBuiltins(), node);
+        SetLODFade(lodFade, node.lodFade);
+
+        const bool probe = lightMode == kLightModeForwardBase;
+        Vector4f sh[7];
+        if (probe)
+            std::copy(block.sh, block.sh + 7, sh);
+        else
+            GetDefaultSHVectors(sh);
+        if (batcher.CarriesSHPerInstance() || !haveSH || shWasProbe != probe || std::memcmp(sh, lastSH, sizeof(sh)) != 0)
+        {
+            if (batcher.CarriesSHPerInstance())
+                SetSHThroughBatcher(batcher, keywordState.keywords, sh, probe);
+            else
+                SetSHDirect(batcher.GetBuiltins(), keywordState.keywords, sh, probe);
+            std::copy(sh, sh + 7, lastSH);
+            haveSH = true;
+            shWasProbe = probe;
+        }
+        MainLightBlock mainLight;
+        mainLight.hasMainLight = block.hasMainLight != 0;
+        mainLight.color = block.mainLightColor;
+        mainLight.fade = block.mainLightFade;
+        if (probe)
+            mainLightColor.Update(mainLight);
+        if (hasLightingData)
+            GetProxyVolumeRecord(nullptr, node.lightProbeProxyVolumeIndex, proxyVolume);
+
+        if (material == nullptr || entry.pass == nullptr)
+            continue;
+        if (lightMode == kLightModeForwardAdd)
+        {
+            for (int32_t l = 0; l < block.addLightCount; ++l)
+            {
+                const VisibleLight& light = *block.GetLights()[l];
+                const float fade = l == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f;
+                if (lights.setupForwardAddLight != nullptr)
+                    lights.setupForwardAddLight(light, fade * block.GetAddLightFades()[l], batcher, keywordState.keywords);
+                SetupLightShadowMask(scratch.shadowMask != 0, BakeInfo(light), lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
+                                     keywordState.keywords);
+                const int32_t volumeIndex = light.castsVisibleShadows != 0 ? node.lightProbeProxyVolumeIndex : -1;
+                if (hasLightingData && (volumeIndex != lastVolumeIndex || block.probeMode != lastProbeMode))
+                {
+                    lastVolumeIndex = volumeIndex;
+                    lastProbeMode = block.probeMode;
+                    SetProbeVolume(batcher, proxyVolume, block.probeMode, volumeIndex != -1);
+                }
+                const bool scissored = light.lightType != kLightDirectional;
+                RectInt rect;
+                if (scissored && lights.getLightScissorRect != nullptr && lights.getLightScissorRect(light, loop.context->cameraPixelRect, rect))
+                    device.SetScissorRect(rect);
+                const bool perInstanceProbe = hasLightingData && light.bakingOutput.probeOcclusionLightIndex != -1;
+                batcher.AddDrawWithPass(keywordState, *material, object.shader, *entry.pass, passIndex, object.nodeIndex, object.subMeshIndex,
+                                        perInstanceProbe);
+                if (scissored)
+                    scissor.Restore();
+            }
+            continue;
+        }
+        if (hasLightingData && (node.lightProbeProxyVolumeIndex != lastVolumeIndex || block.probeMode != lastProbeMode))
+        {
+            lastVolumeIndex = node.lightProbeProxyVolumeIndex;
+            lastProbeMode = block.probeMode;
+            SetProbeVolume(batcher, proxyVolume, block.probeMode, lastVolumeIndex != -1);
+        }
+        if (apply)
+        {
+            if (lightMode == kLightModeVertex || lightMode == kLightModeVertexLM)
+            {
+                device.SetWorldMatrix(Matrix4x4f::identity);
+                if (lights.setupVertexLights != nullptr)
+                    lights.setupVertexLights(block, batcher);
+            }
+            else if (lightMode == kLightModeForwardBase)
+            {
+                if (lights.setupForwardBaseLights != nullptr)
+                    lights.setupForwardBaseLights(block, batcher, keywordState.keywords);
+                if (block.mainLight != nullptr)
+                    SetupLightShadowMask(scratch.shadowMask != 0, BakeInfo(*block.mainLight), lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
+                                         keywordState.keywords);
+                else
+                    keywordState.keywords.Disable(kKeywordShadowsShadowMask);
+            }
+            SetupLightmapBindings(lightmaps, node.lightmapIndex, node.dynamicLightmapIndex, keywordState.keywords, false);
+            const bool perInstanceProbe = lightMode == kLightModeForwardBase && hasLightingData && block.mainLight != nullptr &&
+                                          block.mainLight->bakingOutput.probeOcclusionLightIndex != -1;
+            batcher.ApplyPass(keywordState, *material, object.shader, *entry.pass, passIndex, node.drawFlags, (entry.flags & kRenderPassMulti) != 0,
+                              perInstanceProbe);
+            if (lightMode == kLightModeForwardBase && batcher.CarriesSHPerInstance())
+                mainLightColor.ApplyInstanced(mainLight);
+        }
+        batcher.AddDraw(object.nodeIndex, object.subMeshIndex);
+    }
+
+    batcher.Flush();
+    keywordState.keywords.Disable(kKeywordInstancingOn);
+    keywordState.keywords.Disable(kKeywordProceduralInstancingOn);
+    device.SetInvertedWinding(false);
+    scissor.Restore();
+
+    if (scratch.last != 0)
+        RunProjectors(queue, projector, scratch.queueEnd, true, batcher, keywordState, key);
+}

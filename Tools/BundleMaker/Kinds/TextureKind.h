@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Tools/BundleMaker/AssetKinds.h"
+
+class Texture;
+
+// The texture kinds. Each entry describes a 2D texture whose pixels a named
+// generator draws; the engine's Texture2D holds them and writes itself.
+//   "BuiltinTexture2D": a built-in resource texture named by its table name
+//     ("VeltoSplash-cube.png"), made into "velto default resources" at its
+//     table id;
+//   "Texture2D": a texture of a scene's shared assets.
+// Parameters, with their defaults: "generator" (required), "width" 64 and
+// "height" 64 (1 to 16384), "format" "RGBA32" (the only one), "readable"
+// true (the player keeps the pixels on the CPU after upload, and sprites can
+// be made over it), and "color" [1, 1, 1, 1] for the generators that take
+// one. Generators (rows bottom up, as the texture stores them):
+//   "solid": every pixel "color";
+//   "disc": "color" inside the largest disc centred on the texture,
+//     transparent black outside;
+//   "splashCube": the engine's logo, a cube seen corner on (three shaded
+//     faces) on transparent black.
+inline constexpr const char* kTextureAssetKind = "Texture2D";
+inline constexpr const char* kBuiltinTextureAssetKind = "BuiltinTexture2D";
+
+void RegisterTextureAssetKinds();
+// Adds the default description's textures: the built-in
+// "VeltoSplash-cube.png" ("splashCube", 64 x 64, readable).
+void AddDefaultTextureAssets(DataFolderDescription& description);
+
+// A texture that this making has made so far (not one loaded from a file),
+// by name; null when none is.
+Texture* FindMadeTexture(const char* name);
