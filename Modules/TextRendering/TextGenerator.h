@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Modules/TextRendering/Public/UIVertex.h"
 #include "Modules/TextRendering/RichText.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Math/Color.h"
@@ -15,21 +16,6 @@ namespace TextRendering
 {
 class Font;
 class FontImpl;
-
-// The vertex of UI meshes and of laid-out text; the managed UIVertex and the
-// canvas use this layout.
-struct UIVertex
-{
-    Vector3f position;
-    Vector3f normal;
-    Vector4f tangent;
-    ColorRGBA32 color;
-    Vector2f uv0;
-    Vector2f uv1;
-    Vector2f uv2;
-    Vector2f uv3;
-};
-static_assert(sizeof(UIVertex) == 76, "UIVertex is shared with managed code");
 
 // What a layout pass writes: 4 per code unit, top-left, top-right,
 // bottom-right, bottom-left.
