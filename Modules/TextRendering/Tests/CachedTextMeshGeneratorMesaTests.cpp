@@ -5,13 +5,11 @@
 
 #include "Modules/TextRendering/CachedTextMeshGenerator.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaCoverageTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 using namespace TextRendering;
 
@@ -51,6 +49,7 @@ protected:
     void TearDown() override
     {
         ClearCachedTextGenerators();
+        target.End();
         if (m_Font != nullptr)
             Object::DeleteInstance(m_Font);
         ClearStaticVertexFormats();
@@ -82,26 +81,12 @@ protected:
     // (rows from the bottom).
     std::vector<std::string> DrawMaterial(CachedTextMeshGenerator& entry, int32_t material)
     {
-        device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        target.Clear();
         entry.DrawMaterial(*device, 1u << kVertexChannelPosition, material);
-        std::vector<uint8_t> pixels(static_cast<size_t>(kTextDrawSize) * kTextDrawSize * 4, 0);
-        EXPECT_TRUE(device->ReadbackImage(0, 0, kTextDrawSize, kTextDrawSize, pixels.data()));
-        std::vector<std::string> covered;
-        for (int y = 0; y < kTextDrawSize; ++y)
-            for (int x = 0; x < kTextDrawSize; ++x)
-                if (pixels[(static_cast<size_t>(y) * kTextDrawSize + x) * 4] > 127)
-                    covered.push_back(std::to_string(x) + "," + std::to_string(y));
-        return covered;
-    }
-    static std::vector<std::string> SquarePixels(int x0, int y0, int x1, int y1)
-    {
-        std::vector<std::string> pixels;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                pixels.push_back(std::to_string(x) + "," + std::to_string(y));
-        return pixels;
+        return target.CoveredPixels();
     }
 
+    MesaCoverageTarget target;
     MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* device = nullptr;
     Font* m_Font = nullptr;
@@ -111,32 +96,7 @@ TEST_F(CachedTextMeshGeneratorMesaTest, TwoMaterialsDrawTheirQuadsFromTheEntrysB
 {
     if (Stopped())
         return;
-    GLESConsoleCapture console;
-    RenderSurfaceBase* color =
-        device->CreateRenderColorSurface(device->CreateTextureID(), kTextDrawSize, kTextDrawSize, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
-    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
-    binding.color[0] = color;
-    binding.colorCount = 1;
-    device->SetRenderTargets(binding);
-    device->SetViewport(RectInt(0, 0, kTextDrawSize, kTextDrawSize));
-    device->SetBlendState(nullptr);
-    device->SetDepthState(device->CreateDepthState(GfxDepthState{0, 8}));
-    device->SetRasterState(device->CreateRasterState(GfxRasterState{0, 0, 0.0f, 1, {0, 0, 0}}));
-
-    GpuProgramCreationRecord creation;
-    creation.shaderName = "Tests/TextDraw";
-    GpuProgram* program = CreateGlslGpuProgram(3, reinterpret_cast<const uint8_t*>(kTextDrawProgram), sizeof(kTextDrawProgram), creation);
-    ASSERT_NE(program, nullptr);
-    ASSERT_TRUE(program->IsSupported()) << console.text;
-    GpuProgramParameters parameters = *creation.outParameters;
-    delete creation.outParameters;
-    ShaderPropertySheet sheet(kMemShader);
-    dynamic_array<uint8_t> values(kMemTempAlloc);
-    parameters.WriteValues(&sheet, nullptr, values, 0, nullptr, nullptr);
-    GpuProgram* programs[6] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
-    GpuProgramParameters* blocks[6] = {nullptr, &parameters, nullptr, nullptr, nullptr, nullptr};
-    const uint8_t* valueBuffers[6] = {nullptr, values.data(), nullptr, nullptr, nullptr, nullptr};
-    device->SetShadersThreadable(programs, blocks, valueBuffers);
+    ASSERT_TRUE(target.Begin(*device, kTextDrawSize, kTextDrawProgram, sizeof(kTextDrawProgram), "Tests/TextDraw"));
 
     Font& font = MakeSquareFont();
     const std::u16string text = U16("<material=1>A</material>AA");
@@ -153,7 +113,7 @@ TEST_F(CachedTextMeshGeneratorMesaTest, TwoMaterialsDrawTheirQuadsFromTheEntrysB
     entry->useBuffers = true;
     // The layout: squares at x 0, 6 and 12, from y 4 to the baseline 8
     // (rows 8 to 11 from the bottom); the first in material 1.
-    EXPECT_EQ(DrawMaterial(*entry, 1), SquarePixels(0, 8, 4, 12));
+    EXPECT_EQ(DrawMaterial(*entry, 1), MesaCoverageTarget::SquarePixels(0, 8, 4, 12));
     ASSERT_NE(entry->vertexBuffer, nullptr);
     ASSERT_NE(entry->indexBuffer, nullptr);
     std::vector<std::string> expected;
@@ -164,7 +124,6 @@ TEST_F(CachedTextMeshGeneratorMesaTest, TwoMaterialsDrawTheirQuadsFromTheEntrysB
     EXPECT_EQ(device->GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     ClearCachedTextGenerators();
-    device->DestroyGpuProgram(program);
-    device->DestroyRenderSurface(color);
+    target.End();
 }
 } // namespace
