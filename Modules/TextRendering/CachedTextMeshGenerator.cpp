@@ -73,6 +73,12 @@ FontImpl* DefaultFontImpl()
     return &font->GetImpl();
 }
 
+// A request without text asks for the empty text.
+size_t RequestLength(const CachedTextLayoutRequest& request)
+{
+    return request.text != nullptr ? static_cast<size_t>(std::max(request.textLength, 0)) : 0;
+}
+
 bool Matches(const CachedTextMeshGenerator& entry, const CachedTextLayoutRequest& request, int32_t fontID, int32_t size, int32_t style,
              int32_t alignment)
 {
@@ -86,7 +92,7 @@ bool Matches(const CachedTextMeshGenerator& entry, const CachedTextLayoutRequest
         return false;
     if (entry.richText != request.richText || entry.pixelCorrect != request.pixelCorrect || entry.color != request.color)
         return false;
-    const size_t length = static_cast<size_t>(std::max(request.textLength, 0));
+    const size_t length = RequestLength(request);
     if (entry.text.size() != length)
         return false;
     return length == 0 || std::memcmp(entry.text.data(), request.text, length * sizeof(uint16_t)) == 0;
@@ -362,8 +368,8 @@ CachedTextMeshGenerator* GetCachedTextMeshGenerator(const CachedTextLayoutReques
     entry->scale = request.scale;
     entry->style = style;
     entry->color = request.color;
-    if (request.text != nullptr && request.textLength > 0)
-        entry->text.assign(request.text, request.text + request.textLength);
+    if (const size_t length = RequestLength(request); length > 0)
+        entry->text.assign(request.text, request.text + length);
     entry->lifetimeFrames = request.lifetimeFrames;
     entry->Generate();
     entry->lastUsedFrame = frame;

@@ -150,6 +150,21 @@ TEST_F(CachedTextTest, StoredValuesOfANewEntry)
     EXPECT_TRUE(glyphAt500);
 }
 
+TEST_F(CachedTextTest, ARequestWithoutTextIsTheEmptyText)
+{
+    Font& font = MakeLayoutFont();
+    const std::u16string empty;
+    CachedTextLayoutRequest request = Request(font, empty);
+    request.text = nullptr;
+    request.textLength = 7;
+    CachedTextMeshGenerator* entry = GetCachedTextMeshGenerator(request);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->text.empty());
+    EXPECT_EQ(entry->cursorPositions.size(), 1u);
+    EXPECT_EQ(GetCachedTextMeshGenerator(request), entry);
+    EXPECT_EQ(GetCachedTextMeshGenerator(Request(font, empty)), entry);
+}
+
 TEST_F(CachedTextTest, OverridesOnStaticFontsWarnForEveryNewEntry)
 {
     Font& font = MakeLayoutFont();
