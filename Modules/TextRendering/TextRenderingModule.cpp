@@ -1,9 +1,12 @@
 #include "Modules/TextRendering/TextRenderingModule.h"
 
+#include "Modules/TextRendering/CachedTextMeshGenerator.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/Misc/PlayerHooks.h"
 
 namespace TextRendering
 {
@@ -16,22 +19,27 @@ void ClearCachedTextGeneratorsOnRelease()
     if (s_Module != nullptr)
         s_Module->ClearCachedTextGenerators();
 }
+
+// The player's per-frame text callback (EarlyUpdate/PlayerCleanupCachedData).
+void CollectUnusedLayoutsEachFrame(int, int)
+{
+    CollectUnusedTextMeshGenerators();
+}
 } // namespace
 
-void* ITextRendering::GetOrCreateCachedTextLayout(const void*)
+CachedTextMeshGenerator* ITextRendering::GetOrCreateCachedTextLayout(const CachedTextLayoutRequest& request)
 {
-    return nullptr;
+    return GetCachedTextMeshGenerator(request);
 }
 
-void ITextRendering::GetCursorPosition(void*, int32_t, float& x, float& y)
+Vector2f ITextRendering::GetCursorPosition(CachedTextMeshGenerator& layout, const Rectf& rect, int32_t characterIndex)
 {
-    x = 0;
-    y = 0;
+    return layout.GetCursorPosition(rect, characterIndex);
 }
 
-int32_t ITextRendering::GetCharacterIndexAtPosition(void*, float, float)
+int32_t ITextRendering::GetCharacterIndexAtPosition(CachedTextMeshGenerator& layout, const Rectf& rect, const Vector2f& position)
 {
-    return -1;
+    return layout.GetCursorIndexAtPosition(rect, position);
 }
 
 void ITextRendering::ClearCachedTextGenerators()
@@ -61,6 +69,10 @@ void CreateTextRenderingModule()
         lists.recreate.Register(&RebuildAllDynamicFontTextures);
     if (!lists.release.IsRegistered(&ClearCachedTextGeneratorsOnRelease))
         lists.release.Register(&ClearCachedTextGeneratorsOnRelease);
+    CallbackArray<void()>& sceneLoaded = GetGlobalCallbacks().afterSceneLoadCompleted;
+    if (!sceneLoaded.IsRegistered(&ClearCachedTextGenerators))
+        sceneLoaded.Register(&ClearCachedTextGenerators);
+    GetPlayerHooks().textRenderingReleased = &CollectUnusedLayoutsEachFrame;
 }
 
 void DestroyTextRenderingModule()
@@ -70,6 +82,8 @@ void DestroyTextRenderingModule()
     DeviceResourceCallbackLists& lists = GetDeviceResourceCallbackLists();
     lists.recreate.Unregister(&RebuildAllDynamicFontTextures);
     lists.release.Unregister(&ClearCachedTextGeneratorsOnRelease);
+    if (GetPlayerHooks().textRenderingReleased == &CollectUnusedLayoutsEachFrame)
+        GetPlayerHooks().textRenderingReleased = nullptr;
     ITextRendering* module = s_Module;
     s_Module = nullptr;
     module->ClearCachedTextGenerators();

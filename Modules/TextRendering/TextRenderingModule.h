@@ -2,23 +2,27 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+
 namespace TextRendering
 {
+class CachedTextMeshGenerator;
 class FontImpl;
+struct CachedTextLayoutRequest;
 
 // The text rendering module as other modules reach it. The cached-layout
-// operations belong to the layout cache; until it is built their slots answer
-// nothing.
+// operations are those of the layout cache (CachedTextMeshGenerator.h).
 class ITextRendering
 {
 public:
     virtual ~ITextRendering() = default;
-    // Get or create a cached text layout; null here.
-    virtual void* GetOrCreateCachedTextLayout(const void* settings);
-    // Cursor position of a character index; (0, 0) here.
-    virtual void GetCursorPosition(void* layout, int32_t characterIndex, float& x, float& y);
-    // Character index at a position; -1 here.
-    virtual int32_t GetCharacterIndexAtPosition(void* layout, float x, float y);
+    // Get or create a cached text layout; null without a font.
+    virtual CachedTextMeshGenerator* GetOrCreateCachedTextLayout(const CachedTextLayoutRequest& request);
+    // Cursor position of a character index in a layout placed in rect.
+    virtual Vector2f GetCursorPosition(CachedTextMeshGenerator& layout, const Rectf& rect, int32_t characterIndex);
+    // Character index at a position of a layout placed in rect.
+    virtual int32_t GetCharacterIndexAtPosition(CachedTextMeshGenerator& layout, const Rectf& rect, const Vector2f& position);
     // Drops every cached layout.
     virtual void ClearCachedTextGenerators();
     virtual int32_t GetCharacterIndexAtWidth(FontImpl& font, const uint16_t* text, int32_t count, int32_t size, uint32_t style,
@@ -32,8 +36,10 @@ class TextRenderingModule : public ITextRendering
 // The module's interface while the module is loaded, else null.
 ITextRendering* GetTextRenderingModule();
 
-// Lifecycle: creation registers the interface and hooks the device's
-// recreate list; destruction removes both.
+// Lifecycle: creation registers the interface, hooks the device's recreate
+// and release lists, the after-scene-load list (once) and the player's frame
+// callback (the collection of unused layouts); destruction removes the
+// device hooks and the frame callback and drops every cached layout.
 void CreateTextRenderingModule();
 void DestroyTextRenderingModule();
 } // namespace TextRendering

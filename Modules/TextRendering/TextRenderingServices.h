@@ -7,6 +7,7 @@
 namespace TextRendering
 {
 class Font;
+void ClearCachedTextGenerators();
 
 // An installed font face as the platform describes it.
 struct InstalledFontInfo
@@ -32,8 +33,9 @@ struct TextRenderingServices
     // Null-terminated family names for the user's preferred language. Null:
     // none.
     const char* const* (*preferredLanguageFallbackFonts)() = nullptr;
-    // Drops every cached text layout. Null: nothing is cached.
-    void (*clearCachedTextGenerators)() = nullptr;
+    // Drops every cached text layout: the layout cache's own by default.
+    // Null: nothing is dropped.
+    void (*clearCachedTextGenerators)() = &ClearCachedTextGenerators;
     // Every existing text mesh regenerates its mesh. Null: there are none.
     void (*regenerateTextMeshes)() = nullptr;
     // Tells managed listeners that the font's texture was rebuilt. Null:

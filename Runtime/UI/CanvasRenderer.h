@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Modules/TextRendering/Public/UIVertex.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Math/AABB.h"
@@ -45,19 +46,9 @@ enum CanvasRendererDirty : uint16_t
     kRendererDirtyMoved = 0x813,
 };
 
-// One vertex of a UI mesh, as the toolkit's managed vertex lists hold it.
-struct UIVertex
-{
-    Vector3f position;
-    Vector3f normal;
-    Vector4f tangent;
-    ColorRGBA32 color;
-    Vector2f uv0;
-    Vector2f uv1;
-    Vector2f uv2;
-    Vector2f uv3;
-};
-static_assert(sizeof(UIVertex) == 76, "UI vertices are 76-byte records in managed lists");
+// One vertex of a UI mesh, as the toolkit's managed vertex lists hold it:
+// the text module's record.
+using UIVertex = TextRendering::UIVertex;
 
 class CanvasRenderer : public Component
 {

@@ -22,9 +22,6 @@ TEST_F(FontTest, TheModuleExistsBetweenCreationAndDestruction)
     DeviceResourceCallbackLists& lists = GetDeviceResourceCallbackLists();
     EXPECT_TRUE(lists.recreate.IsRegistered(&RebuildAllDynamicFontTextures));
 
-    // The cached-layout slots answer nothing until the layout cache exists.
-    EXPECT_EQ(module->GetOrCreateCachedTextLayout(nullptr), nullptr);
-    EXPECT_EQ(module->GetCharacterIndexAtPosition(nullptr, 1, 2), -1);
     Font& font = MakeDynamicFont();
     const std::u16string text = U16("ab");
     EXPECT_EQ(module->GetCharacterIndexAtWidth(font.GetImpl(), Units(text), 2, 0, 0, 1000), 2);

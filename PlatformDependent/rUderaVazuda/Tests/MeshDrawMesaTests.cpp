@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "PlatformDependent/rUderaVazuda/Tests/MesaCoverageTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -72,6 +73,7 @@ protected:
     }
     void TearDown() override
     {
+        target.End();
         UninstallMeshGpuUpload();
         m_Session.Stop();
     }
@@ -80,30 +82,20 @@ protected:
     // as "x,y" (rows from the bottom).
     std::vector<std::string> DrawRecord(const MeshDrawData& record)
     {
-        device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        target.Clear();
         MeshVertexStreams streams;
         SubMeshDrawRange range{};
         EXPECT_TRUE(Mesh::PrepareSubMeshDraw(streams, range, *device, record, 1u << kVertexChannelPosition, 0, 0));
         EXPECT_EQ(kPrimitiveTriangles, range.topology) << "no tessellation stage: quads go as their triangles";
         device->DrawBuffers(streams.indexBuffer, 2, streams.streams, static_cast<int>(streams.streamCount), &range, 1, streams.vertexDecl);
-        std::vector<uint8_t> pixels(static_cast<size_t>(kMeshDrawSize) * kMeshDrawSize * 4, 0);
-        EXPECT_TRUE(device->ReadbackImage(0, 0, kMeshDrawSize, kMeshDrawSize, pixels.data()));
-        std::vector<std::string> covered;
-        for (int y = 0; y < kMeshDrawSize; ++y)
-            for (int x = 0; x < kMeshDrawSize; ++x)
-                if (pixels[(static_cast<size_t>(y) * kMeshDrawSize + x) * 4] > 127)
-                    covered.push_back(std::to_string(x) + "," + std::to_string(y));
-        return covered;
+        return target.CoveredPixels();
     }
     static std::vector<std::string> SquarePixels(int x0, int y0, int x1, int y1)
     {
-        std::vector<std::string> pixels;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                pixels.push_back(std::to_string(x) + "," + std::to_string(y));
-        return pixels;
+        return MesaCoverageTarget::SquarePixels(x0, y0, x1, y1);
     }
 
+    MesaCoverageTarget target;
     MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* device = nullptr;
 };
@@ -112,32 +104,7 @@ TEST_F(MeshDrawMesaTest, AQuadsMeshCoversExactlyItsPixelsAndAnOldRecordDrawsTheO
 {
     if (Stopped())
         return;
-    GLESConsoleCapture console;
-    RenderSurfaceBase* color =
-        device->CreateRenderColorSurface(device->CreateTextureID(), kMeshDrawSize, kMeshDrawSize, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
-    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
-    binding.color[0] = color;
-    binding.colorCount = 1;
-    device->SetRenderTargets(binding);
-    device->SetViewport(RectInt(0, 0, kMeshDrawSize, kMeshDrawSize));
-    device->SetBlendState(nullptr);
-    device->SetDepthState(device->CreateDepthState(GfxDepthState{0, 8}));
-    device->SetRasterState(device->CreateRasterState(GfxRasterState{0, 0, 0.0f, 1, {0, 0, 0}}));
-
-    GpuProgramCreationRecord creation;
-    creation.shaderName = "Tests/MeshDraw";
-    GpuProgram* program = CreateGlslGpuProgram(3, reinterpret_cast<const uint8_t*>(kMeshDrawProgram), sizeof(kMeshDrawProgram), creation);
-    ASSERT_NE(program, nullptr);
-    ASSERT_TRUE(program->IsSupported()) << console.text;
-    GpuProgramParameters parameters = *creation.outParameters;
-    delete creation.outParameters;
-    ShaderPropertySheet sheet(kMemShader);
-    dynamic_array<uint8_t> values(kMemTempAlloc);
-    parameters.WriteValues(&sheet, nullptr, values, 0, nullptr, nullptr);
-    GpuProgram* programs[6] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
-    GpuProgramParameters* blocks[6] = {nullptr, &parameters, nullptr, nullptr, nullptr, nullptr};
-    const uint8_t* valueBuffers[6] = {nullptr, values.data(), nullptr, nullptr, nullptr, nullptr};
-    device->SetShadersThreadable(programs, blocks, valueBuffers);
+    ASSERT_TRUE(target.Begin(*device, kMeshDrawSize, kMeshDrawProgram, sizeof(kMeshDrawProgram), "Tests/MeshDraw"));
 
     Mesh* mesh = CreateObjectFromCode<Mesh>();
     mesh->SetName("Square");
@@ -164,7 +131,6 @@ TEST_F(MeshDrawMesaTest, AQuadsMeshCoversExactlyItsPixelsAndAnOldRecordDrawsTheO
     after.Release();
 
     Object::DeleteInstance(mesh);
-    device->DestroyGpuProgram(program);
-    device->DestroyRenderSurface(color);
+    target.End();
 }
 } // namespace

@@ -90,4 +90,84 @@ TEST_F(Texture2DMesaTest, AnRGBA32TextureWithMipsSamplesBackItsPixels)
     EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
     EXPECT_EQ(ReadLevel(texture->GetTextureID(), 0, 8, 8), levels[0]);
 }
+TEST_F(Texture2DMesaTest, AnAlpha8TextureSamplesItsAlphaFromTheStoredRed)
+{
+    Texture2D* texture = CreateObjectFromCode<Texture2D>();
+    objects.push_back(texture);
+    ASSERT_TRUE(texture->InitTexture(2, 1, kTexFormatAlpha8, 0, 1, -1, nullptr, 0));
+    ImageView view;
+    ASSERT_TRUE(texture->GetWritableImageReference(view, 0, 0));
+    const uint8_t alphas[2] = {200, 40};
+    std::memcpy(view.GetRow(0), alphas, 2);
+    texture->UploadTexture(false);
+    ASSERT_TRUE(texture->IsUploaded());
+    GLApi& api = session.device->GetApi();
+    ASSERT_TRUE(api.GetCaps().gles.hasTextureSwizzle);
+
+    // A 2 x 1 RGBA8 target of its own.
+    GLuint colour = 0;
+    api.glGenTextures(1, &colour);
+    api.glBindTexture(GL_TEXTURE_2D, colour);
+    api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    ASSERT_EQ(api.glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    // Each pixel shows the texel's alpha in red and its red in green: an
+    // Alpha8 texel samples as (0, 0, 0, a).
+    const char* vertex = "#version 300 es\n"
+                         "void main() { vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));\n"
+                         "              gl_Position = vec4(p[gl_VertexID], 0.0, 1.0); }\n";
+    const char* fragment = "#version 300 es\n"
+                           "precision mediump float;\n"
+                           "uniform sampler2D t;\n"
+                           "out vec4 c;\n"
+                           "void main() { vec4 s = texelFetch(t, ivec2(gl_FragCoord.xy), 0); c = vec4(s.a, s.r, s.g + s.b, 1.0); }\n";
+    auto compile = [&api](GLenum stage, const char* source)
+    {
+        const GLuint shader = api.glCreateShader(stage);
+        api.glShaderSource(shader, 1, &source, nullptr);
+        api.glCompileShader(shader);
+        return shader;
+    };
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+    const GLuint program = api.glCreateProgram();
+    api.glAttachShader(program, vs);
+    api.glAttachShader(program, fs);
+    api.glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(linked, GL_TRUE);
+    GLuint vertexArray = 0;
+    api.glGenVertexArrays(1, &vertexArray);
+    api.glBindVertexArray(vertexArray);
+    api.glUseProgram(program);
+    api.glActiveTexture(GL_TEXTURE0);
+    api.glBindTexture(GL_TEXTURE_2D, GetTextureRecord(texture->GetTextureID())->glName);
+    api.glUniform1i(api.glGetUniformLocation(program, "t"), 0);
+    api.glViewport(0, 0, 2, 1);
+    for (GLenum state : {GLenum(GL_BLEND), GLenum(GL_DEPTH_TEST), GLenum(GL_SCISSOR_TEST), GLenum(GL_CULL_FACE), GLenum(GL_STENCIL_TEST),
+                         GLenum(GL_RASTERIZER_DISCARD)})
+        api.glDisable(state);
+    api.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    api.glDrawArrays(GL_TRIANGLES, 0, 3);
+    std::vector<uint8_t> pixels(2 * 4, 0);
+    api.glReadPixels(0, 0, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{200, 0, 0, 255, 40, 0, 0, 255}));
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    api.glBindVertexArray(0);
+    api.glDeleteVertexArrays(1, &vertexArray);
+    api.glUseProgram(0);
+    api.glDeleteProgram(program);
+    api.glDeleteShader(vs);
+    api.glDeleteShader(fs);
+    api.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    api.glDeleteFramebuffers(1, &framebuffer);
+    api.glBindTexture(GL_TEXTURE_2D, 0);
+    api.glDeleteTextures(1, &colour);
+}
 } // namespace

@@ -149,7 +149,10 @@ void GfxDeviceGLES::UploadTextureLevels(TextureRecordGLES& record, bool fresh, c
     record.mipCount = static_cast<uint32_t>(mipCount);
     int levels = GetUsableMipLevels(upload.format, mipCount);
     if (fresh || reshaped)
+    {
         levels = CreateTextureStorage(record.glName, record.target, upload.format, mipCount, 1, upload.width, upload.height, storageDepth);
+        ApplyFormatSwizzle(record.glName, record.target, upload.format);
+    }
     if (upload.data == nullptr)
         return;
     const bool is3D = record.target == GL_TEXTURE_3D;

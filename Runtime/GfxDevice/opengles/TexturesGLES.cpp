@@ -356,6 +356,41 @@ void SetSwizzle(GLenum target, int r, int g, int b, int a)
         api.glTexParameteri(target, names[index], static_cast<GLint>(kGLSwizzles[ClampIndex(channels[index], 6)]));
 }
 
+void ApplyFormatSwizzle(GLuint name, GLenum target, GraphicsFormat format)
+{
+    GLApi& api = TextureApi();
+    if (!api.GetCaps().gles.hasTextureSwizzle || IsCompressedGraphicsFormat(format))
+        return;
+    // How many channels the storage's format holds; GL samples the others
+    // as 0 (colour) and 1 (alpha). Alpha, luminance and depth storage keep
+    // GL's own sampling.
+    int stored;
+    switch (GetGLFormat(format).format)
+    {
+        case GL_RED:
+        case GL_RED_INTEGER: stored = 1; break;
+        case GL_RG:
+        case GL_RG_INTEGER: stored = 2; break;
+        case GL_RGB:
+        case GL_RGB_INTEGER: stored = 3; break;
+        case GL_RGBA:
+        case GL_RGBA_INTEGER: stored = 4; break;
+        default: return;
+    }
+    int channels[4];
+    bool same = true;
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        const int natural = channel < stored ? channel : static_cast<int>(channel == 3 ? kFormatSwizzle1 : kFormatSwizzle0);
+        channels[channel] = static_cast<int>(GetGraphicsFormatSwizzle(format, channel));
+        same = same && channels[channel] == natural;
+    }
+    if (same)
+        return;
+    GLTextureBindScope bind(api, name, target);
+    SetSwizzle(target, channels[0], channels[1], channels[2], channels[3]);
+}
+
 GLuint CreateSampler(GLenum target, int filter, int wrapU, int wrapV, int wrapW, int anisoLevel, bool srgbDecode)
 {
     GLApi& api = TextureApi();

@@ -116,5 +116,9 @@ struct GLSamplerDesc
 void ApplySamplerState(GLenum target, const GLSamplerDesc& sampler, bool srgbDecode);
 // Channels: 0..3 red, green, blue, alpha, 4 zero, 5 one.
 void SetSwizzle(GLenum target, int r, int g, int b, int a);
+// With texture swizzles, makes the texture sample as its format describes
+// where the GL storage holds the channels otherwise (alpha kept in red, blue
+// first): the alpha of an Alpha8 texture stored as GL_R8 is its red.
+void ApplyFormatSwizzle(GLuint name, GLenum target, GraphicsFormat format);
 GLuint CreateSampler(GLenum target, int filter, int wrapU, int wrapV, int wrapW, int anisoLevel, bool srgbDecode);
 void DeleteSampler(GLuint& sampler);
