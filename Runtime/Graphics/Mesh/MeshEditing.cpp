@@ -674,6 +674,12 @@ void Mesh::RecalculateBounds()
     NotifyBoundsChanged();
 }
 
+void Mesh::SetLocalAABB(const AABB& box)
+{
+    m_LocalAABB = box;
+    NotifyBoundsChanged();
+}
+
 void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
 {
     if (subMesh >= m_SharedMeshData->m_SubMeshes.size())

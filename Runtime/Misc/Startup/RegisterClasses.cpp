@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
@@ -77,7 +78,6 @@ class AudioListener;
 class AudioBehaviour;
 class AudioSource;
 class GUIText;
-class TextMesh;
 class Joint;
 class Animator;
 class AnimatorOverrideController;
@@ -210,7 +210,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AudioBehaviour, 180, "Audio", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioSource, 82, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUIText, 132, "TextRendering", GUIElement, "TextRenderingPrivate"),
-    VELTO_CLASS_NO_FACTORY(TextMesh, 102, "TextRendering", Component, "TextRenderingPrivate"),
+    VELTO_CLASS_BUILT(TextMesh, 102, "TextRendering", Component, "TextRenderingPrivate"),
     {"Font", 128, "TextRendering", "TextRendering", &TypeContainer<TextRendering::Font>::rtti, TypeOf<NamedObject>(), EngineClassKind::kBuilt,
      &TextRendering::RegisterClass_Font, nullptr},
     VELTO_CLASS_BUILT(Rigidbody, 54, "Physics", Component, ""),
