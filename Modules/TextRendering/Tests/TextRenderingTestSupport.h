@@ -12,6 +12,7 @@
 #include "Modules/TextRendering/FreeTypeLibrary.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Public/GUIText.h"
 #include "Modules/TextRendering/Public/TextMesh.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
@@ -53,6 +54,8 @@ inline void EnsureFontClassesForTests()
         RegisterClass_Renderer("Core");
         RegisterClass_MeshRenderer("Core");
         RegisterClass_TextMesh("TextRendering");
+        RegisterClass_GUIElement("Core");
+        RegisterClass_GUIText("TextRendering");
         RegisterClass_Shader("Core");
         RegisterClass_ScriptMapper("Core");
         RegisterClass_Texture("Core");
