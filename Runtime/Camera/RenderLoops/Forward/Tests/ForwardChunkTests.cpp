@@ -72,7 +72,7 @@ TEST_F(ForwardLoopTest, ProjectorsRunAtTheirQueuePlace)
 
 TEST_F(ForwardLoopTest, PointLightAdditivePassIsScissoredAndTheScissorComesBack)
 {
-    GetForwardLightServices().getLightScissorRect = &TestScissorRect;
+    GetForwardLightServices().setLightScissorRect = &TestScissorRect;
     SharedMaterialData* material = MakeMaterial(MakeShader("Lit", {"FORWARDBASE", "FORWARDADD"}));
     AddNode(material, 2000, 5.0f, 1);
     m_Device.SetAnswer(kGfxOpIsScissorEnabled, false);
