@@ -109,6 +109,61 @@ TEST_F(ForwardLoopTest, PointLightAdditivePassIsScissoredAndTheScissorComesBack)
     EXPECT_EQ(0u, scissor[4].find("DisableScissor"));
 }
 
+// Blocks with one per-pixel and one vertex light; each case changes one value
+// the light set-up writes from.
+TEST(ForwardLightsBlockEqual, EveryValueTheLightsAreSetFromCounts)
+{
+    VisibleLight lights[3];
+    struct Block
+    {
+        ObjectLightsBlock header;
+        const VisibleLight* pointers[2];
+        float occlusions[2];
+    };
+    static_assert(sizeof(ObjectLightsBlock) + sizeof(const VisibleLight*) * 2 + sizeof(float) * 2 == sizeof(Block), "packed as the loop packs");
+    auto make = [&lights]()
+    {
+        Block block{};
+        block.header.mainLight = &lights[0];
+        block.header.mainLightOcclusion = 1.0f;
+        block.header.addLightCount = 1;
+        block.header.vertexLightCount = 1;
+        block.header.addLightFade = 0.5f;
+        block.header.vertexLightFade = 0.25f;
+        block.pointers[0] = &lights[1];
+        block.pointers[1] = &lights[2];
+        block.occlusions[0] = 1.0f;
+        block.occlusions[1] = 0.75f;
+        return block;
+    };
+    struct Case
+    {
+        const char* name;
+        void (*change)(Block&, VisibleLight*);
+        bool equal;
+    };
+    const Case cases[] = {
+        {"nothing", [](Block&, VisibleLight*) {}, true},
+        {"the harmonics (set apart)", [](Block& b, VisibleLight*) { b.header.sh[0].x = 1.0f; }, true},
+        {"a fade within 1e-6", [](Block& b, VisibleLight*) { b.header.addLightFade += 5e-7f; }, true},
+        {"no main light", [](Block& b, VisibleLight*) { b.header.mainLight = nullptr; }, false},
+        {"the main light's occlusion", [](Block& b, VisibleLight*) { b.header.mainLightOcclusion = 0.5f; }, false},
+        {"the per-pixel fade", [](Block& b, VisibleLight*) { b.header.addLightFade = 0.6f; }, false},
+        {"the vertex fade", [](Block& b, VisibleLight*) { b.header.vertexLightFade = 0.3f; }, false},
+        {"a vertex light's occlusion", [](Block& b, VisibleLight*) { b.occlusions[1] = 0.5f; }, false},
+        {"a per-pixel light", [](Block& b, VisibleLight* l) { b.pointers[0] = &l[0]; }, false},
+        {"the vertex count", [](Block& b, VisibleLight*) { b.header.vertexLightCount = 0; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Block a = make();
+        Block b = make();
+        c.change(b, lights);
+        EXPECT_EQ(c.equal, ForwardLightsBlockEqual(a.header, b.header));
+    }
+}
+
 // A directional and a point light made as components, culled into the scene
 // as a camera's cull keeps them, with the loop's own light functions.
 class ForwardRealLightsTest : public ForwardLoopTest
