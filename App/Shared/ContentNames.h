@@ -18,6 +18,8 @@ constexpr const char* kInterfaceObjectName = "Interface";
 // Under "Scene": the built-in cube drawn with the unlit colour material.
 constexpr const char* kCubeObjectName = "Cube";
 constexpr const char* kMainCameraObjectName = "Main Camera";
+// Under the root, after the camera: the scene's directional light.
+constexpr const char* kDirectionalLightObjectName = "Directional Light";
 
 struct NumberedName
 {

@@ -20,6 +20,7 @@
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
+#include "ScriptingApi/Core/Sprite.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Core/TouchScreenKeyboard.h"
 #include "ScriptingApi/Core/Texture.h"
@@ -195,6 +196,11 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Experimental::Rendering::IRenderPipelineAsset>();
     image.Register<Experimental::Rendering::RenderPipelineManager>();
     image.Register<ImageConversion>();
+    image.Register<SpriteMeshType>();
+    image.Register<Sprite>();
+    image.Register<SpriteDataUtility>();
+    image.Register<U2D::SpriteAtlas>();
+    image.Register<U2D::SpriteAtlasManager>();
 }
 } // namespace
 

@@ -44,9 +44,9 @@ void CountPresent()
 }
 
 // "OnApplicationPause" as the scene's objects receive it: one entry per
-// transform per message (the made scene has five).
+// transform per message (the made scene has six).
 std::vector<bool> s_PauseMessages;
-constexpr size_t kSceneObjects = 5;
+constexpr size_t kSceneObjects = 6;
 
 void RecordPause(void*, Object&, int32_t, MessageData& data)
 {

@@ -93,7 +93,7 @@ TEST_F(ShellScenarioTest, TheFirstSceneLoadsBehindTheSplashUntilTheSplashLetsItF
                 usleep(1000);
             }
             EXPECT_EQ(s_EntryLoopFrames, 1);
-            EXPECT_EQ(EntryGameObjectCount(), 5u);
+            EXPECT_EQ(EntryGameObjectCount(), 6u);
             const int loadingFrames = s_LoadingFrames;
             VeltoRunFrame();
             EXPECT_EQ(s_EntryLoopFrames, 2);
@@ -128,7 +128,7 @@ TEST_F(ShellScenarioTest, WithoutASplashTheFirstSceneIsInBeforeTheFirstFrame)
         {
             StartEngineOn(m_Data, Home());
             VeltoLoadFirstScene();
-            EXPECT_EQ(EntryGameObjectCount(), 5u);
+            EXPECT_EQ(EntryGameObjectCount(), 6u);
             SetPlayerLoopFunction(kPlayerLoopUpdateScriptRunBehaviourUpdate, &CountEntryLoopFrame);
             VeltoRunFrame();
             EXPECT_EQ(s_EntryLoopFrames, 1);

@@ -1,6 +1,8 @@
 #include "Tools/BundleMaker/DataFolderDescription.h"
 
 #include "App/Shared/ContentNames.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Tools/BundleMaker/Kinds/FontKind.h"
@@ -70,11 +72,22 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     camera.localPosition = Vector3f(0.0f, 0.0f, -5.0f);
     camera.components.push_back(ComponentDescription{"Camera", nullptr, ""});
 
+    // The directional light stands above and in front of the cube and is
+    // turned down towards it (50 degrees about x, so that it lights the faces
+    // the camera sees), without shadows.
+    GameObjectDescription light;
+    light.name = ContentNames::kDirectionalLightObjectName;
+    light.tag = ContentNames::kUntaggedTag;
+    light.layer = DefaultDescriptionLayer(ContentNames::kDefaultLayer);
+    light.localPosition = Vector3f(0.0f, 3.0f, -3.0f);
+    light.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(50.0f), 0.0f, 0.0f), kOrderDefault);
+    light.components.push_back(ComponentDescription{"Light", nullptr, "{\"m_Type\": 1, \"m_Shadows\": {\"m_Type\": 0}}"});
+
     GameObjectDescription root;
     root.name = ContentNames::kRootObjectName;
     root.tag = ContentNames::kUntaggedTag;
     root.layer = DefaultDescriptionLayer(ContentNames::kDefaultLayer);
-    root.children = {scene, interface, camera};
+    root.children = {scene, interface, camera, light};
 
     DataFolderDescription description;
     description.scenes.push_back(SceneDescription{ContentNames::kMainScenePath, {root}});

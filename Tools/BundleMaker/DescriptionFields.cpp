@@ -1,5 +1,7 @@
 #include "Tools/BundleMaker/DescriptionFields.h"
 
+#include <cstdlib>
+
 #include <rapidjson/document.h>
 
 #include "Host/ManagedRuntime/Class.h"
@@ -69,6 +71,30 @@ bool IsTopLevelFieldName(const TypeTree& tree, const char* name)
 {
     return std::string(name).find('.') == std::string::npos && tree.Root().FindByPath(name);
 }
+
+// A field of a plain number or flag type (a node without children other
+// than a string) takes a JSON number, a boolean or a string that is a whole
+// number; anything else would be read as 0 without a word. False with the
+// reason.
+bool FieldValueHasItsKind(TypeTreeIterator field, const rapidjson::Value& value, std::string& reason)
+{
+    if (field.FirstChild())
+        return true;
+    const std::string type = field.Type();
+    if (type == "string")
+        return true;
+    if (value.IsNumber() || value.IsBool())
+        return true;
+    if (value.IsString() && value.GetStringLength() != 0)
+    {
+        char* end = nullptr;
+        std::strtod(value.GetString(), &end);
+        if (end != nullptr && *end == '\0')
+            return true;
+    }
+    reason = "a number is expected here (the field is of type \"" + type + "\")";
+    return false;
+}
 } // namespace
 
 void SetDescriptionScriptFieldApplier(DescriptionScriptFieldApplier applier)
@@ -132,6 +158,11 @@ bool ApplyDescriptionFields(Object& object, const std::string& jsonObject, std::
             member = name;
             reason = std::string("no field of \"") + object.GetType()->GetName() + "\" is named so; its fields are " +
                      ListTopLevelFieldNames(tree);
+            return false;
+        }
+        if (!FieldValueHasItsKind(tree.Root().FindByPath(name), it->value, reason))
+        {
+            member = name;
             return false;
         }
     }

@@ -27,8 +27,8 @@ bool IsStaticallyBatched(const RenderNode& node)
     return node.staticBatchSubMeshCount != 0;
 }
 
-// The built-in vector of a property block (by its built-in id, then by
-// name), or false.
+} // namespace
+
 bool FindBlockVector(const ShaderPropertySheet* block, int32_t builtinIndex, const char* name, Vector4f& out)
 {
     if (block == nullptr)
@@ -43,7 +43,6 @@ bool FindBlockVector(const ShaderPropertySheet* block, int32_t builtinIndex, con
     out = *block->GetValueAtOffset<Vector4f>(offset);
     return true;
 }
-} // namespace
 
 ProbeInterpolation GetNodeProbeInterpolation(const RenderNode& node)
 {

@@ -86,5 +86,9 @@ private:
     float m_CurrentFade = 0.0f;
 };
 
+// The built-in vector of a property block (by its built-in id, then by
+// name), or false.
+bool FindBlockVector(const ShaderPropertySheet* block, int32_t builtinIndex, const char* name, Vector4f& out);
+
 // The node's probe position among the probes, as its filling found it.
 ProbeInterpolation GetNodeProbeInterpolation(const RenderNode& node);

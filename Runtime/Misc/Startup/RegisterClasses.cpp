@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
@@ -101,7 +102,6 @@ class Halo;
 class GUITexture;
 class BoxCollider2D;
 class Collider2D;
-class Light;
 
 namespace
 {
@@ -260,7 +260,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),
     VELTO_CLASS_NO_FACTORY(BoxCollider2D, 61, "Physics2D", Collider2D, ""),
     VELTO_CLASS_NO_FACTORY(Collider2D, 53, "Physics2D", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(Light, 108, "Core", Behaviour, ""),
+    VELTO_CLASS_BUILT(Light, 108, "Core", Behaviour, ""),
 };
 
 #undef VELTO_CLASS_BUILT

@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -75,6 +76,7 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_Shader("Core");
         RegisterClass_ScriptMapper("Core");
         RegisterClass_Material("Core");
+        RegisterSpriteClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();

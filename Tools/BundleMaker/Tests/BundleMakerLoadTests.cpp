@@ -84,11 +84,11 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
         // PreloadData, the four built-in shaders of the shared assets and the
         // two default materials.
         {"globalgamemanagers.assets", 7, {"library/velto default resources"}},
-        // Velto, Scene with the cube, Interface and the main camera: five
-        // game objects with their transforms, the cube's filter and renderer
-        // and the camera.
+        // Velto, Scene with the cube, Interface, the main camera and the
+        // directional light: six game objects with their transforms, the
+        // cube's filter and renderer, the camera and the light.
         {"level0",
-         MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 13,
+         MadeManagerCount(kFirstLevelManagerSlot, kManagerCount) + 16,
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         // PreloadData, the figure's 21 body parts and its skinned mesh.
         {"sharedassets0.assets", 23, {"globalgamemanagers.assets", "library/velto default resources"}},
@@ -158,7 +158,7 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(ChildNames(root->GetTransform()),
               (std::vector<std::string>{ContentNames::kSceneObjectName, ContentNames::kInterfaceObjectName,
-                                        ContentNames::kMainCameraObjectName}));
+                                        ContentNames::kMainCameraObjectName, ContentNames::kDirectionalLightObjectName}));
     EXPECT_EQ(root->GetTransform().GetChild(1).GetGameObject().GetLayer(), 5);
     // Loaded as assets, scene objects stay persistent, so only their own
     // flags tell; the scene load makes them part of the world.
@@ -428,6 +428,9 @@ TEST_F(BundleMakerTest, RefusalsNameThePathAndWhatExists)
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"components\": [{\"class\": \"BundleMakerTestLink\", \"fields\": {\"m_Count\": "
          "1}}]}]}]}",
          "test: scenes[0].objects[0].components[0].fields: ", "\"BundleMakerTestLink\" takes no field values"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"components\": [{\"class\": \"Light\", \"fields\": {\"m_Type\": "
+         "\"Directional\"}}]}]}]}",
+         "test: scenes[0].objects[0].components[0].fields.m_Type: ", "a number is expected here (the field is of type \"int\")"},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"managers\": {\"TimeManagr\": {}}}",
          "test: managers.TimeManagr: ", "\"TimeManager\""},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"assets\": [{\"kind\": \"mesh\", \"name\": \"A\"}]}",

@@ -3,6 +3,12 @@
 
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Light/Light.h"
+#include "Runtime/Camera/LightManager/LightManager.h"
+#include "Runtime/Camera/SceneCulling/SceneCulling.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -71,7 +77,7 @@ TEST_F(BundleMakerSceneLoadTest, FirstSceneLoadsWithItsHierarchyAsTheSceneRoots)
     ASSERT_EQ(scene->GetRoots().size(), 1u);
     Transform& root = *scene->GetRoots()[0];
     EXPECT_STREQ(root.GetGameObject().GetName(), ContentNames::kRootObjectName);
-    ASSERT_EQ(root.GetChildrenCount(), 3u);
+    ASSERT_EQ(root.GetChildrenCount(), 4u);
     EXPECT_STREQ(root.GetChild(0).GetGameObject().GetName(), ContentNames::kSceneObjectName);
     EXPECT_STREQ(root.GetChild(1).GetGameObject().GetName(), ContentNames::kInterfaceObjectName);
     EXPECT_EQ(root.GetChild(1).GetScene(), scene);
@@ -88,5 +94,58 @@ TEST_F(BundleMakerSceneLoadTest, FirstSceneLoadsWithItsHierarchyAsTheSceneRoots)
     EXPECT_NEAR(origin.x, 0.0f, 1e-5f);
     EXPECT_NEAR(origin.y, 0.0f, 1e-5f);
     EXPECT_LT(origin.z, 0.0f) << "in front of the camera";
+}
+
+TEST_F(BundleMakerSceneLoadTest, TheDirectionalLightIsListedAndIsTheCullsOnlyMainLight)
+{
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(MakeDefaultDataFolderDescription(), "default", Path("Data"), ArchiveMode::kNone, false, error),
+              MakeFolderResult::kMade)
+        << error;
+    GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
+    LightManager::Initialize();
+    Light::InitializeClass();
+    CreateJobQueues(2);
+
+    LogCapture capture;
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(capture.Count(kLogTypeError), 0u);
+
+    Transform& root = *scene->GetRoots()[0];
+    GameObject& lightObject = root.GetChild(3).GetGameObject();
+    EXPECT_STREQ(lightObject.GetName(), ContentNames::kDirectionalLightObjectName);
+    Light* light = lightObject.QueryComponent<Light>();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetLightType(), kLightDirectional);
+    EXPECT_EQ(light->GetRenderData().shadows.type, 0);
+    ASSERT_EQ(GetLightManager()->GetAllLights().size_slow(), 1u);
+    EXPECT_EQ(&*GetLightManager()->GetAllLights().begin(), static_cast<LightListEntry*>(light));
+    // Turned down towards the cube, from the camera's side.
+    const Vector4f& forward = light->GetRenderData().shaderData.position;
+    EXPECT_LT(forward.y, 0.0f);
+    EXPECT_GT(forward.z, 0.0f);
+
+    {
+        CullResults cull;
+        cull.parameters.cullLights = 1;
+        cull.parameters.renderingPath = 1;
+        size_t sizes[kRendererCullListCount] = {};
+        cull.AllocateVisibilityLists(sizes);
+        CullScene(cull);
+        SyncFence(cull.lightCullingFinishFence);
+        ASSERT_EQ(cull.visibleLights.size(), 1u);
+        EXPECT_EQ(cull.visibleLights[0].lightData, light->GetSharedRenderData());
+        EXPECT_EQ(cull.lightsBlock.hasMainLight, 1);
+        EXPECT_EQ(cull.lightsBlock.directionalCount, 1);
+    }
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    Light::CleanupClass();
+    LightManager::Cleanup();
 }
 } // namespace

@@ -116,14 +116,14 @@ TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFo
 
             dynamic_array<Object*> gameObjects(kMemTempAlloc);
             Object::FindAllObjectsOfType(TypeOf<GameObject>(), gameObjects);
-            EXPECT_EQ(gameObjects.size(), 5u);
+            EXPECT_EQ(gameObjects.size(), 6u);
             GameObject* root = nullptr;
             for (Object* object : gameObjects)
                 if (std::string(object->GetName()) == ContentNames::kRootObjectName)
                     root = static_cast<GameObject*>(object);
             ASSERT_NE(root, nullptr);
             EXPECT_TRUE(root->IsActive());
-            ASSERT_EQ(root->GetTransform().GetChildrenCount(), 3u);
+            ASSERT_EQ(root->GetTransform().GetChildrenCount(), 4u);
             EXPECT_STREQ(root->GetTransform().GetChild(1).GetGameObject().GetName(), ContentNames::kInterfaceObjectName);
 
             EXPECT_TRUE(PlayerCleanup(true));

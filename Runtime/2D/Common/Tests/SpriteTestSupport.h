@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,26 @@ inline void EnsureSpriteClassesForTests()
     Texture2D::InitializeClass();
 }
 
+// An RGBA32 texture whose pixel (x, y) has alpha alpha(x, y); rows bottom up.
+inline void InitTextureWithAlpha(Texture2D& texture, int width, int height, const std::function<uint8_t(int, int)>& alpha)
+{
+    EXPECT_TRUE(texture.InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    std::vector<ColorRGBA32> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * width + x] = ColorRGBA32(255, 255, 255, alpha(x, y));
+    texture.SetPixels32(0, pixels.data(), static_cast<int>(pixels.size()));
+}
+
+// A mask texture: '#' opaque, anything else transparent; the first text row
+// is the top row of the texture.
+inline void InitMaskTexture(Texture2D& texture, const std::vector<const char*>& rows)
+{
+    const int height = static_cast<int>(rows.size());
+    const int width = static_cast<int>(std::strlen(rows[0]));
+    InitTextureWithAlpha(texture, width, height, [&](int x, int y) { return rows[height - 1 - y][x] == '#' ? 255 : 0; });
+}
+
 // A recording device as the process's device; every texture made here is
 // destroyed when the test ends.
 class SpriteTest : public testing::Test
@@ -51,21 +72,16 @@ protected:
         Texture2D* texture = CreateObjectFromCode<Texture2D>();
         texture->SetName("T");
         m_Objects.push_back(texture);
-        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
-        std::vector<ColorRGBA32> pixels(static_cast<size_t>(width) * height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels[static_cast<size_t>(y) * width + x] = ColorRGBA32(255, 255, 255, alpha(x, y));
-        texture->SetPixels32(0, pixels.data(), static_cast<int>(pixels.size()));
+        InitTextureWithAlpha(*texture, width, height, alpha);
         return *texture;
     }
-    // A mask texture: '#' opaque, anything else transparent; the first text
-    // row is the top row of the texture.
     Texture2D& MakeMaskTexture(const std::vector<const char*>& rows)
     {
-        const int height = static_cast<int>(rows.size());
-        const int width = static_cast<int>(std::strlen(rows[0]));
-        return MakeTexture(width, height, [&](int x, int y) { return rows[height - 1 - y][x] == '#' ? 255 : 0; });
+        Texture2D* texture = CreateObjectFromCode<Texture2D>();
+        texture->SetName("T");
+        m_Objects.push_back(texture);
+        InitMaskTexture(*texture, rows);
+        return *texture;
     }
 
     ScopedGfxDeviceEnvironment m_Environment;
