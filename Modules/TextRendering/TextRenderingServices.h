@@ -8,6 +8,7 @@ namespace TextRendering
 {
 class Font;
 void ClearCachedTextGenerators();
+void RegenerateAllTextMeshes();
 
 // An installed font face as the platform describes it.
 struct InstalledFontInfo
@@ -36,8 +37,9 @@ struct TextRenderingServices
     // Drops every cached text layout: the layout cache's own by default.
     // Null: nothing is dropped.
     void (*clearCachedTextGenerators)() = &ClearCachedTextGenerators;
-    // Every existing text mesh regenerates its mesh. Null: there are none.
-    void (*regenerateTextMeshes)() = nullptr;
+    // Every existing text mesh regenerates its mesh: the text meshes' own
+    // by default. Null: nothing regenerates.
+    void (*regenerateTextMeshes)() = &RegenerateAllTextMeshes;
     // Tells managed listeners that the font's texture was rebuilt. Null:
     // the managed VeltoEngine.Font::InvokeTextureRebuilt_Internal, when
     // loaded.

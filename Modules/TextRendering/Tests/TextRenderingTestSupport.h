@@ -12,11 +12,16 @@
 #include "Modules/TextRendering/FreeTypeLibrary.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Public/GUIText.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/SafeReader.h"
@@ -38,12 +43,19 @@ inline const std::vector<char>& DejaVuSansBytes()
     return bytes;
 }
 
-// The classes fonts need, registered once per process, and FreeType.
+// The classes fonts and text meshes need, registered once per process, and
+// FreeType.
 inline void EnsureFontClassesForTests()
 {
     static const bool registered = []
     {
         RegisterObjectModelClasses();
+        RegisterClass_Mesh("Core");
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
+        RegisterClass_TextMesh("TextRendering");
+        RegisterClass_GUIElement("Core");
+        RegisterClass_GUIText("TextRendering");
         RegisterClass_Shader("Core");
         RegisterClass_ScriptMapper("Core");
         RegisterClass_Texture("Core");
@@ -52,6 +64,12 @@ inline void EnsureFontClassesForTests()
         TextRendering::RegisterClass_Font("TextRendering");
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
+        MessageHandler& handler = GetMessageHandler();
+        handler.Initialize();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
+        TextMesh::InitializeClass();
+        handler.BuildSupportTable();
         return true;
     }();
     (void)registered;

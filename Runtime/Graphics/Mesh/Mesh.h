@@ -195,6 +195,8 @@ public:
     // Bounds, bones, clearing.
     void RecalculateBounds();
     void RecalculateSubMeshBounds(uint32_t subMesh);
+    // A box its maker knows better than the vertices do (text meshes).
+    void SetLocalAABB(const AABB& box);
     void SetBoneWeights(const BoneWeights4* weights, uint32_t count);
     bool VerifyBoneIndices(int32_t boneCount);
     const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();

@@ -483,7 +483,8 @@ bool Mesh::SetIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh,
     const size_t newSize = rangeStart + newBytes + tail;
     if (newSize > oldSize)
         buffer.resize_uninitialized(newSize);
-    std::memmove(buffer.data() + rangeStart + newBytes, buffer.data() + rangeEnd, tail);
+    if (tail > 0)
+        std::memmove(buffer.data() + rangeStart + newBytes, buffer.data() + rangeEnd, tail);
     if (newSize < oldSize)
         buffer.resize_uninitialized(newSize);
     target.indexCount = count;
@@ -671,6 +672,12 @@ void Mesh::RecalculateBounds()
     m_LocalAABB = AABB((minimum + maximum) * 0.5f, (maximum - minimum) * 0.5f);
     for (SubMesh& subMesh : shared.m_SubMeshes)
         subMesh.localAABB = ComputeSubMeshBounds(subMesh);
+    NotifyBoundsChanged();
+}
+
+void Mesh::SetLocalAABB(const AABB& box)
+{
+    m_LocalAABB = box;
     NotifyBoundsChanged();
 }
 

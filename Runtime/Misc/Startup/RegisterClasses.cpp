@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/GUIText.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
@@ -30,6 +32,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Graphics/GUIElement/GUIElement.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -60,7 +63,6 @@
 
 // The classes whose code is not built yet: their records exist before their
 // classes (TypeOf names the same record the class will use once built).
-class GUIElement;
 class GUILayer;
 class LineRenderer;
 class ReflectionProbe;
@@ -77,8 +79,6 @@ class SampleClip;
 class AudioListener;
 class AudioBehaviour;
 class AudioSource;
-class GUIText;
-class TextMesh;
 class Joint;
 class Animator;
 class AnimatorOverrideController;
@@ -174,7 +174,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(Texture, 27, "Core", NamedObject, ""),
     VELTO_CLASS_BUILT(NamedObject, 130, "Core", EditorExtension, ""),
     VELTO_CLASS_BUILT(PreloadData, 150, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(GUIElement, 133, "Core", Behaviour, ""),
+    VELTO_CLASS_BUILT(GUIElement, 133, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUILayer, 92, "Core", Behaviour, ""),
     VELTO_CLASS_BUILT(GameObject, 1, "Core", EditorExtension, ""),
     VELTO_CLASS_BUILT(QualitySettings, 47, "Core", GlobalGameManager, ""),
@@ -209,8 +209,8 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioBehaviour, 180, "Audio", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioSource, 82, "Audio", AudioBehaviour, ""),
-    VELTO_CLASS_NO_FACTORY(GUIText, 132, "TextRendering", GUIElement, "TextRenderingPrivate"),
-    VELTO_CLASS_NO_FACTORY(TextMesh, 102, "TextRendering", Component, "TextRenderingPrivate"),
+    VELTO_CLASS_BUILT(GUIText, 132, "TextRendering", GUIElement, "TextRenderingPrivate"),
+    VELTO_CLASS_BUILT(TextMesh, 102, "TextRendering", Component, "TextRenderingPrivate"),
     {"Font", 128, "TextRendering", "TextRendering", &TypeContainer<TextRendering::Font>::rtti, TypeOf<NamedObject>(), EngineClassKind::kBuilt,
      &TextRendering::RegisterClass_Font, nullptr},
     VELTO_CLASS_BUILT(Rigidbody, 54, "Physics", Component, ""),

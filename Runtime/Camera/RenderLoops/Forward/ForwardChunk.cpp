@@ -1,5 +1,8 @@
+#include <cmath>
+
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
+#include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightingState.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
@@ -44,23 +47,11 @@ LightBakeInfo BakeInfo(const VisibleLight& light)
     return info;
 }
 
-class ScissorRestore
+Vector4f ShaderColor(const VisibleLight& light)
 {
-public:
-    explicit ScissorRestore(GfxDevice& device) : m_Device(device), m_Enabled(device.IsScissorEnabled()), m_Rect(device.GetScissorRect()) {}
-    void Restore()
-    {
-        if (m_Enabled)
-            m_Device.SetScissorRect(m_Rect);
-        else
-            m_Device.DisableScissor();
-    }
-
-private:
-    GfxDevice& m_Device;
-    bool m_Enabled;
-    RectInt m_Rect;
-};
+    const ColorRGBAf& color = light.lightData->shaderData.color;
+    return Vector4f(color.r, color.g, color.b, color.a);
+}
 } // namespace
 
 void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDeviceAsyncCommand::Arg* argLoop)
@@ -72,7 +63,12 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
     const ForwardLightServices& lights = GetForwardLightServices();
     const LightmapSettings& lightmaps = GetLightmapSettings();
 
-    ScissorRestore scissor(device);
+    const bool scissorWasEnabled = device.IsScissorEnabled();
+    const RectInt savedScissor = device.GetScissorRect();
+    const Rectf& pixels = loop.context->cameraPixelRect;
+    const RectInt viewport(static_cast<int>(std::lround(pixels.x)), static_cast<int>(std::lround(pixels.y)),
+                           static_cast<int>(std::lround(pixels.width)), static_cast<int>(std::lround(pixels.height)));
+    const int targetSizes[2] = {scratch.targetWidth, scratch.targetHeight};
     ShaderPassContext keywordState(kMemTempJobAlloc);
     keywordState.keywords = scratch.keywords;
     keywordState.properties.CopyFrom(scratch.properties);
@@ -93,7 +89,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
     int32_t lastVolumeIndex = -1;
     int32_t lastProbeMode = -1;
     PassStateKey key;
-    const ForwardLightsBlock* lastBlock = nullptr;
+    const ObjectLightsBlock* lastBlock = nullptr;
     bool lastWasAdd = false;
     bool haveSH = false;
     bool shWasProbe = false;
@@ -109,7 +105,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
     {
         const RenderPassData& entry = loop.passes[i];
         const RenderObjectData& object = loop.objects[entry.objectIndex];
-        const ForwardLightsBlock& block = loop.GetLightsBlock(entry.objectIndex);
+        const ObjectLightsBlock& block = loop.GetLightsBlock(entry.objectIndex);
         const RenderNode& node = queue.GetNode(object.nodeIndex);
         const int32_t lightMode = static_cast<int32_t>(entry.flags >> 8 & 0xFFu);
         const int32_t passIndex = static_cast<int32_t>(entry.flags & 0xFFu);
@@ -174,9 +170,10 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
             shWasProbe = probe;
         }
         MainLightBlock mainLight;
-        mainLight.hasMainLight = block.hasMainLight != 0;
-        mainLight.color = block.mainLightColor;
-        mainLight.fade = block.mainLightFade;
+        mainLight.hasMainLight = block.mainLight != nullptr;
+        if (block.mainLight != nullptr)
+            mainLight.color = ShaderColor(*block.mainLight);
+        mainLight.fade = block.mainLightOcclusion;
         if (probe)
             mainLightColor.Update(mainLight);
         if (hasLightingData)
@@ -189,48 +186,47 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
             for (int32_t l = 0; l < block.addLightCount; ++l)
             {
                 const VisibleLight& light = *block.GetLights()[l];
-                const float fade = l == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f;
+                const float fade = l == block.addLightCount - 1 ? block.addLightFade : 1.0f;
                 if (lights.setupForwardAddLight != nullptr)
-                    lights.setupForwardAddLight(light, fade * block.GetAddLightFades()[l], batcher, keywordState.keywords);
+                    lights.setupForwardAddLight(light, batcher.GetBuiltins(), keywordState.keywords, keywordState.properties, loop.spotCookie,
+                                                loop.attenuationTexture, fade * block.GetOcclusions()[l]);
                 SetupLightShadowMask(scratch.shadowMask != 0, BakeInfo(light), lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
                                      keywordState.keywords);
                 const int32_t volumeIndex = light.castsVisibleShadows != 0 ? node.lightProbeProxyVolumeIndex : -1;
-                if (hasLightingData && (volumeIndex != lastVolumeIndex || block.probeMode != lastProbeMode))
+                if (hasLightingData && (volumeIndex != lastVolumeIndex || block.lightingMode != lastProbeMode))
                 {
                     lastVolumeIndex = volumeIndex;
-                    lastProbeMode = block.probeMode;
-                    SetProbeVolume(batcher, proxyVolume, block.probeMode, volumeIndex != -1);
+                    lastProbeMode = block.lightingMode;
+                    SetProbeVolume(batcher, proxyVolume, block.lightingMode, volumeIndex != -1);
                 }
-                const bool scissored = light.lightType != kLightDirectional;
-                RectInt rect;
-                if (scissored && lights.getLightScissorRect != nullptr && lights.getLightScissorRect(light, loop.context->cameraPixelRect, rect))
-                    device.SetScissorRect(rect);
+                const bool scissored = light.lightType != kLightDirectional && lights.setLightScissorRect != nullptr;
+                if (scissored)
+                    lights.setLightScissorRect(light.screenRects, light.stereo != 0, viewport, true, targetSizes, device);
                 const bool perInstanceProbe = hasLightingData && light.bakingOutput.probeOcclusionLightIndex != -1;
                 batcher.AddDrawWithPass(keywordState, *material, object.shader, *entry.pass, passIndex, object.nodeIndex, object.subMeshIndex,
                                         perInstanceProbe);
                 if (scissored)
-                    scissor.Restore();
+                    RestoreScissor(scissorWasEnabled, savedScissor, device);
             }
             continue;
         }
-        if (hasLightingData && (node.lightProbeProxyVolumeIndex != lastVolumeIndex || block.probeMode != lastProbeMode))
+        if (hasLightingData && (node.lightProbeProxyVolumeIndex != lastVolumeIndex || block.lightingMode != lastProbeMode))
         {
             lastVolumeIndex = node.lightProbeProxyVolumeIndex;
-            lastProbeMode = block.probeMode;
-            SetProbeVolume(batcher, proxyVolume, block.probeMode, lastVolumeIndex != -1);
+            lastProbeMode = block.lightingMode;
+            SetProbeVolume(batcher, proxyVolume, block.lightingMode, lastVolumeIndex != -1);
         }
         if (apply)
         {
             if (lightMode == kLightModeVertex || lightMode == kLightModeVertexLM)
             {
                 device.SetWorldMatrix(Matrix4x4f::identity);
-                if (lights.setupVertexLights != nullptr)
-                    lights.setupVertexLights(block, batcher);
+                BuildVertexLitLightRecords(block, batcher.GetBuiltins(), keywordState.keywords);
             }
             else if (lightMode == kLightModeForwardBase)
             {
-                if (lights.setupForwardBaseLights != nullptr)
-                    lights.setupForwardBaseLights(block, batcher, keywordState.keywords);
+                SetupForwardBaseLights(block, batcher.GetBuiltins(), keywordState.keywords, keywordState.properties, loop.spotCookie,
+                                       loop.attenuationTexture);
                 if (block.mainLight != nullptr)
                     SetupLightShadowMask(scratch.shadowMask != 0, BakeInfo(*block.mainLight), lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
                                          keywordState.keywords);
@@ -252,7 +248,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
     keywordState.keywords.Disable(kKeywordInstancingOn);
     keywordState.keywords.Disable(kKeywordProceduralInstancingOn);
     device.SetInvertedWinding(false);
-    scissor.Restore();
+    RestoreScissor(scissorWasEnabled, savedScissor, device);
 
     if (scratch.last != 0)
         RunProjectors(queue, projector, scratch.queueEnd, true, batcher, keywordState, key);

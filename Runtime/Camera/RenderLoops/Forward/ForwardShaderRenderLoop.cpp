@@ -11,14 +11,18 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
+#include "Runtime/Camera/RenderLoops/LightingState.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Shaders/IntShader.h"
@@ -200,23 +204,20 @@ bool PassAccepted(const Prismal::Pass& pass, const SharedMaterialData* material,
     return true;
 }
 
-void AppendEmptyLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLightsBlockRequest& request)
+// The block of an object whose lights are not classified: no lights and the
+// ambient harmonics.
+uint32_t AppendUnlitLightsBlock(dynamic_array<uint8_t>& buffer, int32_t lightingMode, const Vector4f* ambientSH)
 {
-    const size_t offset = buffer.size();
-    buffer.resize_uninitialized(offset + ForwardLightsBlock::GetSize(0, 0));
-    ForwardLightsBlock* block = new (buffer.data() + offset) ForwardLightsBlock();
-    if (request.ambientSH != nullptr)
-        std::copy(request.ambientSH, request.ambientSH + 7, block->sh);
-    else
-        GetDefaultSHVectors(block->sh);
+    const size_t offset = (buffer.size() + 7) & ~static_cast<size_t>(7);
+    buffer.resize_initialized(offset + ObjectLightsBlock::GetSize(0, 0), 0);
+    ObjectLightsBlock* block = reinterpret_cast<ObjectLightsBlock*>(buffer.data() + offset);
+    std::copy(ambientSH, ambientSH + SphericalHarmonicsL2::kShaderVectorCount, block->sh);
+    block->lightingMode = lightingMode;
     block->mainLight = nullptr;
-    block->mainLightColor = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    block->mainLightFade = 1.0f;
-    block->lastAddLightFade = 1.0f;
-    block->addLightCount = 0;
-    block->vertexLightCount = 0;
-    block->hasMainLight = 0;
-    block->probeMode = request.probeMode;
+    block->mainLightOcclusion = 1.0f;
+    block->addLightFade = 1.0f;
+    block->vertexLightFade = 1.0f;
+    return static_cast<uint32_t>(offset);
 }
 
 void MergeBounds(Vector3f& min, Vector3f& max, const Vector3f& otherMin, const Vector3f& otherMax)
@@ -283,18 +284,19 @@ void SetForwardLoopObserver(ForwardLoopObserver observer)
     s_Observer = observer;
 }
 
-bool ForwardLightsBlockEqual(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
+bool ForwardLightsBlockEqual(const ObjectLightsBlock& a, const ObjectLightsBlock& b)
 {
-    if (a.mainLight != b.mainLight || a.addLightCount != b.addLightCount || a.vertexLightCount != b.vertexLightCount || a.hasMainLight != b.hasMainLight)
+    if (a.mainLight != b.mainLight || a.addLightCount != b.addLightCount || a.vertexLightCount != b.vertexLightCount)
         return false;
     const int32_t lights = a.addLightCount + a.vertexLightCount;
     for (int32_t i = 0; i < lights; ++i)
-        if (a.GetLights()[i] != b.GetLights()[i])
+        if (a.GetLights()[i] != b.GetLights()[i] || std::fabs(a.GetOcclusions()[i] - b.GetOcclusions()[i]) > 1e-6f)
             return false;
-    for (int32_t i = 0; i < a.addLightCount; ++i)
-        if (std::fabs(a.GetAddLightFades()[i] - b.GetAddLightFades()[i]) > 1e-6f)
-            return false;
-    return std::fabs(a.lastAddLightFade - b.lastAddLightFade) <= 1e-6f && std::fabs(a.mainLightFade - b.mainLightFade) <= 1e-6f;
+    // The vertex fade scales the base pass's vertex lights as the per-pixel
+    // fade scales the last per-pixel light: blocks that differ in it set
+    // different values.
+    return std::fabs(a.addLightFade - b.addLightFade) <= 1e-6f && std::fabs(a.vertexLightFade - b.vertexLightFade) <= 1e-6f &&
+           std::fabs(a.mainLightOcclusion - b.mainLightOcclusion) <= 1e-6f;
 }
 
 bool ForwardUsesCoarseDistance(int32_t opaqueSortMode, bool hiddenSurfaceRemoval)
@@ -423,7 +425,15 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     SyncFence(scene.objectLightsFence);
     const RenderNode* nodes = context.nodeQueue->GetNodes().data();
     const PerObjectLightData& lights = scene.objectLights;
-    dynamic_array<int32_t> lightIndices(kMemTempAlloc);
+    ObjectLightsLoopSettings baseSettings;
+    if (vertexLit)
+        baseSettings.flags |= kObjectLightsVertexLit;
+    if ((lighting.flags & RendererLightingData::kHasLightingData) != 0)
+        baseSettings.flags |= kObjectLightsProbeOcclusion;
+    baseSettings.pixelLightLimit = pixelLights;
+    baseSettings.hasMainLight = scene.lightsBlock.hasMainLight != 0;
+    baseSettings.ambient = lighting.ambientProbe;
+    baseSettings.lightingData = &lighting;
     loop->receivesShadows.resize_initialized(context.nodeQueue->GetNodeCount(), 0);
     dynamic_array<FastPropertyName> grabsTaken(kMemTempAlloc);
 
@@ -436,7 +446,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
         if (parsed == nullptr)
             continue;
         const bool lightmapped = node.lightmapIndex < 0xFFFE;
-        const uint8_t probeMode = static_cast<uint8_t>(node.rendererFlags >> 15 & 7u);
+        const int32_t probeMode = GetObjectLightingMode(lighting.flags, node, false);
         int32_t subShader = object.subShaderIndex;
         bool fallback = false;
         if (subShader == -1)
@@ -455,27 +465,36 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
         objects[i].subShaderIndex = static_cast<int16_t>(subShader);
         const Prismal::SubShader& sub = parsed->GetSubShader(subShader);
 
-        loop->lightBlockOffsets[i] = static_cast<uint32_t>(loop->lightBlocks.size());
-        lightIndices.clear();
+        const PerObjectLightEntry* list = nullptr;
+        int32_t listCount = 0;
+        uint32_t options = 0;
         if (object.nodeIndex + 1 < lights.offsets.size())
-            for (uint32_t e = lights.GetNodeBegin(object.nodeIndex); e < lights.GetNodeEnd(object.nodeIndex); ++e)
-                lightIndices.push_back(lights.entries[e].lightIndex);
-
-        ForwardLightsBlockRequest request;
-        request.scene = &scene;
-        request.node = &node;
-        request.lightIndices = lightIndices.data();
-        request.lightCount = static_cast<int32_t>(lightIndices.size());
-        request.pixelLightBudget = pixelLights;
-        request.lightmapped = lightmapped;
-        request.probeMode = probeMode;
-        request.fadeFactor = node.lightProbeProxyVolumeIndex != -1 ? 1.0f : 0.0f;
-        request.ambientSH = lighting.ambientSH;
-        if (s_LightServices.buildForwardLightsBlock != nullptr)
-            s_LightServices.buildForwardLightsBlock(loop->lightBlocks, request);
+        {
+            list = lights.entries.data() + lights.GetNodeBegin(object.nodeIndex);
+            listCount = static_cast<int32_t>(lights.GetNodeEnd(object.nodeIndex) - lights.GetNodeBegin(object.nodeIndex));
+            if (lights.NodeHasFadingLights(object.nodeIndex))
+                options |= kObjectLightsSkipFading;
+        }
+        ObjectLightsLoopSettings settings = baseSettings;
+        settings.flags |= static_cast<uint32_t>(probeMode) << kObjectLightsModeShift;
+        // Lightmapped objects take their other lights from the lightmap.
+        if (lightmapped)
+            settings.flags |= kObjectLightsDropSecondary;
+        ObjectLightsInput input;
+        input.layer = node.layer;
+        input.worldBounds = node.worldBounds;
+        input.lightProbeUsage = static_cast<int32_t>(node.rendererFlags >> 15 & 7u);
+        input.probeInterpolation = GetNodeProbeInterpolation(node);
+        input.proxyVolumeIndex = node.lightProbeProxyVolumeIndex;
+        // The real-time shadow fade raises every light's occlusion.
+        const float shadowFade = node.lightProbeProxyVolumeIndex != -1 ? 1.0f : 0.0f;
+        const ShaderPropertySheet* sheet = RenderLoopBatcher::GetPropertySheetEntry(node, object.subMeshIndex).sheet;
+        if (s_LightServices.classifyObjectLights != nullptr)
+            loop->lightBlockOffsets[i] = s_LightServices.classifyObjectLights(loop->lightBlocks, list, listCount, scene.visibleLights.data(), input,
+                                                                              sheet, options, settings, shadowFade);
         else
-            AppendEmptyLightsBlock(loop->lightBlocks, request);
-        const ForwardLightsBlock& block = loop->GetLightsBlock(static_cast<uint32_t>(i));
+            loop->lightBlockOffsets[i] = AppendUnlitLightsBlock(loop->lightBlocks, probeMode, lighting.ambientSH);
+        const ObjectLightsBlock& block = loop->GetLightsBlock(static_cast<uint32_t>(i));
 
         if (gatherReceivers && (node.rendererFlags & kRendererReceiveShadows) != 0)
         {
@@ -599,6 +618,9 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     if (camera.GetCameraType() != 4)
         loop->flags |= kForwardLoopNotCameraType4;
     loop->mainShadowedLight = loop->mainShadow.light != nullptr ? &loop->mainShadow : nullptr;
+    if (RenderSettings* settings = GetRenderSettings())
+        FillTextureBindingFromTexture(loop->spotCookie, settings->GetDefaultSpotCookie(), false);
+    FillTextureBindingFromTexture(loop->attenuationTexture, GetBuiltinAttenuationTexture(), false);
 
     // The job split.
     const int32_t entryCount = static_cast<int32_t>(loop->passes.size());

@@ -2,12 +2,16 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/Light/LightShaderSetup.h"
+#include "Runtime/Camera/Light/ObjectLightClassification.h"
+#include "Runtime/Camera/Light/ObjectLightsBlock.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ShaderKeywords.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTextureProperty.h"
 
 class RenderLoopBatcher;
 struct VisibleLight;
@@ -23,66 +27,19 @@ enum PassLightMode : int32_t
     kLightModeForwardAdd = 5,
 };
 
-// One object's lights as its forward passes set them: the main light with
-// its fade, the additional per-pixel lights (then the vertex lights) as
-// pointers after the block, a fade per additional light after those, the
-// object's spherical-harmonics vectors and its probe mode.
-struct ForwardLightsBlock
-{
-    Vector4f sh[7];
-    const VisibleLight* mainLight;
-    // "_LightColor0" of the main light.
-    Vector4f mainLightColor;
-    float mainLightFade;
-    float lastAddLightFade;
-    int32_t addLightCount;
-    int32_t vertexLightCount;
-    uint8_t hasMainLight;
-    uint8_t probeMode;
+// Two objects' blocks that set the same light values: the same main light,
+// counts, light pointers, occlusion values and fades.
+bool ForwardLightsBlockEqual(const ObjectLightsBlock& a, const ObjectLightsBlock& b);
 
-    const VisibleLight* const* GetLights() const { return reinterpret_cast<const VisibleLight* const*>(this + 1); }
-    const float* GetAddLightFades() const { return reinterpret_cast<const float*>(GetLights() + addLightCount + vertexLightCount); }
-    static size_t GetSize(int32_t addLights, int32_t vertexLights)
-    {
-        return sizeof(ForwardLightsBlock) + sizeof(const VisibleLight*) * static_cast<size_t>(addLights + vertexLights) +
-               sizeof(float) * static_cast<size_t>(addLights) + (addLights % 2 != 0 ? sizeof(float) : 0);
-    }
-};
-
-bool ForwardLightsBlockEqual(const ForwardLightsBlock& a, const ForwardLightsBlock& b);
-
-// What the object's light collection is given.
-struct ForwardLightsBlockRequest
-{
-    const SharedRendererScene* scene;
-    const RenderNode* node;
-    // The node's entries of the per-object light lists.
-    const int32_t* lightIndices;
-    int32_t lightCount;
-    int32_t pixelLightBudget;
-    bool lightmapped;
-    uint8_t probeMode;
-    float fadeFactor;
-    // The ambient harmonics, for a block without probe lighting.
-    const Vector4f* ambientSH;
-};
-
-// The light module's collection and set-up of an object's lights. Each
-// entry may be null: blocks carry no lights and the ambient harmonics, no
-// light values are set and no light is scissored.
+// The light module's classification and the per-light set-up the chunks run,
+// held as entries so that a test can watch them; every entry starts as the
+// light module's function and a null entry does nothing (no lights are
+// classified: the block has none and the ambient harmonics).
 struct ForwardLightServices
 {
-    // Appends the object's block (ForwardLightsBlock::GetSize bytes, 8-byte
-    // aligned) to the buffer.
-    void (*buildForwardLightsBlock)(dynamic_array<uint8_t>& buffer, const ForwardLightsBlockRequest& request) = nullptr;
-    void (*setupForwardBaseLights)(const ForwardLightsBlock& block, RenderLoopBatcher& batcher, ShaderKeywordSet& keywords) = nullptr;
-    void (*setupForwardAddLight)(const VisibleLight& light, float fade, RenderLoopBatcher& batcher, ShaderKeywordSet& keywords) = nullptr;
-    void (*setupVertexLights)(const ForwardLightsBlock& block, RenderLoopBatcher& batcher) = nullptr;
-    // The light's screen rectangle within the camera's pixel rectangle;
-    // false: the light is not scissored.
-    bool (*getLightScissorRect)(const VisibleLight& light, const Rectf& cameraPixelRect, RectInt& rect) = nullptr;
-    // The light's camera-space depth and range, for the shadow-distance test.
-    float (*getLightViewDepth)(const VisibleLight& light, const Matrix4x4f& worldToCamera) = nullptr;
+    decltype(&ClassifyObjectLights) classifyObjectLights = &ClassifyObjectLights;
+    decltype(&SetupForwardAddLight) setupForwardAddLight = &SetupForwardAddLight;
+    decltype(&SetLightScissorRect) setLightScissorRect = &SetLightScissorRect;
 };
 ForwardLightServices& GetForwardLightServices();
 
@@ -151,15 +108,16 @@ public:
     // Runs one chunk of the sorted list with its scratch.
     static void RenderChunk(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* loop);
 
-    const ForwardLightsBlock& GetLightsBlock(uint32_t objectIndex) const
+    const ObjectLightsBlock& GetLightsBlock(uint32_t objectIndex) const
     {
-        return *reinterpret_cast<const ForwardLightsBlock*>(lightBlocks.data() + lightBlockOffsets[objectIndex]);
+        return *reinterpret_cast<const ObjectLightsBlock*>(lightBlocks.data() + lightBlockOffsets[objectIndex]);
     }
 
     RenderLoopContext* context;
     const ShadowedLight* mainShadowedLight = nullptr;
-    int32_t spotCookie = 0;
-    int32_t attenuationTexture = 0;
+    // The light textures of spot and point lights without a cookie.
+    ShaderTextureBinding spotCookie;
+    ShaderTextureBinding attenuationTexture;
     dynamic_array<RenderObjectData> objects{kMemTempJobAlloc};
     dynamic_array<uint32_t> lightBlockOffsets{kMemTempJobAlloc};
     dynamic_array<uint8_t> lightBlocks{kMemTempJobAlloc};

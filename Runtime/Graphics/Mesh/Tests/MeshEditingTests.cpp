@@ -260,6 +260,21 @@ TEST_F(MeshTest, ShrinkingASubMeshMovesTheNextOneDown)
     EXPECT_EQ(Vector3f(6.0f, 0.5f, 0.0f), mesh.GetSubMesh(1).localAABB.GetCenter());
 }
 
+TEST_F(MeshTest, EmptyIndexListsOnAnEmptyIndexBufferLeaveEmptySubMeshes)
+{
+    Mesh& mesh = NewMesh();
+    const std::vector<Vector3f> four = Grid(4);
+    mesh.SetVertices(four.data(), 4);
+    mesh.SetSubMeshCount(2, false);
+    // No indices at all: the buffer has no storage yet.
+    ASSERT_TRUE(mesh.SetIndices(nullptr, 0, 0, kPrimitiveTriangles, true, 0));
+    SetIndicesOk(mesh, {0, 1, 2}, 1);
+    EXPECT_EQ(0u, mesh.GetSubMesh(0).indexCount);
+    EXPECT_EQ(0u, mesh.GetSubMesh(1).firstByte);
+    EXPECT_EQ(3u, mesh.GetSubMesh(1).indexCount);
+    EXPECT_EQ(6u, mesh.GetIndexBuffer().size());
+}
+
 TEST_F(MeshTest, TrianglesOfQuadsStripsAndOtherTopologies)
 {
     Mesh& mesh = NewMesh();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
@@ -21,7 +22,6 @@
 #include "Runtime/Transform/Transform.h"
 
 class Canvas;
-class TextMesh;
 class FixedJoint;
 class GUILayer;
 class FlareLayer;
@@ -54,7 +54,7 @@ template <class Class> void RemoveStandInFactory()
     MutableTypeOf<Class>()->isAbstract = true;
 }
 
-#define VELTO_STAND_IN_CLASSES(X) X(TextMesh) X(FixedJoint) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
+#define VELTO_STAND_IN_CLASSES(X) X(FixedJoint) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
 
 class ComponentRulesTest : public testing::Test
 {

@@ -116,8 +116,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 52);
-    EXPECT_EQ(withFactory, 53);
+    EXPECT_EQ(built, 55);
+    EXPECT_EQ(withFactory, 55);
 
     size_t internalCallCount = 0;
     const InternalCallManifestEntry* internalCalls = GetInternalCallManifest(internalCallCount);

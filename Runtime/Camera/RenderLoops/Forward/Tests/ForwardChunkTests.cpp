@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Light/LightCulling.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/Light/Light.h"
+#include "Runtime/Camera/LightManager/LightManager.h"
+#include "Runtime/Camera/SceneCulling/SceneCulling.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
 
 using namespace ForwardLoopTesting;
 
@@ -72,7 +80,7 @@ TEST_F(ForwardLoopTest, ProjectorsRunAtTheirQueuePlace)
 
 TEST_F(ForwardLoopTest, PointLightAdditivePassIsScissoredAndTheScissorComesBack)
 {
-    GetForwardLightServices().getLightScissorRect = &TestScissorRect;
+    GetForwardLightServices().setLightScissorRect = &TestScissorRect;
     SharedMaterialData* material = MakeMaterial(MakeShader("Lit", {"FORWARDBASE", "FORWARDADD"}));
     AddNode(material, 2000, 5.0f, 1);
     m_Device.SetAnswer(kGfxOpIsScissorEnabled, false);
@@ -99,5 +107,194 @@ TEST_F(ForwardLoopTest, PointLightAdditivePassIsScissoredAndTheScissorComesBack)
     EXPECT_NE(std::string::npos, scissor[2].find("10"));
     EXPECT_EQ(0u, scissor[3].find("DisableScissor"));
     EXPECT_EQ(0u, scissor[4].find("DisableScissor"));
+}
+
+// Blocks with one per-pixel and one vertex light; each case changes one value
+// the light set-up writes from.
+TEST(ForwardLightsBlockEqual, EveryValueTheLightsAreSetFromCounts)
+{
+    VisibleLight lights[3];
+    struct Block
+    {
+        ObjectLightsBlock header;
+        const VisibleLight* pointers[2];
+        float occlusions[2];
+    };
+    static_assert(sizeof(ObjectLightsBlock) + sizeof(const VisibleLight*) * 2 + sizeof(float) * 2 == sizeof(Block), "packed as the loop packs");
+    auto make = [&lights]()
+    {
+        Block block{};
+        block.header.mainLight = &lights[0];
+        block.header.mainLightOcclusion = 1.0f;
+        block.header.addLightCount = 1;
+        block.header.vertexLightCount = 1;
+        block.header.addLightFade = 0.5f;
+        block.header.vertexLightFade = 0.25f;
+        block.pointers[0] = &lights[1];
+        block.pointers[1] = &lights[2];
+        block.occlusions[0] = 1.0f;
+        block.occlusions[1] = 0.75f;
+        return block;
+    };
+    struct Case
+    {
+        const char* name;
+        void (*change)(Block&, VisibleLight*);
+        bool equal;
+    };
+    const Case cases[] = {
+        {"nothing", [](Block&, VisibleLight*) {}, true},
+        {"the harmonics (set apart)", [](Block& b, VisibleLight*) { b.header.sh[0].x = 1.0f; }, true},
+        {"a fade within 1e-6", [](Block& b, VisibleLight*) { b.header.addLightFade += 5e-7f; }, true},
+        {"no main light", [](Block& b, VisibleLight*) { b.header.mainLight = nullptr; }, false},
+        {"the main light's occlusion", [](Block& b, VisibleLight*) { b.header.mainLightOcclusion = 0.5f; }, false},
+        {"the per-pixel fade", [](Block& b, VisibleLight*) { b.header.addLightFade = 0.6f; }, false},
+        {"the vertex fade", [](Block& b, VisibleLight*) { b.header.vertexLightFade = 0.3f; }, false},
+        {"a vertex light's occlusion", [](Block& b, VisibleLight*) { b.occlusions[1] = 0.5f; }, false},
+        {"a per-pixel light", [](Block& b, VisibleLight* l) { b.pointers[0] = &l[0]; }, false},
+        {"the vertex count", [](Block& b, VisibleLight*) { b.header.vertexLightCount = 0; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Block a = make();
+        Block b = make();
+        c.change(b, lights);
+        EXPECT_EQ(c.equal, ForwardLightsBlockEqual(a.header, b.header));
+    }
+}
+
+// A directional and a point light made as components, culled into the scene
+// as a camera's cull keeps them, with the loop's own light functions.
+class ForwardRealLightsTest : public ForwardLoopTest
+{
+protected:
+    struct DrawValues
+    {
+        Vector4f lightColor;
+        Vector4f lightPosition;
+    };
+    inline static std::vector<DrawValues> s_DrawValues;
+
+    static void CaptureDraw(const RenderNodeQueue&, uint32_t, uint32_t, int32_t)
+    {
+        const BuiltinShaderValues& builtins = GetGfxDevice().GetBuiltinShaderValues();
+        s_DrawValues.push_back({builtins.vectors[RenderLoopBuiltins::kVectorLightColor0], builtins.vectors[LightBuiltins::kVectorWorldSpaceLightPos0]});
+    }
+    static void CaptureMultiDraw(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
+    {
+        for (uint32_t i = 0; i < batch.drawCount; ++i)
+            CaptureDraw(queue, batch.draws[i].nodeIndex, channelMask, 0);
+    }
+
+    void SetUp() override
+    {
+        // Registered before the camera's objects exist, which a new type
+        // registry would no longer know.
+        EnsureForwardLoopClassesForTests();
+        static const bool registered = []
+        {
+            RegisterClass_Light("Core");
+            InitializeTypeRegistry();
+            GetMessageHandler().Initialize();
+            return true;
+        }();
+        (void)registered;
+        ForwardLoopTest::SetUp();
+        m_SavedModules = GetLightModules();
+        m_SavedDataModules = GetLightRenderDataModules();
+        m_SavedServices = GetLightRenderDataServices();
+        m_SavedCulling = GetSceneCullingServices();
+        m_SavedSettings = GetRenderSettingsServices();
+        Light::InitializeClass();
+        LightManager::Initialize();
+        GetForwardLightServices() = ForwardLightServices();
+        s_DrawValues.clear();
+    }
+    void TearDown() override
+    {
+        for (VisibleLight& light : scene->visibleLights)
+        {
+            light.lightData->Release();
+            light.lightData = nullptr;
+        }
+        scene->visibleLights.clear();
+        for (GameObject* gameObject : m_LightObjects)
+            DestroyObjectChecked(gameObject);
+        LightManager::Cleanup();
+        Light::CleanupClass();
+        GetLightModules() = m_SavedModules;
+        GetLightRenderDataModules() = m_SavedDataModules;
+        GetLightRenderDataServices() = m_SavedServices;
+        GetSceneCullingServices() = m_SavedCulling;
+        GetRenderSettingsServices() = m_SavedSettings;
+        ForwardLoopTest::TearDown();
+    }
+
+    Light& MakeTypedLight(int32_t type, const Vector3f& position, const ColorRGBAf& color)
+    {
+        GameObject& gameObject = MakeTestGameObject("Light", true);
+        m_LightObjects.push_back(&gameObject);
+        Light& light = *static_cast<Light*>(AddComponentInternal(gameObject, TypeOf<Light>(), nullptr, nullptr));
+        gameObject.GetTransform().SetPosition(position);
+        light.EnsureTransformUpToDate();
+        light.SetType(type);
+        light.SetRange(5.0f);
+        light.SetColor(color);
+        return light;
+    }
+
+private:
+    std::vector<GameObject*> m_LightObjects;
+    LightModules m_SavedModules;
+    LightRenderDataModules m_SavedDataModules;
+    LightRenderDataServices m_SavedServices;
+    SceneCullingServices m_SavedCulling;
+    RenderSettingsServices m_SavedSettings;
+};
+
+TEST_F(ForwardRealLightsTest, BaseAndAdditivePassesDrawWithTheLightModulesValues)
+{
+    Light& sun = MakeTypedLight(kLightDirectional, Vector3f(0.0f, 10.0f, 0.0f), ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    Light& lamp = MakeTypedLight(kLightPoint, Vector3f(1.0f, 2.0f, 3.0f), ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
+    VisibleLight sunRecord;
+    FillDirectionalLightRecord(*sun.GetSharedRenderData(), sunRecord);
+    VisibleLight lampRecord;
+    lamp.GetSharedRenderData()->AddRef();
+    lampRecord.lightData = lamp.GetSharedRenderData();
+    lampRecord.lightType = kLightPoint;
+    lampRecord.visible = 1;
+    lampRecord.cullingMask = 0xFFFFFFFFu;
+    lampRecord.position = Vector3f(1.0f, 2.0f, 3.0f);
+    lampRecord.range = 5.0f;
+    lampRecord.screenRects[0] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    scene->visibleLights.push_back(sunRecord);
+    scene->visibleLights.push_back(lampRecord);
+    scene->lightsBlock.hasMainLight = 1;
+    scene->lightsBlock.directionalCount = 1;
+    scene->lightsBlock.pointCount = 1;
+    scene->objectLights.entries.push_back({0, 100.0f});
+    scene->objectLights.entries.push_back({1, 0.5f});
+    scene->objectLights.offsets.push_back(0);
+    scene->objectLights.offsets.push_back(2);
+
+    SharedMaterialData* material = MakeMaterial(MakeShader("Lit", {"FORWARDBASE", "FORWARDADD"}));
+    RenderNode& node = AddNode(material, 2000, 5.0f);
+    node.drawCallback = &CaptureDraw;
+    node.multiDrawCallback = &CaptureMultiDraw;
+    RunForward(true);
+
+    ASSERT_EQ(2u, s_Passes.size());
+    ASSERT_EQ(2u, s_DrawValues.size());
+    const ColorRGBAf& sunColor = sun.GetRenderData().shaderData.color;
+    const ColorRGBAf& lampColor = lamp.GetRenderData().shaderData.color;
+    ASSERT_GT(sunColor.r, lampColor.r);
+    // The base pass: the main light's colour and its direction (the light
+    // shines along +z untouched, so the shaders see -z).
+    EXPECT_EQ(Vector4f(sunColor.r, sunColor.g, sunColor.b, sunColor.a), s_DrawValues[0].lightColor);
+    EXPECT_EQ(Vector4f(0.0f, 0.0f, -1.0f, 0.0f), s_DrawValues[0].lightPosition);
+    // The additive pass: the point light's colour and position.
+    EXPECT_EQ(Vector4f(lampColor.r, lampColor.g, lampColor.b, lampColor.a), s_DrawValues[1].lightColor);
+    EXPECT_EQ(Vector4f(1.0f, 2.0f, 3.0f, 1.0f), s_DrawValues[1].lightPosition);
 }
 } // namespace

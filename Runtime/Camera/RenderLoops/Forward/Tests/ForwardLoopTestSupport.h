@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
+#include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
@@ -19,7 +20,7 @@
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
 
 // A camera, a shared scene with nodes made in the test, shaders built on the
-// recording device and a light collection with one directional light for
+// recording device and a light classification with one directional light for
 // every object and one point light for the objects whose layer is 1.
 namespace ForwardLoopTesting
 {
@@ -49,41 +50,46 @@ inline void RecordProjector(const RenderNodeQueue& queue, uint32_t nodeIndex, ui
     s_Steps.push_back("projector " + std::to_string(queue.GetNode(nodeIndex).layer));
 }
 
-inline void BuildTestLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLightsBlockRequest& request)
+inline uint32_t BuildTestLightsBlock(dynamic_array<uint8_t>& buffer, const PerObjectLightEntry*, int, const VisibleLight*,
+                                     const ObjectLightsInput& object, const ShaderPropertySheet*, uint32_t, const ObjectLightsLoopSettings& settings,
+                                     float)
 {
-    const bool point = request.node->layer == 1 && request.pixelLightBudget > 0;
+    const bool point = object.layer == 1 && settings.pixelLightLimit > 0;
     const int32_t adds = point ? (s_TwoPointLights ? 2 : 1) : 0;
     const size_t offset = buffer.size();
-    buffer.resize_initialized(offset + ForwardLightsBlock::GetSize(adds, 0), 0);
-    ForwardLightsBlock* block = new (buffer.data() + offset) ForwardLightsBlock();
+    buffer.resize_initialized(offset + ObjectLightsBlock::GetSize(adds, 0), 0);
+    ObjectLightsBlock* block = new (buffer.data() + offset) ObjectLightsBlock();
     for (Vector4f& v : block->sh)
         v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    block->lightingMode = static_cast<int32_t>((settings.flags & kObjectLightsModeMask) >> kObjectLightsModeShift);
     // Layer 2: the point light is the object's main light.
-    block->mainLight = request.node->layer == 2 ? &s_Point : &s_Directional;
-    block->mainLightFade = 1.0f;
-    block->lastAddLightFade = 1.0f;
+    block->mainLight = object.layer == 2 ? &s_Point : &s_Directional;
+    block->mainLightOcclusion = 1.0f;
+    block->addLightFade = 1.0f;
+    block->vertexLightFade = 1.0f;
     block->addLightCount = adds;
     block->vertexLightCount = 0;
-    block->hasMainLight = 1;
-    block->probeMode = request.probeMode;
-    const VisibleLight** lights = reinterpret_cast<const VisibleLight**>(block + 1);
-    float* fades = reinterpret_cast<float*>(lights + adds);
+    const VisibleLight** lights = const_cast<const VisibleLight**>(block->GetLights());
+    float* occlusions = const_cast<float*>(block->GetOcclusions());
     for (int32_t i = 0; i < adds; ++i)
     {
         lights[i] = i == 0 ? &s_Point : &s_SecondPoint;
-        fades[i] = 1.0f;
+        occlusions[i] = 1.0f;
     }
+    return static_cast<uint32_t>(offset);
 }
 
-inline void RecordAddLight(const VisibleLight& light, float, RenderLoopBatcher&, ShaderKeywordSet&)
+inline void RecordAddLight(const VisibleLight& light, BuiltinShaderValues&, ShaderKeywordSet&, ShaderPropertySheet&, const ShaderTextureBinding&,
+                           const ShaderTextureBinding&, float)
 {
     s_Steps.push_back(&light == &s_Point ? "add light point" : "add light second");
 }
 
-inline bool TestScissorRect(const VisibleLight&, const Rectf&, RectInt& rect)
+inline RectInt TestScissorRect(const Rectf[2], bool, const RectInt&, bool, const int[2], GfxDevice& device)
 {
-    rect = RectInt(10, 20, 30, 40);
-    return true;
+    const RectInt rect(10, 20, 30, 40);
+    device.SetScissorRect(rect);
+    return rect;
 }
 
 inline void EnsureForwardLoopClassesForTests()
@@ -129,10 +135,18 @@ protected:
         s_Point.lightType = kLightPoint;
         s_Point.range = 5.0f;
         s_SecondPoint = s_Point;
+        // The records the light set-up reads of the three lights.
+        for (int i = 0; i < 3; ++i)
+            m_LightData[i] = LightRenderData::Create(kMemTempAlloc);
+        m_LightData[0]->type = kLightDirectional;
+        m_LightData[0]->shaderData.type = kLightDirectional;
+        s_Directional.lightData = m_LightData[0];
+        s_Point.lightData = m_LightData[1];
+        s_SecondPoint.lightData = m_LightData[2];
         m_SavedLights = GetForwardLightServices();
         m_SavedSteps = GetRenderLoopCameraSteps();
         m_SavedPasses = GetRenderLoopPassServices();
-        GetForwardLightServices().buildForwardLightsBlock = &BuildTestLightsBlock;
+        GetForwardLightServices().classifyObjectLights = &BuildTestLightsBlock;
         GetForwardLightServices().setupForwardAddLight = &RecordAddLight;
         s_OtherShadows.clear();
         SetForwardLoopObserver(
@@ -171,6 +185,11 @@ protected:
         SetManagerInSlot(kRenderSettingsSlot, nullptr);
         SetForwardLoopObserver(nullptr);
         GetForwardLightServices() = m_SavedLights;
+        for (LightRenderData*& data : m_LightData)
+        {
+            data->Release();
+            data = nullptr;
+        }
         GetRenderLoopCameraSteps() = m_SavedSteps;
         GetRenderLoopPassServices() = m_SavedPasses;
         RegisterDeferredRenderLoop(kRenderingPathDeferredLighting, nullptr);
@@ -286,6 +305,7 @@ private:
     GpuProgramFactory m_SavedFactories[kGpuProgramBackendCount] = {};
     std::vector<RenderNodeMaterial*> m_Slots;
     ForwardLightServices m_SavedLights;
+    LightRenderData* m_LightData[3] = {};
     RenderLoopCameraSteps m_SavedSteps;
     RenderLoopPassServices m_SavedPasses;
 };

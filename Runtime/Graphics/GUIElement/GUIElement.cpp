@@ -1,0 +1,3 @@
+#include "Runtime/Graphics/GUIElement/GUIElement.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS(GUIElement, GUIElement::kPersistentTypeID, "")
