@@ -544,6 +544,32 @@ TEST_F(PointSpotLightCullingTest, TheShadowCullBlockGivesFullScreenLightsAndShad
     EXPECT_EQ(static_cast<int32_t>(near - results->visibleLights.data()), results->shadowedLights[0].visibleLightIndex);
 }
 
+TEST_F(PointSpotLightCullingTest, JobRangesHoldAtLeastSixteenLights)
+{
+    // No more ranges than sixteens fit, rounded up; three workers: at most
+    // 2 x 3 + 2 ranges.
+    const struct
+    {
+        int32_t lights, ranges;
+    } cases[] = {{0, 0}, {1, 1}, {16, 1}, {17, 2}, {33, 3}, {128, 8}, {1000, 8}};
+    for (const auto& c : cases)
+    {
+        JobRange ranges[kMaxJobRanges];
+        EXPECT_EQ(c.ranges, SplitLightCullingRanges(c.lights, ranges)) << c.lights;
+        int32_t covered = 0;
+        for (int32_t r = 0; r < c.ranges; ++r)
+        {
+            EXPECT_EQ(covered, ranges[r].start) << c.lights;
+            covered += ranges[r].count;
+            // Even ranges, the last taking the rest.
+            EXPECT_EQ(r + 1 < c.ranges ? (c.lights + c.ranges - 1) / c.ranges : c.lights - r * ((c.lights + c.ranges - 1) / c.ranges),
+                      ranges[r].count)
+                << c.lights;
+        }
+        EXPECT_EQ(c.lights, covered);
+    }
+}
+
 TEST_F(PointSpotLightCullingTest, ManyLightsOverManyRangesMatchASingleThreadedRun)
 {
     // Positions spread over and around the frustum; sizes from 1 to 16.
