@@ -27,6 +27,7 @@ struct RenderNode;
 struct VisibleRenderersViewContext;
 struct ShadowCullingOutput;
 struct ShadowCullContext;
+struct AdditionalLights;
 
 using SceneHandle = int64_t;
 
@@ -98,7 +99,7 @@ using SceneHandle = int64_t;
     X(visibleRenderersType12, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                            \
     X(visibleRenderersType13, void(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera))                            \
     X(visibleRenderers, void(RenderNode * nodes, int count, const VisibleRenderersViewContext& view))                                      \
-    X(lightCulling, void(int lightType))                                                                                                   \
+    X(lightCulling, void(int lightType, AdditionalLights & lights))                                                                        \
     X(lightingDataChanged, void())                                                                                                         \
     X(shadowCasters, void(ShadowCullingOutput & output, ShadowCullContext & context))                                                      \
     X(vrWarningClear, void())                                                                                                              \

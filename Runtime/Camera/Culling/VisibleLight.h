@@ -8,6 +8,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 // The light's shared, reference-counted render record (the light module's).
 class LightRenderData;
@@ -92,6 +93,17 @@ struct VisibleLightsBlock
     int32_t GetFirstPoint() const { return directionalCount + spotCount; }
     int32_t GetFirstFadingSpot() const { return directionalCount + spotCount + pointCount; }
     int32_t GetFirstFadingPoint() const { return directionalCount + spotCount + pointCount + fadingSpotCount; }
+};
+
+// Ready-made records of one light type that other modules add to a cull
+// through the engine-wide light-culling callbacks (spot lights, then point
+// lights). A callback appends its records and their count grows with them;
+// the records' lights must be alive when appended: the cull takes its own
+// reference on each and gives it back in its finishing job.
+struct AdditionalLights
+{
+    int32_t lightType = kLightSpot;
+    dynamic_array<VisibleLight> records{kMemTempJobAlloc};
 };
 
 // What culling's readers need of a light's shared record. The light module

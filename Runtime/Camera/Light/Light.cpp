@@ -144,6 +144,10 @@ void Light::CleanupClass()
     GetLightRenderDataServices() = LightRenderDataServices();
     GetSceneCullingServices().collectLight = nullptr;
     GetSceneCullingServices().setupDirectionalLights = nullptr;
+    GetSceneCullingServices().prepareLightCulling = nullptr;
+    GetSceneCullingServices().scheduleLightCulling = nullptr;
+    GetSceneCullingServices().finishLightCulling = nullptr;
+    GetSceneCullingServices().releaseLightCulling = nullptr;
     GetRenderSettingsServices().findMainDirectionalLight = nullptr;
     if (GetLightModules().cleanupAnimatedProperties != nullptr)
         GetLightModules().cleanupAnimatedProperties();

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/Light/LightQueries.h"
+#include "Runtime/Camera/Light/PointSpotLightCulling.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
 
@@ -58,20 +59,14 @@ int32_t FindMainLight(const LightRenderData* const* lights, int32_t count)
     return best;
 }
 
-void FillDirectionalLightRecord(LightRenderData& light, VisibleLight& record)
+void FillLightRecordCommon(LightRenderData& light, VisibleLight& record)
 {
     light.AddRef();
     record = VisibleLight();
     record.lightData = &light;
-    record.visible = 1;
-    record.castsVisibleShadows = 1;
-    const float infinity = std::numeric_limits<float>::infinity();
-    record.bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(infinity, infinity, infinity));
     record.shadowBakeKind = GetLightShadowBakeKind(light);
     record.bakingOutput = light.bakingOutput;
     record.shadowedLightIndex = -1;
-    record.screenRects[0] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
-    record.screenRects[1] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
     record.cullingMask = light.cullingMask;
     record.hasCookie = light.hasCookie ? 1 : 0;
     record.cookieBinding = light.cookieBinding;
@@ -82,6 +77,17 @@ void FillDirectionalLightRecord(LightRenderData& light, VisibleLight& record)
     record.importance = GetLightImportance(light);
     record.fading = 0;
     record.fade = 1.0f;
+}
+
+void FillDirectionalLightRecord(LightRenderData& light, VisibleLight& record)
+{
+    FillLightRecordCommon(light, record);
+    record.visible = 1;
+    record.castsVisibleShadows = 1;
+    const float infinity = std::numeric_limits<float>::infinity();
+    record.bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(infinity, infinity, infinity));
+    record.screenRects[0] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    record.screenRects[1] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
 }
 
 bool CollectLightForCull(LightListEntry& entry, const CullResults& results, CollectedLight& collected)
@@ -173,5 +179,9 @@ void InstallLightCullingServices()
     SceneCullingServices& services = GetSceneCullingServices();
     services.collectLight = &CollectLightForCull;
     services.setupDirectionalLights = &SetupDirectionalLights;
+    services.prepareLightCulling = &PrepareLightCulling;
+    services.scheduleLightCulling = &ScheduleLightCulling;
+    services.finishLightCulling = &BuildVisibleLightRecords;
+    services.releaseLightCulling = &ReleaseLightCulling;
     GetRenderSettingsServices().findMainDirectionalLight = &FindMainDirectionalLightObject;
 }

@@ -24,6 +24,11 @@ float GetLightImportance(const LightRenderData& light);
 // shadows) whose render mode is not 2; the earlier one on equal values; -1
 // for none.
 int32_t FindMainLight(const LightRenderData* const* lights, int32_t count);
+// The fields every light's record takes from the light: one reference, the
+// baking output and shadow bake kind, mask, cookie, render mode, type,
+// position, range and importance; not visible, no shadowed-light record,
+// fade 1.
+void FillLightRecordCommon(LightRenderData& light, VisibleLight& record);
 // A directional light's record: one reference taken, visible and casting
 // visible shadows, infinite bounds, full-screen rectangles.
 void FillDirectionalLightRecord(LightRenderData& light, VisibleLight& record);

@@ -158,6 +158,8 @@ LightCullingBlock* AllocateLightCullingBlock(CullResults& results, int32_t capac
     block->capacity = capacity;
     block->count = 0;
     block->lightCullingData = nullptr;
+    block->additionalLights[0].lightType = kLightSpot;
+    block->additionalLights[1].lightType = kLightPoint;
     return block;
 }
 
@@ -189,6 +191,9 @@ void LightCullingFinishJob(void* userData)
 
     for (int32_t i = 0; i < block->count; ++i)
         ReleaseLightRenderData(block->lights[i]);
+    for (const AdditionalLights& added : block->additionalLights)
+        for (const VisibleLight& record : added.records)
+            ReleaseLightRenderData(record.lightData);
     if (services.releaseLightCulling != nullptr)
         services.releaseLightCulling(*block);
     block->~LightCullingBlock();
@@ -244,8 +249,8 @@ void CullLights(CullResults& results)
         }
     }
 
-    // Room for every light now, so that jobs reading the first records never
-    // see the arrays move when later ones are appended.
+    // Room for the collected lights now; the lights other modules add are
+    // known only after the callbacks below, which grow it again.
     const size_t activeCapacity = static_cast<size_t>(block->count) + directionals.size();
     results.visibleLights.reserve(activeCapacity);
     results.shadowedLights.reserve(activeCapacity);
@@ -256,10 +261,21 @@ void CullLights(CullResults& results)
 
     if (services.prepareLightCulling != nullptr)
         services.prepareLightCulling(*block);
-    callbacks.lightCulling.Invoke(kLightSpot);
-    callbacks.lightCulling.Invoke(kLightPoint);
+    size_t additionalCount = 0;
+    for (AdditionalLights& added : block->additionalLights)
+    {
+        callbacks.lightCulling.Invoke(added.lightType, added);
+        for (const VisibleLight& record : added.records)
+            RetainLightRenderData(record.lightData);
+        additionalCount += added.records.size();
+    }
     if (services.addRealtimeGILights != nullptr)
         services.addRealtimeGILights(*block);
+    // Every record the finishing job may append has room before any job runs,
+    // so that caster culling reading the first records never sees the arrays
+    // move, and the added lights' records fit as well as the collected ones.
+    results.visibleLights.reserve(activeCapacity + additionalCount);
+    results.shadowedLights.reserve(activeCapacity + additionalCount);
 
     if (services.scheduleLightCulling != nullptr)
         services.scheduleLightCulling(*block, results.lightCullingFence);

@@ -92,6 +92,9 @@ struct LightCullingBlock
     // capacity x eyeCount records, a light's eyes together.
     LightCullingEyeRecord* eyeRecords;
     int32_t (*values)[2];
+    // What the light-culling callbacks added: spot lights, then point lights
+    // (one reference held on each light until the finishing job ends).
+    AdditionalLights additionalLights[2];
     // The light module's own state for this cull (its culling parameters,
     // output lists); freed by its release entry.
     void* lightCullingData;
