@@ -67,13 +67,6 @@ struct OldFormLight
     }
 };
 
-std::vector<uint8_t> WithReadFlags(uint8_t flags, const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint8_t> seed(1, flags);
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-    return seed;
-}
-
 std::vector<uint8_t> LightBytes(Light& light)
 {
     return WriteBinaryWith([&light](StreamBinaryWriter& writer) { light.DispatchTransferWrite(writer); });
@@ -84,20 +77,20 @@ void WriteLightSeeds(const char* folder)
     Light* light = CreateObjectFromCode<Light>();
     light->Reset();
     const std::vector<uint8_t> defaults = LightBytes(*light);
-    WriteFuzzSeed(folder, "light", WithReadFlags(7 << 2, defaults));
-    WriteFuzzSeed(folder, "light-version-2", WithReadFlags(1 << 2, defaults));
-    WriteFuzzSeed(folder, "light-version-5-linear", WithReadFlags(2 | (4 << 2), defaults));
-    WriteFuzzSeed(folder, "light-version-6-swapped", WithReadFlags(1 | (5 << 2), defaults));
+    WriteFuzzSeed(folder, "light", FuzzSeedWithLeadingByte(7 << 2, defaults));
+    WriteFuzzSeed(folder, "light-version-2", FuzzSeedWithLeadingByte(1 << 2, defaults));
+    WriteFuzzSeed(folder, "light-version-5-linear", FuzzSeedWithLeadingByte(2 | (4 << 2), defaults));
+    WriteFuzzSeed(folder, "light-version-6-swapped", FuzzSeedWithLeadingByte(1 | (5 << 2), defaults));
     light->SetType(kLightSpot);
     light->SetSpotAngle(70.0f);
     light->SetShadowType(2);
     light->SetRenderMode(2);
     light->SetAreaSize(Vector2f(2.0f, 3.0f));
-    WriteFuzzSeed(folder, "light-spot", WithReadFlags(7 << 2, LightBytes(*light)));
+    WriteFuzzSeed(folder, "light-spot", FuzzSeedWithLeadingByte(7 << 2, LightBytes(*light)));
     Object::DeleteInstance(light);
 
     OldFormLight old;
-    WriteFuzzSeed(folder, "light-old-form", WithReadFlags(64, WriteBinary(old)));
+    WriteFuzzSeed(folder, "light-old-form", FuzzSeedWithLeadingByte(64, WriteBinary(old)));
 }
 
 bool SilenceLightFuzzConsole(void*, const char*, va_list)

@@ -49,13 +49,6 @@ struct OldFormRenderSettings
     }
 };
 
-std::vector<uint8_t> WithReadFlags(uint8_t flags, const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint8_t> seed(1, flags);
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-    return seed;
-}
-
 std::vector<uint8_t> SettingsBytes(RenderSettings& settings)
 {
     return WriteBinaryWith([&settings](StreamBinaryWriter& writer) { settings.DispatchTransferWrite(writer); });
@@ -66,21 +59,21 @@ void WriteRenderSettingsSeeds(const char* folder)
     RenderSettings* settings = CreateObjectFromCode<RenderSettings>();
     settings->Reset();
     const std::vector<uint8_t> defaults = SettingsBytes(*settings);
-    WriteFuzzSeed(folder, "render-settings", WithReadFlags(8 << 2, defaults));
-    WriteFuzzSeed(folder, "render-settings-version-1", WithReadFlags(0, defaults));
-    WriteFuzzSeed(folder, "render-settings-version-5-swapped", WithReadFlags(1 | (4 << 2), defaults));
+    WriteFuzzSeed(folder, "render-settings", FuzzSeedWithLeadingByte(8 << 2, defaults));
+    WriteFuzzSeed(folder, "render-settings-version-1", FuzzSeedWithLeadingByte(0, defaults));
+    WriteFuzzSeed(folder, "render-settings-version-5-swapped", FuzzSeedWithLeadingByte(1 | (4 << 2), defaults));
     settings->SetAmbientMode(kAmbientTrilight);
     settings->SetAmbientSkyColor(ColorRGBAf(2.0f, 0.5f, 0.25f, 1.0f));
-    WriteFuzzSeed(folder, "render-settings-trilight", WithReadFlags(8 << 2, SettingsBytes(*settings)));
+    WriteFuzzSeed(folder, "render-settings-trilight", FuzzSeedWithLeadingByte(8 << 2, SettingsBytes(*settings)));
     Object::DeleteInstance(settings);
 
     OldFormRenderSettings old;
-    WriteFuzzSeed(folder, "render-settings-old-form", WithReadFlags(64, WriteBinary(old)));
+    WriteFuzzSeed(folder, "render-settings-old-form", FuzzSeedWithLeadingByte(64, WriteBinary(old)));
 
     SphericalHarmonicsL2 probe;
     for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
         probe.sh[i] = 0.125f * i;
-    WriteFuzzSeed(folder, "spherical-harmonics", WithReadFlags(2, WriteBinary(probe)));
+    WriteFuzzSeed(folder, "spherical-harmonics", FuzzSeedWithLeadingByte(2, WriteBinary(probe)));
 }
 
 bool SilenceRenderSettingsFuzzConsole(void*, const char*, va_list)

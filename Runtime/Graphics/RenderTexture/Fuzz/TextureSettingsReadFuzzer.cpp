@@ -30,13 +30,6 @@ TypeTree* s_QualityTree = nullptr;
 TypeTree* s_QualityVersion3Tree = nullptr;
 TypeTree* s_RenderTextureTree = nullptr;
 
-std::vector<uint8_t> WithReadFlags(uint8_t flags, const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint8_t> seed(1, flags);
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-    return seed;
-}
-
 std::vector<uint8_t> ObjectBytes(Object& object)
 {
     return WriteBinaryWith([&object](StreamBinaryWriter& writer) { object.DispatchTransferWrite(writer); });
@@ -47,18 +40,18 @@ void WriteTextureSettingsSeeds(const char* folder)
     QualitySettings* quality = CreateObjectFromCode<QualitySettings>();
     quality->Reset();
     const std::vector<uint8_t> levels = ObjectBytes(*quality);
-    WriteFuzzSeed(folder, "quality-levels", WithReadFlags(0, levels));
-    WriteFuzzSeed(folder, "quality-levels-version-3", WithReadFlags(4, levels));
-    WriteFuzzSeed(folder, "quality-levels-swapped-flag", WithReadFlags(1, levels));
+    WriteFuzzSeed(folder, "quality-levels", FuzzSeedWithLeadingByte(0, levels));
+    WriteFuzzSeed(folder, "quality-levels-version-3", FuzzSeedWithLeadingByte(4, levels));
+    WriteFuzzSeed(folder, "quality-levels-swapped-flag", FuzzSeedWithLeadingByte(1, levels));
     Object::DeleteInstance(quality);
 
     RenderTexture* texture = CreateObjectFromCode<RenderTexture>();
     texture->SetWidth(64);
     texture->SetHeight(32);
     texture->SetAntiAliasing(4);
-    WriteFuzzSeed(folder, "render-texture", WithReadFlags(2, ObjectBytes(*texture)));
+    WriteFuzzSeed(folder, "render-texture", FuzzSeedWithLeadingByte(2, ObjectBytes(*texture)));
     texture->SetDimension(kTexDimCube);
-    WriteFuzzSeed(folder, "render-texture-cube", WithReadFlags(2, ObjectBytes(*texture)));
+    WriteFuzzSeed(folder, "render-texture-cube", FuzzSeedWithLeadingByte(2, ObjectBytes(*texture)));
     Object::DeleteInstance(texture);
 }
 
