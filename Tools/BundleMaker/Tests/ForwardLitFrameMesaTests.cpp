@@ -46,15 +46,6 @@ namespace
 constexpr int kFrameSize = 128;
 const ColorRGBAf kFrameClear(0.10f, 0.15f, 0.25f, 1.0f);
 
-Matrix4x4f FrameTranslation(float x, float y, float z)
-{
-    Matrix4x4f m = Matrix4x4f::identity;
-    m.Get(0, 3) = x;
-    m.Get(1, 3) = y;
-    m.Get(2, 3) = z;
-    return m;
-}
-
 // Looks along +z from (0, 2, -6) tilted 12 degrees down; camera space looks
 // along -z.
 Matrix4x4f FrameWorldToCamera()
@@ -68,22 +59,11 @@ Matrix4x4f FrameWorldToCamera()
     Matrix4x4f flip = Matrix4x4f::identity;
     flip.Get(2, 2) = -1.0f;
     Matrix4x4f turned, view;
-    const Matrix4x4f move = FrameTranslation(0.0f, -2.0f, 6.0f);
+    Matrix4x4f move;
+    move.SetTranslate(Vector3f(0.0f, -2.0f, 6.0f));
     MultiplyMatrices4x4(&pitch, &move, &turned);
     MultiplyMatrices4x4(&flip, &turned, &view);
     return view;
-}
-
-Matrix4x4f FramePerspective(float fovDegrees, float nearPlane, float farPlane)
-{
-    const float f = 1.0f / std::tan(fovDegrees * 3.14159265f / 360.0f);
-    Matrix4x4f m = Matrix4x4f::zero;
-    m.Get(0, 0) = f;
-    m.Get(1, 1) = f;
-    m.Get(2, 2) = (farPlane + nearPlane) / (nearPlane - farPlane);
-    m.Get(2, 3) = 2.0f * farPlane * nearPlane / (nearPlane - farPlane);
-    m.Get(3, 2) = -1.0f;
-    return m;
 }
 
 class ForwardLitFrameMesaTest : public BundleMakerTest
@@ -202,7 +182,7 @@ protected:
         data->shaderData.color = color;
         data->shaderData.reach = range;
         data->shaderData.attenuation = type == kLightDirectional ? 0.0f : 25.0f / (range * range);
-        data->worldToLocalNoScale = FrameTranslation(-shaderPosition.x, -shaderPosition.y, -shaderPosition.z);
+        data->worldToLocalNoScale.SetTranslate(Vector3f(-shaderPosition.x, -shaderPosition.y, -shaderPosition.z));
         VisibleLight light;
         light.lightData = data;
         light.lightType = type;
@@ -338,7 +318,8 @@ TEST_F(ForwardLitFrameMesaTest, FiveMeshRenderersUnderTwoLightsMatchTheReference
     cameraObject->GetTransform().SetPosition(Vector3f(0.0f, 2.0f, -6.0f));
     Camera& camera = *cameraObject->QueryComponent<Camera>();
     const Matrix4x4f worldToCamera = FrameWorldToCamera();
-    const Matrix4x4f projection = FramePerspective(40.0f, 0.3f, 40.0f);
+    Matrix4x4f projection;
+    projection.SetPerspective(40.0f, 1.0f, 0.3f, 40.0f);
     camera.SetWorldToCameraMatrix(worldToCamera);
     camera.SetProjectionMatrix(projection);
     camera.SetClearFlags(kCameraClearSolidColor);
