@@ -236,27 +236,12 @@ struct ForwardFrameScene
 
     void BuildGeometry()
     {
-        std::vector<BenchmarkSphereVertex> sphere;
-        std::vector<uint16_t> triangles;
-        BuildBenchmarkSphere(kForwardSphereSegments, sphere, triangles);
-        vertexCount = static_cast<int>(sphere.size());
-        indexCount = static_cast<int>(triangles.size());
-        GfxBufferDesc vertexDesc;
-        vertexDesc.size = sphere.size() * sizeof(BenchmarkSphereVertex);
-        vertexDesc.target = kGfxBufferTargetVertex;
-        vertexDesc.stride = sizeof(BenchmarkSphereVertex);
-        vertices = device->CreateBuffer(vertexDesc);
-        device->UpdateBuffer(vertices, sphere.data(), 0);
-        GfxBufferDesc indexDesc;
-        indexDesc.size = triangles.size() * sizeof(uint16_t);
-        indexDesc.target = kGfxBufferTargetIndex;
-        indexDesc.stride = 2;
-        indices = device->CreateBuffer(indexDesc);
-        device->UpdateBuffer(indices, triangles.data(), 0);
-        VertexChannelsInfo layout{};
-        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
-        layout.channels[1] = ChannelInfo{0, 12, 0, 3};
-        declaration = device->GetVertexDeclaration(layout);
+        const BenchmarkSphereBuffers sphere = UploadBenchmarkSphere(*device, kForwardSphereSegments);
+        vertices = sphere.vertices;
+        indices = sphere.indices;
+        indexCount = sphere.indexCount;
+        vertexCount = sphere.vertexCount;
+        declaration = sphere.declaration;
     }
 
     // The nodes (a 5 x 10 grid, the materials taking turns), the light and

@@ -165,26 +165,12 @@ struct GLESDrawScene
         litProgram = Build(kDrawLitProgram, litParameters);
         color = device->CreateRenderColorSurface(device->CreateTextureID(), kDrawFrameWidth, kDrawFrameHeight, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
         depth = device->CreateRenderDepthSurface(TextureID(), kDrawFrameWidth, kDrawFrameHeight, 1, 1, kTexDim2D, kFormatD24_UNorm_S8_UInt, 0);
-        std::vector<BenchmarkSphereVertex> sphere;
-        std::vector<uint16_t> triangles;
-        BuildBenchmarkSphere(kDrawSphereSegments, sphere, triangles);
-        vertexCount = static_cast<int>(sphere.size());
-        indexCount = static_cast<int>(triangles.size());
-        GfxBufferDesc vertexDesc;
-        vertexDesc.size = sphere.size() * sizeof(BenchmarkSphereVertex);
-        vertexDesc.target = kGfxBufferTargetVertex;
-        vertices = device->CreateBuffer(vertexDesc);
-        device->UpdateBuffer(vertices, sphere.data(), 0);
-        GfxBufferDesc indexDesc;
-        indexDesc.size = triangles.size() * sizeof(uint16_t);
-        indexDesc.target = kGfxBufferTargetIndex;
-        indexDesc.stride = 2;
-        indices = device->CreateBuffer(indexDesc);
-        device->UpdateBuffer(indices, triangles.data(), 0);
-        VertexChannelsInfo layout{};
-        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
-        layout.channels[1] = ChannelInfo{0, 12, 0, 3};
-        declaration = device->GetVertexDeclaration(layout);
+        const BenchmarkSphereBuffers sphere = UploadBenchmarkSphere(*device, kDrawSphereSegments);
+        vertices = sphere.vertices;
+        indices = sphere.indices;
+        indexCount = sphere.indexCount;
+        vertexCount = sphere.vertexCount;
+        declaration = sphere.declaration;
         for (int i = 0; i < kDrawMeshCount; ++i)
             worlds[i] = DrawTranslation(-1.2f + 1.2f * (i % 3), -2.4f + 1.2f * (i / 3), -6.0f, 0.55f);
     }
