@@ -23,6 +23,19 @@ class TextGeneratorApiTest : public TextRenderingApiTest
 {
 protected:
     static int32_t LastValid(const TextGenerator& generator) { return static_cast<int32_t>(generator.m_LastValid); }
+
+    // "Static": a glyph record for 'A' only.
+    TextRendering::Font& MakeStaticFontWithA()
+    {
+        TextRendering::Font& font = MakeStaticFont();
+        TextRendering::CharacterInfo record;
+        record.index = 'A';
+        record.advance = 10;
+        record.vert = Rectf(0, 0, 10, -10);
+        font.GetImpl().m_CharacterRects.push_back(record);
+        font.GetImpl().RebuildGlyphLookup();
+        return font;
+    }
 };
 
 TEST_F(TextGeneratorApiTest, NewGeneratorsGetListsWithRoomForTheirCharacters)
@@ -126,13 +139,7 @@ TEST_F(TextGeneratorApiTest, NoFontFailsWithErrorFourWithoutALogOrANativeLayout)
 
 TEST_F(TextGeneratorApiTest, AStaticFontDropsTheOverridesWithOneWarningPerLayout)
 {
-    TextRendering::Font& font = MakeStaticFont();
-    TextRendering::CharacterInfo record;
-    record.index = 'A';
-    record.advance = 10;
-    record.vert = Rectf(0, 0, 10, -10);
-    font.GetImpl().m_CharacterRects.push_back(record);
-    font.GetImpl().RebuildGlyphLookup();
+    TextRendering::Font& font = MakeStaticFontWithA();
     TextGenerationSettings settings = Settings(&font);
     settings.fontSize = 14;
     Ref<TextGenerator> generator = TextGenerator::Create();
@@ -177,12 +184,7 @@ TEST_F(TextGeneratorApiTest, AStaticFontDropsTheOverridesWithOneWarningPerLayout
 
 TEST_F(TextGeneratorApiTest, PopulateWithErrorsLogsTheLayoutsErrorsAgainstTheContext)
 {
-    TextRendering::Font& font = MakeStaticFont();
-    TextRendering::CharacterInfo record;
-    record.index = 'A';
-    record.advance = 10;
-    font.GetImpl().m_CharacterRects.push_back(record);
-    font.GetImpl().RebuildGlyphLookup();
+    TextRendering::Font& font = MakeStaticFontWithA();
     TextRendering::Font& context = MakeDynamicFont("Context");
     TextGenerationSettings settings = Settings(&font);
     settings.richText = true;
