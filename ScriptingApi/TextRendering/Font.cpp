@@ -28,8 +28,8 @@ FontStatics& FontClassStatics()
     return *managed::GetStatics<FontStatics>();
 }
 
-// The event's compare-and-swap update: retried until no other subscriber
-// changed the field in between.
+// The event's compare-and-swap update, retried until the field still holds
+// what the change started from.
 template <class Change> void UpdateTextureRebuilt(Font::TextureRebuiltHandler* value, Change change)
 {
     Ref<Font::TextureRebuiltHandler>& field = FontClassStatics().textureRebuilt;

@@ -44,7 +44,8 @@ public:
     bool HasCharacter(char16_t c) { return HasCharacterCode(static_cast<int32_t>(c)); }
     bool HasCharacterCode(int32_t c);
 
-    // Lock-free: concurrent subscribers never lose one another.
+    // Compare-and-swap on the class static; main thread, like the rest of
+    // the API.
     static void add_textureRebuilt(TextureRebuiltHandler* value);
     static void remove_textureRebuilt(TextureRebuiltHandler* value);
     // The engine's call after the font's texture was rebuilt: the event with
