@@ -21,12 +21,16 @@ namespace
 {
 using NativeTextGenerator = TextRendering::TextGenerator;
 
+// The native record of a managed generator; a null generator or m_Ptr raises
+// System.ArgumentNullException for "_velto_self".
 NativeTextGenerator& TextGeneratorSelf(ScriptingObjectPtr self)
 {
     return GetPointerHolderSelf<NativeTextGenerator>(self);
 }
 
-template <class T> T& TextComponentSelf(ScriptingObjectPtr self)
+// The engine object behind a Font, TextMesh or GUIText shell; a null shell or
+// a destroyed object raises System.NullReferenceException.
+template <class T> T& TextBindingsEngineObjectSelf(ScriptingObjectPtr self)
 {
     return *ScriptingObjectToNativeOrThrow<T>(&self);
 }
@@ -168,40 +172,40 @@ void TextGenerator_GetLinesInternal(ScriptingObjectPtr self, ScriptingObjectPtr 
 
 void GUIText_set_fontSize(ScriptingObjectPtr self, int32_t size)
 {
-    TextComponentSelf<GUIText>(self).m_FontSize = size;
+    TextBindingsEngineObjectSelf<GUIText>(self).m_FontSize = size;
 }
 
 ScriptingStringRef TextMesh_get_text(ScriptingObjectPtr self)
 {
-    const core::string& text = TextComponentSelf<TextMesh>(self).GetText();
+    const core::string& text = TextBindingsEngineObjectSelf<TextMesh>(self).GetText();
     return NewScriptingStringFromUTF8Length(text.c_str(), text.size());
 }
 
 void TextMesh_set_text(ScriptingObjectPtr self, ScriptingStringPtr value)
 {
-    TextMesh& textMesh = TextComponentSelf<TextMesh>(self);
+    TextMesh& textMesh = TextBindingsEngineObjectSelf<TextMesh>(self);
     textMesh.SetText(ScriptingStringToString(value));
 }
 
 ScriptingObjectRef Font_get_material(ScriptingObjectPtr self)
 {
-    Material* material = TextComponentSelf<TextRendering::Font>(self).m_DefaultMaterial;
+    Material* material = TextBindingsEngineObjectSelf<TextRendering::Font>(self).m_DefaultMaterial;
     return material != nullptr ? GetOrCreateScriptingWrapper(material) : ScriptingObjectRef();
 }
 
 bool Font_get_dynamic(ScriptingObjectPtr self)
 {
-    return TextComponentSelf<TextRendering::Font>(self).IsDynamic();
+    return TextBindingsEngineObjectSelf<TextRendering::Font>(self).IsDynamic();
 }
 
 int32_t Font_get_fontSize(ScriptingObjectPtr self)
 {
-    return TextComponentSelf<TextRendering::Font>(self).m_FontSize;
+    return TextBindingsEngineObjectSelf<TextRendering::Font>(self).m_FontSize;
 }
 
 bool Font_HasCharacter(ScriptingObjectPtr self, int32_t code)
 {
-    return TextComponentSelf<TextRendering::Font>(self).HasCharacterForScript(static_cast<uint32_t>(code));
+    return TextBindingsEngineObjectSelf<TextRendering::Font>(self).HasCharacterForScript(static_cast<uint32_t>(code));
 }
 
 void Font_Internal_CreateFont(ScriptingObjectPtr font, ScriptingStringPtr name)

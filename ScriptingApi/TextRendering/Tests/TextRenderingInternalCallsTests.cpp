@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
+#include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Modules/TextRendering/TextGenerator.h"
 #include "Modules/TextRendering/TextRendering.bindings.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Scripting/ScriptingObjectLayout.h"
 #include "ScriptingApi/TextRendering/Tests/TextRenderingApiTestSupport.h"
 #include "ScriptingApi/TextRendering/TextComponents.h"
+#include "ScriptingApi/TextRendering/TextRenderingModule.h"
 
 using namespace textapitest;
 using managed::Ref;
@@ -61,6 +64,27 @@ TEST_F(TextInternalCallsTest, TheSeventeenCallsAreRegisteredAndEveryWrapperResol
         managed::InternalCallEntry entry{};
         EXPECT_TRUE(managed::FindInternalCall(text, &entry)) << text;
     }
+}
+
+// Every class of the module is fully described, and the fields the engine
+// reads by offset sit where it reads them.
+TEST_F(TextInternalCallsTest, EveryClassIsFullyDescribedAndTheNativePointersAreAt16)
+{
+    const managed::Image* image = managed::FindImage(VeltoEngine::kTextRenderingModuleAssembly);
+    ASSERT_NE(image, nullptr);
+    size_t classes = 0;
+    for (const managed::Class* klass : image->GetClasses())
+    {
+        core::string problems;
+        EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << klass->GetFullName().c_str() << ": " << problems.c_str();
+        ++classes;
+    }
+    EXPECT_GE(classes, 12u);
+    EXPECT_EQ(VeltoEngine::TextGenerator::StaticClass()->FindField("m_Ptr")->GetOffset(), 16);
+    EXPECT_EQ(UICharInfo::StaticClass()->GetValueSize(), 12u);
+    EXPECT_EQ(UILineInfo::StaticClass()->GetValueSize(), 16u);
+    EXPECT_EQ(VeltoEngine::Font::StaticClass()->GetParent(), VeltoEngine::Object::StaticClass());
+    EXPECT_EQ(VeltoEngine::TextMesh::StaticClass()->GetParent(), VeltoEngine::Component::StaticClass());
 }
 
 TEST_F(TextInternalCallsTest, AGeneratorWithoutItsNativeRecordRaisesForTheSelfParameter)
