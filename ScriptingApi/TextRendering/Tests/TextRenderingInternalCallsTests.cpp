@@ -353,6 +353,7 @@ TEST_F(TextInternalCallsTest, SetTextWithTheShownTextLeavesTheMeshAloneAndGetTex
 TEST_F(TextInternalCallsTest, SetFontSizeOnAGUITextStoresTheSizeWithoutLayingOut)
 {
     TextRendering::Font& font = MakeStaticFont();
+    font.m_DefaultMaterial = &Make<Material>("Counter Font Material");
     GameObject& gameObject = MakeTestGameObject("Counter");
     ::GUIText* guiText = static_cast<::GUIText*>(AddComponentInternal(gameObject, TypeOf<::GUIText>(), nullptr));
     ASSERT_NE(guiText, nullptr);
@@ -363,6 +364,8 @@ TEST_F(TextInternalCallsTest, SetFontSizeOnAGUITextStoresTheSizeWithoutLayingOut
     shell->set_fontSize(14);
     EXPECT_EQ(guiText->m_FontSize, 14);
     EXPECT_TRUE(log.Messages().empty()) << "the override warning comes with the layout";
+    guiText->GetScreenRect();
+    EXPECT_EQ(log.Messages(), std::vector<std::string>({"Font size and style overrides are only supported for dynamic fonts."}));
     DestroyObjectImmediate(&gameObject);
 }
 } // namespace
