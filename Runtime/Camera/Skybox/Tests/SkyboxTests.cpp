@@ -434,5 +434,14 @@ TEST_F(SkyboxTest, ReleasingTheBuffersDeletesEachOnceAndTheNextDrawMakesThemAgai
     EXPECT_EQ(m_Device.CountCalls(kGfxOpDeleteBuffer), 2);
     RenderSkybox(MakeSkyMaterial(6), *camera);
     EXPECT_EQ(buffers.size(), 3u);
+
+    // Released while no device exists: nothing is deleted, and the next
+    // device does not draw with the old device's buffer.
+    SetGfxDevice(nullptr);
+    ReleaseSkyboxBuffers();
+    SetGfxDevice(&m_Device);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpDeleteBuffer), 2);
+    RenderSkybox(MakeSkyMaterial(6), *camera);
+    EXPECT_EQ(buffers.size(), 4u);
 }
 } // namespace
