@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -374,6 +375,51 @@ TEST_F(SkyboxTest, TheSkyIsCentredOnTheCameraWithAnInfiniteProjection)
             EXPECT_EQ(ortho.Get(3, 3), 1.0f);
             break;
         }
+}
+
+TEST_F(SkyboxTest, SinglePassStereoGetsTheInfiniteProjectionPerEyeAndItsMatricesBack)
+{
+    m_Device.SetSinglePassStereo(1);
+    m_Device.ClearLog();
+    RenderSkybox(MakeSkyMaterial(6), *camera);
+    m_Device.SetSinglePassStereo(0);
+    EXPECT_EQ(draws.size(), 6u);
+
+    const float nearPlane = 0.5f * 0.01f;
+    const float epsilon = 1e-6f * GetGraphicsCaps().skyboxEpsilonScale;
+    std::vector<std::string> order;
+    int projections = 0;
+    int views = 0;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+    {
+        if (call.GetDepth() != 0)
+            continue;
+        if (call.GetOperation() == kGfxOpSaveStereoMatrices)
+            order.push_back("save");
+        if (call.GetOperation() == kGfxOpRestoreStereoMatrices)
+            order.push_back("restore");
+        if (call.GetOperation() == kGfxOpDrawBuffers && (order.empty() || order.back() != "draw"))
+            order.push_back("draw");
+        if (call.GetOperation() != kGfxOpSetStereoMatrix)
+            continue;
+        const int eye = call.Get<int>(0);
+        const Matrix4x4f& matrix = call.Get<const Matrix4x4f&>(2);
+        if (call.Get<int>(1) == 0)
+        {
+            ++projections;
+            const Matrix4x4f expected =
+                MakeInfiniteSkyboxProjection(camera->GetStereoSkyboxProjectionMatrix(eye, nearPlane), nearPlane, epsilon);
+            ExpectSameMatrix(expected, matrix, "eye projection");
+        }
+        else if (call.Get<int>(1) == 1)
+        {
+            ++views;
+            ExpectSameMatrix(camera->GetStereoViewMatrix(eye), matrix, "eye view");
+        }
+    }
+    EXPECT_EQ(projections, 2);
+    EXPECT_EQ(views, 2);
+    EXPECT_EQ(order, (std::vector<std::string>{"save", "draw", "restore"}));
 }
 
 TEST_F(SkyboxTest, TheSunLightsTheSkyUnlessSuppressed)
