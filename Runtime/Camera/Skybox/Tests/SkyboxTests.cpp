@@ -15,6 +15,8 @@
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -466,6 +468,37 @@ TEST_F(SkyboxTest, TheComponentsMaterialResolvesOnlyWhileItExists)
     created.pop_back();
     Object::DeleteInstance(material);
     EXPECT_EQ(skybox.GetMaterial(), nullptr);
+}
+
+TEST_F(SkyboxTest, TheComponentStoresItsMaterialAfterTheBehaviourFields)
+{
+    Skybox& skybox = AddTestComponent<Skybox>(camera->GetGameObject());
+    Material* material = MakeSkyMaterial(6);
+    skybox.SetMaterial(material->GetInstanceID());
+    TypeTree tree;
+    GenerateTypeTree(skybox, tree, kNoTransferFlags);
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Type(), "Skybox");
+    std::vector<std::string> names;
+    std::vector<std::string> types;
+    for (TypeTreeIterator child = root.FirstChild(); child; child = child.Next())
+    {
+        names.push_back(child.Name());
+        types.push_back(child.Type());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Material"}));
+    EXPECT_EQ(types.back(), "PPtr<Material>");
+
+    // Outside a file the reference is written as the instance id ("m_FileID",
+    // 32-bit) and a zero "m_PathID" (64-bit), last.
+    const std::vector<uint8_t> bytes = WriteBinaryWith([&skybox](StreamBinaryWriter& writer) { skybox.DispatchTransferWrite(writer); });
+    ASSERT_GE(bytes.size(), 12u);
+    int32_t writtenID = 0;
+    int64_t writtenPath = -1;
+    std::memcpy(&writtenID, bytes.data() + bytes.size() - 12, sizeof(writtenID));
+    std::memcpy(&writtenPath, bytes.data() + bytes.size() - 8, sizeof(writtenPath));
+    EXPECT_EQ(writtenID, material->GetInstanceID());
+    EXPECT_EQ(writtenPath, 0);
 }
 
 TEST_F(SkyboxTest, ReleasingTheBuffersDeletesEachOnceAndTheNextDrawMakesThemAgain)
