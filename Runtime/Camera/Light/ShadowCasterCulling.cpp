@@ -32,7 +32,7 @@ constexpr float kShadowUnusedSphereRadius = 1e15f;
 constexpr float kShadowSpotNear = 0.0001f;
 
 // The clip-space direction of each camera plane, by CullingPlaneIndex.
-const Vector3f kShadowPlaneDirections[6] = {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f},
+const Vector3f kShadowPlaneDirections[6] = {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},  {0.0f, -1.0f, 0.0f},
                                             {0.0f, 1.0f, 0.0f},  {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f}};
 // The side planes as the silhouette walk visits them: left, bottom, right,
 // top, each next to the one before.
@@ -193,13 +193,12 @@ void ScheduleLightCasterCulling(CullResults& results, const ShadowCullData& bloc
     // The light's parameters: the camera's, seen from the block's culling
     // camera, bounded by the caster planes.
     const int32_t kind = light->type;
-    const Vector3f lightVector = kind == kLightDirectional ? Normalize(light->localToWorldNoScale.GetAxisZ())
-                                                           : light->localToWorldNoScale.GetPosition();
+    const Vector3f lightVector =
+        kind == kLightDirectional ? Normalize(light->localToWorldNoScale.GetAxisZ()) : light->localToWorldNoScale.GetPosition();
     const float farFraction = block.projectionShadowDistance > 0.0f ? block.shadowDistance / block.projectionShadowDistance : 1.0f;
     Plane planes[kMaxCullingPlanes];
     const int planeCount = CalculateShadowCasterCullingPlanes(block.orthographic != 0, block.shadowCullingPlanes, block.shadowClipToWorld,
-                                                              block.cameraPosition, kind, lightVector, planes, nullptr, 1.0f,
-                                                              farFraction);
+                                                              block.cameraPosition, kind, lightVector, planes, nullptr, 1.0f, farFraction);
     record.cullingParameters = camera;
     record.cullingParameters.worldToClipMatrix = block.worldToClipMatrix;
     record.cullingParameters.position = block.cameraPosition;
@@ -506,8 +505,8 @@ int CalculateShadowCasterCullingPlanes(bool orthographic, const Plane* cameraPla
             continue;
         if (facingAway[a] == facingAway[b] || !significant[a] || !significant[b])
             continue;
-        if (count < kMaxCullingPlanes && MakeEdgeCullingPlane(orthographic, cameraPlanes, clipToWorld, cameraPosition, lightKind, lightVector,
-                                                              a, b, kCullingPlaneFar, nearFraction, farFraction, edge))
+        if (count < kMaxCullingPlanes && MakeEdgeCullingPlane(orthographic, cameraPlanes, clipToWorld, cameraPosition, lightKind,
+                                                              lightVector, a, b, kCullingPlaneFar, nearFraction, farFraction, edge))
             out[count++] = edge;
     }
     for (int end = kCullingPlaneNear; end <= kCullingPlaneFar; ++end)
@@ -544,8 +543,8 @@ void ScheduleShadowCasterCulling(CullResults& results, int32_t first, int32_t en
 }
 
 void CalculateCascadeCasterMasks(const ShadowCullData& block, const Vector3f& lightDirection, int32_t cascadeCount,
-                                 const Vector4f* cascadeSpheres, const float* splitDistances, const AABB* bounds,
-                                 const int32_t* casters, int32_t casterCount, uint8_t* masks)
+                                 const Vector4f* cascadeSpheres, const float* splitDistances, const AABB* bounds, const int32_t* casters,
+                                 int32_t casterCount, uint8_t* masks)
 {
     cascadeCount = std::clamp(cascadeCount, 0, 4);
     constexpr int kGroupedPlaneRoom = (kMaxCullingPlanes + kPlanesPerGroup - 1) / kPlanesPerGroup * 4;
@@ -556,8 +555,8 @@ void CalculateCascadeCasterMasks(const ShadowCullData& block, const Vector3f& li
         const float distance = block.shadowDistance > 0.0f ? block.shadowDistance : 1.0f;
         for (int32_t k = 0; k < cascadeCount; ++k)
         {
-            const uint8_t skip[kCameraCullingPlaneCount] = {1, 1, 1, 1, static_cast<uint8_t>(k != 0),
-                                                            static_cast<uint8_t>(k != cascadeCount - 1)};
+            const uint8_t skip[kCameraCullingPlaneCount] = {
+                1, 1, 1, 1, static_cast<uint8_t>(k != 0), static_cast<uint8_t>(k != cascadeCount - 1)};
             Plane planes[kMaxCullingPlanes];
             const int planeCount = CalculateShadowCasterCullingPlanes(
                 block.orthographic != 0, block.shadowCullingPlanes, block.shadowClipToWorld, block.cameraPosition, kLightDirectional,

@@ -91,8 +91,8 @@ void ScheduleShadowCasterCulling(CullResults& results, int32_t first, int32_t en
 // (split distances over the shadow distance) reject the caster's box.
 // splitDistances holds cascadeCount + 1 values; at most four cascades.
 void CalculateCascadeCasterMasks(const ShadowCullData& block, const Vector3f& lightDirection, int32_t cascadeCount,
-                                 const Vector4f* cascadeSpheres, const float* splitDistances, const AABB* bounds,
-                                 const int32_t* casters, int32_t casterCount, uint8_t* masks);
+                                 const Vector4f* cascadeSpheres, const float* splitDistances, const AABB* bounds, const int32_t* casters,
+                                 int32_t casterCount, uint8_t* masks);
 
 // One byte per caster: bit f when its box passes the four side planes of
 // cube face f (planes of faceMatrices[f], projection x view).

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Culling/ShadowCullData.h"
 #include "Runtime/Camera/Light/ShadowCasterCulling.h"
 #include "Runtime/Camera/Light/Tests/LightTestSupport.h"
+#include "Runtime/Camera/Light/Tests/ShadowCasterTestSupport.h"
 #include "Runtime/Camera/RendererScene/BaseRenderer.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
@@ -65,11 +66,8 @@ TEST(ShadowCullDataTest, CullingSphereByProjectionAndFieldOfView)
         float factor;
     };
     const Case cases[] = {
-        {"orthographic", true, 60.0f, 0.4f},
-        {"perspective 90", false, 90.0f, 0.2f},
-        {"perspective 180", false, 180.0f, 0.0f},
-        {"perspective 200", false, 200.0f, 0.0f},
-        {"perspective 0", false, 0.0f, 0.4f},
+        {"orthographic", true, 60.0f, 0.4f},      {"perspective 90", false, 90.0f, 0.2f}, {"perspective 180", false, 180.0f, 0.0f},
+        {"perspective 200", false, 200.0f, 0.0f}, {"perspective 0", false, 0.0f, 0.4f},
     };
     for (const Case& c : cases)
     {
@@ -183,39 +181,6 @@ TEST(ShadowCullDataTest, FadeParametersAndCullSphere)
 }
 
 // ---- caster culling planes --------------------------------------------------
-
-// A camera at the origin looking down -z (field of view 60, aspect 1, near
-// 1, far 100), or an orthographic one looking along +z (x and y in
-// -10..10, near 1, far 100).
-struct PlaneTestCamera
-{
-    Matrix4x4f worldToClip;
-    Matrix4x4f clipToWorld;
-    Plane planes[6];
-    bool orthographic;
-};
-
-PlaneTestCamera MakePlaneTestCamera(bool orthographic)
-{
-    PlaneTestCamera camera;
-    camera.orthographic = orthographic;
-    if (orthographic)
-    {
-        Matrix4x4f projection;
-        projection.SetOrtho(-10.0f, 10.0f, -10.0f, 10.0f, 1.0f, 100.0f);
-        Matrix4x4f view = Matrix4x4f::identity;
-        view.Get(2, 2) = -1.0f;
-        camera.worldToClip = projection * view;
-    }
-    else
-        camera.worldToClip.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
-    Matrix4x4f::InvertFull(camera.worldToClip, camera.clipToWorld);
-    FrustumPlane frustum[kFrustumPlaneCount];
-    ExtractProjectionPlanes(camera.worldToClip, frustum);
-    for (int i = 0; i < 6; ++i)
-        camera.planes[i] = Plane{frustum[i].normal, frustum[i].distance};
-    return camera;
-}
 
 int CasterPlanes(const PlaneTestCamera& camera, int32_t kind, const Vector3f& light, Plane* out, const uint8_t* skip = nullptr,
                  float farFraction = 1.0f)
@@ -335,31 +300,11 @@ TEST(ShadowCasterPlanesTest, EdgesAlongTheLightGiveNoPlane)
                                      plane));
     // A local light on the edge's line: no plane through the three points.
     EXPECT_FALSE(MakeEdgeCullingPlane(true, camera.planes, camera.clipToWorld, Vector3f(0.0f, 0.0f, 0.0f), kLightPoint,
-                                      Vector3f(-10.0f, -10.0f, 50.0f), kCullingPlaneLeft, kCullingPlaneBottom, kCullingPlaneFar, 1.0f,
-                                      1.0f, plane));
+                                      Vector3f(-10.0f, -10.0f, 50.0f), kCullingPlaneLeft, kCullingPlaneBottom, kCullingPlaneFar, 1.0f, 1.0f,
+                                      plane));
 }
 
 // ---- cascade and face masks -------------------------------------------------
-
-ShadowCullData MakeOrthoShadowBlock()
-{
-    const PlaneTestCamera camera = MakePlaneTestCamera(true);
-    ShadowCullData block;
-    block.orthographic = 1;
-    block.worldToClipMatrix = camera.worldToClip;
-    block.shadowClipToWorld = camera.clipToWorld;
-    for (int i = 0; i < 6; ++i)
-    {
-        block.shadowCullingPlanes[i] = camera.planes[i];
-        block.cameraCullingPlanes[i] = camera.planes[i];
-    }
-    block.viewDirection = Vector3f(0.0f, 0.0f, 1.0f);
-    block.nearClip = 1.0f;
-    block.farClip = 100.0f;
-    block.shadowDistance = 50.0f;
-    block.projectionShadowDistance = 100.0f;
-    return block;
-}
 
 TEST(ShadowCascadeMasksTest, CastersInOneCascadeInTwoAndRejectedByTheCascadePlanes)
 {
@@ -430,8 +375,12 @@ TEST(ShadowFaceMasksTest, PointLightCastersByCubeFace)
     MakeCubeFaceMatrices(light, 20.0f, faces);
     const Vector3f half(0.5f, 0.5f, 0.5f);
     const std::vector<AABB> bounds = {
-        AABB(light + Vector3f(5, 0, 0), half),  AABB(light + Vector3f(-5, 0, 0), half), AABB(light + Vector3f(0, 5, 0), half),
-        AABB(light + Vector3f(0, -5, 0), half), AABB(light + Vector3f(0, 0, 5), half),  AABB(light + Vector3f(0, 0, -5), half),
+        AABB(light + Vector3f(5, 0, 0), half),
+        AABB(light + Vector3f(-5, 0, 0), half),
+        AABB(light + Vector3f(0, 5, 0), half),
+        AABB(light + Vector3f(0, -5, 0), half),
+        AABB(light + Vector3f(0, 0, 5), half),
+        AABB(light + Vector3f(0, 0, -5), half),
         // On the edge between +X and +Y.
         AABB(light + Vector3f(5, 5, 0), half),
         // Around the light: every face.
@@ -456,44 +405,6 @@ TEST(ShadowFaceMasksTest, PointLightCastersByCubeFace)
 }
 
 // ---- caster culling through the scene culling driver ------------------------
-
-class ShadowCasterTestRenderer : public BaseRenderer
-{
-public:
-    explicit ShadowCasterTestRenderer(uint32_t type = kRendererMesh) : BaseRenderer(type) {}
-    uint32_t FillRenderNode(RenderNodeQueue&, const RenderNodeFillContext&) override { return 0xFFFFFFFFu; }
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    InstanceID GetMaterialInstanceID(int32_t) const override { return kInstanceIDNone; }
-    void Place(const AABB& box)
-    {
-        TransformInfo& info = GetTransformInfo();
-        info.worldMatrix.SetTranslate(box.m_Center);
-        info.localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), box.m_Extent);
-        info.worldAABB = box;
-    }
-};
-
-// A node set built in the test: renderers placed at their boxes.
-struct ShadowCasterTestSet
-{
-    std::vector<std::unique_ptr<ShadowCasterTestRenderer>> renderers;
-    std::vector<SceneNode> nodes;
-    std::vector<AABB> bounds;
-
-    void Add(const AABB& box, int32_t layer = 0, uint32_t shadowMode = 1)
-    {
-        renderers.push_back(std::make_unique<ShadowCasterTestRenderer>());
-        renderers.back()->Place(box);
-        SceneNode node;
-        node.renderer = renderers.back().get();
-        node.layer = layer;
-        node.flags = shadowMode << kSceneNodeCastShadowsShift;
-        nodes.push_back(node);
-        bounds.push_back(box);
-    }
-    RendererCullData Data() const { return RendererCullData{bounds.data(), nodes.data(), nodes.size()}; }
-};
 
 // The planes of a light straight down over the orthographic camera: y >=
 // -10 and 1 <= z <= 100 (the near plane may come twice: as itself when the
@@ -552,23 +463,7 @@ protected:
         // are culled with their records as they are.
         GetLightManager()->ProcessTransformChanges();
         results = std::make_unique<CullResults>();
-        CullingParameters& parameters = results->parameters;
-        parameters.cullLights = 1;
-        parameters.renderingPath = 1;
-        parameters.casterBounds = casterBounds;
-        const ShadowCullData block = MakeOrthoShadowBlock();
-        for (int i = 0; i < 6; ++i)
-            parameters.cullingPlanes[i] = block.cameraCullingPlanes[i];
-        parameters.cullingPlaneCount = 6;
-        parameters.worldToClipMatrix = block.worldToClipMatrix;
-        for (int set = 0; set < setCount; ++set)
-            parameters.renderers[set] = sets[set].Data();
-        void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCullData), alignof(ShadowCullData));
-        results->shadowCullData = new (memory) ShadowCullData(block);
-        size_t sizes[kRendererCullListCount] = {};
-        for (int set = 0; set < setCount; ++set)
-            sizes[set] = sets[set].nodes.size();
-        results->AllocateVisibilityLists(sizes);
+        PrepareOrthoShadowCull(*results, sets, setCount, casterBounds);
         CullScene(*results);
         results->SyncFences();
         return *results;
@@ -599,12 +494,12 @@ TEST_F(ShadowCasterCullingTest, ADirectionalLightKeepsTheCastersThatShadeTheView
     ShadowCasterTestSet sets[2];
     ShadowCasterTestSet& set = sets[0];
     const Vector3f half(0.5f, 0.5f, 0.5f);
-    set.Add(AABB(Vector3f(0, 0, 20), half));      // 0 in view
-    set.Add(AABB(Vector3f(0, 30, 20), half));     // 1 above the view: shades it
-    set.Add(AABB(Vector3f(0, -20, 20), half));    // 2 below the view
-    set.Add(AABB(Vector3f(0, 0, -5), half));      // 3 behind the near plane
-    set.Add(AABB(Vector3f(0, 0, 150), half));     // 4 beyond the far plane
-    set.Add(AABB(Vector3f(0, 0, 30), half), 4);   // 5 a layer the light leaves out
+    set.Add(AABB(Vector3f(0, 0, 20), half));       // 0 in view
+    set.Add(AABB(Vector3f(0, 30, 20), half));      // 1 above the view: shades it
+    set.Add(AABB(Vector3f(0, -20, 20), half));     // 2 below the view
+    set.Add(AABB(Vector3f(0, 0, -5), half));       // 3 behind the near plane
+    set.Add(AABB(Vector3f(0, 0, 150), half));      // 4 beyond the far plane
+    set.Add(AABB(Vector3f(0, 0, 30), half), 4);    // 5 a layer the light leaves out
     set.Add(AABB(Vector3f(0, 0, 40), half), 0, 0); // 6 casts no shadows
     set.Add(AABB(Vector3f(3, 2, 60), half), 0, 3); // 7 shadows only
     sets[1].Add(AABB(Vector3f(1, 1, 1.2f), half)); // 0 in view, across the near plane
@@ -633,12 +528,12 @@ TEST_F(ShadowCasterCullingTest, SpotLightsKeepTheirFrustumAndPointLightsTheirSph
     Light& point = MakeShadowedLight(kLightPoint, Vector3f(0.0f, 0.0f, 30.0f), 0.0f, 5.0f);
     ShadowCasterTestSet set;
     const Vector3f half(0.5f, 0.5f, 0.5f);
-    set.Add(AABB(Vector3f(0, 10, 50), half));  // 0 under the spot light
-    set.Add(AABB(Vector3f(0, 10, 80), half));  // 1 outside its cone
-    set.Add(AABB(Vector3f(0, 25, 50), half));  // 2 above it
-    set.Add(AABB(Vector3f(0, 0, 33), half));   // 3 inside the point light's range
-    set.Add(AABB(Vector3f(0, 0, 40), half));   // 4 outside it
-    set.Add(AABB(Vector3f(2, 5, 52), half));   // 5 under the spot light, off axis
+    set.Add(AABB(Vector3f(0, 10, 50), half)); // 0 under the spot light
+    set.Add(AABB(Vector3f(0, 10, 80), half)); // 1 outside its cone
+    set.Add(AABB(Vector3f(0, 25, 50), half)); // 2 above it
+    set.Add(AABB(Vector3f(0, 0, 33), half));  // 3 inside the point light's range
+    set.Add(AABB(Vector3f(0, 0, 40), half));  // 4 outside it
+    set.Add(AABB(Vector3f(2, 5, 52), half));  // 5 under the spot light, off axis
     Cull(&set, 1);
     ASSERT_EQ(2u, results->shadowedLights.size());
     // The point light's far caster lies in the cone as well.
@@ -688,7 +583,8 @@ TEST_F(ShadowCasterCullingTest, ManyCastersOverSeveralRangesMatchASingleThreaded
         {
             const SceneNode& node = sets[s].nodes[static_cast<size_t>(i)];
             const AABB& bounds = sets[s].bounds[static_cast<size_t>(i)];
-            if (node.layer == 3 || GetNodeShadowCastingMode(node) == kNodeShadowCastingOff || !IntersectAABBPlanes(bounds, planes, planeCount))
+            if (node.layer == 3 || GetNodeShadowCastingMode(node) == kNodeShadowCastingOff ||
+                !IntersectAABBPlanes(bounds, planes, planeCount))
                 continue;
             expected.push_back(i);
             box.Encapsulate(bounds);
