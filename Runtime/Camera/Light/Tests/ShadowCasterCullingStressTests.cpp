@@ -13,22 +13,7 @@
 
 namespace
 {
-class ShadowCasterCullingStressTest : public LightTest
-{
-protected:
-    void SetUp() override
-    {
-        LightTest::SetUp();
-        CreateJobQueues(4);
-        GetRendererScene();
-    }
-    void TearDown() override
-    {
-        LightTest::TearDown();
-        ShutdownJobQueues();
-        DestroyJobQueues();
-    }
-};
+using ShadowCasterCullingStressTest = LightJobsTest<4>;
 
 std::vector<std::vector<int32_t>> CasterListsOf(const CullResults& results)
 {

@@ -427,21 +427,13 @@ void ExpectDownLightPlanes(const CullingParameters& parameters)
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
 }
 
-class ShadowCasterCullingTest : public LightTest
+class ShadowCasterCullingTest : public LightJobsTest<3>
 {
 protected:
-    void SetUp() override
-    {
-        LightTest::SetUp();
-        CreateJobQueues(3);
-        GetRendererScene();
-    }
     void TearDown() override
     {
         results.reset();
-        LightTest::TearDown();
-        ShutdownJobQueues();
-        DestroyJobQueues();
+        LightJobsTest<3>::TearDown();
     }
     Light& MakeShadowedLight(int32_t type, const Vector3f& position, float pitchDegrees, float range = 10.0f, float spotAngle = 60.0f)
     {
