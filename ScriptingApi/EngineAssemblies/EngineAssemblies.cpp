@@ -4,6 +4,7 @@
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UIModule/UIModule.h"
 
 namespace VeltoEngine
 {
@@ -22,6 +23,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kCoreModuleRegistration,
         kPhysicsModuleRegistration,
         kTextRenderingModuleRegistration,
+        kUIModuleRegistration,
     };
     return assemblies;
 }
