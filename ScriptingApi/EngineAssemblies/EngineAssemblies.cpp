@@ -4,6 +4,7 @@
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UIModule/UIModule.h"
 
 namespace VeltoEngine
@@ -24,6 +25,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kPhysicsModuleRegistration,
         kTextRenderingModuleRegistration,
         kUIModuleRegistration,
+        kUIRegistration,
     };
     return assemblies;
 }

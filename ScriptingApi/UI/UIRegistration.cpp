@@ -1,0 +1,20 @@
+#include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/UI.h"
+
+namespace VeltoEngine
+{
+namespace
+{
+// The assembly's classes; a new class joins at the end.
+void RegisterUIClasses(managed::Image& image)
+{
+    image.Register(UI::collections_detail::GetIndexedSetDefinition());
+    image.Register(UI::collections_detail::GetObjectPoolDefinition());
+    image.Register(UI::collections_detail::GetListPoolDefinition());
+    image.Register(UI::collections_detail::GetListPoolStaticsDefinition());
+}
+} // namespace
+
+const managed::AssemblyRegistration kUIRegistration = {kUIAssembly, &RegisterUIClasses};
+} // namespace VeltoEngine
