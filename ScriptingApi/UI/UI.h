@@ -1,13 +1,4 @@
 #pragma once
 
-#include "Host/ManagedRuntime/Runtime.h"
-
-// "VeltoEngine.UI.dll": the UI toolkit, namespaces VeltoEngine.UI and
-// VeltoEngine.UIEvents, on the core, text rendering and UI modules.
-namespace VeltoEngine
-{
-inline constexpr const char* kUIAssembly = "VeltoEngine.UI.dll";
-inline constexpr const char* kUINamespace = "VeltoEngine.UI";
-inline constexpr const char* kUIEventsNamespace = "VeltoEngine.UIEvents";
-extern const managed::AssemblyRegistration kUIRegistration;
-} // namespace VeltoEngine
+// The UI toolkit's assembly, "VeltoEngine.UI.dll", and its registration list.
+#include "ScriptingApi/UI/Events/UIAssembly.h"

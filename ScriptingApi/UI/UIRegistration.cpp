@@ -1,5 +1,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/UI.h"
 
 namespace VeltoEngine
@@ -13,6 +15,8 @@ void RegisterUIClasses(managed::Image& image)
     image.Register(UI::collections_detail::GetObjectPoolDefinition());
     image.Register(UI::collections_detail::GetListPoolDefinition());
     image.Register(UI::collections_detail::GetListPoolStaticsDefinition());
+    image.Register<UIEvents::UIBehaviour>();
+    image.Register<UI::SetPropertyUtility>();
 }
 } // namespace
 

@@ -1,6 +1,11 @@
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
@@ -23,22 +28,78 @@ void WatchApiLog(VeltoEngine::ApiLogKind kind, managed::String* message, VeltoEn
     WatchedLines().push_back(std::string(kind == VeltoEngine::ApiLogKind::Error ? "error: " : "warning: ") +
                              managed::String::ToUTF8(message).c_str());
 }
+constexpr const char* kUITestsAssembly = "VeltoEngine.UITests.dll";
+
+void RegisterUITestsAssembly(managed::Image& image);
 } // namespace
+
+void CountingBehaviour::Describe(managed::ClassBuilder<CountingBehaviour>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "CountingBehaviour", kUITestsAssembly);
+    d.Method<&CountingBehaviour::OnEnable>("OnEnable", kMethodFamily | kMethodVirtual);
+    d.Method<&CountingBehaviour::OnDisable>("OnDisable", kMethodFamily | kMethodVirtual);
+    d.Method<&CountingBehaviour::OnCanvasGroupChanged>("OnCanvasGroupChanged", kMethodFamily | kMethodVirtual);
+}
+MANAGED_CLASS_DEFINE(CountingBehaviour)
+
+std::vector<std::string>& CountingBehaviour::Events()
+{
+    static std::vector<std::string> s_Events;
+    return s_Events;
+}
+
+void CountingBehaviour::OnEnable()
+{
+    UIBehaviour::OnEnable();
+    Events().push_back("enable");
+}
+
+void CountingBehaviour::OnDisable()
+{
+    UIBehaviour::OnDisable();
+    Events().push_back("disable");
+}
+
+void CountingBehaviour::OnCanvasGroupChanged()
+{
+    UIBehaviour::OnCanvasGroupChanged();
+    Events().push_back("group");
+}
+
+void PlainBehaviour::Describe(managed::ClassBuilder<PlainBehaviour>& d)
+{
+    d.Name("VeltoEngine.UITests", "PlainBehaviour", kUITestsAssembly);
+}
+MANAGED_CLASS_DEFINE(PlainBehaviour)
 
 void EnsureUIToolkitEnvironment()
 {
-    static const bool ready = []
-    {
-        if (!managed::IsRuntimeInitialized())
-            managed::InitializeRuntime();
-        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kUIRegistration);
-        return true;
-    }();
-    (void)ready;
+    const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
+    uiapitest::EnsureUIModuleApiEnvironment(assemblies);
+}
+
+void UIToolkitTest::SetUp()
+{
+    EnsureUIToolkitEnvironment();
+    UIModuleApiTest::SetUp();
+    SetIsWorldPlaying(true);
+}
+
+void UIToolkitTest::TearDown()
+{
+    UIModuleApiTest::TearDown();
+    SetIsWorldPlaying(false);
+}
+
+::MonoBehaviour& UIToolkitTest::AddScript(GameObject& gameObject, const managed::Class* klass)
+{
+    ::MonoBehaviour* behaviour = CreateObjectFromCode<::MonoBehaviour>();
+    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
+    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
+    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
+    gameObject.AddComponentInternal(behaviour);
+    return *behaviour;
 }
 
 ApiLogWatch::ApiLogWatch()
@@ -57,4 +118,13 @@ const std::vector<std::string>& ApiLogWatch::Lines() const
 {
     return WatchedLines();
 }
+
+namespace
+{
+void RegisterUITestsAssembly(managed::Image& image)
+{
+    image.Register<CountingBehaviour>();
+    image.Register<PlainBehaviour>();
+}
+} // namespace
 } // namespace uitest

@@ -8,12 +8,46 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"
 
-// The managed runtime with the shared, core, text rendering, UI module and
-// toolkit assemblies, and the API's log captured while a test watches it.
+// The UI module tests' engine with the toolkit's assembly and the tests'
+// own ("VeltoEngine.UITests.dll": UI behaviours that count their messages),
+// and the API's log captured while a test watches it.
 namespace uitest
 {
 void EnsureUIToolkitEnvironment();
+
+// "VeltoEngine.UITests.CountingBehaviour": notes "enable", "disable" and
+// "group" in Events() from its overrides of OnEnable, OnDisable and
+// OnCanvasGroupChanged (each calls the base first).
+class CountingBehaviour : public VeltoEngine::UIEvents::UIBehaviour
+{
+    MANAGED_CLASS(CountingBehaviour, VeltoEngine::UIEvents::UIBehaviour)
+
+public:
+    static std::vector<std::string>& Events();
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnCanvasGroupChanged() override;
+};
+
+// "VeltoEngine.UITests.PlainBehaviour": overrides nothing.
+class PlainBehaviour final : public VeltoEngine::UIEvents::UIBehaviour
+{
+    MANAGED_CLASS(PlainBehaviour, VeltoEngine::UIEvents::UIBehaviour)
+};
+
+// Canvases of the UI module tests, and script components of toolkit classes.
+class UIToolkitTest : public uiapitest::UIModuleApiTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A script component of the class on the game object, with its instance.
+    ::MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass);
+};
 
 // The managed exception a call raised, as "Namespace.Class: message"; empty
 // when it raised none.

@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -39,15 +40,17 @@ ScriptingClass FindUIApiClass(const char* assemblyFileName, const char* nameSpac
 }
 } // namespace
 
-void EnsureUIModuleApiEnvironment()
+void EnsureUIModuleApiEnvironment(std::span<const managed::AssemblyRegistration> more)
 {
-    static const bool ready = []
+    static const bool ready = [more]
     {
         managed::InitializeRuntime();
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
+        for (const managed::AssemblyRegistration& assembly : more)
+            managed::LoadAssembly(assembly);
         EnsureCanvasClassesForTests();
         InstallScriptingObjectHandles();
         SetScriptingClassFromAssemblyLookup(&FindUIApiClass);
@@ -57,6 +60,7 @@ void EnsureUIModuleApiEnvironment()
         ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
         FillCommonScriptingClasses(manager->GetCommonClasses());
         manager->BuildScriptingTypeTables();
+        MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         return true;
     }();
