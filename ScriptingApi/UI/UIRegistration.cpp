@@ -3,6 +3,7 @@
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/UI.h"
+#include "ScriptingApi/UI/VertexHelper.h"
 
 namespace VeltoEngine
 {
@@ -17,6 +18,7 @@ void RegisterUIClasses(managed::Image& image)
     image.Register(UI::collections_detail::GetListPoolStaticsDefinition());
     image.Register<UIEvents::UIBehaviour>();
     image.Register<UI::SetPropertyUtility>();
+    image.Register<UI::VertexHelper>();
 }
 } // namespace
 
