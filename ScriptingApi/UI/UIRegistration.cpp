@@ -1,4 +1,5 @@
 #include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/Collections.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
@@ -19,6 +20,12 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::UIBehaviour>();
     image.Register<UI::SetPropertyUtility>();
     image.Register<UI::VertexHelper>();
+    image.Register<UI::CanvasUpdate>();
+    image.Register<UI::ICanvasElement>();
+    image.Register<UI::IClipper>();
+    image.Register<UI::CanvasUpdateRegistry>();
+    image.Register<UI::ClipperRegistry>();
+    image.Register<UI::Clipping>();
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -73,10 +74,25 @@ void PlainBehaviour::Describe(managed::ClassBuilder<PlainBehaviour>& d)
 }
 MANAGED_CLASS_DEFINE(PlainBehaviour)
 
+std::vector<std::string>& ProfilerSamples()
+{
+    static std::vector<std::string> s_Samples;
+    return s_Samples;
+}
+
 void EnsureUIToolkitEnvironment()
 {
-    const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
-    uiapitest::EnsureUIModuleApiEnvironment(assemblies);
+    static const bool ready = []
+    {
+        const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
+        uiapitest::EnsureUIModuleApiEnvironment(assemblies);
+        managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample",
+                                 +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
+        managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::EndSample",
+                                 +[](int32_t type) { ProfilerSamples().push_back("end " + std::to_string(type)); });
+        return true;
+    }();
+    (void)ready;
 }
 
 void UIToolkitTest::SetUp()

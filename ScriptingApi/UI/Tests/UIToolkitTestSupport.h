@@ -65,6 +65,9 @@ template <class F> std::string CallAndCatch(F&& call)
     return "";
 }
 
+// The UI profiler's samples, as "begin 0" and "end 0", since the last clear.
+std::vector<std::string>& ProfilerSamples();
+
 // While alive, the API's log lines as "error: text" or "warning: text".
 class ApiLogWatch
 {
