@@ -3,6 +3,7 @@
 #include "ScriptingApi/UI/Collections.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
+#include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UI/VertexHelper.h"
 
@@ -26,6 +27,13 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::CanvasUpdateRegistry>();
     image.Register<UI::ClipperRegistry>();
     image.Register<UI::Clipping>();
+    image.Register<UI::ITweenValue>();
+    image.Register<UI::ColorTween>();
+    image.Register<UI::ColorTweenMode>();
+    image.Register<UI::ColorTweenCallback>();
+    image.Register<UI::FloatTween>();
+    image.Register<UI::FloatTweenCallback>();
+    image.Register(UI::tweens_detail::GetTweenRunnerDefinition());
 }
 } // namespace
 
