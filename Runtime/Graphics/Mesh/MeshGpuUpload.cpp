@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/TransformVertices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -226,6 +227,7 @@ void InstallMeshGpuUpload()
 {
     SetMeshGpuHooks(&kMeshGpuUploadHooks);
     GetGfxDeviceServices().releaseSharedMeshData = &ReleaseSharedMeshDataForDevice;
+    InstallTransformBatchVertexData();
 }
 
 void UninstallMeshGpuUpload()
@@ -235,6 +237,7 @@ void UninstallMeshGpuUpload()
     GfxDeviceServices& services = GetGfxDeviceServices();
     if (services.releaseSharedMeshData == &ReleaseSharedMeshDataForDevice)
         services.releaseSharedMeshData = nullptr;
+    UninstallTransformBatchVertexData();
 }
 
 void Mesh::InitializeClass()
