@@ -55,6 +55,8 @@ int KeepSegments(const float (&source)[3], const float (&target)[3], SliceSegmen
 // Whole tiles on one axis (the fill walks r = 0, 1, ... while r < count).
 uint64_t WholeTiles(float count)
 {
+    if (count == 1.0f)
+        return 1;
     if (!std::isfinite(count) || count >= static_cast<float>(kTileCountCeiling))
         return kTileCountCeiling;
     if (!(count > 0.0f))
@@ -72,6 +74,21 @@ uint32_t MeshIndexCount(const SharedMeshData& mesh)
     return static_cast<uint32_t>(mesh.m_IndexBuffer.size() / 2);
 }
 
+// Exactly the vertex count, Position (3 floats) and TexCoord0 (2 floats)
+// interleaved in stream 0, as ResizeSpriteMeshVertices lays them out.
+bool HasSpriteMeshLayout(const SharedMeshData& mesh, uint32_t vertexCount)
+{
+    const VertexData& data = mesh.m_VertexData;
+    constexpr uint32_t kChannels = (1u << kVertexChannelPosition) | (1u << kVertexChannelTexCoord0);
+    if (data.GetVertexCount() != vertexCount || data.GetChannelMask() != kChannels || data.GetData() == nullptr)
+        return false;
+    const ChannelInfo& position = data.GetChannel(kVertexChannelPosition);
+    const ChannelInfo& uv = data.GetChannel(kVertexChannelTexCoord0);
+    return position.stream == 0 && uv.stream == 0 && position.offset == 0 && uv.offset == 12 && position.format == kVertexFormatFloat &&
+           uv.format == kVertexFormatFloat && GetChannelDimension(position) == 3 && GetChannelDimension(uv) == 2 &&
+           data.GetStream(0).stride == 20;
+}
+
 // Position (x, y, 0) and first texture coordinate of vertex i.
 struct SpriteMeshWriter
 {
@@ -84,14 +101,32 @@ struct SpriteMeshWriter
         uvStride = data.GetStream(data.GetChannel(kVertexChannelTexCoord0).stream).stride;
         indices = mesh.m_IndexBuffer.data();
     }
+    // Each value stored on its own: a staged array read back whole would
+    // wait for its stores to drain.
     void Vertex(uint32_t i, float x, float y, float u, float v) const
     {
-        const float position[3] = {x, y, 0.0f};
-        const float uv[2] = {u, v};
-        std::memcpy(positions + static_cast<size_t>(i) * positionStride, position, sizeof(position));
-        std::memcpy(uvs + static_cast<size_t>(i) * uvStride, uv, sizeof(uv));
+        uint8_t* position = positions + static_cast<size_t>(i) * positionStride;
+        uint8_t* uv = uvs + static_cast<size_t>(i) * uvStride;
+        const float z = 0.0f;
+        std::memcpy(position, &x, 4);
+        std::memcpy(position + 4, &y, 4);
+        std::memcpy(position + 8, &z, 4);
+        std::memcpy(uv, &u, 4);
+        std::memcpy(uv + 4, &v, 4);
     }
-    void Indices(uint32_t at, const uint16_t (&values)[6]) const { std::memcpy(indices + static_cast<size_t>(at) * 2, values, sizeof(values)); }
+    // The quad's two triangles t, t + 2, t + 1 and t, t + 3, t + 2.
+    void QuadIndices(uint32_t at, uint32_t t) const
+    {
+        uint8_t* out = indices + static_cast<size_t>(at) * 2;
+        const uint16_t a = static_cast<uint16_t>(t), b = static_cast<uint16_t>(t + 1), c = static_cast<uint16_t>(t + 2),
+                       d = static_cast<uint16_t>(t + 3);
+        std::memcpy(out, &a, 2);
+        std::memcpy(out + 2, &c, 2);
+        std::memcpy(out + 4, &b, 2);
+        std::memcpy(out + 6, &a, 2);
+        std::memcpy(out + 8, &d, 2);
+        std::memcpy(out + 10, &c, 2);
+    }
 
     uint8_t* positions;
     uint8_t* uvs;
@@ -109,7 +144,8 @@ void MakeSingleQuad(SharedMeshData& mesh, const Vector2f& origin, const Vector2f
     writer.Vertex(1, origin.x, origin.y + size.y, uv.x, uv.w);
     writer.Vertex(2, origin.x + size.x, origin.y + size.y, uv.z, uv.w);
     writer.Vertex(3, origin.x + size.x, origin.y, uv.z, uv.y);
-    writer.Indices(0, {0, 1, 3, 1, 2, 3});
+    const uint16_t quad[6] = {0, 1, 3, 1, 2, 3};
+    std::memcpy(writer.indices, quad, sizeof(quad));
     SetSpriteMeshSingleSubMesh(mesh, 6, 4);
 }
 
@@ -169,7 +205,9 @@ int ComputeSliceCells(const Vector4f& border, const Vector2f& origin, const Vect
     return count;
 }
 
-SpriteCellTiles GetSpriteCellTiles(const SpriteSliceCell& cell, int drawMode, bool adaptive, float threshold)
+namespace
+{
+inline SpriteCellTiles CellTiles(const SpriteSliceCell& cell, int drawMode, bool adaptive, float threshold)
 {
     SpriteCellTiles tiles;
     if (drawMode != kSpriteDrawModeTiled)
@@ -196,15 +234,28 @@ SpriteCellTiles GetSpriteCellTiles(const SpriteSliceCell& cell, int drawMode, bo
     }
     return tiles;
 }
+} // namespace
+
+SpriteCellTiles GetSpriteCellTiles(const SpriteSliceCell& cell, int drawMode, bool adaptive, float threshold)
+{
+    return CellTiles(cell, drawMode, adaptive, threshold);
+}
 
 void CountSlicedSpriteGeometry(float threshold, int drawMode, bool adaptive, const SpriteSliceCell* cells, int cellCount,
                                uint64_t& vertexCount, uint64_t& indexCount)
 {
     vertexCount = 0;
     indexCount = 0;
+    if (drawMode != kSpriteDrawModeTiled)
+    {
+        // One quad a cell.
+        vertexCount = 4 * static_cast<uint64_t>(std::max(cellCount, 0));
+        indexCount = 6 * static_cast<uint64_t>(std::max(cellCount, 0));
+        return;
+    }
     for (int i = 0; i < cellCount; ++i)
     {
-        const SpriteCellTiles tiles = GetSpriteCellTiles(cells[i], drawMode, adaptive, threshold);
+        const SpriteCellTiles tiles = CellTiles(cells[i], drawMode, adaptive, threshold);
         if (!std::isfinite(tiles.count.x) || !std::isfinite(tiles.count.y))
         {
             // No count of tiles fills an infinite size.
@@ -254,8 +305,11 @@ bool PrepareSlicedSpriteMesh(SharedMeshData* mesh, const Vector2f& rendererSize,
     }
     job.outerUVs = uv;
     job.mesh = mesh;
-    ResizeSpriteMeshVertices(*mesh, static_cast<uint32_t>(vertexCount));
-    ResizeSpriteMeshIndices(*mesh, static_cast<uint32_t>(indexCount));
+    // A renderer's mesh mostly keeps its size from one generation to the next.
+    if (!HasSpriteMeshLayout(*mesh, static_cast<uint32_t>(vertexCount)))
+        ResizeSpriteMeshVertices(*mesh, static_cast<uint32_t>(vertexCount));
+    if (MeshIndexCount(*mesh) != indexCount)
+        ResizeSpriteMeshIndices(*mesh, static_cast<uint32_t>(indexCount));
     return true;
 }
 
@@ -282,9 +336,11 @@ void WriteSlicedSpriteMesh(const SlicedSpriteMeshJob& job)
     for (int i = 0; i < job.cellCount; ++i)
     {
         const SpriteSliceCell& cell = job.cells[i];
-        const SpriteCellTiles tiles = GetSpriteCellTiles(cell, job.drawMode, adaptive, job.adaptiveThreshold);
-        const uint64_t columns = WholeTiles(tiles.count.x);
-        const uint64_t rows = WholeTiles(tiles.count.y);
+        const bool tiled = job.drawMode == kSpriteDrawModeTiled;
+        const SpriteCellTiles tiles =
+            tiled ? CellTiles(cell, job.drawMode, adaptive, job.adaptiveThreshold) : SpriteCellTiles{Vector2f(1.0f, 1.0f), cell.targetSize};
+        const uint64_t columns = tiled ? WholeTiles(tiles.count.x) : 1;
+        const uint64_t rows = tiled ? WholeTiles(tiles.count.y) : 1;
         // Whole tiles are written, so whole tiles are what must fit.
         const uint64_t neededVertices = t + 4 * columns * rows;
         const uint64_t neededIndices = j + 6 * columns * rows;
@@ -299,14 +355,34 @@ void WriteSlicedSpriteMesh(const SlicedSpriteMeshJob& job)
         const float vMin = vB + (vT - vB) * cell.sourceOffset.y / job.spriteSize.y;
         const float uMax = uL + (uR - uL) * (cell.sourceOffset.x + cell.sourceSize.x) / job.spriteSize.x;
         const float vMax = vB + (vT - vB) * (cell.sourceOffset.y + cell.sourceSize.y) / job.spriteSize.y;
-        for (uint64_t r = 0; r < rows; ++r)
+        if (!tiled)
+        {
+            // One whole tile of the cell's size: the loop below with
+            // c = r = 0 and full fractions, written straight.
+            const float right = cell.position.x + tiles.tileSize.x;
+            const float top = cell.position.y + tiles.tileSize.y;
+            const float rightU = uMin + (uMax - uMin);
+            const float topV = vMin + (vMax - vMin);
+            writer.Vertex(t, cell.position.x, cell.position.y, uMin, vMin);
+            writer.Vertex(t + 1, right, cell.position.y, rightU, vMin);
+            writer.Vertex(t + 2, right, top, rightU, topV);
+            writer.Vertex(t + 3, cell.position.x, top, uMin, topV);
+            writer.QuadIndices(j, t);
+            t += 4;
+            j += 6;
+            continue;
+        }
+        // Both counts fit 16 bits once the room check passed.
+        const uint32_t rowCount = static_cast<uint32_t>(rows);
+        const uint32_t columnCount = static_cast<uint32_t>(columns);
+        for (uint32_t r = 0; r < rowCount; ++r)
         {
             const float remainingY = tiles.count.y - static_cast<float>(r);
             const float fy = remainingY > 1.0f || adaptive ? 1.0f : remainingY;
             const float bottom = cell.position.y + static_cast<float>(r) * tiles.tileSize.y;
             const float top = cell.position.y + (static_cast<float>(r) + fy) * tiles.tileSize.y;
             const float topV = vMin + (vMax - vMin) * fy;
-            for (uint64_t c = 0; c < columns; ++c)
+            for (uint32_t c = 0; c < columnCount; ++c)
             {
                 const float remainingX = tiles.count.x - static_cast<float>(c);
                 const float fx = remainingX > 1.0f || adaptive ? 1.0f : remainingX;
@@ -317,9 +393,7 @@ void WriteSlicedSpriteMesh(const SlicedSpriteMeshJob& job)
                 writer.Vertex(t + 1, right, bottom, rightU, vMin);
                 writer.Vertex(t + 2, right, top, rightU, topV);
                 writer.Vertex(t + 3, left, top, uMin, topV);
-                const uint16_t base = static_cast<uint16_t>(t);
-                writer.Indices(j, {base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 1), base,
-                                   static_cast<uint16_t>(base + 3), static_cast<uint16_t>(base + 2)});
+                writer.QuadIndices(j, t);
                 t += 4;
                 j += 6;
             }
