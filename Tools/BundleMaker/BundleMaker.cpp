@@ -208,10 +208,10 @@ private:
     const std::map<std::string, Object*>& m_Assets;
 };
 
-// A reference in a script's field values names what it refers to: a game
+// A reference in a component's field values names what it refers to: a game
 // object of the scene by its path ({"gameObject": "Velto/Scene"}) or an asset
 // by its name ({"asset": "..."}). Each becomes the instance id that the JSON
-// read of managed objects takes ({"m_FileID": id}).
+// reads of engine and managed objects take ({"m_FileID": id}).
 bool ResolveDescribedReference(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, const DescribedObjects& objects,
                                std::string& reason)
 {
@@ -296,6 +296,20 @@ private:
         std::string member;
         std::string reason;
         if (fields.empty() || ApplyDescriptionFields(object, fields, member, reason))
+            return true;
+        return Refuse(member.empty() ? where : where + "." + member, reason);
+    }
+    // A scene's component: its references name game objects of the scene and
+    // assets, as a script's do.
+    bool ApplyComponentFields(Component& component, const std::string& fields, const SceneObjects& objects, const std::string& where)
+    {
+        if (fields.empty())
+            return true;
+        std::string member;
+        std::string reason;
+        std::string resolved;
+        if (ResolveDescribedReferences(fields, objects, resolved, member, reason) &&
+            ApplyDescriptionFields(component, resolved, member, reason))
             return true;
         return Refuse(member.empty() ? where : where + "." + member, reason);
     }
@@ -764,7 +778,7 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
             if (!ApplyScriptFields(static_cast<MonoBehaviour&>(*component), entry.description->fields, objects, entry.where + ".fields"))
                 return false;
         }
-        else if (!ApplyFields(*component, entry.description->fields, entry.where + ".fields"))
+        else if (!ApplyComponentFields(*component, entry.description->fields, objects, entry.where + ".fields"))
             return false;
     }
     return true;

@@ -7,12 +7,17 @@
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 namespace
@@ -147,5 +152,78 @@ TEST_F(BundleMakerSceneLoadTest, TheDirectionalLightIsListedAndIsTheCullsOnlyMai
     DestroyJobQueues();
     Light::CleanupClass();
     LightManager::Cleanup();
+}
+TEST_F(BundleMakerSceneLoadTest, TheLitSceneLoadsWithItsCameraLightAndLitRenderers)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_LIT_SCENE_DESCRIPTION, description, error)) << error;
+    ASSERT_EQ(MakeDataFolder(description, VELTO_LIT_SCENE_DESCRIPTION, Path("Data"), ArchiveMode::kNone, false, error),
+              MakeFolderResult::kMade)
+        << error;
+    GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
+
+    LogCapture capture;
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    Scene* scene = scenes.LoadScene("Assets/Scenes/LitScene.velto", "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
+    EXPECT_EQ(capture.Count(kLogTypeError), 0u);
+    ASSERT_EQ(scene->GetRoots().size(), 1u);
+    Transform& root = *scene->GetRoots()[0];
+    ASSERT_EQ(root.GetChildrenCount(), 4u);
+
+    GameObject& cameraObject = root.GetChild(2).GetGameObject();
+    EXPECT_STREQ(cameraObject.GetName(), ContentNames::kMainCameraObjectName);
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->GetEnabled());
+    // Nine units back and three up, turned 15 degrees down: the axis meets
+    // the scene's middle 9 tan 15 below the camera's height.
+    const Vector3f middle = camera->GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0.0f, 0.58846f, 0.0f));
+    EXPECT_NEAR(middle.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(middle.y, 0.0f, 1e-4f);
+    EXPECT_LT(middle.z, 0.0f);
+
+    Light* light = root.GetChild(3).GetGameObject().QueryComponent<Light>();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetLightType(), kLightDirectional);
+    EXPECT_EQ(light->GetRenderData().shadows.type, 0);
+
+    // Each mesh with its own mesh and material, every material "Standard".
+    struct Expected
+    {
+        const char* object;
+        const char* mesh;
+        const char* material;
+    };
+    const Expected expected[] = {{"Ground", "Ground Plane", "Ground Material"},
+                                 {"Red Cube", "Lit Cube", "Red Material"},
+                                 {"Green Sphere", "Lit Sphere", "Green Material"},
+                                 {"Yellow Capsule", "Lit Capsule", "Yellow Material"}};
+    Transform& sceneObject = root.GetChild(0);
+    ASSERT_EQ(sceneObject.GetChildrenCount(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        GameObject& object = sceneObject.GetChild(i).GetGameObject();
+        EXPECT_STREQ(object.GetName(), expected[i].object);
+        MeshFilter* filter = object.QueryComponent<MeshFilter>();
+        MeshRenderer* renderer = object.QueryComponent<MeshRenderer>();
+        ASSERT_NE(filter, nullptr) << expected[i].object;
+        ASSERT_NE(renderer, nullptr) << expected[i].object;
+        Mesh* mesh = PPtr<Mesh>::FromInstanceID(filter->GetMeshReference()).Get();
+        ASSERT_NE(mesh, nullptr) << expected[i].object;
+        EXPECT_STREQ(mesh->GetName(), expected[i].mesh);
+        EXPECT_GT(mesh->GetVertexCount(), 0u);
+        ASSERT_EQ(renderer->GetMaterialCount(), 1) << expected[i].object;
+        Material* material = PPtr<Material>::FromInstanceID(renderer->GetMaterial(0)).Get();
+        ASSERT_NE(material, nullptr) << expected[i].object;
+        EXPECT_STREQ(material->GetName(), expected[i].material);
+        ASSERT_NE(material->GetShader(), nullptr);
+        EXPECT_STREQ(material->GetShader()->GetName(), "Standard");
+    }
 }
 } // namespace
