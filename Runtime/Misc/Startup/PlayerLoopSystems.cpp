@@ -215,6 +215,13 @@ void UpdateAllRenderersSystem()
     cameras.ResetLightProbeProxyVolumes();
 }
 
+void UpdateAllSkinnedMeshesSystem()
+{
+    if (void (*step)() = GetPlayerHooks().updateAllSkinnedMeshes)
+        if (IsFrameRenderingEnabled() && GetPlayerGfxDevice().IsValidState())
+            step();
+}
+
 void FinishFrameRenderingSystem()
 {
     if (IsFrameRenderingEnabled() && !IsBatchMode())
@@ -335,6 +342,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdatePlayerUpdateCanvases, &PlayerUpdateCanvasesSystem},
     {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
     {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},
+    {kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes, &UpdateAllSkinnedMeshesSystem},
     {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometrySystem},
     {kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRenderingSystem},
     {kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdateSystem},
