@@ -101,6 +101,14 @@ protected:
     void TearDown() override
     {
         GetGfxDevice().WaitAllGeometryJobs(GetGeometryJobTable().TakeJobCount());
+        // Tests re-parent the objects they made: each goes once, by id.
+        std::vector<InstanceID> ids;
+        for (GameObject* gameObject : m_GameObjects)
+            ids.push_back(gameObject->GetInstanceID());
+        m_GameObjects.clear();
+        for (InstanceID id : ids)
+            if (Object* object = InstanceIDToObjectIfLoaded(id))
+                DestroyObjectChecked(object);
         MeshRendererTest::TearDown();
         UninstallMeshGpuUpload();
         SetGfxDevice(nullptr);
