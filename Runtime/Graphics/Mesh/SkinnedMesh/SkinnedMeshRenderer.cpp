@@ -699,6 +699,22 @@ bool SkinnedMeshRenderer::CalculateRootSpaceBounds(AABB& out)
     return CalculateBoneBounds(matrices.Get(), count, out);
 }
 
+void SkinnedMeshRenderer::RefreshDirtyLocalBounds()
+{
+    if (m_DirtyAABB == 0)
+        return;
+    if (m_CachedMesh == nullptr || m_CachedMesh->HasBoneIndices())
+    {
+        AABB bounds;
+        m_AABB = CalculateRootSpaceBounds(bounds) ? bounds : AABB::zero;
+    }
+    else
+        m_AABB = m_CachedMesh->GetLocalAABB();
+    m_DirtyAABB = 0;
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
+        manager->SetLocalAABB(*this, m_AABB);
+}
+
 void SkinnedMeshRenderer::UpdateTransformInfo()
 {
     TransformInfo& info = m_RendererData.transformInfo;
@@ -742,19 +758,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
         }
         return;
     }
-    if (m_DirtyAABB != 0)
-    {
-        if (skinned)
-        {
-            AABB bounds;
-            m_AABB = CalculateRootSpaceBounds(bounds) ? bounds : AABB::zero;
-        }
-        else
-            m_AABB = m_CachedMesh->GetLocalAABB();
-        m_DirtyAABB = 0;
-        if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
-            manager->SetLocalAABB(*this, m_AABB);
-    }
+    RefreshDirtyLocalBounds();
     info.localAABB = m_AABB;
     if (type == 0)
     {

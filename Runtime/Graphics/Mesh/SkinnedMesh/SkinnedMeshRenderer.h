@@ -141,6 +141,9 @@ public:
     // World bounds of the bones' cached boxes under their matrices; false
     // when the mesh's bone data does not match the count.
     bool CalculateBoneBounds(const Matrix4x4f* boneMatrices, int32_t count, AABB& out);
+    // While "m_DirtyAABB" is set: the local bounds from the bones in the
+    // root's space (the mesh's bounds for an unskinned mesh), then clear.
+    void RefreshDirtyLocalBounds();
     // The bones' bounds in the root's space (the root's world-to-local
     // matrix); false when they cannot be computed.
     bool CalculateRootSpaceBounds(AABB& out);

@@ -312,6 +312,9 @@ PreparedSkinnedRenderer* SkinnedMeshRendererManager::AllocateRecord(uint32_t nod
 
 void SkinnedMeshRendererManager::InitPreparedData(PreparedSkinnedRenderer& record, SkinnedMeshRenderer& renderer, Transform& root)
 {
+    // A renderer made in code has no stored bounds yet: they are taken from
+    // its bones now, while its slot still answers bone by bone.
+    renderer.RefreshDirtyLocalBounds();
     Mesh* mesh = renderer.GetMesh();
     const bool skinnedOrNoMesh = mesh == nullptr || mesh->HasBoneIndices();
     record.animatorBound = 0;
