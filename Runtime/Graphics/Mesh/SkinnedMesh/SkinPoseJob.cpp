@@ -113,7 +113,8 @@ SkinPoseJob* SkinPoseJob::Create(int32_t boneCount, uint32_t blendShapeCount)
         return nullptr;
     if ((reinterpret_cast<uintptr_t>(memory) & (kSkinPoseAlignment - 1)) != 0)
         ErrorString("cachedPose should be cache line aligned");
-    std::memset(memory, 0, size);
+    // The matrices and weights are written by whoever fills the record.
+    std::memset(memory, 0, SkinPoseHeaderSize());
     SkinPoseJob* job = new (memory) SkinPoseJob();
     uint8_t* block = static_cast<uint8_t*>(memory);
     job->boneCount = boneCount;

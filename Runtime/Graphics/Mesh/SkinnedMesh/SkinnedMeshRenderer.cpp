@@ -571,6 +571,26 @@ void SkinnedMeshRenderer::ScheduleSkinOnDevice(SkinPoseJob* const* jobs, Skinned
         return;
     }
     GfxDevice& device = GetGfxDevice();
+    // Without a render thread the skin callback runs at once over the mapped
+    // buffer; a threaded client hands the records to its geometry jobs.
+    if (!device.IsClient())
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            SkinnedMeshRenderer& renderer = *renderers[i];
+            SkinPoseJob* job = jobs[i];
+            renderer.CreateSkinnedVertexBuffer(0);
+            GfxBuffer* buffer = renderer.m_SkinnedVertexBuffer;
+            const uint64_t size = buffer != nullptr ? buffer->GetBufferSize() : 0u;
+            void* mapped = buffer != nullptr ? device.BeginBufferWrite(buffer, 0, size) : nullptr;
+            job->deviceOutput.vertexData = mapped;
+            job->deviceOutput.vertexBytes = static_cast<uint32_t>(size);
+            SkinPoseJobGeometryCallback(job);
+            if (mapped != nullptr)
+                device.EndBufferWrite(buffer, size);
+        }
+        return;
+    }
     GeometryJobTable& table = GetGeometryJobTable();
     dynamic_array<GeometryJobEntry> entries(kMemTempAlloc);
     entries.reserve(count);
@@ -579,6 +599,7 @@ void SkinnedMeshRenderer::ScheduleSkinOnDevice(SkinPoseJob* const* jobs, Skinned
         SkinnedMeshRenderer& renderer = *renderers[i];
         SkinPoseJob* job = jobs[i];
         renderer.CreateSkinnedVertexBuffer(0);
+        // The mesh may change while the job still reads its vertices.
         job->sharedMeshData = renderer.m_CachedMesh->AcquireSharedMeshData();
         renderer.m_GeometryJobFence = AcquireGeometryJobFence(table);
         GfxBuffer* buffer = renderer.m_SkinnedVertexBuffer;

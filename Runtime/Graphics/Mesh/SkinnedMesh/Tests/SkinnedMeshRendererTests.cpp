@@ -389,4 +389,25 @@ TEST_F(SkinnedMeshRendererTest, BrokenBlendShapeDataOfAMeshIsSkippedWhileItsSoun
     EXPECT_EQ(entries[0].message, "Mesh 'Crafted' has blend-shape deltas outside its vertices or its delta list; they are not applied.");
     EXPECT_EQ(entries[0].instanceID, mesh.GetInstanceID());
 }
+// In direct mode the skin callback runs at once; a threaded client's
+// geometry job writes the same vertices once it is waited for, holding the
+// mesh's shared data meanwhile.
+TEST_F(SkinnedMeshRendererTest, AThreadedClientSkinsThroughItsGeometryJobs)
+{
+    SkinnedFigure figure = MakeFigure({-1, 0, 1}, 4, 4);
+    Pose(figure);
+    const std::vector<uint8_t> direct = SkinAndRead(*figure.renderer);
+    EXPECT_EQ(figure.renderer->GetGeometryJobFence(), -1) << "nothing left in flight";
+    std::vector<uint8_t>& bytes = const_cast<std::vector<uint8_t>&>(HostBufferGfxDevice::BytesOf(figure.renderer->GetSkinnedVertexBuffer()));
+    std::fill(bytes.begin(), bytes.end(), uint8_t{0});
+
+    device.SetClient(true);
+    ASSERT_TRUE(figure.renderer->SkinNow());
+    EXPECT_GE(figure.renderer->GetGeometryJobFence(), 0);
+    figure.renderer->WaitForSkinning();
+    device.SetClient(false);
+    EXPECT_EQ(figure.renderer->GetGeometryJobFence(), -1);
+    EXPECT_EQ(HostBufferGfxDevice::BytesOf(figure.renderer->GetSkinnedVertexBuffer()), direct);
+    EXPECT_EQ(figure.mesh->GetSharedMeshData().GetRefCount(), 1) << "the record let go of the mesh's data";
+}
 } // namespace

@@ -54,6 +54,9 @@ public:
     }
     void EndBufferWrite(GfxBuffer*, uint64_t) override {}
 
+    // Stands for a threaded client: skinning goes through geometry jobs.
+    void SetClient(bool client) { m_IsClient = client; }
+
     static const std::vector<uint8_t>& BytesOf(const GfxBuffer* buffer) { return static_cast<const HostBuffer*>(buffer)->bytes; }
 
     std::atomic<int> created{0};
