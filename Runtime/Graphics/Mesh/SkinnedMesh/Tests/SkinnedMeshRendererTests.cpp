@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinPoseJob.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/Tests/SkinnedMeshTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/PlayerHooks.h"
 
 namespace
 {
@@ -409,5 +410,56 @@ TEST_F(SkinnedMeshRendererTest, AThreadedClientSkinsThroughItsGeometryJobs)
     EXPECT_EQ(figure.renderer->GetGeometryJobFence(), -1);
     EXPECT_EQ(HostBufferGfxDevice::BytesOf(figure.renderer->GetSkinnedVertexBuffer()), direct);
     EXPECT_EQ(figure.mesh->GetSharedMeshData().GetRefCount(), 1) << "the record let go of the mesh's data";
+}
+TEST_F(SkinnedMeshRendererTest, MeshMessagesReturnTheRendererToUnprepared)
+{
+    SkinnedFigure figure = MakeFigure({-1, 0});
+    const uint32_t slot = static_cast<uint32_t>(figure.renderer->GetManagerSlot());
+    UpdateFrame(1);
+    ASSERT_FALSE(Manager().IsDirty(slot));
+    figure.mesh->RecalculateBounds();
+    std::vector<Vector3f> positions(figure.mesh->GetVertexCount(), Vector3f(1, 1, 1));
+    figure.mesh->SetVertices(positions.data(), static_cast<uint32_t>(positions.size()));
+    EXPECT_TRUE(Manager().IsDirty(slot)) << "\"OnDidModifyMesh\"";
+    EXPECT_EQ(figure.renderer->GetMesh(), figure.mesh);
+
+    UpdateFrame(2);
+    ASSERT_FALSE(Manager().IsDirty(slot));
+    std::erase(m_Objects, figure.mesh->GetInstanceID());
+    Object::DeleteInstance(figure.mesh);
+    EXPECT_TRUE(Manager().IsDirty(slot)) << "\"OnDidModifyMeshDelete\"";
+    EXPECT_EQ(figure.renderer->GetMesh(), nullptr);
+    EXPECT_FALSE(figure.renderer->SkinNow()) << "nothing to skin without a mesh";
+}
+
+TEST_F(SkinnedMeshRendererTest, ASkinRecordWithABaseMatrixIsLeftForTheCallerToDeform)
+{
+    SkinnedFigure figure = MakeFigure({-1, 0, 1});
+    Pose(figure);
+    Matrix4x4f base;
+    base.SetTranslate(Vector3f(0, -4, 0));
+    SkinPoseJob* job = figure.renderer->PrepareSkinJobWithBaseMatrix(base);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->sourceVertices, nullptr);
+    EXPECT_EQ(job->outputVertices, nullptr);
+    EXPECT_EQ(job->vertexCount, figure.mesh->GetVertexCount());
+    EXPECT_EQ(job->bonesPerVertex, 4);
+    for (size_t i = 0; i < figure.bones.size(); ++i)
+        ExpectMatrixNear(job->skinMatrices[i], base * figure.bones[i]->GetTransform().GetLocalToWorldMatrix() * figure.mesh->GetBindPoses()[i]);
+    SkinPoseJob::Release(job);
+    SkinPoseJob::Release(nullptr);
+
+    GameObject& empty = NewGameObject("Empty");
+    EXPECT_EQ(Add<SkinnedMeshRenderer>(empty).PrepareSkinJobWithBaseMatrix(base), nullptr) << "no mesh";
+}
+
+TEST_F(SkinnedMeshRendererTest, TheClassInstallsThePlayerLoopsSkinningStep)
+{
+    ASSERT_NE(GetPlayerHooks().updateAllSkinnedMeshes, nullptr);
+    SkinnedFigure figure = MakeFigure({-1, 0});
+    figure.renderer->BecameVisible();
+    GetPlayerHooks().updateAllSkinnedMeshes();
+    EXPECT_NE(figure.renderer->GetSkinnedVertexBuffer(), nullptr) << "the visible renderer was skinned";
+    figure.renderer->BecameInvisible();
 }
 } // namespace
