@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/Light/ShadowCache.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture/CameraIntermediateRenderers.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
@@ -53,10 +54,13 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
 {
     CameraCopySortSettings(m_TransparencySortMode, m_TransparencySortAxis);
     GetAllCamerasList().push_back(this);
+    m_ShadowCache = CreateShadowCache();
 }
 
 Camera::~Camera()
 {
+    DestroyShadowCache(m_ShadowCache);
+    m_ShadowCache = nullptr;
     // A camera destroyed without its preparation (an object made but never
     // registered) still leaves the list.
     dynamic_array<Camera*>& cameras = GetAllCamerasList();

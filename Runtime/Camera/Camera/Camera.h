@@ -510,8 +510,9 @@ private:
 
     PPtr<Shader> m_ODSWorldShader;
 
-    // Owned by the render loop, shadow and command-buffer code; none exists
-    // yet, so a camera owns none of them.
+    // The render loop and command-buffer state are owned by their code, none
+    // of which exists yet. The shadow cache is made with the camera and
+    // destroyed with it.
     CameraRenderLoopState* m_RenderLoop = nullptr;
     ShadowCache* m_ShadowCache = nullptr;
     CameraCommandBufferLists* m_CommandBuffers = nullptr;
