@@ -1,18 +1,26 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "App/Shared/BipedFigure.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinPoseJob.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Tools/BundleMaker/Kinds/FigureKind.h"
+#include "Tools/BundleMaker/Kinds/FigureMeshes.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 namespace
@@ -147,5 +155,76 @@ TEST_F(BundleMakerSceneLoadTest, TheDirectionalLightIsListedAndIsTheCullsOnlyMai
     DestroyJobQueues();
     Light::CleanupClass();
     LightManager::Cleanup();
+}
+// The mannequin scene: the figure's renderer finds its mesh, its bones in
+// table order and its root bone among the loaded transforms, is prepared from
+// them, and in the rest pose skins every vertex onto itself.
+TEST_F(BundleMakerSceneLoadTest, TheMannequinLoadsWithItsBonesResolvedAndSkinsOntoItselfAtRest)
+{
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(MakeMannequinSceneDescription(), "mannequin", Path("Data"), ArchiveMode::kNone, false, error),
+              MakeFolderResult::kMade)
+        << error;
+    GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
+    // The maker's start-up runs no class hooks; the player's does.
+    SkinnedMeshRenderer::InitializeClass();
+    struct ClassCleanup
+    {
+        ~ClassCleanup() { SkinnedMeshRenderer::CleanupClass(); }
+    } cleanup;
+    LogCapture capture;
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(capture.Count(kLogTypeError), 0u);
+
+    Transform& sceneObject = scene->GetRoots()[0]->GetChild(0);
+    ASSERT_EQ(sceneObject.GetChildrenCount(), 1u);
+    GameObject& figure = sceneObject.GetChild(0).GetGameObject();
+    EXPECT_STREQ(figure.GetName(), kMannequinObjectName);
+    SkinnedMeshRenderer* renderer = figure.QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    Mesh* mesh = renderer->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(mesh->GetName(), kFigureSkinnedMeshName);
+    ASSERT_EQ(renderer->GetBones().size(), BipedFigure::kBoneCount);
+    for (size_t bone = 0; bone < BipedFigure::kBoneCount; ++bone)
+    {
+        Transform* transform = renderer->GetBones()[bone].Get();
+        ASSERT_NE(transform, nullptr) << BipedFigure::kBones[bone].name;
+        EXPECT_STREQ(transform->GetGameObject().GetName(), BipedFigure::kBones[bone].name);
+        EXPECT_TRUE(transform->IsChildOf(figure.GetTransform()));
+    }
+    EXPECT_EQ(renderer->GetRootBoneReference(), renderer->GetBones()[0].GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterialCount(), 1);
+    EXPECT_NE(renderer->GetMaterial(0), kInstanceIDNone);
+
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_GE(renderer->GetManagerSlot(), 0) << "registered on entering the renderer scene";
+    manager->PrepareDirtyRenderers();
+    const PreparedSkinnedRenderer* record = manager->GetPrepared(static_cast<uint32_t>(renderer->GetManagerSlot()));
+    ASSERT_NE(record, nullptr) << "prepared from its bone transforms";
+    EXPECT_EQ(record->animatorBound, 0);
+    EXPECT_EQ(record->boneCount, static_cast<int32_t>(BipedFigure::kBoneCount));
+
+    SkinPoseJob* job = SkinnedMeshRenderer::PrepareSkinJob(*renderer, nullptr);
+    ASSERT_NE(job, nullptr);
+    std::vector<uint8_t> output(size_t{job->vertexCount} * job->vertexStride);
+    job->outputVertices = output.data();
+    DeformSkinnedMesh(*job);
+    std::vector<Vector3f> rest(mesh->GetVertexCount());
+    mesh->ExtractVertexArray(rest.data());
+    for (uint32_t v = 0; v < job->vertexCount; ++v)
+    {
+        Vector3f skinned;
+        std::memcpy(&skinned, output.data() + size_t{v} * job->vertexStride, sizeof(skinned));
+        for (int k = 0; k < 3; ++k)
+            ASSERT_NEAR(skinned[k], rest[v][k], 1e-5f) << "vertex " << v;
+    }
+    SkinPoseJob::Release(job);
 }
 } // namespace
