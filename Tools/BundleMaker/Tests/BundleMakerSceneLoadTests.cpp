@@ -1,4 +1,5 @@
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,8 +159,9 @@ TEST_F(BundleMakerSceneLoadTest, TheDirectionalLightIsListedAndIsTheCullsOnlyMai
 }
 // The mannequin scene: the figure's renderer finds its mesh, its bones in
 // table order and its root bone among the loaded transforms, is prepared from
-// them, and in the rest pose skins every vertex onto itself.
-TEST_F(BundleMakerSceneLoadTest, TheMannequinLoadsWithItsBonesResolvedAndSkinsOntoItselfAtRest)
+// them, in the rest pose skins every vertex onto itself, and in random poses
+// its prepared and slow paths agree.
+TEST_F(BundleMakerSceneLoadTest, TheMannequinLoadsWithItsBonesResolvedAndSkinsAsItsBonesSay)
 {
     std::string error;
     ASSERT_EQ(MakeDataFolder(MakeMannequinSceneDescription(), "mannequin", Path("Data"), ArchiveMode::kNone, false, error),
@@ -226,5 +228,57 @@ TEST_F(BundleMakerSceneLoadTest, TheMannequinLoadsWithItsBonesResolvedAndSkinsOn
             ASSERT_NEAR(skinned[k], rest[v][k], 1e-5f) << "vertex " << v;
     }
     SkinPoseJob::Release(job);
+
+    // Twenty random poses: the prepared bones and the bone-by-bone path give
+    // the same bone matrices, skin matrices and bounds.
+    renderer->SetUpdateWhenOffscreen(true);
+    const int32_t count = static_cast<int32_t>(BipedFigure::kBoneCount);
+    const uint32_t slot = static_cast<uint32_t>(renderer->GetManagerSlot());
+    std::mt19937 random(1219);
+    std::uniform_real_distribution<float> angle(-1.0f, 1.0f);
+    for (int pose = 0; pose < 20; ++pose)
+    {
+        SCOPED_TRACE(pose);
+        for (const PPtr<Transform>& bone : renderer->GetBones())
+            bone->SetLocalRotation(EulerToQuaternion(Vector3f(angle(random), angle(random), angle(random)), kOrderDefault));
+        figure.GetTransform().SetLocalPosition(Vector3f(angle(random), angle(random), angle(random)));
+        manager->PrepareDirtyRenderers();
+        ASSERT_NE(manager->GetPrepared(slot), nullptr);
+        const Matrix4x4f base = renderer->GetRootBoneTransform().GetWorldToLocalMatrixNoScale();
+        const Matrix4x4f* bindPoses = mesh->GetBindPoses().data();
+        std::vector<Matrix4x4f> bones[2];
+        std::vector<Matrix4x4f> skin[2];
+        TransformInfo info[2];
+        for (int path = 0; path < 2; ++path)
+        {
+            if (path == 1)
+                manager->InvalidateRenderer(*renderer);
+            bones[path].resize(BipedFigure::kBoneCount);
+            skin[path].resize(BipedFigure::kBoneCount);
+            ASSERT_TRUE(manager->CalculateBoneWorldMatrices(*renderer, bones[path].data(), count));
+            ASSERT_TRUE(manager->CalculateSkinMatrices(*renderer, base, bindPoses, skin[path].data(), count));
+            info[path] = renderer->GetRendererData().transformInfo;
+            if (path == 0)
+                manager->UpdateRendererTransform(*renderer, info[0], nullptr);
+            else
+            {
+                renderer->UpdateTransformInfo();
+                info[1] = renderer->GetRendererData().transformInfo;
+            }
+        }
+        for (size_t i = 0; i < BipedFigure::kBoneCount; ++i)
+            for (int e = 0; e < 16; ++e)
+            {
+                ASSERT_NEAR(bones[0][i].m_Data[e], bones[1][i].m_Data[e], 1e-5f) << "bone " << i;
+                ASSERT_NEAR(skin[0][i].m_Data[e], skin[1][i].m_Data[e], 1e-5f) << "skin " << i;
+            }
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(info[0].worldAABB.GetCenter()[k], info[1].worldAABB.GetCenter()[k], 1e-5f);
+            EXPECT_NEAR(info[0].worldAABB.GetExtent()[k], info[1].worldAABB.GetExtent()[k], 1e-5f);
+            EXPECT_NEAR(info[0].localAABB.GetCenter()[k], info[1].localAABB.GetCenter()[k], 1e-5f);
+            EXPECT_NEAR(info[0].localAABB.GetExtent()[k], info[1].localAABB.GetExtent()[k], 1e-5f);
+        }
+    }
 }
 } // namespace
