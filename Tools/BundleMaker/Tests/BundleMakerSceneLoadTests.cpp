@@ -63,25 +63,29 @@ protected:
         CleanupAsyncReadManager();
         FileTestFolder::TearDown();
     }
+    // Makes the described folder as "Data" and loads its first scene as the
+    // player does, without errors.
+    Scene* MakeAndLoadFirstScene(const DataFolderDescription& description, LogCapture& capture)
+    {
+        std::string error;
+        EXPECT_EQ(MakeDataFolder(description, "made", Path("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+        GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
+        RuntimeSceneManager& scenes = GetSceneManager();
+        scenes.CreateEmptyActiveScene();
+        LoadSceneParameters parameters;
+        parameters.mode = LoadSceneOperation::kFirstScene;
+        Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+        EXPECT_EQ(capture.Count(kLogTypeError), 0u);
+        return scene;
+    }
 };
 
 TEST_F(BundleMakerSceneLoadTest, FirstSceneLoadsWithItsHierarchyAsTheSceneRoots)
 {
-    std::string error;
-    ASSERT_EQ(MakeDataFolder(MakeDefaultDataFolderDescription(), "default", Path("Data"), ArchiveMode::kNone, false, error),
-              MakeFolderResult::kMade)
-        << error;
-    GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
-
     LogCapture capture;
-    RuntimeSceneManager& scenes = GetSceneManager();
-    scenes.CreateEmptyActiveScene();
-    LoadSceneParameters parameters;
-    parameters.mode = LoadSceneOperation::kFirstScene;
-    Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    Scene* scene = MakeAndLoadFirstScene(MakeDefaultDataFolderDescription(), capture);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
-    EXPECT_EQ(capture.Count(kLogTypeError), 0u);
 
     ASSERT_EQ(scene->GetRoots().size(), 1u);
     Transform& root = *scene->GetRoots()[0];
@@ -107,23 +111,13 @@ TEST_F(BundleMakerSceneLoadTest, FirstSceneLoadsWithItsHierarchyAsTheSceneRoots)
 
 TEST_F(BundleMakerSceneLoadTest, TheDirectionalLightIsListedAndIsTheCullsOnlyMainLight)
 {
-    std::string error;
-    ASSERT_EQ(MakeDataFolder(MakeDefaultDataFolderDescription(), "default", Path("Data"), ArchiveMode::kNone, false, error),
-              MakeFolderResult::kMade)
-        << error;
-    GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
     LightManager::Initialize();
     Light::InitializeClass();
     CreateJobQueues(2);
 
     LogCapture capture;
-    RuntimeSceneManager& scenes = GetSceneManager();
-    scenes.CreateEmptyActiveScene();
-    LoadSceneParameters parameters;
-    parameters.mode = LoadSceneOperation::kFirstScene;
-    Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    Scene* scene = MakeAndLoadFirstScene(MakeDefaultDataFolderDescription(), capture);
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(capture.Count(kLogTypeError), 0u);
 
     Transform& root = *scene->GetRoots()[0];
     GameObject& lightObject = root.GetChild(3).GetGameObject();
@@ -163,11 +157,6 @@ TEST_F(BundleMakerSceneLoadTest, TheDirectionalLightIsListedAndIsTheCullsOnlyMai
 // its prepared and slow paths agree.
 TEST_F(BundleMakerSceneLoadTest, TheMannequinLoadsWithItsBonesResolvedAndSkinsAsItsBonesSay)
 {
-    std::string error;
-    ASSERT_EQ(MakeDataFolder(MakeMannequinSceneDescription(), "mannequin", Path("Data"), ArchiveMode::kNone, false, error),
-              MakeFolderResult::kMade)
-        << error;
-    GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
     // The maker's start-up runs no class hooks; the player's does.
     SkinnedMeshRenderer::InitializeClass();
     struct ClassCleanup
@@ -175,13 +164,8 @@ TEST_F(BundleMakerSceneLoadTest, TheMannequinLoadsWithItsBonesResolvedAndSkinsAs
         ~ClassCleanup() { SkinnedMeshRenderer::CleanupClass(); }
     } cleanup;
     LogCapture capture;
-    RuntimeSceneManager& scenes = GetSceneManager();
-    scenes.CreateEmptyActiveScene();
-    LoadSceneParameters parameters;
-    parameters.mode = LoadSceneOperation::kFirstScene;
-    Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    Scene* scene = MakeAndLoadFirstScene(MakeMannequinSceneDescription(), capture);
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(capture.Count(kLogTypeError), 0u);
 
     Transform& sceneObject = scene->GetRoots()[0]->GetChild(0);
     ASSERT_EQ(sceneObject.GetChildrenCount(), 1u);

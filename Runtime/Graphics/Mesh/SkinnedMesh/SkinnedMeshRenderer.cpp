@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GPUSkinning.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
@@ -101,23 +102,6 @@ void DrawSkinnedMeshNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint3
 void DrawSkinnedMeshNodeWithPrevious(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex)
 {
     DrawSkinnedSubMesh(queue, nodeIndex, channelMask, subMeshIndex, true);
-}
-
-// Bounds of a box under a matrix.
-AABB SkinnedBoundsByMatrix(const AABB& box, const Matrix4x4f& matrix)
-{
-    const Vector3f& extent = box.GetExtent();
-    Vector3f out;
-    for (int row = 0; row < 3; ++row)
-        out[row] = std::fabs(matrix(row, 0)) * extent.x + std::fabs(matrix(row, 1)) * extent.y + std::fabs(matrix(row, 2)) * extent.z;
-    return AABB(matrix.MultiplyPoint3(box.GetCenter()), out);
-}
-
-bool IsEmptyBox(const MinMaxAABB& box)
-{
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    return (box.m_Min.x == kInfinity && box.m_Min.y == kInfinity && box.m_Min.z == kInfinity) ||
-           (box.m_Max.x == -kInfinity && box.m_Max.y == -kInfinity && box.m_Max.z == -kInfinity);
 }
 
 // Room for count bone matrices: on the stack up to 31, else "TempAlloc".
@@ -694,9 +678,9 @@ bool SkinnedMeshRenderer::CalculateBoneBounds(const Matrix4x4f* boneMatrices, in
     for (int32_t i = 0; i < count; ++i)
     {
         const MinMaxAABB& box = boxes[static_cast<size_t>(i)];
-        if (IsEmptyBox(box))
+        if (IsEmptyBoneBounds(box))
             continue;
-        const AABB world = SkinnedBoundsByMatrix(AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f), boneMatrices[i]);
+        const AABB world = TransformAABB(AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f), boneMatrices[i]);
         min = Min(min, world.GetMin());
         max = Max(max, world.GetMax());
         any = true;
@@ -774,7 +758,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
                 info.worldAABB = world;
                 Matrix4x4f inverse;
                 Matrix4x4f::InvertFull(full, inverse);
-                info.localAABB = SkinnedBoundsByMatrix(world, inverse);
+                info.localAABB = TransformAABB(world, inverse);
             }
         }
         return;
@@ -785,15 +769,15 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     {
         Matrix4x4f rotationPosition;
         rotationPosition.SetTranslateRotate(position, rotation);
-        info.worldAABB = SkinnedBoundsByMatrix(m_AABB, rotationPosition);
+        info.worldAABB = TransformAABB(m_AABB, rotationPosition);
     }
     else
-        info.worldAABB = SkinnedBoundsByMatrix(m_AABB, full);
+        info.worldAABB = TransformAABB(m_AABB, full);
     if (droppedScale)
     {
         Matrix4x4f inverse;
         Matrix4x4f::InvertAffine(info.worldMatrix, inverse);
-        info.localAABB = SkinnedBoundsByMatrix(m_AABB, inverse * full);
+        info.localAABB = TransformAABB(m_AABB, inverse * full);
     }
 }
 

@@ -48,13 +48,6 @@ private:
     T* m_Data;
 };
 
-bool IsEmptyBoneBox(const MinMaxAABB& box)
-{
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    return (box.m_Min.x == kInfinity && box.m_Min.y == kInfinity && box.m_Min.z == kInfinity) ||
-           (box.m_Max.x == -kInfinity && box.m_Max.y == -kInfinity && box.m_Max.z == -kInfinity);
-}
-
 size_t AlignRecordOffset(size_t offset)
 {
     return (offset + 15) / 16 * 16;
@@ -76,6 +69,13 @@ SkinnedMeshRenderer* SkinnedRendererOfTransform(const TransformAccess& access)
     return gameObject != nullptr ? gameObject->QueryComponent<SkinnedMeshRenderer>() : nullptr;
 }
 } // namespace
+
+bool IsEmptyBoneBounds(const MinMaxAABB& box)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    return (box.m_Min.x == kInfinity && box.m_Min.y == kInfinity && box.m_Min.z == kInfinity) ||
+           (box.m_Max.x == -kInfinity && box.m_Max.y == -kInfinity && box.m_Max.z == -kInfinity);
+}
 
 SkinnedMeshRendererManager* GetSkinnedMeshRendererManager()
 {
@@ -361,7 +361,7 @@ void AppendBoneBounds(PreparedSkinnedRenderer& record, SkinnedMeshRenderer& rend
     for (size_t j = 0; j < boxes.size(); ++j)
     {
         const MinMaxAABB& box = boxes[j];
-        if (IsEmptyBoneBox(box))
+        if (IsEmptyBoneBounds(box))
             continue;
         record.boundsNode[record.boundsCount] = boneNodes != nullptr ? boneNodes[j] : static_cast<int32_t>(j) + nodeOffset;
         record.boneBounds[record.boundsCount] = AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);

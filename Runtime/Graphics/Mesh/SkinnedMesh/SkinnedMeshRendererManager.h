@@ -153,6 +153,10 @@ private:
     TransformHierarchyChangeSystemHandle m_RootSystem = -1;
 };
 
+// A mesh's cached box of a bone no vertex is weighted to (minimum +infinity
+// or maximum -infinity): it adds nothing to bounds from bones.
+bool IsEmptyBoneBounds(const MinMaxAABB& box);
+
 // Null before the skinned mesh renderer's class initialisation.
 SkinnedMeshRendererManager* GetSkinnedMeshRendererManager();
 

@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshAnimation.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
@@ -154,17 +155,6 @@ void EndUpdate(RendererTypeUpdateContext* base)
         manager.UpdateRemainingRenderers(remaining.data(), remaining.size(), context->sceneBounds, frame);
     }
     FreeSkinnedMeshUpdateContext(context);
-}
-
-// Bounds of a box under a matrix: the centre as a point, the extents through
-// the absolute values of the 3x3 part.
-AABB TransformBoundsByMatrix(const AABB& box, const Matrix4x4f& matrix)
-{
-    const Vector3f& extent = box.GetExtent();
-    Vector3f out;
-    for (int row = 0; row < 3; ++row)
-        out[row] = std::fabs(matrix(row, 0)) * extent.x + std::fabs(matrix(row, 1)) * extent.y + std::fabs(matrix(row, 2)) * extent.z;
-    return AABB(matrix.MultiplyPoint3(box.GetCenter()), out);
 }
 
 // The inverse of the 3x3 part, taken at unit size: scaled by the reciprocal
@@ -376,7 +366,7 @@ void SkinnedMeshRendererManager::UpdateRendererTransform(SkinnedMeshRenderer& re
         Vector3f max(-kInfinity, -kInfinity, -kInfinity);
         for (uint32_t i = 0; haveBounds && i < record.boundsCount; ++i)
         {
-            const AABB box = TransformBoundsByMatrix(record.boneBounds[i], nodes[static_cast<size_t>(record.boundsNode[i])]);
+            const AABB box = TransformAABB(record.boneBounds[i], nodes[static_cast<size_t>(record.boundsNode[i])]);
             min = Min(min, box.GetMin());
             max = Max(max, box.GetMax());
         }
@@ -401,8 +391,8 @@ void SkinnedMeshRendererManager::UpdateRendererTransform(SkinnedMeshRenderer& re
     }
     else
     {
-        local = TransformBoundsByMatrix(record.localBounds, scalePart);
-        world = TransformBoundsByMatrix(record.localBounds, root);
+        local = TransformAABB(record.localBounds, scalePart);
+        world = TransformAABB(record.localBounds, root);
     }
     if (!haveBounds)
         return;

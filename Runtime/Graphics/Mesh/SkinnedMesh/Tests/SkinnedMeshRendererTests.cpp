@@ -96,6 +96,16 @@ protected:
         return out;
     }
 
+    // The skinned buffer's bytes as floats, each within 1e-5 of the plain rule's.
+    static void ExpectFloatsNear(const std::vector<uint8_t>& bytes, const std::vector<float>& expected)
+    {
+        ASSERT_EQ(bytes.size(), expected.size() * sizeof(float));
+        std::vector<float> values(expected.size());
+        std::memcpy(values.data(), bytes.data(), bytes.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_NEAR(values[i], expected[i], 1e-5f) << "float " << i;
+    }
+
     static std::vector<BoneWeights4> WeightsOf(Mesh& mesh)
     {
         const BoneWeights4* four = static_cast<const BoneWeights4*>(mesh.GetBoneInfluences(4));
@@ -177,14 +187,7 @@ TEST_F(SkinnedMeshRendererTest, QualityZeroTakesTheQualityLevelsBonesWithWeights
     const float* source = reinterpret_cast<const float*>(mesh.GetVertexData().GetData() + mesh.GetVertexData().GetStream(0).offset);
     const std::vector<float> expected =
         ReferenceSkin(ReferenceSkinMatrices(figure), WeightsOf(*figure.mesh), 2, source, mesh.GetVertexCount(), true, true);
-    const std::vector<uint8_t>& bytes = SkinAndRead(*figure.renderer);
-    ASSERT_EQ(bytes.size(), expected.size() * sizeof(float));
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        float value;
-        std::memcpy(&value, bytes.data() + i * sizeof(float), sizeof(float));
-        EXPECT_NEAR(value, expected[i], 1e-5f) << "float " << i;
-    }
+    ExpectFloatsNear(SkinAndRead(*figure.renderer), expected);
     Object::DeleteInstance(quality);
     m_Objects.pop_back();
 }
@@ -235,14 +238,7 @@ TEST_F(SkinnedMeshRendererTest, CpuSkinningMatchesThePlainRuleForEveryLayoutAndB
             const float* source = reinterpret_cast<const float*>(mesh.GetVertexData().GetData() + mesh.GetVertexData().GetStream(0).offset);
             const std::vector<float> expected = ReferenceSkin(ReferenceSkinMatrices(figure), WeightsOf(*figure.mesh), bones, source,
                                                               mesh.GetVertexCount(), layout.normals, layout.tangents);
-            const std::vector<uint8_t>& bytes = SkinAndRead(*figure.renderer);
-            ASSERT_EQ(bytes.size(), expected.size() * sizeof(float));
-            for (size_t i = 0; i < expected.size(); ++i)
-            {
-                float value;
-                std::memcpy(&value, bytes.data() + i * sizeof(float), sizeof(float));
-                ASSERT_NEAR(value, expected[i], 1e-5f) << "float " << i;
-            }
+            ExpectFloatsNear(SkinAndRead(*figure.renderer), expected);
         }
 }
 
