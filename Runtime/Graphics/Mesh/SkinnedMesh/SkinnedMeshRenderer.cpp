@@ -146,6 +146,11 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mo
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
     SyncFence(m_SkinMatricesFence);
+    // A renderer destroyed while still in the scene leaves it from the base
+    // destructor, past this class's overrides: the manager lets go here.
+    if (m_ManagerSlot >= 0)
+        if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
+            manager->RemoveRenderer(*this);
 }
 
 void SkinnedMeshRenderer::PrepareForDestruction()

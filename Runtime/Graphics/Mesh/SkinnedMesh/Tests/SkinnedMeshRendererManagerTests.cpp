@@ -189,4 +189,20 @@ TEST_F(SkinnedMeshManagerTest, StructuralChangesBelowTheRootKeyInvalidateEveryRe
         }
     }
 }
+// Deleting the component outright (no deactivation first) must not leave the
+// manager pointing at it: the next pass runs over what is left.
+TEST_F(SkinnedMeshManagerTest, ARendererDeletedWhileInTheSceneLeavesTheManager)
+{
+    SkinnedFigure figure = MakeFigure({-1, 0});
+    figure.renderer->BecameVisible();
+    UpdateFrame(1);
+    const uint32_t slot = SlotOf(*figure.renderer);
+    ASSERT_NE(Manager().GetPrepared(slot), nullptr);
+    Object::DeleteInstance(figure.renderer);
+    EXPECT_EQ(Manager().GetRenderer(slot), nullptr);
+    EXPECT_EQ(Manager().GetPrepared(slot), nullptr);
+    EXPECT_FALSE(RootInterested(*figure.root));
+    UpdateFrame(2);
+    Manager().UpdateAllSkinnedMeshes(1, nullptr);
+}
 } // namespace
