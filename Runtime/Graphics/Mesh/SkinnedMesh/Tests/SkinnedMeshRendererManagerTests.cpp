@@ -205,4 +205,22 @@ TEST_F(SkinnedMeshManagerTest, ARendererDeletedWhileInTheSceneLeavesTheManager)
     UpdateFrame(2);
     Manager().UpdateAllSkinnedMeshes(1, nullptr);
 }
+TEST_F(SkinnedMeshManagerTest, DestroyingTheRootKeysTransformInvalidatesEveryRendererSharingIt)
+{
+    // The root bone is the first bone: the key is its game object, below the
+    // renderers' own.
+    SkinnedFigure figure = MakeFigure({-1, 0, 1});
+    SkinnedMeshRenderer& second = AddSecondRenderer(figure);
+    figure.renderer->SetRootBone(&figure.bones[0]->GetTransform());
+    second.SetRootBone(&figure.bones[0]->GetTransform());
+    UpdateFrame(1);
+    ASSERT_NE(Manager().GetPrepared(SlotOf(*figure.renderer)), nullptr);
+    ASSERT_NE(Manager().GetPrepared(SlotOf(second)), nullptr);
+    EXPECT_EQ(Manager().GetPrepared(SlotOf(second))->rootKey, figure.bones[0]->GetInstanceID());
+    DestroyObjectChecked(figure.bones[0]);
+    EXPECT_TRUE(Manager().IsDirty(SlotOf(*figure.renderer)));
+    EXPECT_TRUE(Manager().IsDirty(SlotOf(second)));
+    UpdateFrame(2);
+    EXPECT_EQ(figure.renderer->GetLastTransformUpdateFrame(), 2) << "still updated, now without its bones";
+}
 } // namespace
