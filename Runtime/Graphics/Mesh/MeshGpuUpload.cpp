@@ -5,9 +5,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/TransformVertices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -226,6 +228,7 @@ void InstallMeshGpuUpload()
 {
     SetMeshGpuHooks(&kMeshGpuUploadHooks);
     GetGfxDeviceServices().releaseSharedMeshData = &ReleaseSharedMeshDataForDevice;
+    InstallTransformBatchVertexData();
 }
 
 void UninstallMeshGpuUpload()
@@ -235,16 +238,19 @@ void UninstallMeshGpuUpload()
     GfxDeviceServices& services = GetGfxDeviceServices();
     if (services.releaseSharedMeshData == &ReleaseSharedMeshDataForDevice)
         services.releaseSharedMeshData = nullptr;
+    UninstallTransformBatchVertexData();
 }
 
 void Mesh::InitializeClass()
 {
     InstallMeshGpuUpload();
+    InstallDynamicGeometry();
 }
 
 void Mesh::CleanupClass()
 {
     UninstallMeshGpuUpload();
+    UninstallDynamicGeometry();
 }
 
 void Mesh::UnshareMeshBuffers()
