@@ -352,7 +352,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, InstanceID replacementShader
     {
         device->BeginFrame();
         begunFrame = true;
-        if (!device->IsInsideFrame())
+        if (!device->IsValidFrame())
         {
             m_IsStandaloneRender = false;
             device->EndFrame();
@@ -460,8 +460,10 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         stereo.renderDepthTextures(*this, results, passContext);
     if (passContext.keywords.IsEnabled(kCameraKeywordStereoCubemapRender) && stereo.renderODSWorldTexture != nullptr)
         stereo.renderODSWorldTexture(*this, results, passContext);
-    // Camera stacks have no intermediate textures yet: the target stays the
-    // camera's own.
+    // Camera stacks have no targets of their own yet: the camera's own
+    // targets and viewport are made active here, unless the set-up does it.
+    if ((renderFlags & kRenderFlagSetRenderTarget) == 0)
+        SetupViewport();
     SetupRenderWithCurrentMatrices(passContext, renderFlags);
 
     const CameraRenderHooks& hooks = GetCameraRenderHooks();
