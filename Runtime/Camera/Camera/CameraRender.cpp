@@ -727,9 +727,9 @@ void CameraRenderState::Restore(ShaderPassContext& passContext)
         if (camera != nullptr)
             camera->SetupRenderWithCurrentMatrices(passContext, 0);
     }
-    RenderTexture::SetActive(PPtr<RenderTexture>::FromInstanceID(m_ActiveTexture).Get());
     if (HasGfxDevice())
     {
+        RenderTexture::SetActive(PPtr<RenderTexture>::FromInstanceID(m_ActiveTexture).Get());
         GfxDevice& device = GetGfxDevice();
         device.SetSRGBWrite(m_SRGBWrite);
         device.SetViewport(m_Viewport);

@@ -216,10 +216,12 @@ bool Camera::SetActiveTargets()
     else if (current == nullptr)
         m_CurrentTargetTexture = GetTargetBuffersTexture();
 
+    if (device == nullptr)
+        return false;
     const int32_t stereoMode = CameraSinglePassStereoMode(*this);
     const int depthSlice = (stereoMode == 2 || stereoMode == 3) && m_CurrentTargetTexture != nullptr ? -1 : 0;
     RenderTexture::SetActiveMultiple(count, colors, depth, m_CurrentTargetTexture, 0, -1, depthSlice, 0);
-    return device != nullptr && colors[0] != nullptr && colors[0] == device->GetBackBufferColorSurface();
+    return colors[0] != nullptr && colors[0] == device->GetBackBufferColorSurface();
 }
 
 Material* Camera::GetSkyboxMaterial()
