@@ -8,7 +8,6 @@
 #include "Runtime/Math/Rect.h"
 
 class Camera;
-class Material;
 class PerformRenderFunction;
 class PerformEyeRenderFunction;
 class RenderNodeQueue;
@@ -47,8 +46,6 @@ struct CameraRenderHooks
     void (*releaseRenderLoop)(CameraRenderLoop& loop) = nullptr;
     void (*runRenderLoop)(Camera& camera, CameraRenderLoop& loop, int32_t renderingPath, CullResults& results, ShadowCache* shadowCache) = nullptr;
     void (*renderFinalImageEffects)(CameraRenderLoop& loop) = nullptr;
-    // The skybox drawing of a material for the camera (null: no sky).
-    void (*drawSkybox)(Material& material, Camera& camera) = nullptr;
     // The managed static camera callbacks of the core scripting classes
     // (null: no scripting runtime).
     void (*invokeManagedPreCull)(Camera& camera) = nullptr;

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
@@ -226,6 +227,13 @@ bool Camera::SetActiveTargets()
 
 Material* Camera::GetSkyboxMaterial()
 {
+    if (GameObject* gameObject = GetGameObjectPtr())
+    {
+        Skybox* skybox = gameObject->QueryComponent<Skybox>();
+        if (skybox != nullptr && skybox->GetEnabled())
+            if (Material* material = skybox->GetMaterial())
+                return material;
+    }
     RenderSettings* settings = GetRenderSettings();
     return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
@@ -314,8 +322,7 @@ void Camera::RenderSkybox()
         RenderNodeQueue queue(kMemTempJobAlloc);
         FireCameraEvent(kCameraEventBeforeSkybox, passContext, queue);
     }
-    if (void (*draw)(Material&, Camera&) = GetCameraRenderHooks().drawSkybox)
-        draw(*material, *this);
+    ::RenderSkybox(material, *this);
     RenderNodeQueue queue(kMemTempJobAlloc);
     FireCameraEvent(kCameraEventAfterSkybox, passContext, queue);
 }

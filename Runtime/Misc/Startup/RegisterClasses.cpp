@@ -24,6 +24,7 @@
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
@@ -261,6 +262,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(BoxCollider2D, 61, "Physics2D", Collider2D, ""),
     VELTO_CLASS_NO_FACTORY(Collider2D, 53, "Physics2D", Behaviour, ""),
     VELTO_CLASS_BUILT(Light, 108, "Core", Behaviour, ""),
+    VELTO_CLASS_BUILT(Skybox, 45, "Core", Behaviour, ""),
 };
 
 #undef VELTO_CLASS_BUILT

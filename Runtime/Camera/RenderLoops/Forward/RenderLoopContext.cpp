@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
@@ -159,12 +160,10 @@ bool CameraStepHasSky(Camera& camera)
     return camera.GetSkyboxMaterial() != nullptr;
 }
 
+// The loop fires the events around the sky itself.
 void CameraStepDrawSky(Camera& camera)
 {
-    Material* material = camera.GetSkyboxMaterial();
-    void (*draw)(Material&, Camera&) = GetCameraRenderHooks().drawSkybox;
-    if (material != nullptr && draw != nullptr)
-        draw(*material, camera);
+    RenderSkybox(camera.GetSkyboxMaterial(), camera);
 }
 } // namespace
 
