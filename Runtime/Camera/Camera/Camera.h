@@ -462,7 +462,6 @@ public:
     bool AnyCommandBufferFlagged();
     void RenderFlares(ShaderPassContext& passContext, uint32_t renderFlags, void (*afterFlares)());
     void RenderGUILayer(ShaderPassContext& passContext, uint32_t renderFlags);
-    InstanceID GetReplacementShaderForCull() const { return m_ReplacementShader.GetInstanceID(); }
 
     // Image effects: each behaviour has at most one entry, in the opaque or
     // the final list.
@@ -633,6 +632,12 @@ private:
 };
 
 void RegisterClass_Camera(const char* moduleName);
+
+// The script component's image-effect slots: a behaviour's effect joins or
+// leaves the camera on its game object (none: nothing happens). Effects that
+// transform to LDR take order value 1 and run after the others.
+void RegisterCameraImageEffect(MonoBehaviour& behaviour, bool transformsToLDR, int32_t stage);
+void RemoveCameraImageEffect(MonoBehaviour& behaviour);
 
 // The render-texture format of a camera target: HDR when allowed and the
 // tier wants it, else the default format (7).

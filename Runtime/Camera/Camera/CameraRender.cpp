@@ -668,6 +668,38 @@ bool Camera::HasImageEffects() const
     return !filters.opaqueFilters.empty() || !filters.filters.empty();
 }
 
+namespace
+{
+Camera* CameraOfBehaviour(MonoBehaviour& behaviour)
+{
+    GameObject* gameObject = behaviour.GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->QueryComponent<Camera>() : nullptr;
+}
+} // namespace
+
+void RegisterCameraImageEffect(MonoBehaviour& behaviour, bool transformsToLDR, int32_t stage)
+{
+    Camera* camera = CameraOfBehaviour(behaviour);
+    if (camera == nullptr)
+        return;
+    ImageEffectEntry entry;
+    entry.behaviour = &behaviour;
+    entry.opaque = stage == 0;
+    entry.transformsToLDR = transformsToLDR;
+    entry.order = transformsToLDR ? 1 : 0;
+    GameObject& gameObject = behaviour.GetGameObject();
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (&gameObject.GetComponentAtIndex(i) == &behaviour)
+            entry.componentPosition = static_cast<int32_t>(i);
+    camera->AddImageEffect(entry);
+}
+
+void RemoveCameraImageEffect(MonoBehaviour& behaviour)
+{
+    if (Camera* camera = CameraOfBehaviour(behaviour))
+        camera->RemoveImageEffect(&behaviour);
+}
+
 // ---- Render state ----
 
 namespace

@@ -6,12 +6,14 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 
 // The order of one camera render, seen by a script on the camera with the
@@ -236,5 +238,44 @@ TEST_F(CameraRenderOrderTest, ACameraWithAnEmptyViewportIsNeitherCulledNorRender
     Frame();
     EXPECT_TRUE(sctest::Events().empty());
     EXPECT_EQ(0u, log.Count());
+}
+
+TEST_F(CameraRenderOrderTest, TheImageEffectSlotsPutABehavioursEffectOnItsCameraByOrderAndPosition)
+{
+    Camera& camera = MakeScriptedCamera("Eye");
+    GameObject& gameObject = camera.GetGameObject();
+    // Transform, Camera, the camera script, then this one.
+    MonoBehaviour* later = AddScript(gameObject, sctest::HookScript::StaticClass());
+    ASSERT_EQ(4u, gameObject.GetComponentCount());
+    MonoBehaviour& earlier = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(2));
+    const ImageFilters& filters = camera.GetRenderLoop()->GetImageFilters();
+    auto list = [](const dynamic_array<ImageEffectEntry>& entries)
+    {
+        std::vector<const MonoBehaviour*> behaviours;
+        for (const ImageEffectEntry& entry : entries)
+            behaviours.push_back(entry.behaviour);
+        return behaviours;
+    };
+    using Behaviours = std::vector<const MonoBehaviour*>;
+
+    ScriptComponentModules& modules = GetScriptComponentModules();
+    modules.registerImageEffect(*later, false, 1);
+    modules.registerImageEffect(earlier, false, 1);
+    EXPECT_EQ(list(filters.filters), (Behaviours{&earlier, later})) << "by component position";
+    modules.registerImageEffect(earlier, true, 1);
+    EXPECT_EQ(list(filters.filters), (Behaviours{later, &earlier})) << "an effect to LDR runs after the others";
+    modules.registerImageEffect(*later, false, 0);
+    EXPECT_EQ(list(filters.opaqueFilters), (Behaviours{later}));
+    EXPECT_EQ(list(filters.filters), (Behaviours{&earlier}));
+    modules.removeImageEffect(earlier);
+    modules.removeImageEffect(*later);
+    EXPECT_FALSE(camera.HasImageEffects());
+
+    // A behaviour without a camera on its game object registers nowhere.
+    GameObject* plain = MakeGameObject("Plain");
+    MonoBehaviour* alone = AddScript(*plain, sctest::HookScript::StaticClass());
+    modules.registerImageEffect(*alone, false, 1);
+    modules.removeImageEffect(*alone);
+    EXPECT_FALSE(camera.HasImageEffects());
 }
 } // namespace
