@@ -12,7 +12,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
-#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -333,42 +332,25 @@ void Camera::CopyTargetIntoIntermediate()
     RenderTexture* intermediate = m_CurrentTargetTexture;
     if (intermediate == nullptr || intermediate == target || !HasGfxDevice())
         return;
-    GfxDevice& device = GetGfxDevice();
-    RectInt rect = RoundRectToPixels(GetPixelRect(true));
-    if (target != nullptr && !GetGraphicsCaps().usesOpenGLConventions)
-        rect.y = target->GetScaledHeight() - rect.y - rect.height;
-
-    RenderTexture* destination = intermediate;
-    RenderBufferManager* buffers = GetRenderBufferManager();
+    // A copy of another shape goes through a temporary blitted into the
+    // intermediate texture; no blit helper exists yet, so only a target of
+    // the intermediate's own anti-aliasing and format is copied.
     const bool sameShape =
         target != nullptr && target->GetAntiAliasing() == intermediate->GetAntiAliasing() && target->GetColorFormat() == intermediate->GetColorFormat();
     if (!sameShape)
-    {
-        if (buffers == nullptr)
-            return;
-        destination = buffers->GetTempTexture(rect.width, rect.height, 0, intermediate->GetColorFormat(), 0, 0,
-                                              target != nullptr ? target->GetAntiAliasing() : 1, 0);
-        if (destination == nullptr)
-            return;
-        destination->Create();
-    }
+        return;
+    RectInt rect = RoundRectToPixels(GetPixelRect(true));
+    if (!GetGraphicsCaps().usesOpenGLConventions)
+        rect.y = target->GetScaledHeight() - rect.y - rect.height;
     RenderTexture* remembered = RenderTexture::GetActive(0);
     RenderTexture::SetActive(target);
-    const int width = std::min(rect.width, destination->GetScaledWidth());
-    const int height = std::min(rect.height, destination->GetScaledHeight());
-    destination->CopyFromActiveTarget(rect.x, rect.y, width, height);
-    if (destination != intermediate)
-    {
-        // The blit into the intermediate texture is the render loops' blit
-        // helper's; until it lands the copy stays in the temporary.
-        buffers->ReleaseTempBuffer(destination);
-    }
+    intermediate->CopyFromActiveTarget(rect.x, rect.y, std::min(rect.width, intermediate->GetScaledWidth()),
+                                       std::min(rect.height, intermediate->GetScaledHeight()));
     if (m_ClearFlags == kCameraClearNothing)
     {
         RenderTexture::SetActive(intermediate);
         ClearRenderTarget(kClearTargetDepth | kClearTargetStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0, nullptr);
     }
-    (void)device;
     RenderTexture::SetActive(remembered);
 }
 
