@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/Light/ShadowCache.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture/CameraIntermediateRenderers.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
@@ -55,11 +56,14 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
     CameraCopySortSettings(m_TransparencySortMode, m_TransparencySortAxis);
     m_RenderLoop = CreateCameraRenderLoop();
     GetAllCamerasList().push_back(this);
+    m_ShadowCache = CreateShadowCache();
 }
 
 Camera::~Camera()
 {
     DestroyCameraRenderLoop(m_RenderLoop);
+    DestroyShadowCache(m_ShadowCache);
+    m_ShadowCache = nullptr;
     // A camera destroyed without its preparation (an object made but never
     // registered) still leaves the list.
     dynamic_array<Camera*>& cameras = GetAllCamerasList();

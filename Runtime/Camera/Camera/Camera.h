@@ -623,10 +623,10 @@ private:
 
     bool m_TargetIsHDR = false;
 
-    // Made with the camera; its context is the render loop code's.
+    // Made with the camera; its frame context is the render loop code's.
     CameraRenderLoop* m_RenderLoop = nullptr;
-    // Owned by the shadow and command-buffer code; none exists yet, so a
-    // camera owns none of them.
+    // The shadow cache is made with the camera and destroyed with it; the
+    // command-buffer state is owned by its code, which does not exist yet.
     ShadowCache* m_ShadowCache = nullptr;
     CameraCommandBufferLists* m_CommandBuffers = nullptr;
 };

@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -9,6 +13,8 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/CullingCameraInfo.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/Culling/ShadowCullData.h"
+#include "Runtime/Camera/Light/ShadowCasterCulling.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
@@ -17,6 +23,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/RenderTexture/CameraIntermediateRenderers.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -165,6 +172,51 @@ CameraCommandBufferServices& GetCameraCommandBufferServices()
 
 // ---- Culling ----
 
+namespace
+{
+// The camera's values a cull's shadow side starts from (one view, no
+// stereo), with the planes of its culling parameters.
+void FillScriptableCullingParameters(Camera& camera, const CullingParameters& culling, ScriptableCullingParameters& out)
+{
+    out.worldToClipMatrix = camera.GetCullingMatrix();
+    Matrix4x4f::InvertFull(out.worldToClipMatrix, out.clipToWorldMatrix);
+    out.worldToCameraMatrix = camera.GetWorldToCameraMatrix();
+    out.cameraToWorldMatrix = camera.GetCameraToWorldMatrix();
+    out.projectionMatrix = camera.GetProjectionMatrix();
+    out.cullingViewMatrix = out.worldToCameraMatrix;
+    out.position = camera.GetPosition();
+    out.viewDirection = Vector3f(-out.cameraToWorldMatrix.Get(0, 2), -out.cameraToWorldMatrix.Get(1, 2), -out.cameraToWorldMatrix.Get(2, 2));
+    out.velocity = camera.GetVelocity();
+    if (Transform* transform = camera.GetGameObject().QueryComponent<Transform>())
+        out.eulerAngles = QuaternionToEuler(transform->GetRotation(), kOrderZXY) * (180.0f / 3.14159265f);
+    out.orthographic = camera.GetOrthographic() ? 1 : 0;
+    out.orthographicSize = camera.GetOrthographicSize();
+    out.fieldOfView = camera.GetFieldOfView();
+    out.aspect = camera.GetAspect();
+    out.nearClip = camera.GetNear();
+    out.farClip = camera.GetFar();
+    out.farPlaneWidth = camera.GetFrustumWidthAtFarPlane();
+    const Rectf pixels = camera.GetPixelRect(true);
+    out.pixelWidth = static_cast<int32_t>(pixels.width);
+    out.pixelHeight = static_cast<int32_t>(pixels.height);
+    out.cullingMask = camera.GetCullingMask();
+    out.stereo = 0;
+    for (int i = 0; i < kCameraCullingPlaneCount; ++i)
+    {
+        out.cullingPlanes[i] = culling.cullingPlanes[i];
+        out.shadowCullingPlanes[i] = culling.cullingPlanes[i];
+    }
+    out.baseFarDistance = culling.cullingPlanes[kCullingPlaneFar].d - camera.GetFar();
+    if (const QualitySettings* quality = GetQualitySettings())
+    {
+        const QualitySetting& level = quality->GetCurrent();
+        out.cascades.cascadeCount = level.shadowCascades;
+        out.cascades.cascade2Split = level.shadowCascade2Split;
+        out.cascades.cascade4Split = level.shadowCascade4Split;
+    }
+}
+} // namespace
+
 void Camera::Cull(CullResults& results, uint32_t options)
 {
     CameraCullingOptions cullingOptions;
@@ -245,6 +297,22 @@ void Camera::Cull(CullResults& results, const CameraCullingOptions& options)
     {
         results.replacementShader = kInstanceIDNone;
         results.replacementTag = 0;
+    }
+
+    if ((options.flags & kCullFlagNeedsLighting) != 0)
+    {
+        ScriptableCullingParameters cameraValues;
+        FillScriptableCullingParameters(*this, parameters, cameraValues);
+        void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCullData), alignof(ShadowCullData));
+        if (memory != nullptr)
+        {
+            ShadowCullData* block = new (memory) ShadowCullData();
+            const QualitySettings* quality = GetQualitySettings();
+            const bool stableFit = quality != nullptr && quality->GetCurrent().shadowProjection == 1;
+            SetupShadowCullData(cameraValues, results.replacementShader, results.replacementTag, &parameters, stableFit, *block,
+                                std::min(m_FarClip, GetCurrentShadowDistance()));
+            results.shadowCullData = block;
+        }
     }
 
     CullScene(results);

@@ -71,6 +71,11 @@ struct ShadowedLightCullRecord
     IndexList casterLists[kRendererCullListCount];
     CullingParameters cullingParameters;
     JobFence casterCullingFence;
+    // When the culling parameters ask for caster bounds: the box of each
+    // list's casters and of all of them (empty boxes otherwise and for no
+    // casters).
+    MinMaxAABB casterListBounds[kRendererCullListCount];
+    MinMaxAABB casterBounds;
     OcclusionQuery* occlusionQuery = nullptr;
 };
 

@@ -91,6 +91,8 @@ struct CullingParameters
     // Light culling sets up the shadow-casting records of the lights that
     // cast visible shadows.
     uint8_t shadows = 1;
+    // Shadow-caster culling keeps the bounds of each light's casters.
+    uint8_t casterBounds = 0;
 
     int32_t renderingPath = kRenderingPathUsePlayerSettings;
 

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/Light/LightQueries.h"
 #include "Runtime/Camera/Light/PointSpotLightCulling.h"
+#include "Runtime/Camera/Light/ShadowCasterCulling.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
 
@@ -183,5 +184,6 @@ void InstallLightCullingServices()
     services.scheduleLightCulling = &ScheduleLightCulling;
     services.finishLightCulling = &BuildVisibleLightRecords;
     services.releaseLightCulling = &ReleaseLightCulling;
+    services.scheduleShadowCasterCulling = &ScheduleShadowCasterCulling;
     GetRenderSettingsServices().findMainDirectionalLight = &FindMainDirectionalLightObject;
 }

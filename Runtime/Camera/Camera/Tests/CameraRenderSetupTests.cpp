@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/ShadowCullData.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -434,5 +437,63 @@ TEST_F(CameraRenderSetupTest, ImageEffectsGoInByOrderAndPositionKeepingRegistrat
             camera.RemoveImageEffect(behaviourOf(effect.name));
     }
     EXPECT_FALSE(camera.HasImageEffects());
+}
+
+// The culling parameters of a camera at (0, 0, 10) looking down -z, near 1,
+// far 50: the implicit near and far planes and the per-layer far distances.
+TEST_F(CameraRenderSetupTest, CullingParametersReplaceNearAndFarAndSetEachLayersFarDistance)
+{
+    GameObject& gameObject = MakeGameObject("Culler");
+    gameObject.GetTransform().SetPosition(Vector3f(0.0f, 0.0f, 10.0f));
+    // Facing -z: half a turn about y.
+    gameObject.GetTransform().SetRotation(Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+    Camera& camera = AddTestComponent<Camera>(gameObject);
+    camera.SetNear(1.0f);
+    camera.SetFar(50.0f);
+    float distances[Camera::kLayerCount] = {};
+    distances[3] = 20.0f;
+    camera.SetLayerCullDistances(distances);
+
+    CullingParameters parameters;
+    camera.CalculateCullingParameters(parameters);
+    // Forward f = (0, 0, -1), f . position = -10.
+    const Plane& nearPlane = parameters.cullingPlanes[kCullingPlaneNear];
+    const Plane& farPlane = parameters.cullingPlanes[kCullingPlaneFar];
+    EXPECT_NEAR(-1.0f, nearPlane.normal.z, 1e-6f);
+    EXPECT_NEAR(10.0f - 1.0f, nearPlane.d, 1e-5f);
+    EXPECT_NEAR(1.0f, farPlane.normal.z, 1e-6f);
+    EXPECT_NEAR(-10.0f + 50.0f, farPlane.d, 1e-5f);
+    EXPECT_EQ(kLayerCullPlanar, parameters.layerCull);
+    EXPECT_NEAR(-10.0f + 50.0f, parameters.layerFarCullDistances[0], 1e-5f) << "0 is the far plane";
+    EXPECT_NEAR(-10.0f + 20.0f, parameters.layerFarCullDistances[3], 1e-5f);
+    EXPECT_EQ(0x8000000000000000ull, parameters.sceneMask);
+    EXPECT_EQ(768, parameters.lodParameters.cameraPixelHeight);
+
+    camera.SetLayerCullSpherical(true);
+    camera.CalculateCullingParameters(parameters);
+    EXPECT_EQ(kLayerCullSpherical, parameters.layerCull);
+    EXPECT_EQ(0.0f, parameters.layerFarCullDistances[0]);
+    EXPECT_EQ(20.0f, parameters.layerFarCullDistances[3]);
+}
+
+TEST_F(CameraRenderSetupTest, ACullThatCullsLightsMakesTheShadowCullBlockFromTheCamera)
+{
+    Camera& camera = MakeCamera("Shadowed");
+    camera.SetFar(80.0f);
+    for (const bool lights : {false, true})
+    {
+        SCOPED_TRACE(lights ? "lights culled" : "no lights");
+        CullResults results;
+        camera.Cull(results, lights ? kCullFlagNeedsLighting : 0u);
+        EXPECT_EQ(1, results.isCulled);
+        ASSERT_EQ(lights, results.shadowCullData != nullptr);
+        if (!lights)
+            continue;
+        const ShadowCullData& block = *results.shadowCullData;
+        ExpectMatrixNear(camera.GetCullingMatrix(), block.worldToClipMatrix);
+        EXPECT_EQ(80.0f, block.farClip);
+        EXPECT_EQ(std::min(80.0f, GetCurrentShadowDistance()), block.shadowDistance);
+        EXPECT_EQ(camera.GetCullingMask(), block.cullingMask);
+    }
 }
 } // namespace

@@ -10,22 +10,7 @@
 
 namespace
 {
-class LightCullingStressTest : public LightTest
-{
-protected:
-    void SetUp() override
-    {
-        LightTest::SetUp();
-        CreateJobQueues(4);
-        GetRendererScene();
-    }
-    void TearDown() override
-    {
-        LightTest::TearDown();
-        ShutdownJobQueues();
-        DestroyJobQueues();
-    }
-};
+using LightCullingStressTest = LightJobsTest<4>;
 
 // Culls of many lights run their frustum jobs and finishing job while the
 // main thread recolours every light: each cull's records keep the colour the

@@ -18,21 +18,13 @@ namespace
 {
 // Lights on game objects culled by the scene culling driver, with job
 // workers.
-class LightCullingTest : public LightTest
+class LightCullingTest : public LightJobsTest<3>
 {
 protected:
-    void SetUp() override
-    {
-        LightTest::SetUp();
-        CreateJobQueues(3);
-        GetRendererScene();
-    }
     void TearDown() override
     {
         results.reset();
-        LightTest::TearDown();
-        ShutdownJobQueues();
-        DestroyJobQueues();
+        LightJobsTest<3>::TearDown();
     }
     Light& MakeColoredLight(int32_t type, const ColorRGBAf& color, float intensity = 1.0f)
     {

@@ -12,8 +12,10 @@
 #include "Runtime/Camera/Light/LightFalloffTable.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
+#include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -163,4 +165,22 @@ protected:
     LightRenderDataServices m_SavedServices;
     SceneCullingServices m_SavedCulling;
     RenderSettingsServices m_SavedSettings;
+};
+
+// LightTest with job workers and the renderer scene culling walks.
+template <int Workers> class LightJobsTest : public LightTest
+{
+protected:
+    void SetUp() override
+    {
+        LightTest::SetUp();
+        CreateJobQueues(Workers);
+        GetRendererScene();
+    }
+    void TearDown() override
+    {
+        LightTest::TearDown();
+        ShutdownJobQueues();
+        DestroyJobQueues();
+    }
 };

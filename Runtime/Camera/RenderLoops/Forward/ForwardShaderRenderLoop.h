@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Light/LightShaderSetup.h"
 #include "Runtime/Camera/Light/ObjectLightClassification.h"
 #include "Runtime/Camera/Light/ObjectLightsBlock.h"
+#include "Runtime/Camera/Light/ShadowCache.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -74,12 +75,13 @@ struct ShadowedLight
     uint8_t release = 0;
 };
 
-// The shadows' code: the camera's shadow cache and caster culling. Each
-// entry may be null: nothing is cached, no caster job starts and the light
-// renders without shadows.
+// The shadows' code: the camera's shadow cache and caster culling. The
+// cache look-up starts as the light module's; each entry may be null:
+// nothing is cached, no caster job starts and the light renders without
+// shadows.
 struct ForwardShadowServices
 {
-    void* (*findCachedShadowMap)(ShadowCache* cache, const VisibleLight& light) = nullptr;
+    void* (*findCachedShadowMap)(ShadowCache* cache, const VisibleLight& light) = &FindCachedShadowMap;
     void* (*startCasterCulling)(const VisibleLight& light, CullResults& results, const Vector3f& receiverMin, const Vector3f& receiverMax) = nullptr;
     // Renders the entry's map (or takes it from the cache), filling its
     // texture and matrices.
