@@ -27,6 +27,9 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
@@ -75,6 +78,21 @@ const char* CameraName(Camera& camera)
 {
     GameObject* gameObject = camera.GetGameObjectPtr();
     return gameObject != nullptr ? gameObject->GetName() : "";
+}
+
+// The camera class's static managed callback with the camera's managed
+// object; nothing while the scripting runtime has no core classes.
+void InvokeManagedCameraCallback(ScriptingMethod CoreScriptingClasses::*method, Camera& camera)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    if (core == nullptr || core->*method == nullptr)
+        return;
+    ScriptingObjectRef wrapper = GetOrCreateScriptingWrapper(&camera);
+    if (wrapper == nullptr)
+        return;
+    ScriptingMethodCall call(core->*method);
+    call.AddObject(wrapper.Get());
+    call.Invoke();
 }
 
 void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
@@ -230,8 +248,7 @@ bool Camera::SendPreCullCallbacks(uint32_t options)
     const InstanceID rememberedCamera = manager != nullptr ? manager->GetCurrentCameraID() : kInstanceIDNone;
     CameraStack* rememberedStack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
     SendCameraMessage(*this, kOnPreCull);
-    if (void (*managed)(Camera&) = GetCameraRenderHooks().invokeManagedPreCull)
-        managed(*this);
+    InvokeManagedCameraCallback(&CoreScriptingClasses::cameraFireOnPreCull, *this);
     if (!CameraIsActiveAndEnabled(*this) && (options & kCullFlagForceEvenIfCameraIsNotActive) == 0)
         return false;
     if (manager != nullptr && manager->GetCurrentCameraID() != rememberedCamera)
@@ -503,8 +520,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         SendCameraMessage(*this, kOnPreRender);
         if (m_CurrentTargetTexture != targetBefore)
             SetupViewport();
-        if (void (*managed)(Camera&) = GetCameraRenderHooks().invokeManagedPreRender)
-            managed(*this);
+        InvokeManagedCameraCallback(&CoreScriptingClasses::cameraFireOnPreRender, *this);
         if ((hideFlags & kHideFlagsDuringPreRender) == 0)
             SetHideFlags(GetHideFlags() & ~kHideFlagsDuringPreRender);
         scene.SetPreventAddRemoveRenderer(false);
@@ -628,8 +644,7 @@ void Camera::SendPostRenderCallbacks(uint32_t renderFlags)
     if ((renderFlags & kRenderFlagDontSendCallbacks) != 0)
         return;
     SendCameraMessage(*this, kOnPostRender);
-    if (void (*managed)(Camera&) = GetCameraRenderHooks().invokeManagedPostRender)
-        managed(*this);
+    InvokeManagedCameraCallback(&CoreScriptingClasses::cameraFireOnPostRender, *this);
 }
 
 void Camera::FireCameraEvent(int32_t event, ShaderPassContext& passContext, RenderNodeQueue& queue)

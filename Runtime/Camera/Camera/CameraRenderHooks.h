@@ -46,11 +46,6 @@ struct CameraRenderHooks
     void (*releaseRenderLoop)(CameraRenderLoop& loop) = nullptr;
     void (*runRenderLoop)(Camera& camera, CameraRenderLoop& loop, int32_t renderingPath, CullResults& results, ShadowCache* shadowCache) = nullptr;
     void (*renderFinalImageEffects)(CameraRenderLoop& loop) = nullptr;
-    // The managed static camera callbacks of the core scripting classes
-    // (null: no scripting runtime).
-    void (*invokeManagedPreCull)(Camera& camera) = nullptr;
-    void (*invokeManagedPreRender)(Camera& camera) = nullptr;
-    void (*invokeManagedPostRender)(Camera& camera) = nullptr;
 
     // Camera stacks: set-up (first stack of the walk or not), the end of a
     // stack (the XR end-of-stack work, then its temporary textures).
