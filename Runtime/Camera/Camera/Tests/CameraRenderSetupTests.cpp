@@ -8,7 +8,9 @@
 #include "Runtime/Camera/Culling/ShadowCullData.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/DeviceStereoState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -495,5 +497,107 @@ TEST_F(CameraRenderSetupTest, ACullThatCullsLightsMakesTheShadowCullBlockFromThe
         EXPECT_EQ(std::min(80.0f, GetCurrentShadowDistance()), block.shadowDistance);
         EXPECT_EQ(camera.GetCullingMask(), block.cullingMask);
     }
+}
+
+// The eye scissors a single-pass stereo clear sets, as the device's stereo
+// implementation receives them.
+class EyeScissorRecorder final : public DefaultGfxDeviceImpl
+{
+public:
+    void SetEyeScissorRects(const RectInt& left, const RectInt& right) override
+    {
+        eyes[0] = left;
+        eyes[1] = right;
+        ++calls;
+    }
+    RectInt eyes[2] = {};
+    int calls = 0;
+};
+
+TEST_F(CameraRenderSetupTest, SinglePassStereoClearsSetTwoEyeScissorsFromTheRenderRect)
+{
+    struct Case
+    {
+        const char* what;
+        int stereoMode;
+        int targetWidth;
+        RectInt left;
+        RectInt right;
+    };
+    // The render rect of a 1024 x 768 screen at (0, 0, 0.25, 0.5): 256 x 384.
+    const Case cases[] = {
+        {"double-wide, half the target narrower", 1, 300, {0, 0, 150, 384}, {150, 0, 150, 384}},
+        {"double-wide, the rect narrower", 1, 2048, {0, 0, 256, 384}, {256, 0, 256, 384}},
+        {"instancing", 2, 2048, {0, 0, 256, 384}, {0, 0, 256, 384}},
+    };
+    EyeScissorRecorder recorder;
+    m_Device.GetStereoState().Initialize(&recorder, &m_Device);
+    Camera& camera = MakeCamera();
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.25f, 0.5f));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Device.SetSinglePassStereo(c.stereoMode);
+        m_Device.SetAnswer(kGfxOpGetActiveRenderTargetWidth, c.targetWidth);
+        recorder.calls = 0;
+        m_Device.ClearLog();
+        camera.Clear();
+        ASSERT_EQ(1, recorder.calls);
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            const RectInt& expected = eye == 0 ? c.left : c.right;
+            EXPECT_EQ(expected.x, recorder.eyes[eye].x) << eye;
+            EXPECT_EQ(expected.y, recorder.eyes[eye].y) << eye;
+            EXPECT_EQ(expected.width, recorder.eyes[eye].width) << eye;
+            EXPECT_EQ(expected.height, recorder.eyes[eye].height) << eye;
+        }
+        EXPECT_EQ(1, m_Device.CountCalls(kGfxOpClear));
+        GfxOperation lastScissorCall = kGfxOpSetScissorRect;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+            if (call.GetOperation() == kGfxOpSetScissorRect || call.GetOperation() == kGfxOpDisableScissor)
+                lastScissorCall = call.GetOperation();
+        EXPECT_EQ(kGfxOpDisableScissor, lastScissorCall) << "scissoring is switched off after the clear";
+    }
+    m_Device.SetSinglePassStereo(0);
+    static DefaultGfxDeviceImpl s_Default;
+    m_Device.GetStereoState().Initialize(&s_Default, &m_Device);
+}
+
+// Native callbacks run at the events of their stage, in list order, before the
+// event's command buffers.
+TEST_F(CameraRenderSetupTest, CameraEventsRunTheNativeCallbacksOfTheirStageThenTheCommandBuffers)
+{
+    static std::vector<std::string> s_Calls;
+    s_Calls.clear();
+    const CameraCommandBufferServices saved = GetCameraCommandBufferServices();
+    GetCameraCommandBufferServices().executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
+    { s_Calls.push_back("buffers " + std::to_string(event)); };
+    Camera& camera = MakeCamera();
+    auto note = [](Camera&, void* userData) { s_Calls.push_back(static_cast<const char*>(userData)); };
+    static const char* const kNames[] = {"a0", "b1", "c2", "d0", "e1"};
+    const uint32_t stages[] = {0, 1, 2, 0, 1};
+    for (int i = 0; i < 5; ++i)
+        camera.AddNativeRenderCallback(CameraNativeRenderCallback{note, const_cast<char*>(kNames[i]), stages[i]});
+    struct Case
+    {
+        int32_t event;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {10, {"b1", "e1", "buffers 10"}},
+        {16, {"a0", "d0", "buffers 16"}},
+        {17, {"c2", "buffers 17"}},
+        {20, {"buffers 20"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.event);
+        s_Calls.clear();
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        camera.FireCameraEvent(c.event, GetDefaultPassContext(), queue);
+        EXPECT_EQ(c.calls, s_Calls);
+    }
+    GetCameraCommandBufferServices() = saved;
 }
 } // namespace
