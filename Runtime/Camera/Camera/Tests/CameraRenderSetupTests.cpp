@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/ShadowCullData.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
@@ -599,5 +600,58 @@ TEST_F(CameraRenderSetupTest, CameraEventsRunTheNativeCallbacksOfTheirStageThenT
         EXPECT_EQ(c.calls, s_Calls);
     }
     GetCameraCommandBufferServices() = saved;
+}
+
+TEST_F(CameraRenderSetupTest, TheTargetFormatFollowsTheTiersHDRModeAndTheFormatsTheDeviceRendersTo)
+{
+    static const bool registered = []
+    {
+        RegisterClass_GraphicsSettings("Core");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+    GraphicsSettings* settings = CreateObjectFromCode<GraphicsSettings>();
+    ASSERT_EQ(settings, GetGraphicsSettings());
+    struct Case
+    {
+        const char* what;
+        bool tierHDR;
+        int32_t hdrMode;
+        bool allowHDR;
+        int msaa;
+        bool noMSAA;
+        bool half;       // format 48 renders
+        bool packed;     // format 74 renders
+        bool wide;       // format 75 renders
+        GfxDeviceRenderer renderer;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"half-float HDR", true, 1, true, 1, false, true, true, true, kGfxRendererOpenGLES3x, 2},
+        {"packed-float HDR", true, 2, true, 1, false, true, true, true, kGfxRendererOpenGLES3x, 22},
+        {"packed-float unsupported", true, 2, true, 1, false, true, false, true, kGfxRendererOpenGLES3x, 2},
+        {"no HDR format at all", true, 1, true, 1, false, false, true, true, kGfxRendererOpenGLES3x, 7},
+        {"the tier without HDR", false, 1, true, 1, false, true, true, true, kGfxRendererOpenGLES3x, 8},
+        {"HDR not allowed, no MSAA", true, 1, false, 4, true, true, true, true, kGfxRendererOpenGLES3x, 7},
+        {"the wide format unsupported", false, 1, false, 1, false, true, true, false, kGfxRendererOpenGLES3x, 7},
+        {"OpenGL ES 2 without MSAA", true, 1, true, 1, false, true, true, true, kGfxRendererOpenGLES20, 8},
+        {"OpenGL ES 2 with MSAA", true, 1, true, 4, false, true, true, true, kGfxRendererOpenGLES20, 2},
+    };
+    GraphicsCaps& caps = GetGraphicsCaps();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TierGraphicsSettings& tier = settings->GetTierSettingsAt(std::clamp(caps.activeTier, 0, GraphicsSettings::kTierCount - 1));
+        tier.useHDR = c.tierHDR;
+        tier.hdrMode = c.hdrMode;
+        caps.formatCaps[48] = c.half ? 0xFFFFFFFFu : 0u;
+        caps.formatCaps[74] = c.packed ? 0xFFFFFFFFu : 0u;
+        caps.formatCaps[75] = c.wide ? 0xFFFFFFFFu : 0u;
+        m_Device.SetRenderer(c.renderer);
+        EXPECT_EQ(c.expected, GetCameraTargetFormat(c.allowHDR, c.msaa, c.noMSAA));
+    }
+    m_Device.SetRenderer(kGfxRendererNull);
+    Object::DeleteInstance(settings);
 }
 } // namespace
