@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Image/ImageView.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -465,9 +466,12 @@ void FontImpl::InvokeTextureRebuiltCallback()
         services.textureRebuilt(m_Owner);
         return;
     }
-    // Until the managed module is loaded there is nobody to tell.
-    ScriptingClass klass = FindScriptingClass("VeltoEngine.TextRenderingModule.dll", "VeltoEngine", "Font");
-    ScriptingMethod method = klass != nullptr ? TryFindScriptingMethod(klass, "InvokeTextureRebuilt_Internal") : nullptr;
+    // Until the managed module is loaded there is nobody to tell (and the
+    // bridge's table of the module would report its classes missing).
+    if (GetTextRenderingScriptingClassesIfPresent() == nullptr &&
+        FindScriptingClass("VeltoEngine.TextRenderingModule.dll", "VeltoEngine", "Font") == nullptr)
+        return;
+    ScriptingMethod method = GetTextRenderingScriptingClasses().fontInvokeTextureRebuiltInternal;
     if (method == nullptr)
         return;
     ScriptingObjectRef object = GetOrCreateScriptingWrapper(&m_Owner);

@@ -1,7 +1,7 @@
 #include "Runtime/Export/AnimationCurve.bindings.h"
 
 #include "Runtime/Export/KeyframeArrays.h"
-#include "Runtime/Export/PointerHolder.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -8,16 +8,13 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingGenericList.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
 {
-// The class library's List<T>: its backing array, size and version.
-constexpr size_t kListItemsOffset = 16;
-constexpr size_t kListSizeOffset = 24;
-constexpr size_t kListVersionOffset = 28;
 // Room reserved on the first match.
 constexpr size_t kQueryMatchReserve = 10;
 
@@ -146,10 +143,8 @@ void StoreWrappers(ScriptingArrayPtr array, const dynamic_array<Component*>& mat
 
 void FillResultList(ScriptingObjectPtr list, const ComponentQuery& query, ScriptingClass klass, const dynamic_array<Component*>& matches)
 {
-    unsigned char* fields = reinterpret_cast<unsigned char*>(list);
-    auto& items = *reinterpret_cast<managed::Ref<managed::ArrayBase>*>(fields + kListItemsOffset);
-    auto& size = *reinterpret_cast<int32_t*>(fields + kListSizeOffset);
-    auto& version = *reinterpret_cast<int32_t*>(fields + kListVersionOffset);
+    const ScriptingGenericList fields(list);
+    managed::Ref<managed::ArrayBase>& items = fields.Items();
     // A longer array keeps the list's element class: the list's own code
     // reads and writes its items as that class.
     if (!items)
@@ -157,8 +152,7 @@ void FillResultList(ScriptingObjectPtr list, const ComponentQuery& query, Script
     else if (static_cast<size_t>(GetScriptingArrayLength(items.Get())) < matches.size())
         items = NewScriptingArray(items->GetClass()->GetElementClass(), sizeof(void*), static_cast<int32_t>(matches.size()));
     StoreWrappers(items.Get(), matches);
-    size = static_cast<int32_t>(matches.size());
-    ++version;
+    fields.Finish(static_cast<int32_t>(matches.size()));
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Runtime/Export/PointerHolder.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"

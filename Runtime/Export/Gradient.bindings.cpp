@@ -1,6 +1,6 @@
 #include "Runtime/Export/Gradient.bindings.h"
 
-#include "Runtime/Export/PointerHolder.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Math/Gradient.h"
 
 intptr_t Gradient_Init()

@@ -1,6 +1,6 @@
 #include "Runtime/Export/TouchScreenKeyboard.bindings.h"
 
-#include "Runtime/Export/PointerHolder.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/CoreString.h"

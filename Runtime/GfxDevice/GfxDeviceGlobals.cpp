@@ -209,6 +209,7 @@ RectInt CalculateAspectFitRect(int sourceWidth, int sourceHeight, int targetWidt
 static constexpr size_t kIntermediateRendererChunkSize = 20992;
 static FixedBlockPool* s_InstancedMeshRendererPool;
 static FixedBlockPool* s_IndirectMeshRendererPool;
+static FixedBlockPool* s_MeshRendererPool;
 
 static FixedBlockPool* CreateIntermediateRendererPool(const char* name)
 {
@@ -241,6 +242,25 @@ static void CleanupIntermediateRendererPools(void*)
 }
 
 REGISTER_INIT_CLEANUP(InitIntermediateRendererPools, CleanupIntermediateRendererPools, 0);
+
+// The transient mesh renderers' pool comes first (order -1) and goes last.
+static void InitMeshIntermediateRendererPool(void*)
+{
+    if (s_MeshRendererPool == nullptr)
+        s_MeshRendererPool = CreateIntermediateRendererPool("MeshIntermediateRenderer");
+}
+
+static void CleanupMeshIntermediateRendererPool(void*)
+{
+    DestroyIntermediateRendererPool(s_MeshRendererPool);
+}
+
+REGISTER_INIT_CLEANUP(InitMeshIntermediateRendererPool, CleanupMeshIntermediateRendererPool, -1);
+
+FixedBlockPool* GetMeshIntermediateRendererPool()
+{
+    return s_MeshRendererPool;
+}
 
 FixedBlockPool* GetInstancedMeshIntermediateRendererPool()
 {

@@ -96,7 +96,7 @@
     X(69, UpdateConstantBuffers, void, ((JobFence&, fence), (int, count), (void* const*, blocks), (const ConstantBufferHandle*, buffers), (const uint64_t*, sizes)), BASE, ) \
     X(70, CreateBuffer, GfxBuffer*, ((const GfxBufferDesc&, desc)), NONE, ) \
     X(71, UpdateBuffer, void, ((GfxBuffer*, buffer), (const void*, data), (uint32_t, flags)), NONE, ) \
-    X(72, CreateGeometryBuffer, GfxBuffer*, ((GeometryScratch**, outScratch), (uint32_t, size), (uint32_t, target)), BASE, ) \
+    X(72, CreateGeometryBuffer, GfxBuffer*, ((GeometryScratch**, outScratch), (uint32_t, size), (uint32_t, kind), (uint32_t, mode)), BASE, ) \
     X(73, PrepareGeometryScratch, void, ((GeometryScratch*, scratch)), BASE, ) \
     X(74, BeginGeometryBufferWrite, void*, ((GfxBuffer*, buffer)), BASE, ) \
     X(75, UploadBuffer, void, ((GfxBuffer*, buffer), (const void*, data), (uint32_t, flags)), NONE, ) \
@@ -109,7 +109,7 @@
     X(82, GetDefaultVertexStream, GfxBuffer*, ((int, kind), (uint32_t, vertexCount), (uint32_t&, outStride)), BASE, ) \
     X(83, DrawBuffers, void, ((GfxBuffer*, indexBuffer), (uint32_t, indexStride), (const VertexStreamSource*, streams), (int, streamCount), (const DrawBuffersRange*, ranges), (int, rangeCount), (VertexDeclaration*, vertexDecl)), NOTHING, ) \
     X(84, DrawBuffersIndirect, void, ((GfxBuffer*, indexBuffer), (const VertexStreamSource*, streams), (int, streamCount), (VertexDeclaration*, vertexDecl), (int, topology), (ComputeBufferID, argsBuffer), (uint32_t, argsOffset)), NOTHING, ) \
-    X(85, AcquireGeometryMemory, void, ((uint32_t, kind), (uint64_t, size), (GeometryBufferReference*, outReference)), WAITS, GeometryBuffers) \
+    X(85, AcquireGeometryMemory, void, ((uint32_t, kind), (uint64_t, count), (uint64_t, stride)), BASE, ) \
     X(86, DrawBuffersFromGeometryJob, void, ((const GeometryBufferReference&, vertexChunk), (uint64_t, vertexStride), (const GeometryBufferReference&, indexChunk), (uint64_t, indexStride), (int, jobIndex), (const DrawBuffersRange*, ranges), (uint64_t, rangeCount), (uint64_t, drawInfo)), BASE, ) \
     X(87, ScheduleGeometryJobs, void, ((GeometryJobFunction, function), (const GeometryJobEntry*, entries), (int, count)), BASE, ) \
     X(88, ScheduleDynamicVBOGeometryJobs, bool, ((int, jobIndex), (GeometryJobForEachFunction, jobFunction), (GeometryJobCombineFunction, combineFunction), (GeometryJobFenceCallback, fenceCallback), (DynamicVBOGeometryJobEntry*, entries), (int, count), (GeometryBufferReference*, vertexChunk), (GeometryBufferReference*, indexChunk)), BASE, ) \

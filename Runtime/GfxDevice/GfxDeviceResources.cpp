@@ -56,14 +56,25 @@ void GfxDevice::UpdateConstantBuffers(JobFence& fence, int count, void* const* b
     }
 }
 
-GfxBuffer* GfxDevice::CreateGeometryBuffer(GeometryScratch** outScratch, uint32_t size, uint32_t target)
+GfxBuffer* GfxDevice::CreateGeometryBuffer(GeometryScratch** outScratch, uint32_t size, uint32_t kind, uint32_t mode)
 {
     if (outScratch != nullptr)
         *outScratch = nullptr;
     GfxBufferDesc desc;
     desc.size = size;
-    desc.target = target;
+    // The kinds are the vertex and index target bits.
+    desc.target = kind;
+    // Orphaned storage is what a stream buffer gets when written from 0;
+    // appended chunks write ranges of a dynamic one.
+    desc.usage = mode == kGeometryBufferOrphan ? kGeometryBufferStreamUsage : kGeometryBufferDynamicUsage;
     return CreateBuffer(desc);
+}
+
+void GfxDevice::AcquireGeometryMemory(uint32_t kind, uint64_t count, uint64_t stride)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    if (services.reserveThreadGeometry != nullptr)
+        services.reserveThreadGeometry(*this, kind, count, stride);
 }
 
 void GfxDevice::PrepareGeometryScratch(GeometryScratch* scratch)

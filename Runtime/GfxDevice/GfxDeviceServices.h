@@ -29,6 +29,10 @@ struct GfxDeviceServices
     // Meshes: creates and destroys a device's dynamic vertex and index buffer.
     DynamicVBO* (*createDynamicVBO)(GfxDevice& device, MemLabelId label) = nullptr;
     void (*destroyDynamicVBO)(DynamicVBO* vbo, MemLabelId label) = nullptr;
+    // Meshes: makes room for count x stride bytes of the kind in the calling
+    // thread's geometry buffer (AcquireGeometryMemory). Nothing while none is
+    // installed.
+    void (*reserveThreadGeometry)(GfxDevice& device, uint32_t kind, uint64_t count, uint64_t stride) = nullptr;
     // Meshes: the declaration of the 88-byte immediate-mode vertex for a
     // channel mask (null while none is installed).
     VertexDeclaration* (*immediateVertexDeclaration)(GfxDevice& device, uint32_t channelMask) = nullptr;

@@ -309,6 +309,25 @@ struct GeometryBufferReference
 };
 static_assert(sizeof(GeometryBufferReference) == 32);
 
+// Kinds of geometry buffers (CreateGeometryBuffer, AcquireGeometryMemory).
+enum GeometryBufferKind : uint32_t
+{
+    kGeometryBufferVertex = 1,
+    kGeometryBufferIndex = 2,
+};
+
+// How the chunks of a geometry buffer follow one another: orphan mode writes
+// every chunk from offset 0 of fresh storage, append mode puts each after the
+// last.
+enum GeometryBufferMode : uint32_t
+{
+    kGeometryBufferOrphan = 1,
+    kGeometryBufferAppend = 2,
+};
+// The buffer usages geometry buffers are made with (GfxBufferDesc::usage).
+constexpr uint32_t kGeometryBufferDynamicUsage = 1;
+constexpr uint32_t kGeometryBufferStreamUsage = 2;
+
 // A job of ScheduleGeometryJobs (48 bytes): its table index, its data (which
 // starts with the vertex and index write pointers and byte counts) and the
 // two buffer ranges it writes.

@@ -81,6 +81,9 @@ struct GLCapsSection
     bool hasCoverageSample = false;
     bool hasDrawIndirect = false;
     bool hasBaseVertexDraws = false;
+    // Buffers stay mapped while draws read them, so geometry chunks can be
+    // appended instead of written into orphaned storage.
+    bool hasPersistentBuffers = false;
     bool hasRenderToMipLevels = false;
     bool hasTextureBaseLevel = false;
     bool hasTextureMaxLevel = false;

@@ -3,29 +3,22 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Array.h"
-#include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingGenericList.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
-using StreamListLayout = managed::Collections::Generic::List<int32_t>;
-
-// The fields of a managed List<T>, whatever T: its backing array, its size
-// and its version.
+// A managed List<T> of one stream, whatever T.
 struct StreamList
 {
-    explicit StreamList(ScriptingObjectPtr list) : fields(reinterpret_cast<unsigned char*>(list)) {}
+    explicit StreamList(ScriptingObjectPtr list) : fields(list) {}
 
-    bool IsNull() const { return fields == nullptr; }
-    managed::Ref<managed::ArrayBase>& Items() const
-    {
-        return *reinterpret_cast<managed::Ref<managed::ArrayBase>*>(fields + StreamListLayout::kItemsOffset);
-    }
-    int32_t& Size() const { return *reinterpret_cast<int32_t*>(fields + StreamListLayout::kSizeOffset); }
-    int32_t& Version() const { return *reinterpret_cast<int32_t*>(fields + StreamListLayout::kVersionOffset); }
+    bool IsNull() const { return fields.IsNull(); }
+    managed::Ref<managed::ArrayBase>& Items() const { return fields.Items(); }
+    int32_t& Size() const { return fields.Size(); }
 
     // The element count; 0 for no list.
     int32_t Count() const { return IsNull() ? 0 : Size(); }
@@ -40,18 +33,14 @@ struct StreamList
         {
             ScriptingClass element = items ? items->GetElementClass()
                                            : GetScriptingTypeElementClass(GetScriptingFieldType(GetGenericListItemsField(
-                                                 GetScriptingObjectClass(reinterpret_cast<ScriptingObjectPtr>(fields)))));
+                                                 GetScriptingObjectClass(fields.GetObject()))));
             items = NewScriptingArray(element, sizeof(T), count);
         }
         return static_cast<T*>(items->GetData());
     }
-    void Finish(int32_t count) const
-    {
-        Size() = count;
-        ++Version();
-    }
+    void Finish(int32_t count) const { fields.Finish(count); }
 
-    unsigned char* fields;
+    ScriptingGenericList fields;
 };
 
 // Writes one channel of every vertex into a list.

@@ -3,6 +3,7 @@
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/TextRendering/TextRenderingModule.h"
 
 namespace VeltoEngine
 {
@@ -20,6 +21,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kSharedInternalsModuleRegistration,
         kCoreModuleRegistration,
         kPhysicsModuleRegistration,
+        kTextRenderingModuleRegistration,
     };
     return assemblies;
 }

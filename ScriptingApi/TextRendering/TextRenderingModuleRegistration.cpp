@@ -1,4 +1,7 @@
 #include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/TextRendering/Font.h"
+#include "ScriptingApi/TextRendering/TextComponents.h"
+#include "ScriptingApi/TextRendering/TextGenerator.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/TextRendering/UIVertex.h"
 
@@ -10,6 +13,17 @@ namespace
 void RegisterTextRenderingModuleClasses(managed::Image& image)
 {
     image.Register<UIVertex>();
+    image.Register<UICharInfo>();
+    image.Register<UILineInfo>();
+    image.Register<FontStyle>();
+    image.Register<TextAnchor>();
+    image.Register<TextGenerationError>();
+    image.Register<Font::FontTextureRebuildCallback>();
+    image.Register<Font>();
+    image.Register<TextGenerationSettings>();
+    image.Register<TextGenerator>();
+    image.Register<TextMesh>();
+    image.Register<GUIText>();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "ScriptingApi/TextRendering/UIVertex.h"
 
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 
 namespace VeltoEngine
@@ -25,6 +26,38 @@ void UIVertex::Describe(managed::ClassBuilder<UIVertex>& d)
     d.Field("uv1", &UIVertex::uv1, kFieldPublic);
     d.Field("uv2", &UIVertex::uv2, kFieldPublic);
     d.Field("uv3", &UIVertex::uv3, kFieldPublic);
+    d.StaticField("s_DefaultColor", &UIVertexStatics::s_DefaultColor, kFieldPrivate | kFieldInitOnly);
+    d.StaticField("s_DefaultTangent", &UIVertexStatics::s_DefaultTangent, kFieldPrivate | kFieldInitOnly);
+    d.StaticField("defaultVertex", &UIVertexStatics::defaultVertex, kFieldPublic);
 }
 MANAGED_CLASS_DEFINE(UIVertex)
+
+UIVertex UIVertex::DefaultVertex()
+{
+    return managed::GetStatics<UIVertexStatics>()->defaultVertex;
+}
+
+void UIVertexStatics::Describe(managed::ClassBuilder<UIVertexStatics>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "UIVertex/Statics", kTextRenderingModuleAssembly);
+    d.Field("s_DefaultColor", &UIVertexStatics::s_DefaultColor, kFieldPrivate | kFieldStatic);
+    d.Field("s_DefaultTangent", &UIVertexStatics::s_DefaultTangent, kFieldPrivate | kFieldStatic);
+    d.Field("defaultVertex", &UIVertexStatics::defaultVertex, kFieldPublic | kFieldStatic);
+}
+MANAGED_CLASS_DEFINE(UIVertexStatics)
+
+void UIVertexStatics::Initialize()
+{
+    s_DefaultColor = Color32(255, 255, 255, 255);
+    s_DefaultTangent = Vector4(1.0f, 0.0f, 0.0f, -1.0f);
+    defaultVertex.position = Vector3(0.0f, 0.0f, 0.0f);
+    defaultVertex.normal = Vector3(0.0f, 0.0f, -1.0f);
+    defaultVertex.tangent = s_DefaultTangent;
+    defaultVertex.color = s_DefaultColor;
+    defaultVertex.uv0 = Vector2(0.0f, 0.0f);
+    defaultVertex.uv1 = Vector2(0.0f, 0.0f);
+    defaultVertex.uv2 = Vector2(0.0f, 0.0f);
+    defaultVertex.uv3 = Vector2(0.0f, 0.0f);
+}
 } // namespace VeltoEngine

@@ -8,7 +8,33 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+
+// A program for MesaCoverageTarget: positions are clip space, every fragment
+// is white.
+inline constexpr char kMesaCoverageProgram[] = "#version 300 es\n"
+                                               "#ifdef VERTEX\n"
+                                               "in highp vec4 in_POSITION0;\n"
+                                               "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n"
+                                               "#endif\n"
+                                               "#ifdef FRAGMENT\n"
+                                               "precision mediump float;\n"
+                                               "out vec4 fragColor;\n"
+                                               "void main() { fragColor = vec4(1.0); }\n"
+                                               "#endif\n";
+
+// The square from pixel (x0, y0) up to but not including (x1, y1) of a size x
+// size target, rows from the bottom, as four corners in clip space
+// (counter-clockwise from the bottom left).
+inline void MesaCoverageSquare(int size, int x0, int y0, int x1, int y1, Vector3f corners[4])
+{
+    auto clip = [size](int pixel) { return static_cast<float>(pixel) * 2.0f / static_cast<float>(size) - 1.0f; };
+    corners[0] = Vector3f(clip(x0), clip(y0), 0.0f);
+    corners[1] = Vector3f(clip(x1), clip(y0), 0.0f);
+    corners[2] = Vector3f(clip(x1), clip(y1), 0.0f);
+    corners[3] = Vector3f(clip(x0), clip(y1), 0.0f);
+}
 
 // Draws on the OpenGL ES device whose result is the set of pixels they
 // cover: a size x size RGBA8 target, no blending, depth or culling, and one

@@ -22,18 +22,6 @@ namespace
 {
 constexpr int kMeshDrawSize = 16;
 
-// Positions are clip space; every fragment is white.
-const char kMeshDrawProgram[] = "#version 300 es\n"
-                                "#ifdef VERTEX\n"
-                                "in highp vec4 in_POSITION0;\n"
-                                "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n"
-                                "#endif\n"
-                                "#ifdef FRAGMENT\n"
-                                "precision mediump float;\n"
-                                "out vec4 fragColor;\n"
-                                "void main() { fragColor = vec4(1.0); }\n"
-                                "#endif\n";
-
 // The object model this program's other tests share, with meshes joined once.
 void EnsureMeshClassesForMesaTests()
 {
@@ -47,15 +35,9 @@ void EnsureMeshClassesForMesaTests()
     (void)registered;
 }
 
-// A square from pixel (x0, y0) up to but not including (x1, y1), rows from
-// the bottom, as four corners in clip space.
 void MeshDrawSquare(int x0, int y0, int x1, int y1, Vector3f corners[4])
 {
-    auto clip = [](int pixel) { return static_cast<float>(pixel) * 2.0f / kMeshDrawSize - 1.0f; };
-    corners[0] = Vector3f(clip(x0), clip(y0), 0.0f);
-    corners[1] = Vector3f(clip(x1), clip(y0), 0.0f);
-    corners[2] = Vector3f(clip(x1), clip(y1), 0.0f);
-    corners[3] = Vector3f(clip(x0), clip(y1), 0.0f);
+    MesaCoverageSquare(kMeshDrawSize, x0, y0, x1, y1, corners);
 }
 
 class MeshDrawMesaTest : public MesaGLSuite<MeshDrawMesaTest>
@@ -104,7 +86,7 @@ TEST_F(MeshDrawMesaTest, AQuadsMeshCoversExactlyItsPixelsAndAnOldRecordDrawsTheO
 {
     if (Stopped())
         return;
-    ASSERT_TRUE(target.Begin(*device, kMeshDrawSize, kMeshDrawProgram, sizeof(kMeshDrawProgram), "Tests/MeshDraw"));
+    ASSERT_TRUE(target.Begin(*device, kMeshDrawSize, kMesaCoverageProgram, sizeof(kMesaCoverageProgram), "Tests/MeshDraw"));
 
     Mesh* mesh = CreateObjectFromCode<Mesh>();
     mesh->SetName("Square");

@@ -248,3 +248,14 @@ void BaseRenderer::ClearProbeUsage(RenderNode& node)
     node.lightProbeProxyVolumeIndex = -1;
     node.reflectionProbeIndices[0] = -1;
 }
+
+void ClearRenderNodeCustomDraw(RenderNode& node)
+{
+    node.typeData = nullptr;
+    node.drawCallback = nullptr;
+    node.secondDrawCallback = nullptr;
+    node.multiDrawCallback = nullptr;
+    node.cleanupCallback = nullptr;
+    node.drawFlags = 0;
+    node.batchKey = 0;
+}

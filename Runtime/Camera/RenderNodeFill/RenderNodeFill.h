@@ -53,6 +53,9 @@ bool AreMaterialsReady(const BaseRenderer& renderer);
 // The job-safe twin of BaseRenderer::FillRenderNodeMaterials: loads and builds
 // nothing.
 void FillSharedMaterials(const BaseRenderer& renderer, PagedBuffer& allocator, RenderNode& node);
+// The node's custom-draw fields zeroed (type data, the draw, batch and
+// clean-up callbacks, draw flags, batch key), for the renderer kind to set.
+void ClearRenderNodeCustomDraw(RenderNode& node);
 
 // Slots of the property-block list kept on the stack.
 constexpr int32_t kRenderNodeFillStackSheets = 249;

@@ -6,7 +6,7 @@ const char* const kIntermediateRendererAddRefusedMessage =
     "Unable to add Renderer to the Scene after Culling.\nPossible cause: A Camera callback, such as OnPreRender, called "
     "Graphics.DrawMesh.\nSolution: If this is the cause, move the callback to earlier in the frame, to in OnPreCull, for example.";
 
-bool IntermediateRenderers::Add(BaseRenderer* renderer, const AABB& worldBounds, int64_t loadedScene)
+bool IntermediateRenderers::Add(BaseRenderer* renderer, int64_t sceneMask)
 {
     if (m_LockCount > 0)
     {
@@ -14,23 +14,30 @@ bool IntermediateRenderers::Add(BaseRenderer* renderer, const AABB& worldBounds,
         return false;
     }
     SceneNode& node = m_Nodes.emplace_back();
-    node.loadedScene = loadedScene;
+    node.loadedScene = sceneMask;
     node.renderer = renderer;
-    if (renderer != nullptr)
+    if (renderer == nullptr)
     {
-        node.layer = renderer->GetLayer();
-        node.flags = renderer->GetShadowCastingMode() << kSceneNodeCastShadowsShift;
+        m_Bounds.push_back(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
+        return true;
     }
-    m_Bounds.push_back(worldBounds);
+    node.layer = renderer->GetLayer();
+    node.flags = renderer->GetShadowCastingMode() << kSceneNodeCastShadowsShift;
+    m_Bounds.push_back(renderer->GetTransformInfo().worldAABB);
     return true;
 }
 
-void IntermediateRenderers::Clear(size_t fromIndex)
+void IntermediateRenderers::Resize(size_t count)
 {
-    if (fromIndex >= m_Nodes.size())
-        return;
-    for (size_t i = fromIndex; i < m_Nodes.size(); ++i)
+    const size_t oldCount = m_Nodes.size();
+    for (size_t i = count; i < oldCount; ++i)
         delete m_Nodes[i].renderer;
-    m_Nodes.resize_uninitialized(fromIndex);
-    m_Bounds.resize_uninitialized(fromIndex);
+    if (count <= oldCount)
+    {
+        m_Nodes.resize_uninitialized(count);
+        m_Bounds.resize_uninitialized(count);
+        return;
+    }
+    m_Nodes.resize_initialized(count, SceneNode());
+    m_Bounds.resize_initialized(count, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
 }

@@ -49,7 +49,7 @@ RendererScene::RendererScene()
 
 RendererScene::~RendererScene()
 {
-    m_IntermediateRenderers.Clear(0);
+    m_IntermediateRenderers.Resize(0);
     ClearStaticRenderers();
     GetGlobalCallbacks().sceneCulled.Unregister(&RendererScene::OnSceneCulled, this);
 }

@@ -66,7 +66,7 @@ public:
     // Once a frame: the became-invisible messages, then the bytes age and the
     // deferred work runs.
     void EndFrameVisibility();
-    void ClearIntermediateRenderers() { m_IntermediateRenderers.Clear(0); }
+    void ClearIntermediateRenderers() { m_IntermediateRenderers.Resize(0); }
 
     SceneNode* GetNodes() { return m_Nodes.data(); }
     AABB* GetBounds() { return m_Bounds.data(); }

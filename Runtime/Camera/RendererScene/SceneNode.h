@@ -70,10 +70,12 @@ enum RendererCullList
     kRendererCullListCount = 6,
 };
 
-// This frame's transient renderers that every camera culls, with their world
-// boxes. The list owns its renderers: Clear destroys them. Additions are
-// refused while a camera renders (lock count above 0), since culling has
-// already read the arrays.
+// One-frame renderers with their world boxes, side by side: the renderer
+// scene's list, which every camera culls, and one per camera, which only that
+// camera culls. The list owns its renderers from a successful Add on and
+// destroys them (through their deleting destructor) when Resize cuts them.
+// Additions are refused while a camera renders (lock count above 0), since
+// culling has already read the arrays.
 //
 // Threads: main thread; culling jobs read the arrays while the main thread
 // waits for them.
@@ -81,16 +83,20 @@ class IntermediateRenderers
 {
 public:
     IntermediateRenderers() = default;
-    ~IntermediateRenderers() { Clear(0); }
+    ~IntermediateRenderers() { Resize(0); }
     IntermediateRenderers(const IntermediateRenderers&) = delete;
     IntermediateRenderers& operator=(const IntermediateRenderers&) = delete;
 
-    // Appends the renderer with its world box, loaded scene and layer; while
-    // locked logs the refusal and keeps nothing (the caller still owns the
-    // renderer). Answers whether the list took it.
-    bool Add(BaseRenderer* renderer, const AABB& worldBounds, int64_t loadedScene);
-    // Destroys the renderers from the index on and shrinks both arrays to it.
-    void Clear(size_t fromIndex);
+    // Appends the renderer with its world box: a new node with the scene
+    // mask, the renderer's layer and its shadow casting mode in bits 30-31.
+    // While locked, logs the refusal and keeps nothing (the caller still owns
+    // the renderer). Answers whether the list took it. A null renderer gets a
+    // node without renderer and an empty box at the origin.
+    bool Add(BaseRenderer* renderer, int64_t sceneMask);
+    // Destroys the renderers from the count on (null entries skipped), then
+    // sets both arrays to the count; growing adds nodes without renderer and
+    // empty boxes.
+    void Resize(size_t count);
 
     const SceneNode* GetNodes() const { return m_Nodes.data(); }
     const AABB* GetBounds() const { return m_Bounds.data(); }

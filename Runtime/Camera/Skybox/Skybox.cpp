@@ -397,13 +397,16 @@ void DrawSkyboxSphere(Material& material)
 void ReleaseSkyboxBuffers()
 {
     s_SphereVertexFormat = nullptr;
-    if (!HasGfxDevice())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    if (s_CubeBuffer != nullptr)
-        device.DeleteBuffer(s_CubeBuffer);
-    if (s_SphereBuffer != nullptr)
-        device.DeleteBuffer(s_SphereBuffer);
+    // Without a device the buffers went with it; either way they are
+    // forgotten, so that the next device's first sky makes its own.
+    if (HasGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (s_CubeBuffer != nullptr)
+            device.DeleteBuffer(s_CubeBuffer);
+        if (s_SphereBuffer != nullptr)
+            device.DeleteBuffer(s_SphereBuffer);
+    }
     s_CubeBuffer = nullptr;
     s_SphereBuffer = nullptr;
     s_SphereVertexCount = 0;

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
@@ -240,11 +241,13 @@ void UninstallMeshGpuUpload()
 void Mesh::InitializeClass()
 {
     InstallMeshGpuUpload();
+    InstallDynamicGeometry();
 }
 
 void Mesh::CleanupClass()
 {
     UninstallMeshGpuUpload();
+    UninstallDynamicGeometry();
 }
 
 void Mesh::UnshareMeshBuffers()

@@ -51,31 +51,26 @@ CameraIntermediateRenderers::~CameraIntermediateRenderers()
     for (auto& bucket : m_Lists)
     {
         ClearList(*bucket.value, 0);
-        bucket.value->~IntermediateRendererList();
+        bucket.value->~IntermediateRenderers();
         VELTO_FREE(kMemRenderer, bucket.value);
     }
     m_Lists.ClearDealloc();
     s_IntermediateRendererIndexPool->pool.Release(m_PoolIndex);
 }
 
-void CameraIntermediateRenderers::ClearList(IntermediateRendererList& list, size_t first)
+void CameraIntermediateRenderers::ClearList(IntermediateRenderers& list, size_t first)
 {
-    for (size_t i = first; i < list.renderers.size(); ++i)
-        list.renderers[i]->Destroy();
-    if (first < list.renderers.size())
-    {
-        list.renderers.resize_uninitialized(first);
-        list.bounds.resize_uninitialized(first);
-    }
+    if (first < list.GetCount())
+        list.Resize(first);
 }
 
-IntermediateRendererList& CameraIntermediateRenderers::GetOrCreate(int32_t cameraID)
+IntermediateRenderers& CameraIntermediateRenderers::GetOrCreate(int32_t cameraID)
 {
     const auto position = m_Lists.Find(cameraID);
     if (position != m_Lists.end())
         return *position->value;
-    void* memory = VELTO_MALLOC_ALIGNED(kMemRenderer, sizeof(IntermediateRendererList), alignof(IntermediateRendererList));
-    IntermediateRendererList* list = new (memory) IntermediateRendererList();
+    void* memory = VELTO_MALLOC_ALIGNED(kMemRenderer, sizeof(IntermediateRenderers), alignof(IntermediateRenderers));
+    IntermediateRenderers* list = new (memory) IntermediateRenderers();
     m_Lists.Insert(cameraID, list);
     return *list;
 }
@@ -85,10 +80,10 @@ void CameraIntermediateRenderers::Remove(int32_t cameraID)
     const auto position = m_Lists.Find(cameraID);
     if (position == m_Lists.end())
         return;
-    IntermediateRendererList* list = position->value;
+    IntermediateRenderers* list = position->value;
     m_Lists.Erase(position);
     ClearList(*list, 0);
-    list->~IntermediateRendererList();
+    list->~IntermediateRenderers();
     VELTO_FREE(kMemRenderer, list);
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -409,16 +410,38 @@ RenderBufferManager* GetRenderBufferManager()
     return s_RenderBufferManager;
 }
 
+namespace
+{
+// Temporary geometry buffers of devices without scratch storage.
+GfxBuffer* AcquireRenderBufferGeometry(uint64_t size, uint32_t target)
+{
+    return s_RenderBufferManager != nullptr ? s_RenderBufferManager->GetTempGraphicsBuffer(size, target, 0) : nullptr;
+}
+
+void ReleaseRenderBufferGeometry(GfxBuffer* buffer)
+{
+    if (s_RenderBufferManager != nullptr)
+        s_RenderBufferManager->AddFreeGraphicsBuffer(buffer);
+    else if (HasGfxDevice())
+        GetGfxDevice().DeleteBuffer(buffer);
+}
+
+const TempGeometryBufferPool kRenderBufferGeometryPool = {&AcquireRenderBufferGeometry, &ReleaseRenderBufferGeometry};
+} // namespace
+
 void CreateRenderBufferManager()
 {
     if (s_RenderBufferManager != nullptr)
         return;
     void* memory = VELTO_MALLOC_ALIGNED(kMemHashMap, sizeof(RenderBufferManager), alignof(RenderBufferManager));
     s_RenderBufferManager = new (memory) RenderBufferManager();
+    SetTempGeometryBufferPool(&kRenderBufferGeometryPool);
 }
 
 void DestroyRenderBufferManager()
 {
+    if (GetTempGeometryBufferPool() == &kRenderBufferGeometryPool)
+        SetTempGeometryBufferPool(nullptr);
     if (s_RenderBufferManager == nullptr)
         return;
     s_RenderBufferManager->~RenderBufferManager();

@@ -575,13 +575,7 @@ uint32_t Renderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillCo
     // No proxy volume until light-probe proxy volumes exist.
     BaseRenderer::FillRenderNodeProbeData(m_ProbeAnchor.GetInstanceID(), m_LightProbeSearchHint, 0xFFFF, context.lightingData, node);
     BaseRenderer::FillRenderNodeMaterials(*this, allocator, node);
-    node.typeData = nullptr;
-    node.drawCallback = nullptr;
-    node.secondDrawCallback = nullptr;
-    node.multiDrawCallback = nullptr;
-    node.cleanupCallback = nullptr;
-    node.drawFlags = 0;
-    node.batchKey = 0;
+    ClearRenderNodeCustomDraw(node);
     return context.nodeIndex;
 }
 

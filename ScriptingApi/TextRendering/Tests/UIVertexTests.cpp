@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,20 @@ TEST(UIVertexTest, TheVertexIsAFullyDescribedValueOfTheTextRenderingModule)
     EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << problems.c_str();
 
     std::vector<std::string> fields;
+    std::vector<std::string> statics;
     for (const managed::Field* field : klass->GetFields())
-        fields.push_back(std::string(field->GetName()) + "@" + std::to_string(field->GetOffset()));
+        (field->IsStatic() ? statics : fields).push_back(std::string(field->GetName()) + "@" + std::to_string(field->GetOffset()));
     EXPECT_EQ(fields,
               (std::vector<std::string>{"position@16", "normal@28", "tangent@40", "color@56", "uv0@60", "uv1@68", "uv2@76", "uv3@84"}));
+    EXPECT_EQ(statics, (std::vector<std::string>{"s_DefaultColor@16", "s_DefaultTangent@20", "defaultVertex@36"}));
+
+    // The class initialisation's values.
+    const VeltoEngine::UIVertex vertex = VeltoEngine::UIVertex::DefaultVertex();
+    const float expected[] = {0, 0, 0, 0, 0, -1, 1, 0, 0, -1};
+    EXPECT_EQ(std::memcmp(&vertex, expected, sizeof(expected)), 0);
+    EXPECT_EQ(vertex.color, VeltoEngine::Color32(255, 255, 255, 255));
+    const float zeros[8] = {};
+    EXPECT_EQ(std::memcmp(&vertex.uv0, zeros, sizeof(zeros)), 0);
     managed::ShutdownRuntime();
 }
 } // namespace

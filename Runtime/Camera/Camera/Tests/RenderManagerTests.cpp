@@ -3,6 +3,7 @@
 
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/RenderNodeFill/IntermediateRenderer.h"
 #include "Runtime/Graphics/RenderTexture/CameraIntermediateRenderers.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -53,11 +54,14 @@ void InstallRecordingHooks()
 }
 
 // A one-frame renderer that counts its destruction.
-class CountingIntermediateRenderer final : public IIntermediateRenderer
+class CountingIntermediateRenderer final : public IntermediateRenderer
 {
 public:
-    void Destroy() override { ++destroyed; }
-    int destroyed = 0;
+    explicit CountingIntermediateRenderer(int& destroyed) : m_Destroyed(destroyed) {}
+    ~CountingIntermediateRenderer() override { ++m_Destroyed; }
+
+private:
+    int& m_Destroyed;
 };
 
 class RenderManagerTest : public CameraTest
@@ -231,11 +235,11 @@ TEST_F(RenderManagerTest, CountAndListingLeaveOutDisabledCamerasAndRespectTheCap
 TEST_F(RenderManagerTest, EachDrawnCameraClearsItsOneFrameRenderers)
 {
     Camera& camera = CameraAtDepth("A", 0.0f);
-    CountingIntermediateRenderer renderer;
-    GetCameraIntermediateRenderers()->GetOrCreate(camera.GetInstanceID()).Add(&renderer, AABB());
+    int destroyed = 0;
+    ASSERT_TRUE(GetCameraIntermediateRenderers()->GetOrCreate(camera.GetInstanceID()).Add(new CountingIntermediateRenderer(destroyed), 0));
     GetRenderManager().RenderCameras(0);
-    EXPECT_EQ(1, renderer.destroyed);
-    EXPECT_EQ(0u, GetCameraIntermediateRenderers()->GetOrCreate(camera.GetInstanceID()).size());
+    EXPECT_EQ(1, destroyed);
+    EXPECT_EQ(0u, GetCameraIntermediateRenderers()->GetOrCreate(camera.GetInstanceID()).GetCount());
 }
 
 TEST_F(RenderManagerTest, MotionVectorsAndTheAllCamerasListFollowTheCameras)

@@ -306,9 +306,11 @@ TEST_F(RendererSceneTest, VisibilityMessagesRunLocked)
 class CountedIntermediateRenderer : public BaseRenderer
 {
 public:
-    explicit CountedIntermediateRenderer(int* destroyed, int32_t rendererLayer)
+    explicit CountedIntermediateRenderer(int* destroyed, int32_t rendererLayer,
+                                         const AABB& worldBounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)))
         : BaseRenderer(kRendererIntermediate), m_Destroyed(destroyed), m_Layer(rendererLayer)
     {
+        GetTransformInfo().worldAABB = worldBounds;
     }
     ~CountedIntermediateRenderer() override { ++*m_Destroyed; }
     int32_t GetLayer() const override { return m_Layer; }
@@ -326,27 +328,27 @@ TEST_F(RendererSceneTest, IntermediateRenderersAreRefusedWhileLockedAndDestroyed
     IntermediateRenderers& list = m_Scene.GetIntermediateRenderers();
     int destroyed = 0;
     const AABB box(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
-    ASSERT_TRUE(list.Add(new CountedIntermediateRenderer(&destroyed, 3), box, 77));
+    ASSERT_TRUE(list.Add(new CountedIntermediateRenderer(&destroyed, 3, box), 77));
     EXPECT_EQ(list.GetNodes()[0].layer, 3);
     EXPECT_EQ(list.GetNodes()[0].loadedScene, 77);
     EXPECT_EQ(list.GetNodes()[0].flags, 1u << kSceneNodeCastShadowsShift);
     EXPECT_EQ(list.GetBounds()[0], box);
 
     m_Scene.SetPreventAddRemoveRenderer(true);
-    CountedIntermediateRenderer refused(&destroyed, 0);
+    CountedIntermediateRenderer refused(&destroyed, 0, box);
     {
         LogCapture log;
-        EXPECT_FALSE(list.Add(&refused, box, 0));
+        EXPECT_FALSE(list.Add(&refused, 0));
         EXPECT_EQ(log.Messages(kLogTypeError), (std::vector<std::string>{kIntermediateRendererAddRefusedMessage}));
     }
     EXPECT_EQ(list.GetCount(), 1u);
     m_Scene.SetPreventAddRemoveRenderer(false);
 
-    ASSERT_TRUE(list.Add(new CountedIntermediateRenderer(&destroyed, 0), box, 0));
-    ASSERT_TRUE(list.Add(nullptr, box, 0));
-    list.Clear(3);
+    ASSERT_TRUE(list.Add(new CountedIntermediateRenderer(&destroyed, 0, box), 0));
+    ASSERT_TRUE(list.Add(nullptr, 0));
+    list.Resize(3);
     EXPECT_EQ(destroyed, 0);
-    list.Clear(1);
+    list.Resize(1);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(list.GetCount(), 1u);
     m_Scene.ClearIntermediateRenderers();
@@ -424,7 +426,7 @@ TEST(RendererScenePlayerServices, ThePlayersFrameStepsReachTheScene)
     RecordingRenderer renderer("renderer", scene, journal);
     renderer.Enable();
     int destroyed = 0;
-    ASSERT_TRUE(scene.GetIntermediateRenderers().Add(new CountedIntermediateRenderer(&destroyed, 0), AABB(), 0));
+    ASSERT_TRUE(scene.GetIntermediateRenderers().Add(new CountedIntermediateRenderer(&destroyed, 0), 0));
 
     InstallRendererScenePlayerServices();
     int32_t visibleIndex = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -14,6 +15,8 @@
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -376,6 +379,51 @@ TEST_F(SkyboxTest, TheSkyIsCentredOnTheCameraWithAnInfiniteProjection)
         }
 }
 
+TEST_F(SkyboxTest, SinglePassStereoGetsTheInfiniteProjectionPerEyeAndItsMatricesBack)
+{
+    m_Device.SetSinglePassStereo(1);
+    m_Device.ClearLog();
+    RenderSkybox(MakeSkyMaterial(6), *camera);
+    m_Device.SetSinglePassStereo(0);
+    EXPECT_EQ(draws.size(), 6u);
+
+    const float nearPlane = 0.5f * 0.01f;
+    const float epsilon = 1e-6f * GetGraphicsCaps().skyboxEpsilonScale;
+    std::vector<std::string> order;
+    int projections = 0;
+    int views = 0;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+    {
+        if (call.GetDepth() != 0)
+            continue;
+        if (call.GetOperation() == kGfxOpSaveStereoMatrices)
+            order.push_back("save");
+        if (call.GetOperation() == kGfxOpRestoreStereoMatrices)
+            order.push_back("restore");
+        if (call.GetOperation() == kGfxOpDrawBuffers && (order.empty() || order.back() != "draw"))
+            order.push_back("draw");
+        if (call.GetOperation() != kGfxOpSetStereoMatrix)
+            continue;
+        const int eye = call.Get<int>(0);
+        const Matrix4x4f& matrix = call.Get<const Matrix4x4f&>(2);
+        if (call.Get<int>(1) == 0)
+        {
+            ++projections;
+            const Matrix4x4f expected =
+                MakeInfiniteSkyboxProjection(camera->GetStereoSkyboxProjectionMatrix(eye, nearPlane), nearPlane, epsilon);
+            ExpectSameMatrix(expected, matrix, "eye projection");
+        }
+        else if (call.Get<int>(1) == 1)
+        {
+            ++views;
+            ExpectSameMatrix(camera->GetStereoViewMatrix(eye), matrix, "eye view");
+        }
+    }
+    EXPECT_EQ(projections, 2);
+    EXPECT_EQ(views, 2);
+    EXPECT_EQ(order, (std::vector<std::string>{"save", "draw", "restore"}));
+}
+
 TEST_F(SkyboxTest, TheSunLightsTheSkyUnlessSuppressed)
 {
     RenderSettings* settings = CreateObjectFromCode<RenderSettings>();
@@ -422,6 +470,37 @@ TEST_F(SkyboxTest, TheComponentsMaterialResolvesOnlyWhileItExists)
     EXPECT_EQ(skybox.GetMaterial(), nullptr);
 }
 
+TEST_F(SkyboxTest, TheComponentStoresItsMaterialAfterTheBehaviourFields)
+{
+    Skybox& skybox = AddTestComponent<Skybox>(camera->GetGameObject());
+    Material* material = MakeSkyMaterial(6);
+    skybox.SetMaterial(material->GetInstanceID());
+    TypeTree tree;
+    GenerateTypeTree(skybox, tree, kNoTransferFlags);
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Type(), "Skybox");
+    std::vector<std::string> names;
+    std::vector<std::string> types;
+    for (TypeTreeIterator child = root.FirstChild(); child; child = child.Next())
+    {
+        names.push_back(child.Name());
+        types.push_back(child.Type());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Material"}));
+    EXPECT_EQ(types.back(), "PPtr<Material>");
+
+    // Outside a file the reference is written as the instance id ("m_FileID",
+    // 32-bit) and a zero "m_PathID" (64-bit), last.
+    const std::vector<uint8_t> bytes = WriteBinaryWith([&skybox](StreamBinaryWriter& writer) { skybox.DispatchTransferWrite(writer); });
+    ASSERT_GE(bytes.size(), 12u);
+    int32_t writtenID = 0;
+    int64_t writtenPath = -1;
+    std::memcpy(&writtenID, bytes.data() + bytes.size() - 12, sizeof(writtenID));
+    std::memcpy(&writtenPath, bytes.data() + bytes.size() - 8, sizeof(writtenPath));
+    EXPECT_EQ(writtenID, material->GetInstanceID());
+    EXPECT_EQ(writtenPath, 0);
+}
+
 TEST_F(SkyboxTest, ReleasingTheBuffersDeletesEachOnceAndTheNextDrawMakesThemAgain)
 {
     RenderSkybox(MakeSkyMaterial(6), *camera);
@@ -434,6 +513,15 @@ TEST_F(SkyboxTest, ReleasingTheBuffersDeletesEachOnceAndTheNextDrawMakesThemAgai
     EXPECT_EQ(m_Device.CountCalls(kGfxOpDeleteBuffer), 2);
     RenderSkybox(MakeSkyMaterial(6), *camera);
     EXPECT_EQ(buffers.size(), 3u);
+
+    // Released while no device exists: nothing is deleted, and the next
+    // device does not draw with the old device's buffer.
+    SetGfxDevice(nullptr);
+    ReleaseSkyboxBuffers();
+    SetGfxDevice(&m_Device);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpDeleteBuffer), 2);
+    RenderSkybox(MakeSkyMaterial(6), *camera);
+    EXPECT_EQ(buffers.size(), 4u);
 }
 
 // The camera's own sky step: the enabled Skybox component's material between

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
 #include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
@@ -276,4 +277,27 @@ TEST_F(RenderBufferManagerTest, PlayerStartAndShutDownMakeAndDestroyThePool)
     GetPlayerImageServices().DeleteRenderBufferManager();
     EXPECT_EQ(GetRenderBufferManager(), nullptr);
     SetPlayerImageServices(nullptr);
+}
+
+TEST_F(RenderBufferManagerTest, TemporaryGeometryBuffersAreLentByTheGlobalPoolUntilTheWaitPoint)
+{
+    TestBufferStore store(m_Device);
+    m_Device.SetHook(kGfxOpUpdateBuffer, nullptr, nullptr);
+    EXPECT_EQ(nullptr, GetTempGeometryBufferPool());
+    CreateRenderBufferManager();
+    ASSERT_NE(nullptr, GetTempGeometryBufferPool());
+    const GeometryBufferRecord lent = AcquireTempGeometryBuffer(m_Device, kGeometryBufferIndex, 100);
+    ASSERT_NE(nullptr, lent.buffer);
+    EXPECT_EQ(2048u, lent.buffer->GetBufferSize());
+    EXPECT_EQ(static_cast<uint32_t>(kGfxBufferTargetIndex), lent.buffer->GetDesc().target);
+    EXPECT_EQ(0u, GetRenderBufferManager()->GetFreeBufferKeyCount());
+    ReleaseTempGeometryBuffers();
+    EXPECT_EQ(1u, GetRenderBufferManager()->GetFreeBufferKeyCount());
+    EXPECT_EQ(lent.buffer, AcquireTempGeometryBuffer(m_Device, kGeometryBufferIndex, 2000).buffer);
+    ReleaseTempGeometryBuffers();
+    DestroyRenderBufferManager();
+    EXPECT_EQ(nullptr, GetTempGeometryBufferPool());
+    EXPECT_EQ(1, store.deleted);
+    m_Device.SetHook(kGfxOpCreateBuffer, nullptr, nullptr);
+    m_Device.SetHook(kGfxOpDeleteBuffer, nullptr, nullptr);
 }

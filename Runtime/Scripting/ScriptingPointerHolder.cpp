@@ -1,4 +1,4 @@
-#include "Runtime/Export/PointerHolder.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 
 #include <cstring>
 

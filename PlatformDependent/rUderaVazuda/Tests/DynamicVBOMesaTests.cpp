@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PlatformDependent/rUderaVazuda/Tests/MesaCoverageTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryVBO.h"
+#include "Runtime/Graphics/Mesh/GeometryBuffers.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/Tests/GeometryTestDevice.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+
+// Quads written into the dynamic VBO and drawn through the OpenGL ES device
+// over Mesa's software driver cover exactly their squares.
+namespace
+{
+constexpr int kDynamicVBOSize = 16;
+
+class DynamicVBOMesaTest : public MesaGLSuite<DynamicVBOMesaTest>
+{
+protected:
+    void SetUp() override
+    {
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
+        ASSERT_TRUE(m_Session.Start());
+        device = m_Session.device;
+        m_Geometry = std::make_unique<ScopedDynamicGeometry>(*device);
+    }
+    void TearDown() override
+    {
+        target.End();
+        m_Geometry.reset();
+        m_Session.Stop();
+    }
+
+    MesaCoverageTarget target;
+    MesaGLESDeviceSession m_Session;
+    std::unique_ptr<ScopedDynamicGeometry> m_Geometry;
+    GfxDeviceGLES* device = nullptr;
+};
+
+TEST_F(DynamicVBOMesaTest, QuadChunksDrawnThroughTheDeviceCoverTheirSquares)
+{
+    if (Stopped())
+        return;
+    ASSERT_TRUE(target.Begin(*device, kDynamicVBOSize, kMesaCoverageProgram, sizeof(kMesaCoverageProgram), "Tests/DynamicVBO"));
+    VertexChannelsInfo channels{};
+    channels.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(channels);
+    ASSERT_NE(nullptr, declaration);
+    DynamicGeometryVBO vbo(*device);
+    target.Clear();
+
+    // One quad of generated indices, then two quads of supplied indices (the
+    // second chunk's corners in reverse order within each quad).
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(GetDynamicVBOChunk(vbo, sizeof(Vector3f), 4, 0, kPrimitiveQuads, &vertices, &indices));
+    MesaCoverageSquare(kDynamicVBOSize, 1, 1, 5, 6, static_cast<Vector3f*>(vertices));
+    vbo.ReleaseChunk(4, 0);
+    vbo.DrawChunk(declaration);
+
+    ASSERT_TRUE(GetDynamicVBOChunk(vbo, sizeof(Vector3f), 8, 8, kPrimitiveQuads, &vertices, &indices));
+    Vector3f* corners = static_cast<Vector3f*>(vertices);
+    MesaCoverageSquare(kDynamicVBOSize, 8, 2, 14, 4, corners);
+    MesaCoverageSquare(kDynamicVBOSize, 6, 9, 11, 15, corners + 4);
+    const uint16_t quads[8] = {3, 2, 1, 0, 7, 6, 5, 4};
+    std::memcpy(indices, quads, sizeof(quads));
+    vbo.ReleaseChunk(8, 8);
+    vbo.DrawChunk(declaration);
+    EXPECT_EQ(kGeometryBufferOrphan, GetGeometryBufferMode()) << "the device maps no persistent buffers";
+
+    bool covered[kDynamicVBOSize][kDynamicVBOSize] = {};
+    auto fill = [&](int x0, int y0, int x1, int y1)
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                covered[y][x] = true;
+    };
+    fill(1, 1, 5, 6);
+    fill(8, 2, 14, 4);
+    fill(6, 9, 11, 15);
+    std::vector<std::string> expected;
+    for (int y = 0; y < kDynamicVBOSize; ++y)
+        for (int x = 0; x < kDynamicVBOSize; ++x)
+            if (covered[y][x])
+                expected.push_back(std::to_string(x) + "," + std::to_string(y));
+    EXPECT_EQ(expected, target.CoveredPixels());
+    target.End();
+}
+} // namespace

@@ -1,0 +1,493 @@
+#include "Runtime/Graphics/Mesh/GeometryBuffers.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cinttypes>
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryVBO.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Utilities/StringFormat.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace
+{
+// The key under which each thread finds its record. Renewed at engine
+// clean-up, which runs with no other thread reserving.
+struct ThreadGeometryKey
+{
+    pthread_key_t key{};
+    bool valid = false;
+    ThreadGeometryKey() { valid = pthread_key_create(&key, nullptr) == 0; }
+};
+
+ThreadGeometryKey& GetThreadGeometryKey()
+{
+    static ThreadGeometryKey s_Key;
+    return s_Key;
+}
+
+// Every thread record, so that shut-down reaches them all.
+AtomicStack& GetThreadGeometryStack()
+{
+    static AtomicStack s_Stack;
+    return s_Stack;
+}
+
+std::atomic<uint32_t> s_GeometryBufferMode{kGeometryBufferModeUndecided};
+
+const TempGeometryBufferPool* s_TempPool = nullptr;
+
+// A lent temporary buffer, with the scratch object its pool keeps.
+struct TempGeometryBuffer
+{
+    GeometryBufferRecord record;
+    GeometryScratch* scratch;
+};
+
+struct TempGeometryBuffers
+{
+    dynamic_array<TempGeometryBuffer> inUse{kMemGfxDevice};
+    dynamic_array<TempGeometryBuffer> pools[2] = {dynamic_array<TempGeometryBuffer>(kMemGfxDevice),
+                                                  dynamic_array<TempGeometryBuffer>(kMemGfxDevice)};
+};
+
+TempGeometryBuffers& GetTempGeometryBuffers()
+{
+    static TempGeometryBuffers s_Buffers;
+    return s_Buffers;
+}
+
+bool IsGeometryKind(uint32_t kind)
+{
+    return kind == kGeometryBufferVertex || kind == kGeometryBufferIndex;
+}
+
+uint64_t RoundUpTo(uint64_t value, uint64_t granule)
+{
+    return (value + granule - 1) / granule * granule;
+}
+
+uint64_t GeometryGranule(uint32_t kind)
+{
+    return kind == kGeometryBufferVertex ? kVertexBufferSizeGranule : kIndexBufferSizeGranule;
+}
+
+bool IsOpenGLESRenderer(GfxDeviceRenderer renderer)
+{
+    return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+}
+
+uint32_t ChooseGeometryBufferMode(const GfxDevice& device)
+{
+    if (IsOpenGLESRenderer(device.GetRenderer()) && !GetGraphicsCaps().gles.hasPersistentBuffers)
+        return kGeometryBufferOrphan;
+    if (DeviceUsesScratchGeometry(device))
+        return kGeometryBufferOrphan;
+    return kGeometryBufferAppend;
+}
+
+// The mode in force for this reservation: the first caller of the process
+// decides it, and registers the shut-down of the buffers once.
+uint32_t DecideGeometryBufferMode(const GfxDevice& device)
+{
+    uint32_t mode = s_GeometryBufferMode.load(std::memory_order_acquire);
+    if (mode != kGeometryBufferModeUndecided)
+        return mode;
+    uint32_t expected = kGeometryBufferModeUndecided;
+    const uint32_t chosen = ChooseGeometryBufferMode(device);
+    if (!s_GeometryBufferMode.compare_exchange_strong(expected, chosen, std::memory_order_acq_rel))
+        return expected;
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.graphicsShutdown.IsRegistered(&DestroyGeometryBuffers))
+        callbacks.graphicsShutdown.Register(&DestroyGeometryBuffers);
+    if (!callbacks.engineCleanup.IsRegistered(&CleanupThreadGeometryBuffers))
+        callbacks.engineCleanup.Register(&CleanupThreadGeometryBuffers);
+    return chosen;
+}
+
+ThreadGeometryBuffers* GetOrCreateThreadGeometryBuffers()
+{
+    ThreadGeometryKey& key = GetThreadGeometryKey();
+    if (!key.valid)
+        return nullptr;
+    if (void* existing = pthread_getspecific(key.key))
+        return static_cast<ThreadGeometryBuffers*>(existing);
+    void* memory = AllocateMemory(sizeof(ThreadGeometryBuffers), alignof(ThreadGeometryBuffers), kMemGfxDevice,
+                                  kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    ThreadGeometryBuffers* records = new (memory) ThreadGeometryBuffers();
+    if (pthread_setspecific(key.key, records) != 0)
+    {
+        records->~ThreadGeometryBuffers();
+        VELTO_FREE(kMemGfxDevice, memory);
+        return nullptr;
+    }
+    GetThreadGeometryStack().Push(records);
+    return records;
+}
+
+// A new buffer for the slot of at least size bytes; false when the device
+// made none.
+bool CreateThreadGeometryBuffer(GfxDevice& device, ThreadGeometryBufferSlot& slot, uint32_t kind, uint64_t size, uint32_t mode)
+{
+    const uint64_t minimum = kind == kGeometryBufferVertex ? kMinThreadVertexBufferSize : kMinThreadIndexBufferSize;
+    const uint64_t bufferSize = RoundUpTo(std::max(size, minimum), GeometryGranule(kind));
+    slot = ThreadGeometryBufferSlot{nullptr, kind, nullptr};
+    if (bufferSize > UINT32_MAX)
+    {
+        ErrorString(Format("Geometry buffer of %" PRIu64 " bytes is too large", bufferSize).c_str());
+        return false;
+    }
+    GeometryScratch* scratch = nullptr;
+    GfxBuffer* buffer = device.CreateGeometryBuffer(&scratch, static_cast<uint32_t>(bufferSize), kind, mode);
+    if (buffer == nullptr)
+        return false;
+    // A buffer without scratch storage gets its device storage now.
+    if (scratch == nullptr)
+        device.UpdateBuffer(buffer, nullptr, 0);
+    slot = ThreadGeometryBufferSlot{buffer, kind, scratch};
+    return true;
+}
+
+void DestroyThreadGeometryBufferSlot(GfxDevice* device, ThreadGeometryBufferSlot& slot)
+{
+    if (slot.scratch != nullptr)
+    {
+        slot.scratch->~GeometryScratch();
+        VELTO_FREE(kMemGfxDevice, slot.scratch);
+    }
+    if (slot.buffer != nullptr && device != nullptr)
+        device->DeleteBuffer(slot.buffer);
+    slot = ThreadGeometryBufferSlot{};
+}
+
+// Calls f for every record on the stack; records pushed meanwhile are kept.
+template <class F> void ForEachThreadGeometryRecord(F f)
+{
+    AtomicStack& stack = GetThreadGeometryStack();
+    AtomicNode* node = stack.PopAll();
+    while (node != nullptr)
+    {
+        AtomicNode* next = node->Next();
+        f(*static_cast<ThreadGeometryBuffers*>(node));
+        stack.Push(node);
+        node = next;
+    }
+}
+} // namespace
+
+ThreadGeometryBuffers* GetThreadGeometryBuffers()
+{
+    ThreadGeometryKey& key = GetThreadGeometryKey();
+    return key.valid ? static_cast<ThreadGeometryBuffers*>(pthread_getspecific(key.key)) : nullptr;
+}
+
+uint32_t GetGeometryBufferMode()
+{
+    return s_GeometryBufferMode.load(std::memory_order_acquire);
+}
+
+bool DeviceUsesScratchGeometry(const GfxDevice& device)
+{
+    switch (static_cast<int>(device.GetRenderer()))
+    {
+    case 13:
+    case 16:
+    case 18:
+    case 21:
+    case 22:
+    case 23:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ReserveThreadGeometry(GfxDevice& device, uint32_t kind, uint64_t count, uint64_t stride)
+{
+    if (!IsGeometryKind(kind))
+    {
+        ErrorString(Format("Geometry reservation of unknown kind %u", kind).c_str());
+        return;
+    }
+    if (stride != 0 && count > UINT64_MAX / stride)
+    {
+        ErrorString(Format("Geometry reservation of %" PRIu64 " x %" PRIu64 " bytes is too large", count, stride).c_str());
+        return;
+    }
+    const uint32_t mode = DecideGeometryBufferMode(device);
+    ThreadGeometryBuffers* records = GetOrCreateThreadGeometryBuffers();
+    if (records == nullptr)
+        return;
+    const int index = kind == kGeometryBufferVertex ? 0 : 1;
+    ThreadGeometryBufferSlot& slot = records->slots[index];
+    const uint64_t size = count * stride;
+    const uint64_t previousEnd = records->chunkEnd[index];
+    // Until a buffer holds it, the reservation is empty.
+    uint64_t start = 0;
+    records->chunkOffset[index] = 0;
+    records->chunkEnd[index] = 0;
+
+    if (slot.buffer == nullptr)
+    {
+        if (!CreateThreadGeometryBuffer(device, slot, kind, size, mode))
+            return;
+    }
+    else
+    {
+        start = stride != 0 ? RoundUpTo(previousEnd, stride) : previousEnd;
+        const uint64_t bufferSize = slot.buffer->GetBufferSize();
+        if (mode == kGeometryBufferOrphan || slot.scratch != nullptr || start > bufferSize || bufferSize - start < size)
+        {
+            if (slot.scratch != nullptr)
+                device.PrepareGeometryScratch(slot.scratch);
+            else if (bufferSize < size)
+            {
+                device.DeleteBuffer(slot.buffer);
+                slot.buffer = nullptr;
+                if (!CreateThreadGeometryBuffer(device, slot, kind, size, mode))
+                    return;
+            }
+            start = 0;
+        }
+    }
+    records->chunkOffset[index] = start;
+    records->chunkEnd[index] = start + size;
+}
+
+GeometryBufferRecord AcquireThreadGeometryBuffer(GfxDevice& device, uint32_t kind, uint64_t count, uint64_t stride)
+{
+    GeometryBufferRecord record{};
+    if (!IsGeometryKind(kind))
+        return record;
+    device.AcquireGeometryMemory(kind, count, stride);
+    const ThreadGeometryBuffers* records = GetThreadGeometryBuffers();
+    if (records == nullptr)
+        return record;
+    const int index = kind == kGeometryBufferVertex ? 0 : 1;
+    const ThreadGeometryBufferSlot& slot = records->slots[index];
+    const uint64_t reserved = records->chunkEnd[index] - records->chunkOffset[index];
+    if (slot.buffer == nullptr || (stride != 0 && reserved / stride < count))
+        return record;
+    record.buffer = slot.buffer;
+    record.flag = 0;
+    record.kind = static_cast<int32_t>(kind);
+    record.offset = records->chunkOffset[index];
+    return record;
+}
+
+uint64_t GetThreadGeometryOffset(const GeometryBufferRecord& record)
+{
+    if (record.flag != 0 || !IsGeometryKind(static_cast<uint32_t>(record.kind)))
+        return 0;
+    const ThreadGeometryBuffers* records = GetThreadGeometryBuffers();
+    return records != nullptr ? records->chunkOffset[record.kind == kGeometryBufferVertex ? 0 : 1] : 0;
+}
+
+GeometryBufferRecord ResolveThreadGeometryBuffer(const GeometryBufferRecord& record)
+{
+    if (record.flag != 0 || !IsGeometryKind(static_cast<uint32_t>(record.kind)))
+        return record;
+    GeometryBufferRecord resolved{};
+    resolved.kind = record.kind;
+    if (const ThreadGeometryBuffers* records = GetThreadGeometryBuffers())
+        resolved.buffer = records->slots[record.kind == kGeometryBufferVertex ? 0 : 1].buffer;
+    return resolved;
+}
+
+void SetTempGeometryBufferPool(const TempGeometryBufferPool* pool)
+{
+    s_TempPool = pool;
+}
+
+const TempGeometryBufferPool* GetTempGeometryBufferPool()
+{
+    return s_TempPool;
+}
+
+GeometryBufferRecord AcquireTempGeometryBuffer(GfxDevice& device, uint32_t kind, uint64_t size)
+{
+    GeometryBufferRecord record{};
+    if (!IsGeometryKind(kind))
+    {
+        ErrorString(Format("Temporary geometry buffer of unknown kind %u", kind).c_str());
+        return record;
+    }
+    const uint64_t rounded = RoundUpTo(std::max<uint64_t>(size, 1), GeometryGranule(kind));
+    if (rounded > UINT32_MAX)
+    {
+        ErrorString(Format("Temporary geometry buffer of %" PRIu64 " bytes is too large", size).c_str());
+        return record;
+    }
+    TempGeometryBuffers& buffers = GetTempGeometryBuffers();
+    TempGeometryBuffer lent{};
+    if (DeviceUsesScratchGeometry(device))
+    {
+        // The scratch operation renews storage without a size: a pooled
+        // buffer is taken only when it already holds the request.
+        dynamic_array<TempGeometryBuffer>& pool = buffers.pools[kind - 1];
+        if (!pool.empty() && pool.back().record.buffer->GetBufferSize() >= rounded)
+        {
+            lent = pool.back();
+            pool.pop_back();
+        }
+        else
+        {
+            lent.record.buffer = device.CreateGeometryBuffer(&lent.scratch, static_cast<uint32_t>(rounded), kind, kGeometryBufferOrphan);
+            if (lent.record.buffer == nullptr)
+                return record;
+        }
+        device.PrepareGeometryScratch(lent.scratch);
+        lent.record.mappedData = device.BeginGeometryBufferWrite(lent.record.buffer);
+    }
+    else
+    {
+        if (s_TempPool == nullptr || s_TempPool->acquire == nullptr)
+            return record;
+        lent.record.buffer = s_TempPool->acquire(rounded, kind);
+        if (lent.record.buffer == nullptr)
+            return record;
+    }
+    lent.record.flag = 1;
+    lent.record.kind = static_cast<int32_t>(kind);
+    lent.record.offset = 0;
+    buffers.inUse.push_back(lent);
+    return lent.record;
+}
+
+void ReleaseTempGeometryBuffers()
+{
+    TempGeometryBuffers& buffers = GetTempGeometryBuffers();
+    for (const TempGeometryBuffer& lent : buffers.inUse)
+    {
+        if (lent.scratch != nullptr)
+        {
+            TempGeometryBuffer pooled = lent;
+            pooled.record.mappedData = nullptr;
+            buffers.pools[lent.record.kind - 1].push_back(pooled);
+        }
+        else if (s_TempPool != nullptr && s_TempPool->release != nullptr)
+            s_TempPool->release(lent.record.buffer);
+        else if (HasGfxDevice())
+            GetGfxDevice().DeleteBuffer(lent.record.buffer);
+    }
+    buffers.inUse.clear();
+}
+
+int GetTempGeometryBuffersInUse()
+{
+    return static_cast<int>(GetTempGeometryBuffers().inUse.size());
+}
+
+int GetPooledTempGeometryBuffers(uint32_t kind)
+{
+    return IsGeometryKind(kind) ? static_cast<int>(GetTempGeometryBuffers().pools[kind - 1].size()) : 0;
+}
+
+void DestroyGeometryBuffers()
+{
+    ReleaseTempGeometryBuffers();
+    GfxDevice* device = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    TempGeometryBuffers& buffers = GetTempGeometryBuffers();
+    for (dynamic_array<TempGeometryBuffer>& pool : buffers.pools)
+    {
+        for (TempGeometryBuffer& pooled : pool)
+        {
+            ThreadGeometryBufferSlot slot{pooled.record.buffer, static_cast<uint32_t>(pooled.record.kind), pooled.scratch};
+            DestroyThreadGeometryBufferSlot(device, slot);
+        }
+        pool.clear();
+    }
+    ReleaseThreadGeometryBuffers();
+}
+
+void ReleaseThreadGeometryBuffers()
+{
+    GfxDevice* device = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    ForEachThreadGeometryRecord(
+        [device](ThreadGeometryBuffers& records)
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                DestroyThreadGeometryBufferSlot(device, records.slots[i]);
+                records.chunkOffset[i] = 0;
+                records.chunkEnd[i] = 0;
+            }
+        });
+}
+
+void CleanupThreadGeometryBuffers()
+{
+    AtomicNode* node = GetThreadGeometryStack().PopAll();
+    while (node != nullptr)
+    {
+        AtomicNode* next = node->Next();
+        ThreadGeometryBuffers* records = static_cast<ThreadGeometryBuffers*>(node);
+        records->~ThreadGeometryBuffers();
+        VELTO_FREE(kMemGfxDevice, records);
+        node = next;
+    }
+    ThreadGeometryKey& key = GetThreadGeometryKey();
+    if (key.valid)
+        pthread_key_delete(key.key);
+    key.valid = pthread_key_create(&key.key, nullptr) == 0;
+    s_GeometryBufferMode.store(kGeometryBufferModeUndecided, std::memory_order_release);
+}
+
+namespace
+{
+DynamicVBO* CreateDynamicGeometryVBO(GfxDevice& device, MemLabelId label)
+{
+    void* memory = AllocateMemory(sizeof(DynamicGeometryVBO), alignof(DynamicGeometryVBO), label, kAllocateOptionReturnNullIfOutOfMemory,
+                                  __FILE__, __LINE__);
+    return memory != nullptr ? new (memory) DynamicGeometryVBO(device) : nullptr;
+}
+
+void DestroyDynamicGeometryVBO(DynamicVBO* vbo, MemLabelId label)
+{
+    if (vbo == nullptr)
+        return;
+    vbo->~DynamicVBO();
+    VELTO_FREE(label, vbo);
+}
+} // namespace
+
+void InstallDynamicGeometry()
+{
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    services.createDynamicVBO = &CreateDynamicGeometryVBO;
+    services.destroyDynamicVBO = &DestroyDynamicGeometryVBO;
+    services.reserveThreadGeometry = &ReserveThreadGeometry;
+    GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+    setup.releaseFrameGeometryBuffers = &ReleaseTempGeometryBuffers;
+    setup.releaseAllGeometryBuffers = &DestroyGeometryBuffers;
+}
+
+void UninstallDynamicGeometry()
+{
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    if (services.createDynamicVBO == &CreateDynamicGeometryVBO)
+    {
+        services.createDynamicVBO = nullptr;
+        services.destroyDynamicVBO = nullptr;
+    }
+    if (services.reserveThreadGeometry == &ReserveThreadGeometry)
+        services.reserveThreadGeometry = nullptr;
+    GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+    if (setup.releaseFrameGeometryBuffers == &ReleaseTempGeometryBuffers)
+        setup.releaseFrameGeometryBuffers = nullptr;
+    if (setup.releaseAllGeometryBuffers == &DestroyGeometryBuffers)
+        setup.releaseAllGeometryBuffers = nullptr;
+}
