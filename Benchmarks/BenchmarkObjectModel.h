@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -36,7 +37,7 @@ public:
 void RegisterClass_Camera(const char* moduleName);
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh renderers, cameras and fonts), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh renderers, cameras, fonts, sprites and sprite atlases), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -57,6 +58,7 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_MeshFilter("Core");
         RegisterClass_Camera("Core");
         TextRendering::RegisterClass_Font("TextRendering");
+        RegisterSpriteClasses();
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

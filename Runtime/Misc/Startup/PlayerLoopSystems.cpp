@@ -1,5 +1,6 @@
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 
+#include "Runtime/2D/Common/SortingGroupTracker.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -296,6 +297,12 @@ void SpriteAtlasManagerUpdateSystem()
     UpdateSpriteAtlasManager();
 }
 
+// The tracker exists between engine start-up and clean-up.
+void SortingGroupsUpdateSystem()
+{
+    UpdateSortingGroupTracker();
+}
+
 void MemoryFrameMaintenanceSystem()
 {
     GetMemoryManager().FrameMaintenance(false);
@@ -333,6 +340,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
     {kPlayerLoopPostLateUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformSystem},
     {kPlayerLoopPostLateUpdatePlayerUpdateCanvases, &PlayerUpdateCanvasesSystem},
+    {kPlayerLoopPostLateUpdateSortingGroupsUpdate, &SortingGroupsUpdateSystem},
     {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
     {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},
     {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometrySystem},
