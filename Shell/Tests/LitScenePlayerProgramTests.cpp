@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "Host/iOS/FrameSink.h"
+#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 
 // The lit scene BundleMaker makes from its description, drawn by the player
-// on Mesa and compared with the reference picture beside this file. The
-// reference is made again with VELTO_UPDATE_REFERENCES=1 (never in CI) and
-// looked at before it is checked in.
+// on Mesa and compared with the reference picture beside this file
+// (ReferenceImageTestSupport.h: the update mode, the tolerance and the files
+// a mismatch leaves in the working directory).
 namespace
 {
 using player_tests::PlayerProgramTest;
@@ -92,47 +93,12 @@ int Brightness(const ios::FrameImage& image, std::pair<int, int> at)
     return sum / 25;
 }
 
-struct Comparison
-{
-    double closeShare = 0.0;
-    int largest = 0;
-    ios::FrameImage difference;
-};
-
-// Per pixel the largest channel difference; the difference image shows it
-// eight times over, opaque.
-Comparison Compare(const ios::FrameImage& frame, const ios::FrameImage& reference)
-{
-    Comparison result;
-    result.difference.width = frame.width;
-    result.difference.height = frame.height;
-    result.difference.pixels.assign(frame.pixels.size(), 255);
-    size_t close = 0;
-    const size_t count = frame.pixels.size() / 4;
-    for (size_t i = 0; i < count; ++i)
-    {
-        int largest = 0;
-        for (int c = 0; c < 4; ++c)
-        {
-            const int d = std::abs(int(frame.pixels[i * 4 + c]) - int(reference.pixels[i * 4 + c]));
-            largest = std::max(largest, d);
-            if (c < 3)
-                result.difference.pixels[i * 4 + c] = static_cast<uint8_t>(std::min(255, d * 8));
-        }
-        close += largest <= 3 ? 1 : 0;
-        result.largest = std::max(result.largest, largest);
-    }
-    result.closeShare = count == 0 ? 0.0 : static_cast<double>(close) / count;
-    return result;
-}
-
 class LitScenePlayerProgramTest : public PlayerProgramTest
 {
 };
 
 TEST_F(LitScenePlayerProgramTest, TheLitSceneOnScreenMatchesItsReference)
 {
-    GTEST_SKIP() << "the player's cameras do not render yet (Camera::Render through the render manager): every frame is empty";
     const std::string data = m_Root + "/LitData";
     const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + data + "' --description '" VELTO_LIT_SCENE_DESCRIPTION "'", m_Root);
     ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -207,27 +173,9 @@ TEST_F(LitScenePlayerProgramTest, TheLitSceneOnScreenMatchesItsReference)
         EXPECT_GT(lit, away + 30) << entry.mesh;
     }
 
-    if (const char* update = std::getenv("VELTO_UPDATE_REFERENCES"); update != nullptr && std::string(update) == "1")
-    {
-        ASSERT_TRUE(ios::WritePng(VELTO_LIT_SCENE_REFERENCE, frame));
-        GTEST_SKIP() << "wrote " << VELTO_LIT_SCENE_REFERENCE << ": look at it before checking it in";
-    }
-    ios::FrameImage reference;
-    ASSERT_TRUE(ios::ReadPng(VELTO_LIT_SCENE_REFERENCE, &reference)) << VELTO_LIT_SCENE_REFERENCE;
+    ReferenceImages::ExpectMatchesReference(frame.pixels, frame.width, frame.height, VELTO_LIT_SCENE_REFERENCE,
+                                            "LitScenePlayerProgramTests");
     std::error_code error;
     EXPECT_LE(std::filesystem::file_size(VELTO_LIT_SCENE_REFERENCE, error), 64u * 1024u);
-    ASSERT_EQ(std::make_pair(reference.width, reference.height), std::make_pair(frame.width, frame.height));
-    const Comparison comparison = Compare(frame, reference);
-    const bool matches = comparison.closeShare >= 0.995 && comparison.largest <= 24;
-    if (!matches)
-    {
-        // Kept beside the test's log, in the folder the test runs in.
-        const std::string kept = (std::filesystem::current_path() / "lit-scene-failure").string();
-        std::filesystem::create_directories(kept);
-        ios::WritePng(kept + "/frame.png", frame);
-        ios::WritePng(kept + "/difference.png", comparison.difference);
-        ADD_FAILURE() << comparison.closeShare * 100.0 << "% of pixels within 3 levels (99.5% needed), largest difference "
-                      << comparison.largest << " (24 at most); the frame and the difference are in " << kept;
-    }
 }
 } // namespace
