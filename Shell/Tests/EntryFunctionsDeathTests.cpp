@@ -3,14 +3,14 @@
 
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
-#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Shell/Tests/ShellScenarioSupport.h"
 

@@ -299,31 +299,31 @@ private:
             return true;
         return Refuse(member.empty() ? where : where + "." + member, reason);
     }
-    // A scene's component: its references name game objects of the scene and
-    // assets, as a script's do.
-    bool ApplyComponentFields(Component& component, const std::string& fields, const SceneObjects& objects, const std::string& where)
+    // A scene's component or script: its references name game objects of the
+    // scene and assets; apply reads the resolved values into the object.
+    template <class Apply>
+    bool ApplySceneFields(const std::string& fields, const SceneObjects& objects, const std::string& where, Apply&& apply)
     {
         if (fields.empty())
             return true;
         std::string member;
         std::string reason;
         std::string resolved;
-        if (ResolveDescribedReferences(fields, objects, resolved, member, reason) &&
-            ApplyDescriptionFields(component, resolved, member, reason))
+        if (ResolveDescribedReferences(fields, objects, resolved, member, reason) && apply(resolved, member, reason))
             return true;
         return Refuse(member.empty() ? where : where + "." + member, reason);
     }
+    bool ApplyComponentFields(Component& component, const std::string& fields, const SceneObjects& objects, const std::string& where)
+    {
+        return ApplySceneFields(fields, objects, where,
+                                [&](const std::string& resolved, std::string& member, std::string& reason)
+                                { return ApplyDescriptionFields(component, resolved, member, reason); });
+    }
     bool ApplyScriptFields(MonoBehaviour& behaviour, const std::string& fields, const SceneObjects& objects, const std::string& where)
     {
-        if (fields.empty())
-            return true;
-        std::string member;
-        std::string reason;
-        std::string resolved;
-        if (ResolveDescribedReferences(fields, objects, resolved, member, reason) &&
-            ApplyDescriptionScriptFields(behaviour, resolved, member, reason))
-            return true;
-        return Refuse(member.empty() ? where : where + "." + member, reason);
+        return ApplySceneFields(fields, objects, where,
+                                [&](const std::string& resolved, std::string& member, std::string& reason)
+                                { return ApplyDescriptionScriptFields(behaviour, resolved, member, reason); });
     }
     bool MakeGlobalManagers(FileLayout& layout);
     void FillBuildSettings(BuildSettings& settings) const;

@@ -154,8 +154,8 @@ TEST_F(BundleMakerCommandLineTest, ALitSceneNamingAMeshThatDoesNotExistExitsOneA
         const char* reason;
     };
     const Case cases[] = {
-        {R"({"asset": "Lit Sphere"})", R"({"asset": "Lit Torus"})", "scenes[0].objects[0].children[0].children[2].components[0].fields.m_Mesh",
-         "no asset is named \"Lit Torus\""},
+        {R"({"asset": "Lit Sphere"})", R"({"asset": "Lit Torus"})",
+         "scenes[0].objects[0].children[0].children[2].components[0].fields.m_Mesh", "no asset is named \"Lit Torus\""},
         {R"("generator": "sphere")", R"("generator": "torus")", "assets[13]", "\"generator\" must be one of"},
     };
     const std::string description = Path("lit.json");
