@@ -20,12 +20,25 @@
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
+#include "Runtime/Shaders/BinarySubProgramWriter.h"
+#include "Runtime/Shaders/GpuProgram.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/SerializedShaderProgram.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistries.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tests/StoredShader.h"
 
 // Sprites drawn by the sprite render nodes through the OpenGL ES device on
-// Mesa's software driver: one from its own buffers, one through the dynamic
-// buffer and one sliced, held against a reference image beside this file
+// Mesa's software driver, with a material on a shader written from a GLSL
+// text and its passes applied by the render loop's batcher: one from its own
+// buffers, one through the dynamic buffer and one sliced, held against a
+// reference image beside this file
 // (ReferenceImageTestSupport.h: the update mode and the tolerance) and checked
 // pixel by pixel on their own.
 namespace
@@ -98,6 +111,9 @@ protected:
         ASSERT_TRUE(m_Session.Start());
         device = m_Session.device;
         InstallDynamicGeometry();
+        InitShaderNameRegistries();
+        InstallGpuProgramDeviceServices();
+        CreateGlobalShaderPassContext();
         InitializeSpriteRendererDrawing();
         SetSpriteRendererSourceLookup(&FindTestSpriteRenderer);
     }
@@ -106,9 +122,14 @@ protected:
         m_Queue.reset();
         SetSpriteRendererSourceLookup(nullptr);
         CleanupSpriteRendererDrawing();
+        for (SharedMaterialData* material : m_Materials)
+            material->Release();
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             Object::DeleteInstance(*it);
         m_Renderers.clear();
+        Shader::ProcessPendingUnsupported();
+        Shader::CleanupClass();
+        DestroyGlobalShaderPassContext();
         // The device takes its dynamic buffer with it while the maker is
         // still installed.
         m_Session.Stop();
@@ -171,7 +192,62 @@ protected:
 
     MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* device = nullptr;
+    // The sprite shader: one pass over the GLSL text, written as the data
+    // maker writes shader assets.
+    Shader* MakeSpriteShader()
+    {
+        BinarySubProgramWriter entry;
+        entry.Header(kBinarySubProgramSamplerIndexVersion, 4).Word(0).String(kSpriteProgram);
+        // Position, colour and the first texture coordinate, bound to themselves.
+        entry.Word((1u << 0) | (1u << 3) | (1u << 4)).Word(3).Int(0).Int(0).Int(3).Int(3).Int(4).Int(4).Word(0).Word(0);
+        Shader* shader = CreateObjectFromCode<Shader>();
+        m_Objects.push_back(shader);
+        const std::vector<uint8_t> data = ProgramDataOf({entry.Data()});
+        shader->GetProgramData().assign(data.data(), data.data() + data.size());
+        SerializedPass pass;
+        pass.m_Type = kSerializedPassNormal;
+        pass.m_State.m_Name = "SPRITE";
+        // Both faces: a flip turns the winding over.
+        pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+        pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
+        pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
+        pass.m_State.zClip = SerializedShaderFloatValue(1.0f);
+        pass.m_ProgramMask = (1u << kShaderSlotVertex) | (1u << kShaderSlotFragment);
+        for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+        {
+            SerializedSubProgram& variant = pass.m_Programs[slot].m_SubPrograms.emplace_back();
+            variant.m_GpuProgramType = 4;
+            variant.m_BlobIndex = 0;
+            variant.m_Channels.Bind(0, 0);
+            variant.m_Channels.Bind(3, 3);
+            variant.m_Channels.Bind(4, 4);
+        }
+        SerializedSubShader subShader;
+        subShader.m_Passes = {pass};
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Tests/Sprite";
+        parsed.m_SubShaders = {subShader};
+        SerializedProperty texture;
+        texture.m_Name = "_MainTex";
+        texture.m_Description = "Sprite Texture";
+        texture.m_Type = kSerializedPropertyTexture;
+        parsed.m_Props = {texture};
+        shader->SetName("Tests/Sprite");
+        shader->SetBaked(true);
+        shader->EnsureBuilt();
+        return shader;
+    }
+    SharedMaterialData& MakeMaterial(Shader* shader, const Texture2D& texture)
+    {
+        SharedMaterialData* material = SharedMaterialData::Create(kMemShader);
+        m_Materials.push_back(material);
+        material->shader = shader;
+        material->properties.SetTextureID(FastPropertyName("_MainTex"), static_cast<int32_t>(texture.GetTextureID().m_ID), kTexDim2D, 0);
+        return *material;
+    }
+
     std::vector<Object*> m_Objects;
+    std::vector<SharedMaterialData*> m_Materials;
     std::vector<std::unique_ptr<TestSpriteRenderer>> m_Renderers;
     std::unique_ptr<RenderNodeQueue> m_Queue;
 };
@@ -273,30 +349,19 @@ TEST_F(SpriteDrawMesaTest, ThreeSpritesMatchTheReferenceImage)
     EXPECT_EQ(&DrawSpriteDynamic, m_Queue->GetNode(1).drawCallback);
     EXPECT_EQ(&DrawSpriteDynamic, m_Queue->GetNode(2).drawCallback);
 
-    // The material: the program with the sprite's texture, then each node's
-    // own draw.
-    GpuProgramCreationRecord record;
-    record.shaderName = "Tests/Sprite";
-    GpuProgram* program = CreateGlslGpuProgram(3, reinterpret_cast<const uint8_t*>(kSpriteProgram), sizeof(kSpriteProgram), record);
-    ASSERT_NE(program, nullptr);
-    ASSERT_TRUE(program->IsSupported()) << console.text;
-    ASSERT_NE(record.outParameters, nullptr);
-    GpuProgramParameters parameters = *record.outParameters;
-    delete record.outParameters;
-    const uint32_t channels = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor) | (1u << kVertexChannelTexCoord0);
-    for (uint32_t node = 0; node < 3; ++node)
+    // The materials on the written shader; the batcher applies the pass and
+    // hands each node (or run of nodes) to its draw callbacks.
+    Shader* shader = MakeSpriteShader();
+    ASSERT_TRUE(shader->IsSupported()) << console.text;
+    SharedMaterialData* materials[3] = {&MakeMaterial(shader, quadrantTexture), &MakeMaterial(shader, quadrantTexture),
+                                        &MakeMaterial(shader, borderedTexture)};
+    ShaderPassContext& passContext = *GetGlobalShaderPassContext();
+    Prismal::Pass& pass = shader->GetParsedShader()->GetSubShader(0).GetPass(0);
     {
-        ShaderPropertySheet sheet(kMemShader);
-        const Texture2D& texture = node == 2 ? borderedTexture : quadrantTexture;
-        sheet.SetTextureID(FastPropertyName("_MainTex"), static_cast<int32_t>(texture.GetTextureID().m_ID), kTexDim2D, 0);
-        dynamic_array<uint8_t> values(kMemTempAlloc);
-        parameters.WriteValues(&sheet, nullptr, values, 0, nullptr, nullptr);
-        GpuProgram* programs[6] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
-        GpuProgramParameters* blocks[6] = {nullptr, &parameters, nullptr, nullptr, nullptr, nullptr};
-        const uint8_t* valueBuffers[6] = {nullptr, values.data(), nullptr, nullptr, nullptr, nullptr};
-        device->SetShadersThreadable(programs, blocks, valueBuffers);
-        const RenderNode& renderNode = m_Queue->GetNode(node);
-        renderNode.drawCallback(*m_Queue, node, channels, 0);
+        RenderLoopBatcher batcher(passContext, *m_Queue, true, false, false);
+        for (uint32_t node = 0; node < 3; ++node)
+            batcher.AddDrawWithPass(passContext, *materials[node], shader, pass, 0, node, 0, false);
+        batcher.Flush();
     }
     const std::vector<uint8_t> frame = ReadFrame();
     EXPECT_EQ(console.text, "");
@@ -338,7 +403,6 @@ TEST_F(SpriteDrawMesaTest, ThreeSpritesMatchTheReferenceImage)
         }
     EXPECT_EQ(0, wrong);
 
-    device->DestroyGpuProgram(program);
     device->DeleteTexture(quadrantTexture.GetTextureID());
     device->DeleteTexture(borderedTexture.GetTextureID());
     device->DestroyRenderSurface(color);

@@ -8,10 +8,11 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
 
-// The object model this program's other tests share, with the texture and
-// sprite classes joined once, and the texture classes' hooks run.
+// The object model this program's other tests share, with the texture,
+// sprite and shader classes joined once, and the texture classes' hooks run.
 inline void EnsureTextureClassesForMesaTests()
 {
     inputtests::EnsureInputClassesForTests();
@@ -21,6 +22,7 @@ inline void EnsureTextureClassesForMesaTests()
         RegisterClass_RenderTexture("Core");
         RegisterClass_Texture2D("Core");
         RegisterSpriteClasses();
+        RegisterClass_Shader("Core");
         InitializeTypeRegistry();
         return true;
     }();
