@@ -216,6 +216,13 @@ void UpdateAllRenderersSystem()
     cameras.ResetLightProbeProxyVolumes();
 }
 
+void UpdateAllSkinnedMeshesSystem()
+{
+    if (void (*step)() = GetPlayerHooks().updateAllSkinnedMeshes)
+        if (IsFrameRenderingEnabled() && GetPlayerGfxDevice().IsValidState())
+            step();
+}
+
 void FinishFrameRenderingSystem()
 {
     if (IsFrameRenderingEnabled() && !IsBatchMode())
@@ -343,6 +350,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateSortingGroupsUpdate, &SortingGroupsUpdateSystem},
     {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
     {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},
+    {kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes, &UpdateAllSkinnedMeshesSystem},
     {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometrySystem},
     {kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRenderingSystem},
     {kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdateSystem},
