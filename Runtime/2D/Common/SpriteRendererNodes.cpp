@@ -120,12 +120,7 @@ void SnapSpriteNode(RenderNode& node)
 void SetSpriteNodeDrawData(RenderNode& node, PagedBuffer& allocator, const SpriteRendererSource& source, const SpriteRenderData& renderData,
                            SharedMeshData* mesh)
 {
-    node.typeData = nullptr;
-    node.drawCallback = nullptr;
-    node.secondDrawCallback = nullptr;
-    node.multiDrawCallback = nullptr;
-    node.cleanupCallback = nullptr;
-    node.drawFlags = 0;
+    ClearRenderNodeCustomDraw(node);
     void* memory = allocator.Allocate(sizeof(SpriteNodeData));
     if (memory == nullptr)
     {
