@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Host/ManagedRuntime/Exception.h"
-#include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
@@ -49,21 +47,8 @@ protected:
     ::MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass);
 };
 
-// The managed exception a call raised, as "Namespace.Class: message"; empty
-// when it raised none.
-template <class F> std::string CallAndCatch(F&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const managed::ManagedException& e)
-    {
-        managed::Exception* exception = e.GetException().Get();
-        return std::string(exception->GetClass()->GetFullName().c_str()) + ": " + managed::String::ToUTF8(exception->GetMessage().Get()).c_str();
-    }
-    return "";
-}
+// Calls that raise are caught with the UI module tests' CallAndCatch.
+using uiapitest::CallAndCatch;
 
 // The UI profiler's samples, as "begin 0" and "end 0", since the last clear.
 std::vector<std::string>& ProfilerSamples();
