@@ -72,7 +72,11 @@ void BlendLoadedMesh(Mesh& mesh)
 {
     const uint32_t count = mesh.GetVertexCount();
     const BlendShapeData& shapes = mesh.GetBlendShapeData();
-    if (count == 0 || shapes.channels.empty())
+    // Without stored positions the count is only a number from the input:
+    // nothing is there to blend, and buffers of its size would be the
+    // harness's own allocation, not the engine's.
+    const VertexData& vertices = mesh.GetVertexData();
+    if (count == 0 || shapes.channels.empty() || !vertices.HasChannel(kVertexChannelPosition) || vertices.GetData() == nullptr)
         return;
     std::vector<Vector3f> positions(count, Vector3f::zero);
     mesh.ExtractVertexArray(positions.data());
