@@ -4,6 +4,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -162,10 +163,6 @@ void DefaultBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* col
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
 }
 
-void NoCaptureGrab()
-{
-}
-
 DisplayEngineServices& RawDisplayEngineServices()
 {
     static DisplayEngineServices services;
@@ -193,8 +190,8 @@ DisplayEngineServices& GetDisplayEngineServices()
     FillSlot(services.makeDummyDepthSurface, &DefaultMakeDummyDepthSurface);
     FillSlot(services.destroyDisplaySurface, &DefaultDestroyDisplaySurface);
     FillSlot(services.blitToSystemBuffer, &DefaultBlitToSystemBuffer);
-    FillSlot(services.screenCaptureWantsFrame, &AnswerNo);
-    FillSlot(services.screenCaptureGrabFrame, &NoCaptureGrab);
+    FillSlot(services.screenCaptureWantsFrame, &ScreenCaptureWantsFrame);
+    FillSlot(services.screenCaptureGrabFrame, &ScreenCaptureGrabFrame);
     return services;
 }
 

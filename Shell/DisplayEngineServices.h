@@ -34,7 +34,8 @@ struct DisplayEngineServices
     // Draws the source colour over the whole destination pair.
     void (*blitToSystemBuffer)(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
     // A screen capture that wants this frame reads the bound read framebuffer.
-    // Defaults: no capture installed.
+    // Defaults: the screenshot module's (no capture without its interface or
+    // a pending request).
     bool (*screenCaptureWantsFrame)() = nullptr;
     void (*screenCaptureGrabFrame)() = nullptr;
 };

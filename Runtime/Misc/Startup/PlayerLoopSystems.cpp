@@ -250,6 +250,12 @@ void PlayerSendFrameCompleteSystem()
         hook();
 }
 
+void UpdateCaptureScreenshotSystem()
+{
+    if (void (*hook)() = GetPlayerHooks().captureScreenshot)
+        hook();
+}
+
 void PresentAfterDrawSystem()
 {
     if (IsFrameRenderingEnabled() && !IsBatchMode())
@@ -339,6 +345,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRenderingSystem},
     {kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdateSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFrameComplete, &PlayerSendFrameCompleteSystem},
+    {kPlayerLoopPostLateUpdateUpdateCaptureScreenshot, &UpdateCaptureScreenshotSystem},
     {kPlayerLoopPostLateUpdatePresentAfterDraw, &PresentAfterDrawSystem},
     {kPlayerLoopPostLateUpdateClearImmediateRenderers, &ClearImmediateRenderersSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFramePostPresent, &PlayerSendFramePostPresentSystem},
