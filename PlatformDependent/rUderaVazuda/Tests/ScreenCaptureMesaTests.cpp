@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "Host/iOS/HostConfiguration.h"
+#include "Host/iOS/Screen.h"
+#include "Modules/ScreenCapture/ScreenCapture.bindings.h"
+#include "Modules/ScreenCapture/ScreenCapture.h"
+#include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
+#include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/File/PlatformFolders.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+
+// Screenshots on the OpenGL ES device over Mesa's software driver: a 320 x
+// 240 screen (the device's screen manager) cleared to one colour, captured
+// as the GLES present does (the read framebuffer bound, then the capture
+// slots), written as RGB PNGs of the screen's size or three times it.
+namespace
+{
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 240;
+const ColorRGBAf kClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+
+class ScreenCaptureMesaTest : public MesaGLSuite<ScreenCaptureMesaTest>
+{
+protected:
+    void SetUp() override
+    {
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
+        EnsureTextureClassesForMesaTests();
+        ASSERT_TRUE(m_Session.Start());
+        GfxDeviceGLES& device = *m_Session.device;
+        GLApi& api = device.GetApi();
+        api.glGenRenderbuffers(1, &m_ColorRB);
+        api.glBindRenderbuffer(GL_RENDERBUFFER, m_ColorRB);
+        api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kScreenWidth, kScreenHeight);
+        api.glGenFramebuffers(1, &m_SystemFB);
+        api.BindFramebuffer(0, GLContextObject{m_SystemFB, api.GetContextHandle()});
+        api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ColorRB);
+        m_Color = device.InitRenderSurfaceGLES(nullptr, true, 0, m_ColorRB, kFormatRGBA8_UNorm, kScreenWidth, kScreenHeight, 1);
+        m_Depth = device.InitProxyRenderSurface(nullptr, false, kScreenWidth, kScreenHeight);
+        device.AttachDisplaySurfaces(m_Color, m_Depth, m_SystemFB);
+        device.SetBackBufferSurfaces(m_Color, m_Depth);
+
+        ios::CurrentHostConfiguration() = ios::HostConfiguration();
+        ios::Screen::ResetScreens(ios::ScreenSpec());
+        ResetDeviceInformationForTests();
+        ResetPlatformScreenState();
+        InstallScreenManagerIPhone();
+        ScreenManager::Create();
+        ScreenManagerIPhone::SetSystemScreenSize(kScreenWidth, kScreenHeight, 1);
+        ScreenManagerIPhone::SetRenderingSize(kScreenWidth, kScreenHeight);
+
+        char pattern[] = "/tmp/velto-screenshots-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Home = pattern;
+        SetApplicationHomeFolder(m_Home.c_str());
+        std::filesystem::create_directories(m_Home + "/Documents");
+        m_SavedServices = ScreenCapture::GetScreenCaptureServices();
+        // Every camera's drawing of a tile: the screen's clear.
+        s_Device = &device;
+        ScreenCapture::GetScreenCaptureServices().renderAllCameras = [] { s_Device->Clear(1, kClearColor, 1.0f, 0); };
+        InitializeScreenCaptureModule();
+    }
+    void TearDown() override
+    {
+        if (m_Session.device == nullptr)
+            return;
+        CleanupScreenCaptureModule();
+        ScreenCapture::GetScreenCaptureServices() = m_SavedServices;
+        SetApplicationHomeFolder(nullptr);
+        std::error_code code;
+        std::filesystem::remove_all(m_Home, code);
+        ScreenManager::Destroy();
+        SetPlatformScreenManagerMaker(nullptr);
+        SetScreenCameraAspectReset(nullptr);
+        ResetPlatformScreenState();
+        GfxDeviceGLES& device = *m_Session.device;
+        device.DestroyDisplaySurface(m_Color);
+        device.DestroyDisplaySurface(m_Depth);
+        m_Session.Stop();
+        using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
+        reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &m_SystemFB);
+        reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &m_ColorRB);
+        s_Device = nullptr;
+    }
+
+    // The frame, then what the GLES present does before presenting it.
+    void DrawAndPresent()
+    {
+        GfxDeviceGLES& device = *m_Session.device;
+        device.Clear(1, kClearColor, 1.0f, 0);
+        GLApi& api = device.GetApi();
+        api.BindFramebuffer(1, GLContextObject{m_SystemFB, api.GetContextHandle()});
+        if (ScreenCaptureWantsFrame())
+            ScreenCaptureGrabFrame();
+        WaitForScreenshotWriter();
+    }
+
+    std::string Document(const char* name) const { return m_Home + "/Documents/" + name; }
+
+    struct Png
+    {
+        int width = 0;
+        int height = 0;
+        int colorType = -1;
+        std::vector<uint8_t> rgb;
+    };
+    static Png ReadPng(const std::string& path)
+    {
+        Png png;
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (bytes.size() < 29)
+            return png;
+        png.colorType = bytes[25];
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+            return png;
+        image.format = PNG_FORMAT_RGB;
+        png.width = static_cast<int>(image.width);
+        png.height = static_cast<int>(image.height);
+        png.rgb.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr))
+            png.rgb.clear();
+        png_image_free(&image);
+        return png;
+    }
+    // The first pixel that is not the clear colour, or -1.
+    static long FirstOtherPixel(const Png& png)
+    {
+        for (size_t i = 0; i + 2 < png.rgb.size(); i += 3)
+            if (png.rgb[i] != 51 || png.rgb[i + 1] != 102 || png.rgb[i + 2] != 153)
+                return static_cast<long>(i / 3);
+        return png.rgb.empty() ? 0 : -1;
+    }
+
+    static inline GfxDeviceGLES* s_Device = nullptr;
+    MesaGLESDeviceSession m_Session;
+    GLuint m_ColorRB = 0;
+    GLuint m_SystemFB = 0;
+    RenderSurfaceBase* m_Color = nullptr;
+    RenderSurfaceBase* m_Depth = nullptr;
+    std::string m_Home;
+    ScreenCapture::ScreenCaptureServices m_SavedServices;
+};
+
+TEST_F(ScreenCaptureMesaTest, TheClearedScreenIsWrittenAsRGBAtItsSizeOrThreeTimesIt)
+{
+    if (Stopped())
+        return;
+    EXPECT_FALSE(ScreenCaptureWantsFrame());
+    const struct
+    {
+        const char* name;
+        int superSize;
+        int width;
+        int height;
+    } cases[] = {{"zero.png", 0, 320, 240}, {"negative.png", -2, 320, 240}, {"three.png", 3, 960, 720}};
+    for (const auto& c : cases)
+    {
+        ScreenCapture::RequestCapture(c.name, c.superSize, 1);
+        DrawAndPresent();
+        EXPECT_FALSE(IsScreenshotRequested()) << c.name;
+        EXPECT_FALSE(ScreenCaptureWantsFrame()) << c.name;
+        const Png png = ReadPng(Document(c.name));
+        EXPECT_EQ(png.width, c.width) << c.name;
+        EXPECT_EQ(png.height, c.height) << c.name;
+        EXPECT_EQ(png.colorType, 2) << c.name;
+        EXPECT_EQ(FirstOtherPixel(png), -1) << c.name;
+    }
+}
+
+TEST_F(ScreenCaptureMesaTest, ThreeRequestsInOneFrameWriteTheLastThroughTheManagedCall)
+{
+    if (Stopped())
+        return;
+    size_t count = 0;
+    const InternalCallManifestEntry* entries = GetInternalCallManifest(count);
+    const InternalCallManifestEntry* entry = std::find_if(entries, entries + count, [](const InternalCallManifestEntry& e)
+                                                          { return std::string(e.name) == "VeltoEngine.ScreenCapture::CaptureScreenshot"; });
+    ASSERT_NE(entry, entries + count);
+    EXPECT_NE(entry->registerCall, nullptr);
+
+    ScreenCapture::RequestCapture("first.png", 0, 1);
+    ScreenCapture::RequestCapture("second.png", 17, 1);
+    ScreenCapture::RequestCapture("third.png", 0, 1);
+    DrawAndPresent();
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(m_Home + "/Documents"))
+        names.push_back(file.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>({"third.png"}));
+    EXPECT_EQ(ReadPng(Document("third.png")).width, 320);
+}
+} // namespace
