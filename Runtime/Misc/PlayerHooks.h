@@ -45,6 +45,10 @@ struct PlayerHooks
     // module's capture of a pending request.
     void (*captureScreenshot)() = nullptr;
 
+    // The skinned mesh renderers' skinning step, late in the frame after the
+    // renderers' transform update.
+    void (*updateAllSkinnedMeshes)() = nullptr;
+
     // The particle module's reset for a new scene (no particle module yet).
     void (*resetParticlesForNewScene)() = nullptr;
 
