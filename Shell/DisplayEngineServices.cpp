@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "Modules/ScreenCapture/ScreenCapture.h"
+#include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -60,7 +61,8 @@ void DescribeDefaultSurface(DefaultDisplaySurface& surface, bool color, const Su
 
 int DefaultQualityAntiAliasing(int defaultValue)
 {
-    return defaultValue;
+    (void)defaultValue; // the engine answers 1 itself without quality settings
+    return GetDisplayAntiAliasingSamples();
 }
 
 bool DefaultIsLinearColorSpace()
@@ -78,17 +80,6 @@ bool DefaultPlayerMetalFramebufferOnly()
 {
     const PlayerSettings* settings = GetPlayerSettings();
     return settings != nullptr && settings->GetMetalFramebufferOnly();
-}
-
-bool AnswerNo()
-{
-    return false;
-}
-
-void DefaultDetachCamerasFromDisplay(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    (void)color;
-    (void)depth;
 }
 
 // With the OpenGL ES device the display surfaces are the device's own
@@ -183,9 +174,9 @@ DisplayEngineServices& GetDisplayEngineServices()
     FillSlot(services.isLinearColorSpace, &DefaultIsLinearColorSpace);
     FillSlot(services.playerDisableDepthAndStencil, &DefaultPlayerDisableDepthAndStencil);
     FillSlot(services.playerMetalFramebufferOnly, &DefaultPlayerMetalFramebufferOnly);
-    FillSlot(services.isWideColorGamut, &AnswerNo);
-    FillSlot(services.useMemorylessDepth, &AnswerNo);
-    FillSlot(services.detachCamerasFromDisplay, &DefaultDetachCamerasFromDisplay);
+    FillSlot(services.isWideColorGamut, &GetDisplayWideColor);
+    FillSlot(services.useMemorylessDepth, &GetDisplayMemorylessDepth);
+    FillSlot(services.detachCamerasFromDisplay, &DetachCamerasFromDisplaySurfaces);
     FillSlot(services.wrapGLSurface, &DefaultWrapGLSurface);
     FillSlot(services.makeDummyDepthSurface, &DefaultMakeDummyDepthSurface);
     FillSlot(services.destroyDisplaySurface, &DefaultDestroyDisplaySurface);

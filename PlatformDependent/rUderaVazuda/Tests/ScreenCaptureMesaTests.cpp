@@ -21,12 +21,16 @@
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 // Screenshots on the OpenGL ES device over Mesa's software driver: a 320 x
-// 240 screen (the device's screen manager) cleared to one colour, captured
+// 240 screen (the device's screen manager) that a camera clears to one
+// colour, captured
 // as the GLES present does (the read framebuffer bound, then the capture
 // slots), written as RGB PNGs of the screen's size or three times it.
 namespace
@@ -43,7 +47,7 @@ protected:
         MesaGLSuite::SetUp();
         if (Stopped())
             return;
-        EnsureTextureClassesForMesaTests();
+        EnsureCameraClassForMesaTests();
         ASSERT_TRUE(m_Session.Start());
         GfxDeviceGLES& device = *m_Session.device;
         GLApi& api = device.GetApi();
@@ -73,9 +77,16 @@ protected:
         SetApplicationHomeFolder(m_Home.c_str());
         std::filesystem::create_directories(m_Home + "/Documents");
         m_SavedServices = ScreenCapture::GetScreenCaptureServices();
-        // Every camera's drawing of a tile: the screen's clear.
-        s_Device = &device;
-        ScreenCapture::GetScreenCaptureServices().renderAllCameras = [] { s_Device->Clear(1, kClearColor, 1.0f, 0); };
+        // The camera on the screen, clearing it; a tile's drawing is its
+        // set-up and clear.
+        GameObject* gameObject = CreateGameObject("Camera", "Transform", nullptr);
+        m_GameObject = gameObject;
+        s_Camera = CreateObjectFromCode<Camera>();
+        gameObject->AddComponentInternal(s_Camera);
+        s_Camera->SetTargetTexture(nullptr);
+        s_Camera->SetClearFlags(kCameraClearSolidColor);
+        s_Camera->SetBackgroundColor(kClearColor);
+        ScreenCapture::GetScreenCaptureServices().renderAllCameras = &DrawCamera;
         InitializeScreenCaptureModule();
     }
     void TearDown() override
@@ -84,6 +95,9 @@ protected:
             return;
         CleanupScreenCaptureModule();
         ScreenCapture::GetScreenCaptureServices() = m_SavedServices;
+        if (m_GameObject != nullptr)
+            DestroyObjectImmediate(m_GameObject);
+        s_Camera = nullptr;
         SetApplicationHomeFolder(nullptr);
         std::error_code code;
         std::filesystem::remove_all(m_Home, code);
@@ -98,14 +112,19 @@ protected:
         using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
         reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &m_SystemFB);
         reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &m_ColorRB);
-        s_Device = nullptr;
+    }
+
+    static void DrawCamera()
+    {
+        s_Camera->SetupRenderWithCurrentMatrices(GetDefaultPassContext(), kRenderFlagSetRenderTarget);
+        s_Camera->Clear();
     }
 
     // The frame, then what the GLES present does before presenting it.
     void DrawAndPresent()
     {
         GfxDeviceGLES& device = *m_Session.device;
-        device.Clear(1, kClearColor, 1.0f, 0);
+        DrawCamera();
         GLApi& api = device.GetApi();
         api.BindFramebuffer(1, GLContextObject{m_SystemFB, api.GetContextHandle()});
         if (ScreenCaptureWantsFrame())
@@ -153,7 +172,8 @@ protected:
         return png.rgb.empty() ? 0 : -1;
     }
 
-    static inline GfxDeviceGLES* s_Device = nullptr;
+    static inline Camera* s_Camera = nullptr;
+    GameObject* m_GameObject = nullptr;
     MesaGLESDeviceSession m_Session;
     GLuint m_ColorRB = 0;
     GLuint m_SystemFB = 0;
