@@ -59,10 +59,11 @@ void DescribeDefaultSurface(DefaultDisplaySurface& surface, bool color, const Su
     surface.isColor = color;
 }
 
+// The engine's answer (GetDisplayAntiAliasingSamples) is not taken yet: a
+// multisampled back buffer is not resolved before the engine reads it back.
 int DefaultQualityAntiAliasing(int defaultValue)
 {
-    (void)defaultValue; // the engine answers 1 itself without quality settings
-    return GetDisplayAntiAliasingSamples();
+    return defaultValue;
 }
 
 bool DefaultIsLinearColorSpace()

@@ -10,8 +10,8 @@
 // defaults when they land; tests replace them to watch the calls.
 struct DisplayEngineServices
 {
-    // Default: the current quality level's, clamped to 1..4 (1 without
-    // quality settings).
+    // Default: the given default (the engine's read-back of a multisampled
+    // back buffer does not resolve it yet).
     int (*qualityAntiAliasing)(int defaultValue) = nullptr;
     // Defaults: the active colour space and the loaded player settings.
     bool (*isLinearColorSpace)() = nullptr;

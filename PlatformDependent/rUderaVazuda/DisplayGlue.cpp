@@ -1,4 +1,5 @@
 #include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
+#include "PlatformDependent/rUderaVazuda/MetalGlue.h"
 
 #include <algorithm>
 
@@ -36,7 +37,8 @@ bool GetDisplaySRGB()
 
 bool DisplayDeviceSupportsMemoryless()
 {
-    return false;
+    IPlatformMetalDevice* device = GetPlatformMetalDevice();
+    return device != nullptr && device->SupportsMemorylessTextures();
 }
 
 bool GetDisplayMemorylessDepth()

@@ -15,8 +15,8 @@ int ClampDisplayAntiAliasing(int value);
 // The active colour space is linear.
 bool GetDisplaySRGB();
 // Memoryless depth: the player settings' mode is 1, or 2 while the engine's
-// memoryless flag is set, and the device supports memoryless textures (no
-// device here does, so always false).
+// memoryless flag is set (no such flag here), and the device supports
+// memoryless textures (only a Metal device can; none runs here).
 bool GetDisplayMemorylessDepth();
 bool DisplayDeviceSupportsMemoryless();
 // Wide colour needs the device's support and a P3 main screen; neither

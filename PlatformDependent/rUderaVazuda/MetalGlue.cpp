@@ -135,3 +135,122 @@ mtl::VertexFormat MetalVertexFormatAndSizeForShaderType(mtl::DataType type, int*
     *size = RoundUpToPowerOfTwo(kScalarBytes[shape.scalar] * shape.rows * shape.columns);
     return shape.columns == 1 ? kScalarFormats[shape.scalar][shape.rows - 1] : kNone;
 }
+
+namespace
+{
+IPlatformMetalDevice* s_PlatformMetalDevice = nullptr;
+
+MetalSurfaceBackend* BackendOf(RenderSurfaceBase* surface)
+{
+    return s_PlatformMetalDevice != nullptr && surface != nullptr ? s_PlatformMetalDevice->SurfaceBackend(surface) : nullptr;
+}
+
+// A pending drawable becomes a texture the first time one is asked for: the
+// resolve texture when the surface has one, else the colour texture.
+void AcquirePendingDrawable(MetalSurfaceBackend& backend)
+{
+    if (backend.pendingDrawable == nullptr)
+        return;
+    void* texture = s_PlatformMetalDevice->DrawableTexture(backend.pendingDrawable);
+    backend.pendingDrawable = nullptr;
+    if (backend.resolveOrStencilTexture != nullptr)
+        backend.resolveOrStencilTexture = texture;
+    else
+        backend.texture = texture;
+}
+
+void* PluginMetalBundle()
+{
+    return s_PlatformMetalDevice != nullptr ? s_PlatformMetalDevice->FrameworkBundle() : nullptr;
+}
+void* PluginMetalDevice()
+{
+    return s_PlatformMetalDevice != nullptr ? s_PlatformMetalDevice->Device() : nullptr;
+}
+void* PluginCurrentCommandBuffer()
+{
+    return s_PlatformMetalDevice != nullptr ? s_PlatformMetalDevice->CurrentCommandBuffer() : nullptr;
+}
+void* PluginCurrentCommandEncoder()
+{
+    return s_PlatformMetalDevice != nullptr ? s_PlatformMetalDevice->CurrentCommandEncoder() : nullptr;
+}
+void PluginEndCurrentCommandEncoder()
+{
+    if (s_PlatformMetalDevice != nullptr)
+        s_PlatformMetalDevice->EndCurrentCommandEncoder();
+}
+void* PluginCurrentRenderPassDescriptor()
+{
+    return s_PlatformMetalDevice != nullptr ? s_PlatformMetalDevice->CopyCurrentRenderPassDescriptor() : nullptr;
+}
+MetalSurfaceBackend* PluginRenderSurfaceBackend(RenderSurfaceBase* surface)
+{
+    return BackendOf(surface);
+}
+void* PluginTextureFromRenderSurface(RenderSurfaceBase* surface)
+{
+    MetalSurfaceBackend* backend = BackendOf(surface);
+    if (backend == nullptr)
+        return nullptr;
+    AcquirePendingDrawable(*backend);
+    return backend->texture;
+}
+void* PluginAAResolvedTextureFromRenderSurface(RenderSurfaceBase* surface)
+{
+    MetalSurfaceBackend* backend = BackendOf(surface);
+    if (backend == nullptr || !backend->isBackBuffer)
+        return nullptr;
+    AcquirePendingDrawable(*backend);
+    return backend->resolveOrStencilTexture;
+}
+void* PluginStencilTextureFromRenderSurface(RenderSurfaceBase* surface)
+{
+    MetalSurfaceBackend* backend = BackendOf(surface);
+    if (backend == nullptr || backend->isBackBuffer)
+        return nullptr;
+    return backend->resolveOrStencilTexture;
+}
+
+const MetalPluginInterface kMetalPluginTable = {
+    &PluginMetalBundle,
+    &PluginMetalDevice,
+    &PluginCurrentCommandBuffer,
+    &PluginCurrentCommandEncoder,
+    &PluginEndCurrentCommandEncoder,
+    &PluginCurrentRenderPassDescriptor,
+    &PluginRenderSurfaceBackend,
+    &PluginTextureFromRenderSurface,
+    &PluginAAResolvedTextureFromRenderSurface,
+    &PluginStencilTextureFromRenderSurface,
+};
+} // namespace
+
+void SetPlatformMetalDevice(IPlatformMetalDevice* device)
+{
+    s_PlatformMetalDevice = device;
+}
+
+IPlatformMetalDevice* GetPlatformMetalDevice()
+{
+    return s_PlatformMetalDevice;
+}
+
+const MetalPluginInterface& GetMetalPluginInterface()
+{
+    return kMetalPluginTable;
+}
+
+void RegisterMetalPluginInterfaces()
+{
+    IVeltoInterfaces* registry = GetPluginInterfaceRegistry();
+    void* table = const_cast<MetalPluginInterface*>(&kMetalPluginTable);
+    registry->AddInterface(&kMetalPluginInterfaceGUID, table);
+    registry->AddInterface(&kMetalPluginInterfaceV2GUID, table);
+}
+
+uint32_t MetalWrappedSurfaceFlags(bool textureIsMemoryless)
+{
+    const bool supported = s_PlatformMetalDevice != nullptr && s_PlatformMetalDevice->SupportsMemorylessTextures();
+    return textureIsMemoryless && supported ? kMetalSurfaceMemoryless : 0u;
+}

@@ -2,7 +2,11 @@
 
 #include <vector>
 
+#include <string>
+
+#include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
 #include "PlatformDependent/rUderaVazuda/MetalGlue.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 
 // The Metal device's vertex-format conversions, as whole tables.
@@ -89,5 +93,129 @@ TEST(MetalGlueFormats, EveryShaderTypeAsAVertexFormatAndWithItsSize)
         EXPECT_EQ(MetalVertexFormatAndSizeForShaderType(c.type, &size), c.scalar) << type;
         EXPECT_EQ(size, c.size) << type;
     }
+}
+} // namespace
+
+namespace
+{
+// A Metal device that writes down its calls and knows two surfaces.
+class RecordingMetalDevice final : public IPlatformMetalDevice
+{
+public:
+    void* FrameworkBundle() override { return Note("bundle", &bundle); }
+    void* Device() override { return Note("device", &device); }
+    void* CurrentCommandBuffer() override { return Note("command buffer", &commandBuffer); }
+    void* CurrentCommandEncoder() override { return Note("encoder", &encoder); }
+    void EndCurrentCommandEncoder() override { calls.push_back("end encoder"); }
+    void* CopyCurrentRenderPassDescriptor() override { return Note("pass", &pass); }
+    MetalSurfaceBackend* SurfaceBackend(RenderSurfaceBase* surface) override
+    {
+        if (surface == backBufferSurface)
+            return &backBuffer;
+        if (surface == depthSurface)
+            return &depth;
+        return nullptr;
+    }
+    void* DrawableTexture(void* drawable) override
+    {
+        calls.push_back("acquire");
+        return drawable == &drawableObject ? &drawableTexture : nullptr;
+    }
+    bool SupportsMemorylessTextures() override { return memoryless; }
+
+    void* Note(const char* call, void* answer)
+    {
+        calls.push_back(call);
+        return answer;
+    }
+
+    int bundle = 0, device = 0, commandBuffer = 0, encoder = 0, pass = 0;
+    int drawableObject = 0, drawableTexture = 0, resolveTexture = 0, depthTexture = 0, stencilTexture = 0;
+    RenderSurfaceBase* backBufferSurface = nullptr;
+    RenderSurfaceBase* depthSurface = nullptr;
+    MetalSurfaceBackend backBuffer;
+    MetalSurfaceBackend depth;
+    bool memoryless = false;
+    std::vector<std::string> calls;
+};
+
+class MetalGlueTableTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device.backBufferSurface = &m_BackBufferSurface;
+        m_Device.depthSurface = &m_DepthSurface;
+        m_Device.backBuffer.isBackBuffer = true;
+        m_Device.depth.texture = &m_Device.depthTexture;
+        m_Device.depth.resolveOrStencilTexture = &m_Device.stencilTexture;
+        SetPlatformMetalDevice(&m_Device);
+    }
+    void TearDown() override { SetPlatformMetalDevice(nullptr); }
+
+    RecordingMetalDevice m_Device;
+    RenderSurfaceBase m_BackBufferSurface;
+    RenderSurfaceBase m_DepthSurface;
+};
+
+TEST_F(MetalGlueTableTest, OneTableUnderBothIdentifiersWithItsEntriesInOrder)
+{
+    RegisterMetalPluginInterfaces();
+    IVeltoInterfaces* registry = GetPluginInterfaceRegistry();
+    const MetalPluginInterface* table = &GetMetalPluginInterface();
+    EXPECT_EQ(registry->FindInterfaceByHalves(0x992C8EAEA95811E5ULL, 0x9A62C4B5B9876117ULL), table);
+    EXPECT_EQ(registry->FindInterfaceByHalves(0x29F8F3D03833465EULL, 0x92138551C15D823DULL), table);
+    EXPECT_EQ(table->MetalBundle(), &m_Device.bundle);
+    EXPECT_EQ(table->MetalDevice(), &m_Device.device);
+    EXPECT_EQ(table->CurrentCommandBuffer(), &m_Device.commandBuffer);
+    EXPECT_EQ(table->CurrentCommandEncoder(), &m_Device.encoder);
+    table->EndCurrentCommandEncoder();
+    EXPECT_EQ(table->CurrentRenderPassDescriptor(), &m_Device.pass);
+    EXPECT_EQ(table->RenderSurfaceBackend(&m_DepthSurface), &m_Device.depth);
+    EXPECT_EQ(m_Device.calls, std::vector<std::string>({"bundle", "device", "command buffer", "encoder", "end encoder", "pass"}));
+}
+
+TEST_F(MetalGlueTableTest, SurfaceTexturesAcquireAPendingDrawableFirst)
+{
+    const MetalPluginInterface& table = GetMetalPluginInterface();
+    // Without a resolve texture the drawable's texture is the colour texture.
+    m_Device.backBuffer.pendingDrawable = &m_Device.drawableObject;
+    EXPECT_EQ(table.TextureFromRenderSurface(&m_BackBufferSurface), &m_Device.drawableTexture);
+    EXPECT_EQ(m_Device.backBuffer.pendingDrawable, nullptr);
+    EXPECT_EQ(table.TextureFromRenderSurface(&m_BackBufferSurface), &m_Device.drawableTexture);
+    EXPECT_EQ(m_Device.calls, std::vector<std::string>({"acquire"}));
+
+    // With one, the drawable's texture becomes the resolve texture.
+    int colorTexture = 0;
+    m_Device.backBuffer.texture = &colorTexture;
+    m_Device.backBuffer.resolveOrStencilTexture = &m_Device.resolveTexture;
+    m_Device.backBuffer.pendingDrawable = &m_Device.drawableObject;
+    EXPECT_EQ(table.AAResolvedTextureFromRenderSurface(&m_BackBufferSurface), &m_Device.drawableTexture);
+    EXPECT_EQ(table.TextureFromRenderSurface(&m_BackBufferSurface), &colorTexture);
+    EXPECT_EQ(m_Device.calls, std::vector<std::string>({"acquire", "acquire"}));
+
+    // Entry 9 answers none for a surface that is not the back buffer, entry
+    // 10 none for the back buffer.
+    EXPECT_EQ(table.AAResolvedTextureFromRenderSurface(&m_DepthSurface), nullptr);
+    EXPECT_EQ(table.StencilTextureFromRenderSurface(&m_BackBufferSurface), nullptr);
+    EXPECT_EQ(table.StencilTextureFromRenderSurface(&m_DepthSurface), &m_Device.stencilTexture);
+    EXPECT_EQ(table.TextureFromRenderSurface(&m_DepthSurface), &m_Device.depthTexture);
+    RenderSurfaceBase unknown;
+    EXPECT_EQ(table.TextureFromRenderSurface(&unknown), nullptr);
+}
+
+TEST_F(MetalGlueTableTest, MemorylessTexturesAreFlaggedOnlyWhenTheDeviceSupportsThem)
+{
+    EXPECT_EQ(MetalWrappedSurfaceFlags(true), 0u);
+    EXPECT_FALSE(DisplayDeviceSupportsMemoryless());
+    m_Device.memoryless = true;
+    EXPECT_EQ(MetalWrappedSurfaceFlags(true), 0x2000u);
+    EXPECT_EQ(MetalWrappedSurfaceFlags(false), 0u);
+    EXPECT_TRUE(DisplayDeviceSupportsMemoryless());
+    SetPlatformMetalDevice(nullptr);
+    EXPECT_EQ(MetalWrappedSurfaceFlags(true), 0u);
+    const MetalPluginInterface& table = GetMetalPluginInterface();
+    EXPECT_EQ(table.MetalDevice(), nullptr);
+    EXPECT_EQ(table.TextureFromRenderSurface(&m_BackBufferSurface), nullptr);
 }
 } // namespace
