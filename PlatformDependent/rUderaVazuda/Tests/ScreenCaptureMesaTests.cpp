@@ -50,17 +50,7 @@ protected:
         EnsureCameraClassForMesaTests();
         ASSERT_TRUE(m_Session.Start());
         GfxDeviceGLES& device = *m_Session.device;
-        GLApi& api = device.GetApi();
-        api.glGenRenderbuffers(1, &m_ColorRB);
-        api.glBindRenderbuffer(GL_RENDERBUFFER, m_ColorRB);
-        api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kScreenWidth, kScreenHeight);
-        api.glGenFramebuffers(1, &m_SystemFB);
-        api.BindFramebuffer(0, GLContextObject{m_SystemFB, api.GetContextHandle()});
-        api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ColorRB);
-        m_Color = device.InitRenderSurfaceGLES(nullptr, true, 0, m_ColorRB, kFormatRGBA8_UNorm, kScreenWidth, kScreenHeight, 1);
-        m_Depth = device.InitProxyRenderSurface(nullptr, false, kScreenWidth, kScreenHeight);
-        device.AttachDisplaySurfaces(m_Color, m_Depth, m_SystemFB);
-        device.SetBackBufferSurfaces(m_Color, m_Depth);
+        m_BackBuffer.Create(device, kScreenWidth, kScreenHeight);
 
         ios::CurrentHostConfiguration() = ios::HostConfiguration();
         ios::Screen::ResetScreens(ios::ScreenSpec());
@@ -105,13 +95,9 @@ protected:
         SetPlatformScreenManagerMaker(nullptr);
         SetScreenCameraAspectReset(nullptr);
         ResetPlatformScreenState();
-        GfxDeviceGLES& device = *m_Session.device;
-        device.DestroyDisplaySurface(m_Color);
-        device.DestroyDisplaySurface(m_Depth);
+        m_BackBuffer.Release(*m_Session.device);
         m_Session.Stop();
-        using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
-        reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &m_SystemFB);
-        reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &m_ColorRB);
+        m_BackBuffer.DeleteGLObjects();
     }
 
     static void DrawCamera()
@@ -126,7 +112,7 @@ protected:
         GfxDeviceGLES& device = *m_Session.device;
         DrawCamera();
         GLApi& api = device.GetApi();
-        api.BindFramebuffer(1, GLContextObject{m_SystemFB, api.GetContextHandle()});
+        api.BindFramebuffer(1, GLContextObject{m_BackBuffer.systemFB, api.GetContextHandle()});
         if (ScreenCaptureWantsFrame())
             ScreenCaptureGrabFrame();
         WaitForScreenshotWriter();
@@ -175,10 +161,7 @@ protected:
     static inline Camera* s_Camera = nullptr;
     GameObject* m_GameObject = nullptr;
     MesaGLESDeviceSession m_Session;
-    GLuint m_ColorRB = 0;
-    GLuint m_SystemFB = 0;
-    RenderSurfaceBase* m_Color = nullptr;
-    RenderSurfaceBase* m_Depth = nullptr;
+    MesaBackBuffer m_BackBuffer;
     std::string m_Home;
     ScreenCapture::ScreenCaptureServices m_SavedServices;
 };
