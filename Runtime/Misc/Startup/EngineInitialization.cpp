@@ -223,6 +223,8 @@ bool CleanupEngineGraphics()
 
     GetPlayerShaderServices().ForgetCachedShaders();
     GetPlayerMeshServices().ClearVertexFormats();
+    // While the device still exists: what the list releases goes through it.
+    GetGlobalCallbacks().graphicsShutdown.Invoke();
     CleanupBuiltinResources();
     SetScriptingGraphicsCapsQueries(nullptr);
     GetPlayerShaderServices().DeleteGlobalPropertySheet();
@@ -251,6 +253,9 @@ void CleanupEngine()
     GetPlayerTextureServices().ReleaseDeferredRenderTextures();
     GetPlayerImageServices().DeleteRenderBufferManager();
     CleanupEngineGraphics();
+    // After the graphics clean-up, which released the buffers that the
+    // records freed here hold.
+    GetGlobalCallbacks().engineCleanup.Invoke();
     StopBatchDeleteThread();
     DestroyScreenManager();
     ShutdownJobQueues();
