@@ -41,6 +41,9 @@ struct PlayerHooks
     void (*cleanupScriptComponent)(Object& behaviour) = nullptr;
     // 1 right before presenting, 0 right after.
     void (*present)(int phase) = nullptr;
+    // After the frame is complete and before it is presented: the screenshot
+    // module's capture of a pending request.
+    void (*captureScreenshot)() = nullptr;
 
     // The skinned mesh renderers' skinning step, late in the frame after the
     // renderers' transform update.
