@@ -191,3 +191,23 @@ bool IntersectSphereTransformedAABB(const AABB& localBox, const Matrix4x4f& matr
         return std::max(separation[0], std::max(separation[1], separation[2])) < radius;
     return separation[0] * separation[0] + separation[1] * separation[1] + separation[2] * separation[2] < radius * radius;
 }
+
+bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    const Vector3f edge1 = b - a;
+    const Vector3f edge2 = c - a;
+    const Vector3f p = Cross(ray.direction, edge2);
+    const float determinant = Dot(edge1, p);
+    if (std::fabs(determinant) < 1e-12f)
+        return false;
+    const float inverse = 1.0f / determinant;
+    const Vector3f t = ray.origin - a;
+    const float u = Dot(t, p) * inverse;
+    if (u < 0.0f || u > 1.0f)
+        return false;
+    const Vector3f q = Cross(t, edge1);
+    const float v = Dot(ray.direction, q) * inverse;
+    if (v < 0.0f || u + v > 1.0f)
+        return false;
+    return Dot(edge2, q) * inverse >= 0.0f;
+}

@@ -4,6 +4,7 @@
 
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Ray.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
@@ -59,3 +60,7 @@ int PrepareOptimizedPlanes(const Plane* planes, int count, Vector4f* out);
 // The box test of IntersectAABBPlanes against planes grouped by
 // PrepareOptimizedPlanes.
 bool IntersectAABBOptimizedPlanes(const AABB& box, const Vector4f* groupedPlanes, int paddedCount);
+
+// Whether the ray meets the triangle (either side) at a distance of 0 or
+// more; a ray in the triangle's plane or a degenerate triangle misses.
+bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c);

@@ -43,18 +43,6 @@ void SyncCanvasBatchFence(Canvas& canvas)
         SyncFence(fence);
 }
 
-void UpdateCanvasRectTransform(Canvas& canvas, bool placeCamera)
-{
-    if (s_CanvasSeams.updateRectTransform != nullptr)
-        s_CanvasSeams.updateRectTransform(canvas, placeCamera);
-}
-
-void PlaceCanvasInFrontOfCamera(Canvas& canvas)
-{
-    if (s_CanvasSeams.placeInFrontOfCamera != nullptr)
-        s_CanvasSeams.placeInFrontOfCamera(canvas);
-}
-
 void DrawOverlayCanvas(Canvas& canvas)
 {
     if (s_CanvasSeams.drawOverlay != nullptr)
