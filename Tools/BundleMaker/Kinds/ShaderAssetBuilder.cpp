@@ -96,6 +96,8 @@ void FillPassState(const ShaderPassDescription& description, SerializedPass& pas
     pass.m_State.m_Name = description.name.c_str();
     pass.m_State.culling = StateValue(description.culling);
     pass.m_State.zTest = StateValue(description.zTest);
+    if (!description.zTestProperty.empty())
+        pass.m_State.zTest.name = FastPropertyName(description.zTestProperty.c_str());
     pass.m_State.zWrite = StateValue(description.zWrite);
     pass.m_State.rtBlend[0].srcBlend = StateValue(description.srcBlend);
     pass.m_State.rtBlend[0].destBlend = StateValue(description.destBlend);
