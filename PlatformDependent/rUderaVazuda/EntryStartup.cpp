@@ -16,6 +16,7 @@
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Export/Application.bindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
@@ -248,6 +249,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallGrabPasses();
     InstallRendererScenePlayerServices();
     InstallRenderManagerHooks();
+    InstallForwardRenderLoopHooks();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;

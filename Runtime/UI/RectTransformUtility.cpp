@@ -120,8 +120,9 @@ bool PointInRectangle(const Vector2f& screenPoint, RectTransform* rectTransform,
     if (camera != nullptr)
     {
         const Ray ray = camera->ScreenPointToRay(screenPoint, kStereoscopicEyeMono);
-        return IntersectRayTriangle(ray, corners[0], corners[1], corners[2]) ||
-               IntersectRayTriangle(ray, corners[0], corners[2], corners[3]);
+        float distance = 0.0f;
+        return IntersectRayTriangle(ray, corners[0], corners[1], corners[2], distance) ||
+               IntersectRayTriangle(ray, corners[0], corners[2], corners[3], distance);
     }
     // Even-odd crossings of a horizontal line through the point.
     bool inside = false;

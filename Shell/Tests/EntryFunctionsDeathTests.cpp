@@ -93,7 +93,9 @@ TEST_F(ShellScenarioTest, TheFirstSceneLoadsBehindTheSplashUntilTheSplashLetsItF
                 usleep(1000);
             }
             EXPECT_EQ(s_EntryLoopFrames, 1);
-            EXPECT_EQ(EntryGameObjectCount(), 6u);
+            // The scene's six and the renderers' hidden identity object,
+            // made by the first frame the cameras render.
+            EXPECT_EQ(EntryGameObjectCount(), 7u);
             const int loadingFrames = s_LoadingFrames;
             VeltoRunFrame();
             EXPECT_EQ(s_EntryLoopFrames, 2);

@@ -152,8 +152,14 @@ TEST(IntersectionTest, RayTriangleHitsInsideAndOnEdgesFromEitherSide)
         {{0.5f, 0.5f, 5}, {1, 0, 0}, false},  // in the plane
     };
     for (const Case& k : cases)
-        EXPECT_EQ(k.hit, IntersectRayTriangle(Ray(k.origin, k.direction), a, b, c)) << k.origin.x << " " << k.origin.z;
-    EXPECT_FALSE(IntersectRayTriangle(Ray({0, 0, 0}, {0, 0, 1}), a, a, c));
+    {
+        float t = -1;
+        EXPECT_EQ(k.hit, IntersectRayTriangle(Ray(k.origin, k.direction), a, b, c, t)) << k.origin.x << " " << k.origin.z;
+        if (k.hit)
+            EXPECT_FLOAT_EQ(std::fabs(k.origin.z - 5), t);
+    }
+    float t = -1;
+    EXPECT_FALSE(IntersectRayTriangle(Ray({0, 0, 0}, {0, 0, 1}), a, a, c, t));
 }
 
 } // namespace
