@@ -17,18 +17,24 @@ void BuildCanvasBatches(Canvas& canvas, const CanvasInstruction* records, int32_
 {
     if (s_CanvasSeams.buildBatches != nullptr)
         s_CanvasSeams.buildBatches(canvas, records, recordCount, totalVertices, totalIndices, settings);
+    else
+        BuildCanvasBatches(canvas.GetBatchData(), records, recordCount, totalVertices, totalIndices, settings);
 }
 
 void ReleaseCanvasBatches(Canvas& canvas)
 {
     if (s_CanvasSeams.releaseBatches != nullptr)
         s_CanvasSeams.releaseBatches(canvas);
+    else
+        ReleaseCanvasBatches(canvas.GetBatchData());
 }
 
 void WaitCanvasBatches(Canvas& canvas)
 {
     if (s_CanvasSeams.waitBatches != nullptr)
         s_CanvasSeams.waitBatches(canvas);
+    else
+        WaitCanvasBatches(canvas.GetBatchData());
 }
 
 void SyncCanvasBatchFence(Canvas& canvas)

@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
-// The canvas work built elsewhere: the batch build (sorting, merging and
-// geometry), the placement of canvases on screen and the drawing. Each named
-// operation below calls its slot in CanvasSeams when one is installed and
-// otherwise does nothing (no batches are built, nothing moves, nothing is
-// drawn). The batch code, the placement and the drawing fill these bodies;
-// tests install recording doubles in the slots.
+// The canvas work done outside the canvas update: the batch build (sorting,
+// merging and geometry), the placement of canvases on screen and the drawing.
+// Each named operation below calls its slot in CanvasSeams when one is
+// installed (tests install recording doubles there). Otherwise the batch
+// operations run the batch build on the canvas's batch data
+// (CanvasBatches.h); the other operations do nothing (nothing moves, nothing
+// is drawn) until the placement and the drawing fill their bodies.
 //
 // Threads: main thread.
 
