@@ -13,8 +13,6 @@
 
 namespace
 {
-CanvasBatchBoundsReader s_BatchBoundsReader = nullptr;
-
 RectTransform* CanvasRectTransform(Canvas& canvas)
 {
     GameObject* gameObject = canvas.GetGameObjectPtr();
@@ -171,17 +169,12 @@ Vector2f GetDisplaySize(int displayIndex)
     return Vector2f(static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()));
 }
 
-void SetCanvasBatchBoundsReader(CanvasBatchBoundsReader reader)
-{
-    s_BatchBoundsReader = reader;
-}
-
 const MinMaxAABB& GetCanvasGeometryBounds(Canvas& canvas)
 {
     if (canvas.IsBoundsDirty())
     {
         SyncCanvasBatchFence(canvas);
-        MinMaxAABB bounds = s_BatchBoundsReader != nullptr ? s_BatchBoundsReader(canvas) : MinMaxAABB();
+        MinMaxAABB bounds = canvas.GetBatchData().bounds;
         for (Canvas* nested : canvas.GetNestedCanvases())
         {
             const MinMaxAABB& inner = GetCanvasGeometryBounds(*nested);

@@ -27,9 +27,3 @@ Vector2f GetDisplaySize(int displayIndex);
 // in the top-most canvas's space; kept until the canvas's bounds are marked
 // dirty again (computing them first waits for the batch jobs).
 const MinMaxAABB& GetCanvasGeometryBounds(Canvas& canvas);
-
-// The bounds of the batches of the canvas alone, read by
-// GetCanvasGeometryBounds; the batch code installs the reader. Null (no
-// batches): empty bounds.
-using CanvasBatchBoundsReader = MinMaxAABB (*)(Canvas& canvas);
-void SetCanvasBatchBoundsReader(CanvasBatchBoundsReader reader);

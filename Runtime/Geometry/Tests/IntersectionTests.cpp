@@ -156,7 +156,9 @@ TEST(IntersectionTest, RayTriangleHitsInsideAndOnEdgesFromEitherSide)
         float t = -1;
         EXPECT_EQ(k.hit, IntersectRayTriangle(Ray(k.origin, k.direction), a, b, c, t)) << k.origin.x << " " << k.origin.z;
         if (k.hit)
+        {
             EXPECT_FLOAT_EQ(std::fabs(k.origin.z - 5), t);
+        }
     }
     float t = -1;
     EXPECT_FALSE(IntersectRayTriangle(Ray({0, 0, 0}, {0, 0, 1}), a, a, c, t));
