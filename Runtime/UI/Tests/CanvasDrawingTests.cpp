@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <limits>
+#include <string>
 #include <memory>
 #include <vector>
 
+#include "Runtime/Allocator/FixedBlockPool.h"
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
+#include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/RenderTexture/CameraIntermediateRenderers.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -367,5 +371,25 @@ TEST_F(CanvasDrawingTest, TheDrawnLayoutIsTheOneTheGeometryIsWrittenIn)
         GetCanvasVertexDeclaration(GetCanvasChannelMask(flags), GetCanvasChannelMask(flags), stride);
         EXPECT_EQ(stride, GetCanvasVertexStride(flags)) << flags;
     }
+}
+TEST_F(CanvasDrawingTest, RenderersComeFromTheirOwnPoolMadeAtStartUp)
+{
+    FixedBlockPool* pool = CanvasBatchIntermediateRenderer::GetPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_GE(pool->GetBlockSize(), sizeof(CanvasBatchIntermediateRenderer));
+    std::vector<std::string> names;
+    BlockPool::ForEachRegisteredPool([](const BlockPool&, const char* name, void* out)
+                                     { static_cast<std::vector<std::string>*>(out)->push_back(name); },
+                                     &names);
+    EXPECT_NE(std::find(names.begin(), names.end(), "CanvasBatchIntermediateRenderer"), names.end());
+    // Without a camera the renderer scene's list takes the renderer.
+    const size_t before = GetRendererScene().GetIntermediateRenderers().GetCount();
+    CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(
+        nullptr, nullptr, 0, Matrix4x4f::identity, 7, AABB(Vector3f::zero, Vector3f::one), m_Material->GetInstanceID(), 5, nullptr, true);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(GetRendererScene().GetIntermediateRenderers().GetCount(), before + 1);
+    EXPECT_EQ(renderer->GetLayer(), 5);
+    EXPECT_EQ(renderer->GetEmissionIndex(), 7);
+    GetRendererScene().GetIntermediateRenderers().Resize(before);
 }
 } // namespace
