@@ -80,6 +80,9 @@ struct PlayerShellFunctions
 {
     // Null: one display.
     int (*displayCount)() = nullptr;
+    // The width and height of a display's platform record; false when the
+    // shell has none for the index. Null: no records.
+    bool (*displaySize)(int displayIndex, int32_t* width, int32_t* height) = nullptr;
     // Null: only display 0 is rendered by the engine.
     bool (*isEngineRenderedDisplay)(int displayIndex) = nullptr;
     // Told every new target frame rate.
