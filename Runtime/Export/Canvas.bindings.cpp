@@ -6,9 +6,11 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/RectTransformUtility.h"
 
 namespace
 {
@@ -268,6 +270,22 @@ ScriptingObjectRef Canvas_GetDefaultCanvasMaterial()
 ScriptingObjectRef Canvas_GetETC1SupportedCanvasMaterial()
 {
     return CanvasBindingsWrapperOrNull(UI::GetETC1SupportedCanvasMaterial());
+}
+
+void RectTransformUtility_PixelAdjustPoint_Injected(const Vector2f* point, ScriptingObjectPtr elementTransform, ScriptingObjectPtr canvas,
+                                                    Vector2f* result)
+{
+    *result = UI::PixelAdjustPoint(*point, CanvasBindingsArgument<Transform>(elementTransform), CanvasBindingsArgument<Canvas>(canvas));
+}
+
+void RectTransformUtility_PixelAdjustRect_Injected(ScriptingObjectPtr rectTransform, ScriptingObjectPtr canvas, Rectf* result)
+{
+    *result = UI::PixelAdjustRect(CanvasBindingsArgument<RectTransform>(rectTransform), CanvasBindingsArgument<Canvas>(canvas));
+}
+
+bool RectTransformUtility_PointInRectangle_Injected(const Vector2f* screenPoint, ScriptingObjectPtr rectTransform, ScriptingObjectPtr camera)
+{
+    return UI::PointInRectangle(*screenPoint, CanvasBindingsArgument<RectTransform>(rectTransform), CanvasBindingsArgument<Camera>(camera));
 }
 
 void UISystemProfilerApi_BeginSample(int32_t)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of VeltoEngine.CanvasGroup, CanvasRenderer, Canvas and
@@ -71,6 +72,15 @@ ScriptingObjectRef Canvas_get_rootCanvas(ScriptingObjectPtr self);
 ScriptingObjectRef Canvas_get_worldCamera(ScriptingObjectPtr self);
 ScriptingObjectRef Canvas_GetDefaultCanvasMaterial();
 ScriptingObjectRef Canvas_GetETC1SupportedCanvasMaterial();
+
+// VeltoEngine.RectTransformUtility: static calls, null objects (and destroyed
+// ones, and shells of another class) passed on as null.
+void RectTransformUtility_PixelAdjustPoint_Injected(const Vector2f* point, ScriptingObjectPtr elementTransform, ScriptingObjectPtr canvas,
+                                                    Vector2f* result);
+// All zero for a null rect transform.
+void RectTransformUtility_PixelAdjustRect_Injected(ScriptingObjectPtr rectTransform, ScriptingObjectPtr canvas, Rectf* result);
+// False for a null rect transform.
+bool RectTransformUtility_PointInRectangle_Injected(const Vector2f* screenPoint, ScriptingObjectPtr rectTransform, ScriptingObjectPtr camera);
 
 // UI profiler samples and markers are not recorded.
 void UISystemProfilerApi_BeginSample(int32_t type);

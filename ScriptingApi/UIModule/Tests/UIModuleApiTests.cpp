@@ -43,18 +43,11 @@ void ExpectVector(Vector2 actual, Vector2 expected)
     EXPECT_EQ(actual.y, expected.y);
 }
 
-// The three rect-transform utility calls are answered by the engine's
-// rect-transform utility, which is not in the engine yet.
-TEST(UIModuleApiLayout, EveryWrapperResolvesExceptTheThreeRectTransformUtilityCalls)
+TEST(UIModuleApiLayout, EveryWrapperResolvesAgainstTheRegisteredBindings)
 {
     uiapitest::EnsureUIModuleApiEnvironment();
     core::string missing;
-    EXPECT_EQ(managed::ResolveAllInternalCalls(&missing), 3u) << missing.c_str();
-    EXPECT_EQ(std::string(missing.c_str()),
-              "VeltoEngine.RectTransformUtility::PointInRectangle_Injected(VeltoEngine.Vector2&,VeltoEngine.RectTransform,VeltoEngine.Camera)\n"
-              "VeltoEngine.RectTransformUtility::PixelAdjustRect_Injected(VeltoEngine.RectTransform,VeltoEngine.Canvas,VeltoEngine.Rect&)\n"
-              "VeltoEngine.RectTransformUtility::PixelAdjustPoint_Injected(VeltoEngine.Vector2&,VeltoEngine.Transform,VeltoEngine.Canvas,"
-              "VeltoEngine.Vector2&)\n");
+    EXPECT_EQ(managed::ResolveAllInternalCalls(&missing), 0u) << missing.c_str();
 }
 
 class UIModuleMembersTest : public uiapitest::UIModuleApiTest

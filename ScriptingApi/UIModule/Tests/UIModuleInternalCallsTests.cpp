@@ -197,6 +197,28 @@ TEST_F(UIModuleInternalCallsTest, AnIndexOutsideAStreamIsRaisedAndLeavesTheVerti
     EXPECT_EQ(vertices->GetCount(), 1);
 }
 
+TEST_F(UIModuleInternalCallsTest, TheRectTransformUtilityTakesANullRectangleAsNone)
+{
+    using VeltoEngine::RectTransformUtility;
+    using VeltoEngine::Vector2;
+    EXPECT_FALSE(RectTransformUtility::PointInRectangle(Vector2(0.0f, 0.0f), nullptr, nullptr));
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(nullptr, Vector2(0.0f, 0.0f), nullptr));
+    const VeltoEngine::Rect none = RectTransformUtility::PixelAdjustRect(nullptr, nullptr);
+    EXPECT_EQ(std::vector<float>({none.get_x(), none.get_y(), none.get_width(), none.get_height()}), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+
+    // A 100 x 100 rectangle about the origin, seen without a camera.
+    GameObject& gameObject = MakeUIObject("Rect");
+    Ref<VeltoEngine::RectTransform> rect = Shell<VeltoEngine::RectTransform>(&gameObject.GetTransform());
+    rect->set_sizeDelta(Vector2(100.0f, 100.0f));
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(rect.Get(), Vector2(10.0f, 20.0f), nullptr));
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(rect.Get(), Vector2(60.0f, 0.0f), nullptr));
+    // Not pixel perfect: the point is kept.
+    Canvas& canvas = MakeCanvas("Canvas");
+    const Vector2 kept = RectTransformUtility::PixelAdjustPoint(Vector2(1.25f, 2.5f), rect.Get(), Shell<VeltoEngine::Canvas>(&canvas).Get());
+    EXPECT_EQ(kept.x, 1.25f);
+    EXPECT_EQ(kept.y, 2.5f);
+}
+
 TEST_F(UIModuleInternalCallsTest, TheProfilerHooksAndTheKeptMaterialsAnswerWithoutEffect)
 {
     LogCapture log;
