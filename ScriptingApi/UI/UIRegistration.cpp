@@ -2,6 +2,7 @@
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/Collections.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -34,6 +35,14 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::FloatTween>();
     image.Register<UI::FloatTweenCallback>();
     image.Register(UI::tweens_detail::GetTweenRunnerDefinition());
+    image.Register<UI::ILayoutElement>();
+    image.Register<UI::ILayoutController>();
+    image.Register<UI::ILayoutGroup>();
+    image.Register<UI::ILayoutSelfController>();
+    image.Register<UI::ILayoutIgnorer>();
+    image.Register<UI::LayoutRebuilder>();
+    image.Register<UI::LayoutElement>();
+    image.Register<UI::LayoutUtility>();
 }
 } // namespace
 
