@@ -30,6 +30,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Graphics/Mesh/MeshPlayerServices.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
@@ -246,6 +247,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallPlayerScreenManager();
     InstallPlayerRenderBufferServices();
     InstallPlayerShaderServices();
+    InstallPlayerMeshServices();
     InstallGrabPasses();
     InstallRendererScenePlayerServices();
     InstallRenderManagerHooks();

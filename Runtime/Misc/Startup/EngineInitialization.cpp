@@ -29,6 +29,7 @@
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/2D/Common/SortingGroupTracker.h"
+#include "Runtime/2D/Common/SpriteRendererNodes.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Misc/ScriptingWhiteTexture.h"
@@ -169,6 +170,7 @@ bool InitializeEngine()
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
     RegisterSortingGroupTrackerCallbacks();
+    RegisterSpriteRendererDrawingCallbacks();
     GetEngineLifecycleCallbacks().initialize.Invoke();
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();
@@ -223,6 +225,8 @@ bool CleanupEngineGraphics()
 
     GetPlayerShaderServices().ForgetCachedShaders();
     GetPlayerMeshServices().ClearVertexFormats();
+    // While the device still exists: what the list releases goes through it.
+    GetGlobalCallbacks().graphicsShutdown.Invoke();
     CleanupBuiltinResources();
     SetScriptingGraphicsCapsQueries(nullptr);
     GetPlayerShaderServices().DeleteGlobalPropertySheet();
@@ -251,6 +255,9 @@ void CleanupEngine()
     GetPlayerTextureServices().ReleaseDeferredRenderTextures();
     GetPlayerImageServices().DeleteRenderBufferManager();
     CleanupEngineGraphics();
+    // After the graphics clean-up, which released the buffers that the
+    // records freed here hold.
+    GetGlobalCallbacks().engineCleanup.Invoke();
     StopBatchDeleteThread();
     DestroyScreenManager();
     ShutdownJobQueues();

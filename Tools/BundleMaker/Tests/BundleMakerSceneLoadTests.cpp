@@ -11,6 +11,8 @@
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinPoseJob.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
@@ -20,6 +22,8 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/Kinds/FigureMeshes.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
@@ -65,7 +69,8 @@ protected:
     }
     // Makes the described folder as "Data" and loads its first scene as the
     // player does, without errors.
-    Scene* MakeAndLoadFirstScene(const DataFolderDescription& description, LogCapture& capture)
+    Scene* MakeAndLoadFirstScene(const DataFolderDescription& description, LogCapture& capture,
+                                 const char* scenePath = ContentNames::kMainScenePath)
     {
         std::string error;
         EXPECT_EQ(MakeDataFolder(description, "made", Path("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
@@ -74,7 +79,7 @@ protected:
         scenes.CreateEmptyActiveScene();
         LoadSceneParameters parameters;
         parameters.mode = LoadSceneOperation::kFirstScene;
-        Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+        Scene* scene = scenes.LoadScene(scenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
         EXPECT_EQ(capture.Count(kLogTypeError), 0u);
         return scene;
     }
@@ -263,6 +268,70 @@ TEST_F(BundleMakerSceneLoadTest, TheMannequinLoadsWithItsBonesResolvedAndSkinsAs
             EXPECT_NEAR(info[0].localAABB.GetCenter()[k], info[1].localAABB.GetCenter()[k], 1e-5f);
             EXPECT_NEAR(info[0].localAABB.GetExtent()[k], info[1].localAABB.GetExtent()[k], 1e-5f);
         }
+    }
+}
+
+TEST_F(BundleMakerSceneLoadTest, TheLitSceneLoadsWithItsCameraLightAndLitRenderers)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_LIT_SCENE_DESCRIPTION, description, error)) << error;
+    LogCapture capture;
+    Scene* scene = MakeAndLoadFirstScene(description, capture, "Assets/Scenes/LitScene.velto");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
+    ASSERT_EQ(scene->GetRoots().size(), 1u);
+    Transform& root = *scene->GetRoots()[0];
+    ASSERT_EQ(root.GetChildrenCount(), 4u);
+
+    GameObject& cameraObject = root.GetChild(2).GetGameObject();
+    EXPECT_STREQ(cameraObject.GetName(), ContentNames::kMainCameraObjectName);
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->GetEnabled());
+    // Nine units back and three up, turned 15 degrees down: the axis meets
+    // the scene's middle 9 tan 15 below the camera's height.
+    const Vector3f middle = camera->GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0.0f, 0.58846f, 0.0f));
+    EXPECT_NEAR(middle.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(middle.y, 0.0f, 1e-4f);
+    EXPECT_LT(middle.z, 0.0f);
+
+    Light* light = root.GetChild(3).GetGameObject().QueryComponent<Light>();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetLightType(), kLightDirectional);
+    EXPECT_EQ(light->GetRenderData().shadows.type, 0);
+
+    // Each mesh with its own mesh and material, every material "Standard".
+    struct Expected
+    {
+        const char* object;
+        const char* mesh;
+        const char* material;
+    };
+    const Expected expected[] = {{"Ground", "Ground Plane", "Ground Material"},
+                                 {"Red Cube", "Lit Cube", "Red Material"},
+                                 {"Green Sphere", "Lit Sphere", "Green Material"},
+                                 {"Yellow Capsule", "Lit Capsule", "Yellow Material"}};
+    Transform& sceneObject = root.GetChild(0);
+    ASSERT_EQ(sceneObject.GetChildrenCount(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        GameObject& object = sceneObject.GetChild(i).GetGameObject();
+        EXPECT_STREQ(object.GetName(), expected[i].object);
+        MeshFilter* filter = object.QueryComponent<MeshFilter>();
+        MeshRenderer* renderer = object.QueryComponent<MeshRenderer>();
+        ASSERT_NE(filter, nullptr) << expected[i].object;
+        ASSERT_NE(renderer, nullptr) << expected[i].object;
+        Mesh* mesh = PPtr<Mesh>::FromInstanceID(filter->GetMeshReference()).Get();
+        ASSERT_NE(mesh, nullptr) << expected[i].object;
+        EXPECT_STREQ(mesh->GetName(), expected[i].mesh);
+        EXPECT_GT(mesh->GetVertexCount(), 0u);
+        ASSERT_EQ(renderer->GetMaterialCount(), 1) << expected[i].object;
+        Material* material = PPtr<Material>::FromInstanceID(renderer->GetMaterial(0)).Get();
+        ASSERT_NE(material, nullptr) << expected[i].object;
+        EXPECT_STREQ(material->GetName(), expected[i].material);
+        ASSERT_NE(material->GetShader(), nullptr);
+        EXPECT_STREQ(material->GetShader()->GetName(), "Standard");
     }
 }
 } // namespace
