@@ -9,17 +9,20 @@
 #include "App/Shared/ContentNames.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
+#include "Tools/BundleMaker/Kinds/FigureMeshes.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 // The mannequin scene made into a Data folder with a few bones turned, run by
 // the built player on OpenGL ES over Mesa's software driver for a few frames;
 // the last frame the main camera drew is read back from the back buffer and
-// held against the reference image beside this file.
+// held against the reference image beside this file, skinned on the CPU and
+// by transform feedback.
 namespace
 {
 constexpr int kMannequinFrameWidth = 320;
@@ -149,6 +152,16 @@ int CountPixelsOffTolerance(const std::vector<uint8_t>& a, const std::vector<uin
     return different;
 }
 
+// The largest difference of a colour channel between the two frames.
+int WorstChannelDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int worst = 0;
+    for (size_t at = 0; at + 4 <= a.size() && at + 4 <= b.size(); at += 4)
+        for (int channel = 0; channel < 3; ++channel)
+            worst = std::max(worst, std::abs(static_cast<int>(a[at + channel]) - static_cast<int>(b[at + channel])));
+    return worst;
+}
+
 TEST_F(MannequinFrameMesaTest, APosedMannequinSkinnedOnTheCPUMatchesTheReferenceAndDiffersFromTheRestPose)
 {
     const std::vector<uint8_t> posed = RenderFrame(Describe(true, false), "posed");
@@ -163,5 +176,38 @@ TEST_F(MannequinFrameMesaTest, APosedMannequinSkinnedOnTheCPUMatchesTheReference
     const int allowed = kMannequinFrameWidth * kMannequinFrameHeight -
                         static_cast<int>(std::ceil(kMannequinFrameWidth * kMannequinFrameHeight * ReferenceImages::kMatchingShare));
     EXPECT_GT(CountPixelsOffTolerance(posed, rest), allowed);
+}
+
+// With "gpuSkinning" on, the player's device skins the figure by transform
+// feedback: the made mesh's stream 0 is exactly the three captured channels
+// (Position, Normal, Tangent as Float x 3, x 3, x 4 from offset 0) and its
+// influences are four per vertex, so the renderer takes the GPU path there.
+// That frame matches the CPU frame and the same reference.
+TEST_F(MannequinFrameMesaTest, APosedMannequinSkinnedByTransformFeedbackMatchesTheCPUFrameAndTheReference)
+{
+    const std::vector<uint8_t> cpu = RenderFrame(Describe(true, false), "cpu");
+    const std::vector<uint8_t> gpu = RenderFrame(Describe(true, true), "gpu");
+    ASSERT_FALSE(cpu.empty());
+    ASSERT_FALSE(gpu.empty());
+
+    GetFileSystem().SetCurrentDirectory(Path("gpu").c_str());
+    for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources", "sharedassets0.assets"})
+        ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
+    Mesh* figure = FindLoaded<Mesh>(kFigureSkinnedMeshName);
+    ASSERT_NE(figure, nullptr);
+    const VertexData& data = figure->GetVertexData();
+    EXPECT_EQ(data.GetStream(0).stride, 40u);
+    EXPECT_EQ(data.GetStream(0).channelMask, (1u << kVertexChannelPosition) | (1u << kVertexChannelNormal) | (1u << kVertexChannelTangent));
+    EXPECT_EQ(data.GetChannel(kVertexChannelPosition).offset, 0u);
+    EXPECT_EQ(data.GetChannel(kVertexChannelNormal).offset, 12u);
+    EXPECT_EQ(data.GetChannel(kVertexChannelTangent).offset, 24u);
+    EXPECT_TRUE(figure->HasBoneIndices());
+
+    ReferenceImages::ExpectMatchesReference(gpu, kMannequinFrameWidth, kMannequinFrameHeight, ReferencePath(), "mannequin-gpu");
+    // The two paths agree with each other within the same tolerance.
+    const int allowed = kMannequinFrameWidth * kMannequinFrameHeight -
+                        static_cast<int>(std::ceil(kMannequinFrameWidth * kMannequinFrameHeight * ReferenceImages::kMatchingShare));
+    EXPECT_LE(CountPixelsOffTolerance(cpu, gpu), allowed);
+    EXPECT_LE(WorstChannelDifference(cpu, gpu), ReferenceImages::kWorstTolerance);
 }
 } // namespace
