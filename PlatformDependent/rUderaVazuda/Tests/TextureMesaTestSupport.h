@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -29,6 +30,21 @@ inline void EnsureTextureClassesForMesaTests()
     (void)registered;
     Texture::InitializeClass();
     Texture2D::InitializeClass();
+}
+
+// The camera class joined once to the same object model (every test of
+// this program that makes cameras goes through here).
+inline void EnsureCameraClassForMesaTests()
+{
+    EnsureTextureClassesForMesaTests();
+    static const bool registered = []
+    {
+        RegisterClass_Camera("Core");
+        InitializeTypeRegistry();
+        Camera::InitializeClass();
+        return true;
+    }();
+    (void)registered;
 }
 
 // RGBA bytes of one level of a texture's GL texture, read through a
