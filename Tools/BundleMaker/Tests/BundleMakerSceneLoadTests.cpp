@@ -107,6 +107,8 @@ TEST_F(BundleMakerSceneLoadTest, FirstSceneLoadsWithItsHierarchyAsTheSceneRoots)
     Camera* camera = cameraObject.QueryComponent<Camera>();
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->GetEnabled());
+    EXPECT_EQ(camera->GetClearFlags(), static_cast<uint32_t>(kCameraClearSolidColor));
+    EXPECT_EQ(camera->GetBackgroundColor(), ColorRGBAf(0.19215687f, 0.3019608f, 0.4745098f, 0.0f));
     EXPECT_TRUE(camera->IsAddedToManager());
     const Vector3f origin = camera->GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0.0f, 0.0f, 0.0f));
     EXPECT_NEAR(origin.x, 0.0f, 1e-5f);
