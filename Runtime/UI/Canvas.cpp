@@ -392,7 +392,6 @@ void Canvas::PrepareForDestruction()
 {
     ClearInstructions(*this, m_Instructions);
     ReleaseCanvasBatches(*this);
-    m_BatchData = nullptr;
     while (!m_Listeners.empty())
     {
         ListNode<CanvasListener>& node = m_Listeners.front();
@@ -410,7 +409,6 @@ void Canvas::PrepareForDestruction()
 void Canvas::ClearBatchData()
 {
     ReleaseCanvasBatches(*this);
-    m_BatchData = nullptr;
     MarkDirty();
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/UI/CanvasBatches.h"
 #include "Runtime/UI/CanvasInstructions.h"
 #include "Runtime/Utilities/LinkedList.h"
 
@@ -133,14 +134,15 @@ public:
     void RefreshSortingLayerValue();
 
     CanvasInstructionList& GetInstructions() { return m_Instructions; }
-    JobFence& GetBatchJobFence() { return m_BatchJobFence; }
+    CanvasBatchData& GetBatchData() { return m_BatchData; }
+    JobFence& GetBatchJobFence() { return m_BatchData.batchJobFence; }
     float GetNestedOrder() const { return m_NestedOrder; }
     void SetNestedOrder(float order) { m_NestedOrder = order; }
     bool IsBoundsDirty() const { return m_BoundsDirty != 0; }
     void SetBoundsDirty(bool dirty) { m_BoundsDirty = dirty ? 1 : 0; }
     MinMaxAABB& GetGeometryBounds() { return m_GeometryBounds; }
-    int32_t GetGeometryFenceNumber() const { return m_GeometryFenceNumber; }
-    void SetGeometryFenceNumber(int32_t number) { m_GeometryFenceNumber = number; }
+    int32_t GetGeometryFenceNumber() const { return m_BatchData.geometryFenceNumber; }
+    void SetGeometryFenceNumber(int32_t number) { m_BatchData.geometryFenceNumber = number; }
     Matrix4x4f& GetOverlayProjection() { return m_OverlayProjection; }
 
     // The intermediate renderers made from this canvas this frame.
@@ -158,11 +160,9 @@ private:
     PPtr<Camera> m_Camera;
     Matrix4x4f m_OverlayProjection = Matrix4x4f::identity;
     CanvasInstructionList m_Instructions;
-    // The sorted and merged batches and their buffers, owned by the batch
-    // code.
-    void* m_BatchData = nullptr;
-    JobFence m_BatchJobFence;
-    int32_t m_GeometryFenceNumber = -1;
+    // The sorted and merged batches, their buffers and the fences of the
+    // jobs that build them.
+    CanvasBatchData m_BatchData;
     Canvas* m_ParentCanvas = nullptr;
     float m_NestedOrder = 0;
     float m_ScaleFactor = 1;

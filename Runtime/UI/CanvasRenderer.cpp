@@ -1,5 +1,6 @@
 #include "Runtime/UI/CanvasRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/UI/CanvasBatches.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/Canvas.h"
@@ -89,6 +91,19 @@ void CanvasRenderer::SetMesh(Mesh* mesh)
             const core::string message =
                 Format("Mesh '%s' has more than the %d submeshes. Extra submeshes will be ignored.", mesh->GetName(), kMaxSubMeshes);
             WarningString(message.c_str());
+        }
+        // The canvas merges pieces into batches of 16-bit indices: a larger
+        // sub-mesh is left out of the draw (the rest of the canvas draws).
+        const uint32_t subMeshes = std::min<uint32_t>(mesh->GetSubMeshCount(), kMaxSubMeshes);
+        for (uint32_t i = 0; i < subMeshes; ++i)
+        {
+            if (mesh->GetSubMesh(i).vertexCount > kCanvasMaxBatchVertices)
+            {
+                const core::string message = Format("Mesh '%s' has a submesh of more than %u vertices, which a canvas cannot draw.",
+                                                    mesh->GetName(), kCanvasMaxBatchVertices);
+                WarningString(message.c_str());
+                break;
+            }
         }
     }
     SetDirty(kRendererDirtyBatches | kRendererDirtyMesh | kRendererDirtyLocalBounds | kRendererDirtyCanvasBounds);

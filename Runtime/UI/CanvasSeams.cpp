@@ -17,18 +17,24 @@ void BuildCanvasBatches(Canvas& canvas, const CanvasInstruction* records, int32_
 {
     if (s_CanvasSeams.buildBatches != nullptr)
         s_CanvasSeams.buildBatches(canvas, records, recordCount, totalVertices, totalIndices, settings);
+    else
+        BuildCanvasBatches(canvas.GetBatchData(), records, recordCount, totalVertices, totalIndices, settings);
 }
 
 void ReleaseCanvasBatches(Canvas& canvas)
 {
     if (s_CanvasSeams.releaseBatches != nullptr)
         s_CanvasSeams.releaseBatches(canvas);
+    else
+        ReleaseCanvasBatches(canvas.GetBatchData());
 }
 
 void WaitCanvasBatches(Canvas& canvas)
 {
     if (s_CanvasSeams.waitBatches != nullptr)
         s_CanvasSeams.waitBatches(canvas);
+    else
+        WaitCanvasBatches(canvas.GetBatchData());
 }
 
 void SyncCanvasBatchFence(Canvas& canvas)
@@ -41,28 +47,4 @@ void SyncCanvasBatchFence(Canvas& canvas)
     JobFence& fence = canvas.GetBatchJobFence();
     if (!fence.IsEmpty())
         SyncFence(fence);
-}
-
-void UpdateCanvasRectTransform(Canvas& canvas, bool placeCamera)
-{
-    if (s_CanvasSeams.updateRectTransform != nullptr)
-        s_CanvasSeams.updateRectTransform(canvas, placeCamera);
-}
-
-void PlaceCanvasInFrontOfCamera(Canvas& canvas)
-{
-    if (s_CanvasSeams.placeInFrontOfCamera != nullptr)
-        s_CanvasSeams.placeInFrontOfCamera(canvas);
-}
-
-void DrawOverlayCanvas(Canvas& canvas)
-{
-    if (s_CanvasSeams.drawOverlay != nullptr)
-        s_CanvasSeams.drawOverlay(canvas);
-}
-
-void EmitCanvas(Canvas& canvas, Camera& camera, uint16_t& counter, bool fromPlayerLoop)
-{
-    if (s_CanvasSeams.emit != nullptr)
-        s_CanvasSeams.emit(canvas, camera, counter, fromPlayerLoop);
 }

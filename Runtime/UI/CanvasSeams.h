@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-// The canvas work built elsewhere: the batch build (sorting, merging and
-// geometry), the placement of canvases on screen and the drawing. Each named
-// operation below calls its slot in CanvasSeams when one is installed and
-// otherwise does nothing (no batches are built, nothing moves, nothing is
-// drawn). The batch code, the placement and the drawing fill these bodies;
-// tests install recording doubles in the slots.
+// The canvas work done outside the canvas update: the batch build (sorting,
+// merging and geometry), the placement of canvases on screen and the drawing.
+// Each named operation below calls its slot in CanvasSeams when one is
+// installed (tests install recording doubles there). Otherwise it does the
+// work: the batch build on the canvas's batch data (CanvasBatches.h), the
+// placement (CanvasPlacement.h) and the drawing (CanvasDrawing.h).
 //
 // Threads: main thread.
 

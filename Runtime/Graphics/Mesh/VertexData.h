@@ -114,6 +114,16 @@ private:
 
 bool VertexLayoutsEqual(const VertexData& a, const VertexData& b);
 
+// Where a channel's value of a vertex starts and the bytes from one vertex to
+// the next; {null, 1} when there is no data block, the channel is -1 or out of
+// range, or it has no components.
+struct StridedVertexChannel
+{
+    const uint8_t* data;
+    uint32_t stride;
+};
+StridedVertexChannel VertexChannelStrided(const VertexData& vertices, int channel, uint32_t firstVertex);
+
 // Fills a zeroed channel table: real channels packed into stream 0 in channel
 // order, alias-only channels copying the last real channel's entry. Returns
 // the stride.

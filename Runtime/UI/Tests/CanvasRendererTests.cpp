@@ -1,4 +1,5 @@
 #include <functional>
+#include <vector>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/UI/Tests/CanvasTestSupport.h"
@@ -82,6 +83,30 @@ TEST_F(CanvasRendererTest, BadMaterialIndicesAndLargeMeshesAreReported)
     renderer.SetMesh(&mesh);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Mesh 'Many' has more than the 8 submeshes. Extra submeshes will be ignored.");
+    EXPECT_NE(renderer.GetMeshData(), nullptr);
+}
+
+TEST_F(CanvasRendererTest, ASubMeshTooLargeForOneBatchIsReportedOnce)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    CanvasRenderer& renderer = MakeRenderer("Image", canvas.GetGameObject());
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    m_Assets.push_back(mesh);
+    mesh->SetName("Huge");
+    const uint32_t count = 65538;
+    std::vector<Vector3f> positions(count, Vector3f(0, 0, 0));
+    std::vector<uint32_t> indices(count);
+    for (uint32_t i = 0; i < count; ++i)
+        indices[i] = i;
+    mesh->SetVertices(positions.data(), count);
+    ASSERT_TRUE(mesh->SetIndexFormat(kIndexFormatUInt32));
+    mesh->SetSubMeshCount(2, false);
+    ASSERT_TRUE(mesh->SetIndices(indices.data(), count, 0, kPrimitiveTriangles, false, 0));
+    ASSERT_TRUE(mesh->SetIndices(indices.data(), count, 1, kPrimitiveTriangles, false, 0));
+    LogCapture log;
+    renderer.SetMesh(mesh);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Mesh 'Huge' has a submesh of more than 65535 vertices, which a canvas cannot draw.");
     EXPECT_NE(renderer.GetMeshData(), nullptr);
 }
 

@@ -1,0 +1,356 @@
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/UI/CanvasBatches.h"
+#include "Runtime/UI/CanvasSeams.h"
+
+// The batch build: extraction over ranges of records, the sort, the draw list
+// and the geometry job, each waiting for the one before. Every block of one
+// build lives in job-temporary memory and is freed by the job that finishes
+// with it; the canvas's batch data is only written by the draw-list job and
+// only read once WaitCanvasBatches has returned.
+
+namespace
+{
+constexpr int kBuildMinimumRecordsPerJob = 1024;
+
+struct BuildSharedState
+{
+    uint32_t totalVertices = 0;
+    uint32_t totalIndices = 0;
+    uint32_t entryCount = 0;
+    CanvasSortEntry* entries = nullptr;
+    CanvasSortEntry* sorted = nullptr;
+    CanvasDrawItem* items = nullptr;
+    MinMaxAABB bounds;
+};
+
+struct BuildExtraction
+{
+    JobRange ranges[kMaxJobRanges];
+    int32_t rangeEntries[kMaxJobRanges];
+    uint32_t rangeVertices[kMaxJobRanges];
+    uint32_t rangeIndices[kMaxJobRanges];
+    MinMaxAABB rangeBounds[kMaxJobRanges];
+    BuildSharedState* state;
+    const CanvasInstruction* records;
+    bool screenSpace;
+};
+
+struct BuildSort
+{
+    BuildSharedState* state;
+    float bucketSize;
+    int32_t minimumCellSize;
+};
+
+struct BuildDrawList
+{
+    BuildSharedState* state;
+    CanvasBatchData* data;
+    // No geometry job follows: the draw list frees the build itself.
+    bool finishes;
+};
+
+struct BuildGeometry
+{
+    // Filled by the device when it maps the buffers.
+    GeometryJobData destination;
+    JobFence batchJobFence;
+    BuildSharedState* state;
+    uint8_t linear;
+    int32_t extraChannels;
+    uint32_t stride;
+};
+
+template <class T> T* BuildAllocate(size_t count)
+{
+    return static_cast<T*>(VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, std::max<size_t>(sizeof(T) * count, 1), alignof(T)));
+}
+
+void BuildFree(void* memory)
+{
+    FreeMemory(memory, kMemTempJobAlloc);
+}
+
+void BuildExtractRange(void* userData, unsigned index)
+{
+    BuildExtraction& job = *static_cast<BuildExtraction*>(userData);
+    const JobRange& range = job.ranges[index];
+    job.rangeVertices[index] = 0;
+    job.rangeIndices[index] = 0;
+    job.rangeBounds[index].Init();
+    job.rangeEntries[index] =
+        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, job.state->entries + 8 * static_cast<size_t>(range.start),
+                                 job.rangeVertices[index], job.rangeIndices[index], job.rangeBounds[index]);
+}
+
+void BuildCombineExtraction(void* userData)
+{
+    BuildExtraction& job = *static_cast<BuildExtraction*>(userData);
+    BuildSharedState& state = *job.state;
+    uint32_t written = 0;
+    const int rangeCount = job.ranges[0].totalJobCount;
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        const CanvasSortEntry* from = state.entries + 8 * static_cast<size_t>(job.ranges[r].start);
+        if (from != state.entries + written)
+            std::memmove(static_cast<void*>(state.entries + written), from, sizeof(CanvasSortEntry) * static_cast<size_t>(job.rangeEntries[r]));
+        written += static_cast<uint32_t>(job.rangeEntries[r]);
+        state.totalVertices += job.rangeVertices[r];
+        state.totalIndices += job.rangeIndices[r];
+        if (job.rangeVertices[r] != 0 && !job.rangeBounds[r].IsEmpty())
+        {
+            state.bounds.Encapsulate(job.rangeBounds[r].m_Min);
+            state.bounds.Encapsulate(job.rangeBounds[r].m_Max);
+        }
+    }
+    state.entryCount = written;
+    for (uint32_t i = 0; i < written; ++i)
+        state.entries[i].index = static_cast<int32_t>(i);
+    BuildFree(&job);
+}
+
+void BuildSortJob(void* userData)
+{
+    BuildSort& job = *static_cast<BuildSort*>(userData);
+    BuildSharedState& state = *job.state;
+    const int32_t count = static_cast<int32_t>(state.entryCount);
+    const int32_t cellSize = GetCanvasSortCellSize(state.bounds, count, job.bucketSize, job.minimumCellSize);
+    CanvasSortKey* keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
+    SortCanvasEntries(state.entries, count, cellSize, keys);
+    state.sorted = BuildAllocate<CanvasSortEntry>(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(static_cast<void*>(state.sorted + i), state.entries + keys[i].index, sizeof(CanvasSortEntry));
+    BuildFree(keys);
+    BuildFree(state.entries);
+    state.entries = nullptr;
+    BuildFree(&job);
+}
+
+// Drops the entries' mesh references and frees the build's blocks.
+void BuildFinish(BuildSharedState* state)
+{
+    for (uint32_t i = 0; i < state->entryCount; ++i)
+        if (state->sorted[i].meshData != nullptr)
+            state->sorted[i].meshData->Release();
+    BuildFree(state->items);
+    BuildFree(state->sorted);
+    state->~BuildSharedState();
+    BuildFree(state);
+}
+
+void BuildDrawListJob(void* userData)
+{
+    BuildDrawList& job = *static_cast<BuildDrawList*>(userData);
+    BuildSharedState& state = *job.state;
+    state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
+    BuildCanvasDrawList(*job.data, state.sorted, static_cast<int32_t>(state.entryCount), state.items);
+    if (job.finishes)
+        BuildFinish(job.state);
+    BuildFree(&job);
+}
+
+void BuildGeometryJob(void* userData)
+{
+    BuildGeometry& job = *static_cast<BuildGeometry*>(userData);
+    WaitForJobGroup(job.batchJobFence);
+    BuildSharedState& state = *job.state;
+    const GeometryJobData& out = job.destination;
+    // The buffers were sized from the canvas's running totals; write only
+    // when what was extracted fits them.
+    const bool fits = static_cast<uint64_t>(state.totalVertices) * job.stride <= out.vertexBytes &&
+                      static_cast<uint64_t>(state.totalIndices) * 2 <= out.indexBytes;
+    if (out.vertexData != nullptr && out.indexData != nullptr && fits)
+        WriteCanvasGeometry(state.items, static_cast<int32_t>(state.entryCount), job.extraChannels, job.linear != 0, out.vertexData, out.indexData);
+    BuildFinish(job.state);
+    BuildFree(&job);
+}
+
+// Sheets the last frame's renderers still hold keep living with them.
+void BuildReleaseSheets(CanvasBatchData& data)
+{
+    for (CanvasBatchRecord& record : data.batches)
+    {
+        if (record.sheet != nullptr)
+            record.sheet->Release();
+        record.sheet = nullptr;
+    }
+}
+
+void BuildWaitGeometry(CanvasBatchData& data)
+{
+    if (data.geometryFenceNumber != -1 && HasGfxDevice())
+        GetGfxDevice().WaitGeometryJob(data.geometryFenceNumber);
+    data.geometryFenceNumber = -1;
+}
+
+GfxBuffer* BuildCreateBuffer(GfxDevice& device, uint64_t size, uint32_t target)
+{
+    GfxBufferDesc desc;
+    desc.size = std::max<uint64_t>(size, 1);
+    desc.target = target;
+    desc.usage = 1;
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    if (buffer != nullptr)
+        device.UpdateBuffer(buffer, nullptr, 0);
+    return buffer;
+}
+
+void BuildEnsureBuffers(CanvasBatchData& data, uint64_t vertexBytes, uint64_t indexBytes)
+{
+    CanvasGeometryBuffers* current = data.geometryBuffers;
+    if (current != nullptr && current->refCount == 1 && current->vertexBuffer != nullptr && current->indexBuffer != nullptr &&
+        current->vertexBuffer->GetBufferSize() >= vertexBytes && current->indexBuffer->GetBufferSize() >= indexBytes)
+        return;
+    if (current != nullptr)
+        current->Release();
+    data.geometryBuffers = nullptr;
+    if ((vertexBytes == 0 && indexBytes == 0) || !HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    CanvasGeometryBuffers* buffers = CanvasGeometryBuffers::Create();
+    buffers->vertexBuffer = BuildCreateBuffer(device, vertexBytes, 1);
+    buffers->indexBuffer = BuildCreateBuffer(device, indexBytes, 2);
+    data.geometryBuffers = buffers;
+}
+} // namespace
+
+CanvasGeometryBuffers* CanvasGeometryBuffers::Create()
+{
+    void* memory = VELTO_MALLOC_ALIGNED(kMemDefault, sizeof(CanvasGeometryBuffers), alignof(CanvasGeometryBuffers));
+    return new (memory) CanvasGeometryBuffers();
+}
+
+void CanvasGeometryBuffers::Release()
+{
+    if (--refCount > 0)
+        return;
+    if (HasGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (vertexBuffer != nullptr)
+            device.DeleteBuffer(vertexBuffer);
+        if (indexBuffer != nullptr)
+            device.DeleteBuffer(indexBuffer);
+    }
+    this->~CanvasGeometryBuffers();
+    FreeMemory(this, kMemDefault);
+}
+
+uint32_t GetCanvasVertexStride(int32_t extraChannels)
+{
+    uint32_t stride = 24;
+    if (extraChannels & 8)
+        stride += 12;
+    if (extraChannels & 16)
+        stride += 16;
+    for (int uv = 0; uv < 3; ++uv)
+        if (extraChannels & (1 << uv))
+            stride += 8;
+    return stride;
+}
+
+uint32_t GetCanvasChannelMask(int32_t extraChannels)
+{
+    uint32_t mask = 0x19;
+    if (extraChannels & 8)
+        mask |= 1u << 1;
+    if (extraChannels & 16)
+        mask |= 1u << 2;
+    for (int uv = 0; uv < 3; ++uv)
+        if (extraChannels & (1 << uv))
+            mask |= 1u << (5 + uv);
+    return mask;
+}
+
+void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records, int32_t recordCount, uint32_t totalVertices,
+                        uint32_t totalIndices, const CanvasBatchSettings& settings)
+{
+    SyncFence(data.batchJobFence);
+    BuildWaitGeometry(data);
+    data.groups.clear();
+    data.usedBatches = 0;
+    data.bounds.Init();
+
+    const uint32_t stride = GetCanvasVertexStride(settings.extraChannels);
+    const uint64_t vertexBytes = static_cast<uint64_t>(stride) * totalVertices;
+    const uint64_t indexBytes = 2ull * totalIndices;
+    data.channelMask = GetCanvasChannelMask(settings.extraChannels);
+    BuildEnsureBuffers(data, vertexBytes, indexBytes);
+    if (recordCount <= 0 || records == nullptr || totalVertices == 0 || totalIndices == 0)
+        return;
+
+    BuildSharedState* state = new (BuildAllocate<BuildSharedState>(1)) BuildSharedState();
+    state->entries = BuildAllocate<CanvasSortEntry>(8 * static_cast<size_t>(recordCount));
+
+    BuildExtraction* extraction = BuildAllocate<BuildExtraction>(1);
+    new (extraction) BuildExtraction();
+    extraction->state = state;
+    extraction->records = records;
+    extraction->screenSpace = settings.screenSpace;
+    SplitIntoJobRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob);
+    JobFence extractionFence;
+    ScheduleJobForEach(extractionFence, &BuildExtractRange, extraction, extraction->ranges, &BuildCombineExtraction);
+
+    BuildSort* sort = BuildAllocate<BuildSort>(1);
+    *sort = BuildSort{state, settings.bucketSize, settings.minimumCellSize};
+    JobFence sortFence;
+    ScheduleJobDepends(sortFence, &BuildSortJob, sort, extractionFence);
+
+    CanvasGeometryBuffers* buffers = data.geometryBuffers;
+    const bool geometry = buffers != nullptr && buffers->vertexBuffer != nullptr && buffers->indexBuffer != nullptr && HasGfxDevice();
+    BuildDrawList* drawList = BuildAllocate<BuildDrawList>(1);
+    *drawList = BuildDrawList{state, &data, !geometry};
+    ScheduleJobDepends(data.batchJobFence, &BuildDrawListJob, drawList, sortFence);
+
+    if (geometry)
+    {
+        BuildGeometry* job = new (BuildAllocate<BuildGeometry>(1)) BuildGeometry();
+        job->batchJobFence = data.batchJobFence;
+        job->state = state;
+        job->linear = GetActiveColorSpace() == kLinearColorSpace ? 1 : 0;
+        job->extraChannels = settings.extraChannels;
+        job->stride = stride;
+        data.geometryFenceNumber = AcquireGeometryJobFence(GetGeometryJobTable());
+        const GeometryJobEntry entry = {data.geometryFenceNumber,
+                                        job,
+                                        buffers->vertexBuffer,
+                                        0,
+                                        static_cast<uint32_t>(vertexBytes),
+                                        buffers->indexBuffer,
+                                        0,
+                                        static_cast<uint32_t>(indexBytes)};
+        GetGfxDevice().ScheduleGeometryJobs(&BuildGeometryJob, &entry, 1);
+    }
+    extractionFence.Clear();
+    sortFence.Clear();
+}
+
+void WaitCanvasBatches(CanvasBatchData& data)
+{
+    SyncFence(data.batchJobFence);
+    BuildWaitGeometry(data);
+}
+
+void ReleaseCanvasBatches(CanvasBatchData& data)
+{
+    SyncFence(data.batchJobFence);
+    BuildReleaseSheets(data);
+    BuildWaitGeometry(data);
+    if (data.geometryBuffers != nullptr)
+        data.geometryBuffers->Release();
+    data.geometryBuffers = nullptr;
+    data.groups.clear_dealloc();
+    data.batches.clear_dealloc();
+    data.usedBatches = 0;
+    data.channelMask = 0;
+}

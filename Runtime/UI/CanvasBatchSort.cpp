@@ -1,0 +1,372 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/UI/CanvasBatches.h"
+#include "Runtime/Utilities/HashMap.h"
+
+// Turning records into sort entries and giving each a depth: a flat piece
+// only has to come after the earlier pieces it overlaps (and may share their
+// depth when it batches with all of them); anything else orders everything
+// around it.
+
+namespace
+{
+// Whether no vertex of the mesh would show: only a float or byte colour
+// channel can say so; a mesh without one counts as visible.
+bool SortIsTransparentMesh(const SharedMeshData& mesh)
+{
+    const VertexData& vertices = mesh.m_VertexData;
+    const StridedVertexChannel colors = VertexChannelStrided(vertices, kVertexChannelColor, 0);
+    if (colors.data == nullptr)
+        return false;
+    const ChannelInfo& channel = vertices.GetChannel(kVertexChannelColor);
+    const uint32_t count = vertices.GetVertexCount();
+    if (channel.format == kVertexFormatFloat && GetChannelDimension(channel) >= 4)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            float alpha;
+            std::memcpy(&alpha, colors.data + static_cast<size_t>(i) * colors.stride + 12, sizeof(alpha));
+            if (alpha > 0.001f)
+                return false;
+        }
+        return true;
+    }
+    if (channel.format == kVertexFormatColor && GetChannelDimension(channel) >= 4)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (colors.data[static_cast<size_t>(i) * colors.stride + 3] != 0)
+                return false;
+        return true;
+    }
+    return false;
+}
+
+// The sub-mesh's vertices and indices lie inside the mesh's arrays, so the
+// geometry job never reads past them.
+bool SortSubMeshFitsMesh(const SubMesh& subMesh, const SharedMeshData& mesh)
+{
+    const uint64_t vertexEnd = static_cast<uint64_t>(subMesh.firstVertex) + subMesh.vertexCount;
+    const uint64_t indexEnd = static_cast<uint64_t>(subMesh.firstByte) + static_cast<uint64_t>(subMesh.indexCount) * mesh.GetIndexSize();
+    return vertexEnd <= mesh.m_VertexData.GetVertexCount() && indexEnd <= mesh.m_IndexBuffer.size();
+}
+
+bool SortHasFiniteExtent(const MinMaxAABB& bounds)
+{
+    return std::isfinite(bounds.m_Min.x) && std::isfinite(bounds.m_Min.y) && std::isfinite(bounds.m_Max.x) &&
+           std::isfinite(bounds.m_Max.y);
+}
+
+void SortMergeBounds(MinMaxAABB& into, const MinMaxAABB& bounds)
+{
+    into.Encapsulate(bounds.m_Min);
+    into.Encapsulate(bounds.m_Max);
+}
+
+struct SortCellItem
+{
+    int32_t entry;
+    int32_t depth;
+    int32_t materialID;
+    int32_t textureID;
+};
+
+struct SortCellRects
+{
+    Vector4f lower;
+    Vector4f upper;
+};
+
+struct SortCell
+{
+    dynamic_array<SortCellItem> items{kMemTempAlloc};
+    dynamic_array<SortCellRects> rects{kMemTempAlloc};
+};
+
+// Rects overlap with a positive area when every component of the new upper
+// rect exceeds the earlier lower rect's.
+bool SortRectsOverlap(const Vector4f& earlierLower, const Vector4f& upper)
+{
+    return earlierLower.x < upper.x && earlierLower.y < upper.y && earlierLower.z < upper.z && earlierLower.w < upper.w;
+}
+
+// Cells are kept in one array and found by (column, row); clearing keeps the
+// cells' storage for the next run of flat entries.
+class SortingGrid
+{
+public:
+    SortingGrid(const CanvasSortEntry* entries, int32_t cellSize) : m_Entries(entries), m_CellSize(static_cast<double>(cellSize)) {}
+
+    int32_t GetBaseDepth() const { return m_BaseDepth; }
+    void Clear(int32_t baseDepth)
+    {
+        m_Map.Clear();
+        for (int32_t i = 0; i < m_UsedCells; ++i)
+        {
+            m_Cells[static_cast<size_t>(i)].items.clear();
+            m_Cells[static_cast<size_t>(i)].rects.clear();
+        }
+        m_UsedCells = 0;
+        m_BaseDepth = baseDepth;
+    }
+
+    // The cells an entry covers; false when they cannot be counted in
+    // integers (the entry is then ordered as a barrier).
+    bool GetCellRange(const CanvasSortEntry& entry, int32_t range[4]) const
+    {
+        const MinMaxAABB& b = entry.canvasBounds;
+        if (!SortHasFiniteExtent(b))
+            return false;
+        const double values[4] = {std::floor(b.m_Min.x / m_CellSize), std::ceil(b.m_Max.x / m_CellSize), std::floor(b.m_Min.y / m_CellSize),
+                                  std::ceil(b.m_Max.y / m_CellSize)};
+        for (double value : values)
+            if (value < -2147483648.0 || value > 2147483647.0)
+                return false;
+        if (values[1] - values[0] > kCanvasMaxCellsPerAxis || values[3] - values[2] > kCanvasMaxCellsPerAxis)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            range[i] = static_cast<int32_t>(values[i]);
+        return true;
+    }
+
+    int32_t AddEntry(int32_t position, const int32_t range[4])
+    {
+        const CanvasSortEntry& entry = m_Entries[position];
+        int32_t local = 0;
+        for (int32_t column = range[0]; column < range[1]; ++column)
+            for (int32_t row = range[2]; row < range[3]; ++row)
+                local = std::max(local, CellAnswer(GetCell(column, row), entry));
+        const SortCellItem item = {position, local, entry.materialID, entry.textureID};
+        const SortCellRects rects = {entry.lowerRect, entry.upperRect};
+        for (int32_t column = range[0]; column < range[1]; ++column)
+            for (int32_t row = range[2]; row < range[3]; ++row)
+            {
+                SortCell& cell = GetCell(column, row);
+                cell.items.push_back(item);
+                cell.rects.push_back(rects);
+            }
+        return m_BaseDepth + local;
+    }
+
+private:
+    SortCell& GetCell(int32_t column, int32_t row)
+    {
+        const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(column)) << 32 | static_cast<uint32_t>(row);
+        const auto [found, added] = m_Map.Insert(key, m_UsedCells);
+        if (added)
+        {
+            if (m_UsedCells == static_cast<int32_t>(m_Cells.size()))
+                m_Cells.emplace_back();
+            ++m_UsedCells;
+        }
+        return m_Cells[static_cast<size_t>(found->value)];
+    }
+
+    int32_t CellAnswer(const SortCell& cell, const CanvasSortEntry& entry) const
+    {
+        int32_t deepest = -1;
+        bool batches = true;
+        for (size_t i = 0; i < cell.items.size(); ++i)
+        {
+            if (!SortRectsOverlap(cell.rects[i].lower, entry.upperRect))
+                continue;
+            const SortCellItem& item = cell.items[i];
+            if (item.depth < deepest)
+                continue;
+            const bool shares = GetCanvasBatchBreakReason(m_Entries[item.entry], entry) == 0;
+            if (item.depth > deepest)
+            {
+                deepest = item.depth;
+                batches = shares;
+            }
+            else
+                batches = batches && shares;
+        }
+        if (deepest < 0)
+            return 0;
+        return batches ? deepest : deepest + 1;
+    }
+
+    const CanvasSortEntry* m_Entries;
+    double m_CellSize;
+    int32_t m_BaseDepth = 0;
+    UInt64HashMap<int32_t> m_Map{kMemTempAlloc};
+    dynamic_array<SortCell> m_Cells{kMemTempAlloc};
+    int32_t m_UsedCells = 0;
+};
+
+bool SortKeyLess(const CanvasSortKey& a, const CanvasSortKey& b)
+{
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    if (a.materialID != b.materialID)
+        return a.materialID < b.materialID;
+    if (a.textureID != b.textureID)
+        return static_cast<uint32_t>(a.textureID) < static_cast<uint32_t>(b.textureID);
+    return a.index < b.index;
+}
+} // namespace
+
+bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bool screenSpace, CanvasSortEntry& entry)
+{
+    entry = CanvasSortEntry();
+    if (record.nestedPlaceholder != 0)
+    {
+        entry.matrix = record.matrix;
+        entry.canvasBounds = record.canvasBounds;
+        entry.lowerRect = record.lowerRect;
+        entry.upperRect = record.upperRect;
+        entry.color = record.color;
+        entry.inheritedAlpha = record.inheritedAlpha;
+        entry.subMesh = SubMesh();
+        entry.index = record.index;
+        entry.flat = record.flat;
+        entry.nestedPlaceholder = 1;
+        entry.valid = 1;
+        return true;
+    }
+    if (record.cull != 0 || record.meshData == nullptr || subMesh < 0 || subMesh >= record.subMeshCount || subMesh >= kCanvasMaxSubMeshes)
+        return false;
+    const MinMaxAABB& bounds = record.canvasBounds;
+    if (screenSpace && !(bounds.m_Min.x < bounds.m_Max.x) && !(bounds.m_Min.y < bounds.m_Max.y))
+        return false;
+    if (!(record.inheritedAlpha > 0) || !(record.color.a > 0))
+        return false;
+    const SubMesh& range = record.subMeshes[subMesh];
+    // A batch holds at most 65,535 vertices: a piece larger than that can
+    // share none and is left out, so that the rest of the canvas draws.
+    if (range.vertexCount == 0 || range.indexCount == 0 || range.vertexCount > kCanvasMaxBatchVertices)
+        return false;
+    if (!SortSubMeshFitsMesh(range, *record.meshData))
+        return false;
+    if (InstanceIDToObjectIfLoaded(record.materials[subMesh]) == nullptr)
+        return false;
+    if (record.cullTransparentMesh != 0 && SortIsTransparentMesh(*record.meshData))
+        return false;
+
+    entry.materialID = record.materials[subMesh];
+    entry.textureID = record.textureID;
+    entry.alphaTextureID = record.alphaTextureID;
+    std::memcpy(entry.texelInfo, record.texelInfo, sizeof(entry.texelInfo));
+    entry.subMesh = range;
+    entry.index = record.index;
+    entry.matrix = record.matrix;
+    entry.lowerRect = record.lowerRect;
+    entry.upperRect = record.upperRect;
+    entry.canvasBounds = record.canvasBounds;
+    entry.color = record.color;
+    entry.inheritedAlpha = record.inheritedAlpha;
+    entry.clipEnabled = record.clipEnabled;
+    std::memcpy(entry.clipRect, record.clipRect, sizeof(entry.clipRect));
+    entry.alphaOnly = record.alphaOnly;
+    entry.flat = record.flat;
+    entry.valid = 1;
+    entry.meshData = record.meshData;
+    entry.meshData->AddRef();
+    return true;
+}
+
+int32_t ExtractCanvasSortEntries(const CanvasInstruction* records, int32_t first, int32_t count, bool screenSpace, CanvasSortEntry* out,
+                                 uint32_t& vertices, uint32_t& indices, MinMaxAABB& bounds)
+{
+    int32_t written = 0;
+    for (int32_t r = first; r < first + count; ++r)
+    {
+        const CanvasInstruction& record = records[r];
+        const int32_t subMeshes = std::max(1, std::min(record.subMeshCount, kCanvasMaxSubMeshes));
+        for (int32_t k = 0; k < subMeshes; ++k)
+        {
+            CanvasSortEntry& entry = out[written];
+            if (!ExtractCanvasSortEntry(record, k, screenSpace, entry))
+                continue;
+            ++written;
+            vertices += entry.subMesh.vertexCount;
+            indices += entry.subMesh.indexCount;
+            // Only finite bounds size the grid: an element without them is
+            // ordered as a barrier and takes no cell.
+            if (SortHasFiniteExtent(entry.canvasBounds))
+                SortMergeBounds(bounds, entry.canvasBounds);
+            if (entry.nestedPlaceholder != 0)
+                break;
+        }
+    }
+    return written;
+}
+
+int32_t GetCanvasBatchBreakReason(const CanvasSortEntry& a, const CanvasSortEntry& b)
+{
+    if (&a == &b)
+        return 0;
+    if (b.flat == 0)
+        return 1;
+    if (b.nestedPlaceholder != 0)
+        return 2;
+    if (a.materialID != b.materialID)
+        return 4;
+    if (a.clipEnabled != b.clipEnabled)
+        return 8;
+    if (a.textureID != b.textureID)
+        return 16;
+    if (a.alphaOnly != b.alphaOnly)
+        return 32;
+    if (a.clipEnabled != 0)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (!(std::fabs(a.clipRect[i] - b.clipRect[i]) <= 0.000001f))
+                return 64;
+    }
+    return 0;
+}
+
+int32_t GetCanvasSortCellSize(const MinMaxAABB& bounds, int32_t entryCount, float bucketSize, int32_t minimumCellSize)
+{
+    constexpr float kMaxCellSize = 2147483520.0f;
+    int32_t cellSize = 120;
+    if (entryCount > 0 && !bounds.IsEmpty())
+    {
+        const float width = std::fabs(bounds.m_Max.x - bounds.m_Min.x);
+        const float height = std::fabs(bounds.m_Max.y - bounds.m_Min.y);
+        const float size = std::min(std::max(width, height) * bucketSize, kMaxCellSize);
+        cellSize = size > 0 ? static_cast<int32_t>(size) : 0;
+        // Only overlapping rects constrain each other, so the cell size
+        // changes nothing but the work: keep the grid to a bounded number of
+        // cells per axis however wide the elements and small the bucket.
+        const double extent = std::max(width, height);
+        const double needed = std::ceil(extent / (kCanvasMaxCellsPerAxis - 2));
+        if (needed > cellSize)
+            cellSize = needed >= kMaxCellSize ? static_cast<int32_t>(kMaxCellSize) : static_cast<int32_t>(needed);
+    }
+    return std::max(cellSize, minimumCellSize);
+}
+
+void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys)
+{
+    SortingGrid grid(entries, std::max(cellSize, 1));
+    int32_t maxDepth = 0;
+    bool inBarrier = false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const CanvasSortEntry& entry = entries[i];
+        int32_t range[4];
+        const bool flat = entry.flat != 0 && entry.nestedPlaceholder == 0 && grid.GetCellRange(entry, range);
+        if (!flat)
+        {
+            ++maxDepth;
+            keys[i] = CanvasSortKey{entry.index, maxDepth, 0, 0};
+            inBarrier = true;
+            continue;
+        }
+        if (inBarrier)
+        {
+            grid.Clear(maxDepth + 1);
+            inBarrier = false;
+        }
+        const int32_t depth = grid.AddEntry(i, range);
+        maxDepth = std::max(maxDepth, depth);
+        keys[i] = CanvasSortKey{entry.index, depth, entry.materialID, entry.textureID};
+    }
+    std::sort(keys, keys + count, SortKeyLess);
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/UI/CanvasInstructions.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// A canvas's batches: its records sorted so that only overlapping pieces
+// constrain each other's order, runs of compatible pieces merged into draw
+// calls of at most 65,535 vertices with one property sheet each, and one
+// geometry job that writes every vertex and 16-bit index straight into the
+// canvas's device-mapped buffers, already in the top-most canvas's space.
+//
+// Threads: the build is started, waited for and released on the main thread;
+// extraction, sort, draw list and geometry run as a chain of jobs. Nothing
+// reads the batch data before WaitCanvasBatches.
+
+class GfxBuffer;
+class ShaderPropertySheet;
+struct CanvasBatchSettings;
+
+// The canvas's vertex and index buffer, shared with the one-frame renderers
+// emitted from it. The count changes on the main thread only; the last
+// release deletes both buffers through the device.
+struct CanvasGeometryBuffers
+{
+    int32_t memoryLabel = 6;
+    int32_t refCount = 1;
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+
+    static CanvasGeometryBuffers* Create();
+    void AddRef() { ++refCount; }
+    void Release();
+};
+
+// A run of batches of one material, or a nested canvas drawn in its place.
+struct CanvasDrawGroup
+{
+    int32_t nestedCanvas = 0;
+    int32_t materialID = 0;
+    int32_t firstBatch = 0;
+    int32_t batchCount = 0;
+};
+
+// One draw call: its sheet ("_MainTex", "_MainTex_TexelSize", "_AlphaTex",
+// "_TextureSampleAdd", "_UseClipRect", "_ClipRect") and its range of the
+// canvas's buffers. Records and their sheets are kept from build to build.
+struct CanvasBatchRecord
+{
+    ShaderPropertySheet* sheet = nullptr;
+    DrawBuffersRange range = {static_cast<int32_t>(-1), 0, 0, 0, 0, 0, 0, 0};
+};
+
+// Embedded in each canvas.
+struct CanvasBatchData
+{
+    dynamic_array<CanvasDrawGroup> groups{kMemDefault};
+    dynamic_array<CanvasBatchRecord> batches{kMemDefault};
+    int32_t usedBatches = 0;
+    // The union of the drawn entries' canvas bounds.
+    MinMaxAABB bounds;
+    CanvasGeometryBuffers* geometryBuffers = nullptr;
+    uint32_t channelMask = 0;
+    // The draw-list job: the batch records are ready once it has run.
+    JobFence batchJobFence;
+    // The device's geometry job writing the buffers; -1 for none.
+    int32_t geometryFenceNumber = -1;
+};
+
+// The chain of jobs; BuildCanvasBatches(Canvas&, ...) runs this on the
+// canvas's batch data.
+void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records, int32_t recordCount, uint32_t totalVertices,
+                        uint32_t totalIndices, const CanvasBatchSettings& settings);
+void WaitCanvasBatches(CanvasBatchData& data);
+void ReleaseCanvasBatches(CanvasBatchData& data);
+
+// The vertex layout for the extra channel flags (1, 2, 4 further UVs, 8
+// normal, 16 tangent): position, normal, tangent, colour bytes, first UV,
+// further UVs.
+uint32_t GetCanvasVertexStride(int32_t extraChannels);
+uint32_t GetCanvasChannelMask(int32_t extraChannels);
+
+// Before the cell size of a sort is raised to keep the grid bounded.
+constexpr int32_t kCanvasMaxCellsPerAxis = 1024;
+constexpr uint32_t kCanvasMaxBatchVertices = 65535;
+
+// Sorting, exposed for tests.
+struct CanvasSortEntry
+{
+    int32_t materialID = 0;
+    int32_t textureID = 0;
+    int32_t alphaTextureID = 0;
+    float texelInfo[4] = {};
+    SharedMeshData* meshData = nullptr;
+    SubMesh subMesh;
+    int32_t index = 0;
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    Vector4f lowerRect = Vector4f(0, 0, 0, 0);
+    Vector4f upperRect = Vector4f(0, 0, 0, 0);
+    MinMaxAABB canvasBounds;
+    ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
+    float inheritedAlpha = 1;
+    float clipRect[4] = {};
+    uint8_t alphaOnly = 0;
+    uint8_t clipEnabled = 0;
+    uint8_t nestedPlaceholder = 0;
+    uint8_t flat = 0;
+    uint8_t valid = 0;
+};
+
+struct CanvasSortKey
+{
+    int32_t index;
+    int32_t depth;
+    int32_t materialID;
+    int32_t textureID;
+};
+
+// Fills the entry for sub-mesh k of the record; true when it is drawn (it
+// then holds a reference to the mesh data).
+bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bool screenSpace, CanvasSortEntry& entry);
+// The records [first, first + count) into out (room for 8 per record):
+// answers the entries written and adds their counts and bounds.
+int32_t ExtractCanvasSortEntries(const CanvasInstruction* records, int32_t first, int32_t count, bool screenSpace,
+                                 CanvasSortEntry* out, uint32_t& vertices, uint32_t& indices, MinMaxAABB& bounds);
+// Why B may not share A's batch: 0 when it may.
+int32_t GetCanvasBatchBreakReason(const CanvasSortEntry& a, const CanvasSortEntry& b);
+// The grid's cell size for the merged bounds, raised until they span at most
+// kCanvasMaxCellsPerAxis cells on each axis.
+int32_t GetCanvasSortCellSize(const MinMaxAABB& bounds, int32_t entryCount, float bucketSize, int32_t minimumCellSize);
+// Depths of the entries in order, then the keys sorted.
+void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys);
+
+// The draw list over sorted entries, exposed for tests: fills the groups,
+// batch records and bounds of the data and one draw item per entry.
+struct CanvasDrawItem
+{
+    SharedMeshData* meshData = nullptr;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    float color[4] = {};
+    int32_t baseVertex = 0;
+    uint8_t valid = 0;
+};
+void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, int32_t count, CanvasDrawItem* items);
+// The gamma-to-linear rule of the draw items' colours.
+float CanvasGammaToLinear(float value);
+
+// Writes the items' vertices and indices (either destination may be null).
+void WriteCanvasGeometry(const CanvasDrawItem* items, int32_t count, int32_t extraChannels, bool linear, void* vertexData,
+                         void* indexData);

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/UI/Tests/CanvasBatchTestSupport.h"
+
+namespace
+{
+struct Totals
+{
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+};
+
+Totals CountRecords(const std::vector<CanvasInstruction>& records)
+{
+    Totals totals;
+    for (const CanvasInstruction& record : records)
+        for (int32_t k = 0; k < record.subMeshCount; ++k)
+        {
+            totals.vertices += record.subMeshes[k].vertexCount;
+            totals.indices += record.subMeshes[k].indexCount;
+        }
+    return totals;
+}
+
+CanvasBatchSettings Settings(float bucket = 0.1f, int32_t extra = 0)
+{
+    CanvasBatchSettings settings;
+    settings.screenSpace = true;
+    settings.bucketSize = bucket;
+    settings.minimumCellSize = 1;
+    settings.extraChannels = extra;
+    return settings;
+}
+
+struct Output
+{
+    std::vector<uint8_t> vertices;
+    std::vector<uint8_t> indices;
+    std::vector<DrawBuffersRange> ranges;
+    std::vector<int32_t> textures;
+};
+
+int32_t MainTexture(const ShaderPropertySheet& sheet)
+{
+    const int32_t offset = sheet.FindTextureProperty(FastPropertyName("_MainTex"));
+    return offset >= 0 ? sheet.GetTextureRecordAtOffset(offset).textureID : -1;
+}
+
+Output Collect(CanvasBatchData& data, uint32_t vertexBytes, uint32_t indexBytes)
+{
+    Output out;
+    if (data.geometryBuffers != nullptr)
+    {
+        const uint8_t* vertices = CanvasBufferBytes(data.geometryBuffers->vertexBuffer);
+        const uint8_t* indices = CanvasBufferBytes(data.geometryBuffers->indexBuffer);
+        out.vertices.assign(vertices, vertices + vertexBytes);
+        out.indices.assign(indices, indices + indexBytes);
+    }
+    for (int32_t i = 0; i < data.usedBatches; ++i)
+    {
+        out.ranges.push_back(data.batches[static_cast<size_t>(i)].range);
+        out.textures.push_back(MainTexture(*data.batches[static_cast<size_t>(i)].sheet));
+    }
+    return out;
+}
+
+// The same stages run one after another over a single range.
+Output BuildInOneRange(const std::vector<CanvasInstruction>& records, const CanvasBatchSettings& settings, uint32_t vertexBytes,
+                       uint32_t indexBytes)
+{
+    std::vector<CanvasSortEntry> entries(8 * records.size());
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    MinMaxAABB bounds;
+    const int32_t count = ExtractCanvasSortEntries(records.data(), 0, static_cast<int32_t>(records.size()), settings.screenSpace, entries.data(),
+                                                   vertices, indices, bounds);
+    entries.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        entries[static_cast<size_t>(i)].index = i;
+    std::vector<CanvasSortKey> keys(entries.size());
+    SortCanvasEntries(entries.data(), count, GetCanvasSortCellSize(bounds, count, settings.bucketSize, settings.minimumCellSize), keys.data());
+    std::vector<CanvasSortEntry> sorted;
+    for (const CanvasSortKey& key : keys)
+        sorted.push_back(entries[static_cast<size_t>(key.index)]);
+    CanvasBatchData data;
+    std::vector<CanvasDrawItem> items(sorted.size());
+    BuildCanvasDrawList(data, sorted.data(), count, items.data());
+    Output out;
+    out.vertices.assign(vertexBytes, 0);
+    out.indices.assign(indexBytes, 0);
+    WriteCanvasGeometry(items.data(), count, settings.extraChannels, false, out.vertices.data(), out.indices.data());
+    for (int32_t i = 0; i < data.usedBatches; ++i)
+    {
+        out.ranges.push_back(data.batches[static_cast<size_t>(i)].range);
+        out.textures.push_back(MainTexture(*data.batches[static_cast<size_t>(i)].sheet));
+    }
+    for (CanvasSortEntry& entry : sorted)
+        if (entry.meshData != nullptr)
+            entry.meshData->Release();
+    ReleaseCanvasBatches(data);
+    return out;
+}
+
+bool SameRanges(const std::vector<DrawBuffersRange>& a, const std::vector<DrawBuffersRange>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(DrawBuffersRange)) == 0;
+}
+
+class CanvasBatchBuildTest : public ::testing::Test
+{
+protected:
+    CanvasBatchBuildTest() : m_Material(GetCanvasTestMaterialID()), m_Quad(MakeCanvasQuadMesh(1)) {}
+    ~CanvasBatchBuildTest() override
+    {
+        ReleaseCanvasBatches(m_Data);
+        ReleaseCanvasTestRecords(m_Records);
+        m_Quad->Release();
+    }
+
+    CanvasInstruction& Add(float x0, float y0, float x1, float y1, int32_t texture = 1, SharedMeshData* mesh = nullptr)
+    {
+        m_Records.push_back(MakeCanvasTestRecord(mesh != nullptr ? mesh : m_Quad, m_Material, x0, y0, x1, y1));
+        m_Records.back().textureID = texture;
+        m_Records.back().index = static_cast<int32_t>(m_Records.size()) - 1;
+        return m_Records.back();
+    }
+
+    void Build(const CanvasBatchSettings& settings = Settings())
+    {
+        const Totals totals = CountRecords(m_Records);
+        BuildCanvasBatches(m_Data, m_Records.data(), static_cast<int32_t>(m_Records.size()), totals.vertices, totals.indices, settings);
+        WaitCanvasBatches(m_Data);
+    }
+
+    ScopedCanvasMemoryDevice m_Device;
+    int32_t m_Material;
+    SharedMeshData* m_Quad;
+    std::vector<CanvasInstruction> m_Records;
+    CanvasBatchData m_Data;
+};
+} // namespace
+
+TEST_F(CanvasBatchBuildTest, ExtractionOverSeveralRangesMatchesOneRange)
+{
+    CreateJobQueues(3);
+    ASSERT_GT(GetJobWorkerThreadCount(), 0);
+    // 3,000 records on a grid, every seventh culled, every fifth of another
+    // texture, some overlapping their neighbour.
+    for (int i = 0; i < 3000; ++i)
+    {
+        const float x = static_cast<float>(i % 60) * 10;
+        const float y = static_cast<float>(i / 60) * 10;
+        CanvasInstruction& record = Add(x, y, x + (i % 3 == 0 ? 15.0f : 9.0f), y + 9, i % 5 == 0 ? 2 : 1);
+        record.cull = i % 7 == 0 ? 1 : 0;
+    }
+    Build();
+    const Totals totals = CountRecords(m_Records);
+    const Output built = Collect(m_Data, 24 * totals.vertices, 2 * totals.indices);
+    const Output expected = BuildInOneRange(m_Records, Settings(), 24 * totals.vertices, 2 * totals.indices);
+    EXPECT_GT(built.ranges.size(), 1u);
+    EXPECT_TRUE(SameRanges(expected.ranges, built.ranges));
+    EXPECT_EQ(expected.textures, built.textures);
+    EXPECT_TRUE(expected.vertices == built.vertices);
+    EXPECT_TRUE(expected.indices == built.indices);
+    // The mesh is held by its records alone once the build is done.
+    EXPECT_EQ(3001, m_Quad->GetRefCount());
+    ReleaseCanvasBatches(m_Data);
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
+TEST_F(CanvasBatchBuildTest, BuffersAreSizedMadeAndWrittenOnce)
+{
+    Add(0, 0, 1, 1);
+    Add(2, 0, 3, 1);
+    Build(Settings(0.1f, 8 | 16));
+    ASSERT_NE(nullptr, m_Data.geometryBuffers);
+    EXPECT_EQ(6, m_Data.geometryBuffers->memoryLabel);
+    EXPECT_EQ(1, m_Data.geometryBuffers->refCount);
+    const GfxBufferDesc& vertexDesc = m_Data.geometryBuffers->vertexBuffer->GetDesc();
+    const GfxBufferDesc& indexDesc = m_Data.geometryBuffers->indexBuffer->GetDesc();
+    EXPECT_EQ((std::vector<uint64_t>{8 * 52, 1, 1}), (std::vector<uint64_t>{vertexDesc.size, vertexDesc.target, vertexDesc.usage}));
+    EXPECT_EQ((std::vector<uint64_t>{24, 2, 1}), (std::vector<uint64_t>{indexDesc.size, indexDesc.target, indexDesc.usage}));
+    EXPECT_EQ(0x1Fu, m_Data.channelMask);
+    EXPECT_EQ(2, m_Device.device.created.load());
+    EXPECT_EQ(2, m_Device.device.mapped.load());
+    ASSERT_EQ(1, m_Data.usedBatches);
+    ASSERT_EQ(1u, m_Data.groups.size());
+    EXPECT_EQ(-1, m_Data.geometryFenceNumber);
+    const uint16_t* indices = reinterpret_cast<const uint16_t*>(CanvasBufferBytes(m_Data.geometryBuffers->indexBuffer));
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), std::vector<uint16_t>(indices, indices + 12));
+
+    // The same sizes again: the pair is kept.
+    GfxBuffer* vertexBuffer = m_Data.geometryBuffers->vertexBuffer;
+    Build(Settings(0.1f, 8 | 16));
+    EXPECT_EQ(vertexBuffer, m_Data.geometryBuffers->vertexBuffer);
+    EXPECT_EQ(2, m_Device.device.created.load());
+
+    ReleaseCanvasBatches(m_Data);
+    EXPECT_EQ(nullptr, m_Data.geometryBuffers);
+    EXPECT_EQ(0, m_Data.usedBatches);
+    EXPECT_EQ(0u, m_Data.channelMask);
+    EXPECT_EQ(2, m_Device.device.deleted.load());
+}
+
+TEST_F(CanvasBatchBuildTest, AnEmptyCanvasSchedulesNoJob)
+{
+    Build();
+    EXPECT_EQ(nullptr, m_Data.geometryBuffers);
+    EXPECT_EQ(0, m_Device.device.created.load());
+    EXPECT_EQ(0, m_Device.device.mapped.load());
+    EXPECT_EQ(-1, m_Data.geometryFenceNumber);
+    EXPECT_TRUE(m_Data.batchJobFence.IsEmpty());
+
+    // Records without drawn alpha keep the buffers their totals ask for but
+    // run nothing.
+    Add(0, 0, 1, 1);
+    const Totals totals = CountRecords(m_Records);
+    BuildCanvasBatches(m_Data, m_Records.data(), 0, totals.vertices, totals.indices, Settings());
+    WaitCanvasBatches(m_Data);
+    EXPECT_NE(nullptr, m_Data.geometryBuffers);
+    EXPECT_EQ(0, m_Device.device.mapped.load());
+    EXPECT_EQ(0, m_Data.usedBatches);
+    EXPECT_TRUE(m_Data.groups.empty());
+}
+
+TEST_F(CanvasBatchBuildTest, ABuildWhileTheLastFramesRendererHoldsThePairMakesANewOne)
+{
+    Add(0, 0, 1, 1);
+    Build();
+    CanvasGeometryBuffers* held = m_Data.geometryBuffers;
+    held->AddRef();
+    Build();
+    EXPECT_NE(held, m_Data.geometryBuffers);
+    EXPECT_EQ(4, m_Device.device.created.load());
+    EXPECT_EQ(1, held->refCount);
+    EXPECT_EQ(0, m_Device.device.deleted.load());
+    held->Release();
+    EXPECT_EQ(2, m_Device.device.deleted.load());
+}
+
+TEST_F(CanvasBatchBuildTest, AHugeOrNonFiniteElementStillDrawsInHierarchyOrder)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        float x0, x1;
+        float bucket;
+    };
+    const Case cases[] = {
+        {"thousands of canvases wide with a tiny bucket", -1e7f, 1e7f, 0.000001f},
+        {"not finite", nan, 10, 0.1f},
+    };
+    for (const Case& c : cases)
+    {
+        ReleaseCanvasTestRecords(m_Records);
+        Add(0, 0, 10, 10, 1);
+        Add(c.x0, 0, c.x1, 10, 2);
+        Add(0, 0, 10, 10, 1);
+        Build(Settings(c.bucket));
+        const Output out = Collect(m_Data, 0, 0);
+        EXPECT_EQ((std::vector<int32_t>{1, 2, 1}), out.textures) << c.name;
+    }
+}
+
+TEST_F(CanvasBatchBuildTest, AnEntryTooLargeForABatchIsLeftOutAndTheRestDraws)
+{
+    SharedMeshData* huge = MakeCanvasQuadMesh(16384);
+    Add(0, 0, 10, 10, 1);
+    Add(0, 0, 10, 10, 1, huge);
+    Add(20, 0, 30, 10, 1);
+    Build();
+    ASSERT_EQ(1, m_Data.usedBatches);
+    EXPECT_EQ(8, m_Data.batches[0].range.vertexCount);
+    EXPECT_EQ(12, m_Data.batches[0].range.indexCount);
+    huge->Release();
+}
