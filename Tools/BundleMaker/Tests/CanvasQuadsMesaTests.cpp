@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -106,6 +107,10 @@ protected:
         m_OwnsScreen = GetScreenManager() == nullptr;
         if (m_OwnsScreen)
             ScreenManager::Create();
+        // The batches are built by worker threads, as in the player.
+        m_OwnsJobQueues = GetJobQueue() == nullptr;
+        if (m_OwnsJobQueues)
+            CreateJobQueues(2);
         // The game objects made here belong to the default scene.
         m_SceneHooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
         SetSceneHooks(&m_SceneHooks);
@@ -132,6 +137,11 @@ protected:
             CanvasRenderer::CleanupClass();
             Canvas::CleanupClass();
             SetSceneHooks(nullptr);
+            if (m_OwnsJobQueues)
+            {
+                ShutdownJobQueues();
+                DestroyJobQueues();
+            }
             if (m_OwnsScreen)
                 ScreenManager::Destroy();
             SetMainDisplaySizeQuery(nullptr);
@@ -237,6 +247,7 @@ protected:
     bool m_Started = false;
     bool m_OwnsPassContext = false;
     bool m_OwnsScreen = false;
+    bool m_OwnsJobQueues = false;
     SceneHooks m_SceneHooks;
     Material* m_UIMaterial = nullptr;
     std::vector<GameObject*> m_GameObjects;
@@ -248,6 +259,7 @@ TEST_F(CanvasQuadsMesaTest, AnOverlayCanvasOfQuadsMatchesTheReferenceImage)
 {
     if (Stopped())
         return;
+    ASSERT_GT(GetJobWorkerThreadCount(), 0);
     GLESConsoleCapture console;
     Shader* shader = GetScriptMapper().FindShader("UI/Default");
     ASSERT_NE(shader, nullptr);
