@@ -16,25 +16,25 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Light/Light.h"
+#include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
+#include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
-#include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Shaders/Material/Material.h"
-#include "Runtime/Camera/Culling/CullResults.h"
-#include "Runtime/Camera/Culling/SharedRendererScene.h"
-#include "Runtime/Camera/Light/LightRenderData.h"
-#include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
-#include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
-#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
@@ -516,7 +516,7 @@ void BM_CameraRenderLitFrame(benchmark::State& state)
         state.SkipWithError("no GL context or the lit program did not build");
         return;
     }
-    const ForwardBenchHeapTrimmingOff trimming;
+    const BenchmarkHeapTrimmingOff trimming;
     for (auto _ : state)
         scene.Frame();
     state.SetItemsProcessed(state.iterations() * kForwardMeshCount);
@@ -531,7 +531,7 @@ void BM_CameraRenderLitFrameBaselineRawGL(benchmark::State& state)
         state.SkipWithError("no GL context or the lit program did not build");
         return;
     }
-    const ForwardBenchHeapTrimmingOff trimming;
+    const BenchmarkHeapTrimmingOff trimming;
     ForwardFrameScene& forward = ForwardFrameScene::Get();
     GfxDeviceGLES& device = *forward.device;
     GLApi& api = device.GetApi();
