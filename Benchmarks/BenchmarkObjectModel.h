@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -36,7 +38,7 @@ public:
 void RegisterClass_Camera(const char* moduleName);
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh renderers, cameras and fonts), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh and skinned mesh renderers, cameras, fonts, sprites and sprite atlases), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -55,8 +57,10 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_Renderer("Core");
         RegisterClass_MeshRenderer("Core");
         RegisterClass_MeshFilter("Core");
+        RegisterClass_SkinnedMeshRenderer("Core");
         RegisterClass_Camera("Core");
         TextRendering::RegisterClass_Font("TextRendering");
+        RegisterSpriteClasses();
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
@@ -64,6 +68,7 @@ inline void EnsureObjectModelForBenchmarks()
         Texture2D::InitializeClass();
         MeshRenderer::InitializeClass();
         MeshFilter::InitializeClass();
+        SkinnedMeshRenderer::InitializeClass();
         return true;
     }();
     (void)registered;

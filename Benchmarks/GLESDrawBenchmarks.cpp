@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BenchmarkSphere.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -68,12 +69,6 @@ std::string UniformProgramText()
            "#ifdef FRAGMENT\nprecision mediump float;\n" +
            uniforms + "out vec4 c;\nvoid main() { c = " + sum + "; }\n#endif\n";
 }
-
-struct DrawSphereVertex
-{
-    float position[3];
-    float normal[3];
-};
 
 Matrix4x4f DrawTranslation(float x, float y, float z, float scale)
 {
@@ -170,40 +165,12 @@ struct GLESDrawScene
         litProgram = Build(kDrawLitProgram, litParameters);
         color = device->CreateRenderColorSurface(device->CreateTextureID(), kDrawFrameWidth, kDrawFrameHeight, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
         depth = device->CreateRenderDepthSurface(TextureID(), kDrawFrameWidth, kDrawFrameHeight, 1, 1, kTexDim2D, kFormatD24_UNorm_S8_UInt, 0);
-        std::vector<DrawSphereVertex> sphere;
-        std::vector<uint16_t> triangles;
-        const int n = kDrawSphereSegments;
-        for (int ring = 0; ring <= n; ++ring)
-            for (int step = 0; step <= n; ++step)
-            {
-                const float theta = 3.14159265f * ring / n, phi = 2.0f * 3.14159265f * step / n;
-                const float x = std::sin(theta) * std::cos(phi), y = std::cos(theta), z = std::sin(theta) * std::sin(phi);
-                sphere.push_back({{x, y, z}, {x, y, z}});
-            }
-        for (int ring = 0; ring < n; ++ring)
-            for (int step = 0; step < n; ++step)
-            {
-                const uint16_t a = static_cast<uint16_t>(ring * (n + 1) + step), b = static_cast<uint16_t>(a + n + 1);
-                for (uint16_t index : {a, b, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(b + 1)})
-                    triangles.push_back(index);
-            }
-        vertexCount = static_cast<int>(sphere.size());
-        indexCount = static_cast<int>(triangles.size());
-        GfxBufferDesc vertexDesc;
-        vertexDesc.size = sphere.size() * sizeof(DrawSphereVertex);
-        vertexDesc.target = kGfxBufferTargetVertex;
-        vertices = device->CreateBuffer(vertexDesc);
-        device->UpdateBuffer(vertices, sphere.data(), 0);
-        GfxBufferDesc indexDesc;
-        indexDesc.size = triangles.size() * sizeof(uint16_t);
-        indexDesc.target = kGfxBufferTargetIndex;
-        indexDesc.stride = 2;
-        indices = device->CreateBuffer(indexDesc);
-        device->UpdateBuffer(indices, triangles.data(), 0);
-        VertexChannelsInfo layout{};
-        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
-        layout.channels[1] = ChannelInfo{0, 12, 0, 3};
-        declaration = device->GetVertexDeclaration(layout);
+        const BenchmarkSphereBuffers sphere = UploadBenchmarkSphere(*device, kDrawSphereSegments);
+        vertices = sphere.vertices;
+        indices = sphere.indices;
+        indexCount = sphere.indexCount;
+        vertexCount = sphere.vertexCount;
+        declaration = sphere.declaration;
         for (int i = 0; i < kDrawMeshCount; ++i)
             worlds[i] = DrawTranslation(-1.2f + 1.2f * (i % 3), -2.4f + 1.2f * (i / 3), -6.0f, 0.55f);
     }
@@ -286,7 +253,7 @@ void BM_GLESDeviceLitMeshFrame(benchmark::State& state)
         return;
     }
     GfxDeviceGLES& device = *scene.device;
-    const VertexStreamSource stream{scene.vertices, sizeof(DrawSphereVertex)};
+    const VertexStreamSource stream{scene.vertices, sizeof(BenchmarkSphereVertex)};
     DrawBuffersRange range{};
     range.indexCount = scene.indexCount;
     range.vertexCount = scene.vertexCount;
@@ -318,7 +285,7 @@ void BM_GLESRawLitMeshFrame(benchmark::State& state)
     // device frame; the raw frame then repeats the GL work alone.
     scene.BeginFrame();
     device.SetWorldMatrix(scene.worlds[0]);
-    const VertexStreamSource stream{scene.vertices, sizeof(DrawSphereVertex)};
+    const VertexStreamSource stream{scene.vertices, sizeof(BenchmarkSphereVertex)};
     DrawBuffersRange range{};
     range.indexCount = scene.indexCount;
     range.vertexCount = scene.vertexCount;
@@ -338,9 +305,9 @@ void BM_GLESRawLitMeshFrame(benchmark::State& state)
         api.glUseProgram(program);
         api.glBindBuffer(GL_ARRAY_BUFFER, vertexName);
         api.glEnableVertexAttribArray(0);
-        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawSphereVertex), nullptr);
+        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BenchmarkSphereVertex), nullptr);
         api.glEnableVertexAttribArray(1);
-        api.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(DrawSphereVertex), reinterpret_cast<const void*>(12));
+        api.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(BenchmarkSphereVertex), reinterpret_cast<const void*>(12));
         api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexName);
         for (const Matrix4x4f& world : scene.worlds)
         {

@@ -16,6 +16,7 @@
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Export/Application.bindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Graphics/Mesh/MeshPlayerServices.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
@@ -245,9 +247,11 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallPlayerScreenManager();
     InstallPlayerRenderBufferServices();
     InstallPlayerShaderServices();
+    InstallPlayerMeshServices();
     InstallGrabPasses();
     InstallRendererScenePlayerServices();
     InstallRenderManagerHooks();
+    InstallForwardRenderLoopHooks();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;

@@ -302,6 +302,8 @@ struct GraphicsCaps
     bool noDeviceClear = false;
     bool renderLoopFlags[2] = {};
     float skyboxEpsilonScale = 1.0f;
+    // A camera clearing to its skybox clears the colour too.
+    bool clearColorUnderSkybox = false;
     GLCapsSection gles;
     MetalCapsSection metal;
     // Per vertex format (Float .. SInt32): bit k-1 set when k components are

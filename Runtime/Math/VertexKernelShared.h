@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-// Shared by the portable and SIMD vertex kernels (private to Runtime/Math).
+// Shared by the portable and SIMD vertex kernels and the batching transform
+// that must round as they do.
 
 // Whole vertices in [source, sourceEnd): 0 when the end is not past the source.
 // A stride shorter than the bytes one vertex reads logs an error and gives 0.

@@ -46,7 +46,9 @@ void CountPresent()
 // "OnApplicationPause" as the scene's objects receive it: one entry per
 // transform per message (the made scene has six).
 std::vector<bool> s_PauseMessages;
-constexpr size_t kSceneObjects = 6;
+// The scene's six game objects and the renderers' hidden identity object,
+// which the first rendered frame makes; every one hears the pause messages.
+constexpr size_t kSceneObjects = 7;
 
 void RecordPause(void*, Object&, int32_t, MessageData& data)
 {

@@ -3,12 +3,14 @@
 
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
-#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Shell/Tests/ShellScenarioSupport.h"
 
@@ -93,7 +95,9 @@ TEST_F(ShellScenarioTest, TheFirstSceneLoadsBehindTheSplashUntilTheSplashLetsItF
                 usleep(1000);
             }
             EXPECT_EQ(s_EntryLoopFrames, 1);
-            EXPECT_EQ(EntryGameObjectCount(), 6u);
+            // The scene's six and the renderers' hidden identity object,
+            // made by the first frame the cameras render.
+            EXPECT_EQ(EntryGameObjectCount(), 7u);
             const int loadingFrames = s_LoadingFrames;
             VeltoRunFrame();
             EXPECT_EQ(s_EntryLoopFrames, 2);
@@ -118,6 +122,41 @@ TEST_F(ShellScenarioTest, TheStartedPlayerCullsAndLightsWithTheSceneServicesAndF
             EXPECT_NE(GetBuiltinWhiteTextureID(), 0);
             EXPECT_EQ(GetBuiltinWhiteTextureID(), static_cast<int32_t>(white->GetTextureID().m_ID));
             VeltoShutdown();
+        });
+}
+
+int s_GraphicsShutdowns = 0;
+int s_EngineCleanups = 0;
+bool s_FormatResolvedAtGraphicsShutdown = true;
+const StaticVertexFormatHandle* s_EntryTestFormat = nullptr;
+
+// Static vertex formats resolve once graphics start and are clear again by
+// the time the graphics-shutdown list runs; both shut-down lists run once.
+TEST_F(ShellScenarioTest, TheStartedPlayerResolvesTheStaticVertexFormatsAndRunsBothShutDownLists)
+{
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            s_EntryTestFormat = DeclareStaticVertexFormat((1u << kVertexChannelPosition) | (1u << kVertexChannelColor));
+            ASSERT_NE(s_EntryTestFormat, nullptr);
+            GlobalCallbacks& callbacks = GetGlobalCallbacks();
+            callbacks.graphicsShutdown.Register(
+                []
+                {
+                    ++s_GraphicsShutdowns;
+                    s_FormatResolvedAtGraphicsShutdown = s_EntryTestFormat->GetFormat() != nullptr;
+                });
+            callbacks.engineCleanup.Register([] { ++s_EngineCleanups; });
+            StartEngineOn(m_Data, Home());
+            ASSERT_NE(s_EntryTestFormat->GetFormat(), nullptr);
+            EXPECT_EQ(s_EntryTestFormat->GetFormat(),
+                      GetMeshVertexFormatManager().GetMeshVertexFormat(s_EntryTestFormat->GetFormat()->GetChannels()));
+            EXPECT_EQ(s_GraphicsShutdowns, 0);
+            VeltoShutdown();
+            EXPECT_EQ(s_EntryTestFormat->GetFormat(), nullptr);
+            EXPECT_EQ(s_GraphicsShutdowns, 1);
+            EXPECT_FALSE(s_FormatResolvedAtGraphicsShutdown);
+            EXPECT_EQ(s_EngineCleanups, 1);
         });
 }
 

@@ -208,10 +208,10 @@ private:
     const std::map<std::string, Object*>& m_Assets;
 };
 
-// A reference in a script's field values names what it refers to: a game
+// A reference in a component's field values names what it refers to: a game
 // object of the scene by its path ({"gameObject": "Velto/Scene"}) or an asset
 // by its name ({"asset": "..."}). Each becomes the instance id that the JSON
-// read of managed objects takes ({"m_FileID": id}).
+// reads of engine and managed objects take ({"m_FileID": id}).
 bool ResolveDescribedReference(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, const DescribedObjects& objects,
                                std::string& reason)
 {
@@ -299,17 +299,31 @@ private:
             return true;
         return Refuse(member.empty() ? where : where + "." + member, reason);
     }
-    bool ApplyScriptFields(MonoBehaviour& behaviour, const std::string& fields, const SceneObjects& objects, const std::string& where)
+    // A scene's component or script: its references name game objects of the
+    // scene and assets; apply reads the resolved values into the object.
+    template <class Apply>
+    bool ApplySceneFields(const std::string& fields, const SceneObjects& objects, const std::string& where, Apply&& apply)
     {
         if (fields.empty())
             return true;
         std::string member;
         std::string reason;
         std::string resolved;
-        if (ResolveDescribedReferences(fields, objects, resolved, member, reason) &&
-            ApplyDescriptionScriptFields(behaviour, resolved, member, reason))
+        if (ResolveDescribedReferences(fields, objects, resolved, member, reason) && apply(resolved, member, reason))
             return true;
         return Refuse(member.empty() ? where : where + "." + member, reason);
+    }
+    bool ApplyComponentFields(Component& component, const std::string& fields, const SceneObjects& objects, const std::string& where)
+    {
+        return ApplySceneFields(fields, objects, where,
+                                [&](const std::string& resolved, std::string& member, std::string& reason)
+                                { return ApplyDescriptionFields(component, resolved, member, reason); });
+    }
+    bool ApplyScriptFields(MonoBehaviour& behaviour, const std::string& fields, const SceneObjects& objects, const std::string& where)
+    {
+        return ApplySceneFields(fields, objects, where,
+                                [&](const std::string& resolved, std::string& member, std::string& reason)
+                                { return ApplyDescriptionScriptFields(behaviour, resolved, member, reason); });
     }
     bool MakeGlobalManagers(FileLayout& layout);
     void FillBuildSettings(BuildSettings& settings) const;
@@ -764,7 +778,7 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
             if (!ApplyScriptFields(static_cast<MonoBehaviour&>(*component), entry.description->fields, objects, entry.where + ".fields"))
                 return false;
         }
-        else if (!ApplyFields(*component, entry.description->fields, entry.where + ".fields"))
+        else if (!ApplyComponentFields(*component, entry.description->fields, objects, entry.where + ".fields"))
             return false;
     }
     return true;

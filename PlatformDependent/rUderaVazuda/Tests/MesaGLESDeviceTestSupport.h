@@ -6,13 +6,15 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 
 // The OpenGL ES device of shell API 3 made on the current Mesa context
 // (MesaGLTestSupport.h), with GLSL programs as the device's program kind.
 // Start makes it as the player's graphics start-up does, through the device
 // creation service (the device's own unless a test gives another); Stop
-// destroys it and puts back every service Start replaced.
+// destroys it, puts back every service Start replaced and has the mesh
+// formats forget the device's vertex declarations.
 class MesaGLESDeviceSession
 {
 public:
@@ -46,6 +48,9 @@ public:
         if (device != nullptr)
             DestroyGfxDevice();
         device = nullptr;
+        // The shared mesh formats would hand the next session's draws this
+        // device's freed declarations.
+        GetMeshVertexFormatManager().ForgetDeviceDeclarations();
         GetGfxDeviceSetupServices() = m_SavedSetup;
         GetGLProgramHooks() = m_SavedHooks;
         GetGlslProgramDeviceServices() = m_SavedServices;

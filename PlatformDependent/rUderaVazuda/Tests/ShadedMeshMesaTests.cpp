@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
@@ -19,16 +18,11 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 // A lit, textured cube drawn through the OpenGL ES device alone on Mesa's
-// software driver and held against a reference image beside this file. With
-// VELTO_UPDATE_REFERENCES=1 the test writes the reference instead (to be
-// looked at before it is checked in). On a mismatch the frame and a
-// difference image are written to the working directory.
+// software driver and held against a reference image beside this file
+// (ReferenceImageTestSupport.h: the update mode and the tolerance).
 namespace
 {
 constexpr int kShadedMeshSize = 128;
-constexpr int kShadedMeshChannelTolerance = 3;
-constexpr int kShadedMeshWorstTolerance = 24;
-constexpr double kShadedMeshMatchingShare = 0.995;
 const float kShadedMeshClear[4] = {0.10f, 0.15f, 0.25f, 1.0f};
 
 const char kShadedMeshProgram[] = "#version 300 es\n"
@@ -138,33 +132,6 @@ Matrix4x4f ShadedMeshProduct(const Matrix4x4f& a, const Matrix4x4f& b)
     return out;
 }
 
-// Rows from the top, RGBA; false when the file cannot be read.
-bool ReadShadedMeshPng(const std::string& path, std::vector<uint8_t>& pixels, int& width, int& height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    pixels.assign(PNG_IMAGE_SIZE(image), 0);
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-}
-
-bool WriteShadedMeshPng(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb;
-    for (size_t at = 0; at < pixels.size(); at += 4)
-        rgb.insert(rgb.end(), pixels.begin() + static_cast<std::ptrdiff_t>(at), pixels.begin() + static_cast<std::ptrdiff_t>(at) + 3);
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
 class ShadedMeshMesaTest : public MesaGLSuite<ShadedMeshMesaTest>
 {
 protected:
@@ -184,14 +151,6 @@ protected:
         std::vector<uint8_t> pixels(static_cast<size_t>(kShadedMeshSize) * kShadedMeshSize * 4, 0);
         EXPECT_TRUE(device->ReadbackImage(0, 0, kShadedMeshSize, kShadedMeshSize, pixels.data()));
         return pixels;
-    }
-    static std::vector<uint8_t> FlipRows(const std::vector<uint8_t>& pixels)
-    {
-        std::vector<uint8_t> flipped(pixels.size());
-        const size_t row = static_cast<size_t>(kShadedMeshSize) * 4;
-        for (int y = 0; y < kShadedMeshSize; ++y)
-            std::memcpy(flipped.data() + y * row, pixels.data() + (kShadedMeshSize - 1 - y) * row, row);
-        return flipped;
     }
     // The pixel (bottom-first rows) where a world point lands.
     void ProjectToPixel(const Matrix4x4f& viewProjection, const float point[3], int& x, int& y) const
@@ -343,45 +302,8 @@ TEST_F(ShadedMeshMesaTest, ALitTexturedCubeMatchesTheReferenceImage)
     EXPECT_TRUE(ReadFrame() == frame) << "the hidden cube showed through the depth test";
 
     // The reference image.
-    const std::string reference = std::string(VELTO_TESTS_SOURCE_DIR) + "/ShadedMeshMesaTests.png";
-    const std::vector<uint8_t> topFirst = FlipRows(frame);
-    const char* update = std::getenv("VELTO_UPDATE_REFERENCES");
-    if (update != nullptr && std::string(update) == "1")
-    {
-        EXPECT_TRUE(WriteShadedMeshPng(reference, topFirst, kShadedMeshSize, kShadedMeshSize));
-        std::printf("wrote %s\n", reference.c_str());
-    }
-    else
-    {
-        std::vector<uint8_t> expected;
-        int width = 0, height = 0;
-        ASSERT_TRUE(ReadShadedMeshPng(reference, expected, width, height)) << reference;
-        ASSERT_EQ(width, kShadedMeshSize);
-        ASSERT_EQ(height, kShadedMeshSize);
-        int matching = 0, worst = 0;
-        std::vector<uint8_t> difference(topFirst.size(), 255);
-        for (size_t at = 0; at < topFirst.size(); at += 4)
-        {
-            int pixelWorst = 0;
-            for (int channel = 0; channel < 3; ++channel)
-            {
-                const int delta = std::abs(static_cast<int>(topFirst[at + channel]) - static_cast<int>(expected[at + channel]));
-                pixelWorst = std::max(pixelWorst, delta);
-                difference[at + channel] = static_cast<uint8_t>(std::min(delta * 8, 255));
-            }
-            matching += pixelWorst <= kShadedMeshChannelTolerance;
-            worst = std::max(worst, pixelWorst);
-        }
-        const int pixels = kShadedMeshSize * kShadedMeshSize;
-        const bool same = matching >= static_cast<int>(std::ceil(pixels * kShadedMeshMatchingShare)) && worst <= kShadedMeshWorstTolerance;
-        EXPECT_TRUE(same) << matching << " of " << pixels << " pixels within " << kShadedMeshChannelTolerance << ", worst " << worst;
-        if (!same)
-        {
-            WriteShadedMeshPng("ShadedMeshMesaTests-frame.png", topFirst, kShadedMeshSize, kShadedMeshSize);
-            WriteShadedMeshPng("ShadedMeshMesaTests-difference.png", difference, kShadedMeshSize, kShadedMeshSize);
-            std::printf("wrote ShadedMeshMesaTests-frame.png and ShadedMeshMesaTests-difference.png\n");
-        }
-    }
+    ReferenceImages::ExpectMatchesReference(ReferenceImages::FlipRows(frame, kShadedMeshSize, kShadedMeshSize), kShadedMeshSize, kShadedMeshSize,
+                                            std::string(VELTO_TESTS_SOURCE_DIR) + "/ShadedMeshMesaTests.png", "ShadedMeshMesaTests");
     EXPECT_FALSE(log.Contains("The given primitive topology does not match with the topology expected by the geometry shader"));
 
     device->DestroyGpuProgram(program);

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/Light/ShadowCache.h"
@@ -53,12 +54,14 @@ void CameraReleaseTemporary(RenderTexture*& texture)
 Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), m_RenderCallbacks(label)
 {
     CameraCopySortSettings(m_TransparencySortMode, m_TransparencySortAxis);
+    m_RenderLoop = CreateCameraRenderLoop();
     GetAllCamerasList().push_back(this);
     m_ShadowCache = CreateShadowCache();
 }
 
 Camera::~Camera()
 {
+    DestroyCameraRenderLoop(m_RenderLoop);
     DestroyShadowCache(m_ShadowCache);
     m_ShadowCache = nullptr;
     // A camera destroyed without its preparation (an object made but never
@@ -459,25 +462,13 @@ void Camera::OnRenderTextureReleased(RenderTexture* texture)
     }
 }
 
-void Camera::Cull(CullResults& results, uint32_t options)
+void DefaultPerformRenderFunction::operator()(Camera& camera, int32_t renderingPath, CullResults* results)
 {
-    if (void (*cull)(Camera&, CullResults&, uint32_t) = GetCameraRenderHooks().cull)
-        cull(*this, results, options);
-}
-
-void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFunction* renderFunction, void (*afterFlares)())
-{
-    if (auto render = GetCameraRenderHooks().render)
-        render(*this, results, renderFlags, renderFunction, afterFlares);
-}
-
-void DefaultPerformRenderFunction::operator()(Camera& camera, uint32_t renderFlags, CullResults* results)
-{
-    CameraRenderLoopState* loop = camera.GetRenderLoop();
+    CameraRenderLoop* loop = camera.GetRenderLoop();
     auto run = GetCameraRenderHooks().runRenderLoop;
     if (loop == nullptr || results == nullptr || run == nullptr)
         return;
-    run(camera, *loop, renderFlags, *results, camera.GetShadowCache());
+    run(camera, *loop, renderingPath, *results, camera.GetShadowCache());
 }
 
 DefaultPerformRenderFunction& DefaultPerformRenderFunction::Instance()

@@ -17,11 +17,17 @@
 #include "Runtime/Utilities/CoreString.h"
 
 class Camera;
+class Material;
+class MonoBehaviour;
+class RenderNodeQueue;
 class RenderTexture;
 class Shader;
+class ShaderPassContext;
 struct CullResults;
-struct CameraRenderLoopState;
+struct CullingParameters;
+struct CameraRenderLoop;
 struct CameraStack;
+struct ImageEffectEntry;
 struct RenderSurfaceBase;
 struct ShadowCache;
 struct CameraCommandBufferLists;
@@ -96,22 +102,82 @@ enum CameraRenderingFlagBits : uint32_t
     kCameraRenderingFlagCulling = 8,
 };
 
+// Options of a camera cull (CameraCullingOptions::flags).
+enum CameraCullingFlagBits : uint32_t
+{
+    // Cull even when the pre-cull callbacks leave the camera disabled.
+    kCullFlagForceEvenIfCameraIsNotActive = 1,
+    kCullFlagOcclusionCull = 2,
+    // Cull lights and prepare the shadow culling.
+    kCullFlagNeedsLighting = 4,
+    kCullFlagNeedsReflectionProbes = 8,
+    // One cull serves both eyes.
+    kCullFlagStereo = 16,
+};
+
+// What one camera cull is asked to do.
+struct CameraCullingOptions
+{
+    // A replacement shader and its tag id (none: the camera's own).
+    InstanceID replacementShader = kInstanceIDNone;
+    int32_t replacementTag = 0;
+    uint32_t flags = 0;
+    // Non-zero limits the occlusion query to one job.
+    uint32_t singleJob = 0;
+    uint32_t extra = 0;
+};
+
+// Flags of Camera::Render, the render loops and the stereo set-up.
+enum CameraRenderFlagBits : uint32_t
+{
+    // Draw even when the camera is disabled (standalone and cubemap renders).
+    kRenderFlagStandalone = 0x1,
+    kRenderFlagSinglePassStereo = 0x2,
+    // Rendering from the render manager or a cubemap render: the set-up sets
+    // the viewport.
+    kRenderFlagSetRenderTarget = 0x4,
+    kRenderFlagDontRestoreRenderState = 0x10,
+    // No OnPreRender and OnPostRender and no GUI layer (a standalone render
+    // with a replacement shader).
+    kRenderFlagDontSendCallbacks = 0x40,
+    kRenderFlagStereoInstancing = 0x100,
+    kRenderFlagStereoMultiview = 0x200,
+};
+
+// The matrices a render set-up installs.
+struct CameraMatrices
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+    float stereoSeparation;
+};
+
+// Kinds of Camera::GetBuiltinRenderTexture; other kinds are the current
+// camera stack's.
+enum CameraBuiltinTextureKind : int32_t
+{
+    kBuiltinTextureCurrentTarget = 2,
+    kBuiltinTextureDepth = 3,
+    kBuiltinTextureDepthNormals = 4,
+};
+
 // Renders one camera from its cull results (the render manager hands the
 // camera's render a function object; scripts and probes hand others).
 class PerformRenderFunction
 {
 public:
-    virtual void operator()(Camera& camera, uint32_t renderFlags, CullResults* results) = 0;
+    virtual void operator()(Camera& camera, int32_t renderingPath, CullResults* results) = 0;
     virtual ~PerformRenderFunction() = default;
 };
 
-// Runs the camera's render loop with the flags, the cull results and the
-// shadow-map cache; nothing when the camera has no render loop or no cull
-// results.
+// Runs the camera's render loop with the rendering path, the cull results
+// and the shadow-map cache; nothing when the camera has no render loop or no
+// cull results.
 class DefaultPerformRenderFunction final : public PerformRenderFunction
 {
 public:
-    void operator()(Camera& camera, uint32_t renderFlags, CullResults* results) override;
+    void operator()(Camera& camera, int32_t renderingPath, CullResults* results) override;
     // The one shared instance, made on first use.
     static DefaultPerformRenderFunction& Instance();
 };
@@ -219,7 +285,8 @@ public:
     float GetDepth() const { return m_Depth; }
     // Takes effect on the drawing order when the camera is added again.
     void SetDepth(float depth) { m_Depth = depth; }
-    int32_t GetRenderingPath() const { return m_RenderingPath; }
+    // The field; GetRenderingPath answers the path a render uses.
+    int32_t GetRenderingPathField() const { return m_RenderingPath; }
     void SetRenderingPath(int32_t path) { m_RenderingPath = path; }
     int32_t GetTargetDisplay() const { return m_TargetDisplay; }
     void SetTargetDisplay(int32_t display) { m_TargetDisplay = display; }
@@ -370,11 +437,55 @@ public:
     void AddNativeRenderCallback(const CameraNativeRenderCallback& callback) { m_RenderCallbacks.push_back(callback); }
     const dynamic_array<CameraNativeRenderCallback>& GetNativeRenderCallbacks() const { return m_RenderCallbacks; }
 
-    // Culling and rendering (through the camera rendering hooks until the
-    // culling and render loop code exists).
+    // Culling (CameraRender.cpp). A cull hook, when a test installs one,
+    // stands for the whole body.
     void Cull(CullResults& results, uint32_t options);
+    void Cull(CullResults& results, const CameraCullingOptions& options);
+    bool SendPreCullCallbacks(uint32_t options);
+    void CalculateCullingParameters(CullingParameters& parameters);
+    int32_t GetRenderingPath();
+
+    // Rendering, always with the default pass context (a render hook, when
+    // a test installs one, stands for the whole body).
     void Render(CullResults& results, uint32_t renderFlags, PerformRenderFunction* renderFunction, void (*afterFlares)() = nullptr);
-    CameraRenderLoopState* GetRenderLoop() const { return m_RenderLoop; }
+    // Draws the camera once, now, outside the render manager's walk.
+    void StandaloneRender(uint32_t renderFlags, InstanceID replacementShader, const char* replacementTag, PerformRenderFunction* renderFunction);
+    void StandaloneRenderDefault(uint32_t renderFlags) { StandaloneRender(renderFlags, kInstanceIDNone, "", nullptr); }
+    // Without a pipeline hook the built-in path never calls it.
+    void RenderWithScriptableRenderPipeline(ShaderPassContext& passContext, uint32_t renderFlags, void (*pipeline)(Camera* const*, int, void*),
+                                            void* userData);
+    void PreRenderUpdates();
+    void SendPostRenderCallbacks(uint32_t renderFlags);
+    // The native callbacks of the event's stage, then the event's command
+    // buffers.
+    void FireCameraEvent(int32_t event, ShaderPassContext& passContext, RenderNodeQueue& queue);
+    bool AnyCommandBufferFlagged();
+    void RenderFlares(ShaderPassContext& passContext, uint32_t renderFlags, void (*afterFlares)());
+    void RenderGUILayer(ShaderPassContext& passContext, uint32_t renderFlags);
+
+    // Image effects: each behaviour has at most one entry, in the opaque or
+    // the final list.
+    void AddImageEffect(const ImageEffectEntry& entry);
+    void RemoveImageEffect(MonoBehaviour* behaviour);
+    bool HasImageEffects() const;
+
+    // Render set-up (CameraRenderSetup.cpp).
+    void SetupRender(ShaderPassContext& passContext, const CameraMatrices& matrices, uint32_t renderFlags);
+    void SetupRenderWithCurrentMatrices(ShaderPassContext& passContext, uint32_t renderFlags);
+    CameraMatrices GetCameraMatrices();
+    void SetCameraShaderProperties(ShaderPassContext& passContext, const CameraMatrices& matrices);
+    void SetupViewport();
+    // Whether the first colour surface is a back-buffer surface.
+    bool SetActiveTargets();
+    void CopyTargetIntoIntermediate();
+    void Clear(bool onlyColor = false);
+    // The game object's enabled skybox material, else the render settings'.
+    Material* GetSkyboxMaterial();
+    void RenderSkybox();
+    RenderTexture* GetBuiltinRenderTexture(int32_t kind);
+    bool GetTargetIsHDR() const { return m_TargetIsHDR; }
+
+    CameraRenderLoop* GetRenderLoop() const { return m_RenderLoop; }
     ShadowCache* GetShadowCache() const { return m_ShadowCache; }
 
     // Target rectangle, viewport and conversions. Eye arguments as above.
@@ -510,15 +621,60 @@ private:
 
     PPtr<Shader> m_ODSWorldShader;
 
-    // The render loop and command-buffer state are owned by their code, none
-    // of which exists yet. The shadow cache is made with the camera and
-    // destroyed with it.
-    CameraRenderLoopState* m_RenderLoop = nullptr;
+    bool m_TargetIsHDR = false;
+
+    // Made with the camera; its frame context is the render loop code's.
+    CameraRenderLoop* m_RenderLoop = nullptr;
+    // The shadow cache is made with the camera and destroyed with it; the
+    // command-buffer state is owned by its code, which does not exist yet.
     ShadowCache* m_ShadowCache = nullptr;
     CameraCommandBufferLists* m_CommandBuffers = nullptr;
 };
 
 void RegisterClass_Camera(const char* moduleName);
+
+// The script component's image-effect slots: a behaviour's effect joins or
+// leaves the camera on its game object (none: nothing happens). Effects that
+// transform to LDR take order value 1 and run after the others.
+void RegisterCameraImageEffect(MonoBehaviour& behaviour, bool transformsToLDR, int32_t stage);
+void RemoveCameraImageEffect(MonoBehaviour& behaviour);
+
+// The render-texture format of a camera target: HDR when allowed and the
+// tier wants it, else the default format (7).
+int32_t GetCameraTargetFormat(bool allowHDR, int msaaSamples, bool noMSAA);
+
+// The context the camera renders pass to every pass: the engine's global
+// one, or (before graphics start) one kept for the cameras.
+ShaderPassContext& GetDefaultPassContext();
+
+// What a standalone render saves of the device and the render manager and
+// puts back afterwards.
+class CameraRenderState
+{
+public:
+    void Save(ShaderPassContext& passContext);
+    void Restore(ShaderPassContext& passContext);
+
+private:
+    RectInt m_Viewport{0, 0, 0, 0};
+    RectInt m_Scissor{0, 0, 0, 0};
+    bool m_ScissorEnabled = false;
+    InstanceID m_ActiveTexture = kInstanceIDNone;
+    bool m_SRGBWrite = false;
+    InstanceID m_CurrentCamera = kInstanceIDNone;
+    CameraStack* m_CurrentStack = nullptr;
+    Matrix4x4f m_View = Matrix4x4f::identity;
+    Matrix4x4f m_World = Matrix4x4f::identity;
+    Matrix4x4f m_Projection = Matrix4x4f::identity;
+    struct TextureEntry
+    {
+        bool present = false;
+        int32_t textureID = 0;
+        int32_t dimension = 0;
+    };
+    TextureEntry m_DepthTexture;
+    TextureEntry m_DepthNormalsTexture;
+};
 
 // The physical lens model: the perspective of the sensor (mm) and focal
 // length (mm) fitted to the aspect by the gate fit, with the lens shift (a

@@ -4,13 +4,19 @@
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+
 class Camera;
 class PerformRenderFunction;
 class PerformEyeRenderFunction;
-struct CameraRenderLoopState;
+class RenderNodeQueue;
+class ShaderPassContext;
+struct CameraRenderLoop;
 struct CameraStack;
 struct CullResults;
 struct ShadowCache;
+struct SharedRendererScene;
 
 // What cameras and the render manager call in the culling, render-loop,
 // camera-stack, reflection-probe and scriptable-pipeline code, which is not
@@ -25,15 +31,21 @@ struct CameraRenderHooks
     // The cull results of one camera render.
     CullResults* (*createCullResults)() = nullptr;
     void (*destroyCullResults)(CullResults* results) = nullptr;
-    // The bodies of Camera::Cull and Camera::Render.
+    // Stand-ins for the whole of Camera::Cull and Camera::Render (tests of
+    // the render manager's walk); null runs the camera's own code.
     void (*cull)(Camera& camera, CullResults& results, uint32_t options) = nullptr;
     void (*render)(Camera& camera, CullResults& results, uint32_t renderFlags, PerformRenderFunction* renderFunction,
                    void (*afterFlares)()) = nullptr;
     // The stereo render of one camera with the eye render function.
     void (*renderStereo)(Camera& camera, PerformEyeRenderFunction& eyeRender) = nullptr;
-    // The camera's render loop (the default render function's body).
-    void (*runRenderLoop)(Camera& camera, CameraRenderLoopState& loop, uint32_t renderFlags, CullResults& results,
-                          ShadowCache* shadowCache) = nullptr;
+    // The render loop code (installed by the forward loop): the frame's
+    // context made over the shared scene and dropped again, the loop itself
+    // (the default render function's body) and the final image effects
+    // with their events. Null: no context, nothing drawn, no effects.
+    void (*prepareRenderLoop)(Camera& camera, CameraRenderLoop& loop, SharedRendererScene& scene) = nullptr;
+    void (*releaseRenderLoop)(CameraRenderLoop& loop) = nullptr;
+    void (*runRenderLoop)(Camera& camera, CameraRenderLoop& loop, int32_t renderingPath, CullResults& results, ShadowCache* shadowCache) = nullptr;
+    void (*renderFinalImageEffects)(CameraRenderLoop& loop) = nullptr;
 
     // Camera stacks: set-up (first stack of the walk or not), the end of a
     // stack (the XR end-of-stack work, then its temporary textures).
@@ -54,3 +66,46 @@ struct CameraRenderHooks
 };
 
 CameraRenderHooks& GetCameraRenderHooks();
+
+// Depth textures, the omni-directional stereo world texture and stereo
+// rendering (null: no depth textures, no stereo set-up, the temporary
+// textures' stereo mode unchanged, single-pass stereo mode 0).
+struct CameraDepthStereoServices
+{
+    void (*renderDepthTextures)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
+    void (*renderODSWorldTexture)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
+    void (*setupStereo)(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags) = nullptr;
+    void (*endStereo)(Camera& camera, ShaderPassContext& passContext) = nullptr;
+    // The camera's single-pass stereo mode (0 none, 1 double-wide, 2
+    // instancing, 3 multiview).
+    int32_t (*singlePassStereoMode)(Camera& camera) = nullptr;
+    // The render-buffer manager's stereo mode: 0 none, 1 multi-pass, 2
+    // single-pass.
+    void (*setBufferStereoMode)(int32_t mode) = nullptr;
+};
+CameraDepthStereoServices& GetCameraDepthStereoServices();
+
+// Flares (null: the camera has no flare layer).
+struct CameraFlareServices
+{
+    bool (*hasEnabledFlareLayer)(Camera& camera) = nullptr;
+    void (*renderFlares)(Camera& camera, const Matrix4x4f& worldToCamera) = nullptr;
+};
+CameraFlareServices& GetCameraFlareServices();
+
+// The legacy GUI layer (null: the camera has none).
+struct CameraGUILayerServices
+{
+    bool (*hasEnabledGUILayer)(Camera& camera) = nullptr;
+    void (*renderGUILayer)(Camera& camera, uint32_t cullingMask, const Rectf& pixelRect) = nullptr;
+};
+CameraGUILayerServices& GetCameraGUILayerServices();
+
+// The camera's 25 command-buffer lists (null: every list is empty).
+struct CameraCommandBufferServices
+{
+    void (*executeEvent)(Camera& camera, int32_t event, ShaderPassContext& passContext, RenderNodeQueue& queue) = nullptr;
+    // Any buffer of any list has its flag bit 0 set.
+    bool (*anyFlagged)(Camera& camera) = nullptr;
+};
+CameraCommandBufferServices& GetCameraCommandBufferServices();

@@ -474,6 +474,8 @@ void InstallRenderManagerHooks()
     graphics.destroyRenderManager = &DestroyRenderManager;
     SetScreenCameraAspectReset(&RenderManagerResetScreenAspects);
     GetScriptComponentModules().joinRenderObjectList = &RenderManagerJoinRenderObjectList;
+    GetScriptComponentModules().registerImageEffect = &RegisterCameraImageEffect;
+    GetScriptComponentModules().removeImageEffect = &RemoveCameraImageEffect;
     RenderTextureCameraServices& textures = GetRenderTextureCameraServices();
     textures.surfaceGoesAway = &RenderManagerSurfaceGoesAway;
     textures.textureReleased = &Camera::OnRenderTextureReleased;

@@ -108,7 +108,8 @@ void DestroyRenderManager();
 
 // Installs the manager's creation and destruction in the graphics settings'
 // class hooks, its aspect reset in the screen manager, its list in the script
-// behaviours' render-object slot, the camera's notifications in the render
+// behaviours' render-object slot, the cameras' image effects in the script
+// behaviours' image-effect slots, the camera's notifications in the render
 // textures, and the player's camera steps (the off-screen and display walks,
 // the previous matrices when a camera uses motion vectors, and the renderer
 // scene's end-of-frame visibility and one-frame renderers), the cull results

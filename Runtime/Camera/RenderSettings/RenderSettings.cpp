@@ -258,6 +258,11 @@ bool RenderSettings::HasSkyboxMaterial() const
     return m_SkyboxMaterial.Get() != nullptr;
 }
 
+Material* RenderSettings::GetSkyboxMaterial() const
+{
+    return m_SkyboxMaterial.Get();
+}
+
 void RenderSettings::ApplySettings()
 {
     if (!IsActiveRenderSettings())

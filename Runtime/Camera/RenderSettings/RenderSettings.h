@@ -121,6 +121,8 @@ public:
     const ColorRGBAf& GetIndirectSpecularColor() const { return m_IndirectSpecularColor; }
     bool GetUseRadianceAmbientProbe() const { return m_UseRadianceAmbientProbe; }
     InstanceID GetSpotCookieInstanceID() const { return m_SpotCookie.GetInstanceID(); }
+    // Null when none is set or it no longer exists.
+    Material* GetSkyboxMaterial() const;
 
     void SetFogMode(FogMode mode) { m_FogMode = mode; }
     void SetFogColor(const ColorRGBAf& color) { m_FogColor = color; }

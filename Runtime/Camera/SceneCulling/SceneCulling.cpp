@@ -401,5 +401,6 @@ void CullScene(CullResults& results)
     // 8-10: the scripts, then the renderers' data refreshed after them.
     SyncFence(results.visibleListsFence);
     InvokeOnWillRenderObject(results.willRenderObjectRenderers.data(), results.willRenderObjectRenderers.size());
+    GetRendererTypeUpdates().RunPreUpdateCallbacks(nullptr);
     GetRendererTypeUpdates().UpdateAll(nullptr);
 }

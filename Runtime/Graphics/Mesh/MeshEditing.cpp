@@ -36,20 +36,6 @@ uint16_t CurrentChannelFormat(const VertexData& data, int channel)
     return MakeVertexChannelFormat(info.format, GetChannelDimension(info));
 }
 
-// Converts one channel of every vertex into a packed array of the format and
-// dimension; false (nothing written) without the channel or a data block.
-bool ExtractMeshChannel(const VertexData& data, int channel, int format, int dimension, void* out)
-{
-    if (!data.HasChannel(channel) || data.GetData() == nullptr || data.GetVertexCount() == 0)
-        return false;
-    StreamInfo streams[kMaxVertexStreams] = {};
-    ChannelInfo channels[kVertexChannelCount] = {};
-    channels[channel] = {0, 0, static_cast<uint8_t>(format), static_cast<uint8_t>(dimension)};
-    streams[0] = {1u << channel, 0, static_cast<uint32_t>(GetChannelSize(channels[channel]))};
-    ConvertVertexData(data.GetVertexCount(), 1u << channel, data.GetStreams().streams, data.GetChannels().channels, data.GetData(), streams,
-                      channels, static_cast<uint8_t*>(out));
-    return true;
-}
 
 // The positions as Float x 3, read in place when stored so, else converted.
 class MeshPositions
@@ -169,6 +155,19 @@ bool AppendTriangles(const SharedMeshData& shared, const SubMesh& subMesh, bool 
     }
 }
 } // namespace
+
+bool ExtractMeshChannel(const VertexData& data, int channel, int format, int dimension, void* out)
+{
+    if (!data.HasChannel(channel) || data.GetData() == nullptr || data.GetVertexCount() == 0)
+        return false;
+    StreamInfo streams[kMaxVertexStreams] = {};
+    ChannelInfo channels[kVertexChannelCount] = {};
+    channels[channel] = {0, 0, static_cast<uint8_t>(format), static_cast<uint8_t>(dimension)};
+    streams[0] = {1u << channel, 0, static_cast<uint32_t>(GetChannelSize(channels[channel]))};
+    ConvertVertexData(data.GetVertexCount(), 1u << channel, data.GetStreams().streams, data.GetChannels().channels, data.GetData(), streams,
+                      channels, static_cast<uint8_t*>(out));
+    return true;
+}
 
 void Mesh::NotifyChanged(uint8_t dirtyFlags, bool geometryChanged)
 {

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/TransformVertices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -227,6 +228,7 @@ void InstallMeshGpuUpload()
 {
     SetMeshGpuHooks(&kMeshGpuUploadHooks);
     GetGfxDeviceServices().releaseSharedMeshData = &ReleaseSharedMeshDataForDevice;
+    InstallTransformBatchVertexData();
 }
 
 void UninstallMeshGpuUpload()
@@ -236,6 +238,7 @@ void UninstallMeshGpuUpload()
     GfxDeviceServices& services = GetGfxDeviceServices();
     if (services.releaseSharedMeshData == &ReleaseSharedMeshDataForDevice)
         services.releaseSharedMeshData = nullptr;
+    UninstallTransformBatchVertexData();
 }
 
 void Mesh::InitializeClass()

@@ -107,6 +107,12 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uin
     return m_DeclarationCache[slot];
 }
 
+void MeshVertexFormat::ForgetDeclarations()
+{
+    for (VertexDeclaration*& declaration : m_DeclarationCache)
+        declaration = nullptr;
+}
+
 VertexChannelsInfo MeshVertexFormat::BuildDeclarationChannels(uint32_t channelMask, const MeshVertexFormat* additional) const
 {
     VertexChannelsInfo extra{};
@@ -186,6 +192,12 @@ MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const VertexChann
     if (found == m_Formats.end())
         found = m_Formats.emplace(channels, MeshVertexFormat(channels)).first;
     return &found->second;
+}
+
+void MeshVertexFormatManager::ForgetDeviceDeclarations()
+{
+    for (auto& [channels, format] : m_Formats)
+        format.ForgetDeclarations();
 }
 
 namespace

@@ -44,6 +44,10 @@ public:
     // texture coordinates and the missing channels in a default stream.
     VertexChannelsInfo BuildDeclarationChannels(uint32_t channelMask, const MeshVertexFormat* additional) const;
 
+    // Empties the declaration cache: the declarations belong to the device
+    // that made them and go with it.
+    void ForgetDeclarations();
+
 private:
     VertexDeclaration* CreateVertexDeclaration(GfxDevice& device, uint32_t channelMask, const MeshVertexFormat* additional) const;
 
@@ -67,6 +71,9 @@ public:
     // The format of an equal table, made on first request. Never fails.
     MeshVertexFormat* GetMeshVertexFormat(const VertexChannelsInfo& channels);
     size_t GetFormatCount() const { return m_Formats.size(); }
+    // Every format's ForgetDeclarations: for a process that destroys its
+    // graphics device and makes another (the formats stay).
+    void ForgetDeviceDeclarations();
 
 private:
     using FormatMap = std::map<VertexChannelsInfo, MeshVertexFormat, VertexChannelsInfoLess,

@@ -1,11 +1,13 @@
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(QualitySettings, QualitySettings::kPersistentTypeID, "")
+VELTO_IMPLEMENT_OBJECT_JSON_READ(QualitySettings)
 VELTO_IMPLEMENT_OBJECT_TRANSFER(QualitySettings)
 
 namespace

@@ -92,6 +92,7 @@ class QualitySettings : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(QualitySettings, GlobalGameManager)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 47;

@@ -28,6 +28,7 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
+#include "Runtime/2D/Common/SortingGroupTracker.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Misc/ScriptingWhiteTexture.h"
@@ -167,6 +168,7 @@ bool InitializeEngine()
     RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
+    RegisterSortingGroupTrackerCallbacks();
     GetEngineLifecycleCallbacks().initialize.Invoke();
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();
@@ -221,6 +223,8 @@ bool CleanupEngineGraphics()
 
     GetPlayerShaderServices().ForgetCachedShaders();
     GetPlayerMeshServices().ClearVertexFormats();
+    // While the device still exists: what the list releases goes through it.
+    GetGlobalCallbacks().graphicsShutdown.Invoke();
     CleanupBuiltinResources();
     SetScriptingGraphicsCapsQueries(nullptr);
     GetPlayerShaderServices().DeleteGlobalPropertySheet();
@@ -249,6 +253,9 @@ void CleanupEngine()
     GetPlayerTextureServices().ReleaseDeferredRenderTextures();
     GetPlayerImageServices().DeleteRenderBufferManager();
     CleanupEngineGraphics();
+    // After the graphics clean-up, which released the buffers that the
+    // records freed here hold.
+    GetGlobalCallbacks().engineCleanup.Invoke();
     StopBatchDeleteThread();
     DestroyScreenManager();
     ShutdownJobQueues();

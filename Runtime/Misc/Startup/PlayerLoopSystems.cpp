@@ -1,5 +1,6 @@
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 
+#include "Runtime/2D/Common/SortingGroupTracker.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -215,6 +216,13 @@ void UpdateAllRenderersSystem()
     cameras.ResetLightProbeProxyVolumes();
 }
 
+void UpdateAllSkinnedMeshesSystem()
+{
+    if (void (*step)() = GetPlayerHooks().updateAllSkinnedMeshes)
+        if (IsFrameRenderingEnabled() && GetPlayerGfxDevice().IsValidState())
+            step();
+}
+
 void FinishFrameRenderingSystem()
 {
     if (IsFrameRenderingEnabled() && !IsBatchMode())
@@ -296,6 +304,12 @@ void SpriteAtlasManagerUpdateSystem()
     UpdateSpriteAtlasManager();
 }
 
+// The tracker exists between engine start-up and clean-up.
+void SortingGroupsUpdateSystem()
+{
+    UpdateSortingGroupTracker();
+}
+
 void MemoryFrameMaintenanceSystem()
 {
     GetMemoryManager().FrameMaintenance(false);
@@ -333,8 +347,10 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
     {kPlayerLoopPostLateUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformSystem},
     {kPlayerLoopPostLateUpdatePlayerUpdateCanvases, &PlayerUpdateCanvasesSystem},
+    {kPlayerLoopPostLateUpdateSortingGroupsUpdate, &SortingGroupsUpdateSystem},
     {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
     {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},
+    {kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes, &UpdateAllSkinnedMeshesSystem},
     {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometrySystem},
     {kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRenderingSystem},
     {kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdateSystem},

@@ -37,6 +37,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
@@ -90,7 +91,6 @@ class ParticleSystem;
 class ParticleSystemRenderer;
 class AnimationClip;
 class MeshCollider;
-class SkinnedMeshRenderer;
 class FixedJoint;
 class VeltoConnectSettings;
 class AudioManager;
@@ -233,7 +233,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(PhysicMaterial, 134, "Physics", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(MeshCollider, 64, "Physics", Collider, ""),
     VELTO_CLASS_BUILT(SphereCollider, 135, "Physics", Collider, ""),
-    VELTO_CLASS_NO_FACTORY(SkinnedMeshRenderer, 137, "Core", Renderer, ""),
+    VELTO_CLASS_BUILT(SkinnedMeshRenderer, 137, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(FixedJoint, 138, "Physics", Joint, "Velto"),
     VELTO_CLASS_BUILT(TagManager, 78, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(GraphicsSettings, 30, "Core", GlobalGameManager, ""),

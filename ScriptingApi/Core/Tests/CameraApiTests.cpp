@@ -9,9 +9,13 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Camera.h"
@@ -280,5 +284,26 @@ TEST_F(CameraApiTest, RenderCallbacksRunInSubscriptionOrder)
     ve::Camera::FireOnPreCull(camera.Get());
     ve::Camera::FireOnPostRender(camera.Get());
     EXPECT_EQ(CallbackRuns(), (std::vector<std::string>{"first", "second", "cull"}));
+}
+
+TEST_F(CameraApiTest, ACameraRenderFiresTheManagedCallbacksAroundItsCullAndRender)
+{
+    CreateJobQueues(2);
+    LightManager::Initialize();
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderHooks saved = hooks;
+    hooks.createCullResults = &CreateCullResults;
+    hooks.destroyCullResults = &DestroyCullResults;
+    ::Camera& native = MakeNativeCamera("Rendered");
+    using Callback = ve::Camera::CameraCallback;
+    ve::Camera::onPreCull() = Callback::Create([](ve::Camera* cam) { CallbackRuns().push_back(cam != nullptr ? "cull" : "cull without"); });
+    ve::Camera::onPreRender() = Callback::Create([](ve::Camera*) { CallbackRuns().push_back("pre"); });
+    ve::Camera::onPostRender() = Callback::Create([](ve::Camera*) { CallbackRuns().push_back("post"); });
+    native.StandaloneRenderDefault(0);
+    hooks = saved;
+    LightManager::Cleanup();
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    EXPECT_EQ(CallbackRuns(), (std::vector<std::string>{"cull", "pre", "post"}));
 }
 } // namespace

@@ -67,9 +67,12 @@ std::string StageText(std::string_view text, std::string_view stage)
     return result;
 }
 
-SerializedShaderFloatValue StateValue(float value)
+SerializedShaderFloatValue StateValue(float value, const std::string& property = std::string())
 {
-    return SerializedShaderFloatValue(value);
+    SerializedShaderFloatValue made(value);
+    if (!property.empty())
+        made.name = FastPropertyName(property.c_str());
+    return made;
 }
 
 void FillProperties(const ShaderDescription& description, SerializedShader& form)
@@ -96,11 +99,11 @@ void FillPassState(const ShaderPassDescription& description, SerializedPass& pas
     pass.m_State.m_Name = description.name.c_str();
     pass.m_State.culling = StateValue(description.culling);
     pass.m_State.zTest = StateValue(description.zTest);
-    pass.m_State.zWrite = StateValue(description.zWrite);
-    pass.m_State.rtBlend[0].srcBlend = StateValue(description.srcBlend);
-    pass.m_State.rtBlend[0].destBlend = StateValue(description.destBlend);
-    pass.m_State.rtBlend[0].srcBlendAlpha = StateValue(description.srcBlend);
-    pass.m_State.rtBlend[0].destBlendAlpha = StateValue(description.destBlend);
+    pass.m_State.zWrite = StateValue(description.zWrite, description.zWriteProperty);
+    pass.m_State.rtBlend[0].srcBlend = StateValue(description.srcBlend, description.srcBlendProperty);
+    pass.m_State.rtBlend[0].destBlend = StateValue(description.destBlend, description.destBlendProperty);
+    pass.m_State.rtBlend[0].srcBlendAlpha = StateValue(description.srcBlend, description.srcBlendProperty);
+    pass.m_State.rtBlend[0].destBlendAlpha = StateValue(description.destBlend, description.destBlendProperty);
     pass.m_State.zClip = StateValue(1.0f);
     if (!description.lightMode.empty())
         pass.m_State.m_Tags.tags[GetShaderTagID("LightMode")] = GetShaderTagID(description.lightMode.c_str());

@@ -26,6 +26,16 @@ ShaderPropertyDescription TextureProperty(const char* name, const char* descript
     return property;
 }
 
+ShaderPropertyDescription FloatProperty(const char* name, const char* description, float value)
+{
+    ShaderPropertyDescription property;
+    property.name = name;
+    property.description = description;
+    property.type = kSerializedPropertyFloat;
+    property.defaultValue[0] = value;
+    return property;
+}
+
 ShaderPassDescription Pass(const char* name, const char* lightMode, const char* source)
 {
     ShaderPassDescription pass;
@@ -55,11 +65,18 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
 
     ShaderDescription& standard = shaders.emplace_back();
     standard.name = "Standard";
-    standard.properties = {ColorProperty("_Color", "Color"), TextureProperty("_MainTex", "Albedo")};
+    // Opaque by default; a material blends over what is behind it with
+    // "_SrcBlend" 5, "_DstBlend" 10 and "_ZWrite" 0 (and a transparent queue).
+    standard.properties = {ColorProperty("_Color", "Color"), TextureProperty("_MainTex", "Albedo"),
+                           FloatProperty("_SrcBlend", "Source Blend", 1.0f), FloatProperty("_DstBlend", "Destination Blend", 0.0f),
+                           FloatProperty("_ZWrite", "Depth Write", 1.0f)};
     standard.subShaderTags = {{"RenderType", "Opaque"}};
     standard.lod = 200;
     ShaderPassDescription& forward = standard.passes.emplace_back(Pass("FORWARD", "ForwardBase", "Standard"));
     forward.variants = {{}, {"DIRECTIONAL"}};
+    forward.srcBlendProperty = "_SrcBlend";
+    forward.destBlendProperty = "_DstBlend";
+    forward.zWriteProperty = "_ZWrite";
 
     ShaderDescription& blit = shaders.emplace_back();
     blit.name = "Hidden/BlitCopy";

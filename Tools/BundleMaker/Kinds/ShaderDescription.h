@@ -36,6 +36,12 @@ struct ShaderPassDescription
     // alpha, 10 one minus source alpha).
     float srcBlend = 1;
     float destBlend = 0;
+    // Float properties of the shader that give the blend factors (colour and
+    // alpha alike) and depth write instead of the numbers above, so that a
+    // material picks them; empty for the fixed numbers.
+    std::string srcBlendProperty;
+    std::string destBlendProperty;
+    std::string zWriteProperty;
     // One compiled variant per keyword set; an empty set is the variant
     // without keywords.
     std::vector<std::vector<std::string>> variants{{}};

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,45 @@ TEST_F(BundleMakerCommandLineTest, RefusedDescriptionsExitOneNamingFilePathAndRe
     }
     EXPECT_EQ(Run({"--out", DataFolder(), "--description", Path("missing.json")}), 1);
     EXPECT_FALSE(Exists(DataFolder()));
+}
+
+// The lit scene's own description, with one of its meshes named wrongly: by
+// a mesh filter, and by its entry's generator.
+TEST_F(BundleMakerCommandLineTest, ALitSceneNamingAMeshThatDoesNotExistExitsOneAndLeavesNothing)
+{
+    std::stringstream text;
+    text << std::ifstream(VELTO_LIT_SCENE_DESCRIPTION).rdbuf();
+    const std::string lit = text.str();
+    ASSERT_EQ(Run({"--out", DataFolder(), "--description", VELTO_LIT_SCENE_DESCRIPTION}), 0) << m_Errors;
+    EXPECT_TRUE(Exists(DataFolder() + "/level0"));
+
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        const char* where;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"asset": "Lit Sphere"})", R"({"asset": "Lit Torus"})",
+         "scenes[0].objects[0].children[0].children[2].components[0].fields.m_Mesh", "no asset is named \"Lit Torus\""},
+        {R"("generator": "sphere")", R"("generator": "torus")", "assets[13]", "\"generator\" must be one of"},
+    };
+    const std::string description = Path("lit.json");
+    const std::string out = Path("Lit");
+    for (const Case& entry : cases)
+    {
+        std::string changed = lit;
+        const size_t at = changed.find(entry.from);
+        ASSERT_NE(at, std::string::npos) << entry.from;
+        changed.replace(at, std::string(entry.from).size(), entry.to);
+        WriteText(description, changed);
+        EXPECT_EQ(Run({"--out", out, "--description", description}), 1) << entry.to;
+        EXPECT_NE(m_Errors.find(description + ": " + entry.where + ": " + entry.reason), std::string::npos) << m_Errors;
+        EXPECT_EQ(m_Errors.find('\n'), m_Errors.size() - 1) << "one line: " << m_Errors;
+        EXPECT_FALSE(Exists(out));
+        EXPECT_FALSE(Exists(out + ".making"));
+    }
 }
 
 TEST_F(BundleMakerCommandLineTest, DefaultDescriptionIsByteIdenticalEachTime)

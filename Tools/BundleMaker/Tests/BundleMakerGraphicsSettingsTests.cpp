@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
@@ -55,5 +56,47 @@ TEST_F(BundleMakerTest, GraphicsSettingsFieldsOfADescriptionReadBack)
     EXPECT_TRUE(settings->GetLightsUseLinearIntensity());
     EXPECT_FALSE(settings->GetLightsUseColorTemperature());
     EXPECT_TRUE(settings->GetLogWhenShaderIsCompiled());
+}
+// Forward rendering on every tier and one quality level without shadows.
+TEST_F(BundleMakerTest, TheLitSceneRendersForwardWithoutShadows)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_LIT_SCENE_DESCRIPTION, description, error)) << error;
+    Make(description);
+
+    GraphicsSettings* graphics = LoadAt<GraphicsSettings>("globalgamemanagers", kGraphicsSettingsSlot + 1);
+    ASSERT_NE(graphics, nullptr);
+    for (int tier = 0; tier < 3; ++tier)
+        EXPECT_EQ(1, graphics->GetTierSettingsAt(tier).renderingPath) << tier;
+    QualitySettings* quality = LoadAt<QualitySettings>("globalgamemanagers", kQualitySettingsSlot + 1);
+    ASSERT_NE(quality, nullptr);
+    ASSERT_EQ(1u, quality->GetLevels().size());
+    EXPECT_EQ(0, quality->GetCurrentIndex());
+    EXPECT_EQ("Lit Scene", std::string(quality->GetCurrent().name.c_str()));
+    EXPECT_EQ(0, quality->GetCurrent().shadows);
+    EXPECT_EQ(4, quality->GetCurrent().pixelLightCount);
+    // A member the description leaves out keeps the level's own value.
+    EXPECT_EQ(15.0f, quality->GetCurrent().shadowDistance);
+}
+
+// A level given only in part keeps its other values; the others stay.
+TEST_F(BundleMakerTest, QualityLevelsOfADescriptionReadBack)
+{
+    const char* const json = R"({"scenes": [{"path": "Assets/A.velto", "objects": [{}]}], "managers": {
+        "QualitySettings": {"m_CurrentQuality": 2, "m_QualitySettings": [{}, {}, {"shadows": 0}, {}, {}, {}]}}})";
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(json, "quality.json", description, error)) << error;
+    Make(description);
+
+    QualitySettings* quality = LoadAt<QualitySettings>("globalgamemanagers", kQualitySettingsSlot + 1);
+    ASSERT_NE(quality, nullptr);
+    ASSERT_EQ(6u, quality->GetLevels().size());
+    EXPECT_EQ(2, quality->GetCurrentIndex());
+    EXPECT_EQ("Medium", std::string(quality->GetCurrent().name.c_str()));
+    EXPECT_EQ(0, quality->GetCurrent().shadows);
+    EXPECT_EQ(1, quality->GetCurrent().pixelLightCount);
+    EXPECT_EQ(2, quality->GetLevels()[5].shadows);
 }
 } // namespace

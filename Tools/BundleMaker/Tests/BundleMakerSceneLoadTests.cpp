@@ -1,18 +1,31 @@
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "App/Shared/BipedFigure.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinPoseJob.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Tools/BundleMaker/DescriptionJson.h"
+#include "Tools/BundleMaker/Kinds/FigureKind.h"
+#include "Tools/BundleMaker/Kinds/FigureMeshes.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 namespace
@@ -54,25 +67,30 @@ protected:
         CleanupAsyncReadManager();
         FileTestFolder::TearDown();
     }
+    // Makes the described folder as "Data" and loads its first scene as the
+    // player does, without errors.
+    Scene* MakeAndLoadFirstScene(const DataFolderDescription& description, LogCapture& capture,
+                                 const char* scenePath = ContentNames::kMainScenePath)
+    {
+        std::string error;
+        EXPECT_EQ(MakeDataFolder(description, "made", Path("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+        GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
+        RuntimeSceneManager& scenes = GetSceneManager();
+        scenes.CreateEmptyActiveScene();
+        LoadSceneParameters parameters;
+        parameters.mode = LoadSceneOperation::kFirstScene;
+        Scene* scene = scenes.LoadScene(scenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+        EXPECT_EQ(capture.Count(kLogTypeError), 0u);
+        return scene;
+    }
 };
 
 TEST_F(BundleMakerSceneLoadTest, FirstSceneLoadsWithItsHierarchyAsTheSceneRoots)
 {
-    std::string error;
-    ASSERT_EQ(MakeDataFolder(MakeDefaultDataFolderDescription(), "default", Path("Data"), ArchiveMode::kNone, false, error),
-              MakeFolderResult::kMade)
-        << error;
-    GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
-
     LogCapture capture;
-    RuntimeSceneManager& scenes = GetSceneManager();
-    scenes.CreateEmptyActiveScene();
-    LoadSceneParameters parameters;
-    parameters.mode = LoadSceneOperation::kFirstScene;
-    Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    Scene* scene = MakeAndLoadFirstScene(MakeDefaultDataFolderDescription(), capture);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
-    EXPECT_EQ(capture.Count(kLogTypeError), 0u);
 
     ASSERT_EQ(scene->GetRoots().size(), 1u);
     Transform& root = *scene->GetRoots()[0];
@@ -98,23 +116,13 @@ TEST_F(BundleMakerSceneLoadTest, FirstSceneLoadsWithItsHierarchyAsTheSceneRoots)
 
 TEST_F(BundleMakerSceneLoadTest, TheDirectionalLightIsListedAndIsTheCullsOnlyMainLight)
 {
-    std::string error;
-    ASSERT_EQ(MakeDataFolder(MakeDefaultDataFolderDescription(), "default", Path("Data"), ArchiveMode::kNone, false, error),
-              MakeFolderResult::kMade)
-        << error;
-    GetFileSystem().SetCurrentDirectory(Path("Data").c_str());
     LightManager::Initialize();
     Light::InitializeClass();
     CreateJobQueues(2);
 
     LogCapture capture;
-    RuntimeSceneManager& scenes = GetSceneManager();
-    scenes.CreateEmptyActiveScene();
-    LoadSceneParameters parameters;
-    parameters.mode = LoadSceneOperation::kFirstScene;
-    Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    Scene* scene = MakeAndLoadFirstScene(MakeDefaultDataFolderDescription(), capture);
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(capture.Count(kLogTypeError), 0u);
 
     Transform& root = *scene->GetRoots()[0];
     GameObject& lightObject = root.GetChild(3).GetGameObject();
@@ -147,5 +155,183 @@ TEST_F(BundleMakerSceneLoadTest, TheDirectionalLightIsListedAndIsTheCullsOnlyMai
     DestroyJobQueues();
     Light::CleanupClass();
     LightManager::Cleanup();
+}
+// The mannequin scene: the figure's renderer finds its mesh, its bones in
+// table order and its root bone among the loaded transforms, is prepared from
+// them, in the rest pose skins every vertex onto itself, and in random poses
+// its prepared and slow paths agree.
+TEST_F(BundleMakerSceneLoadTest, TheMannequinLoadsWithItsBonesResolvedAndSkinsAsItsBonesSay)
+{
+    // The maker's start-up runs no class hooks; the player's does.
+    SkinnedMeshRenderer::InitializeClass();
+    struct ClassCleanup
+    {
+        ~ClassCleanup() { SkinnedMeshRenderer::CleanupClass(); }
+    } cleanup;
+    LogCapture capture;
+    Scene* scene = MakeAndLoadFirstScene(MakeMannequinSceneDescription(), capture);
+    ASSERT_NE(scene, nullptr);
+
+    Transform& sceneObject = scene->GetRoots()[0]->GetChild(0);
+    ASSERT_EQ(sceneObject.GetChildrenCount(), 1u);
+    GameObject& figure = sceneObject.GetChild(0).GetGameObject();
+    EXPECT_STREQ(figure.GetName(), kMannequinObjectName);
+    SkinnedMeshRenderer* renderer = figure.QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    Mesh* mesh = renderer->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(mesh->GetName(), kFigureSkinnedMeshName);
+    ASSERT_EQ(renderer->GetBones().size(), BipedFigure::kBoneCount);
+    for (size_t bone = 0; bone < BipedFigure::kBoneCount; ++bone)
+    {
+        Transform* transform = renderer->GetBones()[bone].Get();
+        ASSERT_NE(transform, nullptr) << BipedFigure::kBones[bone].name;
+        EXPECT_STREQ(transform->GetGameObject().GetName(), BipedFigure::kBones[bone].name);
+        EXPECT_TRUE(transform->IsChildOf(figure.GetTransform()));
+    }
+    EXPECT_EQ(renderer->GetRootBoneReference(), renderer->GetBones()[0].GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterialCount(), 1);
+    EXPECT_NE(renderer->GetMaterial(0), kInstanceIDNone);
+
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_GE(renderer->GetManagerSlot(), 0) << "registered on entering the renderer scene";
+    manager->PrepareDirtyRenderers();
+    const PreparedSkinnedRenderer* record = manager->GetPrepared(static_cast<uint32_t>(renderer->GetManagerSlot()));
+    ASSERT_NE(record, nullptr) << "prepared from its bone transforms";
+    EXPECT_EQ(record->animatorBound, 0);
+    EXPECT_EQ(record->boneCount, static_cast<int32_t>(BipedFigure::kBoneCount));
+
+    SkinPoseJob* job = SkinnedMeshRenderer::PrepareSkinJob(*renderer, nullptr);
+    ASSERT_NE(job, nullptr);
+    std::vector<uint8_t> output(size_t{job->vertexCount} * job->vertexStride);
+    job->outputVertices = output.data();
+    DeformSkinnedMesh(*job);
+    std::vector<Vector3f> rest(mesh->GetVertexCount());
+    mesh->ExtractVertexArray(rest.data());
+    for (uint32_t v = 0; v < job->vertexCount; ++v)
+    {
+        Vector3f skinned;
+        std::memcpy(&skinned, output.data() + size_t{v} * job->vertexStride, sizeof(skinned));
+        for (int k = 0; k < 3; ++k)
+            ASSERT_NEAR(skinned[k], rest[v][k], 1e-5f) << "vertex " << v;
+    }
+    SkinPoseJob::Release(job);
+
+    // Twenty random poses: the prepared bones and the bone-by-bone path give
+    // the same bone matrices, skin matrices and bounds.
+    renderer->SetUpdateWhenOffscreen(true);
+    const int32_t count = static_cast<int32_t>(BipedFigure::kBoneCount);
+    const uint32_t slot = static_cast<uint32_t>(renderer->GetManagerSlot());
+    std::mt19937 random(1219);
+    std::uniform_real_distribution<float> angle(-1.0f, 1.0f);
+    for (int pose = 0; pose < 20; ++pose)
+    {
+        SCOPED_TRACE(pose);
+        for (const PPtr<Transform>& bone : renderer->GetBones())
+            bone->SetLocalRotation(EulerToQuaternion(Vector3f(angle(random), angle(random), angle(random)), kOrderDefault));
+        figure.GetTransform().SetLocalPosition(Vector3f(angle(random), angle(random), angle(random)));
+        manager->PrepareDirtyRenderers();
+        ASSERT_NE(manager->GetPrepared(slot), nullptr);
+        const Matrix4x4f base = renderer->GetRootBoneTransform().GetWorldToLocalMatrixNoScale();
+        const Matrix4x4f* bindPoses = mesh->GetBindPoses().data();
+        std::vector<Matrix4x4f> bones[2];
+        std::vector<Matrix4x4f> skin[2];
+        TransformInfo info[2];
+        for (int path = 0; path < 2; ++path)
+        {
+            if (path == 1)
+                manager->InvalidateRenderer(*renderer);
+            bones[path].resize(BipedFigure::kBoneCount);
+            skin[path].resize(BipedFigure::kBoneCount);
+            ASSERT_TRUE(manager->CalculateBoneWorldMatrices(*renderer, bones[path].data(), count));
+            ASSERT_TRUE(manager->CalculateSkinMatrices(*renderer, base, bindPoses, skin[path].data(), count));
+            info[path] = renderer->GetRendererData().transformInfo;
+            if (path == 0)
+                manager->UpdateRendererTransform(*renderer, info[0], nullptr);
+            else
+            {
+                renderer->UpdateTransformInfo();
+                info[1] = renderer->GetRendererData().transformInfo;
+            }
+        }
+        for (size_t i = 0; i < BipedFigure::kBoneCount; ++i)
+            for (int e = 0; e < 16; ++e)
+            {
+                ASSERT_NEAR(bones[0][i].m_Data[e], bones[1][i].m_Data[e], 1e-5f) << "bone " << i;
+                ASSERT_NEAR(skin[0][i].m_Data[e], skin[1][i].m_Data[e], 1e-5f) << "skin " << i;
+            }
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(info[0].worldAABB.GetCenter()[k], info[1].worldAABB.GetCenter()[k], 1e-5f);
+            EXPECT_NEAR(info[0].worldAABB.GetExtent()[k], info[1].worldAABB.GetExtent()[k], 1e-5f);
+            EXPECT_NEAR(info[0].localAABB.GetCenter()[k], info[1].localAABB.GetCenter()[k], 1e-5f);
+            EXPECT_NEAR(info[0].localAABB.GetExtent()[k], info[1].localAABB.GetExtent()[k], 1e-5f);
+        }
+    }
+}
+
+TEST_F(BundleMakerSceneLoadTest, TheLitSceneLoadsWithItsCameraLightAndLitRenderers)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_LIT_SCENE_DESCRIPTION, description, error)) << error;
+    LogCapture capture;
+    Scene* scene = MakeAndLoadFirstScene(description, capture, "Assets/Scenes/LitScene.velto");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
+    ASSERT_EQ(scene->GetRoots().size(), 1u);
+    Transform& root = *scene->GetRoots()[0];
+    ASSERT_EQ(root.GetChildrenCount(), 4u);
+
+    GameObject& cameraObject = root.GetChild(2).GetGameObject();
+    EXPECT_STREQ(cameraObject.GetName(), ContentNames::kMainCameraObjectName);
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->GetEnabled());
+    // Nine units back and three up, turned 15 degrees down: the axis meets
+    // the scene's middle 9 tan 15 below the camera's height.
+    const Vector3f middle = camera->GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0.0f, 0.58846f, 0.0f));
+    EXPECT_NEAR(middle.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(middle.y, 0.0f, 1e-4f);
+    EXPECT_LT(middle.z, 0.0f);
+
+    Light* light = root.GetChild(3).GetGameObject().QueryComponent<Light>();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetLightType(), kLightDirectional);
+    EXPECT_EQ(light->GetRenderData().shadows.type, 0);
+
+    // Each mesh with its own mesh and material, every material "Standard".
+    struct Expected
+    {
+        const char* object;
+        const char* mesh;
+        const char* material;
+    };
+    const Expected expected[] = {{"Ground", "Ground Plane", "Ground Material"},
+                                 {"Red Cube", "Lit Cube", "Red Material"},
+                                 {"Green Sphere", "Lit Sphere", "Green Material"},
+                                 {"Yellow Capsule", "Lit Capsule", "Yellow Material"}};
+    Transform& sceneObject = root.GetChild(0);
+    ASSERT_EQ(sceneObject.GetChildrenCount(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        GameObject& object = sceneObject.GetChild(i).GetGameObject();
+        EXPECT_STREQ(object.GetName(), expected[i].object);
+        MeshFilter* filter = object.QueryComponent<MeshFilter>();
+        MeshRenderer* renderer = object.QueryComponent<MeshRenderer>();
+        ASSERT_NE(filter, nullptr) << expected[i].object;
+        ASSERT_NE(renderer, nullptr) << expected[i].object;
+        Mesh* mesh = PPtr<Mesh>::FromInstanceID(filter->GetMeshReference()).Get();
+        ASSERT_NE(mesh, nullptr) << expected[i].object;
+        EXPECT_STREQ(mesh->GetName(), expected[i].mesh);
+        EXPECT_GT(mesh->GetVertexCount(), 0u);
+        ASSERT_EQ(renderer->GetMaterialCount(), 1) << expected[i].object;
+        Material* material = PPtr<Material>::FromInstanceID(renderer->GetMaterial(0)).Get();
+        ASSERT_NE(material, nullptr) << expected[i].object;
+        EXPECT_STREQ(material->GetName(), expected[i].material);
+        ASSERT_NE(material->GetShader(), nullptr);
+        EXPECT_STREQ(material->GetShader()->GetName(), "Standard");
+    }
 }
 } // namespace

@@ -10,8 +10,24 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Color.h"
+
+// A renderer of the sprite type with several sortable items, each with a
+// sorting-group index of its own (SortingGroupTrackerTests.cpp implements it).
+class SortingTestRenderer final : public Renderer
+{
+    VELTO_DECLARE_OBJECT_CLASS(SortingTestRenderer, Renderer)
+
+public:
+    SortingTestRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode) {}
+    int32_t GetSortingEntryCount() const override { return 3; }
+    uint32_t GetSortingGroupID(int32_t entry) const override { return groups[entry]; }
+    void SetSortingGroupID(uint32_t id, int32_t entry) override { groups[entry] = id; }
+
+    uint32_t groups[3] = {kNoSortingGroup, kNoSortingGroup, kNoSortingGroup};
+};
 
 inline void EnsureSpriteClassesForTests()
 {
@@ -21,6 +37,8 @@ inline void EnsureSpriteClassesForTests()
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
         RegisterSpriteClasses();
+        RegisterClass_Renderer("Core");
+        RegisterObjectClass<SortingTestRenderer>(900951, "SortingTestRenderer", "", "Tests");
         InitializeTypeRegistry();
         return true;
     }();

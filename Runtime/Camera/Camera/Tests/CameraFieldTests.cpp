@@ -26,7 +26,7 @@ void ExpectStoredDefaults(Camera& camera)
     EXPECT_FALSE(camera.GetOrthographic());
     EXPECT_EQ(5.0f, camera.GetOrthographicSize());
     EXPECT_EQ(0.0f, camera.GetDepth());
-    EXPECT_EQ(-1, camera.GetRenderingPath());
+    EXPECT_EQ(-1, camera.GetRenderingPathField());
     EXPECT_EQ(nullptr, camera.GetTargetTexture());
     EXPECT_EQ(0, camera.GetTargetDisplay());
     EXPECT_EQ(3, camera.GetTargetEye());
@@ -294,7 +294,7 @@ TEST_F(CameraTest, CheckConsistencyTable)
         StoredConsistencyCamera stored{c.mode, c.sensor, c.nearPlane, c.farPlane, c.fieldOfView, c.orthographic, c.renderingPath};
         SafeReadInto(stored, camera);
         camera.CheckConsistency();
-        EXPECT_EQ(c.expectedPath, camera.GetRenderingPath());
+        EXPECT_EQ(c.expectedPath, camera.GetRenderingPathField());
         EXPECT_FLOAT_EQ(c.expectedNear, camera.GetNear());
         EXPECT_FLOAT_EQ(c.expectedFar, camera.GetFar());
         EXPECT_EQ(c.expectedMode, camera.GetProjectionMatrixMode());

@@ -24,6 +24,8 @@ TEST_F(CameraTest, ThePlayersCameraStepsDriveTheManager)
     hooks.createCullResults = [] { return reinterpret_cast<CullResults*>(results); };
     hooks.destroyCullResults = nullptr;
     hooks.cull = [](Camera& camera, CullResults&, uint32_t) { CulledCameras().push_back(camera.GetInstanceID()); };
+    // The stand-in results are no cull results: nothing may render from them.
+    hooks.render = [](Camera&, CullResults&, uint32_t, PerformRenderFunction*, void (*)()) {};
     CulledCameras().clear();
 
     IPlayerCameraServices& player = GetPlayerCameraServices();

@@ -5,7 +5,9 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
@@ -117,18 +119,67 @@ DeferredRenderLoopFunction GetDeferredRenderLoop(int32_t renderingPath)
 
 ShaderPassContext& GetSharedShaderPassContext()
 {
-    static ShaderPassContext* s_Context = new ShaderPassContext(kMemShader);
-    return *s_Context;
+    return GetDefaultPassContext();
 }
 
-CameraRenderLoop* CreateCameraRenderLoop()
+namespace
 {
-    return new CameraRenderLoop();
+void ForwardPrepareRenderLoop(Camera& camera, CameraRenderLoop& loop, SharedRendererScene& scene)
+{
+    ReleaseRenderLoopContext(loop);
+    CreateRenderLoopContext(camera, scene, loop);
 }
 
-void DestroyCameraRenderLoop(CameraRenderLoop* loop)
+void ForwardRunRenderLoop(Camera&, CameraRenderLoop& loop, int32_t renderingPath, CullResults& results, ShadowCache* shadowCache)
 {
-    delete loop;
+    DoRenderLoop(loop, renderingPath, results, shadowCache);
+}
+
+void ForwardFinalImageEffects(CameraRenderLoop& loop)
+{
+    RenderOpaqueImageEffectsWithEvents(loop, false);
+}
+
+void CameraStepClear(Camera& camera)
+{
+    camera.Clear(false);
+}
+
+void CameraStepRenderSetup(Camera& camera, uint32_t flags)
+{
+    camera.SetupRenderWithCurrentMatrices(GetDefaultPassContext(), flags);
+}
+
+void CameraStepEvent(Camera& camera, int32_t event, RenderNodeQueue& queue)
+{
+    camera.FireCameraEvent(event, GetDefaultPassContext(), queue);
+}
+
+bool CameraStepHasSky(Camera& camera)
+{
+    return camera.GetSkyboxMaterial() != nullptr;
+}
+
+// The loop fires the events around the sky itself.
+void CameraStepDrawSky(Camera& camera)
+{
+    RenderSkybox(camera.GetSkyboxMaterial(), camera);
+}
+} // namespace
+
+void InstallForwardRenderLoopHooks()
+{
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    hooks.prepareRenderLoop = &ForwardPrepareRenderLoop;
+    hooks.releaseRenderLoop = &ReleaseRenderLoopContext;
+    hooks.runRenderLoop = &ForwardRunRenderLoop;
+    hooks.renderFinalImageEffects = &ForwardFinalImageEffects;
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    steps.clear = &CameraStepClear;
+    steps.renderSetup = &CameraStepRenderSetup;
+    steps.invokeCommandBuffers = &CameraStepEvent;
+    steps.hasSkyMaterial = &CameraStepHasSky;
+    steps.drawSky = &CameraStepDrawSky;
 }
 
 void CopyCullingCameraData(Camera& camera, RenderLoopCameraData& data)

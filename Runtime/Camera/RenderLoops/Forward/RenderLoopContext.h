@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
@@ -32,30 +33,6 @@ constexpr int32_t kRenderingPathDeferredShading = 3;
 // Queues up to this value are drawn with the opaque objects.
 constexpr int32_t kLastOpaqueQueue = 2500;
 constexpr int32_t kTransparentQueueEnd = 5000;
-
-// The camera's image filters: two growable arrays of entries, filled by the
-// image-effect code.
-struct ImageFilters
-{
-    dynamic_array<void*> opaqueFilters{kMemRenderer};
-    dynamic_array<void*> filters{kMemRenderer};
-};
-
-struct RenderLoopContext;
-
-// What a camera keeps of its render loop between frames: the context of the
-// frame being drawn (null between frames) and its image filters.
-struct CameraRenderLoop
-{
-    RenderLoopContext* context = nullptr;
-    ImageFilters imageFilters;
-
-    ImageFilters& GetImageFilters() { return imageFilters; }
-};
-
-// Made with each camera ("NewDelete"); destroying null is ignored.
-CameraRenderLoop* CreateCameraRenderLoop();
-void DestroyCameraRenderLoop(CameraRenderLoop* loop);
 
 // The camera values the loops read, copied once per render.
 struct RenderLoopCameraData

@@ -25,6 +25,11 @@ struct RenderLoopCameraSteps
 };
 RenderLoopCameraSteps& GetRenderLoopCameraSteps();
 
+// Fills the camera's render-loop hooks (context, loop, final image effects)
+// and the camera steps above with the camera's own clear, set-up, events and
+// sky; start-up calls it once.
+void InstallForwardRenderLoopHooks();
+
 // The deferred paths' loops, each registered by its own code. Without one
 // the path runs as forward. A loop fills its leftover list and answers the
 // depth holder, the depth-normals texture and whether the holder is a

@@ -523,4 +523,72 @@ TEST_F(SkyboxTest, ReleasingTheBuffersDeletesEachOnceAndTheNextDrawMakesThemAgai
     RenderSkybox(MakeSkyMaterial(6), *camera);
     EXPECT_EQ(buffers.size(), 4u);
 }
+
+// The camera's own sky step: the enabled Skybox component's material between
+// the two sky events, only while the camera clears to its sky.
+TEST_F(SkyboxTest, TheCamerasSkyStepDrawsBetweenItsEventsOnlyWhenClearingToTheSky)
+{
+    static std::vector<int32_t> s_Events;
+    const CameraCommandBufferServices saved = GetCameraCommandBufferServices();
+    GetCameraCommandBufferServices().executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
+    { s_Events.push_back(event); };
+    struct Case
+    {
+        const char* what;
+        uint32_t clearFlags;
+        bool componentEnabled;
+        size_t draws;
+        std::vector<int32_t> events;
+    };
+    const Case cases[] = {
+        {"the component's sky", kCameraClearSkybox, true, 6, {14, 15}},
+        {"a solid colour camera", kCameraClearSolidColor, true, 0, {}},
+        {"a disabled component and no scene sky", kCameraClearSkybox, false, 0, {}},
+    };
+    Skybox& skybox = AddTestComponent<Skybox>(camera->GetGameObject());
+    Material* material = MakeSkyMaterial(6);
+    skybox.SetMaterial(material->GetInstanceID());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        skybox.SetEnabled(c.componentEnabled);
+        camera->SetClearFlags(c.clearFlags);
+        EXPECT_EQ(c.componentEnabled ? material : nullptr, camera->GetSkyboxMaterial());
+        draws.clear();
+        s_Events.clear();
+        camera->RenderSkybox();
+        EXPECT_EQ(c.draws, draws.size());
+        EXPECT_EQ(c.events, s_Events);
+    }
+    GetCameraCommandBufferServices() = saved;
+}
+
+// With a sky material the clear leaves the colour to the sky, unless the
+// device asks for a colour clear under it.
+TEST_F(SkyboxTest, AClearUnderASkyClearsDepthAndStencilAndColourOnlyWhenTheDeviceAsks)
+{
+    Skybox& skybox = AddTestComponent<Skybox>(camera->GetGameObject());
+    skybox.SetMaterial(MakeSkyMaterial(6)->GetInstanceID());
+    camera->SetClearFlags(kCameraClearSkybox);
+    camera->SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    for (const bool colourUnderSky : {false, true})
+    {
+        SCOPED_TRACE(colourUnderSky ? "colour asked for" : "sky only");
+        GetGraphicsCaps().clearColorUnderSkybox = colourUnderSky;
+        m_Device.ClearLog();
+        camera->Clear();
+        ASSERT_EQ(1, m_Device.CountCalls(kGfxOpClear));
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+        {
+            if (call.GetOperation() != kGfxOpClear)
+                continue;
+            EXPECT_EQ(colourUnderSky ? 7u : 6u, call.Get<uint32_t>(0));
+            const ColorRGBAf color = call.Get<const ColorRGBAf&>(1);
+            EXPECT_EQ(0.0f, color.r);
+            EXPECT_EQ(0.0f, color.g);
+            EXPECT_EQ(0.0f, color.b);
+            EXPECT_EQ(0.0f, color.a);
+        }
+    }
+}
 } // namespace

@@ -1,5 +1,6 @@
 // Fuzz target of the stored mesh reads, followed by what reads a loaded
-// mesh's geometry: bounds, triangles and an upload to the null device.
+// mesh's geometry: bounds, triangles, an upload to the null device, the CPU
+// blend shapes and the bone influences.
 //
 // Input: a mesh stored with its tree (TreeAndBytesInput.h's form). A tree
 // that is read drives the type-converting reader; the bytes are also read by
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Graphics/Mesh/BlendShapeDeform.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTransferTestSupport.h"
@@ -62,12 +66,48 @@ void WriteMeshReadSeeds(const char* folder)
     Object::DeleteInstance(mesh);
 }
 
+// The CPU blend of every channel at its full weight over the positions, into
+// a buffer of exactly the vertices' size, and the same for four vertices.
+void BlendLoadedMesh(Mesh& mesh)
+{
+    const uint32_t count = mesh.GetVertexCount();
+    const BlendShapeData& shapes = mesh.GetBlendShapeData();
+    // Without stored positions the count is only a number from the input:
+    // nothing is there to blend, and buffers of its size would be the
+    // harness's own allocation, not the engine's.
+    const VertexData& vertices = mesh.GetVertexData();
+    if (count == 0 || shapes.channels.empty() || !vertices.HasChannel(kVertexChannelPosition) || vertices.GetData() == nullptr)
+        return;
+    std::vector<Vector3f> positions(count, Vector3f::zero);
+    mesh.ExtractVertexArray(positions.data());
+    std::vector<float> weights(shapes.channels.size(), 100.0f);
+    BlendShapeDeformation deformation;
+    deformation.sourceVertices = positions.data();
+    deformation.vertexCount = count;
+    deformation.stride = sizeof(Vector3f);
+    deformation.blendShapes = &shapes;
+    deformation.weights = weights.data();
+    deformation.weightCount = static_cast<uint32_t>(weights.size());
+    deformation.minWeight = -std::numeric_limits<float>::infinity();
+    deformation.maxWeight = std::numeric_limits<float>::infinity();
+    deformation.meshName = mesh.GetName();
+    deformation.meshInstanceID = mesh.GetInstanceID();
+    std::unique_ptr<Vector3f[]> blended(new Vector3f[count]);
+    ApplyBlendShapes(deformation, blended.get());
+    const uint32_t four[4] = {0, count - 1, count / 2, count};
+    float px[4] = {}, py[4] = {}, pz[4] = {}, nx[4] = {}, ny[4] = {}, nz[4] = {};
+    ApplyBlendShapesToFourVertices(deformation, four, px, py, pz, nx, ny, nz);
+}
+
 void UseLoadedMesh(Mesh& mesh)
 {
     mesh.RecalculateBounds();
     dynamic_array<int32_t> triangles(kMemTempAlloc);
     mesh.GetTriangles(triangles);
     mesh.UploadMeshData();
+    BlendLoadedMesh(mesh);
+    for (int bones : {1, 2, 4})
+        (void)mesh.GetBoneInfluences(bones);
 }
 
 void ReadMeshBothWays(const uint8_t* data, size_t size)

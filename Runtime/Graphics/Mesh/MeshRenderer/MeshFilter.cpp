@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -9,6 +10,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(MeshFilter, MeshFilter::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(MeshFilter)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(MeshFilter)
 
 namespace
 {

@@ -13,6 +13,7 @@ class MeshFilter : public Component
 {
     VELTO_DECLARE_OBJECT_CLASS(MeshFilter, Component)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 33;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -12,6 +13,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(MeshRenderer, MeshRenderer::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(MeshRenderer)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(MeshRenderer)
 
 namespace
 {

@@ -26,6 +26,7 @@ class MeshRenderer : public Renderer
 {
     VELTO_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 23;

@@ -238,16 +238,30 @@ TEST_F(MeshGpuTest, BlendShapeBufferTakesItsIdFirstAndCopiesTheRecords)
     EXPECT_EQ(journal.Take(), Lines{}) << "made once";
 }
 
-TEST_F(MeshGpuTest, SkinBuffersWaitForBoneData)
+// Each width's buffer is made once from the mesh's bone influences; other
+// widths have none.
+TEST_F(MeshGpuTest, SkinBuffersHoldTheBoneInfluencesOfTheirWidth)
 {
     Mesh& mesh = NewMesh("Skinned");
     MakeUploadQuad(mesh);
-    const BoneWeights4 weights[4] = {};
+    BoneWeights4 weights[4] = {};
+    for (int v = 0; v < 4; ++v)
+        weights[v] = BoneWeights4{{0.75f, 0.25f, 0, 0}, {v, 3 - v, 0, 0}};
     mesh.SetBoneWeights(weights, 4);
     journal.Take();
-    for (int bones : {1, 2, 4, 3})
-        EXPECT_EQ(nullptr, mesh.GetSkinBuffer(bones)) << bones;
-    EXPECT_EQ(journal.Take(), Lines{});
+    EXPECT_EQ(nullptr, mesh.GetSkinBuffer(3));
+    GfxBuffer* one = mesh.GetSkinBuffer(1);
+    GfxBuffer* two = mesh.GetSkinBuffer(2);
+    GfxBuffer* four = mesh.GetSkinBuffer(4);
+    EXPECT_EQ(mesh.GetSkinBuffer(2), two) << "made once";
+    EXPECT_EQ(journal.ValuesOf<int32_t>(one), (std::vector<int32_t>{0, 1, 2, 3}));
+    const std::vector<BoneWeights2> pairs = journal.ValuesOf<BoneWeights2>(two);
+    ASSERT_EQ(pairs.size(), 4u);
+    EXPECT_EQ(pairs[3].weight[0], 0.75f);
+    EXPECT_EQ(pairs[3].boneIndex[1], 0);
+    EXPECT_EQ(journal.ValuesOf<BoneWeights4>(four).size(), 4u);
+    EXPECT_EQ(journal.Take(), (Lines{"create b1 size=16 target=0x1 stride=4 id=0", "update b1 copy", "create b2 size=64 target=0x1 stride=16 id=0",
+                                      "update b2 copy", "create b3 size=128 target=0x1 stride=32 id=0", "update b3 copy"}));
 }
 
 TEST(MeshGpuTriangulation, ARangeOutsideTheIndicesGetsNoTriangles)

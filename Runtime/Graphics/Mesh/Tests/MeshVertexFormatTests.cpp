@@ -116,6 +116,22 @@ TEST(MeshVertexFormat, DeclarationFillsDefaultStreamAndAliasesTexCoords)
         EXPECT_FALSE(IsChannelPresent(t.channels[rest])) << rest;
 }
 
+TEST(MeshVertexFormat, ForgottenDeclarationsAreAskedOfTheNextDevice)
+{
+    MeshVertexFormatManager manager;
+    MeshVertexFormat& format = *manager.GetMeshVertexFormat(PositionAndTexCoord0());
+    const uint32_t requested = ChannelBit(kVertexChannelPosition) | ChannelBit(kVertexChannelTexCoord0);
+    RecordingGfxDevice first;
+    format.GetVertexDeclaration(first, requested);
+    manager.ForgetDeviceDeclarations();
+    RecordingGfxDevice second;
+    format.GetVertexDeclaration(second, requested);
+    format.GetVertexDeclaration(second, requested);
+    EXPECT_EQ(1u, RequestedDeclarations(first).size());
+    EXPECT_EQ(1u, RequestedDeclarations(second).size()) << "made again once, then cached";
+    EXPECT_EQ(1u, manager.GetFormatCount());
+}
+
 TEST(MeshVertexFormat, MissingTexCoordWithoutAnyGoesToTheDefaultStream)
 {
     VertexChannelsInfo positions{};

@@ -164,6 +164,8 @@ TEST(EngineLifecycleDeathTest, GraphicsStageRunsOnceAndItsCleanUpOnlyAfterIt)
             RecordLifecycleArrays();
             static int graphicsInitialized = 0;
             GetGlobalCallbacks().graphicsInitialized.Register([] { ++graphicsInitialized; });
+            GetGlobalCallbacks().graphicsShutdown.Register([] { Note("callbacks.graphicsShutdown"); });
+            GetGlobalCallbacks().engineCleanup.Register([] { Note("callbacks.engineCleanup"); });
             InitializeEngine();
 
             Journal().clear();
@@ -185,15 +187,21 @@ TEST(EngineLifecycleDeathTest, GraphicsStageRunsOnceAndItsCleanUpOnlyAfterIt)
 
             Journal().clear();
             EXPECT_TRUE(CleanupEngineGraphics());
-            ExpectInOrder(
-                {"shader.ForgetCachedShaders", "mesh.ClearVertexFormats", "shader.DeleteGlobalPropertySheet", "device.StopRenderThread"});
+            ExpectInOrder({"shader.ForgetCachedShaders", "mesh.ClearVertexFormats", "callbacks.graphicsShutdown",
+                           "shader.DeleteGlobalPropertySheet", "device.StopRenderThread"});
+            EXPECT_EQ(CountOf("callbacks.graphicsShutdown"), 1);
+            EXPECT_EQ(CountOf("callbacks.engineCleanup"), 0);
             Journal().clear();
             EXPECT_TRUE(CleanupEngineGraphics());
             EXPECT_TRUE(Journal().empty());
 
             // Both engine stages asked for module registration; it ran once.
+            // The engine clean-up list runs once, after the graphics stage's.
             CleanupEngine();
             EXPECT_EQ(CountOf("modules.afterRegistration"), 0);
+            ExpectInOrder({"image.DeleteRenderBufferManager", "callbacks.engineCleanup", "screen.Destroy"});
+            EXPECT_EQ(CountOf("callbacks.engineCleanup"), 1);
+            EXPECT_EQ(CountOf("callbacks.graphicsShutdown"), 0);
             FinishShutdown();
         });
 }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/2D/Common/SortingGroupTracker.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/FrameState.h"
@@ -139,6 +141,44 @@ TEST_F(PlayerLoopSystemsTest, TheEarlyUpdateDispatchesTheAtlasRequests)
     EXPECT_FALSE(manager.AreRequestsPending());
     manager.Clear();
     Object::DeleteInstance(sprite);
+}
+
+namespace
+{
+// A group inside another, so that marking it lists it for the update.
+class CountingSortingGroup final : public TrackedSortingGroup
+{
+public:
+    explicit CountingSortingGroup(GameObject& owner) : owner(owner) {}
+    GameObject& GetSortingGroupOwner() const override { return owner; }
+    bool IsSortingGroupEnabled() const override { return true; }
+    bool IsSortingGroupActive() const override { return true; }
+    uint32_t GetSortingGroupIndex() const override { return 0; }
+    uint32_t GetRootSortingGroupIndex() const override { return 1; }
+    uint32_t GetSortingValue() const override { return 0; }
+    void UpdateSortingGroup() override
+    {
+        ++updates;
+        m_DirtyNode.RemoveFromList();
+    }
+    GameObject& owner;
+    int updates = 0;
+};
+} // namespace
+
+TEST_F(PlayerLoopSystemsTest, TheLateUpdateUpdatesTheSortingGroups)
+{
+    RunSystem(kPlayerLoopPostLateUpdateSortingGroupsUpdate); // no tracker: nothing to do
+    CreateSortingGroupTracker();
+    GameObject* owner = CreateObjectFromCode<GameObject>();
+    CountingSortingGroup group(*owner);
+    GetSortingGroupTracker()->GetGroups().push_back(&group);
+    GetSortingGroupTracker()->MarkGroupDirty(0);
+    RunSystem(kPlayerLoopPostLateUpdateSortingGroupsUpdate);
+    EXPECT_EQ(1, group.updates);
+    EXPECT_EQ(1u, GetSortingGroupTracker()->GetRootInfos().size());
+    DestroySortingGroupTracker();
+    Object::DeleteInstance(owner);
 }
 
 TEST_F(PlayerLoopSystemsTest, FrameStatisticsResetFollowsThePresentAnswer)

@@ -116,8 +116,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
         built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
     }
-    EXPECT_EQ(built, 56);
-    EXPECT_EQ(withFactory, 56);
+    EXPECT_EQ(built, 57);
+    EXPECT_EQ(withFactory, 57);
 
     size_t internalCallCount = 0;
     const InternalCallManifestEntry* internalCalls = GetInternalCallManifest(internalCallCount);

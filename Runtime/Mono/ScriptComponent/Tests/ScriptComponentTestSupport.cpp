@@ -43,6 +43,7 @@ void RegisterScriptComponentAssembly(managed::Image& image)
     image.Register<CoroutineScript>();
     image.Register<AssetScript>();
     image.Register<HookScript>();
+    image.Register<CameraHookScript>();
     image.Register<SetupCoroutineLike>();
     image.Register<WaitForSecondsLike>();
     image.Register<WaitForFixedUpdateLike>();
@@ -292,6 +293,22 @@ void HookScript::Describe(managed::ClassBuilder<HookScript>& d)
     d.Method<&HookScript::OnAudioFilterRead>("OnAudioFilterRead").Params({"data", "channels"});
 }
 MANAGED_CLASS_DEFINE(HookScript)
+
+void CameraHookScript::Act(const char* message)
+{
+    Record(this, message);
+    if (s_Action != nullptr)
+        s_Action(message, NativeOf(this));
+}
+
+void CameraHookScript::Describe(managed::ClassBuilder<CameraHookScript>& d)
+{
+    d.Name("Game", "CameraHookScript", kAssembly);
+    d.Method<&CameraHookScript::OnPreCull>("OnPreCull");
+    d.Method<&CameraHookScript::OnPreRender>("OnPreRender");
+    d.Method<&CameraHookScript::OnPostRender>("OnPostRender");
+}
+MANAGED_CLASS_DEFINE(CameraHookScript)
 
 void SetupCoroutineLike::Describe(managed::ClassBuilder<SetupCoroutineLike>& d)
 {

@@ -126,6 +126,21 @@ public:
     void OnAudioFilterRead(managed::Array<float>*, int32_t) {}
 };
 
+// The camera callbacks: each is recorded, then the action (when set) runs
+// with the message and the script's native behaviour.
+class CameraHookScript : public mstest::EngineMonoBehaviour
+{
+    MANAGED_CLASS(CameraHookScript, mstest::EngineMonoBehaviour)
+public:
+    void OnPreCull() { Act("OnPreCull"); }
+    void OnPreRender() { Act("OnPreRender"); }
+    void OnPostRender() { Act("OnPostRender"); }
+    static inline void (*s_Action)(const std::string& message, ::Object* behaviour) = nullptr;
+
+private:
+    void Act(const char* message);
+};
+
 class SetupCoroutineLike : public managed::Object
 {
     MANAGED_CLASS(SetupCoroutineLike, managed::Object)

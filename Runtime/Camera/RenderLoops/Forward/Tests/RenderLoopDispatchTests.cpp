@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
 
 using namespace ForwardLoopTesting;
@@ -145,5 +146,23 @@ TEST_F(RenderLoopDispatchTest, PathsWithoutARegisteredLoopRunForward)
     Render(kRenderingPathDeferredShading);
     EXPECT_EQ("clear\nevent 10 fog\ndraw 0\nevent 11 fog\nevent 12 fog\neffects opaque\nsetup 4\nevent 13 fog\nevent 16 fog\ndraw 1\nevent 17 fog\n",
               Join(s_Steps));
+}
+
+TEST_F(RenderLoopDispatchTest, TheInstalledHooksRunTheLoopOnTheCamerasOwnRecordWithTheCamerasOwnSteps)
+{
+    const CameraRenderHooks savedHooks = GetCameraRenderHooks();
+    InstallForwardRenderLoopHooks();
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    CameraRenderLoop& own = *camera->GetRenderLoop();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    hooks.prepareRenderLoop(*camera, own, *scene);
+    ASSERT_NE(own.context, nullptr);
+    EXPECT_EQ(own.context->camera, camera);
+    m_Device.ClearLog();
+    DefaultPerformRenderFunction::Instance()(*camera, kRenderingPathForward, results);
+    EXPECT_EQ(1, m_Device.CountCalls(kGfxOpClear)) << "the opaque pass clears through the camera";
+    hooks.releaseRenderLoop(own);
+    EXPECT_EQ(own.context, nullptr);
+    GetCameraRenderHooks() = savedHooks;
 }
 } // namespace

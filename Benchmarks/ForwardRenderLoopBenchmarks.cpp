@@ -1,0 +1,450 @@
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Benchmarks/BenchmarkObjectModel.h"
+#include "Benchmarks/BenchmarkSphere.h"
+#include "Benchmarks/GLESBenchmarkDevice.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/Light/LightRenderData.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
+#include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
+#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Shaders/BinarySubProgramWriter.h"
+#include "Runtime/Shaders/GpuProgram.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistries.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tests/StoredShader.h"
+#include "Runtime/Transform/Transform.h"
+
+// One forward frame on Mesa's software driver at 750x1334: 50 lit spheres of
+// 2,048 triangles in five materials of a one-pass forward-base shader, under
+// one directional light, drawn by the render loop's dispatch (lists, sort,
+// chunk, pass application, light set-up, per-object built-ins, each node's
+// draw), beside the same frame issued with plain GL calls on the same program
+// and buffers with the same uniform values (view-projection and light once,
+// the colour per material, the world matrix per mesh). Both clear first and
+// end with glFinish.
+namespace
+{
+constexpr int kForwardFrameWidth = 750;
+constexpr int kForwardFrameHeight = 1334;
+constexpr int kForwardMeshCount = 50;
+constexpr int kForwardMaterialCount = 5;
+constexpr int kForwardSphereSegments = 32;
+
+const char kForwardLitProgram[] = "#version 300 es\n"
+                                  "#ifdef VERTEX\n"
+                                  "uniform highp mat4 velto_ObjectToWorld;\n"
+                                  "uniform highp mat4 velto_MatrixVP;\n"
+                                  "in highp vec4 in_POSITION0;\n"
+                                  "in highp vec3 in_NORMAL0;\n"
+                                  "out mediump vec3 vs_NORMAL0;\n"
+                                  "void main()\n"
+                                  "{\n"
+                                  "    vs_NORMAL0 = normalize(mat3(velto_ObjectToWorld) * in_NORMAL0);\n"
+                                  "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n"
+                                  "}\n"
+                                  "#endif\n"
+                                  "#ifdef FRAGMENT\n"
+                                  "precision mediump float;\n"
+                                  "uniform mediump vec4 _Color;\n"
+                                  "uniform mediump vec4 _WorldSpaceLightPos0;\n"
+                                  "uniform mediump vec4 _LightColor0;\n"
+                                  "in mediump vec3 vs_NORMAL0;\n"
+                                  "layout(location = 0) out mediump vec4 SV_Target0;\n"
+                                  "void main()\n"
+                                  "{\n"
+                                  "    float diffuse = max(dot(normalize(vs_NORMAL0), _WorldSpaceLightPos0.xyz), 0.0);\n"
+                                  "    SV_Target0 = vec4(_Color.rgb * (0.2 + _LightColor0.rgb * diffuse), 1.0);\n"
+                                  "}\n"
+                                  "#endif\n";
+
+bool ForwardBenchScreenSize(int* width, int* height)
+{
+    *width = kForwardFrameWidth;
+    *height = kForwardFrameHeight;
+    return true;
+}
+
+// Mesa's software driver allocates and frees 64 KB upload buffers at every
+// draw. With the C library's heap trimming on, whether a frame hands pages
+// back to the kernel and faults them in again depends on where the heap top
+// happens to lie, which changes from run to run and between the two frames
+// (the same device draws without the loop measured 11 ms of CPU in one run
+// and 29 ms in the next). Both frames run with trimming off, so that they
+// measure the drawing; the threshold goes back to the library's default
+// after.
+class ForwardBenchHeapTrimmingOff
+{
+public:
+    ForwardBenchHeapTrimmingOff() { mallopt(M_TRIM_THRESHOLD, 1 << 30); }
+    ~ForwardBenchHeapTrimmingOff() { mallopt(M_TRIM_THRESHOLD, 128 * 1024); }
+    ForwardBenchHeapTrimmingOff(const ForwardBenchHeapTrimmingOff&) = delete;
+    ForwardBenchHeapTrimmingOff& operator=(const ForwardBenchHeapTrimmingOff&) = delete;
+};
+
+struct ForwardFrameScene;
+ForwardFrameScene* s_ForwardScene = nullptr;
+
+struct ForwardFrameScene
+{
+    GfxDeviceGLES* device = nullptr;
+    Shader* shader = nullptr;
+    SharedMaterialData* materials[kForwardMaterialCount] = {};
+    Vector4f colors[kForwardMaterialCount];
+    RenderNodeMaterial slots[kForwardMaterialCount];
+    SharedRendererScene* scene = nullptr;
+    GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indices = nullptr;
+    int indexCount = 0;
+    int vertexCount = 0;
+    VertexDeclaration* declaration = nullptr;
+    Vector4f lightDirection{0.3f, 0.8f, -0.5f, 0.0f};
+    Vector4f lightColor{0.9f, 0.85f, 0.8f, 1.0f};
+
+    static ForwardFrameScene& Get()
+    {
+        if (s_ForwardScene == nullptr)
+            s_ForwardScene = new ForwardFrameScene();
+        return *s_ForwardScene;
+    }
+
+    // The node's sphere with the device, as a mesh renderer's node draws.
+    static void DrawNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, int32_t)
+    {
+        const ForwardFrameScene& self = *s_ForwardScene;
+        GfxDevice& device = GetGfxDevice();
+        device.SetWorldMatrixAndType(queue.GetNode(nodeIndex).worldMatrix, 0);
+        const VertexStreamSource stream{self.vertices, sizeof(BenchmarkSphereVertex)};
+        DrawBuffersRange range{};
+        range.indexCount = self.indexCount;
+        range.vertexCount = self.vertexCount;
+        device.DrawBuffers(self.indices, 2, &stream, 1, &range, 1, self.declaration);
+    }
+    static void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
+    {
+        for (uint32_t i = 0; i < batch.drawCount; ++i)
+            DrawNode(queue, batch.draws[i].nodeIndex, channelMask, static_cast<int32_t>(batch.draws[i].subMeshIndex));
+    }
+
+    ForwardFrameScene()
+    {
+        InitShaderNameRegistries();
+        InitializeShaderPropertyNames();
+        EnsureObjectModelForBenchmarks();
+        device = CreateGLESBenchmarkDevice();
+        if (device == nullptr)
+            return;
+        SetGfxDevice(device);
+        InstallGlslGpuPrograms();
+        InstallGpuProgramDeviceServices();
+        CreateGlobalShaderPassContext();
+        if (!BuildShader())
+        {
+            shader = nullptr;
+            return;
+        }
+        BuildGeometry();
+        BuildScene();
+        SetMainDisplaySizeQuery(&ForwardBenchScreenSize);
+        if (GetScreenManager() == nullptr)
+            ScreenManager::Create();
+        cameraObject = CreateObjectFromCode<GameObject>();
+        cameraObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+        camera = CreateObjectFromCode<Camera>();
+        cameraObject->AddComponentInternal(camera);
+        cameraObject->GetTransform().SetPosition(Vector3f(0.0f, 0.0f, -12.0f));
+        worldToCamera = Matrix4x4f::identity;
+        worldToCamera.Get(2, 2) = -1.0f;
+        worldToCamera.Get(2, 3) = -12.0f;
+        projection.SetPerspective(57.3f, static_cast<float>(kForwardFrameWidth) / kForwardFrameHeight, 1.0f, 40.0f);
+        camera->SetWorldToCameraMatrix(worldToCamera);
+        camera->SetProjectionMatrix(projection);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        color = device->CreateRenderColorSurface(device->CreateTextureID(), kForwardFrameWidth, kForwardFrameHeight, 1, 1, kTexDim2D,
+                                                 kFormatRGBA8_UNorm, 0);
+        depth = device->CreateRenderDepthSurface(TextureID(), kForwardFrameWidth, kForwardFrameHeight, 1, 1, kTexDim2D,
+                                                 kFormatD24_UNorm_S8_UInt, 0);
+    }
+
+    // One forward-base pass of the lit program, no keywords.
+    bool BuildShader()
+    {
+        const std::string code = kForwardLitProgram;
+        BinarySubProgramWriter entry;
+        entry.Header(kBinarySubProgramSamplerIndexVersion, 4).Word(0).String(code);
+        entry.Word(0x3).Word(2).Int(0).Int(0).Int(1).Int(1).Word(0).Word(0);
+        shader = CreateObjectFromCode<Shader>();
+        const std::vector<uint8_t> data = ProgramDataOf({entry.Data()});
+        shader->GetProgramData().assign(data.data(), data.data() + data.size());
+        SerializedPass pass;
+        pass.m_Type = kSerializedPassNormal;
+        pass.m_State.m_Name = "FORWARD";
+        // Both faces, as the raw frame draws them.
+        pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+        pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+        pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
+        pass.m_State.zClip = SerializedShaderFloatValue(1.0f);
+        pass.m_State.m_Tags.tags[GetShaderTagID("LightMode")] = GetShaderTagID("ForwardBase");
+        pass.m_ProgramMask = (1u << kShaderSlotVertex) | (1u << kShaderSlotFragment);
+        for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+        {
+            SerializedSubProgram& variant = pass.m_Programs[slot].m_SubPrograms.emplace_back();
+            variant.m_GpuProgramType = 4;
+            variant.m_BlobIndex = 0;
+            variant.m_Channels.Bind(0, 0);
+            variant.m_Channels.Bind(1, 1);
+        }
+        SerializedSubShader subShader;
+        subShader.m_Passes = {pass};
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Bench/ForwardLit";
+        parsed.m_SubShaders = {subShader};
+        SerializedProperty colorProperty;
+        colorProperty.m_Name = "_Color";
+        colorProperty.m_Description = "Color";
+        colorProperty.m_Type = kSerializedPropertyColor;
+        parsed.m_Props = {colorProperty};
+        shader->SetName("Bench/ForwardLit");
+        shader->SetBaked(true);
+        shader->EnsureBuilt();
+        return shader->IsSupported();
+    }
+
+    void BuildGeometry()
+    {
+        const BenchmarkSphereBuffers sphere = UploadBenchmarkSphere(*device, kForwardSphereSegments);
+        vertices = sphere.vertices;
+        indices = sphere.indices;
+        indexCount = sphere.indexCount;
+        vertexCount = sphere.vertexCount;
+        declaration = sphere.declaration;
+    }
+
+    // The nodes (a 5 x 10 grid, the materials taking turns), the light and
+    // every node's light list, as the cull leaves them.
+    void BuildScene()
+    {
+        for (int i = 0; i < kForwardMaterialCount; ++i)
+        {
+            colors[i] = Vector4f(0.3f + 0.15f * i, 0.9f - 0.15f * i, 0.5f, 1.0f);
+            materials[i] = SharedMaterialData::Create(kMemShader);
+            materials[i]->shader = shader;
+            materials[i]->properties.SetVector(FastPropertyName("_Color"), colors[i], 0);
+            slots[i] = RenderNodeMaterial{materials[i], -1};
+        }
+        scene = new (VELTO_MALLOC(kMemTempJobAlloc, sizeof(SharedRendererScene))) SharedRendererScene(kMemTempJobAlloc);
+        RenderNodeQueue& queue = scene->nodeQueue;
+        for (int i = 0; i < kForwardMeshCount; ++i)
+        {
+            RenderNode node = RenderNode();
+            const Vector3f centre(-2.4f + 1.2f * (i % 5), -5.4f + 1.2f * (i / 5), static_cast<float>(i % 3));
+            node.worldMatrix.SetTRS(centre, Quaternionf::identity(), Vector3f(0.55f, 0.55f, 0.55f));
+            node.worldBounds = AABB(centre, Vector3f(0.55f, 0.55f, 0.55f));
+            node.sortingGroup = 0xFFFFFu << 12;
+            node.lightmapIndex = 0xFFFF;
+            node.dynamicLightmapIndex = 0xFFFF;
+            node.lightProbeProxyVolumeIndex = -1;
+            node.materialCount = 1;
+            node.materials = &slots[i % kForwardMaterialCount];
+            node.drawCallback = &DrawNode;
+            node.multiDrawCallback = &DrawNodes;
+            node.drawFlags = kRenderNodeDrawMayBatch;
+            queue.GetNodes().push_back(node);
+        }
+        queue.preparedCount = static_cast<int32_t>(queue.GetNodeCount());
+
+        LightRenderData* data = LightRenderData::Create(kMemTempAlloc);
+        data->type = kLightDirectional;
+        data->shaderData.type = kLightDirectional;
+        // The shaders see the direction towards the light.
+        data->shaderData.position = Vector4f(-lightDirection.x, -lightDirection.y, -lightDirection.z, 0.0f);
+        data->shaderData.color = ColorRGBAf(lightColor.x, lightColor.y, lightColor.z, lightColor.w);
+        VisibleLight light;
+        light.lightData = data;
+        light.lightType = kLightDirectional;
+        light.visible = 1;
+        light.cullingMask = 0xFFFFFFFFu;
+        light.screenRects[0] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        scene->visibleLights.push_back(light);
+        scene->lightsBlock.hasMainLight = 1;
+        scene->lightsBlock.directionalCount = 1;
+        for (int i = 0; i < kForwardMeshCount; ++i)
+        {
+            scene->objectLights.offsets.push_back(static_cast<uint32_t>(i));
+            scene->objectLights.entries.push_back({0, 100.0f});
+        }
+        scene->objectLights.offsets.push_back(kForwardMeshCount);
+    }
+
+    bool Ready() const { return device != nullptr && shader != nullptr && color != nullptr && declaration != nullptr; }
+
+    // The target and the clear, through the device.
+    void BeginFrame()
+    {
+        RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+        binding.color[0] = color;
+        binding.colorCount = 1;
+        binding.depth = depth;
+        device->SetRenderTargets(binding);
+        device->SetViewport(RectInt(0, 0, kForwardFrameWidth, kForwardFrameHeight));
+        device->Clear(7, ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f), 1.0f, 0);
+        device->SetProjectionMatrix(projection);
+        device->SetViewMatrix(worldToCamera);
+    }
+
+    std::vector<uint8_t> ReadFrame(GLuint framebuffer)
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(kForwardFrameWidth) * kForwardFrameHeight * 4);
+        device->GetApi().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        device->GetApi().glReadPixels(0, 0, kForwardFrameWidth, kForwardFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    // Pixels whose red differs from the clear colour's.
+    static size_t DrawnPixels(const std::vector<uint8_t>& pixels)
+    {
+        size_t drawn = 0;
+        for (size_t at = 0; at < pixels.size(); at += 4)
+            drawn += pixels[at] != 26;
+        return drawn;
+    }
+
+    void RenderLoopFrame()
+    {
+        BeginFrame();
+        CameraRenderLoop loop;
+        CullResults results;
+        results.parameters.renderingPath = kRenderingPathForward;
+        CreateRenderLoopContext(*camera, *scene, loop);
+        DoRenderLoop(loop, kRenderingPathForward, results, nullptr);
+        ReleaseRenderLoopContext(loop);
+        device->GetApi().glFinish();
+    }
+};
+
+void BM_ForwardRenderLoopFrame(benchmark::State& state)
+{
+    ForwardFrameScene& scene = ForwardFrameScene::Get();
+    if (!scene.Ready())
+    {
+        state.SkipWithError("no GL context or the lit program did not build");
+        return;
+    }
+    const ForwardBenchHeapTrimmingOff trimming;
+    for (auto _ : state)
+        scene.RenderLoopFrame();
+    state.SetItemsProcessed(state.iterations() * kForwardMeshCount);
+}
+BENCHMARK(BM_ForwardRenderLoopFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ForwardRenderLoopFrameBaselineRawGL(benchmark::State& state)
+{
+    ForwardFrameScene& scene = ForwardFrameScene::Get();
+    if (!scene.Ready())
+    {
+        state.SkipWithError("no GL context or the lit program did not build");
+        return;
+    }
+    const ForwardBenchHeapTrimmingOff trimming;
+    GfxDeviceGLES& device = *scene.device;
+    GLApi& api = device.GetApi();
+    // The framebuffer, program and buffers of one loop frame; the raw frame
+    // then repeats the GL work alone.
+    scene.RenderLoopFrame();
+    const GLuint framebuffer = device.GetCurrentFramebufferCache()->GetBoundFramebuffer().name;
+    const GLuint program = api.GetCurrentProgram();
+    const GLuint vertexName = api.GetVertexAttribute(0).buffer;
+    const GLuint indexName = api.GetBoundBuffer(kGLBufferSlotElementArray);
+    const GLint objectToWorld = api.glGetUniformLocation(program, "velto_ObjectToWorld");
+    const GLint viewProjection = api.glGetUniformLocation(program, "velto_MatrixVP");
+    const GLint colorLocation = api.glGetUniformLocation(program, "_Color");
+    const GLint lightPosition = api.glGetUniformLocation(program, "_WorldSpaceLightPos0");
+    const GLint lightColor = api.glGetUniformLocation(program, "_LightColor0");
+    if (program == 0 || objectToWorld < 0 || viewProjection < 0 || colorLocation < 0)
+    {
+        state.SkipWithError("the loop's program was not found");
+        return;
+    }
+    Matrix4x4f vp;
+    MultiplyMatrices4x4(&scene.projection, &scene.worldToCamera, &vp);
+    const float towardsLight[4] = {-scene.lightDirection.x, -scene.lightDirection.y, -scene.lightDirection.z, 0.0f};
+    const dynamic_array<RenderNode>& nodes = scene.scene->nodeQueue.GetNodes();
+    const std::vector<uint8_t> loopFrame = scene.ReadFrame(framebuffer);
+    bool checked = false;
+    for (auto _ : state)
+    {
+        api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        api.glViewport(0, 0, kForwardFrameWidth, kForwardFrameHeight);
+        api.glEnable(GL_DEPTH_TEST);
+        api.glDepthFunc(GL_LEQUAL);
+        api.glDepthMask(GL_TRUE);
+        api.glDisable(GL_CULL_FACE);
+        api.glDisable(GL_BLEND);
+        api.glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
+        api.glClearDepthf(1.0f);
+        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        api.glUseProgram(program);
+        api.glUniformMatrix4fv(viewProjection, 1, GL_FALSE, vp.m_Data);
+        api.glUniform4fv(lightPosition, 1, towardsLight);
+        api.glUniform4fv(lightColor, 1, &scene.lightColor.x);
+        api.glBindBuffer(GL_ARRAY_BUFFER, vertexName);
+        api.glEnableVertexAttribArray(0);
+        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BenchmarkSphereVertex), nullptr);
+        api.glEnableVertexAttribArray(1);
+        api.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(BenchmarkSphereVertex), reinterpret_cast<const void*>(12));
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexName);
+        // Material by material, as the loop's order groups them.
+        for (int m = 0; m < kForwardMaterialCount; ++m)
+        {
+            api.glUniform4fv(colorLocation, 1, &scene.colors[m].x);
+            for (int i = m; i < kForwardMeshCount; i += kForwardMaterialCount)
+            {
+                api.glUniformMatrix4fv(objectToWorld, 1, GL_FALSE, nodes[static_cast<size_t>(i)].worldMatrix.m_Data);
+                api.glDrawElements(GL_TRIANGLES, scene.indexCount, GL_UNSIGNED_SHORT, nullptr);
+            }
+        }
+        api.glFinish();
+        if (!checked)
+        {
+            // Outside the measure: both frames drew the same spheres.
+            state.PauseTiming();
+            checked = true;
+            const std::vector<uint8_t> rawFrame = scene.ReadFrame(framebuffer);
+            const size_t loopDrawn = ForwardFrameScene::DrawnPixels(loopFrame), rawDrawn = ForwardFrameScene::DrawnPixels(rawFrame);
+            const size_t larger = std::max(loopDrawn, rawDrawn), smaller = std::min(loopDrawn, rawDrawn);
+            state.ResumeTiming();
+            if (loopDrawn == 0 || smaller * 100 < larger * 99)
+            {
+                state.SkipWithError("the loop's frame and the raw frame differ");
+                break;
+            }
+        }
+    }
+    device.InvalidateState();
+    state.SetItemsProcessed(state.iterations() * kForwardMeshCount);
+}
+BENCHMARK(BM_ForwardRenderLoopFrameBaselineRawGL)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,21 @@
+#include "Runtime/Graphics/Mesh/MeshPlayerServices.h"
+
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
+
+namespace
+{
+class MeshPlayerServices final : public IPlayerMeshServices
+{
+public:
+    void ResolveVertexFormats() override { ResolveStaticVertexFormats(); }
+    void ClearVertexFormats() override { ClearStaticVertexFormats(); }
+};
+
+MeshPlayerServices s_MeshPlayerServices;
+} // namespace
+
+void InstallPlayerMeshServices()
+{
+    SetPlayerMeshServices(&s_MeshPlayerServices);
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// Makes the player's graphics start-up resolve the engine's static vertex
+// formats (the sky's cube, the full-screen quad's) once the device exists,
+// and its graphics clean-up clear them. Called by the platform layer before
+// the engine starts.
+void InstallPlayerMeshServices();
