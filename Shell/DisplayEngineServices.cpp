@@ -4,6 +4,8 @@
 #include <new>
 #include <unordered_set>
 
+#include "Modules/ScreenCapture/ScreenCapture.h"
+#include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -57,6 +59,8 @@ void DescribeDefaultSurface(DefaultDisplaySurface& surface, bool color, const Su
     surface.isColor = color;
 }
 
+// The engine's answer (GetDisplayAntiAliasingSamples) is not taken yet: a
+// multisampled back buffer is not resolved before the engine reads it back.
 int DefaultQualityAntiAliasing(int defaultValue)
 {
     return defaultValue;
@@ -77,17 +81,6 @@ bool DefaultPlayerMetalFramebufferOnly()
 {
     const PlayerSettings* settings = GetPlayerSettings();
     return settings != nullptr && settings->GetMetalFramebufferOnly();
-}
-
-bool AnswerNo()
-{
-    return false;
-}
-
-void DefaultDetachCamerasFromDisplay(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    (void)color;
-    (void)depth;
 }
 
 // With the OpenGL ES device the display surfaces are the device's own
@@ -162,10 +155,6 @@ void DefaultBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* col
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
 }
 
-void NoCaptureGrab()
-{
-}
-
 DisplayEngineServices& RawDisplayEngineServices()
 {
     static DisplayEngineServices services;
@@ -186,15 +175,15 @@ DisplayEngineServices& GetDisplayEngineServices()
     FillSlot(services.isLinearColorSpace, &DefaultIsLinearColorSpace);
     FillSlot(services.playerDisableDepthAndStencil, &DefaultPlayerDisableDepthAndStencil);
     FillSlot(services.playerMetalFramebufferOnly, &DefaultPlayerMetalFramebufferOnly);
-    FillSlot(services.isWideColorGamut, &AnswerNo);
-    FillSlot(services.useMemorylessDepth, &AnswerNo);
-    FillSlot(services.detachCamerasFromDisplay, &DefaultDetachCamerasFromDisplay);
+    FillSlot(services.isWideColorGamut, &GetDisplayWideColor);
+    FillSlot(services.useMemorylessDepth, &GetDisplayMemorylessDepth);
+    FillSlot(services.detachCamerasFromDisplay, &DetachCamerasFromDisplaySurfaces);
     FillSlot(services.wrapGLSurface, &DefaultWrapGLSurface);
     FillSlot(services.makeDummyDepthSurface, &DefaultMakeDummyDepthSurface);
     FillSlot(services.destroyDisplaySurface, &DefaultDestroyDisplaySurface);
     FillSlot(services.blitToSystemBuffer, &DefaultBlitToSystemBuffer);
-    FillSlot(services.screenCaptureWantsFrame, &AnswerNo);
-    FillSlot(services.screenCaptureGrabFrame, &NoCaptureGrab);
+    FillSlot(services.screenCaptureWantsFrame, &ScreenCaptureWantsFrame);
+    FillSlot(services.screenCaptureGrabFrame, &ScreenCaptureGrabFrame);
     return services;
 }
 

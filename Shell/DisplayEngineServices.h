@@ -10,17 +10,20 @@
 // defaults when they land; tests replace them to watch the calls.
 struct DisplayEngineServices
 {
-    // Default: the given default (no quality settings in this build).
+    // Default: the given default (the engine's read-back of a multisampled
+    // back buffer does not resolve it yet).
     int (*qualityAntiAliasing)(int defaultValue) = nullptr;
     // Defaults: the active colour space and the loaded player settings.
     bool (*isLinearColorSpace)() = nullptr;
     bool (*playerDisableDepthAndStencil)() = nullptr;
     bool (*playerMetalFramebufferOnly)() = nullptr;
-    // Defaults: false (wide colour and memoryless depth are Metal's).
+    // Defaults: the engine's answers (false with this build's devices: wide
+    // colour and memoryless depth are Metal's).
     bool (*isWideColorGamut)() = nullptr;
     bool (*useMemorylessDepth)() = nullptr;
     // Cameras drawing into a display's surfaces let go of them before the
-    // display goes. Default: nothing (no cameras in this build).
+    // display goes. Default: the GL work is finished and those cameras draw
+    // to no target.
     void (*detachCamerasFromDisplay)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
 
     // A colour or depth surface over a texture or renderbuffer the shell
@@ -34,7 +37,8 @@ struct DisplayEngineServices
     // Draws the source colour over the whole destination pair.
     void (*blitToSystemBuffer)(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
     // A screen capture that wants this frame reads the bound read framebuffer.
-    // Defaults: no capture installed.
+    // Defaults: the screenshot module's (no capture without its interface or
+    // a pending request).
     bool (*screenCaptureWantsFrame)() = nullptr;
     void (*screenCaptureGrabFrame)() = nullptr;
 };

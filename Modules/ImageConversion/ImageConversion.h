@@ -64,6 +64,12 @@ bool WritePNG(const void* pixels, int width, int height, int rowBytes, TextureFo
 bool WriteTGA(const void* pixels, int width, int height, int rowBytes, TextureFormat format, dynamic_array<uint8_t>& output,
               AppendBytesFunction append);
 
+// The image (as EncodeImage8Bit makes it) as a PNG file at the path, through
+// a temporary file beside it that replaces the file only once every byte is
+// written: a failed encode or write leaves an earlier file as it was and no
+// temporary file. The writer is WritePNG unless a caller gives another.
+bool WriteImageToPNGFile(const ImageView& image, const char* path, ImageWriter writer = &WritePNG);
+
 // The image converted to RGB24 when it is not, then WriteJPG.
 bool EncodeImageJPG(const ImageView& image, dynamic_array<uint8_t>& output, int quality);
 // RGB24 rows at the quality, top row first. A library error (an image the

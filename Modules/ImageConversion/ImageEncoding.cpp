@@ -4,6 +4,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/ImageConversion/ImageEncodingInternal.h"
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/Graphics/Image/ImageFormatConversion.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
@@ -132,5 +133,18 @@ bool WriteTGA(const void* pixels, int width, int height, int rowBytes, TextureFo
         append(output, row.data(), row.size());
     }
     return true;
+}
+} // namespace ImageConversion
+
+namespace ImageConversion
+{
+bool WriteImageToPNGFile(const ImageView& image, const char* path, ImageWriter writer)
+{
+    if (path == nullptr || path[0] == '\0' || writer == nullptr)
+        return false;
+    dynamic_array<uint8_t> bytes(kMemImage);
+    if (!EncodeImage8Bit(image, bytes, writer))
+        return false;
+    return WriteFileAtPath(path, bytes.data(), bytes.size());
 }
 } // namespace ImageConversion

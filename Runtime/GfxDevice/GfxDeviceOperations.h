@@ -128,7 +128,7 @@
     X(101, CreateAndUpdateSkinPoseBuffer, GPUSkinPoseBuffer*, (), BASE, ) \
     X(102, DeleteGPUSkinPoseBuffer, void, ((GPUSkinPoseBuffer*, buffer)), NOTHING, ) \
     X(103, UpdateSkinBonePoses, void, ((GPUSkinPoseBuffer*, buffer), (SkinPoseData*, poseData)), NOTHING, ) \
-    X(104, SkinWithTransformFeedback, void, ((const VertexStreamSource*, streams), (uint32_t, streamCount), (GPUSkinPoseBuffer*, poseBuffer), (GfxBuffer*, source), (uint32_t, firstVertex), (uint32_t, bonesPerVertex), (GfxBuffer*, destination), (uint32_t, flags), (bool, runNow)), NOTHING, ) \
+    X(104, SkinWithTransformFeedback, void, ((const SkinInputStream*, streams), (uint32_t, streamCount), (GPUSkinPoseBuffer*, poseBuffer), (GfxBuffer*, source), (uint32_t, firstVertex), (uint32_t, bonesPerVertex), (GfxBuffer*, destination), (uint32_t, flags), (bool, runNow)), NOTHING, ) \
     X(105, SkinOnGPU, void, ((const GfxSkinningSources&, sources), (uint32_t, reserved), (GfxBuffer*, boneBuffer), (GfxBuffer*, output), (uint32_t, vertexCount), (uint32_t, bonesPerVertex), (uint32_t, channelMask)), WAITS, ComputeSkinning) \
     X(106, ApplyBlendShapes, void, ((GfxBuffer*, vertexBuffer), (GfxBuffer*, blendShapeBuffer), (uint32_t, firstVertex), (uint32_t, vertexCount), (uint32_t, channelMask), (float, weight)), WAITS, ComputeSkinning) \
     X(107, UpdateComputeSkinPoseBuffer, void, ((GfxBuffer*, boneBuffer), (SkinPoseData*, poseData)), WAITS, ComputeSkinning) \

@@ -132,6 +132,21 @@ struct VertexStreamSource
     uint32_t stride;
 };
 
+// One shader input of a transform-feedback skinning request (16 bytes, as the
+// request keeps it): the buffer and its vertex stride, then where the input
+// lies inside each vertex and its vertex format. The skinning shader declares
+// every input as floats, so integer formats are converted to float values.
+// Several inputs may read one interleaved buffer at different offsets.
+struct SkinInputStream
+{
+    GfxBuffer* buffer = nullptr;
+    uint32_t stride = 0;
+    uint8_t offset = 0;
+    uint8_t format = 0;
+    uint8_t reserved[2] = {};
+};
+static_assert(sizeof(SkinInputStream) == 16);
+
 // One sub-mesh draw of DrawBuffers (32 bytes). The instance fields are the
 // 64-bit value the batching code leaves at 0.
 struct DrawBuffersRange

@@ -41,6 +41,9 @@ struct PlayerHooks
     void (*cleanupScriptComponent)(Object& behaviour) = nullptr;
     // 1 right before presenting, 0 right after.
     void (*present)(int phase) = nullptr;
+    // After the frame is complete and before it is presented: the screenshot
+    // module's capture of a pending request.
+    void (*captureScreenshot)() = nullptr;
 
     // The skinned mesh renderers' skinning step, late in the frame after the
     // renderers' transform update.
@@ -77,6 +80,9 @@ struct PlayerShellFunctions
 {
     // Null: one display.
     int (*displayCount)() = nullptr;
+    // The width and height of a display's platform record; false when the
+    // shell has none for the index. Null: no records.
+    bool (*displaySize)(int displayIndex, int32_t* width, int32_t* height) = nullptr;
     // Null: only display 0 is rendered by the engine.
     bool (*isEngineRenderedDisplay)(int displayIndex) = nullptr;
     // Told every new target frame rate.

@@ -102,6 +102,11 @@ public:
     void SetLocalRotation(const Quaternionf& rotation);
     void SetLocalScale(const Vector3f& scale);
     void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    // Sets the world position, rotation and 3x3 scale in one step (one set of
+    // change bits). The local scale is the diagonal of the scale brought into
+    // the parent's space and under the new local rotation (an ancestor's axis
+    // scaled below 1e-9 gives 0). Answers whether anything changed.
+    bool SetWorldTRS(const Vector3f& position, const Quaternionf& rotation, const Matrix3x3f& scale);
     // As the plain setters, marking the changed bits of the systems of the
     // mask plus the always-on systems.
     void SetLocalPositionWithMask(const Vector3f& position, uint64_t systemMask);

@@ -271,6 +271,68 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
     MarkAndQueue(a, self, descendants);
 }
 
+bool Transform::SetWorldTRS(const Vector3f& position, const Quaternionf& rotation, const Matrix3x3f& scale)
+{
+    TransformAccess a = GetTransformAccess();
+    TransformHierarchy& h = *a.hierarchy;
+    const int32_t parent = h.parentIndices[a.index];
+    const Vector3f localPosition = parent >= 0 ? InverseTransformPointInHierarchy(h, parent, position) : position;
+    const Quaternionf localRotation =
+        NormalizeRotationOrIdentity(WorldToLocalRotation(a, NormalizeRotationOrIdentity(rotation)));
+
+    // The world rotation-scale, taken back through every ancestor (root
+    // first) and then through the new local rotation.
+    Matrix3x3f m;
+    QuaternionToMatrix3x3(rotation, m);
+    m = m * scale;
+    int32_t chain[256];
+    int count = 0;
+    for (int32_t i = parent; i >= 0 && count < 256; i = h.parentIndices[i])
+        chain[count++] = i;
+    for (int k = count - 1; k >= 0; --k)
+    {
+        const int32_t i = chain[k];
+        Matrix3x3f inverseRotation;
+        QuaternionToMatrix3x3(h.localRotations[i], inverseRotation);
+        inverseRotation.Transpose();
+        m = inverseRotation * m;
+        const Vector4f& s = h.localScales[i];
+        const float reciprocal[3] = {std::fabs(s.x) < 1e-9f ? 0.0f : 1.0f / s.x,
+                                     std::fabs(s.y) < 1e-9f ? 0.0f : 1.0f / s.y,
+                                     std::fabs(s.z) < 1e-9f ? 0.0f : 1.0f / s.z};
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                m(row, column) *= reciprocal[row];
+    }
+    Matrix3x3f inverseLocal;
+    QuaternionToMatrix3x3(localRotation, inverseLocal);
+    inverseLocal.Transpose();
+    m = inverseLocal * m;
+    const Vector3f localScale(m(0, 0), m(1, 1), m(2, 2));
+
+    uint32_t kinds = 0;
+    if (SlotPosition(a) != localPosition)
+        kinds |= kTransformChangePosition;
+    if (h.localRotations[a.index] != localRotation)
+        kinds |= kTransformChangeRotation;
+    if (SlotScale(a) != localScale)
+        kinds |= kTransformChangeScale;
+    if (kinds == 0)
+        return false;
+    h.localPositions[a.index] = Vector4f(localPosition, 0.0f);
+    h.localRotations[a.index] = localRotation;
+    uint64_t self, descendants;
+    ChangeMasks(h, kinds, self, descendants);
+    if (kinds & kTransformChangeScale)
+    {
+        h.localScales[a.index] = Vector4f(localScale, 0.0f);
+        TH::UpdateLocalTransformType(h, a.index);
+        descendants |= h.systemMaskRotation;
+    }
+    MarkAndQueue(a, self, descendants);
+    return true;
+}
+
 void Transform::SetLocalPositionWithMask(const Vector3f& position, uint64_t systemMask)
 {
     TransformAccess a = GetTransformAccess();

@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasPlacement.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/CanvasSeams.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -79,25 +80,10 @@ void CanvasManagerPrepareDisplay(int displayIndex)
 {
     GfxDevice& device = GetGfxDevice();
     device.Clear(4, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-    int width = 0;
-    int height = 0;
-    if (ScreenManager* screen = GetScreenManager())
-    {
-        // A display the shell does not have is drawn at the screen's size.
-        const PlayerShellFunctions& shell = GetPlayerShellFunctions();
-        const int displayCount = shell.displayCount != nullptr ? shell.displayCount() : 1;
-        if (displayIndex > 0 && displayIndex < displayCount)
-        {
-            const ScreenSize size = screen->GetDisplaySize(displayIndex);
-            width = size.width;
-            height = size.height;
-        }
-        else
-        {
-            width = screen->GetWidth();
-            height = screen->GetHeight();
-        }
-    }
+    // A display the shell has no record for is drawn at the screen's size.
+    const Vector2f size = GetDisplaySize(displayIndex);
+    const int width = static_cast<int>(size.x);
+    const int height = static_cast<int>(size.y);
     device.SetViewport(RoundRectToPixels(Rectf(0, 0, static_cast<float>(width), static_cast<float>(height))));
     int32_t screenParams = -1;
     if (FindBuiltinVector("_ScreenParams", &screenParams) && width > 0 && height > 0)

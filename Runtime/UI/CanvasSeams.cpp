@@ -48,27 +48,3 @@ void SyncCanvasBatchFence(Canvas& canvas)
     if (!fence.IsEmpty())
         SyncFence(fence);
 }
-
-void UpdateCanvasRectTransform(Canvas& canvas, bool placeCamera)
-{
-    if (s_CanvasSeams.updateRectTransform != nullptr)
-        s_CanvasSeams.updateRectTransform(canvas, placeCamera);
-}
-
-void PlaceCanvasInFrontOfCamera(Canvas& canvas)
-{
-    if (s_CanvasSeams.placeInFrontOfCamera != nullptr)
-        s_CanvasSeams.placeInFrontOfCamera(canvas);
-}
-
-void DrawOverlayCanvas(Canvas& canvas)
-{
-    if (s_CanvasSeams.drawOverlay != nullptr)
-        s_CanvasSeams.drawOverlay(canvas);
-}
-
-void EmitCanvas(Canvas& canvas, Camera& camera, uint16_t& counter, bool fromPlayerLoop)
-{
-    if (s_CanvasSeams.emit != nullptr)
-        s_CanvasSeams.emit(canvas, camera, counter, fromPlayerLoop);
-}

@@ -5,10 +5,9 @@
 // The canvas work done outside the canvas update: the batch build (sorting,
 // merging and geometry), the placement of canvases on screen and the drawing.
 // Each named operation below calls its slot in CanvasSeams when one is
-// installed (tests install recording doubles there). Otherwise the batch
-// operations run the batch build on the canvas's batch data
-// (CanvasBatches.h); the other operations do nothing (nothing moves, nothing
-// is drawn) until the placement and the drawing fill their bodies.
+// installed (tests install recording doubles there). Otherwise it does the
+// work: the batch build on the canvas's batch data (CanvasBatches.h), the
+// placement (CanvasPlacement.h) and the drawing (CanvasDrawing.h).
 //
 // Threads: main thread.
 

@@ -30,15 +30,7 @@ protected:
         MesaGLSuite::SetUp();
         if (Stopped())
             return;
-        EnsureTextureClassesForMesaTests();
-        static const bool registered = []
-        {
-            RegisterClass_Camera("Core");
-            InitializeTypeRegistry();
-            Camera::InitializeClass();
-            return true;
-        }();
-        (void)registered;
+        EnsureCameraClassForMesaTests();
         ASSERT_TRUE(m_Session.Start());
         device = m_Session.device;
         device->BeginFrame();

@@ -68,3 +68,45 @@ private:
     GlslProgramDeviceServices m_SavedServices = GetGlslProgramDeviceServices();
     GpuProgramFactory m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendGLES);
 };
+
+// A system framebuffer over one RGBA8 renderbuffer, made the device's back
+// buffer (colour surface over the renderbuffer, proxy depth). Release frees
+// the surfaces while the device lives; DeleteGLObjects frees the GL objects,
+// also after the device is gone.
+struct MesaBackBuffer
+{
+    void Create(GfxDeviceGLES& device, int width, int height)
+    {
+        GLApi& api = device.GetApi();
+        api.glGenRenderbuffers(1, &colorRB);
+        api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
+        api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        api.glGenFramebuffers(1, &systemFB);
+        api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
+        api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
+        color = device.InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, width, height, 1);
+        depth = device.InitProxyRenderSurface(nullptr, false, width, height);
+        device.AttachDisplaySurfaces(color, depth, systemFB);
+        device.SetBackBufferSurfaces(color, depth);
+    }
+    void Release(GfxDeviceGLES& device)
+    {
+        device.DestroyDisplaySurface(color);
+        device.DestroyDisplaySurface(depth);
+        color = nullptr;
+        depth = nullptr;
+    }
+    void DeleteGLObjects()
+    {
+        using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
+        reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
+        reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &colorRB);
+        systemFB = 0;
+        colorRB = 0;
+    }
+
+    GLuint colorRB = 0;
+    GLuint systemFB = 0;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+};

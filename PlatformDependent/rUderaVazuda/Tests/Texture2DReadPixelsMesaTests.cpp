@@ -31,18 +31,7 @@ protected:
         EnsureTextureClassesForMesaTests();
         InstallImageGraphicsFormatServices();
         ASSERT_TRUE(m_Session.Start());
-        GfxDeviceGLES& device = *m_Session.device;
-        GLApi& api = device.GetApi();
-        api.glGenRenderbuffers(1, &m_ColorRB);
-        api.glBindRenderbuffer(GL_RENDERBUFFER, m_ColorRB);
-        api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kReadBackWidth, kReadBackHeight);
-        api.glGenFramebuffers(1, &m_SystemFB);
-        api.BindFramebuffer(0, GLContextObject{m_SystemFB, api.GetContextHandle()});
-        api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ColorRB);
-        m_Color = device.InitRenderSurfaceGLES(nullptr, true, 0, m_ColorRB, kFormatRGBA8_UNorm, kReadBackWidth, kReadBackHeight, 1);
-        m_Depth = device.InitProxyRenderSurface(nullptr, false, kReadBackWidth, kReadBackHeight);
-        device.AttachDisplaySurfaces(m_Color, m_Depth, m_SystemFB);
-        device.SetBackBufferSurfaces(m_Color, m_Depth);
+        m_BackBuffer.Create(*m_Session.device, kReadBackWidth, kReadBackHeight);
     }
     void TearDown() override
     {
@@ -50,13 +39,9 @@ protected:
             Object::DeleteInstance(m_Texture);
         if (m_Session.device != nullptr)
         {
-            GfxDeviceGLES& device = *m_Session.device;
-            device.DestroyDisplaySurface(m_Color);
-            device.DestroyDisplaySurface(m_Depth);
+            m_BackBuffer.Release(*m_Session.device);
             m_Session.Stop();
-            using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
-            reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &m_SystemFB);
-            reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &m_ColorRB);
+            m_BackBuffer.DeleteGLObjects();
         }
     }
 
@@ -86,7 +71,7 @@ protected:
     std::vector<uint8_t> ReadFramebuffer()
     {
         GLApi& api = m_Session.device->GetApi();
-        api.BindFramebuffer(1, GLContextObject{m_SystemFB, api.GetContextHandle()});
+        api.BindFramebuffer(1, GLContextObject{m_BackBuffer.systemFB, api.GetContextHandle()});
         std::vector<uint8_t> pixels(static_cast<size_t>(kReadBackWidth) * kReadBackHeight * 4, 0);
         api.glReadPixels(0, 0, kReadBackWidth, kReadBackHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
@@ -116,10 +101,7 @@ protected:
     }
 
     MesaGLESDeviceSession m_Session;
-    GLuint m_ColorRB = 0;
-    GLuint m_SystemFB = 0;
-    RenderSurfaceBase* m_Color = nullptr;
-    RenderSurfaceBase* m_Depth = nullptr;
+    MesaBackBuffer m_BackBuffer;
     Texture2D* m_Texture = nullptr;
 };
 

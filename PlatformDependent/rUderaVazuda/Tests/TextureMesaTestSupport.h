@@ -4,13 +4,16 @@
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
 
-// The object model this program's other tests share, with the texture
-// classes joined once, and the texture classes' hooks run.
+// The object model this program's other tests share, with the texture,
+// sprite and shader classes joined once, and the texture classes' hooks run.
 inline void EnsureTextureClassesForMesaTests()
 {
     inputtests::EnsureInputClassesForTests();
@@ -19,12 +22,29 @@ inline void EnsureTextureClassesForMesaTests()
         RegisterClass_Texture("Core");
         RegisterClass_RenderTexture("Core");
         RegisterClass_Texture2D("Core");
+        RegisterSpriteClasses();
+        RegisterClass_Shader("Core");
         InitializeTypeRegistry();
         return true;
     }();
     (void)registered;
     Texture::InitializeClass();
     Texture2D::InitializeClass();
+}
+
+// The camera class joined once to the same object model (every test of
+// this program that makes cameras goes through here).
+inline void EnsureCameraClassForMesaTests()
+{
+    EnsureTextureClassesForMesaTests();
+    static const bool registered = []
+    {
+        RegisterClass_Camera("Core");
+        InitializeTypeRegistry();
+        Camera::InitializeClass();
+        return true;
+    }();
+    (void)registered;
 }
 
 // RGBA bytes of one level of a texture's GL texture, read through a

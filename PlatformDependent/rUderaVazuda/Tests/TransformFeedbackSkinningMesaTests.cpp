@@ -89,7 +89,7 @@ protected:
         const float normalData[9] = {0, 0, 1, 0, 0, 1, 0, 1, 0};
         const float indices[6] = {0, 1, 1, 1, 0, 1};
         const float weights[6] = {1, 0, 0, 1, 0.5f, 0.5f};
-        std::vector<VertexStreamSource> streams = {{Buffer(positions, sizeof(positions)), 12}};
+        std::vector<SkinInputStream> streams = {{Buffer(positions, sizeof(positions)), 12}};
         if (flags & kTFSkinNormals)
             streams.push_back({Buffer(normalData, sizeof(normalData)), 12});
         streams.push_back({Buffer(indices, sizeof(indices)), 8});

@@ -111,6 +111,12 @@ SharedMeshData* SpriteRenderData::AcquireMeshData() const
     return m_Mesh;
 }
 
+MeshBuffers* SpriteRenderData::AcquireGPUBuffers() const
+{
+    m_Buffers->AddRef();
+    return m_Buffers;
+}
+
 SharedMeshData* SpriteRenderData::AcquireWritableMeshData()
 {
     UnshareMeshData();

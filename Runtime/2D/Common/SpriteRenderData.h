@@ -41,6 +41,9 @@ public:
     // One more reference to the current mesh, for a reader that must keep it
     // while the main thread replaces it; the caller releases it.
     SharedMeshData* AcquireMeshData() const;
+    // One more reference to the current buffer set, for a draw record that
+    // must keep the buffers while the main thread replaces them.
+    MeshBuffers* AcquireGPUBuffers() const;
     SharedMeshData* AcquireWritableMeshData();
     // The mesh (or the buffer set) becomes this record's alone.
     void UnshareMeshData();

@@ -148,7 +148,7 @@ void FillRenderNodePropertyBlocks(const BaseRenderer& renderer, ShaderPropertySh
                                   PagedBuffer& allocator, RenderNode& node)
 {
     const int32_t count = renderer.GetMaterialCount();
-    ShaderPropertySheet* stackSheets[kRenderNodeFillStackSheets];
+    ShaderPropertySheet* stackSheets[kRenderNodeFillStackSheets] = {};
     ScopedAllocation heapSheets;
     ShaderPropertySheet** sheets = stackSheets;
     if (count > kRenderNodeFillStackSheets)

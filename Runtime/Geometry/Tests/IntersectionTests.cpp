@@ -133,4 +133,35 @@ TEST(IntersectionTest, SphereAgainstTransformedBoxByMatrixKind)
     EXPECT_FALSE(IntersectSphereTransformedAABB(box, sheared, 2, Vector3f(0, 0, 3), 1.5f));
     EXPECT_FALSE(IntersectSphereTransformedAABB(box, sheared, 2, Vector3f(-3, 1, 0), 0.5f));
 }
+TEST(IntersectionTest, RayTriangleHitsInsideAndOnEdgesFromEitherSide)
+{
+    const Vector3f a(0, 0, 5), b(0, 2, 5), c(2, 0, 5);
+    struct Case
+    {
+        Vector3f origin;
+        Vector3f direction;
+        bool hit;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.5f, 0}, {0, 0, 1}, true},   // inside, from the front
+        {{0.5f, 0.5f, 9}, {0, 0, -1}, true},  // from behind the winding
+        {{1, 1, 0}, {0, 0, 1}, true},         // on the long edge
+        {{1.1f, 1, 0}, {0, 0, 1}, false},     // just past it
+        {{-0.1f, 0.5f, 0}, {0, 0, 1}, false}, // left of the short edge
+        {{0.5f, 0.5f, 9}, {0, 0, 1}, false},  // pointing away
+        {{0.5f, 0.5f, 5}, {1, 0, 0}, false},  // in the plane
+    };
+    for (const Case& k : cases)
+    {
+        float t = -1;
+        EXPECT_EQ(k.hit, IntersectRayTriangle(Ray(k.origin, k.direction), a, b, c, t)) << k.origin.x << " " << k.origin.z;
+        if (k.hit)
+        {
+            EXPECT_FLOAT_EQ(std::fabs(k.origin.z - 5), t);
+        }
+    }
+    float t = -1;
+    EXPECT_FALSE(IntersectRayTriangle(Ray({0, 0, 0}, {0, 0, 1}), a, a, c, t));
+}
+
 } // namespace

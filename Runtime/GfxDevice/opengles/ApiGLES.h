@@ -181,6 +181,9 @@ struct GLEnumTables
 constexpr int kGLVertexFormatCount = 13;
 constexpr uint64_t kGLVertexFormatInteger = 1ull << 32;
 constexpr uint64_t kGLVertexFormatNormalized = 1ull << 33;
+// Or-ed into SetVertexAttribute's format: an integer format is read as
+// unnormalised float values (for shader inputs declared as floats).
+constexpr int kGLVertexAttributeAsFloat = 0x100;
 // The table for a level (format 1, half float, differs on level 1).
 void FillGLVertexFormatTable(int level, uint64_t (&table)[kGLVertexFormatCount]);
 

@@ -306,7 +306,9 @@ void GLApi::DisableVertexAttribute(int location)
 
 void GLApi::SetVertexAttribute(int location, GLuint buffer, int format, int count, int stride, uint64_t offset)
 {
-    if (location < 0 || location >= kGLMaxVertexAttributes || format < 0 || format >= kGLVertexFormatCount)
+    const bool asFloat = (format & kGLVertexAttributeAsFloat) != 0;
+    const int baseFormat = format & ~kGLVertexAttributeAsFloat;
+    if (location < 0 || location >= kGLMaxVertexAttributes || baseFormat < 0 || baseFormat >= kGLVertexFormatCount)
         return;
     if (stride != 0)
     {
@@ -330,9 +332,9 @@ void GLApi::SetVertexAttribute(int location, GLuint buffer, int format, int coun
     BindBuffer(kGLBufferSlotArray, buffer);
     if (stride != 0)
     {
-        const uint64_t entry = m_Translation.vertexFormats[format];
+        const uint64_t entry = m_Translation.vertexFormats[baseFormat];
         const GLenum type = static_cast<GLenum>(entry & 0xFFFFFFFFu);
-        if ((entry & kGLVertexFormatInteger) && glVertexAttribIPointer != nullptr)
+        if ((entry & kGLVertexFormatInteger) && !asFloat && glVertexAttribIPointer != nullptr)
             glVertexAttribIPointer(static_cast<GLuint>(location), count, type, stride, OffsetPointer(offset));
         else
             glVertexAttribPointer(static_cast<GLuint>(location), count, type,
@@ -342,7 +344,7 @@ void GLApi::SetVertexAttribute(int location, GLuint buffer, int format, int coun
     static const GLfloat kConstants[6][4] = {{0, 0, -1, 0}, {1, 0, 0, -1}, {0, 0, 1, 0},
                                              {1, 0, 0, 1},  {1, 1, 1, 1},  {0, 0, 0, 0}};
     int choice;
-    if (format == 0)
+    if (baseFormat == 0)
         choice = offset == 0 ? 0 : 1;
     else
         choice = offset == 0 ? 2 : offset == 4 ? 3 : offset == 8 ? 4 : 5;

@@ -202,6 +202,11 @@ bool GfxDeviceGLES::InitDevice(int level)
         return false;
     }
     m_Level = level;
+    // Skinned meshes may be skinned on the GPU wherever transform feedback
+    // can do it; the GL layer's caps fill leaves this word alone.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.gpuSkinningCaps = IsTransformFeedbackSkinningSupported(caps) ? (caps.gpuSkinningCaps | kGpuSkinningCapsTransformFeedback)
+                                                                      : (caps.gpuSkinningCaps & ~kGpuSkinningCapsTransformFeedback);
     s_ActiveDeviceGLES = this;
     SyncWithNativeContext(1);
     m_Api.InsertDebugMessage("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");

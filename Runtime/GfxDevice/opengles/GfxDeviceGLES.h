@@ -316,7 +316,7 @@ public:
     // reference.
     void UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData) override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
-    void SkinWithTransformFeedback(const VertexStreamSource* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* source,
+    void SkinWithTransformFeedback(const SkinInputStream* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* source,
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags, bool runNow) override;
 
     // Buffers.

@@ -35,7 +35,7 @@ void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
     VELTO_FREE(kMemGfxDevice, buffer);
 }
 
-void GfxDeviceGLES::SkinWithTransformFeedback(const VertexStreamSource* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer,
+void GfxDeviceGLES::SkinWithTransformFeedback(const SkinInputStream* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer,
                                               GfxBuffer* source, uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination,
                                               uint32_t flags, bool runNow)
 {

@@ -164,7 +164,8 @@ void TFSkinBindTextureUnit0(GLApi& api, GLuint name)
         api.BindTextureOnUnit(0, name, GL_TEXTURE_2D);
 }
 
-// The request's inputs: location i reads stream i from the first vertex;
+// The request's inputs: location i reads input i at its offset from the
+// first vertex, integer formats converted to the floats the shader declares;
 // the other locations (but 0) are switched off.
 void TFSkinBindInputs(GLApi& api, const TransformFeedbackSkinRequest& request)
 {
@@ -172,11 +173,11 @@ void TFSkinBindInputs(GLApi& api, const TransformFeedbackSkinRequest& request)
     const int inputs = TFSkinInputDimensions(request.bonesPerVertex, request.flags, dimensions);
     for (int location = 0; location < inputs; ++location)
     {
-        const VertexStreamSource& stream = request.streams[location];
+        const SkinInputStream& stream = request.streams[location];
         BufferGLES* buffer = static_cast<BufferGLES*>(stream.buffer);
         const GLuint name = buffer != nullptr && buffer->GetDataBuffer() != nullptr ? buffer->GetDataBuffer()->name : 0;
-        api.SetVertexAttribute(location, name, 0, dimensions[location], static_cast<int>(stream.stride),
-                               static_cast<uint64_t>(request.firstVertex) * stream.stride);
+        api.SetVertexAttribute(location, name, stream.format | kGLVertexAttributeAsFloat, dimensions[location], static_cast<int>(stream.stride),
+                               stream.offset + static_cast<uint64_t>(request.firstVertex) * stream.stride);
     }
     const int maximum = std::min(TFSkinGLCaps().maxVertexAttribs, kGLMaxVertexAttributes);
     for (int location = std::max(inputs, 1); location < maximum; ++location)
@@ -504,7 +505,7 @@ core::string TransformFeedbackVertexShaderText(int level, int capacity, int bone
 
 // Requests.
 
-bool QueueTransformFeedbackSkinning(GLApi& api, const VertexStreamSource* streams, uint32_t streamCount, TransformFeedbackSkinPoseBuffer* pose,
+bool QueueTransformFeedbackSkinning(GLApi& api, const SkinInputStream* streams, uint32_t streamCount, TransformFeedbackSkinPoseBuffer* pose,
                                     GfxBuffer* source, uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags)
 {
     if (streamCount > static_cast<uint32_t>(TransformFeedbackSkinRequest::kMaxStreams))
@@ -528,6 +529,14 @@ bool QueueTransformFeedbackSkinning(GLApi& api, const VertexStreamSource* stream
                     "it is dropped");
         return false;
     }
+    for (uint32_t i = 0; i < inputs; ++i)
+        if (streams[i].format >= kGLVertexFormatCount)
+        {
+            ErrorString(Format("Transform feedback skinning: input %u has vertex format %d, which does not exist; the request is dropped", i,
+                               static_cast<int>(streams[i].format))
+                            .c_str());
+            return false;
+        }
     const int kind = pose->method->GetKind();
     const uint64_t key = TransformFeedbackProgramKey(flags, static_cast<int>(bonesPerVertex), kind, pose->capacity);
     const TFSkinProgram* program = TFSkinFindOrBuildProgram(api, key, pose->capacity, static_cast<int>(bonesPerVertex), flags, kind);

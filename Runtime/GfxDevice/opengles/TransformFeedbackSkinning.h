@@ -122,6 +122,9 @@ public:
 
 // Transform feedback exists on the context (OpenGL ES 3 and desktop levels).
 bool IsTransformFeedbackSkinningSupported(const GraphicsCaps& caps);
+// The GPU-skinning bit of GraphicsCaps::gpuSkinningCaps the device sets
+// where transform feedback is supported.
+constexpr uint32_t kGpuSkinningCapsTransformFeedback = 0x1;
 // Rounds the bone count up to 8, keeps or replaces the method, and stores the
 // first three rows of each matrix (12 floats per bone) through it.
 void UpdateTransformFeedbackPoseBuffer(TransformFeedbackSkinPoseBuffer& buffer, const Matrix4x4f* bones, int boneCount);
@@ -132,13 +135,13 @@ uint64_t TransformFeedbackProgramKey(uint32_t flags, int bonesPerVertex, int met
 core::string TransformFeedbackVertexShaderText(int level, int capacity, int bonesPerVertex, uint32_t flags, int methodKind);
 core::string TransformFeedbackFragmentShaderText(int level);
 
-// A skinning request: up to 7 vertex streams, one per shader input in
-// location order (position, normal, bone indices, bone weights, tangent, as
-// the flags and the bones per vertex ask), read from the first vertex.
+// A skinning request: up to 7 inputs, one per shader input in location order
+// (position, normal, bone indices, bone weights, tangent, as the flags and the
+// bones per vertex ask), each read at its offset from the first vertex.
 struct TransformFeedbackSkinRequest
 {
     static constexpr int kMaxStreams = 7;
-    VertexStreamSource streams[kMaxStreams];
+    SkinInputStream streams[kMaxStreams];
     uint32_t streamCount = 0;
     GfxBuffer* source = nullptr;
     TransformFeedbackSkinPoseBuffer* pose = nullptr;
@@ -152,8 +155,9 @@ struct TransformFeedbackSkinRequest
 // Finds or builds the request's program and queues the request under it;
 // false (with an error) for a request that cannot be run: more streams than
 // a request holds, bones per vertex other than 1, 2 or 4, nothing captured,
-// or a program that does not build (its console message printed).
-bool QueueTransformFeedbackSkinning(GLApi& api, const VertexStreamSource* streams, uint32_t streamCount, TransformFeedbackSkinPoseBuffer* pose,
+// an input format outside the vertex formats, or a program that does not
+// build (its console message printed).
+bool QueueTransformFeedbackSkinning(GLApi& api, const SkinInputStream* streams, uint32_t streamCount, TransformFeedbackSkinPoseBuffer* pose,
                                     GfxBuffer* source, uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags);
 // Runs every queued request in program order with rasterization off.
 void RunTransformFeedbackSkinning(GLApi& api);

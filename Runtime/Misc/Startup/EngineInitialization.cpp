@@ -29,6 +29,7 @@
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/2D/Common/SortingGroupTracker.h"
+#include "Runtime/2D/Common/SpriteRendererNodes.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Misc/ScriptingWhiteTexture.h"
@@ -169,6 +170,7 @@ bool InitializeEngine()
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
     RegisterSortingGroupTrackerCallbacks();
+    RegisterSpriteRendererDrawingCallbacks();
     GetEngineLifecycleCallbacks().initialize.Invoke();
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();

@@ -258,6 +258,12 @@ void PlayerSendFrameCompleteSystem()
         hook();
 }
 
+void UpdateCaptureScreenshotSystem()
+{
+    if (void (*hook)() = GetPlayerHooks().captureScreenshot)
+        hook();
+}
+
 void PresentAfterDrawSystem()
 {
     if (IsFrameRenderingEnabled() && !IsBatchMode())
@@ -355,6 +361,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRenderingSystem},
     {kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdateSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFrameComplete, &PlayerSendFrameCompleteSystem},
+    {kPlayerLoopPostLateUpdateUpdateCaptureScreenshot, &UpdateCaptureScreenshotSystem},
     {kPlayerLoopPostLateUpdatePresentAfterDraw, &PresentAfterDrawSystem},
     {kPlayerLoopPostLateUpdateClearImmediateRenderers, &ClearImmediateRenderersSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFramePostPresent, &PlayerSendFramePostPresentSystem},

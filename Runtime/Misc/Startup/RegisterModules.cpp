@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Export/PhysicsCollision.h"
@@ -142,7 +143,7 @@ constexpr EngineModuleRecord kEngineModuleList[] = {
     {"TLS", kNoPairs},
     {"VeltoWebRequest", kNoPairs},
     {"VeltoWebRequestUnit2", kNoPairs},
-    {"ScreenCapture", kNoPairs},
+    {"ScreenCapture", kNoPairs, &InitializeScreenCaptureModule, &CleanupScreenCaptureModule},
     {"GameCenter", kNoPairs},
     {"VeltoAnalyticsRemoteConfig", kNoPairs},
     {"VeltoWebRequestUnit3", kNoPairs},

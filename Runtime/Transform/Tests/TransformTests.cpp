@@ -156,6 +156,34 @@ TEST_F(TransformTest, SettersNormaliseRotationsAndConvertWorldValues)
     ExpectNear(Vector3f(2, 2, 2), child.GetWorldScaleLossy());
 }
 
+TEST_F(TransformTest, SetWorldTRSSetsTheWorldPoseAndScaleInOneStep)
+{
+    Transform& root = Root("Root");
+    root.SetLocalPosition(Vector3f(1, 2, 3));
+    root.SetLocalRotation(AxisAngle(Vector3f(0, 0, 1), 90));
+    root.SetLocalScale(Vector3f(2, 4, 1));
+    Transform& child = Child(root, "Child");
+    Matrix3x3f scale = Matrix3x3f::identity;
+    scale(0, 0) = 6;
+    scale(1, 1) = 6;
+    scale(2, 2) = 6;
+    EXPECT_TRUE(child.SetWorldTRS(Vector3f(10, 20, 0), Quaternionf::identity(), scale));
+    ExpectNear(Vector3f(10, 20, 0), child.GetPosition(), 1e-4f);
+    ExpectSameRotation(Quaternionf::identity(), child.GetRotation());
+    // The parent's axes are turned by 90 degrees: the child's x runs along
+    // the root's y (scale 4) and its y along the root's x (scale 2).
+    ExpectNear(Vector3f(1.5f, 3, 6), child.GetLocalScale(), 1e-4f);
+    ExpectNear(Vector3f(6, 6, 6), child.GetWorldScaleLossy(), 1e-4f);
+    EXPECT_FALSE(child.SetWorldTRS(Vector3f(10, 20, 0), Quaternionf::identity(), scale));
+
+    // An ancestor's axis scaled to zero gives zero, not infinity.
+    Transform& flat = Root("Flat");
+    flat.SetLocalScale(Vector3f(0, 1, 1));
+    Transform& under = Child(flat, "Under");
+    EXPECT_TRUE(under.SetWorldTRS(Vector3f::zero, Quaternionf::identity(), scale));
+    ExpectNear(Vector3f(0, 6, 6), under.GetLocalScale(), 1e-4f);
+}
+
 TEST_F(TransformTest, SetParentKeepsTheWorldPoseInModeOneAndTheLocalOneInModeTwo)
 {
     Transform& a = Root("A");

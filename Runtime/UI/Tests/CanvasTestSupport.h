@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -25,10 +26,14 @@ inline void EnsureCanvasClassesForTests()
     EnsureCameraClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Material("Core");
-        RegisterClass_Mesh("Core");
+        if (FindTypeByName("Shader") == nullptr)
+            RegisterClass_Shader("Core");
+        if (FindTypeByName("ScriptMapper") == nullptr)
+            RegisterClass_ScriptMapper("Core");
+        if (FindTypeByName("Material") == nullptr)
+            RegisterClass_Material("Core");
+        if (FindTypeByName("Mesh") == nullptr)
+            RegisterClass_Mesh("Core");
         RegisterClass_Canvas("UI");
         RegisterClass_CanvasRenderer("UI");
         RegisterClass_CanvasGroup("UI");

@@ -15,7 +15,7 @@
 namespace
 {
 using managed::Ref;
-using managed::Collections::Generic::List;
+template <class T> using ManagedList = managed::Collections::Generic::List<T>;
 
 // The element records of the toolkit's lists, with the widths of the
 // engine's managed vectors, colour and UI vertex (the conversions only read
@@ -93,14 +93,14 @@ bool SameVertex(const UIVertex& a, const UIVertex& b)
 // order of the calls and the indices.
 struct StreamLists
 {
-    Ref<List<StreamTestVertex>> vertices = managed::New<List<StreamTestVertex>>();
-    Ref<List<StreamTestVector3>> positions = managed::New<List<StreamTestVector3>>();
-    Ref<List<StreamTestColor32>> colors = managed::New<List<StreamTestColor32>>();
-    Ref<List<StreamTestVector2>> uv[4] = {managed::New<List<StreamTestVector2>>(), managed::New<List<StreamTestVector2>>(),
-                                          managed::New<List<StreamTestVector2>>(), managed::New<List<StreamTestVector2>>()};
-    Ref<List<StreamTestVector3>> normals = managed::New<List<StreamTestVector3>>();
-    Ref<List<StreamTestVector4>> tangents = managed::New<List<StreamTestVector4>>();
-    Ref<List<int32_t>> indices = managed::New<List<int32_t>>();
+    Ref<ManagedList<StreamTestVertex>> vertices = managed::New<ManagedList<StreamTestVertex>>();
+    Ref<ManagedList<StreamTestVector3>> positions = managed::New<ManagedList<StreamTestVector3>>();
+    Ref<ManagedList<StreamTestColor32>> colors = managed::New<ManagedList<StreamTestColor32>>();
+    Ref<ManagedList<StreamTestVector2>> uv[4] = {managed::New<ManagedList<StreamTestVector2>>(), managed::New<ManagedList<StreamTestVector2>>(),
+                                          managed::New<ManagedList<StreamTestVector2>>(), managed::New<ManagedList<StreamTestVector2>>()};
+    Ref<ManagedList<StreamTestVector3>> normals = managed::New<ManagedList<StreamTestVector3>>();
+    Ref<ManagedList<StreamTestVector4>> tangents = managed::New<ManagedList<StreamTestVector4>>();
+    Ref<ManagedList<int32_t>> indices = managed::New<ManagedList<int32_t>>();
 
     void Split()
     {
@@ -154,8 +154,8 @@ TEST_F(CanvasVertexStreamTest, SplitThenCreateReproducesTheVertices)
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(lists.indices->GetItem(i), i);
 
-    Ref<List<StreamTestVertex>> original = lists.vertices;
-    lists.vertices = managed::New<List<StreamTestVertex>>();
+    Ref<ManagedList<StreamTestVertex>> original = lists.vertices;
+    lists.vertices = managed::New<ManagedList<StreamTestVertex>>();
     EXPECT_FALSE(lists.Create());
     ASSERT_EQ(lists.vertices->GetCount(), 5);
     EXPECT_EQ(lists.vertices->GetVersion(), 1);
@@ -170,7 +170,7 @@ TEST_F(CanvasVertexStreamTest, IndicesPickTheVerticesInTheirOrder)
         lists.vertices->Add({StreamVertex(k)});
     lists.Split();
     // A longer list than needed keeps its backing array.
-    lists.vertices = managed::New<List<StreamTestVertex>>(8);
+    lists.vertices = managed::New<ManagedList<StreamTestVertex>>(8);
     lists.vertices->Add({StreamVertex(9)});
     managed::ArrayBase* backing = lists.vertices->GetBackingArray();
     lists.indices->Clear();
@@ -207,7 +207,7 @@ TEST_F(CanvasVertexStreamTest, AnIndexPastAChannelIsRefusedAndTheOutputKept)
     lists.Split();
     // One channel shorter than the others.
     lists.uv[2]->RemoveAt(2);
-    Ref<List<StreamTestVertex>> output = managed::New<List<StreamTestVertex>>();
+    Ref<ManagedList<StreamTestVertex>> output = managed::New<ManagedList<StreamTestVertex>>();
     output->Add({StreamVertex(7)});
     lists.vertices = output;
 

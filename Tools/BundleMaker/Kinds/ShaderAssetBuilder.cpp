@@ -98,7 +98,7 @@ void FillPassState(const ShaderPassDescription& description, SerializedPass& pas
     pass.m_Type = kSerializedPassNormal;
     pass.m_State.m_Name = description.name.c_str();
     pass.m_State.culling = StateValue(description.culling);
-    pass.m_State.zTest = StateValue(description.zTest);
+    pass.m_State.zTest = StateValue(description.zTest, description.zTestProperty);
     pass.m_State.zWrite = StateValue(description.zWrite, description.zWriteProperty);
     pass.m_State.rtBlend[0].srcBlend = StateValue(description.srcBlend, description.srcBlendProperty);
     pass.m_State.rtBlend[0].destBlend = StateValue(description.destBlend, description.destBlendProperty);

@@ -106,6 +106,29 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     text.srcBlend = 5;
     text.destBlend = 10;
 
+    // UI: blended over what is drawn, seen from both sides, leaving depth
+    // alone; the depth test follows "velto_GUIZTestMode" (always for overlay
+    // canvases, less-or-equal for camera and world canvases), and each batch
+    // sets "_TextureSampleAdd" and "_ClipRect".
+    const auto addUIShader = [&shaders](const char* name, const char* source, bool alphaTexture)
+    {
+        ShaderDescription& ui = shaders.emplace_back();
+        ui.name = name;
+        ui.properties = {TextureProperty("_MainTex", "Sprite Texture")};
+        if (alphaTexture)
+            ui.properties.push_back(TextureProperty("_AlphaTex", "External Alpha"));
+        ui.subShaderTags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
+        ShaderPassDescription& pass = ui.passes.emplace_back(Pass("DEFAULT", "Always", source));
+        pass.culling = 0;
+        pass.zWrite = 0;
+        pass.zTestProperty = "velto_GUIZTestMode";
+        pass.srcBlend = 5;
+        pass.destBlend = 10;
+        pass.variants = {{}, {"VELTO_UI_CLIP_RECT"}};
+    };
+    addUIShader("UI/Default", "UIDefault", false);
+    addUIShader("UI/DefaultETC1", "UIDefaultETC1", true);
+
     return shaders;
 }
 } // namespace

@@ -32,6 +32,10 @@ struct ShaderPassDescription
     float culling = 2;
     float zTest = 4;
     float zWrite = 1;
+    // The property the depth compare function is read from when the pass
+    // is applied (zTest is its value while the property is unset); empty for
+    // a fixed function.
+    std::string zTestProperty;
     // Blend factors of colour and alpha (1 and 0: no blending; 5 source
     // alpha, 10 one minus source alpha).
     float srcBlend = 1;
@@ -80,7 +84,8 @@ inline constexpr ShaderPlatformTarget kShaderPlatformTargets[] = {{9, 4, ".es300
 // The built-in shaders the tool ships: "Unlit/Color", "Unlit/Texture",
 // "Standard", "Hidden/BlitCopy", the error shader
 // ("Internal-ErrorShader.shader" of the built-in resources) and the font
-// shader ("Font.shader" of the built-in resources, named "Hidden/Font").
+// shader ("Font.shader" of the built-in resources, named "Hidden/Font"), and
+// the two UI shaders "UI/Default" and "UI/DefaultETC1".
 const std::vector<ShaderDescription>& GetBuiltinShaderDescriptions();
 // By the asset name a description entry gives: the resource name of a
 // built-in resource, else the shader name. Null when none.

@@ -173,6 +173,20 @@ TEST_P(BundleMakerShaderTest, MadeShadersLoadWithTheRunningPlatformsProgramsOnly
     ASSERT_NE(unlitColor, nullptr);
     EXPECT_EQ(std::string(unlitColor->GetNameString().c_str()), "Unlit/Color");
     EXPECT_NE(GetScriptMapper().FindShader("Standard"), nullptr);
+    // The UI shaders blend over what is drawn from both sides, leave depth
+    // alone and take their depth test from the canvas code's global.
+    for (const char* name : {"UI/Default", "UI/DefaultETC1"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_NE(GetScriptMapper().FindShader(name), nullptr);
+        const SerializedPass& pass = m_Services.shaders[name].parsedForm.m_SubShaders[0].m_Passes[0];
+        EXPECT_EQ(pass.m_State.culling.val, 0.0f);
+        EXPECT_EQ(pass.m_State.zWrite.val, 0.0f);
+        EXPECT_EQ(pass.m_State.zTest.name.index, FastPropertyName("velto_GUIZTestMode").index);
+        EXPECT_EQ(pass.m_State.rtBlend[0].srcBlend.val, 5.0f);
+        EXPECT_EQ(pass.m_State.rtBlend[0].destBlend.val, 10.0f);
+        EXPECT_EQ(pass.m_State.culling.name.index, -1);
+    }
     Shader* errorShader = Shader::GetErrorShader();
     ASSERT_NE(errorShader, nullptr);
     EXPECT_EQ(std::string(errorShader->GetNameString().c_str()), "Hidden/Internal-ErrorShader");

@@ -53,7 +53,7 @@ protected:
     void Skin(TransformFeedbackSkinPoseBuffer* pose, uint32_t flags, bool runNow, uint32_t bones = 1)
     {
         GfxBuffer* input = Buffer(3 * 16);
-        std::vector<VertexStreamSource> streams(5, VertexStreamSource{input, 16});
+        std::vector<SkinInputStream> streams(5, SkinInputStream{input, 16});
         const uint32_t stride = ((flags & 1) ? 12 : 0) + ((flags & 2) ? 12 : 0) + ((flags & 4) ? 16 : 0);
         device->SkinWithTransformFeedback(streams.data(), 5, pose, input, 0, bones, Buffer(3 * stride), flags, runNow);
     }
@@ -186,7 +186,7 @@ TEST_F(TransformFeedbackSkinningTest, ARequestWithMoreStreamsThanItHoldsIsRefuse
     GetGraphicsCaps().gles.maxVertexUniformComponents = 1024;
     TransformFeedbackSkinPoseBuffer* pose = Pose(4);
     GfxBuffer* input = Buffer(48);
-    std::vector<VertexStreamSource> streams(8, VertexStreamSource{input, 16});
+    std::vector<SkinInputStream> streams(8, SkinInputStream{input, 16});
     GLESLogCapture log;
     device->SkinWithTransformFeedback(streams.data(), 8, pose, input, 0, 1, Buffer(36), 1, false);
     EXPECT_EQ(GetQueuedTransformFeedbackSkinningCount(), 0u);
@@ -198,6 +198,45 @@ TEST_F(TransformFeedbackSkinningTest, ARequestWithMoreStreamsThanItHoldsIsRefuse
     device->DeleteGPUSkinPoseBuffer(pose);
     poses.erase(std::find(poses.begin(), poses.end(), pose));
     EXPECT_EQ(GetQueuedTransformFeedbackSkinningCount(), 0u);
+}
+
+TEST_F(TransformFeedbackSkinningTest, InputsReadTheirOffsetInsideAnInterleavedVertexAndIntegersAsFloats)
+{
+    GetGraphicsCaps().gles.maxVertexUniformComponents = 1024;
+    TransformFeedbackSkinPoseBuffer* pose = Pose(4);
+    // Position, normal and tangent interleaved (stride 40); two-bone records
+    // of two weights and two 32-bit indices (stride 16); from vertex 2.
+    GfxBuffer* vertices = Buffer(4 * 40);
+    GfxBuffer* skin = Buffer(4 * 16);
+    constexpr uint8_t kFloat = 0, kInt32 = 12;
+    const SkinInputStream inputs[5] = {
+        {vertices, 40, 0, kFloat}, {vertices, 40, 12, kFloat}, {skin, 16, 8, kInt32}, {skin, 16, 0, kFloat}, {vertices, 40, 24, kFloat}};
+    device->SkinWithTransformFeedback(inputs, 5, pose, vertices, 2, 2, Buffer(2 * 40), 7, false);
+    ASSERT_EQ(GetQueuedTransformFeedbackSkinningCount(), 1u);
+    fake->ClearLog();
+    RunTransformFeedbackSkinning(device->GetApi());
+    const std::vector<fakegl::Call> pointers = fake->CallsOf("glVertexAttribPointer");
+    ASSERT_EQ(pointers.size(), 5u);
+    const std::vector<std::vector<double>> expected = {{0, 3, GL_FLOAT, GL_FALSE, 40, 80},
+                                                       {1, 3, GL_FLOAT, GL_FALSE, 40, 92},
+                                                       {2, 2, GL_INT, GL_FALSE, 16, 40},
+                                                       {3, 2, GL_FLOAT, GL_FALSE, 16, 32},
+                                                       {4, 4, GL_FLOAT, GL_FALSE, 40, 104}};
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(pointers[i].args, expected[i]) << "input " << i;
+    EXPECT_EQ(fake->Count("glVertexAttribIPointer"), 0);
+    ASSERT_EQ(fake->CallsOf("glDrawArrays").size(), 1u);
+    EXPECT_EQ(fake->CallsOf("glDrawArrays")[0].args, (std::vector<double>{GL_POINTS, 0, 2}));
+
+    // An input format outside the vertex formats is refused.
+    SkinInputStream broken[5];
+    std::copy(inputs, inputs + 5, broken);
+    broken[3].format = 13;
+    GLESLogCapture log;
+    device->SkinWithTransformFeedback(broken, 5, pose, vertices, 0, 2, Buffer(2 * 40), 7, false);
+    EXPECT_EQ(GetQueuedTransformFeedbackSkinningCount(), 0u);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].type, kLogTypeError);
 }
 
 TEST_F(TransformFeedbackSkinningTest, FailedShadersPrintTheirMessageAndDropTheRequest)

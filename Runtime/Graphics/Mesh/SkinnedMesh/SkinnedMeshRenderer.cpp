@@ -598,30 +598,242 @@ void SkinnedMeshRenderer::ScheduleSkinOnDevice(SkinPoseJob* const* jobs, Skinned
     device.ScheduleGeometryJobs(&SkinPoseJobGeometryCallback, entries.data(), static_cast<int>(entries.size()));
 }
 
+namespace
+{
+// The transform-feedback inputs of a renderer's mesh in the skinning shader's
+// location order (position, normal, bone indices, bone weights, tangent):
+// Position, Normal and Tangent read in place from the mesh's stream 0, the
+// influences from its skin buffer. Not gathered when the device could not
+// write the skinned vertices in stream 0's own layout (packed or extra
+// channels in it, bones per vertex other than 1, 2 or 4) or the mesh has no
+// GPU buffers.
+struct GPUSkinInputs
+{
+    SkinInputStream streams[5] = {};
+    uint32_t count = 0;
+    uint32_t flags = 0;
+    GfxBuffer* source = nullptr;
+};
+
+bool IsFloatChannelInStream0(const VertexData& data, int channel, int dimension)
+{
+    const ChannelInfo& info = data.GetChannel(channel);
+    return info.stream == 0 && info.format == kVertexFormatFloat && GetChannelDimension(info) == dimension;
+}
+
+// Position, Normal and Tangent as Float x 3, x 3, x 4 packed in channel order
+// from offset 0 are the whole of stream 0: what the device captures back to
+// back is then stream 0 itself, which the draw reads in its place.
+bool CanGatherGPUSkinInputs(const Mesh& mesh, int bonesPerVertex)
+{
+    const VertexData& data = mesh.GetVertexData();
+    if (bonesPerVertex != 1 && bonesPerVertex != 2 && bonesPerVertex != 4)
+        return false;
+    if (!data.HasChannel(kVertexChannelPosition) || !IsFloatChannelInStream0(data, kVertexChannelPosition, 3))
+        return false;
+    const bool normals = data.HasChannel(kVertexChannelNormal);
+    const bool tangents = data.HasChannel(kVertexChannelTangent);
+    if ((normals && !IsFloatChannelInStream0(data, kVertexChannelNormal, 3)) || (tangents && !IsFloatChannelInStream0(data, kVertexChannelTangent, 4)))
+        return false;
+    const uint32_t captured = 12u + (normals ? 12u : 0u) + (tangents ? 16u : 0u);
+    return data.GetStream(0).stride == captured && data.GetChannel(kVertexChannelPosition).offset == 0 &&
+           (!normals || data.GetChannel(kVertexChannelNormal).offset == 12) &&
+           (!tangents || data.GetChannel(kVertexChannelTangent).offset == (normals ? 24 : 12));
+}
+
+bool GatherGPUSkinInputs(Mesh& mesh, int bonesPerVertex, GPUSkinInputs& out)
+{
+    constexpr uint32_t kPositions = 1, kNormals = 2, kTangents = 4;
+    if (!CanGatherGPUSkinInputs(mesh, bonesPerVertex))
+        return false;
+    const VertexData& data = mesh.GetVertexData();
+    const bool normals = data.HasChannel(kVertexChannelNormal);
+    const bool tangents = data.HasChannel(kVertexChannelTangent);
+    const uint32_t stride = data.GetStream(0).stride;
+    MeshVertexStreams streams;
+    const uint32_t channels =
+        (1u << kVertexChannelPosition) | (normals ? 1u << kVertexChannelNormal : 0u) | (tangents ? 1u << kVertexChannelTangent : 0u);
+    if (!mesh.SetupVertexStreams(streams, channels, nullptr, 0) || streams.streamCount == 0 || streams.streams[0].buffer == nullptr)
+        return false;
+    GfxBuffer* skin = mesh.GetSkinBuffer(bonesPerVertex);
+    if (skin == nullptr)
+        return false;
+    GfxBuffer* vertices = streams.streams[0].buffer;
+    // Influence records: one 32-bit index; two weights then two indices; four
+    // weights then four indices.
+    const uint32_t skinStride = bonesPerVertex == 1 ? 4u : bonesPerVertex == 2 ? 16u : 32u;
+    const uint32_t indexOffset = bonesPerVertex == 1 ? 0u : bonesPerVertex == 2 ? 8u : 16u;
+    const auto input = [](GfxBuffer* buffer, uint32_t inputStride, uint32_t offset, int format)
+    {
+        SkinInputStream entry;
+        entry.buffer = buffer;
+        entry.stride = inputStride;
+        entry.offset = static_cast<uint8_t>(offset);
+        entry.format = static_cast<uint8_t>(format);
+        return entry;
+    };
+    out = GPUSkinInputs();
+    out.source = vertices;
+    out.streams[out.count++] = input(vertices, stride, 0, kVertexFormatFloat);
+    if (normals)
+        out.streams[out.count++] = input(vertices, stride, 12, kVertexFormatFloat);
+    out.streams[out.count++] = input(skin, skinStride, indexOffset, kVertexFormatSInt32);
+    if (bonesPerVertex > 1)
+        out.streams[out.count++] = input(skin, skinStride, 0, kVertexFormatFloat);
+    if (tangents)
+        out.streams[out.count++] = input(vertices, stride, normals ? 24 : 12, kVertexFormatFloat);
+    out.flags = kPositions | (normals ? kNormals : 0u) | (tangents ? kTangents : 0u);
+    return true;
+}
+} // namespace
+
+bool SkinnedMeshRenderer::SkinsOnGPU() const
+{
+    if (!IsGPUSkinningEnabled() || !CanSkinOnGPU() || m_CachedMesh == nullptr)
+        return false;
+    // Blend shapes and compute skinning on the device are not offered by any
+    // device here; such renderers stay on the CPU.
+    if (GetActiveBlendShapeCount() > 0 || (GetGraphicsCaps().gpuSkinningCaps & kSkinningCapsComputeSkinning) != 0)
+        return false;
+    Mesh& mesh = *m_CachedMesh;
+    if (mesh.GetBindPoses().empty() || !mesh.HasBoneIndices() || !mesh.VerifyBoneIndices(GetBindPoseCount()))
+        return false;
+    return CanGatherGPUSkinInputs(mesh, GetBonesPerVertex(true));
+}
+
+SkinPoseData* SkinnedMeshRenderer::PrepareGPUSkinPose()
+{
+    const int32_t count = GetBindPoseCount();
+    if (count <= 0)
+        return nullptr;
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SkinPoseData), 64);
+    if (memory == nullptr)
+        return nullptr;
+    SkinPoseData* pose = new (memory) SkinPoseData(kMemTempJobAlloc);
+    pose->bones.resize_uninitialized(static_cast<size_t>(count));
+    if (!CalculateSkinMatrices(*this, pose->fence, pose->bones.data(), count, nullptr))
+    {
+        pose->Release();
+        return nullptr;
+    }
+    return pose;
+}
+
+bool SkinnedMeshRenderer::UploadSkinPose(SkinPoseData* pose, bool compute)
+{
+    if (pose == nullptr)
+        return false;
+    if (!HasGfxDevice())
+    {
+        pose->Release();
+        return false;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (compute)
+    {
+        const uint64_t size = uint64_t{pose->bones.size()} * sizeof(Matrix4x4f);
+        if (m_ComputeSkinPoseBuffer != nullptr && m_ComputeSkinPoseBuffer->GetBufferSize() != size)
+            ReleaseMeshGpuBuffer(device, m_ComputeSkinPoseBuffer);
+        if (m_ComputeSkinPoseBuffer == nullptr)
+        {
+            GfxBufferDesc desc;
+            desc.size = size;
+            desc.stride = sizeof(Matrix4x4f);
+            desc.target = kGfxBufferTargetComputeReadable;
+            desc.computeBufferID = device.NextComputeBufferID();
+            m_ComputeSkinPoseBuffer = device.CreateBuffer(desc);
+            if (m_ComputeSkinPoseBuffer == nullptr)
+            {
+                device.FreeComputeBufferID(desc.computeBufferID);
+                ErrorString("Failed to create compute skin pose buffer!");
+                pose->Release();
+                return false;
+            }
+        }
+        device.UpdateComputeSkinPoseBuffer(m_ComputeSkinPoseBuffer, pose);
+        return true;
+    }
+    if (m_GPUSkinPoseBuffer == nullptr)
+        m_GPUSkinPoseBuffer = device.CreateGPUSkinPoseBuffer();
+    if (m_GPUSkinPoseBuffer == nullptr)
+    {
+        ErrorString("Failed to create GPU skin pose buffer!");
+        pose->Release();
+        return false;
+    }
+    device.UpdateSkinBonePoses(m_GPUSkinPoseBuffer, pose);
+    return true;
+}
+
+bool SkinnedMeshRenderer::SkinOnGPU(SkinnedMeshRenderer& renderer, SkinPoseData* pose, bool last)
+{
+    Mesh* mesh = renderer.m_CachedMesh;
+    const int bonesPerVertex = renderer.GetBonesPerVertex(true);
+    GPUSkinInputs inputs;
+    if (mesh == nullptr || !HasGfxDevice() || !GatherGPUSkinInputs(*mesh, bonesPerVertex, inputs))
+    {
+        if (pose != nullptr)
+            pose->Release();
+        return false;
+    }
+    renderer.CreateSkinnedVertexBuffer(kSkinBufferGpuBones);
+    if (renderer.m_SkinnedVertexBuffer == nullptr)
+    {
+        if (pose != nullptr)
+            pose->Release();
+        return false;
+    }
+    if (pose != nullptr && !renderer.UploadSkinPose(pose, false))
+        return false;
+    if (renderer.m_GPUSkinPoseBuffer == nullptr)
+        return false;
+    GetGfxDevice().SkinWithTransformFeedback(inputs.streams, inputs.count, renderer.m_GPUSkinPoseBuffer, inputs.source, 0,
+                                             static_cast<uint32_t>(bonesPerVertex), renderer.m_SkinnedVertexBuffer, inputs.flags, last);
+    return true;
+}
+
 void SkinnedMeshRenderer::SkinBatch(int mode, SkinnedMeshRenderer* const* renderers, size_t count)
 {
     if (mode == 0 || count == 0)
         return;
-    // Skinning on the GPU is not wired to the devices yet: every renderer is
-    // skinned on the CPU.
     dynamic_array<SkinPoseJob*> jobs(kMemTempAlloc);
     dynamic_array<SkinnedMeshRenderer*> skinned(kMemTempAlloc);
+    dynamic_array<SkinnedMeshRenderer*> onGPU(kMemTempAlloc);
+    dynamic_array<SkinPoseData*> poses(kMemTempAlloc);
     jobs.reserve(count);
     skinned.reserve(count);
     for (size_t i = 0; i < count; ++i)
     {
-        SkinPoseJob* job = PrepareSkinJob(*renderers[i], nullptr);
+        SkinnedMeshRenderer& renderer = *renderers[i];
+        if (renderer.SkinsOnGPU())
+        {
+            // A renderer whose matrices cannot be had is dropped this frame.
+            if (SkinPoseData* pose = renderer.PrepareGPUSkinPose())
+            {
+                onGPU.push_back(&renderer);
+                poses.push_back(pose);
+            }
+            continue;
+        }
+        SkinPoseJob* job = PrepareSkinJob(renderer, nullptr);
         if (job == nullptr)
             continue;
         job->releaseAfterRun = 1;
         jobs.push_back(job);
-        skinned.push_back(renderers[i]);
+        skinned.push_back(&renderer);
     }
+    for (size_t i = 0; i < onGPU.size(); ++i)
+        SkinOnGPU(*onGPU[i], poses[i], i + 1 == onGPU.size());
     ScheduleSkinOnDevice(jobs.data(), skinned.data(), jobs.size());
 }
 
 bool SkinnedMeshRenderer::SkinNow()
 {
+    if (SkinsOnGPU())
+    {
+        SkinPoseData* pose = PrepareGPUSkinPose();
+        return pose != nullptr && SkinOnGPU(*this, pose, true);
+    }
     SkinPoseJob* job = PrepareSkinJob(*this, nullptr);
     if (job == nullptr)
         return false;

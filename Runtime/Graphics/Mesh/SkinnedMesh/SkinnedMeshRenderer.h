@@ -15,6 +15,7 @@ class GPUSkinPoseBuffer;
 class JobBatch;
 class Mesh;
 class Transform;
+struct SkinPoseData;
 struct SkinPoseJob;
 
 // The renderer that draws a mesh deformed by bones and blend shapes (renderer
@@ -127,6 +128,16 @@ public:
     // Waits for the device-side skinning in flight.
     void WaitForSkinning();
 
+    // The GPU skinning of one renderer: the skinned buffer made for it, the
+    // pose (when given) uploaded, and the device asked to skin the mesh into
+    // the buffer, the queued work run when last is set. False when nothing
+    // was started; the pose is always consumed.
+    static bool SkinOnGPU(SkinnedMeshRenderer& renderer, SkinPoseData* pose, bool last);
+    // Hands the pose to the renderer's skin pose buffer, made on first use;
+    // false (the pose released) when none can be made.
+    bool UploadSkinPose(SkinPoseData* pose, bool compute);
+    GPUSkinPoseBuffer* GetGPUSkinPoseBuffer() const { return m_GPUSkinPoseBuffer; }
+
     // The manager's per-frame entry: mode 1 skins every given renderer (on
     // the GPU or the CPU by the device and settings), mode 0 none.
     static void SkinBatch(int mode, SkinnedMeshRenderer* const* renderers, size_t count);
@@ -156,6 +167,13 @@ public:
 
 private:
     bool CanBeSkinned() const;
+    // Whether this frame's skinning of the renderer goes to the GPU: the
+    // setting, the device and the mesh allow it and the device has a way to
+    // skin this mesh.
+    bool SkinsOnGPU() const;
+    // A pose with the renderer's skin matrices (null without bind poses or
+    // when they cannot be computed).
+    SkinPoseData* PrepareGPUSkinPose();
 
     JobFence m_SkinMatricesFence;
     int32_t m_GeometryJobFence = -1;

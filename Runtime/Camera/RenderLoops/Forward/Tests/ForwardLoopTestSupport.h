@@ -97,10 +97,14 @@ inline void EnsureForwardLoopClassesForTests()
     EnsureCameraClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_RenderSettings("Core");
-        RegisterClass_QualitySettings("Core");
+        if (FindTypeByName("Shader") == nullptr)
+            RegisterClass_Shader("Core");
+        if (FindTypeByName("ScriptMapper") == nullptr)
+            RegisterClass_ScriptMapper("Core");
+        if (FindTypeByName("RenderSettings") == nullptr)
+            RegisterClass_RenderSettings("Core");
+        if (FindTypeByName("QualitySettings") == nullptr)
+            RegisterClass_QualitySettings("Core");
         InitializeTypeRegistry();
         return true;
     }();

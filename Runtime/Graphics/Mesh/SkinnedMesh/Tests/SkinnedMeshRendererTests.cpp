@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMesh/Tests/SkinnedMeshTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerSettings/Tests/PlayerSettingsTestSupport.h"
 
 namespace
 {
@@ -240,6 +241,130 @@ TEST_F(SkinnedMeshRendererTest, CpuSkinningMatchesThePlainRuleForEveryLayoutAndB
                                                               mesh.GetVertexCount(), layout.normals, layout.tangents);
             ExpectFloatsNear(SkinAndRead(*figure.renderer), expected);
         }
+}
+
+// With "gpuSkinning" set on a device that offers it, the renderer asks the
+// device to skin its mesh in place: the inputs in the skinning shader's
+// order read the mesh's stream 0 and skin buffer at their offsets (indices
+// as 32-bit integers), with the renderer's pose, into its skinned buffer
+// made for the GPU. The setting off, active blend shapes or a stream 0 the
+// capture cannot reproduce skin on the CPU.
+TEST_F(SkinnedMeshRendererTest, GpuSkinningAsksTheDeviceToSkinTheMeshStreamsInPlace)
+{
+    PlayerSettings* settings = CreateObjectFromCode<PlayerSettings>();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t savedCaps = caps.gpuSkinningCaps;
+    caps.gpuSkinningCaps = 0x1;
+    device.offersGpuSkinning = true;
+    const auto setGpuSkinning = [&](bool enabled)
+    {
+        StoredSettings<OneField<bool>> stored;
+        stored.fields.name = "gpuSkinning";
+        stored.fields.value = enabled;
+        SafeReadStoredInto(stored, *settings);
+    };
+    struct Input
+    {
+        int stream; // 0 the mesh's stream 0, 1 its skin buffer
+        uint32_t stride, offset, format;
+    };
+    struct Case
+    {
+        bool normals, tangents;
+        int bones;
+        uint32_t flags;
+        std::vector<Input> inputs;
+    };
+    const Case cases[] = {
+        {false, false, 1, 1, {{0, 12, 0, 0}, {1, 4, 0, 12}}},
+        {true, false, 2, 3, {{0, 24, 0, 0}, {0, 24, 12, 0}, {1, 16, 8, 12}, {1, 16, 0, 0}}},
+        {true, true, 4, 7, {{0, 40, 0, 0}, {0, 40, 12, 0}, {1, 32, 16, 12}, {1, 32, 0, 0}, {0, 40, 24, 0}}},
+        {false, true, 2, 5, {{0, 28, 0, 0}, {1, 16, 8, 12}, {1, 16, 0, 0}, {0, 28, 12, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.bones << " bones, flags " << c.flags);
+        SkinnedFigure figure = MakeFigure({-1, 0, 1}, 3, 4, c.normals, c.tangents);
+        SkinnedMeshRenderer& renderer = *figure.renderer;
+        renderer.SetQuality(c.bones);
+        Pose(figure);
+        setGpuSkinning(true);
+        device.skinRequests.clear();
+        ASSERT_TRUE(renderer.SkinNow());
+        ASSERT_EQ(device.skinRequests.size(), 1u);
+        const HostBufferGfxDevice::SkinRequest& request = device.skinRequests[0];
+        MeshVertexStreams streams;
+        ASSERT_TRUE(figure.mesh->SetupVertexStreams(streams, 1u << kVertexChannelPosition, nullptr, 0));
+        GfxBuffer* const buffers[2] = {streams.streams[0].buffer, figure.mesh->GetSkinBuffer(c.bones)};
+        ASSERT_EQ(request.inputs.size(), c.inputs.size());
+        for (size_t i = 0; i < c.inputs.size(); ++i)
+        {
+            EXPECT_EQ(request.inputs[i].buffer, buffers[c.inputs[i].stream]) << "input " << i;
+            EXPECT_EQ(request.inputs[i].stride, c.inputs[i].stride) << "input " << i;
+            EXPECT_EQ(request.inputs[i].offset, c.inputs[i].offset) << "input " << i;
+            EXPECT_EQ(request.inputs[i].format, c.inputs[i].format) << "input " << i;
+        }
+        EXPECT_EQ(request.source, buffers[0]);
+        EXPECT_EQ(request.firstVertex, 0u);
+        EXPECT_EQ(request.bonesPerVertex, static_cast<uint32_t>(c.bones));
+        EXPECT_EQ(request.flags, c.flags);
+        EXPECT_TRUE(request.runNow);
+        EXPECT_EQ(request.destination, renderer.GetSkinnedVertexBuffer());
+        EXPECT_EQ(renderer.GetSkinnedVertexBuffer()->GetDesc().usage, 3u);
+        ASSERT_EQ(request.pose, renderer.GetGPUSkinPoseBuffer());
+        const std::vector<Matrix4x4f> expected = ReferenceSkinMatrices(figure);
+        const std::vector<Matrix4x4f>& uploaded = static_cast<HostBufferGfxDevice::HostPoseBuffer*>(request.pose)->bones;
+        ASSERT_EQ(uploaded.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ExpectMatrixNear(uploaded[i], expected[i]);
+
+        // The setting off: the CPU skins into a buffer made for CPU writes.
+        setGpuSkinning(false);
+        EXPECT_FALSE(renderer.IsGPUSkinningEnabled());
+        ASSERT_TRUE(renderer.SkinNow());
+        EXPECT_EQ(device.skinRequests.size(), 1u);
+        EXPECT_EQ(renderer.GetSkinnedVertexBuffer()->GetDesc().usage, 1u);
+    }
+
+    setGpuSkinning(true);
+    // A batch: one request per renderer, the last one runs them all; a
+    // renderer the GPU cannot take is skinned on the CPU beside them.
+    SkinnedFigure first = MakeFigure({-1, 0}, 3, 2, true, true, "First");
+    SkinnedFigure cpu = MakeFigure({-1}, 3, 2, false, false, "OnTheCpu");
+    cpu.mesh->SetChannelFormat(kVertexChannelPosition, kVertexFormatFloat16, 4);
+    SkinnedFigure second = MakeFigure({-1, 0}, 3, 4, true, false, "Second");
+    device.skinRequests.clear();
+    SkinnedMeshRenderer* const batch[3] = {first.renderer, cpu.renderer, second.renderer};
+    SkinnedMeshRenderer::SkinBatch(1, batch, 3);
+    ASSERT_EQ(device.skinRequests.size(), 2u);
+    EXPECT_EQ(device.skinRequests[0].destination, first.renderer->GetSkinnedVertexBuffer());
+    EXPECT_FALSE(device.skinRequests[0].runNow);
+    EXPECT_EQ(device.skinRequests[1].destination, second.renderer->GetSkinnedVertexBuffer());
+    EXPECT_TRUE(device.skinRequests[1].runNow);
+    ASSERT_NE(cpu.renderer->GetSkinnedVertexBuffer(), nullptr);
+    EXPECT_EQ(cpu.renderer->GetSkinnedVertexBuffer()->GetDesc().usage, 1u);
+
+    device.skinRequests.clear();
+    // Active blend shapes: no device here applies them, the CPU does.
+    SkinnedFigure blended = MakeFigure({-1}, 3, 2, true, true, "Blended");
+    AddTwoBlendShapeChannels(*blended.mesh, 100.0f);
+    blended.renderer->SetBlendShapeWeight(0, 50.0f);
+    caps.gpuSkinningCaps = 0x1 | kSkinningCapsGpuBlendShapes;
+    EXPECT_TRUE(blended.renderer->CanSkinOnGPU());
+    ASSERT_TRUE(blended.renderer->SkinNow());
+    EXPECT_TRUE(device.skinRequests.empty());
+    EXPECT_EQ(blended.renderer->GetSkinnedVertexBuffer()->GetDesc().usage, 1u);
+    caps.gpuSkinningCaps = 0x1;
+    // Stream 0 with Position as Float16: the capture would not match it.
+    SkinnedFigure packed = MakeFigure({-1}, 3, 2, false, false, "Packed");
+    packed.mesh->SetChannelFormat(kVertexChannelPosition, kVertexFormatFloat16, 4);
+    ASSERT_EQ(packed.mesh->GetVertexData().GetChannel(kVertexChannelPosition).format, kVertexFormatFloat16);
+    ASSERT_TRUE(packed.renderer->SkinNow());
+    EXPECT_TRUE(device.skinRequests.empty());
+
+    device.offersGpuSkinning = false;
+    caps.gpuSkinningCaps = savedCaps;
+    Object::DeleteInstance(settings);
 }
 
 TEST_F(SkinnedMeshRendererTest, WithoutBonesAndBlendShapesTheSourceIsCopied)

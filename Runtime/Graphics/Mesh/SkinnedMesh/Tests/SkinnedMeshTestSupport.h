@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GPUSkinning.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -56,6 +57,41 @@ public:
 
     // Stands for a threaded client: skinning goes through geometry jobs.
     void SetClient(bool client) { m_IsClient = client; }
+
+    // Transform-feedback skinning as a device offers it when
+    // offersGpuSkinning is set: pose buffers keep the last uploaded bones,
+    // requests are written down (not run).
+    struct SkinRequest
+    {
+        std::vector<SkinInputStream> inputs;
+        GPUSkinPoseBuffer* pose;
+        GfxBuffer* source;
+        uint32_t firstVertex, bonesPerVertex;
+        GfxBuffer* destination;
+        uint32_t flags;
+        bool runNow;
+    };
+    class HostPoseBuffer : public GPUSkinPoseBuffer
+    {
+    public:
+        std::vector<Matrix4x4f> bones;
+    };
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override { return offersGpuSkinning ? new HostPoseBuffer() : nullptr; }
+    void UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData) override
+    {
+        SyncFence(poseData->fence);
+        static_cast<HostPoseBuffer*>(buffer)->bones.assign(poseData->bones.begin(), poseData->bones.end());
+        poseData->Release();
+    }
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override { delete buffer; }
+    void SkinWithTransformFeedback(const SkinInputStream* streams, uint32_t streamCount, GPUSkinPoseBuffer* pose, GfxBuffer* source,
+                                   uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags, bool runNow) override
+    {
+        skinRequests.push_back(SkinRequest{std::vector<SkinInputStream>(streams, streams + streamCount), pose, source, firstVertex, bonesPerVertex,
+                                           destination, flags, runNow});
+    }
+    bool offersGpuSkinning = false;
+    std::vector<SkinRequest> skinRequests;
 
     static const std::vector<uint8_t>& BytesOf(const GfxBuffer* buffer) { return static_cast<const HostBuffer*>(buffer)->bytes; }
 

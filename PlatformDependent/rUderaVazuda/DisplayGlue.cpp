@@ -1,0 +1,95 @@
+#include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
+#include "PlatformDependent/rUderaVazuda/MetalGlue.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
+
+namespace
+{
+constexpr int32_t kDisplayGamutSRGB = 0;
+constexpr int32_t kDisplayGamutDisplayP3 = 3;
+} // namespace
+
+int ClampDisplayAntiAliasing(int value)
+{
+    return std::clamp(value, 1, 4);
+}
+
+int GetDisplayAntiAliasingSamples()
+{
+    const QualitySettings* settings = GetQualitySettings();
+    if (settings == nullptr || settings->GetLevels().empty() || settings->GetCurrentIndex() < 0 ||
+        static_cast<size_t>(settings->GetCurrentIndex()) >= settings->GetLevels().size())
+        return 1;
+    return ClampDisplayAntiAliasing(settings->GetCurrent().antiAliasing);
+}
+
+bool GetDisplaySRGB()
+{
+    return GetActiveColorSpace() == kLinearColorSpace;
+}
+
+bool DisplayDeviceSupportsMemoryless()
+{
+    IPlatformMetalDevice* device = GetPlatformMetalDevice();
+    return device != nullptr && device->SupportsMemorylessTextures();
+}
+
+bool GetDisplayMemorylessDepth()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr || !DisplayDeviceSupportsMemoryless())
+        return false;
+    // Mode 2 asks for the engine's memoryless flag, which no device here sets.
+    return settings->GetFramebufferDepthMemorylessMode() == 1;
+}
+
+bool IsDisplayWideColorSupported()
+{
+    return false;
+}
+
+bool IsDisplayColorGamutUsable(int32_t gamut)
+{
+    if (gamut == kDisplayGamutSRGB)
+        return true;
+    return gamut == kDisplayGamutDisplayP3 && IsDisplayWideColorSupported();
+}
+
+int32_t GetDisplayColorGamut()
+{
+    if (const PlayerSettings* settings = GetPlayerSettings())
+        for (int32_t gamut : settings->GetColorGamuts())
+            if (IsDisplayColorGamutUsable(gamut))
+                return gamut;
+    return kDisplayGamutSRGB;
+}
+
+bool GetDisplayWideColor()
+{
+    return GetDisplayColorGamut() == kDisplayGamutDisplayP3;
+}
+
+void DetachCamerasFromDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (GfxDeviceGLES* device = GetActiveGfxDeviceGLES())
+        if (device->GetApi().glFinish != nullptr)
+            device->GetApi().glFinish();
+    if (color == nullptr && depth == nullptr)
+        return;
+    for (Camera* camera : GetAllCamerasList())
+    {
+        if (camera == nullptr)
+            continue;
+        const bool drawsThere = (color != nullptr && camera->GetTargetColorBuffer(0) == color) ||
+                                (depth != nullptr && camera->GetTargetDepthBuffer() == depth);
+        if (drawsThere)
+            camera->SetTargetTexture(nullptr);
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+struct RenderSurfaceBase;
+
+// The engine's answers to the shell when it builds a display's rendering
+// surface, and its part when a display goes; the shell's display services
+// (Shell/DisplayEngineServices.h) answer through these.
+
+// The current quality level's anti-aliasing clamped to 1..4; 1 without
+// quality settings or levels.
+int GetDisplayAntiAliasingSamples();
+int ClampDisplayAntiAliasing(int value);
+// The active colour space is linear.
+bool GetDisplaySRGB();
+// Memoryless depth: the player settings' mode is 1, or 2 while the engine's
+// memoryless flag is set (no such flag here), and the device supports
+// memoryless textures (only a Metal device can; none runs here).
+bool GetDisplayMemorylessDepth();
+bool DisplayDeviceSupportsMemoryless();
+// Wide colour needs the device's support and a P3 main screen; neither
+// exists here.
+bool IsDisplayWideColorSupported();
+// Gamut 0 (sRGB) always; 3 (Display P3) only with wide colour; no other.
+bool IsDisplayColorGamutUsable(int32_t gamut);
+// The first usable gamut of the player settings' list, else 0.
+int32_t GetDisplayColorGamut();
+// The active gamut is Display P3.
+bool GetDisplayWideColor();
+
+// A display disconnected: the GL work is finished, then every camera that
+// draws into the display's colour or depth surface draws to no target.
+void DetachCamerasFromDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);

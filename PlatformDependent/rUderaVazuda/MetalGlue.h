@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Host/Metal/MetalTypes.h"
+
+// The Metal device's vertex-format conversions. They serve the Metal device,
+// which is reached through its interface and does not exist on this platform.
+
+// An engine vertex channel (VertexFormat, dimension 1 to 4) as a Metal
+// vertex format; Invalid where Metal has none (one-component half, 8- and
+// 16-bit formats) or for values outside the tables.
+mtl::VertexFormat MetalVertexFormatForChannel(int vertexFormat, int dimension);
+// A shader input's data type as the vertex format that feeds it: float, half,
+// int, uint, ushort and uchar vectors (float, int and uint scalars too);
+// Invalid for every other type.
+mtl::VertexFormat MetalVertexFormatForShaderType(mtl::DataType type);
+// The data type's scalar format of the same width (Invalid for matrices and
+// booleans), with its size in bytes (element size x components, rounded up
+// to a power of two; 0 for None).
+mtl::VertexFormat MetalVertexFormatAndSizeForShaderType(mtl::DataType type, int* size);
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/PluginInterface.h"
+
+struct RenderSurfaceBase;
+
+// What the platform layer keeps of a Metal render surface: its colour or
+// depth texture, the resolve texture (colour with anti-aliasing) or the
+// stencil texture (depth), the back buffer's drawable until its texture is
+// first asked for, and whether the surface is the back buffer.
+struct MetalSurfaceBackend
+{
+    void* texture = nullptr;
+    void* resolveOrStencilTexture = nullptr;
+    void* pendingDrawable = nullptr;
+    bool isBackBuffer = false;
+};
+
+// The Metal device as the platform layer needs it; none is installed on this
+// platform (tests install a double).
+class IPlatformMetalDevice
+{
+public:
+    virtual ~IPlatformMetalDevice() = default;
+    virtual void* FrameworkBundle() = 0;
+    virtual void* Device() = 0;
+    virtual void* CurrentCommandBuffer() = 0;
+    virtual void* CurrentCommandEncoder() = 0;
+    virtual void EndCurrentCommandEncoder() = 0;
+    virtual void* CopyCurrentRenderPassDescriptor() = 0;
+    // Null for a surface the device does not know.
+    virtual MetalSurfaceBackend* SurfaceBackend(RenderSurfaceBase* surface) = 0;
+    // The drawable's texture, acquiring the drawable from the display.
+    virtual void* DrawableTexture(void* drawable) = 0;
+    virtual bool SupportsMemorylessTextures() = 0;
+};
+void SetPlatformMetalDevice(IPlatformMetalDevice* device);
+IPlatformMetalDevice* GetPlatformMetalDevice();
+
+// The native plug-ins' Metal table, in its fixed order.
+struct MetalPluginInterface
+{
+    void* (*MetalBundle)();
+    void* (*MetalDevice)();
+    void* (*CurrentCommandBuffer)();
+    void* (*CurrentCommandEncoder)();
+    void (*EndCurrentCommandEncoder)();
+    void* (*CurrentRenderPassDescriptor)();
+    MetalSurfaceBackend* (*RenderSurfaceBackend)(RenderSurfaceBase* surface);
+    // The surface's colour texture, its pending drawable acquired first.
+    void* (*TextureFromRenderSurface)(RenderSurfaceBase* surface);
+    // A back-buffer surface's resolve texture (acquired first); none for
+    // other surfaces.
+    void* (*AAResolvedTextureFromRenderSurface)(RenderSurfaceBase* surface);
+    // A depth surface's stencil texture; none for the back buffer.
+    void* (*StencilTextureFromRenderSurface)(RenderSurfaceBase* surface);
+};
+constexpr VeltoInterfaceGUID kMetalPluginInterfaceGUID = {0x992C8EAEA95811E5ULL, 0x9A62C4B5B9876117ULL};
+constexpr VeltoInterfaceGUID kMetalPluginInterfaceV2GUID = {0x29F8F3D03833465EULL, 0x92138551C15D823DULL};
+// The one table; at Metal start-up it is registered under both identifiers.
+const MetalPluginInterface& GetMetalPluginInterface();
+void RegisterMetalPluginInterfaces();
+
+// The flags of a surface wrapped over a Metal texture: memoryless (0x2000)
+// when the texture is and the device supports memoryless storage.
+constexpr uint32_t kMetalSurfaceMemoryless = 0x2000;
+uint32_t MetalWrappedSurfaceFlags(bool textureIsMemoryless);

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <string>
+
+#include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
+#include "PlatformDependent/rUderaVazuda/MetalGlue.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+
+// The Metal device's vertex-format conversions, as whole tables.
+namespace
+{
+using mtl::DataType;
+using mtl::VertexFormat;
+constexpr VertexFormat kNone = VertexFormat::Invalid;
+
+TEST(MetalGlueFormats, EveryEngineChannelFormatAndDimension)
+{
+    const std::vector<std::vector<VertexFormat>> expected = {
+        {VertexFormat::Float, VertexFormat::Float2, VertexFormat::Float3, VertexFormat::Float4},
+        {kNone, VertexFormat::Half2, VertexFormat::Half3, VertexFormat::Half4},
+        {kNone, VertexFormat::UChar2Normalized, VertexFormat::UChar3Normalized, VertexFormat::UChar4Normalized},
+        {kNone, VertexFormat::UChar2Normalized, VertexFormat::UChar3Normalized, VertexFormat::UChar4Normalized},
+        {kNone, VertexFormat::Char2Normalized, VertexFormat::Char3Normalized, VertexFormat::Char4Normalized},
+        {kNone, VertexFormat::UShort2Normalized, VertexFormat::UShort3Normalized, VertexFormat::UShort4Normalized},
+        {kNone, VertexFormat::Short2Normalized, VertexFormat::Short3Normalized, VertexFormat::Short4Normalized},
+        {kNone, VertexFormat::UChar2, VertexFormat::UChar3, VertexFormat::UChar4},
+        {kNone, VertexFormat::Char2, VertexFormat::Char3, VertexFormat::Char4},
+        {kNone, VertexFormat::UShort2, VertexFormat::UShort3, VertexFormat::UShort4},
+        {kNone, VertexFormat::Short2, VertexFormat::Short3, VertexFormat::Short4},
+        {VertexFormat::UInt, VertexFormat::UInt2, VertexFormat::UInt3, VertexFormat::UInt4},
+        {VertexFormat::Int, VertexFormat::Int2, VertexFormat::Int3, VertexFormat::Int4},
+    };
+    ASSERT_EQ(expected.size(), static_cast<size_t>(kVertexFormatCount));
+    for (int format = 0; format < kVertexFormatCount; ++format)
+        for (int dimension = 1; dimension <= 4; ++dimension)
+            EXPECT_EQ(MetalVertexFormatForChannel(format, dimension), expected[format][dimension - 1]) << format << " x" << dimension;
+    EXPECT_EQ(MetalVertexFormatForChannel(kVertexFormatFloat16, 1), kNone);
+    EXPECT_EQ(MetalVertexFormatForChannel(kVertexFormatColor, 3), VertexFormat::UChar3Normalized);
+    EXPECT_EQ(MetalVertexFormatForChannel(kVertexFormatSInt32, 1), VertexFormat::Int);
+    for (const auto& outside : {std::vector<int>{-1, 1}, {13, 1}, {0, 0}, {0, 5}})
+        EXPECT_EQ(MetalVertexFormatForChannel(outside[0], outside[1]), kNone);
+}
+
+TEST(MetalGlueFormats, EveryShaderTypeAsAVertexFormatAndWithItsSize)
+{
+    const struct
+    {
+        DataType type;
+        VertexFormat input;
+        VertexFormat scalar;
+        int size;
+    } cases[] = {
+        {DataType::None, kNone, kNone, 0},
+        {DataType::Float, VertexFormat::Float, VertexFormat::Float, 4},
+        {DataType::Float2, VertexFormat::Float2, VertexFormat::Float2, 8},
+        {DataType::Float3, VertexFormat::Float3, VertexFormat::Float3, 16},
+        {DataType::Float4, VertexFormat::Float4, VertexFormat::Float4, 16},
+        {DataType::Float2x2, kNone, kNone, 16},
+        {DataType::Float2x3, kNone, kNone, 32},
+        {DataType::Float3x3, kNone, kNone, 64},
+        {DataType::Float4x4, kNone, kNone, 64},
+        {DataType::Half, kNone, VertexFormat::Half, 2},
+        {DataType::Half2, VertexFormat::Half2, VertexFormat::Half2, 4},
+        {DataType::Half3, VertexFormat::Half3, VertexFormat::Half3, 8},
+        {DataType::Half4, VertexFormat::Half4, VertexFormat::Half4, 8},
+        {DataType::Half3x3, kNone, kNone, 32},
+        {DataType::Int, VertexFormat::Int, VertexFormat::Int, 4},
+        {DataType::Int3, VertexFormat::Int3, VertexFormat::Int3, 16},
+        {DataType::UInt, VertexFormat::UInt, VertexFormat::UInt, 4},
+        {DataType::UInt4, VertexFormat::UInt4, VertexFormat::UInt4, 16},
+        {DataType::Short, kNone, VertexFormat::Short, 2},
+        {DataType::Short2, kNone, VertexFormat::Short2, 4},
+        {DataType::Short3, kNone, VertexFormat::Short3, 8},
+        {DataType::UShort, kNone, VertexFormat::UShort, 2},
+        {DataType::UShort2, VertexFormat::UShort2, VertexFormat::UShort2, 4},
+        {DataType::UShort4, VertexFormat::UShort4, VertexFormat::UShort4, 8},
+        {DataType::Char, kNone, VertexFormat::Char, 1},
+        {DataType::Char3, kNone, VertexFormat::Char3, 4},
+        {DataType::UChar, kNone, VertexFormat::UChar, 1},
+        {DataType::UChar2, VertexFormat::UChar2, VertexFormat::UChar2, 2},
+        {DataType::UChar3, VertexFormat::UChar3, VertexFormat::UChar3, 4},
+        {DataType::Bool, kNone, kNone, 1},
+        {DataType::Bool3, kNone, kNone, 4},
+    };
+    for (const auto& c : cases)
+    {
+        const int type = static_cast<int>(c.type);
+        EXPECT_EQ(MetalVertexFormatForShaderType(c.type), c.input) << type;
+        int size = -1;
+        EXPECT_EQ(MetalVertexFormatAndSizeForShaderType(c.type, &size), c.scalar) << type;
+        EXPECT_EQ(size, c.size) << type;
+    }
+}
+} // namespace
+
+namespace
+{
+// A Metal device that writes down its calls and knows two surfaces.
+class RecordingMetalDevice final : public IPlatformMetalDevice
+{
+public:
+    void* FrameworkBundle() override { return Note("bundle", &bundle); }
+    void* Device() override { return Note("device", &device); }
+    void* CurrentCommandBuffer() override { return Note("command buffer", &commandBuffer); }
+    void* CurrentCommandEncoder() override { return Note("encoder", &encoder); }
+    void EndCurrentCommandEncoder() override { calls.push_back("end encoder"); }
+    void* CopyCurrentRenderPassDescriptor() override { return Note("pass", &pass); }
+    MetalSurfaceBackend* SurfaceBackend(RenderSurfaceBase* surface) override
+    {
+        if (surface == backBufferSurface)
+            return &backBuffer;
+        if (surface == depthSurface)
+            return &depth;
+        return nullptr;
+    }
+    void* DrawableTexture(void* drawable) override
+    {
+        calls.push_back("acquire");
+        return drawable == &drawableObject ? &drawableTexture : nullptr;
+    }
+    bool SupportsMemorylessTextures() override { return memoryless; }
+
+    void* Note(const char* call, void* answer)
+    {
+        calls.push_back(call);
+        return answer;
+    }
+
+    int bundle = 0, device = 0, commandBuffer = 0, encoder = 0, pass = 0;
+    int drawableObject = 0, drawableTexture = 0, resolveTexture = 0, depthTexture = 0, stencilTexture = 0;
+    RenderSurfaceBase* backBufferSurface = nullptr;
+    RenderSurfaceBase* depthSurface = nullptr;
+    MetalSurfaceBackend backBuffer;
+    MetalSurfaceBackend depth;
+    bool memoryless = false;
+    std::vector<std::string> calls;
+};
+
+class MetalGlueTableTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device.backBufferSurface = &m_BackBufferSurface;
+        m_Device.depthSurface = &m_DepthSurface;
+        m_Device.backBuffer.isBackBuffer = true;
+        m_Device.depth.texture = &m_Device.depthTexture;
+        m_Device.depth.resolveOrStencilTexture = &m_Device.stencilTexture;
+        SetPlatformMetalDevice(&m_Device);
+    }
+    void TearDown() override { SetPlatformMetalDevice(nullptr); }
+
+    RecordingMetalDevice m_Device;
+    RenderSurfaceBase m_BackBufferSurface;
+    RenderSurfaceBase m_DepthSurface;
+};
+
+TEST_F(MetalGlueTableTest, OneTableUnderBothIdentifiersWithItsEntriesInOrder)
+{
+    RegisterMetalPluginInterfaces();
+    IVeltoInterfaces* registry = GetPluginInterfaceRegistry();
+    const MetalPluginInterface* table = &GetMetalPluginInterface();
+    EXPECT_EQ(registry->FindInterfaceByHalves(0x992C8EAEA95811E5ULL, 0x9A62C4B5B9876117ULL), table);
+    EXPECT_EQ(registry->FindInterfaceByHalves(0x29F8F3D03833465EULL, 0x92138551C15D823DULL), table);
+    EXPECT_EQ(table->MetalBundle(), &m_Device.bundle);
+    EXPECT_EQ(table->MetalDevice(), &m_Device.device);
+    EXPECT_EQ(table->CurrentCommandBuffer(), &m_Device.commandBuffer);
+    EXPECT_EQ(table->CurrentCommandEncoder(), &m_Device.encoder);
+    table->EndCurrentCommandEncoder();
+    EXPECT_EQ(table->CurrentRenderPassDescriptor(), &m_Device.pass);
+    EXPECT_EQ(table->RenderSurfaceBackend(&m_DepthSurface), &m_Device.depth);
+    EXPECT_EQ(m_Device.calls, std::vector<std::string>({"bundle", "device", "command buffer", "encoder", "end encoder", "pass"}));
+}
+
+TEST_F(MetalGlueTableTest, SurfaceTexturesAcquireAPendingDrawableFirst)
+{
+    const MetalPluginInterface& table = GetMetalPluginInterface();
+    // Without a resolve texture the drawable's texture is the colour texture.
+    m_Device.backBuffer.pendingDrawable = &m_Device.drawableObject;
+    EXPECT_EQ(table.TextureFromRenderSurface(&m_BackBufferSurface), &m_Device.drawableTexture);
+    EXPECT_EQ(m_Device.backBuffer.pendingDrawable, nullptr);
+    EXPECT_EQ(table.TextureFromRenderSurface(&m_BackBufferSurface), &m_Device.drawableTexture);
+    EXPECT_EQ(m_Device.calls, std::vector<std::string>({"acquire"}));
+
+    // With one, the drawable's texture becomes the resolve texture.
+    int colorTexture = 0;
+    m_Device.backBuffer.texture = &colorTexture;
+    m_Device.backBuffer.resolveOrStencilTexture = &m_Device.resolveTexture;
+    m_Device.backBuffer.pendingDrawable = &m_Device.drawableObject;
+    EXPECT_EQ(table.AAResolvedTextureFromRenderSurface(&m_BackBufferSurface), &m_Device.drawableTexture);
+    EXPECT_EQ(table.TextureFromRenderSurface(&m_BackBufferSurface), &colorTexture);
+    EXPECT_EQ(m_Device.calls, std::vector<std::string>({"acquire", "acquire"}));
+
+    // Entry 9 answers none for a surface that is not the back buffer, entry
+    // 10 none for the back buffer.
+    EXPECT_EQ(table.AAResolvedTextureFromRenderSurface(&m_DepthSurface), nullptr);
+    EXPECT_EQ(table.StencilTextureFromRenderSurface(&m_BackBufferSurface), nullptr);
+    EXPECT_EQ(table.StencilTextureFromRenderSurface(&m_DepthSurface), &m_Device.stencilTexture);
+    EXPECT_EQ(table.TextureFromRenderSurface(&m_DepthSurface), &m_Device.depthTexture);
+    RenderSurfaceBase unknown;
+    EXPECT_EQ(table.TextureFromRenderSurface(&unknown), nullptr);
+}
+
+TEST_F(MetalGlueTableTest, MemorylessTexturesAreFlaggedOnlyWhenTheDeviceSupportsThem)
+{
+    EXPECT_EQ(MetalWrappedSurfaceFlags(true), 0u);
+    EXPECT_FALSE(DisplayDeviceSupportsMemoryless());
+    m_Device.memoryless = true;
+    EXPECT_EQ(MetalWrappedSurfaceFlags(true), 0x2000u);
+    EXPECT_EQ(MetalWrappedSurfaceFlags(false), 0u);
+    EXPECT_TRUE(DisplayDeviceSupportsMemoryless());
+    SetPlatformMetalDevice(nullptr);
+    EXPECT_EQ(MetalWrappedSurfaceFlags(true), 0u);
+    const MetalPluginInterface& table = GetMetalPluginInterface();
+    EXPECT_EQ(table.MetalDevice(), nullptr);
+    EXPECT_EQ(table.TextureFromRenderSurface(&m_BackBufferSurface), nullptr);
+}
+} // namespace

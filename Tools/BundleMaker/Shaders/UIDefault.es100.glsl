@@ -1,0 +1,45 @@
+#version 100
+// UI/Default: the vertex colour times the main texture's sample plus
+// "_TextureSampleAdd" (which lets an alpha-only text texture count as white).
+// With VELTO_UI_CLIP_RECT, fragments outside "_ClipRect" (min x, min y,
+// max x, max y in the canvas's own space, where the vertices are given)
+// are transparent.
+
+varying lowp vec4 xlv_COLOR0;
+varying highp vec2 xlv_TEXCOORD0;
+varying highp vec2 xlv_TEXCOORD1;
+
+#ifdef VERTEX
+uniform highp mat4 velto_ObjectToWorld;
+uniform highp mat4 velto_MatrixVP;
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute highp vec4 _glesMultiTexCoord0;
+
+void main()
+{
+    xlv_COLOR0 = _glesColor;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+    xlv_TEXCOORD1 = _glesVertex.xy;
+    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));
+}
+#endif
+
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+uniform mediump vec4 _TextureSampleAdd;
+#ifdef VELTO_UI_CLIP_RECT
+uniform highp vec4 _ClipRect;
+#endif
+
+void main()
+{
+    mediump vec4 color = xlv_COLOR0 * (texture2D(_MainTex, xlv_TEXCOORD0) + _TextureSampleAdd);
+#ifdef VELTO_UI_CLIP_RECT
+    highp vec2 inside = step(_ClipRect.xy, xlv_TEXCOORD1) * step(xlv_TEXCOORD1, _ClipRect.zw);
+    color.a *= inside.x * inside.y;
+#endif
+    gl_FragData[0] = color;
+}
+#endif
