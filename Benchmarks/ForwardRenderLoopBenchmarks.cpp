@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Benchmarks/BenchmarkSphere.h"
 #include "Benchmarks/GLESBenchmarkDevice.h"
@@ -20,7 +20,6 @@
 #include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
-#include "Runtime/Shaders/BinarySubProgramWriter.h"
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/SerializedShader.h"
@@ -30,7 +29,6 @@
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
-#include "Runtime/Shaders/Tests/StoredShader.h"
 #include "Runtime/Transform/Transform.h"
 
 // One forward frame on Mesa's software driver at 750x1334: 50 lit spheres of
@@ -49,56 +47,12 @@ constexpr int kForwardMeshCount = 50;
 constexpr int kForwardMaterialCount = 5;
 constexpr int kForwardSphereSegments = 32;
 
-const char kForwardLitProgram[] = "#version 300 es\n"
-                                  "#ifdef VERTEX\n"
-                                  "uniform highp mat4 velto_ObjectToWorld;\n"
-                                  "uniform highp mat4 velto_MatrixVP;\n"
-                                  "in highp vec4 in_POSITION0;\n"
-                                  "in highp vec3 in_NORMAL0;\n"
-                                  "out mediump vec3 vs_NORMAL0;\n"
-                                  "void main()\n"
-                                  "{\n"
-                                  "    vs_NORMAL0 = normalize(mat3(velto_ObjectToWorld) * in_NORMAL0);\n"
-                                  "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n"
-                                  "}\n"
-                                  "#endif\n"
-                                  "#ifdef FRAGMENT\n"
-                                  "precision mediump float;\n"
-                                  "uniform mediump vec4 _Color;\n"
-                                  "uniform mediump vec4 _WorldSpaceLightPos0;\n"
-                                  "uniform mediump vec4 _LightColor0;\n"
-                                  "in mediump vec3 vs_NORMAL0;\n"
-                                  "layout(location = 0) out mediump vec4 SV_Target0;\n"
-                                  "void main()\n"
-                                  "{\n"
-                                  "    float diffuse = max(dot(normalize(vs_NORMAL0), _WorldSpaceLightPos0.xyz), 0.0);\n"
-                                  "    SV_Target0 = vec4(_Color.rgb * (0.2 + _LightColor0.rgb * diffuse), 1.0);\n"
-                                  "}\n"
-                                  "#endif\n";
-
 bool ForwardBenchScreenSize(int* width, int* height)
 {
     *width = kForwardFrameWidth;
     *height = kForwardFrameHeight;
     return true;
 }
-
-// Mesa's software driver allocates and frees 64 KB upload buffers at every
-// draw. With the C library's heap trimming on, whether a frame hands pages
-// back to the kernel and faults them in again depends on where the heap top
-// happens to lie, which changes from run to run and between the two frames
-// (the same device draws without the loop measured 11 ms of CPU in one run
-// and 29 ms in the next). Both frames run with trimming off, so that they
-// measure the drawing; the threshold goes back to the library's default
-// after.
-class ForwardBenchHeapTrimmingOff
-{
-public:
-    ForwardBenchHeapTrimmingOff() { mallopt(M_TRIM_THRESHOLD, 1 << 30); }
-    ~ForwardBenchHeapTrimmingOff() { mallopt(M_TRIM_THRESHOLD, 128 * 1024); }
-    ForwardBenchHeapTrimmingOff(const ForwardBenchHeapTrimmingOff&) = delete;
-    ForwardBenchHeapTrimmingOff& operator=(const ForwardBenchHeapTrimmingOff&) = delete;
-};
 
 struct ForwardFrameScene;
 ForwardFrameScene* s_ForwardScene = nullptr;
@@ -190,48 +144,10 @@ struct ForwardFrameScene
                                                  kFormatD24_UNorm_S8_UInt, 0);
     }
 
-    // One forward-base pass of the lit program, no keywords.
     bool BuildShader()
     {
-        const std::string code = kForwardLitProgram;
-        BinarySubProgramWriter entry;
-        entry.Header(kBinarySubProgramSamplerIndexVersion, 4).Word(0).String(code);
-        entry.Word(0x3).Word(2).Int(0).Int(0).Int(1).Int(1).Word(0).Word(0);
-        shader = CreateObjectFromCode<Shader>();
-        const std::vector<uint8_t> data = ProgramDataOf({entry.Data()});
-        shader->GetProgramData().assign(data.data(), data.data() + data.size());
-        SerializedPass pass;
-        pass.m_Type = kSerializedPassNormal;
-        pass.m_State.m_Name = "FORWARD";
-        // Both faces, as the raw frame draws them.
-        pass.m_State.culling = SerializedShaderFloatValue(0.0f);
-        pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
-        pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
-        pass.m_State.zClip = SerializedShaderFloatValue(1.0f);
-        pass.m_State.m_Tags.tags[GetShaderTagID("LightMode")] = GetShaderTagID("ForwardBase");
-        pass.m_ProgramMask = (1u << kShaderSlotVertex) | (1u << kShaderSlotFragment);
-        for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
-        {
-            SerializedSubProgram& variant = pass.m_Programs[slot].m_SubPrograms.emplace_back();
-            variant.m_GpuProgramType = 4;
-            variant.m_BlobIndex = 0;
-            variant.m_Channels.Bind(0, 0);
-            variant.m_Channels.Bind(1, 1);
-        }
-        SerializedSubShader subShader;
-        subShader.m_Passes = {pass};
-        SerializedShader& parsed = *shader->GetParsedForm();
-        parsed.m_Name = "Bench/ForwardLit";
-        parsed.m_SubShaders = {subShader};
-        SerializedProperty colorProperty;
-        colorProperty.m_Name = "_Color";
-        colorProperty.m_Description = "Color";
-        colorProperty.m_Type = kSerializedPropertyColor;
-        parsed.m_Props = {colorProperty};
-        shader->SetName("Bench/ForwardLit");
-        shader->SetBaked(true);
-        shader->EnsureBuilt();
-        return shader->IsSupported();
+        shader = CreateForwardLitBenchmarkShader("Bench/ForwardLit");
+        return shader != nullptr;
     }
 
     void BuildGeometry()
@@ -353,7 +269,7 @@ void BM_ForwardRenderLoopFrame(benchmark::State& state)
         state.SkipWithError("no GL context or the lit program did not build");
         return;
     }
-    const ForwardBenchHeapTrimmingOff trimming;
+    const BenchmarkHeapTrimmingOff trimming;
     for (auto _ : state)
         scene.RenderLoopFrame();
     state.SetItemsProcessed(state.iterations() * kForwardMeshCount);
@@ -368,7 +284,7 @@ void BM_ForwardRenderLoopFrameBaselineRawGL(benchmark::State& state)
         state.SkipWithError("no GL context or the lit program did not build");
         return;
     }
-    const ForwardBenchHeapTrimmingOff trimming;
+    const BenchmarkHeapTrimmingOff trimming;
     GfxDeviceGLES& device = *scene.device;
     GLApi& api = device.GetApi();
     // The framebuffer, program and buffers of one loop frame; the raw frame

@@ -4,6 +4,8 @@
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UI/UI.h"
+#include "ScriptingApi/UIModule/UIModule.h"
 
 namespace VeltoEngine
 {
@@ -22,6 +24,8 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kCoreModuleRegistration,
         kPhysicsModuleRegistration,
         kTextRenderingModuleRegistration,
+        kUIModuleRegistration,
+        kUIRegistration,
     };
     return assemblies;
 }

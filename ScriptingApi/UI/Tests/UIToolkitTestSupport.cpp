@@ -1,0 +1,146 @@
+#include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
+
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "ScriptingApi/Core/ApiLog.h"
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UI/UI.h"
+#include "ScriptingApi/UIModule/UIModule.h"
+
+namespace uitest
+{
+namespace
+{
+std::vector<std::string>& WatchedLines()
+{
+    static std::vector<std::string> s_Lines;
+    return s_Lines;
+}
+
+void WatchApiLog(VeltoEngine::ApiLogKind kind, managed::String* message, VeltoEngine::Object*)
+{
+    WatchedLines().push_back(std::string(kind == VeltoEngine::ApiLogKind::Error ? "error: " : "warning: ") +
+                             managed::String::ToUTF8(message).c_str());
+}
+constexpr const char* kUITestsAssembly = "VeltoEngine.UITests.dll";
+
+void RegisterUITestsAssembly(managed::Image& image);
+} // namespace
+
+void CountingBehaviour::Describe(managed::ClassBuilder<CountingBehaviour>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "CountingBehaviour", kUITestsAssembly);
+    d.Method<&CountingBehaviour::OnEnable>("OnEnable", kMethodFamily | kMethodVirtual);
+    d.Method<&CountingBehaviour::OnDisable>("OnDisable", kMethodFamily | kMethodVirtual);
+    d.Method<&CountingBehaviour::OnCanvasGroupChanged>("OnCanvasGroupChanged", kMethodFamily | kMethodVirtual);
+}
+MANAGED_CLASS_DEFINE(CountingBehaviour)
+
+std::vector<std::string>& CountingBehaviour::Events()
+{
+    static std::vector<std::string> s_Events;
+    return s_Events;
+}
+
+void CountingBehaviour::OnEnable()
+{
+    UIBehaviour::OnEnable();
+    Events().push_back("enable");
+}
+
+void CountingBehaviour::OnDisable()
+{
+    UIBehaviour::OnDisable();
+    Events().push_back("disable");
+}
+
+void CountingBehaviour::OnCanvasGroupChanged()
+{
+    UIBehaviour::OnCanvasGroupChanged();
+    Events().push_back("group");
+}
+
+void PlainBehaviour::Describe(managed::ClassBuilder<PlainBehaviour>& d)
+{
+    d.Name("VeltoEngine.UITests", "PlainBehaviour", kUITestsAssembly);
+}
+MANAGED_CLASS_DEFINE(PlainBehaviour)
+
+std::vector<std::string>& ProfilerSamples()
+{
+    static std::vector<std::string> s_Samples;
+    return s_Samples;
+}
+
+void EnsureUIToolkitEnvironment()
+{
+    static const bool ready = []
+    {
+        const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
+        uiapitest::EnsureUIModuleApiEnvironment(assemblies);
+        managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample",
+                                 +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
+        managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::EndSample",
+                                 +[](int32_t type) { ProfilerSamples().push_back("end " + std::to_string(type)); });
+        return true;
+    }();
+    (void)ready;
+}
+
+void UIToolkitTest::SetUp()
+{
+    EnsureUIToolkitEnvironment();
+    UIModuleApiTest::SetUp();
+    SetIsWorldPlaying(true);
+}
+
+void UIToolkitTest::TearDown()
+{
+    UIModuleApiTest::TearDown();
+    SetIsWorldPlaying(false);
+}
+
+::MonoBehaviour& UIToolkitTest::AddScript(GameObject& gameObject, const managed::Class* klass)
+{
+    ::MonoBehaviour* behaviour = CreateObjectFromCode<::MonoBehaviour>();
+    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
+    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
+    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
+    gameObject.AddComponentInternal(behaviour);
+    return *behaviour;
+}
+
+ApiLogWatch::ApiLogWatch()
+{
+    WatchedLines().clear();
+    VeltoEngine::SetApiLogFunction(&WatchApiLog);
+}
+
+ApiLogWatch::~ApiLogWatch()
+{
+    VeltoEngine::SetApiLogFunction(nullptr);
+    WatchedLines().clear();
+}
+
+const std::vector<std::string>& ApiLogWatch::Lines() const
+{
+    return WatchedLines();
+}
+
+namespace
+{
+void RegisterUITestsAssembly(managed::Image& image)
+{
+    image.Register<CountingBehaviour>();
+    image.Register<PlainBehaviour>();
+}
+} // namespace
+} // namespace uitest

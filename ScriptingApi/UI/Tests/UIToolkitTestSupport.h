@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Host/ManagedRuntime/String.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"
+
+// The UI module tests' engine with the toolkit's assembly and the tests'
+// own ("VeltoEngine.UITests.dll": UI behaviours that count their messages),
+// and the API's log captured while a test watches it.
+namespace uitest
+{
+void EnsureUIToolkitEnvironment();
+
+// "VeltoEngine.UITests.CountingBehaviour": notes "enable", "disable" and
+// "group" in Events() from its overrides of OnEnable, OnDisable and
+// OnCanvasGroupChanged (each calls the base first).
+class CountingBehaviour : public VeltoEngine::UIEvents::UIBehaviour
+{
+    MANAGED_CLASS(CountingBehaviour, VeltoEngine::UIEvents::UIBehaviour)
+
+public:
+    static std::vector<std::string>& Events();
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnCanvasGroupChanged() override;
+};
+
+// "VeltoEngine.UITests.PlainBehaviour": overrides nothing.
+class PlainBehaviour final : public VeltoEngine::UIEvents::UIBehaviour
+{
+    MANAGED_CLASS(PlainBehaviour, VeltoEngine::UIEvents::UIBehaviour)
+};
+
+// Canvases of the UI module tests, and script components of toolkit classes.
+class UIToolkitTest : public uiapitest::UIModuleApiTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A script component of the class on the game object, with its instance.
+    ::MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass);
+};
+
+// Calls that raise are caught with the UI module tests' CallAndCatch.
+using uiapitest::CallAndCatch;
+
+// The UI profiler's samples, as "begin 0" and "end 0", since the last clear.
+std::vector<std::string>& ProfilerSamples();
+
+// While alive, the API's log lines as "error: text" or "warning: text".
+class ApiLogWatch
+{
+public:
+    ApiLogWatch();
+    ~ApiLogWatch();
+    ApiLogWatch(const ApiLogWatch&) = delete;
+    ApiLogWatch& operator=(const ApiLogWatch&) = delete;
+    const std::vector<std::string>& Lines() const;
+};
+} // namespace uitest

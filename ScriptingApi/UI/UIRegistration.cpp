@@ -1,0 +1,41 @@
+#include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/UI/CanvasUpdateRegistry.h"
+#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UI/SetPropertyUtility.h"
+#include "ScriptingApi/UI/Tweens.h"
+#include "ScriptingApi/UI/UI.h"
+#include "ScriptingApi/UI/VertexHelper.h"
+
+namespace VeltoEngine
+{
+namespace
+{
+// The assembly's classes; a new class joins at the end.
+void RegisterUIClasses(managed::Image& image)
+{
+    image.Register(UI::collections_detail::GetIndexedSetDefinition());
+    image.Register(UI::collections_detail::GetObjectPoolDefinition());
+    image.Register(UI::collections_detail::GetListPoolDefinition());
+    image.Register(UI::collections_detail::GetListPoolStaticsDefinition());
+    image.Register<UIEvents::UIBehaviour>();
+    image.Register<UI::SetPropertyUtility>();
+    image.Register<UI::VertexHelper>();
+    image.Register<UI::CanvasUpdate>();
+    image.Register<UI::ICanvasElement>();
+    image.Register<UI::IClipper>();
+    image.Register<UI::CanvasUpdateRegistry>();
+    image.Register<UI::ClipperRegistry>();
+    image.Register<UI::Clipping>();
+    image.Register<UI::ITweenValue>();
+    image.Register<UI::ColorTween>();
+    image.Register<UI::ColorTweenMode>();
+    image.Register<UI::ColorTweenCallback>();
+    image.Register<UI::FloatTween>();
+    image.Register<UI::FloatTweenCallback>();
+    image.Register(UI::tweens_detail::GetTweenRunnerDefinition());
+}
+} // namespace
+
+const managed::AssemblyRegistration kUIRegistration = {kUIAssembly, &RegisterUIClasses};
+} // namespace VeltoEngine

@@ -1,0 +1,85 @@
+#include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"
+
+#include <cstring>
+
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UIModule/UIModule.h"
+
+namespace uiapitest
+{
+namespace
+{
+ScriptingClass FindUIApiClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    const managed::Image* image = managed::FindImage(assemblyFileName);
+    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
+}
+
+// "VeltoEngine.dll" is the engine's modules merged: here the core, text
+// rendering and UI modules.
+ScriptingClass FindUIApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
+        return FindUIApiClassInImage(assemblyFileName, nameSpace, name);
+    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly})
+        if (ScriptingClass klass = FindUIApiClassInImage(assembly, nameSpace, name))
+            return klass;
+    return nullptr;
+}
+} // namespace
+
+void EnsureUIModuleApiEnvironment(std::span<const managed::AssemblyRegistration> more)
+{
+    static const bool ready = [more]
+    {
+        managed::InitializeRuntime();
+        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
+        for (const managed::AssemblyRegistration& assembly : more)
+            managed::LoadAssembly(assembly);
+        EnsureCanvasClassesForTests();
+        InstallScriptingObjectHandles();
+        SetScriptingClassFromAssemblyLookup(&FindUIApiClass);
+        // The core record misses the classes of modules not loaded here.
+        LogCapture quiet;
+        FillCoreScriptingClasses();
+        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
+        FillCommonScriptingClasses(manager->GetCommonClasses());
+        manager->BuildScriptingTypeTables();
+        MonoBehaviour::InitializeClass();
+        RegisterAllNativeCalls();
+        return true;
+    }();
+    (void)ready;
+}
+
+void UIModuleApiTest::SetUp()
+{
+    EnsureUIModuleApiEnvironment();
+    CanvasTest::SetUp();
+}
+
+void UIModuleApiTest::TearDown()
+{
+    CanvasTest::TearDown();
+}
+
+managed::Ref<managed::Object> UIModuleApiTest::ShellOf(Object* native)
+{
+    return GetOrCreateScriptingWrapper(native);
+}
+} // namespace uiapitest
