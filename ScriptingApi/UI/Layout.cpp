@@ -57,6 +57,15 @@ private:
     Ref<Component::ComponentList> m_List;
 };
 
+// A component a query by the interface answered: it implements it (a
+// mismatch raises System.InvalidCastException).
+template <class I> I* ListedAs(Component* component)
+{
+    if (I* listed = managed::InterfaceOf<I>(component))
+        return listed;
+    managed::RaiseInvalidCastException(component->GetClass(), I::StaticClass());
+}
+
 template <class I> void GetComponentsOf(Component* component, Component::ComponentList* list)
 {
     component->GetComponents(TypeObjectOf<I>().Get(), list);
@@ -235,22 +244,22 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* layoutRoot)
 
 void LayoutRebuilder::CalculateHorizontal(Component* element)
 {
-    managed::Cast<ILayoutElement>(element)->CalculateLayoutInputHorizontal();
+    ListedAs<ILayoutElement>(element)->CalculateLayoutInputHorizontal();
 }
 
 void LayoutRebuilder::CalculateVertical(Component* element)
 {
-    managed::Cast<ILayoutElement>(element)->CalculateLayoutInputVertical();
+    ListedAs<ILayoutElement>(element)->CalculateLayoutInputVertical();
 }
 
 void LayoutRebuilder::ControlHorizontal(Component* controller)
 {
-    managed::Cast<ILayoutController>(controller)->SetLayoutHorizontal();
+    ListedAs<ILayoutController>(controller)->SetLayoutHorizontal();
 }
 
 void LayoutRebuilder::ControlVertical(Component* controller)
 {
-    managed::Cast<ILayoutController>(controller)->SetLayoutVertical();
+    ListedAs<ILayoutController>(controller)->SetLayoutVertical();
 }
 
 void LayoutRebuilder::Rebuild(CanvasUpdate executing)
