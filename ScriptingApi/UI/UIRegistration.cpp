@@ -1,4 +1,5 @@
 #include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/UI/CanvasRectCalculator.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/Collections.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
@@ -43,6 +44,7 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::LayoutRebuilder>();
     image.Register<UI::LayoutElement>();
     image.Register<UI::LayoutUtility>();
+    image.Register<UI::CanvasRectCalculator>();
 }
 } // namespace
 
