@@ -2,6 +2,8 @@
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/Collections.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UI/Graphic.h"
+#include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -34,6 +36,10 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::FloatTween>();
     image.Register<UI::FloatTweenCallback>();
     image.Register(UI::tweens_detail::GetTweenRunnerDefinition());
+    image.Register<UI::GraphicRegistry>();
+    image.Register<UI::IMaterialModifier>();
+    image.Register<UI::IMeshModifier>();
+    image.Register<UI::Graphic>();
 }
 } // namespace
 
