@@ -355,3 +355,34 @@ TEST_F(GraphicTest, WithNoActiveCanvasAboveTheCachedCanvasIsKept)
     EXPECT_FALSE(graphic->get_canvas());
 }
 } // namespace
+
+namespace
+{
+TEST_F(GraphicTest, ReparentingMovesTheGraphicToItsNewCanvasAndMarksIt)
+{
+    ::Canvas& first = MakeCanvas("First");
+    ::Canvas& second = MakeCanvas("Second");
+    Ref<VeltoEngine::Canvas> firstShell = Shell<VeltoEngine::Canvas>(&first);
+    Ref<VeltoEngine::Canvas> secondShell = Shell<VeltoEngine::Canvas>(&second);
+    Ref<Graphic> graphic = MakeGraphic("Graphic", first.GetGameObject());
+    Frame();
+    // The two hooks around the move, called as the messages would.
+    graphic->OnBeforeTransformParentChanged();
+    ObjectOf(*graphic).GetTransform().SetParent(&second.GetGameObject().GetTransform(), kLocalPositionStays);
+    graphic->OnTransformParentChanged();
+    EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(firstShell.Get())->get_Count(), 0);
+    ASSERT_EQ(GraphicRegistry::GetGraphicsForCanvas(secondShell.Get())->get_Count(), 1);
+    EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(secondShell.Get())->get_Item(0), graphic);
+    EXPECT_EQ(graphic->get_canvas(), secondShell);
+    EXPECT_TRUE(graphic->VerticesDirty());
+    EXPECT_TRUE(graphic->MaterialDirty());
+
+    // A nested canvas added above takes the graphic over.
+    ::Canvas& nested = Add<::Canvas>(ObjectOf(*graphic), "Canvas");
+    Ref<VeltoEngine::Canvas> nestedShell = Shell<VeltoEngine::Canvas>(&nested);
+    graphic->OnCanvasHierarchyChanged();
+    EXPECT_EQ(graphic->get_canvas(), nestedShell);
+    EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(secondShell.Get())->get_Count(), 0);
+    EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(nestedShell.Get())->get_Count(), 1);
+}
+} // namespace
