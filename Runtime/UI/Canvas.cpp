@@ -48,7 +48,12 @@ Canvas::Canvas(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
     m_Instructions.canvas = this;
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas()
+{
+    // Normally released before destruction already; a canvas that never got
+    // there must not leave its sheets and buffers behind.
+    ReleaseCanvasBatches(m_BatchData);
+}
 
 // Links and inherited settings.
 

@@ -36,6 +36,9 @@ struct BuildSharedState
 struct BuildExtraction
 {
     JobRange ranges[kMaxJobRanges];
+    // Where each range's entries start: a record has room for each of its
+    // sub-meshes (one for a placeholder or a record with none).
+    size_t slotStarts[kMaxJobRanges];
     int32_t rangeEntries[kMaxJobRanges];
     uint32_t rangeVertices[kMaxJobRanges];
     uint32_t rangeIndices[kMaxJobRanges];
@@ -89,7 +92,7 @@ void BuildExtractRange(void* userData, unsigned index)
     job.rangeIndices[index] = 0;
     job.rangeBounds[index].Init();
     job.rangeEntries[index] =
-        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, job.state->entries + 8 * static_cast<size_t>(range.start),
+        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, job.state->entries + job.slotStarts[index],
                                  job.rangeVertices[index], job.rangeIndices[index], job.rangeBounds[index]);
 }
 
@@ -101,7 +104,7 @@ void BuildCombineExtraction(void* userData)
     const int rangeCount = job.ranges[0].totalJobCount;
     for (int r = 0; r < rangeCount; ++r)
     {
-        const CanvasSortEntry* from = state.entries + 8 * static_cast<size_t>(job.ranges[r].start);
+        const CanvasSortEntry* from = state.entries + job.slotStarts[r];
         if (from != state.entries + written)
             std::memmove(static_cast<void*>(state.entries + written), from, sizeof(CanvasSortEntry) * static_cast<size_t>(job.rangeEntries[r]));
         written += static_cast<uint32_t>(job.rangeEntries[r]);
@@ -290,14 +293,23 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
         return;
 
     BuildSharedState* state = new (BuildAllocate<BuildSharedState>(1)) BuildSharedState();
-    state->entries = BuildAllocate<CanvasSortEntry>(8 * static_cast<size_t>(recordCount));
-
     BuildExtraction* extraction = BuildAllocate<BuildExtraction>(1);
     new (extraction) BuildExtraction();
     extraction->state = state;
     extraction->records = records;
     extraction->screenSpace = settings.screenSpace;
     SplitIntoJobRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob);
+    // Sized to what the records can give rather than 8 a record: the block
+    // stays small enough to be reused from build to build.
+    size_t slots = 0;
+    for (int r = 0; r < extraction->ranges[0].totalJobCount; ++r)
+    {
+        extraction->slotStarts[r] = slots;
+        const JobRange& range = extraction->ranges[r];
+        for (int32_t i = range.start; i < range.start + range.count; ++i)
+            slots += static_cast<size_t>(std::max(1, std::min(records[i].subMeshCount, kCanvasMaxSubMeshes)));
+    }
+    state->entries = BuildAllocate<CanvasSortEntry>(slots);
     JobFence extractionFence;
     ScheduleJobForEach(extractionFence, &BuildExtractRange, extraction, extraction->ranges, &BuildCombineExtraction);
 

@@ -21,6 +21,7 @@ struct GeometryFloatChannel
     uint32_t stride = 0;
     int dimension = 0;
 
+    GeometryFloatChannel() = default;
     GeometryFloatChannel(const VertexData& vertices, int channel, uint32_t firstVertex, int wanted)
     {
         const StridedVertexChannel strided = VertexChannelStrided(vertices, channel, firstVertex);
@@ -32,11 +33,19 @@ struct GeometryFloatChannel
         dimension = std::min(GetChannelDimension(info), wanted);
     }
 
-    void Read(uint32_t vertex, float* out, const float* defaults, int count) const
+    // The usual full-width channel copies a fixed size; a narrower one
+    // keeps the defaults of its missing components.
+    template <int kCount> void Read(uint32_t vertex, float* out, const float* defaults) const
     {
-        std::memcpy(out, defaults, sizeof(float) * static_cast<size_t>(count));
+        if (data != nullptr && dimension == kCount)
+        {
+            std::memcpy(out, data + static_cast<size_t>(vertex) * stride, sizeof(float) * kCount);
+            return;
+        }
+        std::memcpy(out, defaults, sizeof(float) * kCount);
         if (data != nullptr)
-            std::memcpy(out, data + static_cast<size_t>(vertex) * stride, sizeof(float) * static_cast<size_t>(dimension));
+            for (int i = 0; i < dimension; ++i)
+                std::memcpy(out + i, data + static_cast<size_t>(vertex) * stride + sizeof(float) * static_cast<size_t>(i), sizeof(float));
     }
 };
 
@@ -107,14 +116,17 @@ void GeometryWriteItem(const CanvasDrawItem& item, int32_t extraChannels, bool l
     const SharedMeshData& mesh = *item.meshData;
     const VertexData& data = mesh.m_VertexData;
     const GeometryFloatChannel positions(data, kVertexChannelPosition, item.firstVertex, 3);
-    const GeometryFloatChannel normals(data, kVertexChannelNormal, item.firstVertex, 3);
-    const GeometryFloatChannel tangents(data, kVertexChannelTangent, item.firstVertex, 4);
+    // Channels the layout does not write are not looked up.
+    const GeometryFloatChannel normals =
+        (extraChannels & 8) ? GeometryFloatChannel(data, kVertexChannelNormal, item.firstVertex, 3) : GeometryFloatChannel();
+    const GeometryFloatChannel tangents =
+        (extraChannels & 16) ? GeometryFloatChannel(data, kVertexChannelTangent, item.firstVertex, 4) : GeometryFloatChannel();
     const GeometryColorChannel colors(data, item.firstVertex);
     const GeometryFloatChannel uv0(data, kVertexChannelTexCoord0, item.firstVertex, 2);
-    const GeometryFloatChannel uv1(data, kVertexChannelTexCoord1, item.firstVertex, 2);
-    const GeometryFloatChannel uv2(data, kVertexChannelTexCoord2, item.firstVertex, 2);
-    const GeometryFloatChannel uv3(data, kVertexChannelTexCoord3, item.firstVertex, 2);
-    const GeometryFloatChannel* const extraUVs[3] = {&uv1, &uv2, &uv3};
+    GeometryFloatChannel extraUVs[3];
+    for (int uv = 0; uv < 3; ++uv)
+        if (extraChannels & (1 << uv))
+            extraUVs[uv] = GeometryFloatChannel(data, kVertexChannelTexCoord1 + uv, item.firstVertex, 2);
     const float* table = linear ? GeometryLinearTable() : nullptr;
 
     static const float kZero[4] = {0, 0, 0, 0};
@@ -126,20 +138,20 @@ void GeometryWriteItem(const CanvasDrawItem& item, int32_t extraChannels, bool l
     {
         float value[4];
         float transformed[4];
-        positions.Read(v, value, kZero, 3);
+        positions.Read<3>(v, value, kZero);
         GeometryTransformPoint(m, value, transformed);
         std::memcpy(out, transformed, 12);
         out += 12;
         if (extraChannels & 8)
         {
-            normals.Read(v, value, kNormal, 3);
+            normals.Read<3>(v, value, kNormal);
             GeometryTransformDirection(m, value, transformed);
             std::memcpy(out, transformed, 12);
             out += 12;
         }
         if (extraChannels & 16)
         {
-            tangents.Read(v, value, kTangent, 4);
+            tangents.Read<4>(v, value, kTangent);
             GeometryTransformDirection(m, value, transformed);
             transformed[3] = value[3];
             std::memcpy(out, transformed, 16);
@@ -154,14 +166,14 @@ void GeometryWriteItem(const CanvasDrawItem& item, int32_t extraChannels, bool l
         const ColorRGBA32 written = ColorRGBA32::FromColorRGBAf(ColorRGBAf(c[0], c[1], c[2], c[3]));
         std::memcpy(out, &written, 4);
         out += 4;
-        uv0.Read(v, value, kZero, 2);
+        uv0.Read<2>(v, value, kZero);
         std::memcpy(out, value, 8);
         out += 8;
         for (int uv = 0; uv < 3; ++uv)
         {
             if ((extraChannels & (1 << uv)) == 0)
                 continue;
-            extraUVs[uv]->Read(v, value, kZero, 2);
+            extraUVs[uv].Read<2>(v, value, kZero);
             std::memcpy(out, value, 8);
             out += 8;
         }

@@ -2,6 +2,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/UI/CanvasBatches.h"
@@ -93,6 +97,24 @@ bool SortRectsOverlap(const Vector4f& earlierLower, const Vector4f& upper)
     return earlierLower.x < upper.x && earlierLower.y < upper.y && earlierLower.z < upper.z && earlierLower.w < upper.w;
 }
 
+// Whether any earlier lower rect overlaps the upper rect: the four
+// comparisons of a pair as one vector comparison where there is one.
+bool SortAnyOverlap(const dynamic_array<SortCellRects>& rects, const Vector4f& upper)
+{
+#if defined(__SSE2__)
+    const __m128 u = _mm_loadu_ps(&upper.x);
+    for (const SortCellRects& r : rects)
+        if (_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(&r.lower.x), u)) == 0xF)
+            return true;
+    return false;
+#else
+    for (const SortCellRects& r : rects)
+        if (SortRectsOverlap(r.lower, upper))
+            return true;
+    return false;
+#endif
+}
+
 // Cells are kept in one array and found by (column, row); clearing keeps the
 // cells' storage for the next run of flat entries.
 class SortingGrid
@@ -167,6 +189,10 @@ private:
 
     int32_t CellAnswer(const SortCell& cell, const CanvasSortEntry& entry) const
     {
+        // UI that does not overlap is the common case: one branch-free pass
+        // finds whether anything in the cell overlaps at all.
+        if (!SortAnyOverlap(cell.rects, entry.upperRect))
+            return 0;
         int32_t deepest = -1;
         bool batches = true;
         for (size_t i = 0; i < cell.items.size(); ++i)
@@ -198,23 +224,31 @@ private:
     int32_t m_UsedCells = 0;
 };
 
-bool SortKeyLess(const CanvasSortKey& a, const CanvasSortKey& b)
+// The order as two unsigned words (signed values with their sign bit
+// flipped), so that a comparison is two integer compares.
+struct SortOrderKey
 {
-    if (a.depth != b.depth)
-        return a.depth < b.depth;
-    if (a.materialID != b.materialID)
-        return a.materialID < b.materialID;
-    if (a.textureID != b.textureID)
-        return static_cast<uint32_t>(a.textureID) < static_cast<uint32_t>(b.textureID);
-    return a.index < b.index;
+    uint64_t high;
+    uint64_t low;
+    bool operator<(const SortOrderKey& other) const { return high != other.high ? high < other.high : low < other.low; }
+};
+
+SortOrderKey MakeSortOrderKey(const CanvasSortKey& key)
+{
+    const auto flip = [](int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value) ^ 0x80000000u); };
+    return {flip(key.depth) << 32 | flip(key.materialID), static_cast<uint64_t>(static_cast<uint32_t>(key.textureID)) << 32 | flip(key.index)};
 }
 } // namespace
 
-bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bool screenSpace, CanvasSortEntry& entry)
+namespace
 {
-    entry = CanvasSortEntry();
+// knownMaterial: a material id found loaded earlier in the same extraction,
+// which needs no second look-up.
+bool SortExtractEntry(const CanvasInstruction& record, int32_t subMesh, bool screenSpace, CanvasSortEntry& entry, int32_t& knownMaterial)
+{
     if (record.nestedPlaceholder != 0)
     {
+        entry = CanvasSortEntry();
         entry.matrix = record.matrix;
         entry.canvasBounds = record.canvasBounds;
         entry.lowerRect = record.lowerRect;
@@ -242,8 +276,10 @@ bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bo
         return false;
     if (!SortSubMeshFitsMesh(range, *record.meshData))
         return false;
-    if (InstanceIDToObjectIfLoaded(record.materials[subMesh]) == nullptr)
+    const int32_t material = record.materials[subMesh];
+    if (material == 0 || (material != knownMaterial && InstanceIDToObjectIfLoaded(material) == nullptr))
         return false;
+    knownMaterial = material;
     if (record.cullTransparentMesh != 0 && SortIsTransparentMesh(*record.meshData))
         return false;
 
@@ -263,16 +299,25 @@ bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bo
     std::memcpy(entry.clipRect, record.clipRect, sizeof(entry.clipRect));
     entry.alphaOnly = record.alphaOnly;
     entry.flat = record.flat;
+    entry.nestedPlaceholder = 0;
     entry.valid = 1;
     entry.meshData = record.meshData;
     entry.meshData->AddRef();
     return true;
+}
+} // namespace
+
+bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bool screenSpace, CanvasSortEntry& entry)
+{
+    int32_t knownMaterial = 0;
+    return SortExtractEntry(record, subMesh, screenSpace, entry, knownMaterial);
 }
 
 int32_t ExtractCanvasSortEntries(const CanvasInstruction* records, int32_t first, int32_t count, bool screenSpace, CanvasSortEntry* out,
                                  uint32_t& vertices, uint32_t& indices, MinMaxAABB& bounds)
 {
     int32_t written = 0;
+    int32_t knownMaterial = 0;
     for (int32_t r = first; r < first + count; ++r)
     {
         const CanvasInstruction& record = records[r];
@@ -280,7 +325,7 @@ int32_t ExtractCanvasSortEntries(const CanvasInstruction* records, int32_t first
         for (int32_t k = 0; k < subMeshes; ++k)
         {
             CanvasSortEntry& entry = out[written];
-            if (!ExtractCanvasSortEntry(record, k, screenSpace, entry))
+            if (!SortExtractEntry(record, k, screenSpace, entry, knownMaterial))
                 continue;
             ++written;
             vertices += entry.subMesh.vertexCount;
@@ -368,5 +413,6 @@ void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t ce
         maxDepth = std::max(maxDepth, depth);
         keys[i] = CanvasSortKey{entry.index, depth, entry.materialID, entry.textureID};
     }
-    std::sort(keys, keys + count, SortKeyLess);
+    std::sort(keys, keys + count,
+              [](const CanvasSortKey& a, const CanvasSortKey& b) { return MakeSortOrderKey(a) < MakeSortOrderKey(b); });
 }

@@ -124,7 +124,8 @@ struct CanvasSortKey
 };
 
 // Fills the entry for sub-mesh k of the record; true when it is drawn (it
-// then holds a reference to the mesh data).
+// then holds a reference to the mesh data). An entry not drawn is left as it
+// was.
 bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bool screenSpace, CanvasSortEntry& entry);
 // The records [first, first + count) into out (room for 8 per record):
 // answers the entries written and adds their counts and bounds.

@@ -114,17 +114,6 @@ uint8_t* VertexData::GetChannelData(int channel)
     return m_Data + m_Streams.streams[info.stream].offset + info.offset;
 }
 
-StridedVertexChannel VertexChannelStrided(const VertexData& vertices, int channel, uint32_t firstVertex)
-{
-    if (vertices.GetData() == nullptr || channel < 0 || channel >= kVertexChannelCount || !vertices.HasChannel(channel))
-        return {nullptr, 1};
-    const ChannelInfo& info = vertices.GetChannel(channel);
-    if (GetChannelDimension(info) == 0)
-        return {nullptr, 1};
-    const StreamInfo& stream = vertices.GetStream(info.stream);
-    return {vertices.GetData() + stream.offset + info.offset + static_cast<size_t>(firstVertex) * stream.stride, stream.stride};
-}
-
 void VertexData::RecomputeStreams()
 {
     m_VertexSize = 0;

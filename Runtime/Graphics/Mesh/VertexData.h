@@ -122,7 +122,16 @@ struct StridedVertexChannel
     const uint8_t* data;
     uint32_t stride;
 };
-StridedVertexChannel VertexChannelStrided(const VertexData& vertices, int channel, uint32_t firstVertex);
+inline StridedVertexChannel VertexChannelStrided(const VertexData& vertices, int channel, uint32_t firstVertex)
+{
+    if (vertices.GetData() == nullptr || channel < 0 || channel >= kVertexChannelCount || !vertices.HasChannel(channel))
+        return {nullptr, 1};
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    if ((info.dimension & 0xF) == 0)
+        return {nullptr, 1};
+    const StreamInfo& stream = vertices.GetStream(info.stream);
+    return {vertices.GetData() + stream.offset + info.offset + static_cast<size_t>(firstVertex) * stream.stride, stream.stride};
+}
 
 // Fills a zeroed channel table: real channels packed into stream 0 in channel
 // order, alias-only channels copying the last real channel's entry. Returns

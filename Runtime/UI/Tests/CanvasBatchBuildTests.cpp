@@ -282,3 +282,59 @@ TEST_F(CanvasBatchBuildTest, AnEntryTooLargeForABatchIsLeftOutAndTheRestDraws)
     EXPECT_EQ(12, m_Data.batches[0].range.indexCount);
     huge->Release();
 }
+
+namespace
+{
+class CanvasUpdateBatchTest : public CanvasTest
+{
+protected:
+    void SetUp() override
+    {
+        CanvasTest::SetUp();
+        CanvasSeams& seams = GetCanvasSeams();
+        seams.buildBatches = nullptr;
+        seams.releaseBatches = nullptr;
+        seams.waitBatches = nullptr;
+        seams.syncBatchFence = nullptr;
+    }
+
+    Mesh& MakeQuad()
+    {
+        Mesh* mesh = CreateObjectFromCode<Mesh>();
+        const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(10, 0, 0), Vector3f(10, 10, 0), Vector3f(0, 10, 0)};
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        mesh->SetVertices(positions, 4);
+        mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, true, 0);
+        m_Assets.push_back(mesh);
+        return *mesh;
+    }
+};
+} // namespace
+
+TEST_F(CanvasUpdateBatchTest, TheCanvasUpdateBuildsTheBatchesOfItsRenderers)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    Material* material = CreateObjectFromCode<Material>();
+    m_Assets.push_back(material);
+    Mesh& quad = MakeQuad();
+    for (const char* name : {"A", "B"})
+    {
+        CanvasRenderer& renderer = MakeRenderer(name, canvas.GetGameObject());
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material, 0);
+        renderer.SetMesh(&quad);
+    }
+    UpdateCanvases();
+    WaitCanvasBatches(canvas);
+    CanvasBatchData& data = canvas.GetBatchData();
+    ASSERT_EQ(1u, data.groups.size());
+    EXPECT_EQ(material->GetInstanceID(), data.groups[0].materialID);
+    ASSERT_EQ(1, data.usedBatches);
+    EXPECT_EQ(8, data.batches[0].range.vertexCount);
+    EXPECT_EQ(12, data.batches[0].range.indexCount);
+    EXPECT_EQ(Vector3f(10, 10, 0), data.bounds.m_Max);
+
+    canvas.ClearBatchData();
+    EXPECT_EQ(0, data.usedBatches);
+    EXPECT_TRUE(data.batches.empty());
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <malloc.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Shaders/BinarySubProgramWriter.h"
+#include "Runtime/Shaders/GpuProgram.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Tests/StoredShader.h"
+
+// What the forward frames on Mesa's software driver share: a lit GLSL program
+// (position and normal in, the world and view-projection matrices, "_Color"
+// and the main light's direction and colour), its one-pass forward-base
+// shader, and the heap-trimming guard both halves of each frame benchmark run
+// under.
+
+inline constexpr char kForwardLitBenchmarkProgram[] =
+    "#version 300 es\n"
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec3 in_NORMAL0;\n"
+    "out mediump vec3 vs_NORMAL0;\n"
+    "void main()\n"
+    "{\n"
+    "    vs_NORMAL0 = normalize(mat3(velto_ObjectToWorld) * in_NORMAL0);\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform mediump vec4 _Color;\n"
+    "uniform mediump vec4 _WorldSpaceLightPos0;\n"
+    "uniform mediump vec4 _LightColor0;\n"
+    "in mediump vec3 vs_NORMAL0;\n"
+    "layout(location = 0) out mediump vec4 SV_Target0;\n"
+    "void main()\n"
+    "{\n"
+    "    float diffuse = max(dot(normalize(vs_NORMAL0), _WorldSpaceLightPos0.xyz), 0.0);\n"
+    "    SV_Target0 = vec4(_Color.rgb * (0.2 + _LightColor0.rgb * diffuse), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// One forward-base pass of the lit program, no keywords, both faces drawn
+// (as the raw frames draw them), depth test less-equal with writes. Null
+// when the program does not build on the device.
+inline Shader* CreateForwardLitBenchmarkShader(const char* name)
+{
+    const std::string code = kForwardLitBenchmarkProgram;
+    BinarySubProgramWriter entry;
+    entry.Header(kBinarySubProgramSamplerIndexVersion, 4).Word(0).String(code);
+    entry.Word(0x3).Word(2).Int(0).Int(0).Int(1).Int(1).Word(0).Word(0);
+    Shader* shader = CreateObjectFromCode<Shader>();
+    const std::vector<uint8_t> data = ProgramDataOf({entry.Data()});
+    shader->GetProgramData().assign(data.data(), data.data() + data.size());
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassNormal;
+    pass.m_State.m_Name = "FORWARD";
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
+    pass.m_State.zClip = SerializedShaderFloatValue(1.0f);
+    pass.m_State.m_Tags.tags[GetShaderTagID("LightMode")] = GetShaderTagID("ForwardBase");
+    pass.m_ProgramMask = (1u << kShaderSlotVertex) | (1u << kShaderSlotFragment);
+    for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+    {
+        SerializedSubProgram& variant = pass.m_Programs[slot].m_SubPrograms.emplace_back();
+        variant.m_GpuProgramType = 4;
+        variant.m_BlobIndex = 0;
+        variant.m_Channels.Bind(0, 0);
+        variant.m_Channels.Bind(1, 1);
+    }
+    SerializedSubShader subShader;
+    subShader.m_Passes = {pass};
+    SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = name;
+    parsed.m_SubShaders = {subShader};
+    SerializedProperty colorProperty;
+    colorProperty.m_Name = "_Color";
+    colorProperty.m_Description = "Color";
+    colorProperty.m_Type = kSerializedPropertyColor;
+    parsed.m_Props = {colorProperty};
+    shader->SetName(name);
+    shader->SetBaked(true);
+    shader->EnsureBuilt();
+    return shader->IsSupported() ? shader : nullptr;
+}
+
+// Mesa's software driver allocates and frees 64 KB upload buffers at every
+// draw. With the C library's heap trimming on, whether a frame hands pages
+// back to the kernel and faults them in again depends on where the heap top
+// happens to lie, which changes from run to run and between the two frames
+// (the same device draws without the loop measured 11 ms of CPU in one run
+// and 29 ms in the next). Both frames run with trimming off, so that they
+// measure the drawing; the threshold goes back to the library's default
+// after.
+class BenchmarkHeapTrimmingOff
+{
+public:
+    BenchmarkHeapTrimmingOff() { mallopt(M_TRIM_THRESHOLD, 1 << 30); }
+    ~BenchmarkHeapTrimmingOff() { mallopt(M_TRIM_THRESHOLD, 128 * 1024); }
+    BenchmarkHeapTrimmingOff(const BenchmarkHeapTrimmingOff&) = delete;
+    BenchmarkHeapTrimmingOff& operator=(const BenchmarkHeapTrimmingOff&) = delete;
+};

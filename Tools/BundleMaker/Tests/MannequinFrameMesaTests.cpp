@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "App/Shared/ContentNames.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/Kinds/FigureKind.h"
+#include "Tools/BundleMaker/Kinds/FigureMeshes.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+// The mannequin scene made into a Data folder with a few bones turned, run by
+// the built player on OpenGL ES over Mesa's software driver for a few frames
+// (the figure in its made "Standard Material", lit forward by the scene's
+// directional light);
+// the last frame the main camera drew is read back from the back buffer and
+// held against the reference image beside this file, skinned on the CPU and
+// by transform feedback.
+namespace
+{
+constexpr int kMannequinFrameWidth = 320;
+constexpr int kMannequinFrameHeight = 240;
+
+// Bones turned from the rest pose: the left elbow and the right knee bent
+// about their hinge axes, the head turned about the neck's up axis.
+struct MannequinBoneTurn
+{
+    const char* bone;
+    Vector3f eulerDegrees;
+};
+constexpr MannequinBoneTurn kMannequinPose[] = {
+    {"LeftForearm", Vector3f(0.0f, 100.0f, 0.0f)},
+    {"RightLowerLeg", Vector3f(-80.0f, 0.0f, 0.0f)},
+    {"Head", Vector3f(0.0f, 45.0f, 0.0f)},
+};
+
+GameObjectDescription* FindDescribedObject(std::vector<GameObjectDescription>& objects, const std::string& name)
+{
+    for (GameObjectDescription& object : objects)
+    {
+        if (object.name == name)
+            return &object;
+        if (GameObjectDescription* found = FindDescribedObject(object.children, name))
+            return found;
+    }
+    return nullptr;
+}
+
+class MannequinFrameMesaTest : public BundleMakerTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleMakerTest::SetUp();
+        // Only to learn whether this machine has an EGL display the player can draw on.
+        const bool haveDisplay = OpenMesaGLContext();
+        CloseMesaGLContext();
+        if (!haveDisplay)
+            GTEST_SKIP() << "no EGL display";
+    }
+
+    // The mannequin scene, posed when asked, skinning on the GPU when asked.
+    static DataFolderDescription Describe(bool posed, bool gpuSkinning)
+    {
+        DataFolderDescription description = MakeMannequinSceneDescription();
+        if (posed)
+            for (const MannequinBoneTurn& turn : kMannequinPose)
+            {
+                GameObjectDescription* bone = FindDescribedObject(description.scenes[0].roots, turn.bone);
+                EXPECT_NE(bone, nullptr) << turn.bone;
+                if (bone == nullptr)
+                    continue;
+                const Vector3f radians(Deg2Rad(turn.eulerDegrees.x), Deg2Rad(turn.eulerDegrees.y), Deg2Rad(turn.eulerDegrees.z));
+                bone->localRotation = bone->localRotation * EulerToQuaternion(radians, kOrderDefault);
+            }
+        // A three-quarter view from the figure's front left at chest height,
+        // close enough that the figure fills most of the frame's height.
+        GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+        EXPECT_NE(camera, nullptr);
+        if (camera != nullptr)
+        {
+            camera->localPosition = Vector3f(1.55f, 1.1f, -1.55f);
+            camera->localRotation = EulerToQuaternion(Vector3f(Deg2Rad(5.0f), Deg2Rad(-45.0f), 0.0f), kOrderDefault);
+        }
+        ManagerOverride settings;
+        settings.className = "PlayerSettings";
+        settings.fields = gpuSkinning ? R"({"gpuSkinning": true})" : R"({"gpuSkinning": false})";
+        description.managers.push_back(settings);
+        return description;
+    }
+
+    // Makes the folder of that name, runs the player on it and answers the
+    // last frame's read-back, RGBA rows from the top (empty on a failure).
+    std::vector<uint8_t> RenderFrame(const DataFolderDescription& description, const std::string& name)
+    {
+        std::string error;
+        EXPECT_EQ(MakeDataFolder(description, "test", Path(name), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+        const std::string readBack = Path(name + ".png");
+        const player_tests::ProgramRun run = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path("home") + "' --data '" + Path(name) + "' --headless --api gles3 --frames 3 --screen " +
+                std::to_string(kMannequinFrameWidth) + "x" + std::to_string(kMannequinFrameHeight) + "@1 --read-back '" + readBack + "'",
+            Path("."));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("could not"), std::string::npos) << run.err;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << run.err;
+        EXPECT_EQ(width, kMannequinFrameWidth);
+        EXPECT_EQ(height, kMannequinFrameHeight);
+        if (width != kMannequinFrameWidth || height != kMannequinFrameHeight)
+            return {};
+        return pixels;
+    }
+
+    static std::string ReferencePath() { return std::string(VELTO_TESTS_SOURCE_DIR) + "/MannequinFrameMesaTests.png"; }
+};
+
+// Pixels whose worst channel differs by more than the reference tolerance.
+int CountPixelsOffTolerance(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int different = 0;
+    for (size_t at = 0; at + 4 <= a.size() && at + 4 <= b.size(); at += 4)
+    {
+        int worst = 0;
+        for (int channel = 0; channel < 3; ++channel)
+            worst = std::max(worst, std::abs(static_cast<int>(a[at + channel]) - static_cast<int>(b[at + channel])));
+        different += worst > ReferenceImages::kChannelTolerance;
+    }
+    return different;
+}
+
+// The largest difference of a colour channel between the two frames.
+int WorstChannelDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int worst = 0;
+    for (size_t at = 0; at + 4 <= a.size() && at + 4 <= b.size(); at += 4)
+        for (int channel = 0; channel < 3; ++channel)
+            worst = std::max(worst, std::abs(static_cast<int>(a[at + channel]) - static_cast<int>(b[at + channel])));
+    return worst;
+}
+
+TEST_F(MannequinFrameMesaTest, APosedMannequinSkinnedOnTheCPUMatchesTheReferenceAndDiffersFromTheRestPose)
+{
+    const std::vector<uint8_t> posed = RenderFrame(Describe(true, false), "posed");
+    ASSERT_FALSE(posed.empty());
+    ReferenceImages::ExpectMatchesReference(posed, kMannequinFrameWidth, kMannequinFrameHeight, ReferencePath(), "mannequin-cpu");
+
+    const std::vector<uint8_t> rest = RenderFrame(Describe(false, false), "rest");
+    ASSERT_FALSE(rest.empty());
+    // The rest-pose frame does not pass for the posed one: the bent arm and
+    // leg and the turned head move more pixels than the tolerance lets go
+    // (about 1850 of 76800 here; a frame that ignored the bones moves none).
+    const int allowed = kMannequinFrameWidth * kMannequinFrameHeight -
+                        static_cast<int>(std::ceil(kMannequinFrameWidth * kMannequinFrameHeight * ReferenceImages::kMatchingShare));
+    EXPECT_GT(CountPixelsOffTolerance(posed, rest), allowed);
+}
+
+// With "gpuSkinning" on, the player's device skins the figure by transform
+// feedback: the made mesh's stream 0 is exactly the three captured channels
+// (Position, Normal, Tangent as Float x 3, x 3, x 4 from offset 0) and its
+// influences are four per vertex, so the renderer takes the GPU path there.
+// That frame matches the CPU frame and the same reference.
+TEST_F(MannequinFrameMesaTest, APosedMannequinSkinnedByTransformFeedbackMatchesTheCPUFrameAndTheReference)
+{
+    const std::vector<uint8_t> cpu = RenderFrame(Describe(true, false), "cpu");
+    const std::vector<uint8_t> gpu = RenderFrame(Describe(true, true), "gpu");
+    ASSERT_FALSE(cpu.empty());
+    ASSERT_FALSE(gpu.empty());
+
+    GetFileSystem().SetCurrentDirectory(Path("gpu").c_str());
+    for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources", "sharedassets0.assets"})
+        ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
+    Mesh* figure = FindLoaded<Mesh>(kFigureSkinnedMeshName);
+    ASSERT_NE(figure, nullptr);
+    const VertexData& data = figure->GetVertexData();
+    EXPECT_EQ(data.GetStream(0).stride, 40u);
+    EXPECT_EQ(data.GetStream(0).channelMask, (1u << kVertexChannelPosition) | (1u << kVertexChannelNormal) | (1u << kVertexChannelTangent));
+    EXPECT_EQ(data.GetChannel(kVertexChannelPosition).offset, 0u);
+    EXPECT_EQ(data.GetChannel(kVertexChannelNormal).offset, 12u);
+    EXPECT_EQ(data.GetChannel(kVertexChannelTangent).offset, 24u);
+    EXPECT_TRUE(figure->HasBoneIndices());
+
+    ReferenceImages::ExpectMatchesReference(gpu, kMannequinFrameWidth, kMannequinFrameHeight, ReferencePath(), "mannequin-gpu");
+    // The two paths agree with each other within the same tolerance.
+    const int allowed = kMannequinFrameWidth * kMannequinFrameHeight -
+                        static_cast<int>(std::ceil(kMannequinFrameWidth * kMannequinFrameHeight * ReferenceImages::kMatchingShare));
+    EXPECT_LE(CountPixelsOffTolerance(cpu, gpu), allowed);
+    EXPECT_LE(WorstChannelDifference(cpu, gpu), ReferenceImages::kWorstTolerance);
+}
+} // namespace
