@@ -212,7 +212,7 @@ Ref<Material> Graphic::get_material()
 
 void Graphic::set_material(Material* value)
 {
-    if (m_Material.Get() == value)
+    if (VeltoEngine::Object::op_Equality(m_Material.Get(), value))
         return;
     m_Material = Ref<Material>(value);
     MarkMaterialDirty();
