@@ -46,6 +46,19 @@ bool IsLive(VeltoEngine::Object* object)
 }
 } // namespace
 
+// Every component of this object implementing I, in component order, through
+// a pooled component list.
+template <class I, class Each> void Graphic::ForEachComponentOf(Each each)
+{
+    WithPooledList<Component>(
+        [&](ListOf<Component>& components)
+        {
+            GetComponents(TypeObjectOf<I>().Get(), &components);
+            for (int32_t i = 0; i < components.GetCount(); ++i)
+                each(*managed::As<I>(components.GetItem(i).Get()));
+        });
+}
+
 void IMaterialModifier::Describe(managed::ClassBuilder<IMaterialModifier>& d)
 {
     using namespace managed;
@@ -221,16 +234,7 @@ void Graphic::set_material(Material* value)
 Ref<Material> Graphic::get_materialForRendering()
 {
     Ref<Material> current = get_material();
-    WithPooledList<Component>(
-        [&](ListOf<Component>& components)
-        {
-            GetComponents<IMaterialModifier>(reinterpret_cast<ListOf<IMaterialModifier>*>(&components));
-            for (int32_t i = 0; i < components.GetCount(); ++i)
-            {
-                Ref<IMaterialModifier> modifier = managed::As<IMaterialModifier>(components.GetItem(i).Get());
-                current = modifier->ModifyMaterial(current.Get());
-            }
-        });
+    ForEachComponentOf<IMaterialModifier>([&](IMaterialModifier& modifier) { current = modifier.ModifyMaterial(current.Get()); });
     return current;
 }
 
@@ -297,13 +301,7 @@ void Graphic::DoMeshGeneration()
         OnPopulateMesh(helper.Get());
     else
         helper->Clear();
-    WithPooledList<Component>(
-        [&](ListOf<Component>& components)
-        {
-            GetComponents<IMeshModifier>(reinterpret_cast<ListOf<IMeshModifier>*>(&components));
-            for (int32_t i = 0; i < components.GetCount(); ++i)
-                managed::As<IMeshModifier>(components.GetItem(i).Get())->ModifyMesh(helper.Get());
-        });
+    ForEachComponentOf<IMeshModifier>([&](IMeshModifier& modifier) { modifier.ModifyMesh(helper.Get()); });
     Ref<Mesh> mesh = get_sharedMesh();
     helper->FillMesh(mesh.Get());
     get_canvasRenderer()->SetMesh(mesh.Get());
@@ -316,13 +314,7 @@ void Graphic::DoLegacyMeshGeneration()
         OnPopulateMesh(mesh.Get());
     else
         mesh->Clear();
-    WithPooledList<Component>(
-        [&](ListOf<Component>& components)
-        {
-            GetComponents<IMeshModifier>(reinterpret_cast<ListOf<IMeshModifier>*>(&components));
-            for (int32_t i = 0; i < components.GetCount(); ++i)
-                managed::As<IMeshModifier>(components.GetItem(i).Get())->ModifyMesh(mesh.Get());
-        });
+    ForEachComponentOf<IMeshModifier>([&](IMeshModifier& modifier) { modifier.ModifyMesh(mesh.Get()); });
     get_canvasRenderer()->SetMesh(mesh.Get());
 }
 

@@ -141,6 +141,7 @@ private:
     void DoMeshGeneration();
     void DoLegacyMeshGeneration();
     bool HasDrawableRect();
+    template <class I, class Each> void ForEachComponentOf(Each each);
 };
 
 class GraphicStatics final : public managed::Object
