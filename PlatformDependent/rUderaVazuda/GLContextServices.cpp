@@ -108,16 +108,21 @@ ios::EAGLContext* GetMasterGLContext()
 
 bool PresentGLFrame()
 {
+    PresentStatistics statistics;
     if (HasGfxDevice())
     {
         GfxDeviceStats& stats = GetGfxDevice().GetFrameStats();
         if (stats.timingOpen)
             stats.EndRenderThreadTiming();
+        statistics.counters = stats.draw;
+        statistics.timingStart = stats.timingStart;
+        statistics.mainThreadFrameTime = stats.mainThreadFrameTime;
+        statistics.renderThreadFrameTime = stats.renderThreadFrameTime;
     }
-    s_PresentedGLFrames.fetch_add(1, std::memory_order_relaxed);
+    statistics.frame = s_PresentedGLFrames.fetch_add(1, std::memory_order_relaxed) + 1;
     if (GetShellCallbacks().present != nullptr)
     {
-        GetShellCallbacks().present();
+        GetShellCallbacks().present(statistics);
         return true;
     }
     ios::EAGLContext* master = MasterContext().Get();

@@ -25,7 +25,8 @@ bool QueryGLContextLost(bool* lost);
 // The master context, null before CreateMasterGLContext made one.
 ios::EAGLContext* GetMasterGLContext();
 // Closes the device's render-thread frame timing, counts the frame, then lets
-// the shell present its displays (its present callback) or, without a shell,
+// the shell present its displays (its present callback, handed the frame's
+// statistics) or, without a shell,
 // presents the master context's bound renderbuffer.
 bool PresentGLFrame();
 // Frames handed to PresentGLFrame since the process started.

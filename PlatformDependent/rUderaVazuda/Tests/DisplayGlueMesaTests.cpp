@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
+#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
@@ -139,5 +141,41 @@ TEST_F(DisplayGlueMesaTest, RefusedCopiesLeaveTheSystemBuffersAsTheyWere)
     EXPECT_FALSE(GLESBlitTexture(device, m_Target->textureID, m_System.color, m_System.color));
     EXPECT_FALSE(CopyToSystemBuffers(nullptr, m_System.color, m_System.depth));
     EXPECT_EQ(ReadSystem(), Filled(255, 0, 0, 255));
+}
+std::vector<PresentStatistics>& HandedStatistics()
+{
+    static std::vector<PresentStatistics> records;
+    return records;
+}
+
+TEST_F(DisplayGlueMesaTest, EveryPresentHandsTheShellOneRecordOfTheFrame)
+{
+    ShellCallbacks saved = GetShellCallbacks();
+    HandedStatistics().clear();
+    GetShellCallbacks().present = [](const PresentStatistics& statistics) { HandedStatistics().push_back(statistics); };
+    GfxDeviceStats& stats = m_Session.device->GetFrameStats();
+    stats.timingOpen = false;
+    stats.draw.drawCalls = 7;
+    stats.draw.batches = 3;
+    stats.draw.vertices = 1234567890123;
+    stats.timingStart = 2.5;
+    stats.mainThreadFrameTime = 0.25f;
+    stats.renderThreadFrameTime = 0.125f;
+    EXPECT_TRUE(PresentGLFrame());
+    stats.draw.drawCalls = 9;
+    EXPECT_TRUE(PresentGLFrame());
+    GetShellCallbacks() = saved;
+
+    ASSERT_EQ(HandedStatistics().size(), 2u);
+    const PresentStatistics& first = HandedStatistics()[0];
+    EXPECT_EQ(first.counters.drawCalls, 7);
+    EXPECT_EQ(first.counters.batches, 3);
+    EXPECT_EQ(first.counters.vertices, 1234567890123);
+    EXPECT_EQ(first.timingStart, 2.5);
+    EXPECT_EQ(first.mainThreadFrameTime, 0.25f);
+    EXPECT_EQ(first.renderThreadFrameTime, 0.125f);
+    EXPECT_EQ(first.frame, GetPresentedGLFrameCount() - 1);
+    EXPECT_EQ(HandedStatistics()[1].counters.drawCalls, 9);
+    EXPECT_EQ(HandedStatistics()[1].frame, first.frame + 1);
 }
 } // namespace
