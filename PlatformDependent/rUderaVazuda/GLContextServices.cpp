@@ -11,10 +11,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 
 namespace
 {
+DefaultFramebufferRecord s_DefaultFramebuffer;
+
 ios::Ref<ios::EAGLContext>& MasterContext()
 {
     static ios::Ref<ios::EAGLContext> context;
@@ -106,6 +110,32 @@ ios::EAGLContext* GetMasterGLContext()
     return MasterContext().Get();
 }
 
+bool StartGLESContext(int api)
+{
+    if (!CreateMasterGLContext(api) || !MakeMasterGLContextCurrent())
+        return false;
+    ResetScreenCameraAspects();
+    ReleaseDefaultFramebufferRecord();
+    return true;
+}
+
+const DefaultFramebufferRecord& GetDefaultFramebufferRecord()
+{
+    return s_DefaultFramebuffer;
+}
+
+void RefreshDefaultFramebufferRecord()
+{
+    GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
+    s_DefaultFramebuffer.refreshed = true;
+    s_DefaultFramebuffer.sRGB = GetActiveColorSpace() == kLinearColorSpace && device != nullptr && device->GetApi().GetCaps().hasSRGBReadWrite;
+}
+
+void ReleaseDefaultFramebufferRecord()
+{
+    s_DefaultFramebuffer = DefaultFramebufferRecord();
+}
+
 bool PresentGLFrame()
 {
     PresentStatistics statistics;
@@ -136,6 +166,7 @@ uint64_t GetPresentedGLFrameCount()
 
 void ReleasePlatformGLState()
 {
+    ReleaseDefaultFramebufferRecord();
 }
 
 int GetDefaultVideoMemoryMB()
@@ -237,7 +268,7 @@ void InstallGLPlatformServices()
     services.currentNativeContext = &CurrentNativeContextForGL;
     services.deviceGeneration = &GetDeviceGeneration;
     services.defaultVideoMemoryMB = &GetDefaultVideoMemoryMB;
-    services.createMasterContext = &CreateMasterGLContext;
+    services.createMasterContext = &StartGLESContext;
     services.makeMasterContextCurrent = &MakeMasterGLContextCurrent;
     services.clearCurrentContext = &ClearCurrentGLContext;
     services.queryContextLost = &QueryGLContextLost;

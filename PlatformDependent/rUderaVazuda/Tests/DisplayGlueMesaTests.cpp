@@ -10,6 +10,7 @@
 #include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 
 // The copy of the engine's own render target to a display's system buffers
@@ -142,6 +143,27 @@ TEST_F(DisplayGlueMesaTest, RefusedCopiesLeaveTheSystemBuffersAsTheyWere)
     EXPECT_FALSE(CopyToSystemBuffers(nullptr, m_System.color, m_System.depth));
     EXPECT_EQ(ReadSystem(), Filled(255, 0, 0, 255));
 }
+TEST_F(DisplayGlueMesaTest, TheDefaultFramebufferIsSRGBOnlyInLinearSpaceOnADeviceThatWritesIt)
+{
+    const bool writesSRGB = m_Session.device->GetApi().GetCaps().hasSRGBReadWrite;
+    const struct
+    {
+        ColorSpace space;
+        bool sRGB;
+    } cases[] = {{kLinearColorSpace, writesSRGB}, {kGammaColorSpace, false}};
+    for (const auto& c : cases)
+    {
+        SetActiveColorSpace(c.space);
+        RefreshDefaultFramebufferRecord();
+        EXPECT_TRUE(GetDefaultFramebufferRecord().refreshed);
+        EXPECT_EQ(GetDefaultFramebufferRecord().sRGB, c.sRGB) << c.space;
+    }
+    SetActiveColorSpace(kGammaColorSpace);
+    ReleaseDefaultFramebufferRecord();
+    EXPECT_FALSE(GetDefaultFramebufferRecord().refreshed);
+    EXPECT_FALSE(GetDefaultFramebufferRecord().sRGB);
+}
+
 std::vector<PresentStatistics>& HandedStatistics()
 {
     static std::vector<PresentStatistics> records;
