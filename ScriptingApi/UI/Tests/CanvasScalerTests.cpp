@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Host/ManagedRuntime/Class.h"
+#include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
+#include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 
@@ -261,6 +264,48 @@ TEST_F(CanvasScalerTest, SettersClampAndStoreTheRestPlainly)
         EXPECT_EQ(scaler->get_referenceResolution().x, r.stored.x);
         EXPECT_EQ(scaler->get_referenceResolution().y, r.stored.y);
     }
+}
+
+TEST_F(CanvasScalerTest, SettingsSerializeInOrderWithTheirTooltips)
+{
+    const struct
+    {
+        const char* name;
+        const char* tooltip;
+    } fields[] = {
+        {"m_UiScaleMode", "Determines how UI elements in the Canvas are scaled."},
+        {"m_ReferencePixelsPerUnit",
+         "If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI."},
+        {"m_ScaleFactor", "Scales all UI elements in the Canvas by this factor."},
+        {"m_ReferenceResolution",
+         "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, and if it's smaller, "
+         "the UI will be scaled down. This is done in accordance with the Screen Match Mode."},
+        {"m_ScreenMatchMode",
+         "A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the reference resolution."},
+        {"m_MatchWidthOrHeight", "Determines if the scaling is using the width or height as reference, or a mix in between."},
+        {"m_PhysicalUnit", "The physical unit to specify positions and sizes in."},
+        {"m_FallbackScreenDPI", "The DPI to assume if the screen DPI is not known."},
+        {"m_DefaultSpriteDPI",
+         "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference Pixels Per Unit' "
+         "setting."},
+        {"m_DynamicPixelsPerUnit", "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text."},
+    };
+    const managed::Class* klass = CanvasScaler::StaticClass();
+    const auto& described = klass->GetFields();
+    ASSERT_GE(described.size(), std::size(fields));
+    for (size_t i = 0; i < std::size(fields); ++i)
+    {
+        SCOPED_TRACE(fields[i].name);
+        const managed::Field* field = described[i];
+        EXPECT_STREQ(field->GetName(), fields[i].name);
+        EXPECT_TRUE(field->HasAttribute(managed::SerializeFieldAttribute::StaticClass()));
+        const managed::CustomAttribute* tooltip = field->FindAttribute(VeltoEngine::HoverTextAttribute::StaticClass());
+        ASSERT_NE(tooltip, nullptr);
+        EXPECT_STREQ(tooltip->text, fields[i].tooltip);
+    }
+    const managed::CustomAttribute* menu = klass->FindAttribute(VeltoEngine::AddComponentMenu::StaticClass());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_STREQ(menu->text, "Layout/Canvas Scaler");
 }
 
 TEST_F(CanvasScalerTest, WithoutACanvasNothingIsWrittenOrReported)
