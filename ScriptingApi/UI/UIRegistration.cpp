@@ -4,6 +4,8 @@
 #include "ScriptingApi/UI/Collections.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UI/Graphic.h"
+#include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -43,6 +45,10 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::CanvasScaler::PhysicalUnit>();
     image.Register<UI::UIDestroyUtility>();
     image.Register<UI::DisplayPointerUtility>();
+    image.Register<UI::GraphicRegistry>();
+    image.Register<UI::IMaterialModifier>();
+    image.Register<UI::IMeshModifier>();
+    image.Register<UI::Graphic>();
 }
 } // namespace
 
