@@ -1,12 +1,17 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/UI/CanvasRectCalculator.h"
+#include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/DisplayPointerUtility.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UI/Graphic.h"
+#include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
+#include "ScriptingApi/UI/UIDestroyUtility.h"
 #include "ScriptingApi/UI/VertexHelper.h"
 
 namespace VeltoEngine
@@ -45,6 +50,16 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::LayoutElement>();
     image.Register<UI::LayoutUtility>();
     image.Register<UI::CanvasRectCalculator>();
+    image.Register<UI::CanvasScaler>();
+    image.Register<UI::CanvasScaler::ScaleMode>();
+    image.Register<UI::CanvasScaler::ScreenMatchMode>();
+    image.Register<UI::CanvasScaler::PhysicalUnit>();
+    image.Register<UI::UIDestroyUtility>();
+    image.Register<UI::DisplayPointerUtility>();
+    image.Register<UI::GraphicRegistry>();
+    image.Register<UI::IMaterialModifier>();
+    image.Register<UI::IMeshModifier>();
+    image.Register<UI::Graphic>();
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/ApiLog.h"
@@ -74,6 +75,67 @@ void PlainBehaviour::Describe(managed::ClassBuilder<PlainBehaviour>& d)
 }
 MANAGED_CLASS_DEFINE(PlainBehaviour)
 
+void QuadGraphic::Describe(managed::ClassBuilder<QuadGraphic>& d)
+{
+    d.Name("VeltoEngine.UITests", "QuadGraphic", kUITestsAssembly);
+}
+MANAGED_CLASS_DEFINE(QuadGraphic)
+
+void SwapMaterialModifier::Describe(managed::ClassBuilder<SwapMaterialModifier>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "SwapMaterialModifier", kUITestsAssembly).Implements<VeltoEngine::UI::IMaterialModifier>();
+    d.Field("m_Replacement", &SwapMaterialModifier::m_Replacement, kFieldPublic);
+    d.Method<&SwapMaterialModifier::ModifyMaterial>("ModifyMaterial", kMethodPublic | kMethodVirtual).Params({"baseMaterial"});
+}
+MANAGED_CLASS_DEFINE(SwapMaterialModifier)
+
+std::vector<managed::Object*>& SwapMaterialModifier::Seen()
+{
+    static std::vector<managed::Object*> s_Seen;
+    return s_Seen;
+}
+
+managed::Ref<VeltoEngine::Material> SwapMaterialModifier::ModifyMaterial(VeltoEngine::Material* baseMaterial)
+{
+    ModifierCalls().push_back("material");
+    Seen().push_back(baseMaterial);
+    return m_Replacement;
+}
+
+void ShiftMeshModifier::Describe(managed::ClassBuilder<ShiftMeshModifier>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "ShiftMeshModifier", kUITestsAssembly).Implements<VeltoEngine::UI::IMeshModifier>();
+    d.Field("m_Shift", &ShiftMeshModifier::m_Shift, kFieldPublic);
+    d.Method<void(VeltoEngine::Mesh*), &ShiftMeshModifier::ModifyMesh>("ModifyMesh", kMethodPublic | kMethodVirtual).Params({"mesh"});
+    d.Method<void(VeltoEngine::UI::VertexHelper*), &ShiftMeshModifier::ModifyMesh>("ModifyMesh", kMethodPublic | kMethodVirtual).Params({"verts"});
+}
+MANAGED_CLASS_DEFINE(ShiftMeshModifier)
+
+std::vector<std::string>& ModifierCalls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+
+void ShiftMeshModifier::ModifyMesh(VeltoEngine::Mesh*)
+{
+    ModifierCalls().push_back("mesh");
+}
+
+void ShiftMeshModifier::ModifyMesh(VeltoEngine::UI::VertexHelper* verts)
+{
+    ModifierCalls().push_back("helper");
+    VeltoEngine::UIVertex vertex;
+    for (int32_t i = 0; i < verts->get_vertexCount(); ++i)
+    {
+        verts->GetVertex(vertex, i);
+        vertex.position.x += m_Shift;
+        verts->SetVertex(vertex, i);
+    }
+}
+
 std::vector<std::string>& ProfilerSamples()
 {
     static std::vector<std::string> s_Samples;
@@ -84,6 +146,10 @@ void EnsureUIToolkitEnvironment()
 {
     static const bool ready = []
     {
+        // The input manager answers the pointer queries of the toolkit's
+        // helpers; it joins the engine classes before the registry is built.
+        if (FindTypeByName("InputManager") == nullptr)
+            RegisterClass_InputManager("Core");
         const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
         uiapitest::EnsureUIModuleApiEnvironment(assemblies);
         managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample",
@@ -141,6 +207,9 @@ void RegisterUITestsAssembly(managed::Image& image)
 {
     image.Register<CountingBehaviour>();
     image.Register<PlainBehaviour>();
+    image.Register<QuadGraphic>();
+    image.Register<SwapMaterialModifier>();
+    image.Register<ShiftMeshModifier>();
 }
 } // namespace
 } // namespace uitest

@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"
 
 // The UI module tests' engine with the toolkit's assembly and the tests'
@@ -35,6 +36,46 @@ public:
 class PlainBehaviour final : public VeltoEngine::UIEvents::UIBehaviour
 {
     MANAGED_CLASS(PlainBehaviour, VeltoEngine::UIEvents::UIBehaviour)
+};
+
+// "VeltoEngine.UITests.QuadGraphic": a graphic drawing the default quad.
+class QuadGraphic final : public VeltoEngine::UI::Graphic
+{
+    MANAGED_CLASS(QuadGraphic, VeltoEngine::UI::Graphic)
+
+public:
+    // Sets the cache as the hooks would leave it, without them.
+    void CacheCanvas(VeltoEngine::Canvas* canvas) { m_CachedCanvas = managed::Ref<VeltoEngine::Canvas>(canvas); }
+};
+
+// What the modifiers below were asked, in call order.
+std::vector<std::string>& ModifierCalls();
+
+// "VeltoEngine.UITests.SwapMaterialModifier": answers m_Replacement for any
+// material, noting "material" in ModifierCalls() and the material it was
+// given in Seen().
+class SwapMaterialModifier final : public VeltoEngine::MonoBehaviour, public VeltoEngine::UI::IMaterialModifier
+{
+    MANAGED_CLASS(SwapMaterialModifier, VeltoEngine::MonoBehaviour)
+
+public:
+    static std::vector<managed::Object*>& Seen();
+    managed::Ref<VeltoEngine::Material> ModifyMaterial(VeltoEngine::Material* baseMaterial) override;
+
+    managed::Ref<VeltoEngine::Material> m_Replacement;
+};
+
+// "VeltoEngine.UITests.ShiftMeshModifier": moves every vertex of the
+// helper by (m_Shift, 0) and notes "mesh" or "helper" in ModifierCalls().
+class ShiftMeshModifier final : public VeltoEngine::MonoBehaviour, public VeltoEngine::UI::IMeshModifier
+{
+    MANAGED_CLASS(ShiftMeshModifier, VeltoEngine::MonoBehaviour)
+
+public:
+    void ModifyMesh(VeltoEngine::Mesh* mesh) override;
+    void ModifyMesh(VeltoEngine::UI::VertexHelper* verts) override;
+
+    float m_Shift = 0.0f;
 };
 
 // Canvases of the UI module tests, and script components of toolkit classes.
