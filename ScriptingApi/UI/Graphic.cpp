@@ -7,9 +7,9 @@
 #include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/UI/Collections.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
+#include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/UI.h"
-#include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UIModule/RectTransformUtility.h"
 
 namespace VeltoEngine::UI
