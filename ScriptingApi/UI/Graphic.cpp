@@ -7,6 +7,7 @@
 #include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/UI/Collections.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
+#include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UIModule/RectTransformUtility.h"
@@ -194,6 +195,7 @@ void Graphic::MarkLayoutDirty()
 {
     if (!IsActive())
         return;
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform().Get());
     if (m_LayoutDirtyCallbacks)
         m_LayoutDirtyCallbacks->Invoke();
 }

@@ -1,4 +1,5 @@
 #include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/UI/CanvasRectCalculator.h"
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/Collections.h"
@@ -6,6 +7,7 @@
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
+#include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -39,6 +41,15 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::FloatTween>();
     image.Register<UI::FloatTweenCallback>();
     image.Register(UI::tweens_detail::GetTweenRunnerDefinition());
+    image.Register<UI::ILayoutElement>();
+    image.Register<UI::ILayoutController>();
+    image.Register<UI::ILayoutGroup>();
+    image.Register<UI::ILayoutSelfController>();
+    image.Register<UI::ILayoutIgnorer>();
+    image.Register<UI::LayoutRebuilder>();
+    image.Register<UI::LayoutElement>();
+    image.Register<UI::LayoutUtility>();
+    image.Register<UI::CanvasRectCalculator>();
     image.Register<UI::CanvasScaler>();
     image.Register<UI::CanvasScaler::ScaleMode>();
     image.Register<UI::CanvasScaler::ScreenMatchMode>();
