@@ -570,6 +570,7 @@ void Graphic::OnDisable()
     CanvasUpdateRegistry::UnregisterFromRebuild(this);
     if (Ref<CanvasRenderer> renderer = get_canvasRenderer(); IsLive(renderer.Get()))
         renderer->Clear();
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform().Get());
     UIBehaviour::OnDisable();
 }
 
@@ -589,6 +590,7 @@ void Graphic::OnRectTransformDimensionsChange()
 void Graphic::OnBeforeTransformParentChanged()
 {
     GraphicRegistry::UnregisterGraphicForCanvas(get_canvas().Get(), this);
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform().Get());
 }
 
 void Graphic::OnTransformParentChanged()

@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 #include "ScriptingApi/UIModule/Canvas.h"
@@ -408,3 +409,26 @@ TEST_F(LayoutTest, ALayoutElementRequestsARebuildOnlyWhenAValueChanges)
     EXPECT_EQ(Queued(), 0);
 }
 } // namespace
+
+TEST_F(LayoutTest, AGraphicThatIsDisabledOrLeavesItsParentMarksTheLayoutItWasIn)
+{
+    GameObject& parent = MakeUIObject("P");
+    AddScript(parent, JournalLayoutGroup::StaticClass());
+    ::CanvasRenderer& renderer = MakeRenderer("G", parent);
+    ::MonoBehaviour& native = AddScript(renderer.GetGameObject(), uitest::QuadGraphic::StaticClass());
+    Settle();
+    const int32_t queuedBefore = Queued();
+
+    native.SetEnabled(false);
+    EXPECT_EQ(Queued() - queuedBefore, 1);
+    Pass();
+    EXPECT_EQ(LayoutJournal().front(), "P calcH");
+
+    native.SetEnabled(true);
+    Settle();
+    ASSERT_EQ(Queued(), queuedBefore);
+    Shell<VeltoEngine::UI::Graphic>(&native)->OnBeforeTransformParentChanged();
+    EXPECT_EQ(Queued() - queuedBefore, 1);
+    Pass();
+    EXPECT_EQ(Queued(), queuedBefore);
+}
