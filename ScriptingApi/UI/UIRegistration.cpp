@@ -1,6 +1,11 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/BaseRaycaster.h"
+#include "ScriptingApi/UI/Events/EventData.h"
+#include "ScriptingApi/UI/Events/EventInterfaces.h"
+#include "ScriptingApi/UI/Events/EventSystem.h"
+#include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
@@ -34,6 +39,26 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::FloatTween>();
     image.Register<UI::FloatTweenCallback>();
     image.Register(UI::tweens_detail::GetTweenRunnerDefinition());
+    image.Register<UIEvents::MoveDirection>();
+    image.Register<UIEvents::RaycastResult>();
+    image.Register<UIEvents::AbstractEventData>();
+    image.Register<UIEvents::BaseEventData>();
+    image.Register<UIEvents::AxisEventData>();
+    image.Register<UIEvents::PointerEventData>();
+    image.Register<UIEvents::PointerEventData::InputButton>();
+    image.Register<UIEvents::PointerEventData::FramePressState>();
+    image.Register<UIEvents::IEventSystemHandler>();
+#define VELTO_REGISTER_HANDLER(Interface, MethodName, Record, Prop) image.Register<UIEvents::Interface>();
+    VELTO_UI_EVENT_HANDLERS(VELTO_REGISTER_HANDLER)
+#undef VELTO_REGISTER_HANDLER
+    image.Register(UIEvents::execute_events_detail::GetEventFunctionDefinition());
+    image.Register<UIEvents::ExecuteEvents>();
+    image.Register<UIEvents::ExecuteEventsStatics>();
+    image.Register<UIEvents::BaseRaycaster>();
+    image.Register<UIEvents::RaycasterManager>();
+    image.Register<UIEvents::RaycasterManagerStatics>();
+    image.Register<UIEvents::EventSystem>();
+    image.Register<UIEvents::EventSystemStatics>();
 }
 } // namespace
 

@@ -74,6 +74,71 @@ void PlainBehaviour::Describe(managed::ClassBuilder<PlainBehaviour>& d)
 }
 MANAGED_CLASS_DEFINE(PlainBehaviour)
 
+void RecordingHandler::Describe(managed::ClassBuilder<RecordingHandler>& d)
+{
+    using namespace managed;
+    using namespace VeltoEngine::UIEvents;
+    d.Name("VeltoEngine.UITests", "RecordingHandler", kUITestsAssembly)
+        .Implements<IPointerDownHandler>()
+        .Implements<IPointerClickHandler>()
+        .Implements<ISelectHandler>()
+        .Implements<IDeselectHandler>();
+    d.Field("label", &RecordingHandler::label, kFieldPublic);
+    d.Method<&RecordingHandler::OnPointerDown>("OnPointerDown", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Method<&RecordingHandler::OnPointerClick>("OnPointerClick", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Method<&RecordingHandler::OnSelect>("OnSelect", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Method<&RecordingHandler::OnDeselect>("OnDeselect", kMethodPublic | kMethodVirtual).Params({"eventData"});
+}
+MANAGED_CLASS_DEFINE(RecordingHandler)
+
+std::vector<std::string>& RecordingHandler::Events()
+{
+    static std::vector<std::string> s_Events;
+    return s_Events;
+}
+
+std::string& RecordingHandler::RaiseOn()
+{
+    static std::string s_Name;
+    return s_Name;
+}
+
+void (*&RecordingHandler::OnSelectHook())(RecordingHandler*)
+{
+    static void (*s_Hook)(RecordingHandler*) = nullptr;
+    return s_Hook;
+}
+
+std::string RecordingHandler::Name()
+{
+    std::string name = managed::String::ToUTF8(get_gameObject()->get_name().Get()).c_str();
+    return label == 0 ? name : name + "#" + std::to_string(label);
+}
+
+void RecordingHandler::OnPointerDown(VeltoEngine::UIEvents::PointerEventData*)
+{
+    Events().push_back(Name() + ":down");
+    if (Name() == RaiseOn())
+        managed::RaiseInvalidOperationException("handler refused");
+}
+
+void RecordingHandler::OnPointerClick(VeltoEngine::UIEvents::PointerEventData*)
+{
+    Events().push_back(Name() + ":click");
+}
+
+void RecordingHandler::OnSelect(VeltoEngine::UIEvents::BaseEventData*)
+{
+    Events().push_back(Name() + ":select");
+    if (OnSelectHook())
+        OnSelectHook()(this);
+}
+
+void RecordingHandler::OnDeselect(VeltoEngine::UIEvents::BaseEventData*)
+{
+    Events().push_back(Name() + ":deselect");
+}
+
 std::vector<std::string>& ProfilerSamples()
 {
     static std::vector<std::string> s_Samples;
@@ -141,6 +206,7 @@ void RegisterUITestsAssembly(managed::Image& image)
 {
     image.Register<CountingBehaviour>();
     image.Register<PlainBehaviour>();
+    image.Register<RecordingHandler>();
 }
 } // namespace
 } // namespace uitest

@@ -7,6 +7,7 @@
 
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "ScriptingApi/UI/Events/EventInterfaces.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"
 
@@ -35,6 +36,32 @@ public:
 class PlainBehaviour final : public VeltoEngine::UIEvents::UIBehaviour
 {
     MANAGED_CLASS(PlainBehaviour, VeltoEngine::UIEvents::UIBehaviour)
+};
+
+// "VeltoEngine.UITests.RecordingHandler": notes "name:down", "name:click",
+// "name:select" and "name:deselect" in Events(), name being its game
+// object's; raises System.InvalidOperationException from OnPointerDown on the
+// object named RaiseOn(), and calls OnSelectHook() after noting a select.
+class RecordingHandler final : public VeltoEngine::UIEvents::UIBehaviour,
+                               public VeltoEngine::UIEvents::IPointerDownHandler,
+                               public VeltoEngine::UIEvents::IPointerClickHandler,
+                               public VeltoEngine::UIEvents::ISelectHandler,
+                               public VeltoEngine::UIEvents::IDeselectHandler
+{
+    MANAGED_CLASS(RecordingHandler, VeltoEngine::UIEvents::UIBehaviour)
+
+public:
+    static std::vector<std::string>& Events();
+    static std::string& RaiseOn();
+    static void (*&OnSelectHook())(RecordingHandler*);
+    void OnPointerDown(VeltoEngine::UIEvents::PointerEventData* eventData) override;
+    void OnPointerClick(VeltoEngine::UIEvents::PointerEventData* eventData) override;
+    void OnSelect(VeltoEngine::UIEvents::BaseEventData* eventData) override;
+    void OnDeselect(VeltoEngine::UIEvents::BaseEventData* eventData) override;
+    // The game object's name, with "#label" when the label is not 0.
+    std::string Name();
+
+    int32_t label = 0;
 };
 
 // Canvases of the UI module tests, and script components of toolkit classes.
