@@ -5,6 +5,7 @@
 #include "ScriptingApi/UI/Events/EventData.h"
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
 #include "ScriptingApi/UI/Events/EventSystem.h"
+#include "ScriptingApi/UI/Events/EventTrigger.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
@@ -59,6 +60,10 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::RaycasterManagerStatics>();
     image.Register<UIEvents::EventSystem>();
     image.Register<UIEvents::EventSystemStatics>();
+    image.Register<UIEvents::EventTriggerType>();
+    image.Register<UIEvents::TriggerEvent>();
+    image.Register<UIEvents::EventTriggerEntry>();
+    image.Register<UIEvents::EventTrigger>();
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventSystem.h"
+#include "ScriptingApi/UI/Events/EventTrigger.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 
@@ -48,7 +49,8 @@ TEST_F(EventSystemTest, TheEventClassesDescribeEveryField)
     const managed::Class* classes[] = {RaycastResult::StaticClass(),      AbstractEventData::StaticClass(), BaseEventData::StaticClass(),
                                        AxisEventData::StaticClass(),      PointerEventData::StaticClass(),  ExecuteEvents::StaticClass(),
                                        ExecuteEventsStatics::StaticClass(), BaseRaycaster::StaticClass(),   RaycasterManagerStatics::StaticClass(),
-                                       EventSystem::StaticClass(),        EventSystemStatics::StaticClass()};
+                                       EventSystem::StaticClass(),        EventSystemStatics::StaticClass(),
+                                       EventTriggerEntry::StaticClass(),  EventTrigger::StaticClass()};
     for (const managed::Class* klass : classes)
     {
         core::string problems;
