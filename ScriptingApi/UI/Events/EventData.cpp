@@ -56,13 +56,13 @@ managed::Ref<managed::String> RaycastResult::ToString() const
 {
     if (!get_isValid())
         return managed::String::Create("");
-    const core::string text = Format("Name: %s\nmodule: %s\ndistance: %g\nindex: %g\ndepth: %d\nworldNormal: %s\nworldPosition: %s\n"
-                                     "screenPosition: %s\nmodule.sortOrderPriority: %d\nmodule.renderOrderPriority: %d\n"
-                                     "sortingLayer: %d\nsortingOrder: %d",
-                                     EventObjectText(m_GameObject.Get()).c_str(), EventObjectText(module.Get()).c_str(), distance, index,
-                                     depth, VectorText(worldNormal).c_str(), VectorText(worldPosition).c_str(),
-                                     VectorText(screenPosition).c_str(), module->get_sortOrderPriority(),
-                                     module->get_renderOrderPriority(), sortingLayer, sortingOrder);
+    const core::string text =
+        Format("Name: %s\nmodule: %s\ndistance: %g\nindex: %g\ndepth: %d\nworldNormal: %s\nworldPosition: %s\n"
+               "screenPosition: %s\nmodule.sortOrderPriority: %d\nmodule.renderOrderPriority: %d\n"
+               "sortingLayer: %d\nsortingOrder: %d",
+               EventObjectText(m_GameObject.Get()).c_str(), EventObjectText(module.Get()).c_str(), distance, index, depth,
+               VectorText(worldNormal).c_str(), VectorText(worldPosition).c_str(), VectorText(screenPosition).c_str(),
+               module->get_sortOrderPriority(), module->get_renderOrderPriority(), sortingLayer, sortingOrder);
     return managed::String::Create(text.c_str());
 }
 
@@ -114,9 +114,7 @@ void AbstractEventData::Describe(managed::ClassBuilder<AbstractEventData>& d)
 }
 MANAGED_CLASS_DEFINE(AbstractEventData)
 
-BaseEventData::BaseEventData(EventSystem* eventSystem) : m_EventSystem(eventSystem)
-{
-}
+BaseEventData::BaseEventData(EventSystem* eventSystem) : m_EventSystem(eventSystem) {}
 
 managed::Ref<GameObject> BaseEventData::get_selectedObject()
 {
@@ -148,13 +146,9 @@ void AxisEventData::Describe(managed::ClassBuilder<AxisEventData>& d)
 }
 MANAGED_CLASS_DEFINE(AxisEventData)
 
-PointerEventData::PointerEventData() : hovered(managed::New<GameObjectList>())
-{
-}
+PointerEventData::PointerEventData() : hovered(managed::New<GameObjectList>()) {}
 
-PointerEventData::PointerEventData(EventSystem* eventSystem) : BaseEventData(eventSystem), hovered(managed::New<GameObjectList>())
-{
-}
+PointerEventData::PointerEventData(EventSystem* eventSystem) : BaseEventData(eventSystem), hovered(managed::New<GameObjectList>()) {}
 
 void PointerEventData::set_pointerPress(GameObject* value)
 {
@@ -190,14 +184,14 @@ managed::Ref<Camera> PointerEventData::get_pressEventCamera() const
 
 managed::Ref<managed::String> PointerEventData::ToString()
 {
-    const core::string text = Format("position: %s\ndelta: %s\neligibleForClick: %s\npointerEnter: %s\npointerPress: %s\n"
-                                     "lastPointerPress: %s\npointerDrag: %s\nuseDragThreshold: %s\nCurrent Raycast:\n%s\nPress Raycast:\n%s",
-                                     VectorText(position).c_str(), VectorText(delta).c_str(), eligibleForClick ? "True" : "False",
-                                     EventObjectText(pointerEnter.Get()).c_str(), EventObjectText(m_PointerPress.Get()).c_str(),
-                                     EventObjectText(lastPress.Get()).c_str(), EventObjectText(pointerDrag.Get()).c_str(),
-                                     useDragThreshold ? "True" : "False",
-                                     managed::String::ToUTF8(pointerCurrentRaycast.ToString().Get()).c_str(),
-                                     managed::String::ToUTF8(pointerPressRaycast.ToString().Get()).c_str());
+    const core::string text =
+        Format("position: %s\ndelta: %s\neligibleForClick: %s\npointerEnter: %s\npointerPress: %s\n"
+               "lastPointerPress: %s\npointerDrag: %s\nuseDragThreshold: %s\nCurrent Raycast:\n%s\nPress Raycast:\n%s",
+               VectorText(position).c_str(), VectorText(delta).c_str(), eligibleForClick ? "True" : "False",
+               EventObjectText(pointerEnter.Get()).c_str(), EventObjectText(m_PointerPress.Get()).c_str(),
+               EventObjectText(lastPress.Get()).c_str(), EventObjectText(pointerDrag.Get()).c_str(), useDragThreshold ? "True" : "False",
+               managed::String::ToUTF8(pointerCurrentRaycast.ToString().Get()).c_str(),
+               managed::String::ToUTF8(pointerPressRaycast.ToString().Get()).c_str());
     return managed::String::Create(text.c_str());
 }
 

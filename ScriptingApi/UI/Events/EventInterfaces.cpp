@@ -11,13 +11,13 @@ void IEventSystemHandler::Describe(managed::ClassBuilder<IEventSystemHandler>& d
 }
 MANAGED_CLASS_DEFINE(IEventSystemHandler)
 
-#define VELTO_DESCRIBE_HANDLER(Interface, MethodName, Record, Prop) \
-    void Interface::Describe(managed::ClassBuilder<Interface>& d) \
-    { \
-        using namespace managed; \
-        d.Name(kUIEventsNamespace, #Interface, kUIAssembly).Implements<IEventSystemHandler>(); \
-        d.Method<&Interface::MethodName>(#MethodName, kMethodPublic | kMethodVirtual | kMethodAbstract).Params({"eventData"}); \
-    } \
+#define VELTO_DESCRIBE_HANDLER(Interface, MethodName, Record, Prop)                                                                        \
+    void Interface::Describe(managed::ClassBuilder<Interface>& d)                                                                          \
+    {                                                                                                                                      \
+        using namespace managed;                                                                                                           \
+        d.Name(kUIEventsNamespace, #Interface, kUIAssembly).Implements<IEventSystemHandler>();                                             \
+        d.Method<&Interface::MethodName>(#MethodName, kMethodPublic | kMethodVirtual | kMethodAbstract).Params({"eventData"});             \
+    }                                                                                                                                      \
     MANAGED_CLASS_DEFINE(Interface)
 
 VELTO_UI_EVENT_HANDLERS(VELTO_DESCRIBE_HANDLER)

@@ -154,21 +154,21 @@ public:
 } // namespace VeltoEngine::UIEvents
 
 // The handler table, in entry order: (interface, method, record, property).
-#define VELTO_UI_EVENT_HANDLERS(X) \
-    X(IPointerEnterHandler, OnPointerEnter, PointerEventData, pointerEnterHandler) \
-    X(IPointerExitHandler, OnPointerExit, PointerEventData, pointerExitHandler) \
-    X(IPointerDownHandler, OnPointerDown, PointerEventData, pointerDownHandler) \
-    X(IPointerUpHandler, OnPointerUp, PointerEventData, pointerUpHandler) \
-    X(IPointerClickHandler, OnPointerClick, PointerEventData, pointerClickHandler) \
-    X(IInitializePotentialDragHandler, OnInitializePotentialDrag, PointerEventData, initializePotentialDragHandler) \
-    X(IBeginDragHandler, OnBeginDrag, PointerEventData, beginDragHandler) \
-    X(IDragHandler, OnDrag, PointerEventData, dragHandler) \
-    X(IEndDragHandler, OnEndDrag, PointerEventData, endDragHandler) \
-    X(IDropHandler, OnDrop, PointerEventData, dropHandler) \
-    X(IScrollHandler, OnScroll, PointerEventData, scrollHandler) \
-    X(IUpdateSelectedHandler, OnUpdateSelected, BaseEventData, updateSelectedHandler) \
-    X(ISelectHandler, OnSelect, BaseEventData, selectHandler) \
-    X(IDeselectHandler, OnDeselect, BaseEventData, deselectHandler) \
-    X(IMoveHandler, OnMove, AxisEventData, moveHandler) \
-    X(ISubmitHandler, OnSubmit, BaseEventData, submitHandler) \
+#define VELTO_UI_EVENT_HANDLERS(X)                                                                                                         \
+    X(IPointerEnterHandler, OnPointerEnter, PointerEventData, pointerEnterHandler)                                                         \
+    X(IPointerExitHandler, OnPointerExit, PointerEventData, pointerExitHandler)                                                            \
+    X(IPointerDownHandler, OnPointerDown, PointerEventData, pointerDownHandler)                                                            \
+    X(IPointerUpHandler, OnPointerUp, PointerEventData, pointerUpHandler)                                                                  \
+    X(IPointerClickHandler, OnPointerClick, PointerEventData, pointerClickHandler)                                                         \
+    X(IInitializePotentialDragHandler, OnInitializePotentialDrag, PointerEventData, initializePotentialDragHandler)                        \
+    X(IBeginDragHandler, OnBeginDrag, PointerEventData, beginDragHandler)                                                                  \
+    X(IDragHandler, OnDrag, PointerEventData, dragHandler)                                                                                 \
+    X(IEndDragHandler, OnEndDrag, PointerEventData, endDragHandler)                                                                        \
+    X(IDropHandler, OnDrop, PointerEventData, dropHandler)                                                                                 \
+    X(IScrollHandler, OnScroll, PointerEventData, scrollHandler)                                                                           \
+    X(IUpdateSelectedHandler, OnUpdateSelected, BaseEventData, updateSelectedHandler)                                                      \
+    X(ISelectHandler, OnSelect, BaseEventData, selectHandler)                                                                              \
+    X(IDeselectHandler, OnDeselect, BaseEventData, deselectHandler)                                                                        \
+    X(IMoveHandler, OnMove, AxisEventData, moveHandler)                                                                                    \
+    X(ISubmitHandler, OnSubmit, BaseEventData, submitHandler)                                                                              \
     X(ICancelHandler, OnCancel, BaseEventData, cancelHandler)

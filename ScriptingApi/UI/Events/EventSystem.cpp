@@ -106,7 +106,8 @@ void EventSystem::Describe(managed::ClassBuilder<EventSystem>& d)
     d.Property<&EventSystem::get_isFocused>("isFocused");
     d.Property<&EventSystem::get_alreadySelecting>("alreadySelecting");
     d.Property<&EventSystem::get_baseEventDataCache>("baseEventDataCache");
-    d.Method<void(GameObject*, BaseEventData*), &EventSystem::SetSelectedGameObject>("SetSelectedGameObject").Params({"selected", "pointer"});
+    d.Method<void(GameObject*, BaseEventData*), &EventSystem::SetSelectedGameObject>("SetSelectedGameObject")
+        .Params({"selected", "pointer"});
     d.Method<void(GameObject*), &EventSystem::SetSelectedGameObject>("SetSelectedGameObject").Params({"selected"});
     d.Method<&EventSystem::OnEnable>("OnEnable", kMethodFamily | kMethodVirtual);
     d.Method<&EventSystem::OnDisable>("OnDisable", kMethodFamily | kMethodVirtual);

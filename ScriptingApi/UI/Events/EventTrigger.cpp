@@ -12,9 +12,7 @@ void TriggerEvent::Describe(managed::ClassBuilder<TriggerEvent>& d)
 }
 MANAGED_CLASS_DEFINE(TriggerEvent)
 
-EventTriggerEntry::EventTriggerEntry() : callback(managed::New<TriggerEvent>())
-{
-}
+EventTriggerEntry::EventTriggerEntry() : callback(managed::New<TriggerEvent>()) {}
 
 void EventTriggerEntry::Describe(managed::ClassBuilder<EventTriggerEntry>& d)
 {

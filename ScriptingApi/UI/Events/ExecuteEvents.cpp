@@ -26,7 +26,8 @@ void RaiseWrongEventData(const managed::Class* actual, const managed::Class* exp
 void LogUnconvertibleHandler(managed::Object* handler, const managed::Class* expected)
 {
     managed::Ref<managed::Exception> exception = managed::CreateException<managed::InvalidCastException>(
-        Format("Component %s cannot handle events of %s.", handler->GetClass()->GetFullName().c_str(), expected->GetFullName().c_str()).c_str());
+        Format("Component %s cannot handle events of %s.", handler->GetClass()->GetFullName().c_str(), expected->GetFullName().c_str())
+            .c_str());
     Debug::LogException(exception.Get());
 }
 
@@ -62,9 +63,12 @@ template <class Record> managed::Ref<Record> EntryRecord(BaseEventData* eventDat
 }
 } // namespace
 
-#define VELTO_DEFINE_HANDLER_ENTRY(Interface, MethodName, Record, Prop)                                                                \
-    managed::Ref<EventFunction<Interface>> ExecuteEvents::get_##Prop() { return Statics().s_##Prop; }                              \
-    void ExecuteEvents::Execute(Interface* handler, BaseEventData* eventData)                                                               \
+#define VELTO_DEFINE_HANDLER_ENTRY(Interface, MethodName, Record, Prop)                                                                    \
+    managed::Ref<EventFunction<Interface>> ExecuteEvents::get_##Prop()                                                                     \
+    {                                                                                                                                      \
+        return Statics().s_##Prop;                                                                                                         \
+    }                                                                                                                                      \
+    void ExecuteEvents::Execute(Interface* handler, BaseEventData* eventData)                                                              \
     {                                                                                                                                      \
         managed::Ref<Record> record = EntryRecord<Record>(eventData);                                                                      \
         handler->MethodName(record.Get());                                                                                                 \
@@ -99,10 +103,11 @@ void ExecuteEvents::Describe(managed::ClassBuilder<ExecuteEvents>& d)
 {
     using namespace managed;
     d.Name(kUIEventsNamespace, "ExecuteEvents", kUIAssembly).Flags(kTypeAbstract | kTypeSealed);
-#define VELTO_DESCRIBE_HANDLER_ENTRY(Interface, MethodName, Record, Prop)                                                              \
-    d.StaticField("s_" #Prop, &ExecuteEventsStatics::s_##Prop, kFieldPrivate | kFieldInitOnly);                                     \
-    d.Property<&ExecuteEvents::get_##Prop>(#Prop);                                                                                  \
-    d.Method<void(Interface*, BaseEventData*), &ExecuteEvents::Execute>("Execute", kMethodPrivate | kMethodStatic).Params({"handler", "eventData"});
+#define VELTO_DESCRIBE_HANDLER_ENTRY(Interface, MethodName, Record, Prop)                                                                  \
+    d.StaticField("s_" #Prop, &ExecuteEventsStatics::s_##Prop, kFieldPrivate | kFieldInitOnly);                                            \
+    d.Property<&ExecuteEvents::get_##Prop>(#Prop);                                                                                         \
+    d.Method<void(Interface*, BaseEventData*), &ExecuteEvents::Execute>("Execute", kMethodPrivate | kMethodStatic)                         \
+        .Params({"handler", "eventData"});
     VELTO_UI_EVENT_HANDLERS(VELTO_DESCRIBE_HANDLER_ENTRY)
 #undef VELTO_DESCRIBE_HANDLER_ENTRY
     d.StaticField("s_HandlerListPool", &ExecuteEventsStatics::s_HandlerListPool, kFieldPrivate | kFieldInitOnly);
@@ -116,7 +121,7 @@ void ExecuteEventsStatics::Describe(managed::ClassBuilder<ExecuteEventsStatics>&
 {
     using namespace managed;
     d.Name(kUIEventsNamespace, "ExecuteEvents/Statics", kUIAssembly);
-#define VELTO_DESCRIBE_HANDLER_FIELD(Interface, MethodName, Record, Prop)                                                              \
+#define VELTO_DESCRIBE_HANDLER_FIELD(Interface, MethodName, Record, Prop)                                                                  \
     d.Field("s_" #Prop, &ExecuteEventsStatics::s_##Prop, kFieldPrivate | kFieldStatic);
     VELTO_UI_EVENT_HANDLERS(VELTO_DESCRIBE_HANDLER_FIELD)
 #undef VELTO_DESCRIBE_HANDLER_FIELD
@@ -127,7 +132,7 @@ MANAGED_CLASS_DEFINE(ExecuteEventsStatics)
 
 void ExecuteEventsStatics::Initialize()
 {
-#define VELTO_MAKE_HANDLER_ENTRY(Interface, MethodName, Record, Prop)                                                                  \
+#define VELTO_MAKE_HANDLER_ENTRY(Interface, MethodName, Record, Prop)                                                                      \
     s_##Prop = EventFunction<Interface>::Create(static_cast<void (*)(Interface*, BaseEventData*)>(&ExecuteEvents::Execute));
     VELTO_UI_EVENT_HANDLERS(VELTO_MAKE_HANDLER_ENTRY)
 #undef VELTO_MAKE_HANDLER_ENTRY

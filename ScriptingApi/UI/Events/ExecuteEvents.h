@@ -53,8 +53,8 @@ public:
     using HandlerListPool = UI::ObjectPool<HandlerList>;
     using TransformList = managed::Collections::Generic::List<managed::Ref<Transform>>;
 
-#define VELTO_DECLARE_HANDLER_ENTRY(Interface, MethodName, Record, Prop)                                                               \
-    static managed::Ref<EventFunction<Interface>> get_##Prop();                                                                        \
+#define VELTO_DECLARE_HANDLER_ENTRY(Interface, MethodName, Record, Prop)                                                                   \
+    static managed::Ref<EventFunction<Interface>> get_##Prop();                                                                            \
     static void Execute(Interface* handler, BaseEventData* eventData);
     VELTO_UI_EVENT_HANDLERS(VELTO_DECLARE_HANDLER_ENTRY)
 #undef VELTO_DECLARE_HANDLER_ENTRY
@@ -65,7 +65,8 @@ public:
     // True when the target had at least one eligible handler, whatever they did.
     template <class T> static bool Execute(GameObject* target, BaseEventData* eventData, EventFunction<T>* functor);
     // The nearest object from the root up that handled the event, or null.
-    template <class T> static managed::Ref<GameObject> ExecuteHierarchy(GameObject* root, BaseEventData* eventData, EventFunction<T>* callbackFunction);
+    template <class T>
+    static managed::Ref<GameObject> ExecuteHierarchy(GameObject* root, BaseEventData* eventData, EventFunction<T>* callbackFunction);
     template <class T> static bool CanHandleEvent(GameObject* go);
     template <class T> static managed::Ref<GameObject> GetEventHandler(GameObject* root);
     // Appends the object's eligible handlers of T in component order; a null
@@ -80,7 +81,10 @@ public:
 
     static managed::Ref<HandlerListPool> HandlerPool();
     static managed::Ref<TransformList> InternalTransformList();
-    static void ClearHandlerList(HandlerList* list) { list->Clear(); }
+    static void ClearHandlerList(HandlerList* list)
+    {
+        list->Clear();
+    }
 };
 
 class ExecuteEventsStatics final : public managed::Object

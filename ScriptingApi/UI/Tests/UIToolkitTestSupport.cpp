@@ -151,10 +151,12 @@ void EnsureUIToolkitEnvironment()
     {
         const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
         uiapitest::EnsureUIModuleApiEnvironment(assemblies);
-        managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample",
-                                 +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
-        managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::EndSample",
-                                 +[](int32_t type) { ProfilerSamples().push_back("end " + std::to_string(type)); });
+        managed::AddInternalCall(
+            "VeltoEngine.UISystemProfilerApi::BeginSample",
+            +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
+        managed::AddInternalCall(
+            "VeltoEngine.UISystemProfilerApi::EndSample",
+            +[](int32_t type) { ProfilerSamples().push_back("end " + std::to_string(type)); });
         return true;
     }();
     (void)ready;

@@ -31,10 +31,7 @@ protected:
         RecordingHandler::OnSelectHook() = nullptr;
         UIToolkitTest::TearDown();
     }
-    Ref<EventSystem> MakeSystem(const char* name)
-    {
-        return Shell<EventSystem>(&AddScript(MakeUIObject(name), EventSystem::StaticClass()));
-    }
+    Ref<EventSystem> MakeSystem(const char* name) { return Shell<EventSystem>(&AddScript(MakeUIObject(name), EventSystem::StaticClass())); }
     Ref<ManagedGameObject> MakeHandlerObject(const char* name)
     {
         GameObject& gameObject = MakeUIObject(name);
@@ -46,11 +43,12 @@ protected:
 
 TEST_F(EventSystemTest, TheEventClassesDescribeEveryField)
 {
-    const managed::Class* classes[] = {RaycastResult::StaticClass(),      AbstractEventData::StaticClass(), BaseEventData::StaticClass(),
-                                       AxisEventData::StaticClass(),      PointerEventData::StaticClass(),  ExecuteEvents::StaticClass(),
-                                       ExecuteEventsStatics::StaticClass(), BaseRaycaster::StaticClass(),   RaycasterManagerStatics::StaticClass(),
-                                       EventSystem::StaticClass(),        EventSystemStatics::StaticClass(),
-                                       EventTriggerEntry::StaticClass(),  EventTrigger::StaticClass()};
+    const managed::Class* classes[] = {
+        RaycastResult::StaticClass(),        AbstractEventData::StaticClass(),  BaseEventData::StaticClass(),
+        AxisEventData::StaticClass(),        PointerEventData::StaticClass(),   ExecuteEvents::StaticClass(),
+        ExecuteEventsStatics::StaticClass(), BaseRaycaster::StaticClass(),      RaycasterManagerStatics::StaticClass(),
+        EventSystem::StaticClass(),          EventSystemStatics::StaticClass(), EventTriggerEntry::StaticClass(),
+        EventTrigger::StaticClass()};
     for (const managed::Class* klass : classes)
     {
         core::string problems;
@@ -87,8 +85,7 @@ TEST_F(EventSystemTest, ASelectionChangeSendsDeselectThenSelectAndARepeatSendsNo
     {
         ManagedGameObject* select;
         std::vector<std::string> events;
-    } steps[] = {
-        {a.Get(), {"a:select"}}, {a.Get(), {}}, {b.Get(), {"a:deselect", "b:select"}}, {nullptr, {"b:deselect"}}, {nullptr, {}}};
+    } steps[] = {{a.Get(), {"a:select"}}, {a.Get(), {}}, {b.Get(), {"a:deselect", "b:select"}}, {nullptr, {"b:deselect"}}, {nullptr, {}}};
     int step = 0;
     for (const auto& s : steps)
     {

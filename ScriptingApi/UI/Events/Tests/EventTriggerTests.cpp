@@ -29,7 +29,10 @@ protected:
         Calls().clear();
         RecordingHandler::Events().clear();
     }
-    Ref<EventTrigger> AddTrigger(GameObject& gameObject) { return Shell<EventTrigger>(&AddScript(gameObject, EventTrigger::StaticClass())); }
+    Ref<EventTrigger> AddTrigger(GameObject& gameObject)
+    {
+        return Shell<EventTrigger>(&AddScript(gameObject, EventTrigger::StaticClass()));
+    }
     static Ref<EventTriggerEntry> Entry(EventTriggerType id, void (*call)(BaseEventData*))
     {
         Ref<EventTriggerEntry> entry = managed::New<EventTriggerEntry>();
@@ -46,8 +49,8 @@ TEST_F(EventTriggerTest, TheKindsAreNumberedInHandlerTableOrderAndANewEntryIsACl
     {
         EventTriggerType kind;
         int32_t number;
-    } cases[] = {{EventTriggerType::PointerEnter, 0}, {EventTriggerType::PointerClick, 4}, {EventTriggerType::Scroll, 10},
-                 {EventTriggerType::UpdateSelected, 11}, {EventTriggerType::Move, 14}, {EventTriggerType::Cancel, 16}};
+    } cases[] = {{EventTriggerType::PointerEnter, 0},    {EventTriggerType::PointerClick, 4}, {EventTriggerType::Scroll, 10},
+                 {EventTriggerType::UpdateSelected, 11}, {EventTriggerType::Move, 14},        {EventTriggerType::Cancel, 16}};
     for (const auto& c : cases)
         EXPECT_EQ(static_cast<int32_t>(c.kind), c.number);
     Ref<EventTriggerEntry> entry = managed::New<EventTriggerEntry>();
@@ -65,12 +68,11 @@ TEST_F(EventTriggerTest, EveryEntryOfTheKindRunsInListOrderAndNullCallbacksAreSk
     Ref<EventTriggerEntry> empty = Entry(EventTriggerType::PointerClick, nullptr);
     empty->callback = nullptr;
     entries->Add(empty);
-    entries->Add(Entry(EventTriggerType::PointerClick, [](BaseEventData* data) {
-        Calls().push_back(data->get_used() ? "second used" : "second");
-    }));
+    entries->Add(
+        Entry(EventTriggerType::PointerClick, [](BaseEventData* data) { Calls().push_back(data->get_used() ? "second used" : "second"); }));
     Ref<PointerEventData> data = managed::New<PointerEventData>(nullptr);
     EXPECT_TRUE(ExecuteEvents::Execute<IPointerClickHandler>(Shell<ManagedGameObject>(&gameObject).Get(), data.Get(),
-                                                              ExecuteEvents::get_pointerClickHandler().Get()));
+                                                             ExecuteEvents::get_pointerClickHandler().Get()));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"first", "second"}));
     EXPECT_FALSE(data->get_used());
 }

@@ -126,12 +126,14 @@ TEST_F(ExecuteEventsTest, EveryEligibleHandlerOfTheTargetRunsInComponentOrder)
     AddHandler(target, 3);
     disabled.SetEnabled(false);
     Ref<PointerEventData> data = Pointer();
-    EXPECT_TRUE(ExecuteEvents::Execute<IPointerDownHandler>(Managed(target).Get(), data.Get(), ExecuteEvents::get_pointerDownHandler().Get()));
+    EXPECT_TRUE(
+        ExecuteEvents::Execute<IPointerDownHandler>(Managed(target).Get(), data.Get(), ExecuteEvents::get_pointerDownHandler().Get()));
     EXPECT_EQ(Events(), (std::vector<std::string>{"a#1:down", "a#3:down"}));
     // No handler of that kind: nothing found.
     GameObject& plain = MakeUIObject("plain");
     AddScript(plain, uitest::PlainBehaviour::StaticClass());
-    EXPECT_FALSE(ExecuteEvents::Execute<IPointerDownHandler>(Managed(plain).Get(), data.Get(), ExecuteEvents::get_pointerDownHandler().Get()));
+    EXPECT_FALSE(
+        ExecuteEvents::Execute<IPointerDownHandler>(Managed(plain).Get(), data.Get(), ExecuteEvents::get_pointerDownHandler().Get()));
     EXPECT_FALSE(ExecuteEvents::Execute<IPointerDownHandler>(nullptr, data.Get(), ExecuteEvents::get_pointerDownHandler().Get()));
 }
 
@@ -143,7 +145,8 @@ TEST_F(ExecuteEventsTest, AHandlerThatRaisesIsLoggedWithItsObjectAndTheNextOneRu
     RecordingHandler::RaiseOn() = "a#1";
     Ref<PointerEventData> data = Pointer();
     LogCapture log;
-    EXPECT_TRUE(ExecuteEvents::Execute<IPointerDownHandler>(Managed(target).Get(), data.Get(), ExecuteEvents::get_pointerDownHandler().Get()));
+    EXPECT_TRUE(
+        ExecuteEvents::Execute<IPointerDownHandler>(Managed(target).Get(), data.Get(), ExecuteEvents::get_pointerDownHandler().Get()));
     EXPECT_EQ(Events(), (std::vector<std::string>{"a#1:down", "a#2:down"}));
     std::vector<LogCapture::Entry> entries = log.Entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -157,7 +160,8 @@ TEST_F(ExecuteEventsTest, TheWrongRecordIsRefusedBeforeAnyHandlerRuns)
     AddHandler(target);
     Ref<AxisEventData> axis = managed::New<AxisEventData>(nullptr);
     LogCapture log;
-    EXPECT_TRUE(ExecuteEvents::Execute<IPointerDownHandler>(Managed(target).Get(), axis.Get(), ExecuteEvents::get_pointerDownHandler().Get()));
+    EXPECT_TRUE(
+        ExecuteEvents::Execute<IPointerDownHandler>(Managed(target).Get(), axis.Get(), ExecuteEvents::get_pointerDownHandler().Get()));
     EXPECT_TRUE(Events().empty());
     std::vector<LogCapture::Entry> entries = log.Entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -165,8 +169,9 @@ TEST_F(ExecuteEventsTest, TheWrongRecordIsRefusedBeforeAnyHandlerRuns)
                                       "VeltoEngine.UIEvents.PointerEventData."),
               std::string::npos)
         << entries[0].message;
-    EXPECT_EQ(uitest::CallAndCatch([] { ExecuteEvents::ValidateEventData<PointerEventData>(nullptr); }).rfind("System.NullReferenceException", 0),
-              0u);
+    EXPECT_EQ(
+        uitest::CallAndCatch([] { ExecuteEvents::ValidateEventData<PointerEventData>(nullptr); }).rfind("System.NullReferenceException", 0),
+        0u);
 }
 
 TEST_F(ExecuteEventsTest, TheNearestObjectWithAnEligibleHandlerReceivesTheEvent)
@@ -228,7 +233,8 @@ TEST_F(ExecuteEventsTest, TheNearestObjectWithAnEligibleHandlerReceivesTheEvent)
         EXPECT_EQ(ExecuteEvents::CanHandleEvent<IPointerDownHandler>(root.Get()), expected == "b");
     }
     EXPECT_FALSE(ExecuteEvents::GetEventHandler<IPointerDownHandler>(nullptr));
-    EXPECT_FALSE(ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(nullptr, Pointer().Get(), ExecuteEvents::get_pointerDownHandler().Get()));
+    EXPECT_FALSE(
+        ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(nullptr, Pointer().Get(), ExecuteEvents::get_pointerDownHandler().Get()));
 }
 
 TEST_F(ExecuteEventsTest, AHandlerThatDispatchesAgainLeavesTheOuterDispatchCorrect)
@@ -263,14 +269,14 @@ TEST_F(ExecuteEventsTest, AHandlerThatDispatchesAgainLeavesTheOuterDispatchCorre
 TEST_F(ExecuteEventsTest, TheHandlerTableHoldsSeventeenDistinctEntriesAndThePoolsAreReused)
 {
     const std::vector<managed::Object*> entries = {
-        ExecuteEvents::get_pointerEnterHandler().GetObject(),  ExecuteEvents::get_pointerExitHandler().GetObject(),
-        ExecuteEvents::get_pointerDownHandler().GetObject(),   ExecuteEvents::get_pointerUpHandler().GetObject(),
-        ExecuteEvents::get_pointerClickHandler().GetObject(),  ExecuteEvents::get_initializePotentialDragHandler().GetObject(),
-        ExecuteEvents::get_beginDragHandler().GetObject(),     ExecuteEvents::get_dragHandler().GetObject(),
-        ExecuteEvents::get_endDragHandler().GetObject(),       ExecuteEvents::get_dropHandler().GetObject(),
-        ExecuteEvents::get_scrollHandler().GetObject(),        ExecuteEvents::get_updateSelectedHandler().GetObject(),
-        ExecuteEvents::get_selectHandler().GetObject(),        ExecuteEvents::get_deselectHandler().GetObject(),
-        ExecuteEvents::get_moveHandler().GetObject(),          ExecuteEvents::get_submitHandler().GetObject(),
+        ExecuteEvents::get_pointerEnterHandler().GetObject(), ExecuteEvents::get_pointerExitHandler().GetObject(),
+        ExecuteEvents::get_pointerDownHandler().GetObject(),  ExecuteEvents::get_pointerUpHandler().GetObject(),
+        ExecuteEvents::get_pointerClickHandler().GetObject(), ExecuteEvents::get_initializePotentialDragHandler().GetObject(),
+        ExecuteEvents::get_beginDragHandler().GetObject(),    ExecuteEvents::get_dragHandler().GetObject(),
+        ExecuteEvents::get_endDragHandler().GetObject(),      ExecuteEvents::get_dropHandler().GetObject(),
+        ExecuteEvents::get_scrollHandler().GetObject(),       ExecuteEvents::get_updateSelectedHandler().GetObject(),
+        ExecuteEvents::get_selectHandler().GetObject(),       ExecuteEvents::get_deselectHandler().GetObject(),
+        ExecuteEvents::get_moveHandler().GetObject(),         ExecuteEvents::get_submitHandler().GetObject(),
         ExecuteEvents::get_cancelHandler().GetObject()};
     for (size_t i = 0; i < entries.size(); ++i)
     {
