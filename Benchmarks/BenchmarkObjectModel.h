@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/Light/Light.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -38,7 +39,7 @@ public:
 void RegisterClass_Camera(const char* moduleName);
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh and skinned mesh renderers, cameras, fonts, sprites and sprite atlases), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh and skinned mesh renderers, cameras, lights, fonts, sprites and sprite atlases), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -59,6 +60,7 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_MeshFilter("Core");
         RegisterClass_SkinnedMeshRenderer("Core");
         RegisterClass_Camera("Core");
+        RegisterClass_Light("Core");
         TextRendering::RegisterClass_Font("TextRendering");
         RegisterSpriteClasses();
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
@@ -69,6 +71,7 @@ inline void EnsureObjectModelForBenchmarks()
         MeshRenderer::InitializeClass();
         MeshFilter::InitializeClass();
         SkinnedMeshRenderer::InitializeClass();
+        Light::InitializeClass();
         return true;
     }();
     (void)registered;

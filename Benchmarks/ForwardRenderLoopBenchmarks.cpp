@@ -11,17 +11,30 @@
 #include "Benchmarks/BenchmarkSphere.h"
 #include "Benchmarks/GLESBenchmarkDevice.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
+#include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
@@ -363,4 +376,252 @@ void BM_ForwardRenderLoopFrameBaselineRawGL(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kForwardMeshCount);
 }
 BENCHMARK(BM_ForwardRenderLoopFrameBaselineRawGL)->Unit(benchmark::kMillisecond);
+} // namespace
+
+// One camera render of the same lit frame from the scene's own objects: 50
+// mesh renderers on game objects sharing one sphere mesh, the five materials
+// of the same shader and colours, a directional light component lighting
+// from the same direction, and a camera with the same matrices clearing to
+// the same colour, culled (Camera::Cull) and drawn (Camera::Render through
+// the forward loop's installed hooks) into the back buffer; beside it the
+// same meshes drawn with plain GL calls on the programs and buffers the
+// camera's frame used, with the uniform values that frame left in them.
+namespace
+{
+// The layer the camera frame's renderers are on, so that the camera sees no
+// renderer another benchmark of the program put in the renderer scene.
+constexpr int kCameraFrameLayer = 9;
+
+struct CameraFrameScene
+{
+    Camera* camera = nullptr;
+    RenderTexture* target = nullptr;
+    Mesh* mesh = nullptr;
+    Material* materials[kForwardMaterialCount] = {};
+    std::vector<MeshRenderer*> renderers;
+    int indexCount = 0;
+    bool ready = false;
+
+    static CameraFrameScene& Get()
+    {
+        static CameraFrameScene* s_Scene = new CameraFrameScene();
+        return *s_Scene;
+    }
+
+    CameraFrameScene()
+    {
+        ForwardFrameScene& forward = ForwardFrameScene::Get();
+        if (!forward.Ready())
+            return;
+        if (!GetMessageHandler().IsSupportTableBuilt())
+            GetMessageHandler().BuildSupportTable();
+        if (GetJobQueue() == nullptr)
+            CreateJobQueues();
+        LightManager::Initialize();
+        InstallMeshGpuUpload();
+        InstallRenderManagerHooks();
+        InstallForwardRenderLoopHooks();
+        if (GetRenderManagerPtr() == nullptr)
+            CreateRenderManager();
+
+        std::vector<BenchmarkSphereVertex> sphere;
+        std::vector<uint16_t> triangles;
+        BuildBenchmarkSphere(kForwardSphereSegments, sphere, triangles);
+        std::vector<Vector3f> positions, normals;
+        for (const BenchmarkSphereVertex& vertex : sphere)
+        {
+            positions.emplace_back(vertex.position[0], vertex.position[1], vertex.position[2]);
+            normals.emplace_back(vertex.normal[0], vertex.normal[1], vertex.normal[2]);
+        }
+        const std::vector<uint32_t> indices(triangles.begin(), triangles.end());
+        indexCount = static_cast<int>(indices.size());
+        mesh = CreateObjectFromCode<Mesh>();
+        mesh->SetVertices(positions.data(), static_cast<uint32_t>(positions.size()));
+        mesh->SetNormals(normals.data(), static_cast<uint32_t>(normals.size()));
+        mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kPrimitiveTriangles, true, 0);
+        mesh->UploadMeshData();
+
+        for (int i = 0; i < kForwardMaterialCount; ++i)
+        {
+            materials[i] = Material::CreateMaterial(forward.shader, 0);
+            materials[i]->SetVector(FastPropertyName("_Color"), forward.colors[i]);
+        }
+        // The forward frame's grid, as game objects.
+        const dynamic_array<RenderNode>& nodes = forward.scene->nodeQueue.GetNodes();
+        for (int i = 0; i < kForwardMeshCount; ++i)
+        {
+            GameObject* gameObject = CreateObjectFromCode<GameObject>();
+            gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+            gameObject->SetLayer(kCameraFrameLayer);
+            gameObject->Activate();
+            const Matrix4x4f& world = nodes[static_cast<size_t>(i)].worldMatrix;
+            gameObject->GetTransform().SetLocalPosition(world.GetPosition());
+            gameObject->GetTransform().SetLocalScale(Vector3f(0.55f, 0.55f, 0.55f));
+            static_cast<MeshFilter*>(AddComponentInternal(*gameObject, TypeOf<MeshFilter>(), nullptr))->SetMesh(mesh);
+            MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponentInternal(*gameObject, TypeOf<MeshRenderer>(), nullptr));
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(materials[i % kForwardMaterialCount]->GetInstanceID(), 0);
+            renderers.push_back(renderer);
+        }
+
+        // The light shines along its forward axis: the forward frame's
+        // direction.
+        GameObject* lightObject = CreateObjectFromCode<GameObject>();
+        lightObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+        lightObject->GetTransform().SetRotation(
+            FromToQuaternionSafe(Vector3f(0.0f, 0.0f, 1.0f), Normalize(Vector3f(forward.lightDirection.x, forward.lightDirection.y, forward.lightDirection.z))));
+        Light* light = static_cast<Light*>(AddComponentInternal(*lightObject, TypeOf<Light>(), nullptr));
+        light->SetType(kLightDirectional);
+        light->SetColor(ColorRGBAf(forward.lightColor.x, forward.lightColor.y, forward.lightColor.z, forward.lightColor.w));
+        light->SetIntensity(1.0f);
+        lightObject->Activate();
+
+        // The frame's colour and depth target, of the screen's size.
+        target = CreateObjectFromCode<RenderTexture>();
+        target->SetWidth(kForwardFrameWidth);
+        target->SetHeight(kForwardFrameHeight);
+        target->SetDepthFormat(2);
+        if (!target->Create())
+            return;
+        // A camera of its own with the forward frame's matrices and clear.
+        GameObject* cameraObject = CreateObjectFromCode<GameObject>();
+        cameraObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+        cameraObject->GetTransform().SetPosition(Vector3f(0.0f, 0.0f, -12.0f));
+        camera = static_cast<Camera*>(AddComponentInternal(*cameraObject, TypeOf<Camera>(), nullptr));
+        camera->SetWorldToCameraMatrix(forward.worldToCamera);
+        camera->SetProjectionMatrix(forward.projection);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetTargetTexture(target);
+        camera->SetCullingMask(1u << kCameraFrameLayer);
+        camera->SetRenderingPath(kRenderingPathForward);
+        camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f));
+        cameraObject->Activate();
+        ready = true;
+    }
+
+    void Frame()
+    {
+        CullResults results;
+        camera->Cull(results, kCullFlagNeedsLighting | kCullFlagNeedsReflectionProbes);
+        camera->Render(results, kRenderFlagSetRenderTarget, &DefaultPerformRenderFunction::Instance());
+        ForwardFrameScene::Get().device->GetApi().glFinish();
+    }
+};
+
+void BM_CameraRenderLitFrame(benchmark::State& state)
+{
+    CameraFrameScene& scene = CameraFrameScene::Get();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no GL context or the lit program did not build");
+        return;
+    }
+    const BenchmarkHeapTrimmingOff trimming;
+    for (auto _ : state)
+        scene.Frame();
+    state.SetItemsProcessed(state.iterations() * kForwardMeshCount);
+}
+BENCHMARK(BM_CameraRenderLitFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CameraRenderLitFrameBaselineRawGL(benchmark::State& state)
+{
+    CameraFrameScene& scene = CameraFrameScene::Get();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no GL context or the lit program did not build");
+        return;
+    }
+    const BenchmarkHeapTrimmingOff trimming;
+    ForwardFrameScene& forward = ForwardFrameScene::Get();
+    GfxDeviceGLES& device = *forward.device;
+    GLApi& api = device.GetApi();
+    // The camera frame's framebuffer, program, buffers and uniform values.
+    scene.Frame();
+    const GLuint framebuffer = device.GetCurrentFramebufferCache()->GetBoundFramebuffer().name;
+    const GLuint program = api.GetCurrentProgram();
+    const GLuint vertexName = api.GetVertexAttribute(0).buffer;
+    const GLuint normalName = api.GetVertexAttribute(1).buffer;
+    const GLuint indexName = api.GetBoundBuffer(kGLBufferSlotElementArray);
+    const GLint objectToWorld = api.glGetUniformLocation(program, "velto_ObjectToWorld");
+    const GLint viewProjection = api.glGetUniformLocation(program, "velto_MatrixVP");
+    const GLint colorLocation = api.glGetUniformLocation(program, "_Color");
+    const GLint lightPosition = api.glGetUniformLocation(program, "_WorldSpaceLightPos0");
+    const GLint lightColor = api.glGetUniformLocation(program, "_LightColor0");
+    if (program == 0 || objectToWorld < 0 || viewProjection < 0 || colorLocation < 0 || lightPosition < 0 || lightColor < 0)
+    {
+        state.SkipWithError("the camera frame's program was not found");
+        return;
+    }
+    // The values the camera's frame sets: the device projection of GL is
+    // the camera's own, the light's direction towards it and its colour
+    // times an intensity of 1.
+    Matrix4x4f vpMatrix;
+    MultiplyMatrices4x4(&forward.projection, &forward.worldToCamera, &vpMatrix);
+    const float* vp = vpMatrix.m_Data;
+    const Vector3f towards = -Normalize(Vector3f(forward.lightDirection.x, forward.lightDirection.y, forward.lightDirection.z));
+    const float towardsLight[4] = {towards.x, towards.y, towards.z, 0.0f};
+    const float* lightValue = &forward.lightColor.x;
+    const GLvoid* normalOffset = reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(api.GetVertexAttribute(1).offset));
+    const GLsizei positionStride = static_cast<GLsizei>(api.GetVertexAttribute(0).stride);
+    const GLsizei normalStride = static_cast<GLsizei>(api.GetVertexAttribute(1).stride);
+    const GLvoid* positionOffset = reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(api.GetVertexAttribute(0).offset));
+    std::vector<Matrix4x4f> worlds;
+    for (MeshRenderer* renderer : scene.renderers)
+        worlds.push_back(renderer->GetTransform().GetLocalToWorldMatrix());
+    const GLsizei indexCount = scene.indexCount;
+    const GLenum indexType = scene.mesh->GetIndexFormat() == 0 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    const std::vector<uint8_t> cameraFrame = forward.ReadFrame(framebuffer);
+    bool checked = false;
+    for (auto _ : state)
+    {
+        api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        api.glViewport(0, 0, kForwardFrameWidth, kForwardFrameHeight);
+        api.glEnable(GL_DEPTH_TEST);
+        api.glDepthFunc(GL_LEQUAL);
+        api.glDepthMask(GL_TRUE);
+        api.glDisable(GL_CULL_FACE);
+        api.glDisable(GL_BLEND);
+        api.glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
+        api.glClearDepthf(1.0f);
+        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        api.glUseProgram(program);
+        api.glUniformMatrix4fv(viewProjection, 1, GL_FALSE, vp);
+        api.glUniform4fv(lightPosition, 1, towardsLight);
+        api.glUniform4fv(lightColor, 1, lightValue);
+        api.glBindBuffer(GL_ARRAY_BUFFER, vertexName);
+        api.glEnableVertexAttribArray(0);
+        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, positionStride, positionOffset);
+        api.glBindBuffer(GL_ARRAY_BUFFER, normalName);
+        api.glEnableVertexAttribArray(1);
+        api.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, normalStride, normalOffset);
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexName);
+        for (int m = 0; m < kForwardMaterialCount; ++m)
+        {
+            api.glUniform4fv(colorLocation, 1, &forward.colors[m].x);
+            for (int i = m; i < kForwardMeshCount; i += kForwardMaterialCount)
+            {
+                api.glUniformMatrix4fv(objectToWorld, 1, GL_FALSE, worlds[static_cast<size_t>(i)].m_Data);
+                api.glDrawElements(GL_TRIANGLES, indexCount, indexType, nullptr);
+            }
+        }
+        api.glFinish();
+        if (!checked)
+        {
+            state.PauseTiming();
+            checked = true;
+            const std::vector<uint8_t> rawFrame = forward.ReadFrame(framebuffer);
+            const size_t cameraDrawn = ForwardFrameScene::DrawnPixels(cameraFrame), rawDrawn = ForwardFrameScene::DrawnPixels(rawFrame);
+            const size_t larger = std::max(cameraDrawn, rawDrawn), smaller = std::min(cameraDrawn, rawDrawn);
+            state.ResumeTiming();
+            if (cameraDrawn == 0 || smaller * 100 < larger * 99)
+            {
+                state.SkipWithError("the camera's frame and the raw frame differ");
+                break;
+            }
+        }
+    }
+    device.InvalidateState();
+    state.SetItemsProcessed(state.iterations() * kForwardMeshCount);
+}
+BENCHMARK(BM_CameraRenderLitFrameBaselineRawGL)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -130,14 +130,15 @@ void DefaultDestroyDisplaySurface(RenderSurfaceBase* surface)
         FreeDeviceSurfaceWithoutDevice(static_cast<RenderSurfaceGLES*>(surface));
 }
 
-// Copies the source's framebuffer over the destination's, scaling with
-// linear filtering, and puts the framebuffer bindings back.
+// With the OpenGL ES device the engine's copy to the system buffers; the
+// device-less records copy the source's framebuffer over the destination's,
+// scaling with linear filtering, and put the framebuffer bindings back.
 void DefaultBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
     if (device != nullptr && AsDefaultSurface(source) == nullptr && AsDefaultSurface(color) == nullptr)
     {
-        device->BlitDisplaySurface(source, color, depth);
+        CopyToSystemBuffers(source, color, depth);
         return;
     }
     const DefaultDisplaySurface* from = AsDefaultSurface(source);

@@ -5,6 +5,7 @@
 
 #include "Host/iOS/Application.h"
 #include "Host/iOS/DisplayLink.h"
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "Host/iOS/ViewController.h"
 #include "Host/iOS/Window.h"
 #include "Shell/RenderPluginDelegate.h"
@@ -66,7 +67,11 @@ public:
     void Repaint();
     void ProcessTouchEvents();
     void CallbackGfxInited();
-    void CallbackPresent();
+    // Keeps the frame's statistics, then presents the displays (unless the
+    // app is inactive or presents are skipped).
+    void CallbackPresent(const PresentStatistics& statistics);
+    // The statistics of the latest present handed to the shell.
+    const PresentStatistics& GetLastPresentStatistics() const { return m_LastPresentStatistics; }
 
     // View handling (VeltoAppControllerViewHandling.cpp).
     virtual ios::Ref<VeltoView> CreateVeltoView();
@@ -114,6 +119,7 @@ private:
     ios::Ref<VeltoView> m_VeltoView;
     ios::Ref<ios::DisplayLink> m_DisplayLink;
     ios::Ref<ios::Window> m_Window;
+    PresentStatistics m_LastPresentStatistics;
     ios::Ref<ios::View> m_RootView;
     ios::Ref<ios::ViewController> m_RootController;
     ios::Ref<ios::View> m_SnapshotView;
@@ -136,7 +142,7 @@ int VeltoCurrentOrientation();
 // with code 0.
 void ShellQuit();
 void ShellGfxInited();
-void ShellPresent();
+void ShellPresent(const PresentStatistics& statistics = PresentStatistics());
 void ShellFramerateChanged(int framesPerSecond);
 ios::EAGLContext* ShellGLContext();
 

@@ -166,8 +166,9 @@ void VeltoAppController::CallbackGfxInited()
         m_VeltoView->RecreateRenderingSurface();
 }
 
-void VeltoAppController::CallbackPresent()
+void VeltoAppController::CallbackPresent(const PresentStatistics& statistics)
 {
+    m_LastPresentStatistics = statistics;
     const ShellState& state = GetShellState();
     if (state.skipPresent || state.didResignActive)
         return;
@@ -181,10 +182,10 @@ void ShellGfxInited()
         controller->CallbackGfxInited();
 }
 
-void ShellPresent()
+void ShellPresent(const PresentStatistics& statistics)
 {
     if (VeltoAppController* controller = GetShellState().appController)
-        controller->CallbackPresent();
+        controller->CallbackPresent(statistics);
 }
 
 void ShellFramerateChanged(int framesPerSecond)

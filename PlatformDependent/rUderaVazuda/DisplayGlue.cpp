@@ -5,8 +5,12 @@
 
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 
@@ -92,4 +96,30 @@ void DetachCamerasFromDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBas
         if (drawsThere)
             camera->SetTargetTexture(nullptr);
     }
+}
+
+bool CopyToSystemBuffers(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
+    ScreenManager* screen = GetScreenManager();
+    if (device == nullptr || screen == nullptr || source == nullptr || color == nullptr)
+        return false;
+    const TextureRecordGLES* rendered = GetTextureRecord(source->textureID);
+    if (rendered == nullptr || rendered->glName == 0)
+        return false;
+    LowerResBlitTexture* blit = screen->GetLowerResBlitTexture();
+    if (blit == nullptr)
+        return false;
+    // The blit texture clears its map entry when it goes and frees nothing,
+    // so its record is this file's own, made on first use. It follows the
+    // rendered texture on every copy: a display reset makes a new one under
+    // the same blit texture.
+    static TextureRecordGLES s_BlitRecord;
+    const uint32_t id = blit->GetTextureID().m_ID;
+    if (id <= GfxResourceIDMap::kMaxID && GetTextureResourceMap().GetResource(id) != &s_BlitRecord)
+        GetTextureResourceMap().UpdateResource(id, &s_BlitRecord);
+    s_BlitRecord = *rendered;
+    s_BlitRecord.secondName = 0;
+    blit->SetSize(source->width, source->height);
+    return GLESBlitTexture(*device, blit->GetTextureID(), color, depth);
 }

@@ -32,3 +32,11 @@ bool GetDisplayWideColor();
 // A display disconnected: the GL work is finished, then every camera that
 // draws into the display's colour or depth surface draws to no target.
 void DetachCamerasFromDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+
+// The engine's own render target copied to a display's system buffers at
+// present: the screen manager's blit texture takes the rendered surface's GL
+// texture, its size and texel size, and is drawn over the system colour and
+// depth surfaces, which stay the render target. False, with nothing drawn,
+// without the OpenGL ES device, for a source without a texture or when the
+// device refuses the copy.
+bool CopyToSystemBuffers(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);

@@ -11,10 +11,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 
 namespace
 {
+DefaultFramebufferRecord s_DefaultFramebuffer;
+
 ios::Ref<ios::EAGLContext>& MasterContext()
 {
     static ios::Ref<ios::EAGLContext> context;
@@ -106,18 +110,49 @@ ios::EAGLContext* GetMasterGLContext()
     return MasterContext().Get();
 }
 
+bool StartGLESContext(int api)
+{
+    if (!CreateMasterGLContext(api) || !MakeMasterGLContextCurrent())
+        return false;
+    ResetScreenCameraAspects();
+    ReleaseDefaultFramebufferRecord();
+    return true;
+}
+
+const DefaultFramebufferRecord& GetDefaultFramebufferRecord()
+{
+    return s_DefaultFramebuffer;
+}
+
+void RefreshDefaultFramebufferRecord()
+{
+    GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
+    s_DefaultFramebuffer.refreshed = true;
+    s_DefaultFramebuffer.sRGB = GetActiveColorSpace() == kLinearColorSpace && device != nullptr && device->GetApi().GetCaps().hasSRGBReadWrite;
+}
+
+void ReleaseDefaultFramebufferRecord()
+{
+    s_DefaultFramebuffer = DefaultFramebufferRecord();
+}
+
 bool PresentGLFrame()
 {
+    PresentStatistics statistics;
     if (HasGfxDevice())
     {
         GfxDeviceStats& stats = GetGfxDevice().GetFrameStats();
         if (stats.timingOpen)
             stats.EndRenderThreadTiming();
+        statistics.counters = stats.draw;
+        statistics.timingStart = stats.timingStart;
+        statistics.mainThreadFrameTime = stats.mainThreadFrameTime;
+        statistics.renderThreadFrameTime = stats.renderThreadFrameTime;
     }
-    s_PresentedGLFrames.fetch_add(1, std::memory_order_relaxed);
+    statistics.frame = s_PresentedGLFrames.fetch_add(1, std::memory_order_relaxed) + 1;
     if (GetShellCallbacks().present != nullptr)
     {
-        GetShellCallbacks().present();
+        GetShellCallbacks().present(statistics);
         return true;
     }
     ios::EAGLContext* master = MasterContext().Get();
@@ -131,6 +166,7 @@ uint64_t GetPresentedGLFrameCount()
 
 void ReleasePlatformGLState()
 {
+    ReleaseDefaultFramebufferRecord();
 }
 
 int GetDefaultVideoMemoryMB()
@@ -232,7 +268,7 @@ void InstallGLPlatformServices()
     services.currentNativeContext = &CurrentNativeContextForGL;
     services.deviceGeneration = &GetDeviceGeneration;
     services.defaultVideoMemoryMB = &GetDefaultVideoMemoryMB;
-    services.createMasterContext = &CreateMasterGLContext;
+    services.createMasterContext = &StartGLESContext;
     services.makeMasterContextCurrent = &MakeMasterGLContextCurrent;
     services.clearCurrentContext = &ClearCurrentGLContext;
     services.queryContextLost = &QueryGLContextLost;

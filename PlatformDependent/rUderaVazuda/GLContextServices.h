@@ -24,14 +24,32 @@ void ClearCurrentGLContext();
 bool QueryGLContextLost(bool* lost);
 // The master context, null before CreateMasterGLContext made one.
 ios::EAGLContext* GetMasterGLContext();
+// The OpenGL ES device's start-up: the shell's main context (the master
+// context, made for the API when the shell has not made it yet) becomes
+// current, the cameras that follow the screen's aspect reset theirs and the
+// default-framebuffer record is cleared. True when a context exists and is
+// current.
+bool StartGLESContext(int api);
+// What the engine knows of the default framebuffer it draws to: refreshed
+// once a frame's target is the screen, cleared at start-up and released with
+// the platform's GL state.
+struct DefaultFramebufferRecord
+{
+    bool refreshed = false;
+    // The colour space is linear and the device writes sRGB framebuffers.
+    bool sRGB = false;
+};
+const DefaultFramebufferRecord& GetDefaultFramebufferRecord();
+void RefreshDefaultFramebufferRecord();
+void ReleaseDefaultFramebufferRecord();
 // Closes the device's render-thread frame timing, counts the frame, then lets
-// the shell present its displays (its present callback) or, without a shell,
+// the shell present its displays (its present callback, handed the frame's
+// statistics) or, without a shell,
 // presents the master context's bound renderbuffer.
 bool PresentGLFrame();
 // Frames handed to PresentGLFrame since the process started.
 uint64_t GetPresentedGLFrameCount();
-// Nothing is kept yet: the internal blit program's record belongs here once
-// the device has one.
+// Releases the default-framebuffer record.
 void ReleasePlatformGLState();
 // The next power of two at or above the physical memory in MB, divided by 4.
 int GetDefaultVideoMemoryMB();

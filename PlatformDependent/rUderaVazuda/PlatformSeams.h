@@ -4,7 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+
 class FileSystemHandler;
+
+// What the engine hands the shell with every present: the graphics device's
+// frame counters and the frame's timing (the main and render threads' frame
+// times, the timing start), copied when the frame ends; the frame number
+// counts presents from 1. All zero without a device.
+struct PresentStatistics
+{
+    GfxDeviceStats::DrawCounters counters = {};
+    double timingStart = 0.0;
+    float mainThreadFrameTime = 0.0f;
+    float renderThreadFrameTime = 0.0f;
+    uint64_t frame = 0;
+};
 
 // What the engine entry layer needs of the shell above it: the shell
 // installs these when its app controller starts (Shell/); each null slot has
@@ -16,9 +31,9 @@ struct ShellCallbacks
     // The graphics device exists: the shell sets up the main display's
     // rendering. Null: nothing.
     void (*gfxInited)() = nullptr;
-    // The device finished a frame: the shell presents its displays. Null:
-    // nothing.
-    void (*present)() = nullptr;
+    // The device finished a frame: the shell presents its displays, given
+    // the frame's statistics (one record per present). Null: nothing.
+    void (*present)(const PresentStatistics& statistics) = nullptr;
     // The quit path after VeltoShutdown. Null: exit(0).
     void (*quit)() = nullptr;
     // A screen's surface size in pixels and its refresh rate, from the

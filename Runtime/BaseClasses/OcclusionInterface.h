@@ -34,4 +34,33 @@ public:
     // Removes the nodes the query finds occluded from the list, keeping the
     // others in order (called from culling jobs).
     virtual void CullNodes(OcclusionQuery* query, const SceneNode* nodes, IndexList& list) = 0;
+
+    // A camera cull's visibility query, split over jobs: a query object per
+    // job (made on the main thread over the data, mode 2), each job's query
+    // by its index of the job count (non-zero: the cull goes on without
+    // occlusion), then all jobs' objects combined into the cull's visibility.
+    // Objects are released through ReleaseQuery. A module without this query
+    // makes no objects, answers 0 and combines nothing.
+    virtual OcclusionQuery* CreateVisibilityQuery(const OcclusionCullingData* data, int32_t mode)
+    {
+        (void)data;
+        (void)mode;
+        return nullptr;
+    }
+    virtual uint8_t RunVisibilityQuery(OcclusionQuery* query, const CullingParameters& parameters, int32_t jobIndex, int32_t jobCount)
+    {
+        (void)query;
+        (void)parameters;
+        (void)jobIndex;
+        (void)jobCount;
+        return 0;
+    }
+    virtual void CombineVisibilityQueries(OcclusionVisibility* visibility, const OcclusionCullingData* data, OcclusionQuery* const* queries,
+                                          int32_t jobCount)
+    {
+        (void)visibility;
+        (void)data;
+        (void)queries;
+        (void)jobCount;
+    }
 };

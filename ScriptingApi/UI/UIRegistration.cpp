@@ -1,6 +1,8 @@
 #include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/DisplayPointerUtility.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventData.h"
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
@@ -11,6 +13,7 @@
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
+#include "ScriptingApi/UI/UIDestroyUtility.h"
 #include "ScriptingApi/UI/VertexHelper.h"
 
 namespace VeltoEngine
@@ -40,6 +43,12 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::FloatTween>();
     image.Register<UI::FloatTweenCallback>();
     image.Register(UI::tweens_detail::GetTweenRunnerDefinition());
+    image.Register<UI::CanvasScaler>();
+    image.Register<UI::CanvasScaler::ScaleMode>();
+    image.Register<UI::CanvasScaler::ScreenMatchMode>();
+    image.Register<UI::CanvasScaler::PhysicalUnit>();
+    image.Register<UI::UIDestroyUtility>();
+    image.Register<UI::DisplayPointerUtility>();
     image.Register<UIEvents::MoveDirection>();
     image.Register<UIEvents::RaycastResult>();
     image.Register<UIEvents::AbstractEventData>();

@@ -92,6 +92,14 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     DataFolderDescription description;
     description.scenes.push_back(SceneDescription{ContentNames::kMainScenePath, {root}});
     description.bootOptions.emplace_back("preload-manager-thread-stack-size", "0");
+    // Every tier renders forward: the made lit shader has forward passes
+    // only, so the record's vertex-lit default would draw nothing with it.
+    // Overrides a caller appends later still win.
+    ManagerOverride graphics;
+    graphics.className = "GraphicsSettings";
+    graphics.fields = R"({"m_TierSettings_Tier1": {"renderingPath": 1}, "m_TierSettings_Tier2": {"renderingPath": 1},)"
+                      R"( "m_TierSettings_Tier3": {"renderingPath": 1}})";
+    description.managers.push_back(std::move(graphics));
     AddBuiltinShaderAssets(description);
     AddDefaultMaterialAssets(description);
     AddDefaultMeshAssets(description);

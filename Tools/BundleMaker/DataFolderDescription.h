@@ -107,7 +107,8 @@ struct DataFolderDescription
 // and a MeshRenderer with "Unlit Color Material"), "Interface" (transform
 // only) and "Main Camera" (a camera at (0, 0, -5) looking at the origin),
 // names, tags and layers from the shared names table; "boot.config" with
-// "preload-manager-thread-stack-size=0"; the
+// "preload-manager-thread-stack-size=0"; the graphics settings rendering
+// forward (rendering path 1) on every tier; the
 // built-in shaders (Kinds/ShaderKind.h), the default materials
 // (Kinds/MaterialKind.h), the meshes (Kinds/MeshKind.h), the built-in font
 // (Kinds/FontKind.h) and the built-in splash texture and sprite

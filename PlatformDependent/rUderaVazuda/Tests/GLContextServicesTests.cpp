@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Host/iOS/EAGL.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 
 // These run on Mesa's software driver through the EAGL stand-in (no display
 // needed). The test binary makes one master context, shared by all of them;
@@ -223,5 +225,31 @@ TEST_F(MesaGLTest, PresentWithoutALayersRenderbufferFails)
     GLESLogCapture log;
     EXPECT_FALSE(PresentGLFrame());
     ReleasePlatformGLState();
+}
+} // namespace
+
+namespace
+{
+int s_AspectResets = 0;
+
+TEST_F(MesaGLTest, GLESStartUpMakesTheContextCurrentResetsAspectsAndClearsTheFramebufferRecord)
+{
+    ClearCurrentGLContext();
+    RefreshDefaultFramebufferRecord();
+    ASSERT_TRUE(GetDefaultFramebufferRecord().refreshed);
+    s_AspectResets = 0;
+    SetScreenCameraAspectReset([] { ++s_AspectResets; });
+    EXPECT_TRUE(StartGLESContext(3));
+    SetScreenCameraAspectReset(nullptr);
+    EXPECT_EQ(s_AspectResets, 1);
+    EXPECT_EQ(ios::EAGLContext::Current(), GetMasterGLContext());
+    EXPECT_FALSE(GetDefaultFramebufferRecord().refreshed);
+    EXPECT_FALSE(GetDefaultFramebufferRecord().sRGB);
+    // The device's start-up reaches it through the GL layer's services.
+    EXPECT_EQ(GetGLPlatformServices().createMasterContext, &StartGLESContext);
+
+    RefreshDefaultFramebufferRecord();
+    ReleasePlatformGLState();
+    EXPECT_FALSE(GetDefaultFramebufferRecord().refreshed);
 }
 } // namespace

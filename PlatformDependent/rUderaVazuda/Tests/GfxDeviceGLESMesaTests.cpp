@@ -170,7 +170,7 @@ TEST_F(GfxDeviceGLESMesaTest, ASmallerRenderSurfaceIsScaledOverTheSystemFramebuf
     binding.colorCount = 1;
     device->SetRenderTargets(binding);
     device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
-    device->BlitDisplaySurface(target, color, depth);
+    EXPECT_TRUE(GLESBlitTexture(*device, target->textureID, color, depth));
 
     api.BindFramebuffer(1, GLContextObject{systemFB, api.GetContextHandle()});
     const uint8_t green[4] = {0, 255, 0, 255};

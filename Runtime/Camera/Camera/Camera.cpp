@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
@@ -22,6 +23,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Camera, Camera::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Camera)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(Camera)
 
 namespace
 {

@@ -220,6 +220,7 @@ class Camera : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(Camera, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 20;

@@ -5,6 +5,8 @@
 #include "Runtime/Allocator/Memory.h"
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/BaseClasses/OcclusionInterface.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
@@ -16,10 +18,13 @@
 #include "Runtime/Camera/Culling/ShadowCullData.h"
 #include "Runtime/Camera/Light/ShadowCasterCulling.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
+#include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/RenderTexture/CameraIntermediateRenderers.h"
@@ -188,10 +193,45 @@ CameraCommandBufferServices& GetCameraCommandBufferServices()
     return s_Services;
 }
 
+CameraCullingGroupServices& GetCameraCullingGroupServices()
+{
+    static CameraCullingGroupServices s_Services;
+    return s_Services;
+}
+
 // ---- Culling ----
 
 namespace
 {
+void RunOcclusionQueryJob(void* userData, unsigned index)
+{
+    CullResults& results = *static_cast<CullResults*>(userData);
+    if (IOcclusion* occlusion = GetOcclusionInterface())
+        results.occlusionQueryResults[index] = occlusion->RunVisibilityQuery(results.occlusionQueries[index], results.parameters,
+                                                                             static_cast<int32_t>(index), results.occlusionQueryJobCount);
+}
+
+void CombineOcclusionQueryJobs(void* userData)
+{
+    CullResults& results = *static_cast<CullResults*>(userData);
+    IOcclusion* occlusion = GetOcclusionInterface();
+    if (occlusion == nullptr)
+        return;
+    bool failed = false;
+    for (int job = 0; job < results.occlusionQueryJobCount; ++job)
+        failed = failed || results.occlusionQueryResults[job] != 0;
+    if (failed)
+        results.useOcclusionCulling = 0;
+    else
+        occlusion->CombineVisibilityQueries(results.occlusionVisibility, results.parameters.occlusionData, results.occlusionQueries,
+                                            results.occlusionQueryJobCount);
+    for (int job = 1; job < results.occlusionQueryJobCount; ++job)
+    {
+        if (results.occlusionQueries[job] != nullptr)
+            occlusion->ReleaseQuery(results.occlusionQueries[job]);
+        results.occlusionQueries[job] = nullptr;
+    }
+}
 // The camera's values a cull's shadow side starts from (one view, no
 // stereo), with the planes of its culling parameters.
 void FillScriptableCullingParameters(Camera& camera, const CullingParameters& culling, ScriptableCullingParameters& out)
@@ -279,17 +319,26 @@ void Camera::Cull(CullResults& results, const CameraCullingOptions& options)
     m_IsCulling = true;
 
     RendererScene& scene = GetRendererScene();
-    // The renderer scene binds no occlusion data yet, so the visibility
-    // handle stays null and culling runs without occlusion.
-    results.CreateOcclusionVisibility(nullptr);
+    // Without bound occlusion data or an occlusion module the visibility
+    // handle stays null and the cull runs by the planes alone.
+    const OcclusionCullingData* occlusionData = (options.flags & kCullFlagOcclusionCull) != 0 ? scene.GetOcclusionData() : nullptr;
+    results.CreateOcclusionVisibility(occlusionData);
     CullingParameters& parameters = results.parameters;
     CalculateCullingParameters(parameters);
+    parameters.occlusionData = results.occlusionVisibility != nullptr ? occlusionData : nullptr;
     parameters.cullLights = (options.flags & kCullFlagNeedsLighting) != 0 ? 1 : 0;
     parameters.cullReflectionProbes = (options.flags & kCullFlagNeedsReflectionProbes) != 0 ? 1 : 0;
     parameters.stereo = (options.flags & kCullFlagStereo) != 0 ? 1 : 0;
     parameters.cameraFlag = 0;
     parameters.renderingPath = GetRenderingPath();
     results.useOcclusionCulling = results.occlusionVisibility != nullptr ? 1 : 0;
+
+    ScheduleCameraOcclusionQuery(results, options.singleJob != 0);
+    if (auto evaluate = GetCameraCullingGroupServices().evaluateCullingGroups)
+        evaluate(parameters, GetInstanceID(), results);
+    GetRendererTypeUpdates().UpdateAll(nullptr);
+    if (void (*updateAnchors)() = GetPrepareRenderNodesServices().updateReflectionProbeAnchors)
+        updateAnchors();
 
     // The static, dynamic and this frame's transient renderers.
     parameters.renderers[kCullStaticRenderers] = RendererCullData{scene.GetBounds(), scene.GetNodes(), scene.GetStaticNodeCount()};
@@ -332,9 +381,28 @@ void Camera::Cull(CullResults& results, const CameraCullingOptions& options)
         }
     }
 
+    // Renderer culling reads the static list the visibility query fills.
+    SyncFence(results.occlusionCullingFence);
     CullScene(results);
     results.isCulled = 1;
     m_IsCulling = false;
+}
+
+void ScheduleCameraOcclusionQuery(CullResults& results, bool singleJob)
+{
+    IOcclusion* occlusion = GetOcclusionInterface();
+    if (results.useOcclusionCulling == 0 || occlusion == nullptr)
+        return;
+    const int jobCount = GetJobWorkerThreadCount() < 3 || singleJob ? 1 : CullResults::kMaxOcclusionQueryJobs;
+    results.occlusionQueryJobCount = jobCount;
+    for (int job = 0; job < jobCount; ++job)
+    {
+        if (job == 0 && results.occlusionQueries[0] != nullptr)
+            occlusion->ReleaseQuery(results.occlusionQueries[0]);
+        results.occlusionQueries[job] = occlusion->CreateVisibilityQuery(results.parameters.occlusionData, 2);
+        results.occlusionQueryResults[job] = 0;
+    }
+    ScheduleJobForEach(results.occlusionCullingFence, &RunOcclusionQueryJob, &results, jobCount, &CombineOcclusionQueryJobs);
 }
 
 void Camera::CalculateCullingParameters(CullingParameters& parameters)

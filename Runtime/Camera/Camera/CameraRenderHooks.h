@@ -6,6 +6,7 @@
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
 
 class Camera;
 class PerformRenderFunction;
@@ -15,6 +16,7 @@ class ShaderPassContext;
 struct CameraRenderLoop;
 struct CameraStack;
 struct CullResults;
+struct CullingParameters;
 struct ShadowCache;
 struct SharedRendererScene;
 
@@ -109,3 +111,31 @@ struct CameraCommandBufferServices
     bool (*anyFlagged)(Camera& camera) = nullptr;
 };
 CameraCommandBufferServices& GetCameraCommandBufferServices();
+
+// The billboard renderers' values for one camera: their face-camera-position
+// keyword and the billboard vectors, from the camera's view matrix and
+// position (null: no billboard renderers, nothing set).
+struct CameraBillboardServices
+{
+    void (*setBillboardCameraParams)(ShaderPassContext& passContext, bool faceCameraPosition, const Matrix4x4f& worldToCamera,
+                                     const Vector3f& position) = nullptr;
+};
+CameraBillboardServices& GetCameraBillboardServices();
+
+// The culling groups a camera cull evaluates (null: no group exists). The
+// reflection-probe anchors are brought up to date through the node
+// preparation's services (PrepareRenderNodesServices).
+struct CameraCullingGroupServices
+{
+    void (*evaluateCullingGroups)(const CullingParameters& parameters, InstanceID camera, CullResults& results) = nullptr;
+};
+CameraCullingGroupServices& GetCameraCullingGroupServices();
+
+// The occlusion query of a cull whose results use occlusion, as jobs into
+// the results' occlusion fence: one job when the job queue has fewer than 3
+// workers or singleJob is set, else six. Job 0 queries with a new object the
+// results keep, each further job with its own; when any job answers
+// non-zero the cull goes on without occlusion, else the objects are combined
+// into the results' visibility; the further jobs' objects are released.
+// Nothing without an occlusion module or without occlusion in use.
+void ScheduleCameraOcclusionQuery(CullResults& results, bool singleJob);

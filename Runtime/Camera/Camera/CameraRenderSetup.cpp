@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -113,6 +114,18 @@ void Camera::SetupRender(ShaderPassContext& passContext, const CameraMatrices& m
     device.SetViewMatrix(matrices.worldToCamera);
     device.SetProjectionMatrix(matrices.projection);
     SetCameraShaderProperties(passContext, matrices);
+    if (auto setBillboards = GetCameraBillboardServices().setBillboardCameraParams)
+    {
+        const QualitySettings* quality = GetQualitySettings();
+        const bool faceCameraPosition = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
+        setBillboards(passContext, faceCameraPosition, matrices.worldToCamera, matrices.position);
+    }
+}
+
+CameraBillboardServices& GetCameraBillboardServices()
+{
+    static CameraBillboardServices s_Services;
+    return s_Services;
 }
 
 void Camera::SetCameraShaderProperties(ShaderPassContext& passContext, const CameraMatrices& matrices)

@@ -105,6 +105,9 @@ CullResults::~CullResults()
     if (occlusionVisibility != nullptr && occlusion != nullptr)
         occlusion->ReleaseVisibility(occlusionVisibility);
     occlusionVisibility = nullptr;
+    if (occlusionQueries[0] != nullptr && occlusion != nullptr)
+        occlusion->ReleaseQuery(occlusionQueries[0]);
+    occlusionQueries[0] = nullptr;
 
     for (ShadowedLightCullRecord& record : shadowedLights)
     {

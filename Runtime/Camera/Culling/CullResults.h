@@ -125,6 +125,14 @@ struct CullResults
     uint8_t useOcclusionCulling = 0;
     // Made by the occlusion module over set 0's list; released through it.
     OcclusionVisibility* occlusionVisibility = nullptr;
+    // The camera's visibility query jobs (the camera schedules them into
+    // occlusionCullingFence): one query object and one result byte per job.
+    // Job 0's object is released with the cull results, the others by the
+    // combine step.
+    static constexpr int kMaxOcclusionQueryJobs = 6;
+    OcclusionQuery* occlusionQueries[kMaxOcclusionQueryJobs] = {};
+    uint8_t occlusionQueryResults[kMaxOcclusionQueryJobs] = {};
+    int32_t occlusionQueryJobCount = 0;
 
     // The jobs that fill the lists below from the per-set results.
     JobFence visibleListsFence;

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GameObject;
+struct OcclusionCullingData;
 
 // Visibility byte of a node.
 enum SceneNodeVisibility : uint8_t
@@ -77,6 +78,8 @@ public:
     AABB* GetDynamicBounds() { return m_Bounds.data() + m_StaticNodeCount; }
     size_t GetDynamicNodeCount() const { return m_Nodes.size() - m_StaticNodeCount; }
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    // The bound occlusion data (null while none is bound).
+    const OcclusionCullingData* GetOcclusionData() const { return static_cast<const OcclusionCullingData*>(m_OcclusionData); }
 
     size_t GetPendingAdditionCount() const { return m_PendingAdditions.size(); }
     size_t GetPendingRemovalCount() const { return m_PendingRemovals.size(); }

@@ -420,9 +420,6 @@ public:
     void DestroyDisplaySurface(RenderSurfaceBase* surface);
     // The shell's framebuffer object becomes the one the pair is drawn through.
     void AttachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, GLuint framebuffer);
-    // Scales the source colour surface over the whole destination pair
-    // (linear filtering); the bindings are put back afterwards.
-    void BlitDisplaySurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
     // Per-operation helpers shared by the device's files.
     // Applies the wanted sRGB-write state; force: also when it seems applied.
@@ -562,6 +559,12 @@ GfxDevice* CreateGfxDeviceGLESForSelectedAPI();
 // Frees a display surface record whose device is gone (its GL objects are the
 // platform's).
 void FreeDeviceSurfaceWithoutDevice(RenderSurfaceGLES* surface);
+// Draws a texture over the whole of a colour surface (and its depth
+// partner), which stay the render target afterwards: the pair is validated
+// first, the texture scaled through the context's blit program. False, with
+// nothing drawn, for an invalid pair or a texture id without a GL texture (an
+// id above the resource table's range is logged).
+bool GLESBlitTexture(GfxDeviceGLES& device, TextureID texture, RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // The device that initialised last and still exists, or null.
 GfxDeviceGLES* GetActiveGfxDeviceGLES();
 // The level requested by the latest InitDevice.

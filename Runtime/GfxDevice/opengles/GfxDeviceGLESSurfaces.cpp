@@ -405,25 +405,32 @@ void GfxDeviceGLES::AttachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfac
     cache->RegisterFramebuffer(binding, GLContextObject{framebuffer, m_Api.GetContextHandle()});
 }
 
-void GfxDeviceGLES::BlitDisplaySurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+bool GLESBlitTexture(GfxDeviceGLES& device, TextureID texture, RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
-    if (cache == nullptr || source == nullptr || color == nullptr || m_Api.glBlitFramebuffer == nullptr)
-        return;
+    FramebufferCacheGLES* cache = device.GetCurrentFramebufferCache();
+    if (cache == nullptr || color == nullptr || !color->isColor || (depth != nullptr && depth->isColor))
+        return false;
+    const TextureRecordGLES* record = GetTextureRecord(texture);
+    if (record == nullptr || record->glName == 0)
+        return false;
+    // The readback's variant: whichever builds the program first fixes it,
+    // and both copy colour with the source's alpha.
+    GLBlitProgram& blit = cache->GetBlitProgram();
+    if (!blit.Create(device, 1, 0))
+        return false;
     cache->ApplyPendingLoadActions(false);
-    const GLContextObject from = cache->GetFramebufferForSurface(source);
     RenderTargetSetup destination = MakeEmptyRenderTargetSetup();
     destination.color[0] = color;
     destination.colorCount = 1;
     destination.depth = depth;
-    const GLContextObject to = cache->GetOrCreateFramebuffer(destination);
-    const GLContextObject previousDraw = m_Api.GetBoundFramebuffer(0);
-    const GLContextObject previousRead = m_Api.GetBoundFramebuffer(1);
-    m_Api.BindFramebuffer(1, from);
-    m_Api.BindFramebuffer(0, to);
-    m_Api.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, color->width, color->height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    m_Api.BindFramebuffer(1, previousRead);
-    m_Api.BindFramebuffer(0, previousDraw);
+    device.SetRenderTargets(destination);
+    // The program draws with GL directly: the pair's framebuffer is bound
+    // now rather than at the device's next draw.
+    device.GetApi().BindFramebuffer(0, cache->GetOrCreateFramebuffer(destination));
+    device.SetViewport(RectInt(0, 0, color->width, color->height));
+    cache->ApplyPendingLoadActions(false);
+    blit.Blit(device, texture);
+    return true;
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension)

@@ -26,10 +26,13 @@ public:
     void UploadToGfxDevice() override {}
     bool ExtractImage(ImageBuffer&, int) const override { return false; }
 
+    // The texel size follows (1 / width, 1 / height), positive as GL samples
+    // it; an empty side keeps texel size 1.
     void SetSize(int width, int height)
     {
         m_Width = width;
         m_Height = height;
+        SetTexelSize(width > 0 ? 1.0f / static_cast<float>(width) : 1.0f, height > 0 ? 1.0f / static_cast<float>(height) : 1.0f);
     }
 
 private:

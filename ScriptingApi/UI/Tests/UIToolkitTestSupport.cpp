@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/ApiLog.h"
@@ -149,6 +150,10 @@ void EnsureUIToolkitEnvironment()
 {
     static const bool ready = []
     {
+        // The input manager answers the pointer queries of the toolkit's
+        // helpers; it joins the engine classes before the registry is built.
+        if (FindTypeByName("InputManager") == nullptr)
+            RegisterClass_InputManager("Core");
         const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
         uiapitest::EnsureUIModuleApiEnvironment(assemblies);
         managed::AddInternalCall(

@@ -19,6 +19,27 @@ TEST_F(BundleMakerTest, GraphicsSettingsAreMadeWithTheirDefaults)
         EXPECT_EQ(BuiltinShaderSettings::kModeBuiltin, settings->GetBuiltinShaderSettings(type).mode) << type;
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 1.0f), settings->GetTransparencySortAxis());
     EXPECT_FALSE(settings->GetLightsUseLinearIntensity());
+    // Forward on every tier, so the made lit shader draws.
+    for (int tier = 0; tier < 3; ++tier)
+        EXPECT_EQ(1, settings->GetTierSettingsAt(tier).renderingPath) << tier;
+}
+
+// A graphics settings override appended to the default description is applied
+// after the default's forward tiers.
+TEST_F(BundleMakerTest, AGraphicsSettingsOverrideOfTheDefaultDescriptionWinsOverItsForwardTiers)
+{
+    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    ManagerOverride deferred;
+    deferred.className = "GraphicsSettings";
+    deferred.fields = R"({"m_TierSettings_Tier2": {"renderingPath": 3}})";
+    description.managers.push_back(deferred);
+    Make(description);
+
+    GraphicsSettings* settings = LoadAt<GraphicsSettings>("globalgamemanagers", kGraphicsSettingsSlot + 1);
+    ASSERT_NE(settings, nullptr);
+    const int expected[] = {1, 3, 1};
+    for (int tier = 0; tier < 3; ++tier)
+        EXPECT_EQ(expected[tier], settings->GetTierSettingsAt(tier).renderingPath) << tier;
 }
 
 TEST_F(BundleMakerTest, GraphicsSettingsFieldsOfADescriptionReadBack)

@@ -289,6 +289,9 @@ TEST_F(BundleMakerSceneLoadTest, TheLitSceneLoadsWithItsCameraLightAndLitRendere
     Camera* camera = cameraObject.QueryComponent<Camera>();
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->GetEnabled());
+    // The description's solid clear to the camera's default background.
+    EXPECT_EQ(camera->GetClearFlags(), static_cast<uint32_t>(kCameraClearSolidColor));
+    EXPECT_EQ(camera->GetBackgroundColor(), ColorRGBAf(0.19215687f, 0.3019608f, 0.4745098f, 0.0f));
     // Nine units back and three up, turned 15 degrees down: the axis meets
     // the scene's middle 9 tan 15 below the camera's height.
     const Vector3f middle = camera->GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0.0f, 0.58846f, 0.0f));

@@ -10,7 +10,6 @@
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
@@ -19,7 +18,9 @@
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 // The mannequin scene made into a Data folder with a few bones turned, run by
-// the built player on OpenGL ES over Mesa's software driver for a few frames;
+// the built player on OpenGL ES over Mesa's software driver for a few frames
+// (the figure in its made "Standard Material", lit forward by the scene's
+// directional light);
 // the last frame the main camera drew is read back from the back buffer and
 // held against the reference image beside this file, skinned on the CPU and
 // by transform feedback.
@@ -80,21 +81,6 @@ protected:
                 const Vector3f radians(Deg2Rad(turn.eulerDegrees.x), Deg2Rad(turn.eulerDegrees.y), Deg2Rad(turn.eulerDegrees.z));
                 bone->localRotation = bone->localRotation * EulerToQuaternion(radians, kOrderDefault);
             }
-        // The made "Standard" passes draw nothing on the player's forward
-        // path yet; the flat "Unlit Color Material" shows the skinned
-        // silhouette, which is what the pose changes.
-        GameObjectDescription* figure = FindDescribedObject(description.scenes[0].roots, kMannequinObjectName);
-        EXPECT_NE(figure, nullptr);
-        if (figure != nullptr && !figure->components.empty())
-        {
-            const auto configure = figure->components[0].configure;
-            figure->components[0].configure = [configure](Component& component, const DescribedObjects& objects)
-            {
-                configure(component, objects);
-                Object* material = objects.FindAsset("Unlit Color Material");
-                static_cast<Renderer&>(component).SetMaterial(material != nullptr ? material->GetInstanceID() : kInstanceIDNone, 0);
-            };
-        }
         // A three-quarter view from the figure's front left at chest height,
         // close enough that the figure fills most of the frame's height.
         GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
@@ -172,7 +158,7 @@ TEST_F(MannequinFrameMesaTest, APosedMannequinSkinnedOnTheCPUMatchesTheReference
     ASSERT_FALSE(rest.empty());
     // The rest-pose frame does not pass for the posed one: the bent arm and
     // leg and the turned head move more pixels than the tolerance lets go
-    // (about 1200 of 76800 here; a frame that ignored the bones moves none).
+    // (about 1850 of 76800 here; a frame that ignored the bones moves none).
     const int allowed = kMannequinFrameWidth * kMannequinFrameHeight -
                         static_cast<int>(std::ceil(kMannequinFrameWidth * kMannequinFrameHeight * ReferenceImages::kMatchingShare));
     EXPECT_GT(CountPixelsOffTolerance(posed, rest), allowed);

@@ -102,6 +102,54 @@ TEST_F(CameraRenderSetupTest, ProjectionAndDepthConstantsFollowTheDeviceConventi
     m_Device.SetInvertProjectionMatrix(false);
 }
 
+// What the set-up hands the billboard renderers.
+struct BillboardCall
+{
+    static inline int count = 0;
+    static inline bool faceCameraPosition = false;
+    static inline Matrix4x4f worldToCamera;
+    static inline Vector3f position;
+    static inline ShaderPassContext* context = nullptr;
+};
+
+TEST_F(CameraRenderSetupTest, TheSetUpHandsTheBillboardsTheQualityLevelsFacingTheViewMatrixAndThePosition)
+{
+    BillboardCall::count = 0;
+    const CameraBillboardServices saved = GetCameraBillboardServices();
+    GetCameraBillboardServices().setBillboardCameraParams = [](ShaderPassContext& context, bool face, const Matrix4x4f& view, const Vector3f& position)
+    {
+        ++BillboardCall::count;
+        BillboardCall::context = &context;
+        BillboardCall::faceCameraPosition = face;
+        BillboardCall::worldToCamera = view;
+        BillboardCall::position = position;
+    };
+    GameObject& gameObject = MakeGameObject("Viewer");
+    gameObject.GetTransform().SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    Camera& camera = AddTestComponent<Camera>(gameObject);
+    QualitySettings* quality = CreateObjectFromCode<QualitySettings>();
+    quality->Reset();
+    ASSERT_EQ(quality, GetQualitySettings());
+    for (const bool face : {true, false})
+    {
+        SCOPED_TRACE(face ? "facing the camera position" : "facing the view plane");
+        quality->GetLevels()[static_cast<size_t>(quality->GetCurrentIndex())].billboardsFaceCameraPosition = face;
+        BillboardCall::count = 0;
+        camera.SetupRenderWithCurrentMatrices(GetDefaultPassContext(), 0);
+        EXPECT_EQ(1, BillboardCall::count);
+        EXPECT_EQ(&GetDefaultPassContext(), BillboardCall::context);
+        EXPECT_EQ(face, BillboardCall::faceCameraPosition);
+        ExpectMatrixNear(camera.GetWorldToCameraMatrix(), BillboardCall::worldToCamera);
+        EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), BillboardCall::position);
+    }
+    DestroyObjectChecked(quality);
+    BillboardCall::count = 0;
+    camera.SetupRenderWithCurrentMatrices(GetDefaultPassContext(), 0);
+    EXPECT_EQ(1, BillboardCall::count);
+    EXPECT_FALSE(BillboardCall::faceCameraPosition) << "no quality settings: the billboards face the view plane";
+    GetCameraBillboardServices() = saved;
+}
+
 TEST_F(CameraRenderSetupTest, OrthoParamsScreenParamsAndTheCameraMatrices)
 {
     struct Case

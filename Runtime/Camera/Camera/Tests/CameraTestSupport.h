@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
 #include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
@@ -38,6 +39,7 @@ inline void EnsureCameraClassesForTests()
     {
         RegisterClass_Camera("Core");
         RegisterClass_MonoBehaviour("Core");
+        RegisterClass_QualitySettings("Core");
         RegisterGameObjectTestClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "App/Posing/Components/BipedBoneSet.h"
+#include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Describe.h"
@@ -22,6 +24,7 @@
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
+#include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 // Script components made by the tool and read back by the player's readers.
@@ -178,6 +181,13 @@ protected:
         ASSERT_FALSE(m_Manager->LoadFileCompletely("level0"));
     }
 
+    // The player's script manager registers the internal calls as it starts.
+    static void RegisterInternalCallsOnce()
+    {
+        static const bool registered = (RegisterAllNativeCalls(), true);
+        (void)registered;
+    }
+
     static MonoBehaviour* LoadedScriptComponent()
     {
         dynamic_array<Object*> objects;
@@ -239,9 +249,7 @@ TEST_F(BundleMakerScriptTest, ResourcesLoadByPathThroughTheScriptingCall)
     description.assets.push_back({"test-text", "Thing", 0, "{}", "Things/Thing"});
     Make(description);
     LoadAsThePlayer();
-    // The player's script manager registers the internal calls as it starts.
-    static const bool registered = (RegisterAllNativeCalls(), true);
-    (void)registered;
+    RegisterInternalCallsOnce();
 
     managed::Ref<VeltoEngine::Object> found;
     try
@@ -395,6 +403,76 @@ TEST_F(BundleMakerScriptTest, ScriptFieldValuesFromJsonReadBackIntoTheLoadedInst
     EXPECT_EQ(std::string(ScriptingStringToString(mover->label.Get()).c_str()), "slow");
     ASSERT_TRUE(mover->weights);
     EXPECT_EQ(std::vector<float>(mover->weights->begin(), mover->weights->end()), (std::vector<float>{1.0f, 2.5f}));
+}
+// The made mannequin, loaded as the player loads it, is a figure the posing
+// kit recognises: detection from its root finds every bone by name, in the
+// figure's own hierarchy. A script component on the scene's root gives the
+// folder its script manager, as the app's posing components do.
+TEST_F(BundleMakerScriptTest, TheLoadedMannequinIsDetectedAsABipedByThePosingKit)
+{
+    DataFolderDescription description = MakeMannequinSceneDescription();
+    ComponentDescription mover;
+    mover.script = "Game.TestMover";
+    description.scenes[0].roots[0].components.push_back(mover);
+    Make(description);
+    LoadAsThePlayer();
+    RegisterInternalCallsOnce();
+    ASSERT_TRUE(managed::LoadAssembly(Posing::kPosingKitAssembly));
+
+    dynamic_array<Object*> objects;
+    Object::FindAllObjectsOfType(TypeOf<GameObject>(), objects, true);
+    GameObject* figure = nullptr;
+    for (Object* object : objects)
+        if (std::string(static_cast<GameObject*>(object)->GetName()) == kMannequinObjectName)
+            figure = static_cast<GameObject*>(object);
+    ASSERT_NE(figure, nullptr);
+    managed::Ref<VeltoEngine::Transform> root = managed::Cast<VeltoEngine::Transform>(GetOrCreateScriptingWrapper(&figure->GetTransform()).Get());
+    ASSERT_TRUE(root);
+
+    managed::Ref<Posing::BipedBoneSet> found;
+    ASSERT_TRUE(Posing::BipedBoneSet::AutoDetect(found, root.Get(), Posing::BipedDetectOptions::get_Default()));
+    ASSERT_TRUE(found);
+    auto nameOf = [](VeltoEngine::Transform* transform) -> std::string
+    {
+        Object* native = transform != nullptr ? GetCachedNativePointer(transform) : nullptr;
+        return native != nullptr ? static_cast<Transform*>(native)->GetGameObject().GetName() : "(none)";
+    };
+    const struct
+    {
+        const char* field;
+        VeltoEngine::Transform* found;
+        const char* expected;
+    } fields[] = {{"root", found->root.Get(), kMannequinObjectName},
+                  {"pelvis", found->pelvis.Get(), "Pelvis"},
+                  {"leftUpperLeg", found->leftUpperLeg.Get(), "LeftUpperLeg"},
+                  {"leftLowerLeg", found->leftLowerLeg.Get(), "LeftLowerLeg"},
+                  {"leftFoot", found->leftFoot.Get(), "LeftFoot"},
+                  {"rightUpperLeg", found->rightUpperLeg.Get(), "RightUpperLeg"},
+                  {"rightLowerLeg", found->rightLowerLeg.Get(), "RightLowerLeg"},
+                  {"rightFoot", found->rightFoot.Get(), "RightFoot"},
+                  {"leftUpperArm", found->leftUpperArm.Get(), "LeftUpperArm"},
+                  {"leftLowerArm", found->leftLowerArm.Get(), "LeftForearm"},
+                  {"leftHand", found->leftHand.Get(), "LeftHand"},
+                  {"rightUpperArm", found->rightUpperArm.Get(), "RightUpperArm"},
+                  {"rightLowerArm", found->rightLowerArm.Get(), "RightForearm"},
+                  {"rightHand", found->rightHand.Get(), "RightHand"},
+                  {"head", found->head.Get(), "Head"}};
+    for (const auto& field : fields)
+        EXPECT_EQ(nameOf(field.found), field.expected) << field.field;
+    std::vector<std::string> spine;
+    for (int32_t i = 0; found->spine && i < found->spine->GetLength(); ++i)
+        spine.push_back(nameOf((*found->spine)[i].Get()));
+    EXPECT_EQ(spine, (std::vector<std::string>{"Spine", "Chest"}));
+    std::vector<std::string> eyes;
+    for (int32_t i = 0; found->eyes && i < found->eyes->GetLength(); ++i)
+        eyes.push_back(nameOf((*found->eyes)[i].Get()));
+    EXPECT_EQ(eyes, (std::vector<std::string>{"LeftEye", "RightEye"}));
+    // The bones detected are the loaded figure's own transforms.
+    for (const auto& field : fields)
+    {
+        ASSERT_NE(field.found, nullptr) << field.field;
+        EXPECT_TRUE(static_cast<Transform*>(GetCachedNativePointer(field.found))->IsChildOf(figure->GetTransform())) << field.field;
+    }
 }
 } // namespace
 } // namespace bmscripts

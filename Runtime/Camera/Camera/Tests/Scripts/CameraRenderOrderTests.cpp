@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
+#include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -198,6 +199,39 @@ TEST_F(CameraRenderOrderTest, ACullStartedInsideACullLogsTheRecursionError)
     EXPECT_EQ(log.Messages(), (Strings{"Recursive culling with the same camera is not possible for camera with name 'Eye'."}));
     EXPECT_EQ(1, Count("Eye.OnPreCull")) << "the inner cull sends nothing";
     EXPECT_EQ(1, Count("render loop"));
+}
+
+TEST_F(CameraRenderOrderTest, ACullEvaluatesTheCullingGroupsThenTheProbeAnchorsBeforeCullingTheScene)
+{
+    Camera& camera = MakeScriptedCamera("Eye");
+    static InstanceID s_GroupCamera = kInstanceIDNone;
+    static CullResults* s_GroupResults = nullptr;
+    s_GroupCamera = kInstanceIDNone;
+    s_GroupResults = nullptr;
+    const CameraCullingGroupServices savedGroups = GetCameraCullingGroupServices();
+    const PrepareRenderNodesServices savedPreparation = GetPrepareRenderNodesServices();
+    GetCameraCullingGroupServices().evaluateCullingGroups = [](const CullingParameters& parameters, InstanceID id, CullResults& results)
+    {
+        EXPECT_EQ(&parameters, &results.parameters);
+        s_GroupCamera = id;
+        s_GroupResults = &results;
+        sctest::Events().push_back("culling groups");
+    };
+    GetPrepareRenderNodesServices().updateReflectionProbeAnchors = [] { sctest::Events().push_back("probe anchors"); };
+    auto sceneCulled = [](const IndexList*, const RendererCullData*) { sctest::Events().push_back("scene culled"); };
+    GetGlobalCallbacks().sceneCulled.Register(sceneCulled);
+
+    CullResults results;
+    camera.Cull(results, static_cast<uint32_t>(kCullFlagNeedsLighting));
+    GetGlobalCallbacks().sceneCulled.Unregister(sceneCulled);
+    GetPrepareRenderNodesServices() = savedPreparation;
+    GetCameraCullingGroupServices() = savedGroups;
+
+    EXPECT_EQ(sctest::Events(), (Strings{"Eye.OnPreCull", "culling groups", "probe anchors", "scene culled"}));
+    EXPECT_EQ(camera.GetInstanceID(), s_GroupCamera);
+    EXPECT_EQ(&results, s_GroupResults);
+    EXPECT_EQ(1, results.isCulled);
+    EXPECT_EQ(0, results.useOcclusionCulling) << "no occlusion data is bound";
 }
 
 TEST_F(CameraRenderOrderTest, TheRenderingPathFallsBackToForwardWhereTheDeferredPathCannotRun)

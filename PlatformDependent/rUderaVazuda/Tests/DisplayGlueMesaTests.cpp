@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
+#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
+
+// The copy of the engine's own render target to a display's system buffers
+// on the OpenGL ES device over Mesa: a 4 x 3 engine target cleared blue,
+// drawn over an 8 x 6 system framebuffer through the screen manager's blit
+// texture.
+namespace
+{
+constexpr int kTargetWidth = 4;
+constexpr int kTargetHeight = 3;
+constexpr int kSystemWidth = 8;
+constexpr int kSystemHeight = 6;
+
+class DisplayGlueMesaTest : public MesaGLSuite<DisplayGlueMesaTest>
+{
+protected:
+    void SetUp() override
+    {
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
+        EnsureTextureClassesForMesaTests();
+        ASSERT_TRUE(m_Session.Start());
+        GfxDeviceGLES& device = *m_Session.device;
+        m_System.Create(device, kSystemWidth, kSystemHeight);
+        ScreenManager::Create();
+
+        // The shell's target texture, as the display code makes it.
+        GLApi& api = device.GetApi();
+        api.glGenTextures(1, &m_TargetTexture);
+        api.glBindTexture(GL_TEXTURE_2D, m_TargetTexture);
+        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTargetWidth, kTargetHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        api.glBindTexture(GL_TEXTURE_2D, 0);
+        m_Target = device.InitRenderSurfaceGLES(nullptr, true, m_TargetTexture, 0, kFormatRGBA8_UNorm, kTargetWidth, kTargetHeight, 1);
+    }
+    void TearDown() override
+    {
+        if (m_Session.device == nullptr)
+            return;
+        GfxDeviceGLES& device = *m_Session.device;
+        device.DestroyDisplaySurface(m_Target);
+        ScreenManager::Destroy();
+        m_System.Release(device);
+        using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
+        reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteTextures"))(1, &m_TargetTexture);
+        m_Session.Stop();
+        m_System.DeleteGLObjects();
+    }
+
+    void ClearSystemAndTarget(const ColorRGBAf& system, const ColorRGBAf& target)
+    {
+        GfxDeviceGLES& device = *m_Session.device;
+        RenderTargetSetup setup = MakeEmptyRenderTargetSetup();
+        setup.color[0] = m_System.color;
+        setup.colorCount = 1;
+        setup.depth = m_System.depth;
+        device.SetRenderTargets(setup);
+        device.Clear(1, system, 1.0f, 0);
+        setup.color[0] = m_Target;
+        setup.depth = nullptr;
+        device.SetRenderTargets(setup);
+        device.SetViewport(RectInt(0, 0, kTargetWidth, kTargetHeight));
+        device.Clear(1, target, 1.0f, 0);
+    }
+
+    // Every pixel of the system framebuffer.
+    std::vector<uint8_t> ReadSystem()
+    {
+        GLApi& api = m_Session.device->GetApi();
+        api.BindFramebuffer(1, GLContextObject{m_System.systemFB, api.GetContextHandle()});
+        std::vector<uint8_t> pixels(static_cast<size_t>(kSystemWidth) * kSystemHeight * 4, 0);
+        api.glReadPixels(0, 0, kSystemWidth, kSystemHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    static std::vector<uint8_t> Filled(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+    {
+        std::vector<uint8_t> pixels;
+        for (int i = 0; i < kSystemWidth * kSystemHeight; ++i)
+            pixels.insert(pixels.end(), {r, g, b, a});
+        return pixels;
+    }
+
+    MesaGLESDeviceSession m_Session;
+    MesaBackBuffer m_System;
+    GLuint m_TargetTexture = 0;
+    RenderSurfaceBase* m_Target = nullptr;
+};
+
+TEST_F(DisplayGlueMesaTest, TheEngineTargetIsDrawnOverTheSystemBuffersThroughTheBlitTexture)
+{
+    ASSERT_NE(m_Target->textureID.m_ID, 0u);
+    ClearSystemAndTarget(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1));
+    ASSERT_TRUE(CopyToSystemBuffers(m_Target, m_System.color, m_System.depth));
+    EXPECT_EQ(ReadSystem(), Filled(0, 0, 255, 255));
+
+    LowerResBlitTexture* blit = GetScreenManager()->GetLowerResBlitTexture();
+    ASSERT_NE(blit, nullptr);
+    EXPECT_EQ(blit->GetDataWidth(), kTargetWidth);
+    EXPECT_EQ(blit->GetDataHeight(), kTargetHeight);
+    EXPECT_FLOAT_EQ(blit->GetTexelSize().x, 1.0f / kTargetWidth);
+    EXPECT_FLOAT_EQ(blit->GetTexelSize().y, 1.0f / kTargetHeight);
+    const TextureRecordGLES* record = GetTextureRecord(blit->GetTextureID());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->glName, m_TargetTexture);
+    EXPECT_EQ(m_Session.device->GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A second present after the target changed colour copies again.
+    ClearSystemAndTarget(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1));
+    ASSERT_TRUE(CopyToSystemBuffers(m_Target, m_System.color, m_System.depth));
+    EXPECT_EQ(ReadSystem(), Filled(0, 255, 0, 255));
+}
+
+TEST_F(DisplayGlueMesaTest, RefusedCopiesLeaveTheSystemBuffersAsTheyWere)
+{
+    ClearSystemAndTarget(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1));
+    GfxDeviceGLES& device = *m_Session.device;
+    {
+        GLESLogCapture log;
+        EXPECT_FALSE(GLESBlitTexture(device, TextureID(0x100001), m_System.color, m_System.depth));
+        EXPECT_TRUE(log.Contains("Resource ID out of range in GetResource: 1048577 (max is 1048575)"));
+    }
+    // A colour surface without a texture cannot be drawn from; a depth
+    // surface is no colour destination.
+    EXPECT_FALSE(CopyToSystemBuffers(m_System.color, m_System.color, m_System.depth));
+    EXPECT_FALSE(GLESBlitTexture(device, m_Target->textureID, m_System.depth, nullptr));
+    EXPECT_FALSE(GLESBlitTexture(device, m_Target->textureID, m_System.color, m_System.color));
+    EXPECT_FALSE(CopyToSystemBuffers(nullptr, m_System.color, m_System.depth));
+    EXPECT_EQ(ReadSystem(), Filled(255, 0, 0, 255));
+}
+TEST_F(DisplayGlueMesaTest, TheDefaultFramebufferIsSRGBOnlyInLinearSpaceOnADeviceThatWritesIt)
+{
+    const bool writesSRGB = m_Session.device->GetApi().GetCaps().hasSRGBReadWrite;
+    const struct
+    {
+        ColorSpace space;
+        bool sRGB;
+    } cases[] = {{kLinearColorSpace, writesSRGB}, {kGammaColorSpace, false}};
+    for (const auto& c : cases)
+    {
+        SetActiveColorSpace(c.space);
+        RefreshDefaultFramebufferRecord();
+        EXPECT_TRUE(GetDefaultFramebufferRecord().refreshed);
+        EXPECT_EQ(GetDefaultFramebufferRecord().sRGB, c.sRGB) << c.space;
+    }
+    SetActiveColorSpace(kGammaColorSpace);
+    ReleaseDefaultFramebufferRecord();
+    EXPECT_FALSE(GetDefaultFramebufferRecord().refreshed);
+    EXPECT_FALSE(GetDefaultFramebufferRecord().sRGB);
+}
+
+std::vector<PresentStatistics>& HandedStatistics()
+{
+    static std::vector<PresentStatistics> records;
+    return records;
+}
+
+TEST_F(DisplayGlueMesaTest, EveryPresentHandsTheShellOneRecordOfTheFrame)
+{
+    ShellCallbacks saved = GetShellCallbacks();
+    HandedStatistics().clear();
+    GetShellCallbacks().present = [](const PresentStatistics& statistics) { HandedStatistics().push_back(statistics); };
+    GfxDeviceStats& stats = m_Session.device->GetFrameStats();
+    stats.timingOpen = false;
+    stats.draw.drawCalls = 7;
+    stats.draw.batches = 3;
+    stats.draw.vertices = 1234567890123;
+    stats.timingStart = 2.5;
+    stats.mainThreadFrameTime = 0.25f;
+    stats.renderThreadFrameTime = 0.125f;
+    EXPECT_TRUE(PresentGLFrame());
+    stats.draw.drawCalls = 9;
+    EXPECT_TRUE(PresentGLFrame());
+    GetShellCallbacks() = saved;
+
+    ASSERT_EQ(HandedStatistics().size(), 2u);
+    const PresentStatistics& first = HandedStatistics()[0];
+    EXPECT_EQ(first.counters.drawCalls, 7);
+    EXPECT_EQ(first.counters.batches, 3);
+    EXPECT_EQ(first.counters.vertices, 1234567890123);
+    EXPECT_EQ(first.timingStart, 2.5);
+    EXPECT_EQ(first.mainThreadFrameTime, 0.25f);
+    EXPECT_EQ(first.renderThreadFrameTime, 0.125f);
+    EXPECT_EQ(first.frame, GetPresentedGLFrameCount() - 1);
+    EXPECT_EQ(HandedStatistics()[1].counters.drawCalls, 9);
+    EXPECT_EQ(HandedStatistics()[1].frame, first.frame + 1);
+}
+} // namespace
