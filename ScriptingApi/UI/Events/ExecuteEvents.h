@@ -10,7 +10,7 @@
 #include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Transform.h"
-#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/Collections.h"
 #include "ScriptingApi/UI/Events/EventData.h"
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
 

@@ -4,7 +4,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/New.h"
-#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/Collections.h"
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 
 namespace
@@ -117,9 +117,10 @@ TEST_F(CollectionsTest, AddingPresentElementsReplacingSortingAndFilteringKeepThe
 TEST_F(CollectionsTest, InsertAndEnumerationAreRefused)
 {
     Ref<StringSet> set = SetOf({"a"});
-    EXPECT_EQ(uitest::CallAndCatch([&] { set->Insert(0, Text("b")); }),
-              "System.NotSupportedException: An indexed set keeps its own order and cannot insert at a position: add the element, or replace the "
-              "one at the index.");
+    EXPECT_EQ(
+        uitest::CallAndCatch([&] { set->Insert(0, Text("b")); }),
+        "System.NotSupportedException: An indexed set keeps its own order and cannot insert at a position: add the element, or replace the "
+        "one at the index.");
     EXPECT_EQ(uitest::CallAndCatch([&] { set->GetEnumerator(); }).rfind("System.NotImplementedException", 0), 0u);
     EXPECT_EQ(Contents(*set), (std::vector<std::string>{"a"}));
 }
