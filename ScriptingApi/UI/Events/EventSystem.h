@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventData.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 
@@ -43,6 +45,20 @@ public:
     void SetSelectedGameObject(GameObject* selected, BaseEventData* pointer);
     void SetSelectedGameObject(GameObject* selected) { SetSelectedGameObject(selected, get_baseEventDataCache().Get()); }
 
+    // Every active registered raycaster's hits under the record, ordered by
+    // the raycast comparer.
+    void RaycastAll(PointerEventData* eventData, BaseRaycaster::ResultList* raycastResults);
+    // Negative when lhs comes first: camera depth, sort-order and
+    // render-order priority across raycasters, then sorting layer value,
+    // sorting order and graphic depth (greater first), distance and index
+    // (smaller first, NaN before any number).
+    static int32_t RaycastComparer(const RaycastResult& lhs, const RaycastResult& rhs);
+    // Where a sorting layer's position in the sorting order comes from; with
+    // none set (the engine's sorting layers are not bound yet) every layer
+    // has value 0.
+    using SortingLayerValueSource = int32_t (*)(int32_t id);
+    static void SetSortingLayerValueSource(SortingLayerValueSource source);
+
     void OnEnable() override;
     void OnDisable() override;
     void OnApplicationFocus(bool hasFocus) { m_HasFocus = hasFocus; }
@@ -64,5 +80,6 @@ public:
     void Initialize();
 
     managed::Ref<EventSystem::EventSystemList> s_EventSystems;
+    managed::Ref<managed::Comparison<RaycastResult>> s_RaycastComparer;
 };
 } // namespace VeltoEngine::UIEvents

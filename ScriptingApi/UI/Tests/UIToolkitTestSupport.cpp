@@ -140,6 +140,31 @@ void RecordingHandler::OnDeselect(VeltoEngine::UIEvents::BaseEventData*)
     Events().push_back(Name() + ":deselect");
 }
 
+void FixedRaycaster::Describe(managed::ClassBuilder<FixedRaycaster>& d)
+{
+    using namespace managed;
+    constexpr uint32_t kOverride = kMethodPublic | kMethodVirtual;
+    d.Name("VeltoEngine.UITests", "FixedRaycaster", kUITestsAssembly);
+    d.Field("sortOrder", &FixedRaycaster::sortOrder, kFieldPublic);
+    d.Field("renderOrder", &FixedRaycaster::renderOrder, kFieldPublic);
+    d.Field("distance", &FixedRaycaster::distance, kFieldPublic);
+    d.Method<&FixedRaycaster::Raycast>("Raycast", kOverride).Params({"eventData", "resultAppendList"});
+    d.Method<&FixedRaycaster::get_eventCamera>("get_eventCamera", kOverride | kMethodSpecialName);
+    d.Method<&FixedRaycaster::get_sortOrderPriority>("get_sortOrderPriority", kOverride | kMethodSpecialName);
+    d.Method<&FixedRaycaster::get_renderOrderPriority>("get_renderOrderPriority", kOverride | kMethodSpecialName);
+}
+MANAGED_CLASS_DEFINE(FixedRaycaster)
+
+void FixedRaycaster::Raycast(VeltoEngine::UIEvents::PointerEventData*, ResultList* resultAppendList)
+{
+    VeltoEngine::UIEvents::RaycastResult hit;
+    hit.m_GameObject = get_gameObject();
+    hit.module = managed::Ref<BaseRaycaster>(this);
+    hit.distance = distance;
+    hit.index = static_cast<float>(resultAppendList->GetCount());
+    resultAppendList->Add(hit);
+}
+
 std::vector<std::string>& ProfilerSamples()
 {
     static std::vector<std::string> s_Samples;
@@ -214,6 +239,7 @@ void RegisterUITestsAssembly(managed::Image& image)
     image.Register<CountingBehaviour>();
     image.Register<PlainBehaviour>();
     image.Register<RecordingHandler>();
+    image.Register<FixedRaycaster>();
 }
 } // namespace
 } // namespace uitest

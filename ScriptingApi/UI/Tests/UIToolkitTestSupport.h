@@ -7,6 +7,7 @@
 
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"
@@ -62,6 +63,23 @@ public:
     std::string Name();
 
     int32_t label = 0;
+};
+
+// "VeltoEngine.UITests.FixedRaycaster": no camera, the priorities it is
+// given, and one hit on its own object at `distance` per raycast.
+class FixedRaycaster final : public VeltoEngine::UIEvents::BaseRaycaster
+{
+    MANAGED_CLASS(FixedRaycaster, VeltoEngine::UIEvents::BaseRaycaster)
+
+public:
+    void Raycast(VeltoEngine::UIEvents::PointerEventData* eventData, ResultList* resultAppendList) override;
+    managed::Ref<VeltoEngine::Camera> get_eventCamera() override { return managed::Ref<VeltoEngine::Camera>(); }
+    int32_t get_sortOrderPriority() override { return sortOrder; }
+    int32_t get_renderOrderPriority() override { return renderOrder; }
+
+    int32_t sortOrder = 0;
+    int32_t renderOrder = 0;
+    float distance = 0.0f;
 };
 
 // Canvases of the UI module tests, and script components of toolkit classes.

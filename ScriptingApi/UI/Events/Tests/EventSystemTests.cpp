@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -123,5 +124,95 @@ TEST_F(EventSystemTest, ASelectHandlerThatSelectsAgainIsRefusedAndTheFirstSelect
                                  "' refused: a selection change is already under way.";
     EXPECT_EQ(entries[0].message.substr(0, expected.size()), expected);
     EXPECT_FALSE(system->get_alreadySelecting());
+}
+} // namespace
+
+namespace
+{
+using uitest::FixedRaycaster;
+
+int32_t ReversedLayerValue(int32_t id)
+{
+    return -id;
+}
+
+TEST_F(EventSystemTest, TheRaycastComparerOrdersOneRaycastersResults)
+{
+    // lhs and rhs from the same (absent) raycaster; negative: lhs first.
+    struct Fields
+    {
+        int32_t sortingLayer, sortingOrder, depth;
+        float distance, index;
+    };
+    const float nan = std::nanf("");
+    const struct
+    {
+        const char* name;
+        Fields lhs, rhs;
+        int32_t expected;
+    } cases[] = {
+        {"higher sorting order first", {0, 2, 0, 9, 1}, {0, 1, 5, 1, 0}, -1},
+        {"higher depth first", {0, 0, 3, 9, 1}, {0, 0, 4, 1, 0}, 1},
+        {"nearer first", {0, 0, 0, 1, 1}, {0, 0, 0, 2, 0}, -1},
+        {"NaN distance first", {0, 0, 0, 5, 0}, {0, 0, 0, nan, 1}, 1},
+        {"lower index first", {0, 0, 0, 1, 0}, {0, 0, 0, 1, 1}, -1},
+        {"same everything", {0, 0, 0, 1, 1}, {0, 0, 0, 1, 1}, 0},
+        {"layers of equal value fall through", {1, 0, 0, 1, 0}, {2, 0, 0, 1, 1}, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RaycastResult lhs, rhs;
+        lhs.sortingLayer = c.lhs.sortingLayer, lhs.sortingOrder = c.lhs.sortingOrder, lhs.depth = c.lhs.depth;
+        lhs.distance = c.lhs.distance, lhs.index = c.lhs.index;
+        rhs.sortingLayer = c.rhs.sortingLayer, rhs.sortingOrder = c.rhs.sortingOrder, rhs.depth = c.rhs.depth;
+        rhs.distance = c.rhs.distance, rhs.index = c.rhs.index;
+        EXPECT_EQ(EventSystem::RaycastComparer(lhs, rhs), c.expected);
+        EXPECT_EQ(EventSystem::RaycastComparer(rhs, lhs), -c.expected);
+    }
+    // With a sorting layer source, the greater layer value comes first.
+    EventSystem::SetSortingLayerValueSource(&ReversedLayerValue);
+    RaycastResult lhs, rhs;
+    lhs.sortingLayer = 1;
+    lhs.sortingOrder = 0;
+    rhs.sortingLayer = 2;
+    rhs.sortingOrder = 9;
+    EXPECT_EQ(EventSystem::RaycastComparer(lhs, rhs), -1);
+    EventSystem::SetSortingLayerValueSource(nullptr);
+    EXPECT_EQ(EventSystem::RaycastComparer(lhs, rhs), 1);
+}
+
+TEST_F(EventSystemTest, RaycastAllAsksEveryActiveRaycasterOnceAndOrdersAcrossThem)
+{
+    Ref<EventSystem> system = MakeSystem("system");
+    Ref<FixedRaycaster> near = Shell<FixedRaycaster>(&AddScript(MakeUIObject("near"), FixedRaycaster::StaticClass()));
+    Ref<FixedRaycaster> front = Shell<FixedRaycaster>(&AddScript(MakeUIObject("front"), FixedRaycaster::StaticClass()));
+    Ref<FixedRaycaster> off = Shell<FixedRaycaster>(&AddScript(MakeUIObject("off"), FixedRaycaster::StaticClass()));
+    near->distance = 1.0f;
+    front->distance = 5.0f;
+    front->renderOrder = 1;
+    off->set_enabled(false);
+    // Enable, disable, enable: listed once.
+    front->set_enabled(false);
+    front->set_enabled(true);
+    front->set_enabled(true);
+    Ref<RaycasterManager::RaycasterList> raycasters = RaycasterManager::GetRaycasters();
+    EXPECT_EQ(raycasters->GetCount(), 2);
+    Ref<BaseRaycaster::ResultList> results = managed::New<BaseRaycaster::ResultList>();
+    Ref<PointerEventData> data = managed::New<PointerEventData>(system.Get());
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        system->RaycastAll(data.Get(), results.Get());
+        ASSERT_EQ(results->GetCount(), 2);
+        EXPECT_EQ(results->GetItem(0).module.Get(), front.Get());
+        EXPECT_EQ(results->GetItem(1).module.Get(), near.Get());
+    }
+    // The same priorities: the nearer hit first.
+    front->renderOrder = 0;
+    system->RaycastAll(data.Get(), results.Get());
+    ASSERT_EQ(results->GetCount(), 2);
+    EXPECT_EQ(results->GetItem(0).module.Get(), near.Get());
+    EXPECT_NE(managed::String::ToUTF8(results->GetItem(0).ToString().Get()).find("distance: 1\n"), core::string::npos);
 }
 } // namespace
