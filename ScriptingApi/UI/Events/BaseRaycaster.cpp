@@ -8,23 +8,13 @@
 
 namespace VeltoEngine::UIEvents
 {
-namespace
-{
-core::string RaycasterObjectText(managed::Object* object)
-{
-    if (object == nullptr || (managed::IsInstanceOf<VeltoEngine::Object>(object) &&
-                              !VeltoEngine::Object::op_Implicit(static_cast<VeltoEngine::Object*>(object))))
-        return "Null";
-    return managed::String::ToUTF8(object->ToString().Get());
-}
-} // namespace
-
 managed::Ref<managed::String> BaseRaycaster::ToString()
 {
     managed::Ref<Camera> camera = get_eventCamera();
-    const core::string text = Format("Name: %s\neventCamera: %s\nsortOrderPriority: %d\nrenderOrderPriority: %d",
-                                     RaycasterObjectText(get_gameObject().Get()).c_str(), RaycasterObjectText(camera.Get()).c_str(),
-                                     get_sortOrderPriority(), get_renderOrderPriority());
+    const core::string text =
+        Format("Name: %s\neventCamera: %s\nsortOrderPriority: %d\nrenderOrderPriority: %d",
+               event_data_detail::EventObjectText(get_gameObject().Get()).c_str(), event_data_detail::EventObjectText(camera.Get()).c_str(),
+               get_sortOrderPriority(), get_renderOrderPriority());
     return managed::String::Create(text.c_str());
 }
 

@@ -10,9 +10,8 @@
 
 namespace VeltoEngine::UIEvents
 {
-namespace
+namespace event_data_detail
 {
-// An object's own text, or "Null" for none (a destroyed engine object too).
 core::string EventObjectText(managed::Object* object)
 {
     if (object == nullptr)
@@ -21,6 +20,11 @@ core::string EventObjectText(managed::Object* object)
         return "Null";
     return managed::String::ToUTF8(object->ToString().Get());
 }
+} // namespace event_data_detail
+
+namespace
+{
+using event_data_detail::EventObjectText;
 
 core::string VectorText(Vector2 v)
 {

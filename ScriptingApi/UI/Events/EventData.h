@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Vector.h"
 
@@ -20,6 +21,13 @@ namespace VeltoEngine::UIEvents
 {
 class EventSystem;
 class BaseRaycaster;
+
+namespace event_data_detail
+{
+// An object's own text for the event texts, "Null" for none (a destroyed
+// engine object too).
+core::string EventObjectText(managed::Object* object);
+} // namespace event_data_detail
 
 enum class MoveDirection : int32_t
 {

@@ -18,13 +18,6 @@ managed::Ref<EventSystem::EventSystemList> EnabledSystems()
 {
     return managed::GetStatics<EventSystemStatics>()->s_EventSystems;
 }
-
-core::string SelectionText(GameObject* selected)
-{
-    if (!VeltoEngine::Object::op_Implicit(selected))
-        return "Null";
-    return managed::String::ToUTF8(selected->ToString().Get());
-}
 } // namespace
 
 managed::Ref<EventSystem> EventSystem::get_current()
@@ -56,7 +49,9 @@ void EventSystem::SetSelectedGameObject(GameObject* selected, BaseEventData* poi
     if (m_SelectionGuard)
     {
         LogFromApi(ApiLogKind::Error,
-                   Format("Selection of '%s' refused: a selection change is already under way.", SelectionText(selected).c_str()).c_str(),
+                   Format("Selection of '%s' refused: a selection change is already under way.",
+                          event_data_detail::EventObjectText(selected).c_str())
+                       .c_str(),
                    this);
         return;
     }
