@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Transform.h"
@@ -146,7 +147,32 @@ public:
     // The overlap; touching rectangles give a zero width or height, disjoint
     // ones (0, 0, 0, 0).
     static Rect RectIntersect(Rect a, Rect b);
+    // The overlap of every mask's canvas rectangle (`get_canvasRect`), in
+    // list order; an empty list or an overlap of no area gives (0, 0, 0, 0)
+    // and validRect false. A template over the mask class, so that the rect
+    // mask describes its own instance.
+    template <class Mask> static Rect FindCullAndClipWorldRect(managed::Collections::Generic::List<managed::Ref<Mask>>* rectMaskParents, bool& validRect);
 };
+
+template <class Mask> Rect Clipping::FindCullAndClipWorldRect(managed::Collections::Generic::List<managed::Ref<Mask>>* rectMaskParents, bool& validRect)
+{
+    const int32_t count = rectMaskParents->GetCount();
+    if (count == 0)
+    {
+        validRect = false;
+        return Rect();
+    }
+    Rect compound = rectMaskParents->GetItem(0)->get_canvasRect();
+    for (int32_t i = 0; i < count; ++i)
+        compound = RectIntersect(compound, rectMaskParents->GetItem(i)->get_canvasRect());
+    if (compound.get_width() <= 0.0f || compound.get_height() <= 0.0f)
+    {
+        validRect = false;
+        return Rect();
+    }
+    validRect = true;
+    return compound;
+}
 } // namespace VeltoEngine::UI
 
 MANAGED_ENUM(VeltoEngine::UI::CanvasUpdate)

@@ -1,4 +1,5 @@
 #include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/UI/CanvasRectCalculator.h"
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
@@ -10,6 +11,9 @@
 #include "ScriptingApi/UI/Events/EventTrigger.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UI/Graphic.h"
+#include "ScriptingApi/UI/GraphicRegistry.h"
+#include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -43,12 +47,25 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::FloatTween>();
     image.Register<UI::FloatTweenCallback>();
     image.Register(UI::tweens_detail::GetTweenRunnerDefinition());
+    image.Register<UI::ILayoutElement>();
+    image.Register<UI::ILayoutController>();
+    image.Register<UI::ILayoutGroup>();
+    image.Register<UI::ILayoutSelfController>();
+    image.Register<UI::ILayoutIgnorer>();
+    image.Register<UI::LayoutRebuilder>();
+    image.Register<UI::LayoutElement>();
+    image.Register<UI::LayoutUtility>();
+    image.Register<UI::CanvasRectCalculator>();
     image.Register<UI::CanvasScaler>();
     image.Register<UI::CanvasScaler::ScaleMode>();
     image.Register<UI::CanvasScaler::ScreenMatchMode>();
     image.Register<UI::CanvasScaler::PhysicalUnit>();
     image.Register<UI::UIDestroyUtility>();
     image.Register<UI::DisplayPointerUtility>();
+    image.Register<UI::GraphicRegistry>();
+    image.Register<UI::IMaterialModifier>();
+    image.Register<UI::IMeshModifier>();
+    image.Register<UI::Graphic>();
     image.Register<UIEvents::MoveDirection>();
     image.Register<UIEvents::RaycastResult>();
     image.Register<UIEvents::AbstractEventData>();

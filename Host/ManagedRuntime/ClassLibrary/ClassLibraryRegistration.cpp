@@ -21,6 +21,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/ClassLibrary/ManualResetEvent.h"
 #include "Host/ManagedRuntime/ClassLibrary/Monitor.h"
+#include "Host/ManagedRuntime/ClassLibrary/HashSet.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringBuilder.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
@@ -77,6 +78,8 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register(Collections::Generic::GetQueueEnumeratorDefinition());
     corlib.Register(Collections::Generic::GetStackDefinition());
     corlib.Register(Collections::Generic::GetStackEnumeratorDefinition());
+    corlib.Register(Collections::Generic::GetHashSetDefinition());
+    corlib.Register(Collections::Generic::GetHashSetEnumeratorDefinition());
     // Console output.
     corlib.Register<TextWriter>();
     corlib.Register<ConsoleOutWriter>();

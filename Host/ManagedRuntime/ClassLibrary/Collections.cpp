@@ -1,4 +1,5 @@
 #include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
+#include "Host/ManagedRuntime/ClassLibrary/HashSet.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
@@ -68,6 +69,16 @@ const Class* GetStackDefinition()
 const Class* GetStackEnumeratorDefinition()
 {
     return DefineCollectionClass("Stack`1/Enumerator", 1);
+}
+
+const Class* GetHashSetDefinition()
+{
+    return DefineCollectionClass("HashSet`1", 1);
+}
+
+const Class* GetHashSetEnumeratorDefinition()
+{
+    return DefineCollectionClass("HashSet`1/Enumerator", 1);
 }
 
 int32_t GetHashPrime(int32_t minimum)

@@ -75,171 +75,235 @@ void PlainBehaviour::Describe(managed::ClassBuilder<PlainBehaviour>& d)
 }
 MANAGED_CLASS_DEFINE(PlainBehaviour)
 
-void RecordingHandler::Describe(managed::ClassBuilder<RecordingHandler>& d)
+void QuadGraphic::Describe(managed::ClassBuilder<QuadGraphic>& d)
+{
+    d.Name("VeltoEngine.UITests", "QuadGraphic", kUITestsAssembly);
+}
+MANAGED_CLASS_DEFINE(QuadGraphic)
+
+void SwapMaterialModifier::Describe(managed::ClassBuilder<SwapMaterialModifier>& d)
 {
     using namespace managed;
-    using namespace VeltoEngine::UIEvents;
-    d.Name("VeltoEngine.UITests", "RecordingHandler", kUITestsAssembly)
-        .Implements<IPointerDownHandler>()
-        .Implements<IPointerClickHandler>()
-        .Implements<ISelectHandler>()
-        .Implements<IDeselectHandler>();
-    d.Field("label", &RecordingHandler::label, kFieldPublic);
-    d.Method<&RecordingHandler::OnPointerDown>("OnPointerDown", kMethodPublic | kMethodVirtual).Params({"eventData"});
-    d.Method<&RecordingHandler::OnPointerClick>("OnPointerClick", kMethodPublic | kMethodVirtual).Params({"eventData"});
-    d.Method<&RecordingHandler::OnSelect>("OnSelect", kMethodPublic | kMethodVirtual).Params({"eventData"});
-    d.Method<&RecordingHandler::OnDeselect>("OnDeselect", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Name("VeltoEngine.UITests", "SwapMaterialModifier", kUITestsAssembly).Implements<VeltoEngine::UI::IMaterialModifier>();
+    d.Field("m_Replacement", &SwapMaterialModifier::m_Replacement, kFieldPublic);
+    d.Method<&SwapMaterialModifier::ModifyMaterial>("ModifyMaterial", kMethodPublic | kMethodVirtual).Params({"baseMaterial"});
 }
-MANAGED_CLASS_DEFINE(RecordingHandler)
+MANAGED_CLASS_DEFINE(SwapMaterialModifier)
 
-std::vector<std::string>& RecordingHandler::Events()
+std::vector<managed::Object*>& SwapMaterialModifier::Seen()
 {
-    static std::vector<std::string> s_Events;
-    return s_Events;
+    static std::vector<managed::Object*> s_Seen;
+    return s_Seen;
 }
 
-std::string& RecordingHandler::RaiseOn()
+managed::Ref<VeltoEngine::Material> SwapMaterialModifier::ModifyMaterial(VeltoEngine::Material* baseMaterial)
 {
-    static std::string s_Name;
-    return s_Name;
+    ModifierCalls().push_back("material");
+    Seen().push_back(baseMaterial);
+    return m_Replacement;
 }
 
-void (*&RecordingHandler::OnSelectHook())(RecordingHandler*)
-{
-    static void (*s_Hook)(RecordingHandler*) = nullptr;
-    return s_Hook;
-}
-
-std::string RecordingHandler::Name()
-{
-    std::string name = managed::String::ToUTF8(get_gameObject()->get_name().Get()).c_str();
-    return label == 0 ? name : name + "#" + std::to_string(label);
-}
-
-void RecordingHandler::OnPointerDown(VeltoEngine::UIEvents::PointerEventData*)
-{
-    Events().push_back(Name() + ":down");
-    if (Name() == RaiseOn())
-        managed::RaiseInvalidOperationException("handler refused");
-}
-
-void RecordingHandler::OnPointerClick(VeltoEngine::UIEvents::PointerEventData*)
-{
-    Events().push_back(Name() + ":click");
-}
-
-void RecordingHandler::OnSelect(VeltoEngine::UIEvents::BaseEventData*)
-{
-    Events().push_back(Name() + ":select");
-    if (OnSelectHook())
-        OnSelectHook()(this);
-}
-
-void RecordingHandler::OnDeselect(VeltoEngine::UIEvents::BaseEventData*)
-{
-    Events().push_back(Name() + ":deselect");
-}
-
-void FixedRaycaster::Describe(managed::ClassBuilder<FixedRaycaster>& d)
+void ShiftMeshModifier::Describe(managed::ClassBuilder<ShiftMeshModifier>& d)
 {
     using namespace managed;
-    constexpr uint32_t kOverride = kMethodPublic | kMethodVirtual;
-    d.Name("VeltoEngine.UITests", "FixedRaycaster", kUITestsAssembly);
-    d.Field("sortOrder", &FixedRaycaster::sortOrder, kFieldPublic);
-    d.Field("renderOrder", &FixedRaycaster::renderOrder, kFieldPublic);
-    d.Field("distance", &FixedRaycaster::distance, kFieldPublic);
-    d.Method<&FixedRaycaster::Raycast>("Raycast", kOverride).Params({"eventData", "resultAppendList"});
-    d.Method<&FixedRaycaster::get_eventCamera>("get_eventCamera", kOverride | kMethodSpecialName);
-    d.Method<&FixedRaycaster::get_sortOrderPriority>("get_sortOrderPriority", kOverride | kMethodSpecialName);
-    d.Method<&FixedRaycaster::get_renderOrderPriority>("get_renderOrderPriority", kOverride | kMethodSpecialName);
+    d.Name("VeltoEngine.UITests", "ShiftMeshModifier", kUITestsAssembly).Implements<VeltoEngine::UI::IMeshModifier>();
+    d.Field("m_Shift", &ShiftMeshModifier::m_Shift, kFieldPublic);
+    d.Method<void(VeltoEngine::Mesh*), &ShiftMeshModifier::ModifyMesh>("ModifyMesh", kMethodPublic | kMethodVirtual).Params({"mesh"});
+    d.Method<void(VeltoEngine::UI::VertexHelper*), &ShiftMeshModifier::ModifyMesh>("ModifyMesh", kMethodPublic | kMethodVirtual)
+        .Params({"verts"});
 }
-MANAGED_CLASS_DEFINE(FixedRaycaster)
+MANAGED_CLASS_DEFINE(ShiftMeshModifier)
 
-void FixedRaycaster::Raycast(VeltoEngine::UIEvents::PointerEventData*, ResultList* resultAppendList)
+std::vector<std::string>& ModifierCalls()
 {
-    VeltoEngine::UIEvents::RaycastResult hit;
-    hit.m_GameObject = get_gameObject();
-    hit.module = managed::Ref<BaseRaycaster>(this);
-    hit.distance = distance;
-    hit.index = static_cast<float>(resultAppendList->GetCount());
-    resultAppendList->Add(hit);
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
 }
 
-std::vector<std::string>& ProfilerSamples()
+void ShiftMeshModifier::ModifyMesh(VeltoEngine::Mesh*)
 {
-    static std::vector<std::string> s_Samples;
-    return s_Samples;
+    ModifierCalls().push_back("mesh");
 }
 
-void EnsureUIToolkitEnvironment()
+void ShiftMeshModifier::ModifyMesh(VeltoEngine::UI::VertexHelper* verts)
 {
-    static const bool ready = []
+    ModifierCalls().push_back("helper");
+    VeltoEngine::UIVertex vertex;
+    for (int32_t i = 0; i < verts->get_vertexCount(); ++i)
     {
-        // The input manager answers the pointer queries of the toolkit's
-        // helpers; it joins the engine classes before the registry is built.
-        if (FindTypeByName("InputManager") == nullptr)
-            RegisterClass_InputManager("Core");
-        const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
-        uiapitest::EnsureUIModuleApiEnvironment(assemblies);
-        managed::AddInternalCall(
-            "VeltoEngine.UISystemProfilerApi::BeginSample",
-            +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
-        managed::AddInternalCall(
-            "VeltoEngine.UISystemProfilerApi::EndSample",
-            +[](int32_t type) { ProfilerSamples().push_back("end " + std::to_string(type)); });
-        return true;
-    }();
-    (void)ready;
-}
+        verts->GetVertex(vertex, i);
+        vertex.position.x += m_Shift;
+        verts->SetVertex(vertex, i);
+    }
 
-void UIToolkitTest::SetUp()
-{
-    EnsureUIToolkitEnvironment();
-    UIModuleApiTest::SetUp();
-    SetIsWorldPlaying(true);
-}
+    void RecordingHandler::Describe(managed::ClassBuilder<RecordingHandler> & d)
+    {
+        using namespace managed;
+        using namespace VeltoEngine::UIEvents;
+        d.Name("VeltoEngine.UITests", "RecordingHandler", kUITestsAssembly)
+            .Implements<IPointerDownHandler>()
+            .Implements<IPointerClickHandler>()
+            .Implements<ISelectHandler>()
+            .Implements<IDeselectHandler>();
+        d.Field("label", &RecordingHandler::label, kFieldPublic);
+        d.Method<&RecordingHandler::OnPointerDown>("OnPointerDown", kMethodPublic | kMethodVirtual).Params({"eventData"});
+        d.Method<&RecordingHandler::OnPointerClick>("OnPointerClick", kMethodPublic | kMethodVirtual).Params({"eventData"});
+        d.Method<&RecordingHandler::OnSelect>("OnSelect", kMethodPublic | kMethodVirtual).Params({"eventData"});
+        d.Method<&RecordingHandler::OnDeselect>("OnDeselect", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    }
+    MANAGED_CLASS_DEFINE(RecordingHandler)
 
-void UIToolkitTest::TearDown()
-{
-    UIModuleApiTest::TearDown();
-    SetIsWorldPlaying(false);
-}
+    std::vector<std::string>& RecordingHandler::Events()
+    {
+        static std::vector<std::string> s_Events;
+        return s_Events;
+    }
 
-::MonoBehaviour& UIToolkitTest::AddScript(GameObject& gameObject, const managed::Class* klass)
-{
-    ::MonoBehaviour* behaviour = CreateObjectFromCode<::MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    gameObject.AddComponentInternal(behaviour);
-    return *behaviour;
-}
+    std::string& RecordingHandler::RaiseOn()
+    {
+        static std::string s_Name;
+        return s_Name;
+    }
 
-ApiLogWatch::ApiLogWatch()
-{
-    WatchedLines().clear();
-    VeltoEngine::SetApiLogFunction(&WatchApiLog);
-}
+    void (*&RecordingHandler::OnSelectHook())(RecordingHandler*)
+    {
+        static void (*s_Hook)(RecordingHandler*) = nullptr;
+        return s_Hook;
+    }
 
-ApiLogWatch::~ApiLogWatch()
-{
-    VeltoEngine::SetApiLogFunction(nullptr);
-    WatchedLines().clear();
-}
+    std::string RecordingHandler::Name()
+    {
+        std::string name = managed::String::ToUTF8(get_gameObject()->get_name().Get()).c_str();
+        return label == 0 ? name : name + "#" + std::to_string(label);
+    }
 
-const std::vector<std::string>& ApiLogWatch::Lines() const
-{
-    return WatchedLines();
-}
+    void RecordingHandler::OnPointerDown(VeltoEngine::UIEvents::PointerEventData*)
+    {
+        Events().push_back(Name() + ":down");
+        if (Name() == RaiseOn())
+            managed::RaiseInvalidOperationException("handler refused");
+    }
 
-namespace
-{
-void RegisterUITestsAssembly(managed::Image& image)
-{
-    image.Register<CountingBehaviour>();
-    image.Register<PlainBehaviour>();
-    image.Register<RecordingHandler>();
-    image.Register<FixedRaycaster>();
-}
-} // namespace
+    void RecordingHandler::OnPointerClick(VeltoEngine::UIEvents::PointerEventData*)
+    {
+        Events().push_back(Name() + ":click");
+    }
+
+    void RecordingHandler::OnSelect(VeltoEngine::UIEvents::BaseEventData*)
+    {
+        Events().push_back(Name() + ":select");
+        if (OnSelectHook())
+            OnSelectHook()(this);
+    }
+
+    void RecordingHandler::OnDeselect(VeltoEngine::UIEvents::BaseEventData*)
+    {
+        Events().push_back(Name() + ":deselect");
+    }
+
+    void FixedRaycaster::Describe(managed::ClassBuilder<FixedRaycaster> & d)
+    {
+        using namespace managed;
+        constexpr uint32_t kOverride = kMethodPublic | kMethodVirtual;
+        d.Name("VeltoEngine.UITests", "FixedRaycaster", kUITestsAssembly);
+        d.Field("sortOrder", &FixedRaycaster::sortOrder, kFieldPublic);
+        d.Field("renderOrder", &FixedRaycaster::renderOrder, kFieldPublic);
+        d.Field("distance", &FixedRaycaster::distance, kFieldPublic);
+        d.Method<&FixedRaycaster::Raycast>("Raycast", kOverride).Params({"eventData", "resultAppendList"});
+        d.Method<&FixedRaycaster::get_eventCamera>("get_eventCamera", kOverride | kMethodSpecialName);
+        d.Method<&FixedRaycaster::get_sortOrderPriority>("get_sortOrderPriority", kOverride | kMethodSpecialName);
+        d.Method<&FixedRaycaster::get_renderOrderPriority>("get_renderOrderPriority", kOverride | kMethodSpecialName);
+    }
+    MANAGED_CLASS_DEFINE(FixedRaycaster)
+
+    void FixedRaycaster::Raycast(VeltoEngine::UIEvents::PointerEventData*, ResultList * resultAppendList)
+    {
+        VeltoEngine::UIEvents::RaycastResult hit;
+        hit.m_GameObject = get_gameObject();
+        hit.module = managed::Ref<BaseRaycaster>(this);
+        hit.distance = distance;
+        hit.index = static_cast<float>(resultAppendList->GetCount());
+        resultAppendList->Add(hit);
+    }
+
+    std::vector<std::string>& ProfilerSamples()
+    {
+        static std::vector<std::string> s_Samples;
+        return s_Samples;
+    }
+
+    void EnsureUIToolkitEnvironment()
+    {
+        static const bool ready = []
+        {
+            // The input manager answers the pointer queries of the toolkit's
+            // helpers; it joins the engine classes before the registry is built.
+            if (FindTypeByName("InputManager") == nullptr)
+                RegisterClass_InputManager("Core");
+            const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
+            uiapitest::EnsureUIModuleApiEnvironment(assemblies);
+            managed::AddInternalCall(
+                "VeltoEngine.UISystemProfilerApi::BeginSample",
+                +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
+            managed::AddInternalCall(
+                "VeltoEngine.UISystemProfilerApi::EndSample",
+                +[](int32_t type) { ProfilerSamples().push_back("end " + std::to_string(type)); });
+            return true;
+        }();
+        (void)ready;
+    }
+
+    void UIToolkitTest::SetUp()
+    {
+        EnsureUIToolkitEnvironment();
+        UIModuleApiTest::SetUp();
+        SetIsWorldPlaying(true);
+    }
+
+    void UIToolkitTest::TearDown()
+    {
+        UIModuleApiTest::TearDown();
+        SetIsWorldPlaying(false);
+    }
+
+    ::MonoBehaviour& UIToolkitTest::AddScript(GameObject & gameObject, const managed::Class* klass)
+    {
+        ::MonoBehaviour* behaviour = CreateObjectFromCode<::MonoBehaviour>();
+        ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
+        reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
+        reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
+        gameObject.AddComponentInternal(behaviour);
+        return *behaviour;
+    }
+
+    ApiLogWatch::ApiLogWatch()
+    {
+        WatchedLines().clear();
+        VeltoEngine::SetApiLogFunction(&WatchApiLog);
+    }
+
+    ApiLogWatch::~ApiLogWatch()
+    {
+        VeltoEngine::SetApiLogFunction(nullptr);
+        WatchedLines().clear();
+    }
+
+    const std::vector<std::string>& ApiLogWatch::Lines() const
+    {
+        return WatchedLines();
+    }
+
+    namespace
+    {
+    void RegisterUITestsAssembly(managed::Image& image)
+    {
+        image.Register<CountingBehaviour>();
+        image.Register<PlainBehaviour>();
+        image.Register<QuadGraphic>();
+        image.Register<SwapMaterialModifier>();
+        image.Register<ShiftMeshModifier>();
+        image.Register<RecordingHandler>();
+        image.Register<FixedRaycaster>();
+    }
+    } // namespace
 } // namespace uitest

@@ -105,6 +105,16 @@ void FillPassState(const ShaderPassDescription& description, SerializedPass& pas
     pass.m_State.rtBlend[0].srcBlendAlpha = StateValue(description.srcBlend, description.srcBlendProperty);
     pass.m_State.rtBlend[0].destBlendAlpha = StateValue(description.destBlend, description.destBlendProperty);
     pass.m_State.zClip = StateValue(1.0f);
+    if (!description.stencilComparisonProperty.empty() || !description.stencilOperationProperty.empty())
+    {
+        pass.m_State.stencilOp.comp = StateValue(description.stencilComparison, description.stencilComparisonProperty);
+        pass.m_State.stencilOp.pass = StateValue(description.stencilOperation, description.stencilOperationProperty);
+        pass.m_State.stencilRef = StateValue(description.stencilRef, description.stencilRefProperty);
+        pass.m_State.stencilReadMask = StateValue(description.stencilReadMask, description.stencilReadMaskProperty);
+        pass.m_State.stencilWriteMask = StateValue(description.stencilWriteMask, description.stencilWriteMaskProperty);
+    }
+    if (!description.colorMaskProperty.empty())
+        pass.m_State.rtBlend[0].colMask = StateValue(description.colorMask, description.colorMaskProperty);
     if (!description.lightMode.empty())
         pass.m_State.m_Tags.tags[GetShaderTagID("LightMode")] = GetShaderTagID(description.lightMode.c_str());
     pass.m_ProgramMask = (1u << kShaderSlotVertex) | (1u << kShaderSlotFragment);

@@ -1,6 +1,7 @@
 #include "Tools/BundleMaker/Kinds/ShaderDescription.h"
 
 #include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/UI/UIShaderProperties.h"
 
 namespace
 {
@@ -109,14 +110,24 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     // UI: blended over what is drawn, seen from both sides, leaving depth
     // alone; the depth test follows "velto_GUIZTestMode" (always for overlay
     // canvases, less-or-equal for camera and world canvases), and each batch
-    // sets "_TextureSampleAdd" and "_ClipRect".
+    // sets "_TextureSampleAdd" and "_ClipRect". Masks drive the stencil test
+    // and colour mask through the material's properties (by default the
+    // test always passes and keeps the buffer) and switch alpha clipping on.
     const auto addUIShader = [&shaders](const char* name, const char* source, bool alphaTexture)
     {
+        namespace ui_props = UIShaderProperties;
         ShaderDescription& ui = shaders.emplace_back();
         ui.name = name;
         ui.properties = {TextureProperty("_MainTex", "Sprite Texture")};
         if (alphaTexture)
             ui.properties.push_back(TextureProperty("_AlphaTex", "External Alpha"));
+        ui.properties.push_back(FloatProperty(ui_props::kStencilComparison, "Stencil Comparison", ui_props::kDefaultStencilComparison));
+        ui.properties.push_back(FloatProperty(ui_props::kStencilReference, "Stencil ID", ui_props::kDefaultStencilReference));
+        ui.properties.push_back(FloatProperty(ui_props::kStencilOperation, "Stencil Operation", ui_props::kDefaultStencilOperation));
+        ui.properties.push_back(FloatProperty(ui_props::kStencilWriteMask, "Stencil Write Mask", ui_props::kDefaultStencilWriteMask));
+        ui.properties.push_back(FloatProperty(ui_props::kStencilReadMask, "Stencil Read Mask", ui_props::kDefaultStencilReadMask));
+        ui.properties.push_back(FloatProperty(ui_props::kColorMask, "Color Mask", ui_props::kDefaultColorMask));
+        ui.properties.push_back(FloatProperty(ui_props::kAlphaClip, "Use Alpha Clip", 0.0f));
         ui.subShaderTags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
         ShaderPassDescription& pass = ui.passes.emplace_back(Pass("DEFAULT", "Always", source));
         pass.culling = 0;
@@ -124,7 +135,19 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
         pass.zTestProperty = "velto_GUIZTestMode";
         pass.srcBlend = 5;
         pass.destBlend = 10;
-        pass.variants = {{}, {"VELTO_UI_CLIP_RECT"}};
+        pass.stencilRef = ui_props::kDefaultStencilReference;
+        pass.stencilComparison = ui_props::kDefaultStencilComparison;
+        pass.stencilOperation = ui_props::kDefaultStencilOperation;
+        pass.stencilReadMask = ui_props::kDefaultStencilReadMask;
+        pass.stencilWriteMask = ui_props::kDefaultStencilWriteMask;
+        pass.colorMask = ui_props::kDefaultColorMask;
+        pass.stencilRefProperty = ui_props::kStencilReference;
+        pass.stencilComparisonProperty = ui_props::kStencilComparison;
+        pass.stencilOperationProperty = ui_props::kStencilOperation;
+        pass.stencilReadMaskProperty = ui_props::kStencilReadMask;
+        pass.stencilWriteMaskProperty = ui_props::kStencilWriteMask;
+        pass.colorMaskProperty = ui_props::kColorMask;
+        pass.variants = {{}, {"VELTO_UI_CLIP_RECT"}, {ui_props::kAlphaClipKeyword}, {"VELTO_UI_CLIP_RECT", ui_props::kAlphaClipKeyword}};
     };
     addUIShader("UI/Default", "UIDefault", false);
     addUIShader("UI/DefaultETC1", "UIDefaultETC1", true);

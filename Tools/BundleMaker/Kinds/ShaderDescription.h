@@ -46,6 +46,22 @@ struct ShaderPassDescription
     std::string srcBlendProperty;
     std::string destBlendProperty;
     std::string zWriteProperty;
+    // The stencil test of both faces and the colour write mask of render
+    // target 0, each read from its float property when one is named (the
+    // number is then the value while the property is unset); with no names
+    // the pass keeps the stencil test off and writes every channel.
+    float stencilRef = 0;
+    float stencilComparison = 8;
+    float stencilOperation = 0;
+    float stencilReadMask = 255;
+    float stencilWriteMask = 255;
+    float colorMask = 15;
+    std::string stencilRefProperty;
+    std::string stencilComparisonProperty;
+    std::string stencilOperationProperty;
+    std::string stencilReadMaskProperty;
+    std::string stencilWriteMaskProperty;
+    std::string colorMaskProperty;
     // One compiled variant per keyword set; an empty set is the variant
     // without keywords.
     std::vector<std::vector<std::string>> variants{{}};

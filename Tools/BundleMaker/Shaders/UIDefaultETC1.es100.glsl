@@ -3,6 +3,9 @@
 // (compressed without it): the texel's alpha is the red channel of
 // "_AlphaTex" at the same place before "_TextureSampleAdd" is added. With
 // VELTO_UI_CLIP_RECT, fragments outside "_ClipRect" are transparent.
+// With VELTO_UI_ALPHACLIP, fragments of (nearly) no alpha are discarded, so
+// that a mask writes its stencil only where it shows. The stencil test and
+// colour mask come from the pass state ("_StencilRef" and the others).
 
 varying lowp vec4 xlv_COLOR0;
 varying highp vec2 xlv_TEXCOORD0;
@@ -40,6 +43,10 @@ void main()
 #ifdef VELTO_UI_CLIP_RECT
     highp vec2 inside = step(_ClipRect.xy, xlv_TEXCOORD1) * step(xlv_TEXCOORD1, _ClipRect.zw);
     color.a *= inside.x * inside.y;
+#endif
+#ifdef VELTO_UI_ALPHACLIP
+    if (color.a < 0.001)
+        discard;
 #endif
     gl_FragData[0] = color;
 }

@@ -186,6 +186,43 @@ TEST_P(BundleMakerShaderTest, MadeShadersLoadWithTheRunningPlatformsProgramsOnly
         EXPECT_EQ(pass.m_State.rtBlend[0].srcBlend.val, 5.0f);
         EXPECT_EQ(pass.m_State.rtBlend[0].destBlend.val, 10.0f);
         EXPECT_EQ(pass.m_State.culling.name.index, -1);
+        // Masks drive the stencil test and colour mask through the material;
+        // unset, the test always passes, keeps the buffer and all channels
+        // are written.
+        const struct
+        {
+            const SerializedShaderFloatValue& state;
+            const char* property;
+            float value;
+        } stateCases[] = {
+            {pass.m_State.stencilRef, "_StencilRef", 0.0f},
+            {pass.m_State.stencilOp.comp, "_StencilComp", 8.0f},
+            {pass.m_State.stencilOp.pass, "_StencilOp", 0.0f},
+            {pass.m_State.stencilReadMask, "_StencilReadMask", 255.0f},
+            {pass.m_State.stencilWriteMask, "_StencilWriteMask", 255.0f},
+            {pass.m_State.rtBlend[0].colMask, "_ColorMask", 15.0f},
+            {pass.m_State.stencilOp.fail, nullptr, 0.0f},
+            {pass.m_State.stencilOp.zFail, nullptr, 0.0f},
+        };
+        std::map<std::string, float> defaults;
+        for (const SerializedProperty& property : m_Services.shaders[name].parsedForm.m_Props)
+            defaults[std::string(property.m_Name.c_str())] = property.m_DefValue[0];
+        for (const auto& c : stateCases)
+        {
+            SCOPED_TRACE(c.property != nullptr ? c.property : "fixed");
+            EXPECT_EQ(c.state.val, c.value);
+            EXPECT_EQ(c.state.name.index, c.property != nullptr ? FastPropertyName(c.property).index : -1);
+            if (c.property != nullptr)
+            {
+                ASSERT_EQ(defaults.count(c.property), 1u);
+                EXPECT_EQ(defaults[c.property], c.value);
+            }
+        }
+        ASSERT_EQ(defaults.count("_UseAlphaClip"), 1u);
+        EXPECT_EQ(defaults["_UseAlphaClip"], 0.0f);
+        const std::vector<std::vector<std::string>> variants = {
+            {}, {"VELTO_UI_CLIP_RECT"}, {"VELTO_UI_ALPHACLIP"}, {"VELTO_UI_CLIP_RECT", "VELTO_UI_ALPHACLIP"}};
+        EXPECT_EQ(FindBuiltinShaderDescription(name)->passes[0].variants, variants);
     }
     Shader* errorShader = Shader::GetErrorShader();
     ASSERT_NE(errorShader, nullptr);

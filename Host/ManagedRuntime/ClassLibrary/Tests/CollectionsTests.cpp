@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
+#include "Host/ManagedRuntime/ClassLibrary/HashSet.h"
 #include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
@@ -16,6 +17,7 @@ using managed::New;
 using managed::Ref;
 using managed::String;
 using managed::Collections::Generic::Dictionary;
+using managed::Collections::Generic::HashSet;
 using managed::Collections::Generic::List;
 using managed::Collections::Generic::Queue;
 using managed::Collections::Generic::Stack;
@@ -403,6 +405,57 @@ TEST_F(CollectionsTest, StackIsLastInFirstOut)
     EXPECT_EQ(CatchManaged([&] { e->MoveNext(); }), kModified);
 }
 
+TEST_F(CollectionsTest, HashSetKeepsOneOfEachInInsertionOrder)
+{
+    Ref<HashSet<Ref<String>>> set = New<HashSet<Ref<String>>>();
+    std::string answers;
+    for (const char* text : {"c", "a", "b", "a", "d"})
+        answers += set->Add(String::Create(text)) ? "1" : "0";
+    EXPECT_EQ(answers, "11101");
+    EXPECT_EQ(set->GetCount(), 4);
+    EXPECT_TRUE(set->Contains(String::Create("b")));
+    // A removed element's slot is not reused: a later addition goes last,
+    // and so does the removed element when it comes back.
+    EXPECT_TRUE(set->Remove(String::Create("a")));
+    EXPECT_FALSE(set->Remove(String::Create("a")));
+    EXPECT_TRUE(set->Add(String::Create("e")));
+    EXPECT_TRUE(set->Add(String::Create("a")));
+    std::string order;
+    for (const Ref<String>& item : *set)
+        order += String::ToUTF8(item.Get()).c_str();
+    EXPECT_EQ(order, "cbdea");
+    EXPECT_FALSE(set->Contains(nullptr));
+    EXPECT_TRUE(set->Add(nullptr));
+    EXPECT_FALSE(set->Add(nullptr));
+    EXPECT_TRUE(set->Remove(nullptr));
+    set->Clear();
+    EXPECT_EQ(set->GetCount(), 0);
+    EXPECT_FALSE(set->Contains(String::Create("c")));
+
+    // Many additions and removals: the packing keeps the order and finds
+    // every element again.
+    Ref<HashSet<int32_t>> numbers = New<HashSet<int32_t>>();
+    for (int32_t i = 0; i < 200; ++i)
+        numbers->Add(i);
+    for (int32_t i = 0; i < 200; i += 2)
+        EXPECT_TRUE(numbers->Remove(i));
+    for (int32_t i = 200; i < 260; ++i)
+        numbers->Add(i);
+    std::vector<int32_t> expected;
+    for (int32_t i = 1; i < 200; i += 2)
+        expected.push_back(i);
+    for (int32_t i = 200; i < 260; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(Items(*numbers), expected);
+    EXPECT_EQ(numbers->GetCount(), 160);
+    for (int32_t i = 0; i < 260; ++i)
+        EXPECT_EQ(numbers->Contains(i), i >= 200 || i % 2 == 1) << i;
+    EXPECT_EQ(ObjectItems(numbers.Get()).size(), 160u);
+    auto e = numbers->GetTypedEnumerator();
+    numbers->Add(-1);
+    EXPECT_EQ(CatchManaged([&] { e->MoveNext(); }), kModified);
+}
+
 TEST_F(CollectionsTest, DescribedMethodsWorkThroughInvoke)
 {
     Ref<List<Ref<String>>> list = New<List<Ref<String>>>();
@@ -449,6 +502,8 @@ TEST_F(CollectionsTest, CollectionClassesPassTheLayoutAudit)
         managed::Collections::Generic::KeyValuePair<int8_t, double>::StaticClass(),
         Queue<int32_t>::StaticClass(),
         Stack<Ref<String>>::StaticClass(),
+        HashSet<Ref<String>>::StaticClass(),
+        HashSet<int32_t>::StaticClass(),
         managed::Collections::Generic::CollectionEnumerator<Queue<int8_t>, int8_t>::StaticClass(),
     };
     for (const managed::Class* klass : classes)
