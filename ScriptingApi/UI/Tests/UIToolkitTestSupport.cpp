@@ -109,8 +109,7 @@ void ShiftMeshModifier::Describe(managed::ClassBuilder<ShiftMeshModifier>& d)
     d.Name("VeltoEngine.UITests", "ShiftMeshModifier", kUITestsAssembly).Implements<VeltoEngine::UI::IMeshModifier>();
     d.Field("m_Shift", &ShiftMeshModifier::m_Shift, kFieldPublic);
     d.Method<void(VeltoEngine::Mesh*), &ShiftMeshModifier::ModifyMesh>("ModifyMesh", kMethodPublic | kMethodVirtual).Params({"mesh"});
-    d.Method<void(VeltoEngine::UI::VertexHelper*), &ShiftMeshModifier::ModifyMesh>("ModifyMesh", kMethodPublic | kMethodVirtual)
-        .Params({"verts"});
+    d.Method<void(VeltoEngine::UI::VertexHelper*), &ShiftMeshModifier::ModifyMesh>("ModifyMesh", kMethodPublic | kMethodVirtual).Params({"verts"});
 }
 MANAGED_CLASS_DEFINE(ShiftMeshModifier)
 
@@ -135,175 +134,174 @@ void ShiftMeshModifier::ModifyMesh(VeltoEngine::UI::VertexHelper* verts)
         vertex.position.x += m_Shift;
         verts->SetVertex(vertex, i);
     }
+}
 
-    void RecordingHandler::Describe(managed::ClassBuilder<RecordingHandler> & d)
-    {
-        using namespace managed;
-        using namespace VeltoEngine::UIEvents;
-        d.Name("VeltoEngine.UITests", "RecordingHandler", kUITestsAssembly)
-            .Implements<IPointerDownHandler>()
-            .Implements<IPointerClickHandler>()
-            .Implements<ISelectHandler>()
-            .Implements<IDeselectHandler>();
-        d.Field("label", &RecordingHandler::label, kFieldPublic);
-        d.Method<&RecordingHandler::OnPointerDown>("OnPointerDown", kMethodPublic | kMethodVirtual).Params({"eventData"});
-        d.Method<&RecordingHandler::OnPointerClick>("OnPointerClick", kMethodPublic | kMethodVirtual).Params({"eventData"});
-        d.Method<&RecordingHandler::OnSelect>("OnSelect", kMethodPublic | kMethodVirtual).Params({"eventData"});
-        d.Method<&RecordingHandler::OnDeselect>("OnDeselect", kMethodPublic | kMethodVirtual).Params({"eventData"});
-    }
-    MANAGED_CLASS_DEFINE(RecordingHandler)
+void RecordingHandler::Describe(managed::ClassBuilder<RecordingHandler>& d)
+{
+    using namespace managed;
+    using namespace VeltoEngine::UIEvents;
+    d.Name("VeltoEngine.UITests", "RecordingHandler", kUITestsAssembly)
+        .Implements<IPointerDownHandler>()
+        .Implements<IPointerClickHandler>()
+        .Implements<ISelectHandler>()
+        .Implements<IDeselectHandler>();
+    d.Field("label", &RecordingHandler::label, kFieldPublic);
+    d.Method<&RecordingHandler::OnPointerDown>("OnPointerDown", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Method<&RecordingHandler::OnPointerClick>("OnPointerClick", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Method<&RecordingHandler::OnSelect>("OnSelect", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Method<&RecordingHandler::OnDeselect>("OnDeselect", kMethodPublic | kMethodVirtual).Params({"eventData"});
+}
+MANAGED_CLASS_DEFINE(RecordingHandler)
 
-    std::vector<std::string>& RecordingHandler::Events()
-    {
-        static std::vector<std::string> s_Events;
-        return s_Events;
-    }
+std::vector<std::string>& RecordingHandler::Events()
+{
+    static std::vector<std::string> s_Events;
+    return s_Events;
+}
 
-    std::string& RecordingHandler::RaiseOn()
-    {
-        static std::string s_Name;
-        return s_Name;
-    }
+std::string& RecordingHandler::RaiseOn()
+{
+    static std::string s_Name;
+    return s_Name;
+}
 
-    void (*&RecordingHandler::OnSelectHook())(RecordingHandler*)
-    {
-        static void (*s_Hook)(RecordingHandler*) = nullptr;
-        return s_Hook;
-    }
+void (*&RecordingHandler::OnSelectHook())(RecordingHandler*)
+{
+    static void (*s_Hook)(RecordingHandler*) = nullptr;
+    return s_Hook;
+}
 
-    std::string RecordingHandler::Name()
-    {
-        std::string name = managed::String::ToUTF8(get_gameObject()->get_name().Get()).c_str();
-        return label == 0 ? name : name + "#" + std::to_string(label);
-    }
+std::string RecordingHandler::Name()
+{
+    std::string name = managed::String::ToUTF8(get_gameObject()->get_name().Get()).c_str();
+    return label == 0 ? name : name + "#" + std::to_string(label);
+}
 
-    void RecordingHandler::OnPointerDown(VeltoEngine::UIEvents::PointerEventData*)
-    {
-        Events().push_back(Name() + ":down");
-        if (Name() == RaiseOn())
-            managed::RaiseInvalidOperationException("handler refused");
-    }
+void RecordingHandler::OnPointerDown(VeltoEngine::UIEvents::PointerEventData*)
+{
+    Events().push_back(Name() + ":down");
+    if (Name() == RaiseOn())
+        managed::RaiseInvalidOperationException("handler refused");
+}
 
-    void RecordingHandler::OnPointerClick(VeltoEngine::UIEvents::PointerEventData*)
-    {
-        Events().push_back(Name() + ":click");
-    }
+void RecordingHandler::OnPointerClick(VeltoEngine::UIEvents::PointerEventData*)
+{
+    Events().push_back(Name() + ":click");
+}
 
-    void RecordingHandler::OnSelect(VeltoEngine::UIEvents::BaseEventData*)
-    {
-        Events().push_back(Name() + ":select");
-        if (OnSelectHook())
-            OnSelectHook()(this);
-    }
+void RecordingHandler::OnSelect(VeltoEngine::UIEvents::BaseEventData*)
+{
+    Events().push_back(Name() + ":select");
+    if (OnSelectHook())
+        OnSelectHook()(this);
+}
 
-    void RecordingHandler::OnDeselect(VeltoEngine::UIEvents::BaseEventData*)
-    {
-        Events().push_back(Name() + ":deselect");
-    }
+void RecordingHandler::OnDeselect(VeltoEngine::UIEvents::BaseEventData*)
+{
+    Events().push_back(Name() + ":deselect");
+}
 
-    void FixedRaycaster::Describe(managed::ClassBuilder<FixedRaycaster> & d)
-    {
-        using namespace managed;
-        constexpr uint32_t kOverride = kMethodPublic | kMethodVirtual;
-        d.Name("VeltoEngine.UITests", "FixedRaycaster", kUITestsAssembly);
-        d.Field("sortOrder", &FixedRaycaster::sortOrder, kFieldPublic);
-        d.Field("renderOrder", &FixedRaycaster::renderOrder, kFieldPublic);
-        d.Field("distance", &FixedRaycaster::distance, kFieldPublic);
-        d.Method<&FixedRaycaster::Raycast>("Raycast", kOverride).Params({"eventData", "resultAppendList"});
-        d.Method<&FixedRaycaster::get_eventCamera>("get_eventCamera", kOverride | kMethodSpecialName);
-        d.Method<&FixedRaycaster::get_sortOrderPriority>("get_sortOrderPriority", kOverride | kMethodSpecialName);
-        d.Method<&FixedRaycaster::get_renderOrderPriority>("get_renderOrderPriority", kOverride | kMethodSpecialName);
-    }
-    MANAGED_CLASS_DEFINE(FixedRaycaster)
+void FixedRaycaster::Describe(managed::ClassBuilder<FixedRaycaster>& d)
+{
+    using namespace managed;
+    constexpr uint32_t kOverride = kMethodPublic | kMethodVirtual;
+    d.Name("VeltoEngine.UITests", "FixedRaycaster", kUITestsAssembly);
+    d.Field("sortOrder", &FixedRaycaster::sortOrder, kFieldPublic);
+    d.Field("renderOrder", &FixedRaycaster::renderOrder, kFieldPublic);
+    d.Field("distance", &FixedRaycaster::distance, kFieldPublic);
+    d.Method<&FixedRaycaster::Raycast>("Raycast", kOverride).Params({"eventData", "resultAppendList"});
+    d.Method<&FixedRaycaster::get_eventCamera>("get_eventCamera", kOverride | kMethodSpecialName);
+    d.Method<&FixedRaycaster::get_sortOrderPriority>("get_sortOrderPriority", kOverride | kMethodSpecialName);
+    d.Method<&FixedRaycaster::get_renderOrderPriority>("get_renderOrderPriority", kOverride | kMethodSpecialName);
+}
+MANAGED_CLASS_DEFINE(FixedRaycaster)
 
-    void FixedRaycaster::Raycast(VeltoEngine::UIEvents::PointerEventData*, ResultList * resultAppendList)
-    {
-        VeltoEngine::UIEvents::RaycastResult hit;
-        hit.m_GameObject = get_gameObject();
-        hit.module = managed::Ref<BaseRaycaster>(this);
-        hit.distance = distance;
-        hit.index = static_cast<float>(resultAppendList->GetCount());
-        resultAppendList->Add(hit);
-    }
+void FixedRaycaster::Raycast(VeltoEngine::UIEvents::PointerEventData*, ResultList* resultAppendList)
+{
+    VeltoEngine::UIEvents::RaycastResult hit;
+    hit.m_GameObject = get_gameObject();
+    hit.module = managed::Ref<BaseRaycaster>(this);
+    hit.distance = distance;
+    hit.index = static_cast<float>(resultAppendList->GetCount());
+    resultAppendList->Add(hit);
+}
 
-    std::vector<std::string>& ProfilerSamples()
-    {
-        static std::vector<std::string> s_Samples;
-        return s_Samples;
-    }
+std::vector<std::string>& ProfilerSamples()
+{
+    static std::vector<std::string> s_Samples;
+    return s_Samples;
+}
 
-    void EnsureUIToolkitEnvironment()
+void EnsureUIToolkitEnvironment()
+{
+    static const bool ready = []
     {
-        static const bool ready = []
-        {
-            // The input manager answers the pointer queries of the toolkit's
-            // helpers; it joins the engine classes before the registry is built.
-            if (FindTypeByName("InputManager") == nullptr)
-                RegisterClass_InputManager("Core");
-            const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
-            uiapitest::EnsureUIModuleApiEnvironment(assemblies);
-            managed::AddInternalCall(
-                "VeltoEngine.UISystemProfilerApi::BeginSample",
-                +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
-            managed::AddInternalCall(
-                "VeltoEngine.UISystemProfilerApi::EndSample",
-                +[](int32_t type) { ProfilerSamples().push_back("end " + std::to_string(type)); });
-            return true;
-        }();
-        (void)ready;
-    }
+        // The input manager answers the pointer queries of the toolkit's
+        // helpers; it joins the engine classes before the registry is built.
+        if (FindTypeByName("InputManager") == nullptr)
+            RegisterClass_InputManager("Core");
+        const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
+        uiapitest::EnsureUIModuleApiEnvironment(assemblies);
+        managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample",
+                                 +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
+        managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::EndSample",
+                                 +[](int32_t type) { ProfilerSamples().push_back("end " + std::to_string(type)); });
+        return true;
+    }();
+    (void)ready;
+}
 
-    void UIToolkitTest::SetUp()
-    {
-        EnsureUIToolkitEnvironment();
-        UIModuleApiTest::SetUp();
-        SetIsWorldPlaying(true);
-    }
+void UIToolkitTest::SetUp()
+{
+    EnsureUIToolkitEnvironment();
+    UIModuleApiTest::SetUp();
+    SetIsWorldPlaying(true);
+}
 
-    void UIToolkitTest::TearDown()
-    {
-        UIModuleApiTest::TearDown();
-        SetIsWorldPlaying(false);
-    }
+void UIToolkitTest::TearDown()
+{
+    UIModuleApiTest::TearDown();
+    SetIsWorldPlaying(false);
+}
 
-    ::MonoBehaviour& UIToolkitTest::AddScript(GameObject & gameObject, const managed::Class* klass)
-    {
-        ::MonoBehaviour* behaviour = CreateObjectFromCode<::MonoBehaviour>();
-        ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-        reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-        reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-        gameObject.AddComponentInternal(behaviour);
-        return *behaviour;
-    }
+::MonoBehaviour& UIToolkitTest::AddScript(GameObject& gameObject, const managed::Class* klass)
+{
+    ::MonoBehaviour* behaviour = CreateObjectFromCode<::MonoBehaviour>();
+    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
+    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
+    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
+    gameObject.AddComponentInternal(behaviour);
+    return *behaviour;
+}
 
-    ApiLogWatch::ApiLogWatch()
-    {
-        WatchedLines().clear();
-        VeltoEngine::SetApiLogFunction(&WatchApiLog);
-    }
+ApiLogWatch::ApiLogWatch()
+{
+    WatchedLines().clear();
+    VeltoEngine::SetApiLogFunction(&WatchApiLog);
+}
 
-    ApiLogWatch::~ApiLogWatch()
-    {
-        VeltoEngine::SetApiLogFunction(nullptr);
-        WatchedLines().clear();
-    }
+ApiLogWatch::~ApiLogWatch()
+{
+    VeltoEngine::SetApiLogFunction(nullptr);
+    WatchedLines().clear();
+}
 
-    const std::vector<std::string>& ApiLogWatch::Lines() const
-    {
-        return WatchedLines();
-    }
+const std::vector<std::string>& ApiLogWatch::Lines() const
+{
+    return WatchedLines();
+}
 
-    namespace
-    {
-    void RegisterUITestsAssembly(managed::Image& image)
-    {
-        image.Register<CountingBehaviour>();
-        image.Register<PlainBehaviour>();
-        image.Register<QuadGraphic>();
-        image.Register<SwapMaterialModifier>();
-        image.Register<ShiftMeshModifier>();
-        image.Register<RecordingHandler>();
-        image.Register<FixedRaycaster>();
-    }
-    } // namespace
+namespace
+{
+void RegisterUITestsAssembly(managed::Image& image)
+{
+    image.Register<CountingBehaviour>();
+    image.Register<PlainBehaviour>();
+    image.Register<QuadGraphic>();
+    image.Register<SwapMaterialModifier>();
+    image.Register<ShiftMeshModifier>();
+    image.Register<RecordingHandler>();
+    image.Register<FixedRaycaster>();
+}
+} // namespace
 } // namespace uitest
