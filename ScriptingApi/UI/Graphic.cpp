@@ -64,8 +64,7 @@ void IMaterialModifier::Describe(managed::ClassBuilder<IMaterialModifier>& d)
 {
     using namespace managed;
     d.Name(kUINamespace, "IMaterialModifier", kUIAssembly);
-    d.Method<&IMaterialModifier::ModifyMaterial>("ModifyMaterial", kMethodPublic | kMethodVirtual | kMethodAbstract)
-        .Params({"baseMaterial"});
+    d.Method<&IMaterialModifier::ModifyMaterial>("ModifyMaterial", kMethodPublic | kMethodVirtual | kMethodAbstract).Params({"baseMaterial"});
 }
 MANAGED_CLASS_DEFINE(IMaterialModifier)
 
@@ -481,8 +480,7 @@ namespace
 {
 bool SnapsToPixels(Canvas* canvas)
 {
-    return IsLive(canvas) && canvas->get_renderMode() != RenderMode::WorldSpace && canvas->get_scaleFactor() != 0.0f &&
-           canvas->get_pixelPerfect();
+    return IsLive(canvas) && canvas->get_renderMode() != RenderMode::WorldSpace && canvas->get_scaleFactor() != 0.0f && canvas->get_pixelPerfect();
 }
 } // namespace
 
@@ -572,6 +570,7 @@ void Graphic::OnDisable()
     CanvasUpdateRegistry::UnregisterFromRebuild(this);
     if (Ref<CanvasRenderer> renderer = get_canvasRenderer(); IsLive(renderer.Get()))
         renderer->Clear();
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform().Get());
     UIBehaviour::OnDisable();
 }
 
@@ -591,6 +590,7 @@ void Graphic::OnRectTransformDimensionsChange()
 void Graphic::OnBeforeTransformParentChanged()
 {
     GraphicRegistry::UnregisterGraphicForCanvas(get_canvas().Get(), this);
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform().Get());
 }
 
 void Graphic::OnTransformParentChanged()

@@ -4,10 +4,10 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
-#include "Runtime/Utilities/StringFormat.h"
 #include "ScriptingApi/UI/Events/Collections.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UIModule/Canvas.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace VeltoEngine::UI
 {
@@ -203,8 +203,7 @@ void VertexHelper::FillMesh(Mesh* mesh)
     mesh->RecalculateBounds();
 }
 
-void VertexHelper::AddVertex(Vector3 position, Color32 color, Vector2 uv0, Vector2 uv1, Vector2 uv2, Vector2 uv3, Vector3 normal,
-                             Vector4 tangent)
+void VertexHelper::AddVertex(Vector3 position, Color32 color, Vector2 uv0, Vector2 uv1, Vector2 uv2, Vector2 uv3, Vector3 normal, Vector4 tangent)
 {
     InitializeListIfRequired();
     m_PositionStream->Add(position);
@@ -272,8 +271,7 @@ void VertexHelper::AddTriangleStream(ValueList<UIVertex>* verts)
     InitializeListIfRequired();
     if (verts != nullptr)
         CanvasRenderer::SplitUIVertexStreams(verts, m_PositionStream.Get(), m_ColorStream.Get(), m_Uv0Stream.Get(), m_Uv1Stream.Get(),
-                                             m_Uv2Stream.Get(), m_Uv3Stream.Get(), m_NormalStream.Get(), m_TangentStream.Get(),
-                                             m_IndexList.Get());
+                                             m_Uv2Stream.Get(), m_Uv3Stream.Get(), m_NormalStream.Get(), m_TangentStream.Get(), m_IndexList.Get());
 }
 
 void VertexHelper::GetTriangleStream(ValueList<UIVertex>* stream)
@@ -281,7 +279,6 @@ void VertexHelper::GetTriangleStream(ValueList<UIVertex>* stream)
     InitializeListIfRequired();
     if (stream != nullptr)
         CanvasRenderer::CreateUIVertexStream(stream, m_PositionStream.Get(), m_ColorStream.Get(), m_Uv0Stream.Get(), m_Uv1Stream.Get(),
-                                             m_Uv2Stream.Get(), m_Uv3Stream.Get(), m_NormalStream.Get(), m_TangentStream.Get(),
-                                             m_IndexList.Get());
+                                             m_Uv2Stream.Get(), m_Uv3Stream.Get(), m_NormalStream.Get(), m_TangentStream.Get(), m_IndexList.Get());
 }
 } // namespace VeltoEngine::UI

@@ -117,10 +117,9 @@ TEST_F(CollectionsTest, AddingPresentElementsReplacingSortingAndFilteringKeepThe
 TEST_F(CollectionsTest, InsertAndEnumerationAreRefused)
 {
     Ref<StringSet> set = SetOf({"a"});
-    EXPECT_EQ(
-        uitest::CallAndCatch([&] { set->Insert(0, Text("b")); }),
-        "System.NotSupportedException: An indexed set keeps its own order and cannot insert at a position: add the element, or replace the "
-        "one at the index.");
+    EXPECT_EQ(uitest::CallAndCatch([&] { set->Insert(0, Text("b")); }),
+              "System.NotSupportedException: An indexed set keeps its own order and cannot insert at a position: add the element, or replace the "
+              "one at the index.");
     EXPECT_EQ(uitest::CallAndCatch([&] { set->GetEnumerator(); }).rfind("System.NotImplementedException", 0), 0u);
     EXPECT_EQ(Contents(*set), (std::vector<std::string>{"a"}));
 }
