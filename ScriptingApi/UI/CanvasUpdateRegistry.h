@@ -7,7 +7,7 @@
 #include "Host/ManagedRuntime/Ref.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Transform.h"
-#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/Collections.h"
 
 // The toolkit's once-per-frame rebuild scheduler and the clippers it runs
 // between its layout and graphic stages. Elements queue themselves when they

@@ -5,7 +5,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/Generics.h"
-#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/Collections.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"

@@ -2,7 +2,7 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
 #include "Host/ManagedRuntime/Ref.h"
-#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/Collections.h"
 #include "ScriptingApi/UIModule/Canvas.h"
 
 // Which graphics draw into which canvas, kept up to date by the graphics'

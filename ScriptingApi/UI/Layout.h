@@ -7,7 +7,7 @@
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
-#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/Collections.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 
 // Layout of rect transforms in two passes per axis, horizontal first: every

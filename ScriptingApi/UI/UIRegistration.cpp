@@ -2,8 +2,14 @@
 #include "ScriptingApi/UI/CanvasRectCalculator.h"
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
-#include "ScriptingApi/UI/Collections.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
+#include "ScriptingApi/UI/Events/BaseRaycaster.h"
+#include "ScriptingApi/UI/Events/Collections.h"
+#include "ScriptingApi/UI/Events/EventData.h"
+#include "ScriptingApi/UI/Events/EventInterfaces.h"
+#include "ScriptingApi/UI/Events/EventSystem.h"
+#include "ScriptingApi/UI/Events/EventTrigger.h"
+#include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
@@ -60,6 +66,30 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::IMaterialModifier>();
     image.Register<UI::IMeshModifier>();
     image.Register<UI::Graphic>();
+    image.Register<UIEvents::MoveDirection>();
+    image.Register<UIEvents::RaycastResult>();
+    image.Register<UIEvents::AbstractEventData>();
+    image.Register<UIEvents::BaseEventData>();
+    image.Register<UIEvents::AxisEventData>();
+    image.Register<UIEvents::PointerEventData>();
+    image.Register<UIEvents::PointerEventData::InputButton>();
+    image.Register<UIEvents::PointerEventData::FramePressState>();
+    image.Register<UIEvents::IEventSystemHandler>();
+#define VELTO_REGISTER_HANDLER(Interface, MethodName, Record, Prop) image.Register<UIEvents::Interface>();
+    VELTO_UI_EVENT_HANDLERS(VELTO_REGISTER_HANDLER)
+#undef VELTO_REGISTER_HANDLER
+    image.Register(UIEvents::execute_events_detail::GetEventFunctionDefinition());
+    image.Register<UIEvents::ExecuteEvents>();
+    image.Register<UIEvents::ExecuteEventsStatics>();
+    image.Register<UIEvents::BaseRaycaster>();
+    image.Register<UIEvents::RaycasterManager>();
+    image.Register<UIEvents::RaycasterManagerStatics>();
+    image.Register<UIEvents::EventSystem>();
+    image.Register<UIEvents::EventSystemStatics>();
+    image.Register<UIEvents::EventTriggerType>();
+    image.Register<UIEvents::TriggerEvent>();
+    image.Register<UIEvents::EventTriggerEntry>();
+    image.Register<UIEvents::EventTrigger>();
 }
 } // namespace
 

@@ -4,7 +4,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
-#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/Collections.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UIModule/Canvas.h"
 #include "Runtime/Utilities/StringFormat.h"

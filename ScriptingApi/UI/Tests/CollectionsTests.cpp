@@ -4,7 +4,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/New.h"
-#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/Collections.h"
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 
 namespace

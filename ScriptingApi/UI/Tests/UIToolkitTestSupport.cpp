@@ -136,6 +136,96 @@ void ShiftMeshModifier::ModifyMesh(VeltoEngine::UI::VertexHelper* verts)
     }
 }
 
+void RecordingHandler::Describe(managed::ClassBuilder<RecordingHandler>& d)
+{
+    using namespace managed;
+    using namespace VeltoEngine::UIEvents;
+    d.Name("VeltoEngine.UITests", "RecordingHandler", kUITestsAssembly)
+        .Implements<IPointerDownHandler>()
+        .Implements<IPointerClickHandler>()
+        .Implements<ISelectHandler>()
+        .Implements<IDeselectHandler>();
+    d.Field("label", &RecordingHandler::label, kFieldPublic);
+    d.Method<&RecordingHandler::OnPointerDown>("OnPointerDown", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Method<&RecordingHandler::OnPointerClick>("OnPointerClick", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Method<&RecordingHandler::OnSelect>("OnSelect", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Method<&RecordingHandler::OnDeselect>("OnDeselect", kMethodPublic | kMethodVirtual).Params({"eventData"});
+}
+MANAGED_CLASS_DEFINE(RecordingHandler)
+
+std::vector<std::string>& RecordingHandler::Events()
+{
+    static std::vector<std::string> s_Events;
+    return s_Events;
+}
+
+std::string& RecordingHandler::RaiseOn()
+{
+    static std::string s_Name;
+    return s_Name;
+}
+
+void (*&RecordingHandler::OnSelectHook())(RecordingHandler*)
+{
+    static void (*s_Hook)(RecordingHandler*) = nullptr;
+    return s_Hook;
+}
+
+std::string RecordingHandler::Name()
+{
+    std::string name = managed::String::ToUTF8(get_gameObject()->get_name().Get()).c_str();
+    return label == 0 ? name : name + "#" + std::to_string(label);
+}
+
+void RecordingHandler::OnPointerDown(VeltoEngine::UIEvents::PointerEventData*)
+{
+    Events().push_back(Name() + ":down");
+    if (Name() == RaiseOn())
+        managed::RaiseInvalidOperationException("handler refused");
+}
+
+void RecordingHandler::OnPointerClick(VeltoEngine::UIEvents::PointerEventData*)
+{
+    Events().push_back(Name() + ":click");
+}
+
+void RecordingHandler::OnSelect(VeltoEngine::UIEvents::BaseEventData*)
+{
+    Events().push_back(Name() + ":select");
+    if (OnSelectHook())
+        OnSelectHook()(this);
+}
+
+void RecordingHandler::OnDeselect(VeltoEngine::UIEvents::BaseEventData*)
+{
+    Events().push_back(Name() + ":deselect");
+}
+
+void FixedRaycaster::Describe(managed::ClassBuilder<FixedRaycaster>& d)
+{
+    using namespace managed;
+    constexpr uint32_t kOverride = kMethodPublic | kMethodVirtual;
+    d.Name("VeltoEngine.UITests", "FixedRaycaster", kUITestsAssembly);
+    d.Field("sortOrder", &FixedRaycaster::sortOrder, kFieldPublic);
+    d.Field("renderOrder", &FixedRaycaster::renderOrder, kFieldPublic);
+    d.Field("distance", &FixedRaycaster::distance, kFieldPublic);
+    d.Method<&FixedRaycaster::Raycast>("Raycast", kOverride).Params({"eventData", "resultAppendList"});
+    d.Method<&FixedRaycaster::get_eventCamera>("get_eventCamera", kOverride | kMethodSpecialName);
+    d.Method<&FixedRaycaster::get_sortOrderPriority>("get_sortOrderPriority", kOverride | kMethodSpecialName);
+    d.Method<&FixedRaycaster::get_renderOrderPriority>("get_renderOrderPriority", kOverride | kMethodSpecialName);
+}
+MANAGED_CLASS_DEFINE(FixedRaycaster)
+
+void FixedRaycaster::Raycast(VeltoEngine::UIEvents::PointerEventData*, ResultList* resultAppendList)
+{
+    VeltoEngine::UIEvents::RaycastResult hit;
+    hit.m_GameObject = get_gameObject();
+    hit.module = managed::Ref<BaseRaycaster>(this);
+    hit.distance = distance;
+    hit.index = static_cast<float>(resultAppendList->GetCount());
+    resultAppendList->Add(hit);
+}
+
 std::vector<std::string>& ProfilerSamples()
 {
     static std::vector<std::string> s_Samples;
@@ -210,6 +300,8 @@ void RegisterUITestsAssembly(managed::Image& image)
     image.Register<QuadGraphic>();
     image.Register<SwapMaterialModifier>();
     image.Register<ShiftMeshModifier>();
+    image.Register<RecordingHandler>();
+    image.Register<FixedRaycaster>();
 }
 } // namespace
 } // namespace uitest

@@ -7,6 +7,8 @@
 
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "ScriptingApi/UI/Events/BaseRaycaster.h"
+#include "ScriptingApi/UI/Events/EventInterfaces.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"
@@ -76,6 +78,49 @@ public:
     void ModifyMesh(VeltoEngine::UI::VertexHelper* verts) override;
 
     float m_Shift = 0.0f;
+};
+
+// "VeltoEngine.UITests.RecordingHandler": notes "name:down", "name:click",
+// "name:select" and "name:deselect" in Events(), name being its game
+// object's; raises System.InvalidOperationException from OnPointerDown on the
+// object named RaiseOn(), and calls OnSelectHook() after noting a select.
+class RecordingHandler final : public VeltoEngine::UIEvents::UIBehaviour,
+                               public VeltoEngine::UIEvents::IPointerDownHandler,
+                               public VeltoEngine::UIEvents::IPointerClickHandler,
+                               public VeltoEngine::UIEvents::ISelectHandler,
+                               public VeltoEngine::UIEvents::IDeselectHandler
+{
+    MANAGED_CLASS(RecordingHandler, VeltoEngine::UIEvents::UIBehaviour)
+
+public:
+    static std::vector<std::string>& Events();
+    static std::string& RaiseOn();
+    static void (*&OnSelectHook())(RecordingHandler*);
+    void OnPointerDown(VeltoEngine::UIEvents::PointerEventData* eventData) override;
+    void OnPointerClick(VeltoEngine::UIEvents::PointerEventData* eventData) override;
+    void OnSelect(VeltoEngine::UIEvents::BaseEventData* eventData) override;
+    void OnDeselect(VeltoEngine::UIEvents::BaseEventData* eventData) override;
+    // The game object's name, with "#label" when the label is not 0.
+    std::string Name();
+
+    int32_t label = 0;
+};
+
+// "VeltoEngine.UITests.FixedRaycaster": no camera, the priorities it is
+// given, and one hit on its own object at `distance` per raycast.
+class FixedRaycaster final : public VeltoEngine::UIEvents::BaseRaycaster
+{
+    MANAGED_CLASS(FixedRaycaster, VeltoEngine::UIEvents::BaseRaycaster)
+
+public:
+    void Raycast(VeltoEngine::UIEvents::PointerEventData* eventData, ResultList* resultAppendList) override;
+    managed::Ref<VeltoEngine::Camera> get_eventCamera() override { return managed::Ref<VeltoEngine::Camera>(); }
+    int32_t get_sortOrderPriority() override { return sortOrder; }
+    int32_t get_renderOrderPriority() override { return renderOrder; }
+
+    int32_t sortOrder = 0;
+    int32_t renderOrder = 0;
+    float distance = 0.0f;
 };
 
 // Canvases of the UI module tests, and script components of toolkit classes.

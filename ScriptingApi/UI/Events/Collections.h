@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Array.h"
-#include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
+#include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/Statics.h"

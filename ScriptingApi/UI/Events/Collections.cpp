@@ -1,8 +1,8 @@
-#include "ScriptingApi/UI/Collections.h"
+#include "ScriptingApi/UI/Events/Collections.h"
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "ScriptingApi/Core/ApiLog.h"
-#include "ScriptingApi/UI/UI.h"
+#include "ScriptingApi/UI/Events/UIAssembly.h"
 
 namespace VeltoEngine::UI::collections_detail
 {
