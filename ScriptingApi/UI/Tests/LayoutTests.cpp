@@ -203,9 +203,12 @@ TEST_F(LayoutTest, ASecondMarkInOneFrameReturnsItsRequestToThePool)
     LayoutRebuilder::MarkLayoutForRebuild(Rect(child).Get());
     LayoutRebuilder::MarkLayoutForRebuild(Rect(parent).Get());
     EXPECT_EQ(Queued(), 1);
-    // The refused requests are idle again: at most one more was ever made.
-    EXPECT_EQ(Idle(), std::max(idle - 1, 0) + (Made() - made));
-    EXPECT_LE(Made() - made, 1);
+    // The queued request holds one; the refused ones are idle again, and a
+    // new one was made only while the pool had none idle (two at most, from
+    // an empty pool: the second mark's request is taken while the first is
+    // still queued).
+    EXPECT_EQ(Made() - made, std::max(2 - idle, 0));
+    EXPECT_EQ(Idle(), idle + (Made() - made) - 1);
     Pass();
     EXPECT_EQ(Queued(), 0);
     EXPECT_EQ(std::count(LayoutJournal().begin(), LayoutJournal().end(), "P setH"), 1);
