@@ -592,3 +592,21 @@ TEST_F(SkyboxTest, AClearUnderASkyClearsDepthAndStencilAndColourOnlyWhenTheDevic
     }
 }
 } // namespace
+
+TEST_F(SkyboxTest, TheCameraDrawsItsSkyOnlyWhenItClearsToTheSkybox)
+{
+    Skybox& skybox = AddTestComponent<Skybox>(camera->GetGameObject());
+    skybox.SetMaterial(MakeSkyMaterial(6)->GetInstanceID());
+    const struct
+    {
+        uint32_t clearFlags;
+        size_t draws;
+    } cases[] = {{kCameraClearSkybox, 6}, {kCameraClearSolidColor, 0}, {kCameraClearDepthOnly, 0}, {kCameraClearNothing, 0}};
+    for (const auto& c : cases)
+    {
+        draws.clear();
+        camera->SetClearFlags(c.clearFlags);
+        camera->RenderSkybox();
+        EXPECT_EQ(draws.size(), c.draws) << c.clearFlags;
+    }
+}
