@@ -3,6 +3,7 @@
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
+#include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/Collections.h"
 #include "ScriptingApi/UI/Events/EventData.h"
@@ -90,6 +91,9 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::TriggerEvent>();
     image.Register<UIEvents::EventTriggerEntry>();
     image.Register<UIEvents::EventTrigger>();
+    image.Register<UIEvents::BaseInput>();
+    image.Register<UIEvents::BaseInputModule>();
+    UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
 
