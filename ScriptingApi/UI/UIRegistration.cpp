@@ -10,6 +10,7 @@
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
 #include "ScriptingApi/UI/Events/EventSystem.h"
 #include "ScriptingApi/UI/Events/EventTrigger.h"
+#include "ScriptingApi/UI/Events/PointerInputModule.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
@@ -93,6 +94,7 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::EventTrigger>();
     image.Register<UIEvents::BaseInput>();
     image.Register<UIEvents::BaseInputModule>();
+    image.Register<UIEvents::PointerInputModule>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace

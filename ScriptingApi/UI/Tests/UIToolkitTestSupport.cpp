@@ -181,6 +181,14 @@ void ProbeInputModule::Describe(managed::ClassBuilder<ProbeInputModule>& d)
 }
 MANAGED_CLASS_DEFINE(ProbeInputModule)
 
+void ProbePointerModule::Describe(managed::ClassBuilder<ProbePointerModule>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "ProbePointerModule", kUITestsAssembly);
+    d.Method<&ProbePointerModule::Process>("Process", kMethodPublic | kMethodVirtual);
+}
+MANAGED_CLASS_DEFINE(ProbePointerModule)
+
 void ScriptedInput::Describe(managed::ClassBuilder<ScriptedInput>& d)
 {
     using namespace managed;
@@ -341,6 +349,7 @@ void RegisterUITestsAssembly(managed::Image& image)
     image.Register<HoverRecorder>();
     image.Register<ProbeInputModule>();
     image.Register<ScriptedInput>();
+    image.Register<ProbePointerModule>();
 }
 } // namespace
 } // namespace uitest

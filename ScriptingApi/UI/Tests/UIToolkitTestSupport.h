@@ -10,6 +10,7 @@
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
+#include "ScriptingApi/UI/Events/PointerInputModule.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"
@@ -141,6 +142,16 @@ public:
 class ProbeInputModule final : public VeltoEngine::UIEvents::BaseInputModule
 {
     MANAGED_CLASS(ProbeInputModule, VeltoEngine::UIEvents::BaseInputModule)
+
+public:
+    void Process() override {}
+};
+
+// "VeltoEngine.UITests.ProbePointerModule": a pointer module whose frame
+// does nothing.
+class ProbePointerModule final : public VeltoEngine::UIEvents::PointerInputModule
+{
+    MANAGED_CLASS(ProbePointerModule, VeltoEngine::UIEvents::PointerInputModule)
 
 public:
     void Process() override {}

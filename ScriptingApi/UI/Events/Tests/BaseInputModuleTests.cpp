@@ -1,9 +1,10 @@
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
+#include "ScriptingApi/UI/Events/EventTrigger.h"
+#include "ScriptingApi/UI/Events/PointerInputModule.h"
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 
 namespace
@@ -176,4 +177,119 @@ TEST_F(BaseInputModuleTest, TheInputSourceIsTheOverrideOrTheObjectsPlainBaseInpu
     EXPECT_EQ(module->get_input().Get(), plain.Get());
 }
 
+
+
+TEST(PointerInputModuleDragStart, ADragStartsOnceThePointerMovedByTheThreshold)
+{
+    const struct
+    {
+        float x, y;
+        bool useThreshold;
+        bool expected;
+    } cases[] = {
+        {9.0f, 0.0f, true, false}, {10.0f, 0.0f, true, true},  {6.0f, 8.0f, true, true},
+        {6.0f, 7.9f, true, false}, {0.0f, -10.0f, true, true}, {1.0f, 0.0f, false, true},
+        {0.0f, 0.0f, false, true}, {0.0f, 0.0f, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PointerInputModule::ShouldStartDrag({100.0f, 100.0f}, {100.0f + c.x, 100.0f + c.y}, 10.0f, c.useThreshold), c.expected)
+            << c.x << ", " << c.y << (c.useThreshold ? " with threshold" : " without threshold");
+}
+
+using uitest::ProbePointerModule;
+
+std::vector<std::string>& TriggerCalls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+
+class PointerInputModuleTest : public BaseInputModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        BaseInputModuleTest::SetUp();
+        TriggerCalls().clear();
+    }
+    // An event trigger noting begin-drag, drag and up as "name:kind".
+    Ref<ManagedGameObject> Target(const char* name)
+    {
+        GameObject& gameObject = MakeUIObject(name);
+        Ref<EventTrigger> trigger = Shell<EventTrigger>(&AddScript(gameObject, EventTrigger::StaticClass()));
+        const struct
+        {
+            EventTriggerType kind;
+            void (*call)(BaseEventData*);
+        } kinds[] = {
+            {EventTriggerType::BeginDrag, [](BaseEventData* d) { Note(d, ":begin"); }},
+            {EventTriggerType::Drag, [](BaseEventData* d) { Note(d, ":drag"); }},
+            {EventTriggerType::PointerUp, [](BaseEventData* d) { Note(d, ":up"); }},
+        };
+        for (const auto& k : kinds)
+        {
+            Ref<EventTriggerEntry> entry = managed::New<EventTriggerEntry>();
+            entry->eventID = k.kind;
+            entry->callback->AddListener(VeltoEngine::Events::EventCallback<BaseEventData*>::Create(k.call).Get());
+            trigger->get_triggers()->Add(entry);
+        }
+        return Managed(gameObject);
+    }
+    static void Note(BaseEventData* data, const char* kind)
+    {
+        TriggerCalls().push_back(std::string(kind) + (static_cast<PointerEventData*>(data)->dragging ? " dragging" : ""));
+    }
+};
+
+TEST_F(PointerInputModuleTest, ADragBeginsAtTheThresholdAndReleasesAPressedObjectThatIsNotTheDragTarget)
+{
+    GameObject& host = MakeUIObject("module");
+    Ref<ProbePointerModule> module = Shell<ProbePointerModule>(&AddScript(host, ProbePointerModule::StaticClass()));
+    Ref<ManagedGameObject> dragged = Target("dragged");
+    Ref<ManagedGameObject> pressed = Target("pressed");
+    Ref<PointerEventData> data = managed::New<PointerEventData>(nullptr);
+    data->pointerDrag = dragged;
+    data->set_pointerPress(pressed.Get());
+    data->rawPointerPress = pressed;
+    data->eligibleForClick = true;
+    data->pressPosition = {50.0f, 50.0f};
+
+    data->position = {59.0f, 50.0f};
+    data->delta = {9.0f, 0.0f};
+    module->ProcessDrag(data.Get());
+    EXPECT_TRUE(TriggerCalls().empty());
+    EXPECT_FALSE(data->dragging);
+
+    data->position = {60.0f, 50.0f};
+    data->delta = {1.0f, 0.0f};
+    module->ProcessDrag(data.Get());
+    EXPECT_EQ(TriggerCalls(), (std::vector<std::string>{":begin", ":up dragging", ":drag dragging"}));
+    EXPECT_TRUE(data->dragging);
+    EXPECT_FALSE(data->eligibleForClick);
+    EXPECT_FALSE(data->get_pointerPress());
+    EXPECT_FALSE(data->rawPointerPress);
+
+    // Not moving: nothing.
+    TriggerCalls().clear();
+    data->delta = {0.0f, 0.0f};
+    module->ProcessDrag(data.Get());
+    EXPECT_TRUE(TriggerCalls().empty());
+}
+
+TEST_F(PointerInputModuleTest, APressedObjectThatIsTheDragTargetKeepsItsClick)
+{
+    GameObject& host = MakeUIObject("module");
+    Ref<ProbePointerModule> module = Shell<ProbePointerModule>(&AddScript(host, ProbePointerModule::StaticClass()));
+    Ref<ManagedGameObject> dragged = Target("dragged");
+    Ref<PointerEventData> data = managed::New<PointerEventData>(nullptr);
+    data->pointerDrag = dragged;
+    data->set_pointerPress(dragged.Get());
+    data->eligibleForClick = true;
+    data->useDragThreshold = false;
+    data->delta = {1.0f, 0.0f};
+    module->ProcessDrag(data.Get());
+    EXPECT_EQ(TriggerCalls(), (std::vector<std::string>{":begin", ":drag dragging"}));
+    EXPECT_TRUE(data->eligibleForClick);
+    EXPECT_EQ(data->get_pointerPress().Get(), dragged.Get());
+}
 } // namespace
