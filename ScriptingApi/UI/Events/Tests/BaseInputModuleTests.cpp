@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/New.h"
+#include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/EventTrigger.h"
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
@@ -291,5 +292,31 @@ TEST_F(PointerInputModuleTest, APressedObjectThatIsTheDragTargetKeepsItsClick)
     EXPECT_EQ(TriggerCalls(), (std::vector<std::string>{":begin", ":drag dragging"}));
     EXPECT_TRUE(data->eligibleForClick);
     EXPECT_EQ(data->get_pointerPress().Get(), dragged.Get());
+}
+TEST_F(PointerInputModuleTest, WithTheCursorLockedNoEnterAndNoDragHappen)
+{
+    using VeltoEngine::Cursor;
+    using VeltoEngine::CursorLockMode;
+    GameObject& host = MakeUIObject("module");
+    Ref<ProbePointerModule> module = Shell<ProbePointerModule>(&AddScript(host, ProbePointerModule::StaticClass()));
+    Ref<ManagedGameObject> hovered = Managed(Hovering("hovered"));
+    Ref<ManagedGameObject> dragged = Target("dragged");
+    Ref<PointerEventData> data = managed::New<PointerEventData>(nullptr);
+    data->pointerCurrentRaycast.m_GameObject = hovered;
+    data->pointerDrag = dragged;
+    data->useDragThreshold = false;
+    data->delta = {5.0f, 0.0f};
+
+    Cursor::set_lockState(CursorLockMode::Locked);
+    module->ProcessMove(data.Get());
+    module->ProcessDrag(data.Get());
+    Cursor::set_lockState(CursorLockMode::None);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_TRUE(TriggerCalls().empty());
+    EXPECT_FALSE(data->pointerEnter);
+
+    module->ProcessMove(data.Get());
+    EXPECT_EQ(Events(), (std::vector<std::string>{"hovered:enter"}));
+    EXPECT_EQ(data->pointerEnter.Get(), hovered.Get());
 }
 } // namespace
