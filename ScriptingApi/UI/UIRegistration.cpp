@@ -16,6 +16,7 @@
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Layout.h"
+#include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -92,6 +93,12 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::TriggerEvent>();
     image.Register<UIEvents::EventTriggerEntry>();
     image.Register<UIEvents::EventTrigger>();
+    image.Register<UI::IStencilMaskable>();
+    image.Register<UI::StencilMaterialEntry>();
+    image.Register<UI::StencilMaterial>();
+    image.Register<UI::MaskUtility>();
+    image.Register<UI::Mask>();
+    image.Register<UI::MaskableGraphic>();
     image.Register<UIEvents::BaseInput>();
     image.Register<UIEvents::BaseInputModule>();
     image.Register<UIEvents::PointerInputModule>();

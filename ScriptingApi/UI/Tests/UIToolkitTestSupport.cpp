@@ -81,6 +81,12 @@ void QuadGraphic::Describe(managed::ClassBuilder<QuadGraphic>& d)
 }
 MANAGED_CLASS_DEFINE(QuadGraphic)
 
+void MaskedQuadGraphic::Describe(managed::ClassBuilder<MaskedQuadGraphic>& d)
+{
+    d.Name("VeltoEngine.UITests", "MaskedQuadGraphic", kUITestsAssembly);
+}
+MANAGED_CLASS_DEFINE(MaskedQuadGraphic)
+
 void SwapMaterialModifier::Describe(managed::ClassBuilder<SwapMaterialModifier>& d)
 {
     using namespace managed;
@@ -346,6 +352,7 @@ void RegisterUITestsAssembly(managed::Image& image)
     image.Register<ShiftMeshModifier>();
     image.Register<RecordingHandler>();
     image.Register<FixedRaycaster>();
+    image.Register<MaskedQuadGraphic>();
     image.Register<HoverRecorder>();
     image.Register<ProbeInputModule>();
     image.Register<ScriptedInput>();

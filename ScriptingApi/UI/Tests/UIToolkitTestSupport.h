@@ -13,6 +13,7 @@
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
+#include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"
 
 // The UI module tests' engine with the toolkit's assembly and the tests'
@@ -50,6 +51,13 @@ class QuadGraphic final : public VeltoEngine::UI::Graphic
 public:
     // Sets the cache as the hooks would leave it, without them.
     void CacheCanvas(VeltoEngine::Canvas* canvas) { m_CachedCanvas = managed::Ref<VeltoEngine::Canvas>(canvas); }
+};
+
+// "VeltoEngine.UITests.MaskedQuadGraphic": a maskable graphic drawing the
+// default quad.
+class MaskedQuadGraphic final : public VeltoEngine::UI::MaskableGraphic
+{
+    MANAGED_CLASS(MaskedQuadGraphic, VeltoEngine::UI::MaskableGraphic)
 };
 
 // What the modifiers below were asked, in call order.
