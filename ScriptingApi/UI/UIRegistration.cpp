@@ -3,12 +3,14 @@
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
+#include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/Collections.h"
 #include "ScriptingApi/UI/Events/EventData.h"
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
 #include "ScriptingApi/UI/Events/EventSystem.h"
 #include "ScriptingApi/UI/Events/EventTrigger.h"
+#include "ScriptingApi/UI/Events/PointerInputModule.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
@@ -97,6 +99,10 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::MaskUtility>();
     image.Register<UI::Mask>();
     image.Register<UI::MaskableGraphic>();
+    image.Register<UIEvents::BaseInput>();
+    image.Register<UIEvents::BaseInputModule>();
+    image.Register<UIEvents::PointerInputModule>();
+    UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
 

@@ -159,6 +159,50 @@ void RecordingHandler::Describe(managed::ClassBuilder<RecordingHandler>& d)
 }
 MANAGED_CLASS_DEFINE(RecordingHandler)
 
+void HoverRecorder::Describe(managed::ClassBuilder<HoverRecorder>& d)
+{
+    using namespace managed;
+    using namespace VeltoEngine::UIEvents;
+    d.Name("VeltoEngine.UITests", "HoverRecorder", kUITestsAssembly).Implements<IPointerEnterHandler>().Implements<IPointerExitHandler>();
+    d.Method<&HoverRecorder::OnPointerEnter>("OnPointerEnter", kMethodPublic | kMethodVirtual).Params({"eventData"});
+    d.Method<&HoverRecorder::OnPointerExit>("OnPointerExit", kMethodPublic | kMethodVirtual).Params({"eventData"});
+}
+MANAGED_CLASS_DEFINE(HoverRecorder)
+
+void HoverRecorder::OnPointerEnter(VeltoEngine::UIEvents::PointerEventData*)
+{
+    RecordingHandler::Events().push_back(std::string(managed::String::ToUTF8(get_gameObject()->get_name().Get()).c_str()) + ":enter");
+}
+
+void HoverRecorder::OnPointerExit(VeltoEngine::UIEvents::PointerEventData*)
+{
+    RecordingHandler::Events().push_back(std::string(managed::String::ToUTF8(get_gameObject()->get_name().Get()).c_str()) + ":exit");
+}
+
+void ProbeInputModule::Describe(managed::ClassBuilder<ProbeInputModule>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "ProbeInputModule", kUITestsAssembly);
+    d.Method<&ProbeInputModule::Process>("Process", kMethodPublic | kMethodVirtual);
+}
+MANAGED_CLASS_DEFINE(ProbeInputModule)
+
+void ProbePointerModule::Describe(managed::ClassBuilder<ProbePointerModule>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "ProbePointerModule", kUITestsAssembly);
+    d.Method<&ProbePointerModule::Process>("Process", kMethodPublic | kMethodVirtual);
+}
+MANAGED_CLASS_DEFINE(ProbePointerModule)
+
+void ScriptedInput::Describe(managed::ClassBuilder<ScriptedInput>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "ScriptedInput", kUITestsAssembly);
+    d.Method<&ScriptedInput::get_mousePosition>("get_mousePosition", kMethodPublic | kMethodVirtual | kMethodSpecialName);
+}
+MANAGED_CLASS_DEFINE(ScriptedInput)
+
 std::vector<std::string>& RecordingHandler::Events()
 {
     static std::vector<std::string> s_Events;
@@ -309,6 +353,10 @@ void RegisterUITestsAssembly(managed::Image& image)
     image.Register<RecordingHandler>();
     image.Register<FixedRaycaster>();
     image.Register<MaskedQuadGraphic>();
+    image.Register<HoverRecorder>();
+    image.Register<ProbeInputModule>();
+    image.Register<ScriptedInput>();
+    image.Register<ProbePointerModule>();
 }
 } // namespace
 } // namespace uitest

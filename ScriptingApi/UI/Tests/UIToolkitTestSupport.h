@@ -7,8 +7,10 @@
 
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
+#include "ScriptingApi/UI/Events/PointerInputModule.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UI/Masking.h"
@@ -129,6 +131,50 @@ public:
     int32_t sortOrder = 0;
     int32_t renderOrder = 0;
     float distance = 0.0f;
+};
+
+// "VeltoEngine.UITests.HoverRecorder": notes "name:enter" and "name:exit" in
+// RecordingHandler::Events().
+class HoverRecorder final : public VeltoEngine::UIEvents::UIBehaviour,
+                            public VeltoEngine::UIEvents::IPointerEnterHandler,
+                            public VeltoEngine::UIEvents::IPointerExitHandler
+{
+    MANAGED_CLASS(HoverRecorder, VeltoEngine::UIEvents::UIBehaviour)
+
+public:
+    void OnPointerEnter(VeltoEngine::UIEvents::PointerEventData* eventData) override;
+    void OnPointerExit(VeltoEngine::UIEvents::PointerEventData* eventData) override;
+};
+
+// "VeltoEngine.UITests.ProbeInputModule": a module whose frame does nothing.
+class ProbeInputModule final : public VeltoEngine::UIEvents::BaseInputModule
+{
+    MANAGED_CLASS(ProbeInputModule, VeltoEngine::UIEvents::BaseInputModule)
+
+public:
+    void Process() override {}
+};
+
+// "VeltoEngine.UITests.ProbePointerModule": a pointer module whose frame
+// does nothing.
+class ProbePointerModule final : public VeltoEngine::UIEvents::PointerInputModule
+{
+    MANAGED_CLASS(ProbePointerModule, VeltoEngine::UIEvents::PointerInputModule)
+
+public:
+    void Process() override {}
+};
+
+// "VeltoEngine.UITests.ScriptedInput": an input source answering a fixed
+// mouse position.
+class ScriptedInput final : public VeltoEngine::UIEvents::BaseInput
+{
+    MANAGED_CLASS(ScriptedInput, VeltoEngine::UIEvents::BaseInput)
+
+public:
+    VeltoEngine::Vector2 get_mousePosition() override { return mousePosition; }
+
+    VeltoEngine::Vector2 mousePosition{};
 };
 
 // Canvases of the UI module tests, and script components of toolkit classes.
