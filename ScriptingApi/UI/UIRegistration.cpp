@@ -13,7 +13,10 @@
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
+#include "ScriptingApi/UI/Events/PhysicsQueryBindings.h"
+#include "ScriptingApi/UI/Events/PhysicsRaycaster.h"
 #include "ScriptingApi/UI/Graphic.h"
+#include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/Masking.h"
@@ -102,6 +105,13 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::BaseInput>();
     image.Register<UIEvents::BaseInputModule>();
     image.Register<UIEvents::PointerInputModule>();
+    image.Register<UIEvents::PhysicsQueryBindings>();
+    image.Register<UIEvents::PhysicsQueryBindingsStatics>();
+    image.Register<UIEvents::PhysicsRaycaster>();
+    image.Register<UIEvents::Physics2DRaycaster>();
+    image.Register<UI::GraphicRaycaster>();
+    image.Register<UI::GraphicRaycaster::BlockingObjects>();
+    image.Register<UI::GraphicRaycasterStatics>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
