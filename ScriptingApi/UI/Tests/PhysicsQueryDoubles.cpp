@@ -1,6 +1,7 @@
 #include "ScriptingApi/UI/Tests/PhysicsQueryDoubles.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Describe.h"
@@ -53,28 +54,35 @@ template <class Hit> void FillTestHit(Hit& hit, const QueryDoubleLog::Planned& p
     hit.m_Collider = planned.component;
 }
 
+template <class Hit> const std::vector<QueryDoubleLog::Planned>& PlannedFor(const QueryDoubleLog& log)
+{
+    return std::is_same_v<Hit, TestHit> ? log.hits : log.hits2D;
+}
+
 template <class Hit> managed::Ref<managed::Array<Hit>> AnswerAll(float distance, int32_t mask)
 {
     QueryDoubleLog& log = QueryDoubles();
+    const std::vector<QueryDoubleLog::Planned>& planned = PlannedFor<Hit>(log);
     ++log.allocatingCalls;
     log.lastDistance = distance;
     log.lastMask = mask;
-    managed::Ref<managed::Array<Hit>> hits = managed::NewArray<Hit>(static_cast<int32_t>(log.hits.size()));
-    for (size_t i = 0; i < log.hits.size(); ++i)
-        FillTestHit(hits->Data()[i], log.hits[i]);
+    managed::Ref<managed::Array<Hit>> hits = managed::NewArray<Hit>(static_cast<int32_t>(planned.size()));
+    for (size_t i = 0; i < planned.size(); ++i)
+        FillTestHit(hits->Data()[i], planned[i]);
     return hits;
 }
 
 template <class Hit> int32_t AnswerInto(managed::Array<Hit>* results, float distance, int32_t mask)
 {
     QueryDoubleLog& log = QueryDoubles();
+    const std::vector<QueryDoubleLog::Planned>& planned = PlannedFor<Hit>(log);
     ++log.reusingCalls;
     log.arrays.push_back(results);
     log.lastDistance = distance;
     log.lastMask = mask;
-    const int32_t count = std::min(results->GetLength(), static_cast<int32_t>(log.hits.size()));
+    const int32_t count = std::min(results->GetLength(), static_cast<int32_t>(planned.size()));
     for (int32_t i = 0; i < count; ++i)
-        FillTestHit(results->Data()[i], log.hits[static_cast<size_t>(i)]);
+        FillTestHit(results->Data()[i], planned[static_cast<size_t>(i)]);
     return count;
 }
 
@@ -207,6 +215,8 @@ PhysicsWorldScope::PhysicsWorldScope()
     PhysicMaterial::InitializeClass();
     PhysicsManager::InitializeClass();
     m_Manager = CreateObjectFromCode<PhysicsManager>();
+    // Boxes moved by a test are where the queries look.
+    m_Manager->SetAutoSyncTransforms(true);
     Collider::InitializeClass();
     Rigidbody::InitializeClass();
     GetMessageHandler().BuildSupportTable();

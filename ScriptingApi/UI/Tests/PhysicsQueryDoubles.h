@@ -50,8 +50,9 @@ struct TestHit2D
     int32_t m_Collider = 0;
 };
 
-// What the doubles answer (every planned hit, in order; the reusing forms
-// write as many as fit) and what they were asked.
+// What the doubles answer (every planned hit, in order, the 3D queries from
+// `hits` and the 2D ones from `hits2D`; the reusing forms write as many as
+// fit) and what they were asked.
 struct QueryDoubleLog
 {
     struct Planned
@@ -63,6 +64,7 @@ struct QueryDoubleLog
         int32_t component;
     };
     std::vector<Planned> hits;
+    std::vector<Planned> hits2D;
     int allocatingCalls = 0;
     int reusingCalls = 0;
     // The arrays handed to the reusing forms, one entry per call.
@@ -105,9 +107,9 @@ private:
     managed::Ref<VeltoEngine::UIEvents::PhysicsQueryBindings> m_Previous;
 };
 
-// While alive, a physics manager with its classes up, and the bindings'
-// instance bound afresh from the loaded modules; the boxes made here go
-// before the manager does.
+// While alive, a physics manager with its classes up (transforms pushed to
+// the kit before each query), and the bindings' instance bound afresh from
+// the loaded modules; the boxes made here go before the manager does.
 class PhysicsWorldScope
 {
 public:

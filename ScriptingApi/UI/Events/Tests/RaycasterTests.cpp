@@ -403,7 +403,7 @@ TEST_F(RaycasterTest, TwoDHitsKeepTheQueryOrderAndTheSortingOfTheirSpriteRendere
     far.normal = Vec3(0.0f, 1.0f, 0.0f);
     uitest::QueryDoubleLog::Planned nearer = Hit("sprite", 0.0f);
     nearer.point = Vec3(0.0f, 0.0f, 0.0f);
-    QueryDoubles().hits = {far, nearer};
+    QueryDoubles().hits2D = {far, nearer};
     Physics2DRaycaster::SetSpriteSortingSource(&SpriteSorting);
     for (int32_t max : {0, 4})
     {
