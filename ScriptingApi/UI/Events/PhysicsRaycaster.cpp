@@ -39,6 +39,47 @@ void SortAppendedByDistance(BaseRaycaster::ResultList* results, int32_t count)
     for (int32_t i = 0; i < count; ++i)
         data[i].index = static_cast<float>(first + i);
 }
+
+// The hits of the allocating query (entries 0) or of the reusing one into
+// the fitted array: their number, or -1 when that slot is empty.
+int32_t QueryHits(bool twoD, Ray ray, float distance, int32_t mask, int32_t entries, managed::Ref<managed::ArrayBase>& hits,
+                  int32_t& lastCount, const managed::Class*& hitClass)
+{
+    managed::Ref<PhysicsQueryBindings> bindings = PhysicsQueryBindings::get_instance();
+    const PhysicsQuerySlot slot = entries == 0 ? (twoD ? PhysicsQuerySlot::RayIntersectionAll2D : PhysicsQuerySlot::Raycast3DAll)
+                                               : (twoD ? PhysicsQuerySlot::RayIntersectionAll2DNonAlloc : PhysicsQuerySlot::Raycast3DNonAlloc);
+    if (!bindings->HasSlot(slot))
+        return -1;
+    hitClass = bindings->GetHitClass(slot);
+    if (entries == 0)
+    {
+        hits = twoD ? bindings->RayIntersectionAll2D(ray, distance, mask) : bindings->Raycast3DAll(ray, distance, mask);
+        // The new array is not the reused one: the next reusing raycast
+        // makes its own again.
+        lastCount = 0;
+        return hits ? hits->GetLength() : 0;
+    }
+    FitReusedHits(hits, lastCount, entries, hitClass);
+    const int32_t count = twoD ? bindings->RayIntersectionAll2DNonAlloc(ray, hits.Get(), distance, mask)
+                               : bindings->Raycast3DNonAlloc(ray, hits.Get(), distance, mask);
+    return std::min(std::max(count, 0), hits->GetLength());
+}
+
+// A result of the raycaster for the hit record, indexed by its place.
+RaycastResult ResultOfHit(BaseRaycaster* raycaster, const managed::Class* hitClass, const void* record, const PhysicsHit& hit,
+                          PointerEventData* eventData, int32_t displayIndex, int32_t index)
+{
+    RaycastResult result;
+    result.m_GameObject = PhysicsQueryBindings::ReadHitGameObject(hitClass, record);
+    result.module = managed::Ref<BaseRaycaster>(raycaster);
+    result.distance = hit.distance;
+    result.worldPosition = hit.point;
+    result.worldNormal = hit.normal;
+    result.screenPosition = eventData->position;
+    result.displayIndex = displayIndex;
+    result.index = static_cast<float>(index);
+    return result;
+}
 } // namespace
 
 managed::Ref<Camera> PhysicsRaycaster::get_eventCamera()
@@ -100,41 +141,14 @@ void PhysicsRaycaster::Raycast(PointerEventData* eventData, ResultList* resultAp
     float distance = 0.0f;
     if (!ComputeRayAndDistance(eventData, ray, displayIndex, distance))
         return;
-    managed::Ref<PhysicsQueryBindings> bindings = PhysicsQueryBindings::get_instance();
-    const int32_t entries = RaycastEntryCount();
-    const PhysicsQuerySlot slot = entries == 0 ? PhysicsQuerySlot::Raycast3DAll : PhysicsQuerySlot::Raycast3DNonAlloc;
-    if (!bindings->HasSlot(slot))
-        return;
-    const managed::Class* hitClass = bindings->GetHitClass(slot);
-    int32_t hitCount = 0;
-    if (entries == 0)
-    {
-        m_Hits = bindings->Raycast3DAll(ray, distance, get_finalEventMask());
-        // The new array is not the reused one: the next reusing raycast
-        // allocates again.
-        m_LastMaxRayIntersections = 0;
-        hitCount = m_Hits ? m_Hits->GetLength() : 0;
-    }
-    else
-    {
-        FitReusedHits(m_Hits, m_LastMaxRayIntersections, entries, hitClass);
-        hitCount = bindings->Raycast3DNonAlloc(ray, m_Hits.Get(), distance, get_finalEventMask());
-        hitCount = std::min(std::max(hitCount, 0), m_Hits->GetLength());
-    }
+    const managed::Class* hitClass = nullptr;
+    const int32_t hitCount =
+        QueryHits(false, ray, distance, get_finalEventMask(), RaycastEntryCount(), m_Hits, m_LastMaxRayIntersections, hitClass);
     for (int32_t i = 0; i < hitCount; ++i)
     {
         const void* record = m_Hits->GetElementAddress(i);
-        const PhysicsHit hit = PhysicsQueryBindings::ReadHit(hitClass, record);
-        RaycastResult result;
-        result.m_GameObject = PhysicsQueryBindings::ReadHitGameObject(hitClass, record);
-        result.module = managed::Ref<BaseRaycaster>(this);
-        result.distance = hit.distance;
-        result.worldPosition = hit.point;
-        result.worldNormal = hit.normal;
-        result.screenPosition = eventData->position;
-        result.displayIndex = displayIndex;
-        result.index = static_cast<float>(resultAppendList->GetCount());
-        resultAppendList->Add(result);
+        resultAppendList->Add(ResultOfHit(this, hitClass, record, PhysicsQueryBindings::ReadHit(hitClass, record), eventData, displayIndex,
+                                          resultAppendList->GetCount()));
     }
     if (hitCount > 1)
         SortAppendedByDistance(resultAppendList, hitCount);
@@ -175,35 +189,19 @@ void Physics2DRaycaster::Raycast(PointerEventData* eventData, ResultList* result
     float distance = 0.0f;
     if (!ComputeRayAndDistance(eventData, ray, displayIndex, distance))
         return;
-    managed::Ref<PhysicsQueryBindings> bindings = PhysicsQueryBindings::get_instance();
-    const int32_t entries = RaycastEntryCount();
-    const PhysicsQuerySlot slot = entries == 0 ? PhysicsQuerySlot::RayIntersectionAll2D : PhysicsQuerySlot::RayIntersectionAll2DNonAlloc;
-    if (!bindings->HasSlot(slot))
-        return;
-    const managed::Class* hitClass = bindings->GetHitClass(slot);
-    int32_t hitCount = 0;
-    if (entries == 0)
-    {
-        m_Hits = bindings->RayIntersectionAll2D(ray, distance, get_finalEventMask());
-        m_LastMaxRayIntersections = 0;
-        hitCount = m_Hits ? m_Hits->GetLength() : 0;
-    }
-    else
-    {
-        FitReusedHits(m_Hits, m_LastMaxRayIntersections, entries, hitClass);
-        hitCount = bindings->RayIntersectionAll2DNonAlloc(ray, m_Hits.Get(), distance, get_finalEventMask());
-        hitCount = std::min(std::max(hitCount, 0), m_Hits->GetLength());
-    }
-    if (hitCount == 0)
+    const managed::Class* hitClass = nullptr;
+    const int32_t hitCount =
+        QueryHits(true, ray, distance, get_finalEventMask(), RaycastEntryCount(), m_Hits, m_LastMaxRayIntersections, hitClass);
+    if (hitCount <= 0)
         return;
     managed::Ref<Transform> cameraTransform = managed::As<Transform>(get_eventCamera()->get_transform().Get());
     const Vector3 cameraPosition = cameraTransform->get_position();
     for (int32_t i = 0; i < hitCount; ++i)
     {
         const void* record = m_Hits->GetElementAddress(i);
-        const PhysicsHit hit = PhysicsQueryBindings::ReadHit(hitClass, record);
-        RaycastResult result;
-        result.m_GameObject = PhysicsQueryBindings::ReadHitGameObject(hitClass, record);
+        PhysicsHit hit = PhysicsQueryBindings::ReadHit(hitClass, record);
+        hit.distance = Vector3::Distance(cameraPosition, hit.point);
+        RaycastResult result = ResultOfHit(this, hitClass, record, hit, eventData, displayIndex, resultAppendList->GetCount());
         if (s_SpriteSortingSource != nullptr && result.m_GameObject)
         {
             int32_t layer = 0;
@@ -214,13 +212,6 @@ void Physics2DRaycaster::Raycast(PointerEventData* eventData, ResultList* result
                 result.sortingOrder = order;
             }
         }
-        result.module = managed::Ref<BaseRaycaster>(this);
-        result.distance = Vector3::Distance(cameraPosition, hit.point);
-        result.worldPosition = hit.point;
-        result.worldNormal = hit.normal;
-        result.screenPosition = eventData->position;
-        result.displayIndex = displayIndex;
-        result.index = static_cast<float>(resultAppendList->GetCount());
         resultAppendList->Add(result);
     }
 }

@@ -83,7 +83,7 @@ template <class Hit> int32_t AnswerInto(managed::Array<Hit>* results, float dist
     const int32_t count = std::min(results->GetLength(), static_cast<int32_t>(planned.size()));
     for (int32_t i = 0; i < count; ++i)
         FillTestHit(results->Data()[i], planned[static_cast<size_t>(i)]);
-    return count;
+    return log.overstateCount ? static_cast<int32_t>(planned.size()) : count;
 }
 
 const char* DoubleFor(PhysicsQuerySlot slot)

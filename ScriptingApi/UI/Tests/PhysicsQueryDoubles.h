@@ -71,6 +71,8 @@ struct QueryDoubleLog
     std::vector<const void*> arrays;
     float lastDistance = 0.0f;
     int32_t lastMask = 0;
+    // The reusing forms answer the planned count even when fewer fit.
+    bool overstateCount = false;
 };
 QueryDoubleLog& QueryDoubles();
 

@@ -267,6 +267,24 @@ TEST_F(RaycasterTest, TheReusedArrayIsMadeOnlyWhenItsSizeChangesAndZeroOrLessAll
     }
 }
 
+TEST_F(RaycasterTest, AReusingQueryCountingMoreHitsThanFitIsReadOnlyAsFarAsTheArray)
+{
+    QueryDoublesScope doubles({PhysicsQuerySlot::Raycast3DNonAlloc, PhysicsQuerySlot::RayIntersectionAll2DNonAlloc});
+    QueryDoubles().hits = {Hit("a", 5.0f), Hit("b", 2.0f), Hit("c", 7.0f)};
+    QueryDoubles().hits2D = QueryDoubles().hits;
+    QueryDoubles().overstateCount = true;
+    Ref<PhysicsRaycaster> raycaster = MakeRaycaster();
+    Ref<Physics2DRaycaster> flat = Shell<Physics2DRaycaster>(&AddScript(m_Camera->GetGameObject(), Physics2DRaycaster::StaticClass()));
+    raycaster->set_maxRayIntersections(2);
+    flat->set_maxRayIntersections(2);
+    Ref<BaseRaycaster::ResultList> results = managed::New<BaseRaycaster::ResultList>();
+    raycaster->Raycast(Pointer(512.0f, 384.0f).Get(), results.Get());
+    EXPECT_EQ(Names(*results), (std::vector<std::string>{"b", "a"}));
+    results->Clear();
+    flat->Raycast(Pointer(512.0f, 384.0f).Get(), results.Get());
+    EXPECT_EQ(Names(*results), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(RaycasterTest, TheRayLengthIsTheClipRangeAlongTheRayAndInfiniteForAFlatRay)
 {
     QueryDoublesScope doubles({PhysicsQuerySlot::Raycast3DAll});
