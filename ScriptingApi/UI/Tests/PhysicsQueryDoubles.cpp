@@ -77,12 +77,17 @@ template <class Hit> int32_t AnswerInto(managed::Array<Hit>* results, float dist
     QueryDoubleLog& log = QueryDoubles();
     const std::vector<QueryDoubleLog::Planned>& planned = PlannedFor<Hit>(log);
     ++log.reusingCalls;
-    log.arrays.push_back(results);
+    constexpr int32_t kUsedMark = -7;
+    const int32_t length = results->GetLength();
+    log.arrayLengths.push_back(length);
+    log.freshArrays.push_back(length == 0 || results->Data()[length - 1].m_Collider != kUsedMark);
     log.lastDistance = distance;
     log.lastMask = mask;
     const int32_t count = std::min(results->GetLength(), static_cast<int32_t>(planned.size()));
     for (int32_t i = 0; i < count; ++i)
         FillTestHit(results->Data()[i], planned[static_cast<size_t>(i)]);
+    if (count < length)
+        results->Data()[length - 1].m_Collider = kUsedMark;
     return log.overstateCount ? static_cast<int32_t>(planned.size()) : count;
 }
 

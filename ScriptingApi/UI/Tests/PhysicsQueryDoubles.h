@@ -67,8 +67,11 @@ struct QueryDoubleLog
     std::vector<Planned> hits2D;
     int allocatingCalls = 0;
     int reusingCalls = 0;
-    // The arrays handed to the reusing forms, one entry per call.
-    std::vector<const void*> arrays;
+    // Per call of a reusing form: the array's length, and whether it is one
+    // no reusing call has written before (the double marks the last entry
+    // of an array it does not fill).
+    std::vector<int32_t> arrayLengths;
+    std::vector<bool> freshArrays;
     float lastDistance = 0.0f;
     int32_t lastMask = 0;
     // The reusing forms answer the planned count even when fewer fit.

@@ -238,10 +238,10 @@ TEST_F(RaycasterTest, TheReusedArrayIsMadeOnlyWhenItsSizeChangesAndZeroOrLessAll
         // The fault: a negative value went to the reusing branch, whose
         // array of negative length raised on every raycast.
         {-2, true, false},
-        // Back from the allocating query the reused array is made again.
-        {4, false, true},
+        // Back to the size of before, the reused array is made again: the
+        // array the allocating query answered is not it.
+        {8, false, true},
     };
-    const void* lastArray = nullptr;
     int step = 0;
     for (const auto& s : steps)
     {
@@ -259,10 +259,8 @@ TEST_F(RaycasterTest, TheReusedArrayIsMadeOnlyWhenItsSizeChangesAndZeroOrLessAll
         EXPECT_EQ(QueryDoubles().reusingCalls - reusingBefore, s.allocates ? 0 : 1);
         if (!s.allocates)
         {
-            const void* array = QueryDoubles().arrays.back();
-            EXPECT_EQ(array != lastArray, s.newArray);
-            EXPECT_EQ(static_cast<const managed::ArrayBase*>(array)->GetLength(), s.maxRayIntersections);
-            lastArray = array;
+            EXPECT_EQ(QueryDoubles().freshArrays.back(), s.newArray);
+            EXPECT_EQ(QueryDoubles().arrayLengths.back(), s.maxRayIntersections);
         }
     }
 }
