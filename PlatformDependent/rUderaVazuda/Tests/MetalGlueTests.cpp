@@ -7,6 +7,9 @@
 
 #include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
 #include "PlatformDependent/rUderaVazuda/MetalGlue.h"
+#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/PlayerSettings/Tests/PlayerSettingsTestSupport.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 
@@ -410,5 +413,34 @@ TEST_F(MetalGlueTableTest, DestroyingASurfaceReleasesItsTextureFirst)
     DestroyMetalDisplaySurface(nullptr);
     EXPECT_EQ(m_Device.calls, std::vector<std::string>({"destroy"}));
     EXPECT_TRUE(m_Device.surfaces.empty());
+}
+
+TEST_F(MetalGlueTableTest, MemorylessDepthFollowsTheModeOnlyOnADeviceWithMemorylessTextures)
+{
+    EnsurePlayerSettingsClassForPlatformTests();
+    PlayerSettings* settings = CreateObjectFromCode<PlayerSettings>();
+    SetManagerInSlot(kPlayerSettingsSlot, settings);
+    // Mode 2 asks for the engine's memoryless flag as well, which is never set
+    // here.
+    const struct
+    {
+        int mode;
+        bool deviceSupports;
+        bool memorylessDepth;
+    } cases[] = {{0, true, false}, {1, true, true}, {2, true, false}, {0, false, false}, {1, false, false}, {2, false, false}};
+    for (const auto& c : cases)
+    {
+        StoredSettings<OneField<int>> stored;
+        stored.fields.name = "framebufferDepthMemorylessMode";
+        stored.fields.value = c.mode;
+        SafeReadStoredInto(stored, *settings);
+        ASSERT_EQ(settings->GetFramebufferDepthMemorylessMode(), c.mode);
+        m_Device.memoryless = c.deviceSupports;
+        EXPECT_EQ(GetDisplayMemorylessDepth(), c.memorylessDepth) << c.mode << " " << c.deviceSupports;
+    }
+    SetPlatformMetalDevice(nullptr);
+    EXPECT_FALSE(GetDisplayMemorylessDepth());
+    SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+    Object::DeleteInstance(settings);
 }
 } // namespace
