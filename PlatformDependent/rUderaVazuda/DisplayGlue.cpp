@@ -106,6 +106,8 @@ RenderSurfaceBase* WrapDisplayGLSurface(RenderSurfaceBase* existing, bool color,
     if (device == nullptr)
         return nullptr;
     RenderSurfaceBase* surface = existing != nullptr ? existing : GLESCreateRenderSurface(*device, color);
+    if (surface == nullptr)
+        return nullptr;
     surface->isColor = color;
     return GLESWrapRenderbuffer(*device, surface, texture, renderbuffer, width, height, GLInternalFormatToGraphicsFormat(glFormat), samples);
 }
