@@ -10,16 +10,17 @@
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
 #include "ScriptingApi/UI/Events/EventSystem.h"
 #include "ScriptingApi/UI/Events/EventTrigger.h"
+#include "ScriptingApi/UI/Events/PhysicsQueryBindings.h"
+#include "ScriptingApi/UI/Events/PhysicsRaycaster.h"
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
-#include "ScriptingApi/UI/Events/PhysicsQueryBindings.h"
-#include "ScriptingApi/UI/Events/PhysicsRaycaster.h"
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/Masking.h"
+#include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -105,6 +106,10 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::BaseInput>();
     image.Register<UIEvents::BaseInputModule>();
     image.Register<UIEvents::PointerInputModule>();
+    image.Register<UI::BaseMeshEffect>();
+    image.Register<UI::Shadow>();
+    image.Register<UI::Outline>();
+    image.Register<UI::PositionAsUV1>();
     image.Register<UIEvents::PhysicsQueryBindings>();
     image.Register<UIEvents::PhysicsQueryBindingsStatics>();
     image.Register<UIEvents::PhysicsRaycaster>();
