@@ -234,9 +234,7 @@ void GraphicRaycaster::Describe(managed::ClassBuilder<GraphicRaycaster>& d)
 {
     using namespace managed;
     constexpr uint32_t kOverride = kMethodPublic | kMethodVirtual;
-    d.Name(kUINamespace, "GraphicRaycaster", kUIAssembly)
-        .Attribute<AddComponentMenu>("Event/Graphic Raycaster")
-        .Attribute<RequireComponent>("VeltoEngine.Canvas");
+    d.Name(kUINamespace, "GraphicRaycaster", kUIAssembly).Attribute<AddComponentMenu>("Event/Graphic Raycaster");
     d.StaticField("s_SortedGraphics", &GraphicRaycasterStatics::s_SortedGraphics, kFieldPrivate | kFieldInitOnly);
     d.StaticField("s_DepthComparison", &GraphicRaycasterStatics::s_DepthComparison, kFieldPrivate);
     d.Field("m_IgnoreReversedGraphics", &GraphicRaycaster::m_IgnoreReversedGraphics, kFieldFamily)

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "Host/ManagedRuntime/Attributes.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
+#include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/UI/Events/PhysicsQueryBindings.h"
 #include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/Tests/PhysicsQueryDoubles.h"
@@ -94,6 +96,27 @@ TEST_F(GraphicRaycasterTest, TheRaycasterClassesDescribeEveryField)
     {
         core::string problems;
         EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << klass->GetFullName().c_str() << ": " << problems.c_str();
+    }
+    const managed::CustomAttribute* menu = GraphicRaycaster::StaticClass()->FindAttribute(VeltoEngine::AddComponentMenu::StaticClass());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_STREQ(menu->text, "Event/Graphic Raycaster");
+    const struct
+    {
+        const char* field;
+        const char* formerName;
+    } fields[] = {{"m_IgnoreReversedGraphics", "ignoreReversedGraphics"}, {"m_BlockingObjects", "blockingObjects"}, {"m_BlockingMask", nullptr}};
+    for (const auto& f : fields)
+    {
+        SCOPED_TRACE(f.field);
+        const managed::Field* field = GraphicRaycaster::StaticClass()->FindField(f.field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->HasAttribute(managed::SerializeFieldAttribute::StaticClass()));
+        const managed::CustomAttribute* former = field->FindAttribute(managed::FormerlySerializedAsAttribute::StaticClass());
+        EXPECT_EQ(former != nullptr, f.formerName != nullptr);
+        if (former != nullptr && f.formerName != nullptr)
+        {
+            EXPECT_STREQ(former->text, f.formerName);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
+#include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Physics/PhysicsQueries.h"
 #include "ScriptingApi/UI/Events/PhysicsQueryBindings.h"
 #include "ScriptingApi/UI/Events/PhysicsRaycaster.h"
@@ -184,6 +185,22 @@ TEST_F(RaycasterTest, TheRaycasterClassesDescribeEveryField)
     {
         core::string problems;
         EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << klass->GetFullName().c_str() << ": " << problems.c_str();
+    }
+    const struct
+    {
+        const managed::Class* klass;
+        const char* menu;
+    } components[] = {{PhysicsRaycaster::StaticClass(), "Event/Physics Raycaster"},
+                      {Physics2DRaycaster::StaticClass(), "Event/Physics 2D Raycaster"}};
+    for (const auto& c : components)
+    {
+        SCOPED_TRACE(c.menu);
+        const managed::CustomAttribute* menu = c.klass->FindAttribute(VeltoEngine::AddComponentMenu::StaticClass());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_STREQ(menu->text, c.menu);
+        const managed::CustomAttribute* required = c.klass->FindAttribute(VeltoEngine::RequireComponent::StaticClass());
+        ASSERT_NE(required, nullptr);
+        EXPECT_STREQ(required->text, "VeltoEngine.Camera");
     }
 }
 
