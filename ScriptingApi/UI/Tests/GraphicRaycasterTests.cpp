@@ -288,6 +288,9 @@ TEST_F(WorldGraphicRaycasterTest, AWorldGraphicLiesAtItsDistanceAlongTheCamerasR
     // The ray starts on the near plane, 0.3 in front of the camera.
     EXPECT_NEAR(m_Results->GetItem(0).distance, 9.7f, 1e-4f);
     EXPECT_TRUE(Hits(*raycaster, 100.0f, 100.0f).empty());
+    // Beyond the camera's far plane nothing is hit.
+    m_Eye->SetFar(9.0f);
+    EXPECT_TRUE(Hits(*raycaster, 512.0f, 384.0f).empty());
 }
 
 TEST_F(WorldGraphicRaycasterTest, ANearerThreeDBlockerHidesTheGraphicUnderThreeDAndAll)
