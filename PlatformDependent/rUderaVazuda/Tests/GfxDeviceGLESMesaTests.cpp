@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
@@ -17,32 +19,17 @@
 // system framebuffer the test makes as the display code does.
 namespace
 {
-class GfxDeviceGLESMesaTest : public ::testing::Test
+class GfxDeviceGLESMesaTest : public MesaGLSuite<GfxDeviceGLESMesaTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        InstallGLPlatformServices();
-        s_HaveContext = CreateMasterGLContext(3);
-    }
-    static void TearDownTestSuite() { DestroyMasterGLContext(); }
     void SetUp() override
     {
-        if (!s_HaveContext)
-            GTEST_SKIP() << "no EGL display";
-        ASSERT_TRUE(MakeMasterGLContextCurrent());
-        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
-        setup.selectedRenderingAPI = &ShellAPI3;
-        setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
+        m_Services.Select();
     }
-    void TearDown() override
-    {
-        GetGfxDeviceSetupServices() = m_SavedSetup;
-        gActiveGLApi = nullptr;
-    }
-    static int ShellAPI3() { return 3; }
+    void TearDown() override { m_Services.Restore(); }
 
     // Every pixel of the bound read framebuffer's rectangle is the colour.
     static void ExpectEveryPixel(GLApi& api, int width, int height, const uint8_t (&rgba)[4])
@@ -55,10 +42,8 @@ protected:
         EXPECT_EQ(wrong, 0) << "first pixel " << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]) << " " << int(pixels[3]);
     }
 
-    static bool s_HaveContext;
-    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
+    MesaShellDeviceServices m_Services;
 };
-bool GfxDeviceGLESMesaTest::s_HaveContext = false;
 
 TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeavesNoGLObject)
 {
@@ -73,23 +58,9 @@ TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeav
 
     // The display code's system framebuffer: RGBA8 colour, depth-stencil.
     const int width = 32, height = 24;
-    GLuint colorRB = 0, depthRB = 0, systemFB = 0;
-    api.glGenRenderbuffers(1, &colorRB);
-    api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
-    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    api.glGenRenderbuffers(1, &depthRB);
-    api.glBindRenderbuffer(GL_RENDERBUFFER, depthRB);
-    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    api.glGenFramebuffers(1, &systemFB);
-    api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
-    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
-    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRB);
-    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRB);
-    ASSERT_EQ(api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    RenderSurfaceBase* color = device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, width, height, 1);
-    RenderSurfaceBase* depth = device->InitRenderSurfaceGLES(nullptr, false, 0, depthRB, kFormatD24_UNorm_S8_UInt, width, height, 1);
-    device->AttachDisplaySurfaces(color, depth, systemFB);
-    device->SetBackBufferSurfaces(color, depth);
+    MesaBackBuffer system;
+    ASSERT_TRUE(system.Create(*device, width, height, true));
+    const GLuint systemFB = system.systemFB;
 
     device->BeginFrame();
     device->Clear(7, ColorRGBAf(64 / 255.0f, 128 / 255.0f, 1.0f, 32 / 255.0f), 1.0f, 0);
@@ -124,8 +95,7 @@ TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeav
 
     device->DestroyRenderSurface(target);
     device->DestroyRenderSurface(targetDepth);
-    device->DestroyDisplaySurface(color);
-    device->DestroyDisplaySurface(depth);
+    system.Release(*device);
     DestroyGfxDevice();
     EXPECT_FALSE(HasGfxDevice());
 
@@ -137,11 +107,8 @@ TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeav
     EXPECT_EQ(isFramebuffer(targetFB), GL_FALSE);
     EXPECT_EQ(isTexture(targetTexture), GL_FALSE);
     EXPECT_EQ(isRenderbuffer(targetDepthRB), GL_FALSE);
-    EXPECT_EQ(isRenderbuffer(colorRB), GL_TRUE); // the display's own objects stay its own
-    using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
-    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
-    const GLuint renderbuffers[2] = {colorRB, depthRB};
-    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(2, renderbuffers);
+    EXPECT_EQ(isRenderbuffer(system.colorRB), GL_TRUE); // the display's own objects stay its own
+    system.DeleteGLObjects();
 }
 
 TEST_F(GfxDeviceGLESMesaTest, ASmallerRenderSurfaceIsScaledOverTheSystemFramebuffer)
@@ -153,16 +120,8 @@ TEST_F(GfxDeviceGLESMesaTest, ASmallerRenderSurfaceIsScaledOverTheSystemFramebuf
     GLApi& api = device->GetApi();
 
     const int width = 20, height = 10;
-    GLuint colorRB = 0, systemFB = 0;
-    api.glGenRenderbuffers(1, &colorRB);
-    api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
-    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    api.glGenFramebuffers(1, &systemFB);
-    api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
-    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
-    RenderSurfaceBase* color = device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, width, height, 1);
-    RenderSurfaceBase* depth = device->InitProxyRenderSurface(nullptr, false, width, height);
-    device->AttachDisplaySurfaces(color, depth, systemFB);
+    MesaBackBuffer system;
+    ASSERT_TRUE(system.Create(*device, width, height));
 
     RenderSurfaceBase* target = device->CreateRenderColorSurface(device->CreateTextureID(), 10, 5, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
     RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
@@ -170,20 +129,17 @@ TEST_F(GfxDeviceGLESMesaTest, ASmallerRenderSurfaceIsScaledOverTheSystemFramebuf
     binding.colorCount = 1;
     device->SetRenderTargets(binding);
     device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
-    EXPECT_TRUE(GLESBlitTexture(*device, target->textureID, color, depth));
+    EXPECT_TRUE(GLESBlitTexture(*device, target->textureID, system.color, system.depth));
 
-    api.BindFramebuffer(1, GLContextObject{systemFB, api.GetContextHandle()});
+    api.BindFramebuffer(1, GLContextObject{system.systemFB, api.GetContextHandle()});
     const uint8_t green[4] = {0, 255, 0, 255};
     ExpectEveryPixel(api, width, height, green);
     EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     device->DestroyRenderSurface(target);
-    device->DestroyDisplaySurface(color);
-    device->DestroyDisplaySurface(depth);
+    system.Release(*device);
     DeleteGfxDevice(created);
-    using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
-    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
-    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &colorRB);
+    system.DeleteGLObjects();
 }
 // The texture operations on Mesa: a device over a system framebuffer of
 // kWidth x kHeight, as the display code makes it.
@@ -194,19 +150,8 @@ struct TextureScene
         InstallImageGraphicsFormatServices();
         GLESConsoleCapture console;
         device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        if (device == nullptr)
-            return;
-        GLApi& api = device->GetApi();
-        api.glGenRenderbuffers(1, &colorRB);
-        api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
-        api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-        api.glGenFramebuffers(1, &systemFB);
-        api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
-        api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
-        color = device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, kWidth, kHeight, 1);
-        depth = device->InitProxyRenderSurface(nullptr, false, kWidth, kHeight);
-        device->AttachDisplaySurfaces(color, depth, systemFB);
-        device->SetBackBufferSurfaces(color, depth);
+        if (device != nullptr)
+            system.Create(*device, kWidth, kHeight);
     }
     ~TextureScene()
     {
@@ -214,13 +159,10 @@ struct TextureScene
         {
             for (TextureID id : textures)
                 device->DeleteTexture(id);
-            device->DestroyDisplaySurface(color);
-            device->DestroyDisplaySurface(depth);
+            system.Release(*device);
             EXPECT_EQ(device->GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
             DeleteGfxDevice(device);
-            using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
-            reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
-            reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &colorRB);
+            system.DeleteGLObjects();
         }
     }
     TextureScene(const TextureScene&) = delete;
@@ -233,19 +175,7 @@ struct TextureScene
         return id;
     }
     // Level 0 of a texture read through a framebuffer of the test's own.
-    std::vector<uint8_t> ReadTexture(TextureID id, int width, int height)
-    {
-        GLApi& api = device->GetApi();
-        GLuint framebuffer = 0;
-        api.glGenFramebuffers(1, &framebuffer);
-        api.BindFramebuffer(1, GLContextObject{framebuffer, api.GetContextHandle()});
-        api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureRecord(id)->glName, 0);
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
-        api.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        api.BindFramebuffer(1, GLContextObject{0, api.GetContextHandle()});
-        api.glDeleteFramebuffers(1, &framebuffer);
-        return pixels;
-    }
+    std::vector<uint8_t> ReadTexture(TextureID id, int width, int height) { return ReadGLTextureLevel(*device, id, 0, width, height); }
     static std::vector<uint8_t> Pattern(int width, int height)
     {
         std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
@@ -256,9 +186,7 @@ struct TextureScene
 
     static constexpr int kWidth = 16, kHeight = 8;
     GfxDeviceGLES* device = nullptr;
-    GLuint colorRB = 0, systemFB = 0;
-    RenderSurfaceBase* color = nullptr;
-    RenderSurfaceBase* depth = nullptr;
+    MesaBackBuffer system;
     std::vector<TextureID> textures;
 };
 

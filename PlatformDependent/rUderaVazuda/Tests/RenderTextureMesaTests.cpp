@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
@@ -36,33 +37,18 @@ SurfaceGLNames NamesOf(const RenderSurfaceBase* surface)
     return names;
 }
 
-class RenderTextureMesaTest : public ::testing::Test
+class RenderTextureMesaTest : public MesaGLSuite<RenderTextureMesaTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        InstallGLPlatformServices();
-        s_HaveContext = CreateMasterGLContext(3);
-    }
-    static void TearDownTestSuite() { DestroyMasterGLContext(); }
     void SetUp() override
     {
-        if (!s_HaveContext)
-            GTEST_SKIP() << "no EGL display";
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
         EnsureTextureClassesForMesaTests();
-        ASSERT_TRUE(MakeMasterGLContextCurrent());
-        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
-        setup.selectedRenderingAPI = &ShellAPI3;
-        setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
+        m_Services.Select();
     }
-    void TearDown() override
-    {
-        GetGfxDeviceSetupServices() = m_SavedSetup;
-        gActiveGLApi = nullptr;
-    }
-    static int ShellAPI3() { return 3; }
+    void TearDown() override { m_Services.Restore(); }
 
     // Every pixel of the device's active target, read back, is the colour.
     static int CountWrongPixels(GfxDevice& device, int width, int height, const std::vector<uint8_t>& rgba)
@@ -77,10 +63,8 @@ protected:
         return wrong;
     }
 
-    static bool s_HaveContext;
-    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
+    MesaShellDeviceServices m_Services;
 };
-bool RenderTextureMesaTest::s_HaveContext = false;
 
 TEST_F(RenderTextureMesaTest, ClearedTexturesReadBackExactlyAndLeaveNoGLObject)
 {
@@ -92,25 +76,8 @@ TEST_F(RenderTextureMesaTest, ClearedTexturesReadBackExactlyAndLeaveNoGLObject)
 
     // The display's back buffer, cleared to its own colour.
     const int screenWidth = 32, screenHeight = 24;
-    GLuint colorRB = 0, depthRB = 0, systemFB = 0;
-    api.glGenRenderbuffers(1, &colorRB);
-    api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
-    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, screenWidth, screenHeight);
-    api.glGenRenderbuffers(1, &depthRB);
-    api.glBindRenderbuffer(GL_RENDERBUFFER, depthRB);
-    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, screenWidth, screenHeight);
-    api.glGenFramebuffers(1, &systemFB);
-    api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
-    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
-    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRB);
-    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRB);
-    ASSERT_EQ(api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    RenderSurfaceBase* backColor =
-        device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, screenWidth, screenHeight, 1);
-    RenderSurfaceBase* backDepth =
-        device->InitRenderSurfaceGLES(nullptr, false, 0, depthRB, kFormatD24_UNorm_S8_UInt, screenWidth, screenHeight, 1);
-    device->AttachDisplaySurfaces(backColor, backDepth, systemFB);
-    device->SetBackBufferSurfaces(backColor, backDepth);
+    MesaBackBuffer system;
+    ASSERT_TRUE(system.Create(*device, screenWidth, screenHeight, true));
     device->BeginFrame();
     RenderTexture::ResetActiveToBackBuffer();
     device->SetViewport(RectInt(0, 0, screenWidth, screenHeight));
@@ -173,13 +140,10 @@ TEST_F(RenderTextureMesaTest, ClearedTexturesReadBackExactlyAndLeaveNoGLObject)
     }
     EXPECT_GE(objects, 5);
 
-    device->DestroyRenderSurface(backColor);
-    device->DestroyRenderSurface(backDepth);
+    device->DestroyRenderSurface(system.color);
+    device->DestroyRenderSurface(system.depth);
     DestroyGfxDevice();
     EXPECT_FALSE(HasGfxDevice());
-    using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
-    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
-    const GLuint renderbuffers[2] = {colorRB, depthRB};
-    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(2, renderbuffers);
+    system.DeleteGLObjects();
 }
 } // namespace
