@@ -58,9 +58,23 @@ TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeav
 
     // The display code's system framebuffer: RGBA8 colour, depth-stencil.
     const int width = 32, height = 24;
-    MesaBackBuffer system;
-    ASSERT_TRUE(system.Create(*device, width, height, true));
-    const GLuint systemFB = system.systemFB;
+    GLuint colorRB = 0, depthRB = 0, systemFB = 0;
+    api.glGenRenderbuffers(1, &colorRB);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    api.glGenRenderbuffers(1, &depthRB);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, depthRB);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    api.glGenFramebuffers(1, &systemFB);
+    api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRB);
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRB);
+    ASSERT_EQ(api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    RenderSurfaceBase* color = device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, width, height, 1);
+    RenderSurfaceBase* depth = device->InitRenderSurfaceGLES(nullptr, false, 0, depthRB, kFormatD24_UNorm_S8_UInt, width, height, 1);
+    device->AttachDisplaySurfaces(color, depth, systemFB);
+    device->SetBackBufferSurfaces(color, depth);
 
     device->BeginFrame();
     device->Clear(7, ColorRGBAf(64 / 255.0f, 128 / 255.0f, 1.0f, 32 / 255.0f), 1.0f, 0);
@@ -95,7 +109,8 @@ TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeav
 
     device->DestroyRenderSurface(target);
     device->DestroyRenderSurface(targetDepth);
-    system.Release(*device);
+    device->DestroyDisplaySurface(color);
+    device->DestroyDisplaySurface(depth);
     DestroyGfxDevice();
     EXPECT_FALSE(HasGfxDevice());
 
@@ -107,8 +122,11 @@ TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeav
     EXPECT_EQ(isFramebuffer(targetFB), GL_FALSE);
     EXPECT_EQ(isTexture(targetTexture), GL_FALSE);
     EXPECT_EQ(isRenderbuffer(targetDepthRB), GL_FALSE);
-    EXPECT_EQ(isRenderbuffer(system.colorRB), GL_TRUE); // the display's own objects stay its own
-    system.DeleteGLObjects();
+    EXPECT_EQ(isRenderbuffer(colorRB), GL_TRUE); // the display's own objects stay its own
+    using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
+    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
+    const GLuint renderbuffers[2] = {colorRB, depthRB};
+    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(2, renderbuffers);
 }
 
 TEST_F(GfxDeviceGLESMesaTest, ASmallerRenderSurfaceIsScaledOverTheSystemFramebuffer)
@@ -120,8 +138,16 @@ TEST_F(GfxDeviceGLESMesaTest, ASmallerRenderSurfaceIsScaledOverTheSystemFramebuf
     GLApi& api = device->GetApi();
 
     const int width = 20, height = 10;
-    MesaBackBuffer system;
-    ASSERT_TRUE(system.Create(*device, width, height));
+    GLuint colorRB = 0, systemFB = 0;
+    api.glGenRenderbuffers(1, &colorRB);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    api.glGenFramebuffers(1, &systemFB);
+    api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
+    RenderSurfaceBase* color = device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, width, height, 1);
+    RenderSurfaceBase* depth = device->InitProxyRenderSurface(nullptr, false, width, height);
+    device->AttachDisplaySurfaces(color, depth, systemFB);
 
     RenderSurfaceBase* target = device->CreateRenderColorSurface(device->CreateTextureID(), 10, 5, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
     RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
@@ -129,17 +155,20 @@ TEST_F(GfxDeviceGLESMesaTest, ASmallerRenderSurfaceIsScaledOverTheSystemFramebuf
     binding.colorCount = 1;
     device->SetRenderTargets(binding);
     device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
-    EXPECT_TRUE(GLESBlitTexture(*device, target->textureID, system.color, system.depth));
+    EXPECT_TRUE(GLESBlitTexture(*device, target->textureID, color, depth));
 
-    api.BindFramebuffer(1, GLContextObject{system.systemFB, api.GetContextHandle()});
+    api.BindFramebuffer(1, GLContextObject{systemFB, api.GetContextHandle()});
     const uint8_t green[4] = {0, 255, 0, 255};
     ExpectEveryPixel(api, width, height, green);
     EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     device->DestroyRenderSurface(target);
-    system.Release(*device);
+    device->DestroyDisplaySurface(color);
+    device->DestroyDisplaySurface(depth);
     DeleteGfxDevice(created);
-    system.DeleteGLObjects();
+    using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
+    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
+    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &colorRB);
 }
 // The texture operations on Mesa: a device over a system framebuffer of
 // kWidth x kHeight, as the display code makes it.
@@ -150,8 +179,19 @@ struct TextureScene
         InstallImageGraphicsFormatServices();
         GLESConsoleCapture console;
         device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        if (device != nullptr)
-            system.Create(*device, kWidth, kHeight);
+        if (device == nullptr)
+            return;
+        GLApi& api = device->GetApi();
+        api.glGenRenderbuffers(1, &colorRB);
+        api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
+        api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+        api.glGenFramebuffers(1, &systemFB);
+        api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
+        api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
+        color = device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, kWidth, kHeight, 1);
+        depth = device->InitProxyRenderSurface(nullptr, false, kWidth, kHeight);
+        device->AttachDisplaySurfaces(color, depth, systemFB);
+        device->SetBackBufferSurfaces(color, depth);
     }
     ~TextureScene()
     {
@@ -159,10 +199,13 @@ struct TextureScene
         {
             for (TextureID id : textures)
                 device->DeleteTexture(id);
-            system.Release(*device);
+            device->DestroyDisplaySurface(color);
+            device->DestroyDisplaySurface(depth);
             EXPECT_EQ(device->GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
             DeleteGfxDevice(device);
-            system.DeleteGLObjects();
+            using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
+            reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
+            reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &colorRB);
         }
     }
     TextureScene(const TextureScene&) = delete;
@@ -186,7 +229,9 @@ struct TextureScene
 
     static constexpr int kWidth = 16, kHeight = 8;
     GfxDeviceGLES* device = nullptr;
-    MesaBackBuffer system;
+    GLuint colorRB = 0, systemFB = 0;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
     std::vector<TextureID> textures;
 };
 

@@ -93,41 +93,25 @@ private:
 };
 
 // A system framebuffer over one RGBA8 renderbuffer, made the device's back
-// buffer: a colour surface over the renderbuffer and a proxy depth, or with
-// `depthStencil` a depth surface over a D24S8 renderbuffer attached for
-// depth and stencil. Create makes no surface and returns false when the
-// framebuffer is not complete. Release frees the surfaces while the device
-// lives; DeleteGLObjects frees the GL objects, also after the device is gone.
+// buffer (colour surface wrapped over the renderbuffer under a resource id,
+// as the display's are, and a proxy depth). Release frees
+// the surfaces while the device lives; DeleteGLObjects frees the GL objects,
+// also after the device is gone.
 struct MesaBackBuffer
 {
-    bool Create(GfxDeviceGLES& device, int width, int height, bool depthStencil = false)
+    void Create(GfxDeviceGLES& device, int width, int height)
     {
         GLApi& api = device.GetApi();
         api.glGenRenderbuffers(1, &colorRB);
         api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
         api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        if (depthStencil)
-        {
-            api.glGenRenderbuffers(1, &depthRB);
-            api.glBindRenderbuffer(GL_RENDERBUFFER, depthRB);
-            api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-        }
         api.glGenFramebuffers(1, &systemFB);
         api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
         api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
-        if (depthStencil)
-        {
-            api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRB);
-            api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRB);
-        }
-        if (api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            return false;
-        color = device.InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, width, height, 1);
-        depth = depthStencil ? device.InitRenderSurfaceGLES(nullptr, false, 0, depthRB, kFormatD24_UNorm_S8_UInt, width, height, 1)
-                             : device.InitProxyRenderSurface(nullptr, false, width, height);
+        color = GLESWrapRenderbuffer(device, GLESCreateRenderSurface(device, true), 0, colorRB, width, height, kFormatRGBA8_UNorm, 1);
+        depth = device.InitProxyRenderSurface(nullptr, false, width, height);
         device.AttachDisplaySurfaces(color, depth, systemFB);
         device.SetBackBufferSurfaces(color, depth);
-        return true;
     }
     void Release(GfxDeviceGLES& device)
     {
@@ -140,16 +124,12 @@ struct MesaBackBuffer
     {
         using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
         reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
-        // Name 0 (no depth renderbuffer) is passed over.
-        const GLuint renderbuffers[2] = {colorRB, depthRB};
-        reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(2, renderbuffers);
+        reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(1, &colorRB);
         systemFB = 0;
         colorRB = 0;
-        depthRB = 0;
     }
 
     GLuint colorRB = 0;
-    GLuint depthRB = 0;
     GLuint systemFB = 0;
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;

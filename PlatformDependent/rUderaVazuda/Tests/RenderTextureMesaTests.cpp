@@ -76,8 +76,25 @@ TEST_F(RenderTextureMesaTest, ClearedTexturesReadBackExactlyAndLeaveNoGLObject)
 
     // The display's back buffer, cleared to its own colour.
     const int screenWidth = 32, screenHeight = 24;
-    MesaBackBuffer system;
-    ASSERT_TRUE(system.Create(*device, screenWidth, screenHeight, true));
+    GLuint colorRB = 0, depthRB = 0, systemFB = 0;
+    api.glGenRenderbuffers(1, &colorRB);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, colorRB);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, screenWidth, screenHeight);
+    api.glGenRenderbuffers(1, &depthRB);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, depthRB);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, screenWidth, screenHeight);
+    api.glGenFramebuffers(1, &systemFB);
+    api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRB);
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRB);
+    ASSERT_EQ(api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    RenderSurfaceBase* backColor =
+        device->InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, screenWidth, screenHeight, 1);
+    RenderSurfaceBase* backDepth =
+        device->InitRenderSurfaceGLES(nullptr, false, 0, depthRB, kFormatD24_UNorm_S8_UInt, screenWidth, screenHeight, 1);
+    device->AttachDisplaySurfaces(backColor, backDepth, systemFB);
+    device->SetBackBufferSurfaces(backColor, backDepth);
     device->BeginFrame();
     RenderTexture::ResetActiveToBackBuffer();
     device->SetViewport(RectInt(0, 0, screenWidth, screenHeight));
@@ -140,10 +157,13 @@ TEST_F(RenderTextureMesaTest, ClearedTexturesReadBackExactlyAndLeaveNoGLObject)
     }
     EXPECT_GE(objects, 5);
 
-    device->DestroyRenderSurface(system.color);
-    device->DestroyRenderSurface(system.depth);
+    device->DestroyRenderSurface(backColor);
+    device->DestroyRenderSurface(backDepth);
     DestroyGfxDevice();
     EXPECT_FALSE(HasGfxDevice());
-    system.DeleteGLObjects();
+    using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
+    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteFramebuffers"))(1, &systemFB);
+    const GLuint renderbuffers[2] = {colorRB, depthRB};
+    reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteRenderbuffers"))(2, renderbuffers);
 }
 } // namespace
