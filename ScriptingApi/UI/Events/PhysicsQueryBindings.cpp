@@ -20,20 +20,14 @@ namespace
 using managed::Class;
 using managed::Method;
 
-// The accessors of one hit record class, found once; classes live for the
-// process, so the table holds plain pointers.
+// The accessors of one hit record class.
 struct HitAccessors
 {
-    const Class* hitClass = nullptr;
     const Method* point = nullptr;
     const Method* normal = nullptr;
     const Method* distance = nullptr;
     const Method* collider = nullptr;
 };
-
-constexpr int kMaxHitClasses = 8;
-HitAccessors s_HitAccessors[kMaxHitClasses];
-int s_HitAccessorCount = 0;
 
 [[noreturn]] void RaiseUnbindable(const Method* method, const char* why)
 {
@@ -50,34 +44,25 @@ const Method* FindAccessor(const Class* hitClass, const char* name)
     return nullptr;
 }
 
-// Null when the class lacks an accessor or one answers another class.
-const HitAccessors* FindHitAccessors(const Class* hitClass)
+// False when the class is no value type, lacks an accessor or has one that
+// answers another class than the toolkit reads.
+bool FindHitAccessors(const Class* hitClass, HitAccessors& found)
 {
-    for (int i = 0; i < s_HitAccessorCount; ++i)
-        if (s_HitAccessors[i].hitClass == hitClass)
-            return &s_HitAccessors[i];
-    HitAccessors found;
-    found.hitClass = hitClass;
     found.point = FindAccessor(hitClass, "get_point");
     found.normal = FindAccessor(hitClass, "get_normal");
     found.distance = FindAccessor(hitClass, "get_distance");
     found.collider = FindAccessor(hitClass, "get_collider");
     if (found.point == nullptr || found.normal == nullptr || found.distance == nullptr || found.collider == nullptr)
-        return nullptr;
+        return false;
     auto isVector = [](const Method* method)
     {
         const Class* result = method->GetReturnType().klass;
         return result == managed::ClassOf<Vector3>::Get() || result == managed::ClassOf<Vector2>::Get();
     };
     const Class* colliderClass = found.collider->GetReturnType().klass;
-    if (!hitClass->IsValueType() || !isVector(found.point) || !isVector(found.normal) ||
-        found.distance->GetReturnType().klass != managed::ClassOf<float>::Get() || colliderClass == nullptr ||
-        !colliderClass->HasParent(managed::ClassOf<Component>::Get()))
-        return nullptr;
-    if (s_HitAccessorCount == kMaxHitClasses)
-        return nullptr;
-    s_HitAccessors[s_HitAccessorCount] = found;
-    return &s_HitAccessors[s_HitAccessorCount++];
+    return hitClass->IsValueType() && isVector(found.point) && isVector(found.normal) &&
+           found.distance->GetReturnType().klass == managed::ClassOf<float>::Get() && colliderClass != nullptr &&
+           colliderClass->HasParent(managed::ClassOf<Component>::Get());
 }
 
 // What a slot's query takes and answers: H stands for the hit record class,
@@ -201,7 +186,8 @@ void CheckQuery(const Method* method, PhysicsQuerySlot slot, const Class* hitCla
             RaiseUnbindable(method, "it takes other parameter classes than the toolkit passes");
     if (!TypeMatches(method->GetReturnType(), signature.result, hitClass))
         RaiseUnbindable(method, "it answers another class than the toolkit reads");
-    if (hitClass == nullptr || FindHitAccessors(hitClass) == nullptr)
+    HitAccessors accessors;
+    if (hitClass == nullptr || !FindHitAccessors(hitClass, accessors))
         RaiseUnbindable(method, "its hit record lacks the point, normal, distance or collider the toolkit reads");
 }
 
@@ -358,17 +344,20 @@ int32_t PhysicsQueryBindings::Raycast3DNonAlloc(Ray ray, managed::ArrayBase* hit
 
 PhysicsHit PhysicsQueryBindings::ReadHit(const managed::Class* hitClass, const void* hit)
 {
-    const HitAccessors* accessors = FindHitAccessors(hitClass);
+    HitAccessors accessors;
+    FindHitAccessors(hitClass, accessors);
     PhysicsHit read;
-    read.point = ReadVector(accessors->point, hit);
-    read.normal = ReadVector(accessors->normal, hit);
-    read.distance = managed::Unbox<float>(CallAccessor(accessors->distance, hit).Get());
+    read.point = ReadVector(accessors.point, hit);
+    read.normal = ReadVector(accessors.normal, hit);
+    read.distance = managed::Unbox<float>(CallAccessor(accessors.distance, hit).Get());
     return read;
 }
 
 managed::Ref<GameObject> PhysicsQueryBindings::ReadHitGameObject(const managed::Class* hitClass, const void* hit)
 {
-    managed::Ref<managed::Object> collider = CallAccessor(FindHitAccessors(hitClass)->collider, hit);
+    HitAccessors accessors;
+    FindHitAccessors(hitClass, accessors);
+    managed::Ref<managed::Object> collider = CallAccessor(accessors.collider, hit);
     managed::Ref<Component> component = managed::As<Component>(collider.Get());
     if (VeltoEngine::Object::op_Equality(component.Get(), nullptr))
         return managed::Ref<GameObject>();
