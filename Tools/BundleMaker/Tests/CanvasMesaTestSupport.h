@@ -16,6 +16,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/RectTransform.h"
