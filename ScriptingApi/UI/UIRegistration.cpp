@@ -18,9 +18,11 @@
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
+#include "ScriptingApi/UI/Image.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
+#include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -110,6 +112,15 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Shadow>();
     image.Register<UI::Outline>();
     image.Register<UI::PositionAsUV1>();
+    image.Register<UI::RawImage>();
+    image.Register<UI::Image>();
+    image.Register<UI::Image::ImageType>();
+    image.Register<UI::Image::FillMethod>();
+    image.Register<UI::Image::OriginHorizontal>();
+    image.Register<UI::Image::OriginVertical>();
+    image.Register<UI::Image::Origin90>();
+    image.Register<UI::Image::Origin180>();
+    image.Register<UI::Image::Origin360>();
     image.Register<UIEvents::PhysicsQueryBindings>();
     image.Register<UIEvents::PhysicsQueryBindingsStatics>();
     image.Register<UIEvents::PhysicsRaycaster>();
