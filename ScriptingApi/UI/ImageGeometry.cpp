@@ -13,6 +13,8 @@
 // they are read within each call, so nothing is allocated per rebuild.
 namespace VeltoEngine::UI
 {
+using managed::Ref;
+
 namespace
 {
 constexpr double kMaxTiledVertices = 65000.0;

@@ -10,10 +10,13 @@
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
 #include "ScriptingApi/UI/Events/EventSystem.h"
 #include "ScriptingApi/UI/Events/EventTrigger.h"
+#include "ScriptingApi/UI/Events/PhysicsQueryBindings.h"
+#include "ScriptingApi/UI/Events/PhysicsRaycaster.h"
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
+#include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Image.h"
 #include "ScriptingApi/UI/Layout.h"
@@ -118,6 +121,13 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Image::Origin90>();
     image.Register<UI::Image::Origin180>();
     image.Register<UI::Image::Origin360>();
+    image.Register<UIEvents::PhysicsQueryBindings>();
+    image.Register<UIEvents::PhysicsQueryBindingsStatics>();
+    image.Register<UIEvents::PhysicsRaycaster>();
+    image.Register<UIEvents::Physics2DRaycaster>();
+    image.Register<UI::GraphicRaycaster>();
+    image.Register<UI::GraphicRaycaster::BlockingObjects>();
+    image.Register<UI::GraphicRaycasterStatics>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
