@@ -1,4 +1,5 @@
 #include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/UI/Button.h"
 #include "ScriptingApi/UI/CanvasRectCalculator.h"
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
@@ -23,6 +24,8 @@
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
+#include "ScriptingApi/UI/Selectable.h"
+#include "ScriptingApi/UI/Toggle.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -128,6 +131,22 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::GraphicRaycaster>();
     image.Register<UI::GraphicRaycaster::BlockingObjects>();
     image.Register<UI::GraphicRaycasterStatics>();
+    image.Register<UI::Navigation>();
+    image.Register<UI::Navigation::Mode>();
+    image.Register<UI::ColorBlock>();
+    image.Register<UI::SpriteState>();
+    image.Register<UI::AnimationTriggers>();
+    image.Register<UI::Selectable>();
+    image.Register<UI::Selectable::Transition>();
+    image.Register<UI::Selectable::SelectionState>();
+    image.Register<UI::SelectableStatics>();
+    image.Register<UI::ButtonClickedEvent>();
+    image.Register<UI::Button>();
+    image.Register<UI::ToggleTransition>();
+    image.Register<UI::ToggleEvent>();
+    image.Register<UI::Toggle>();
+    image.Register<UI::ToggleGroup>();
+    image.Register<UI::ActiveToggleWalk>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
