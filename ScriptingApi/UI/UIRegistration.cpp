@@ -27,6 +27,7 @@
 #include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/Toggle.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
+#include "ScriptingApi/UI/Slider.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UI/UIDestroyUtility.h"
@@ -147,6 +148,10 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Toggle>();
     image.Register<UI::ToggleGroup>();
     image.Register<UI::ActiveToggleWalk>();
+    image.Register<UI::SliderEvent>();
+    image.Register<UI::Slider>();
+    image.Register<UI::Slider::Direction>();
+    image.Register<UI::Slider::Axis>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
