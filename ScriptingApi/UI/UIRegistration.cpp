@@ -24,6 +24,7 @@
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
+#include "ScriptingApi/UI/Scrollbar.h"
 #include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/Toggle.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
@@ -152,6 +153,10 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Slider>();
     image.Register<UI::Slider::Direction>();
     image.Register<UI::Slider::Axis>();
+    image.Register<UI::ScrollEvent>();
+    image.Register<UI::Scrollbar>();
+    image.Register<UI::Scrollbar::Direction>();
+    image.Register<UI::Scrollbar::Axis>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace

@@ -54,11 +54,13 @@ protected:
         uitest::ProfilerMarkers().clear();
     }
 
-    // One frame of 1/16 s: coroutines waiting a frame resume.
+    // One frame of 1/16 s: coroutines waiting a frame resume, then those
+    // waiting for the end of the frame.
     void Tick()
     {
         m_Time->Update();
         m_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+        m_Calls->Update(DelayedCallManager::kAfterFrameComplete);
     }
 
     Ref<ev::EventSystem> MakeSystem() { return Shell<ev::EventSystem>(&AddScript(MakeUIObject("EventSystem"), ev::EventSystem::StaticClass())); }
