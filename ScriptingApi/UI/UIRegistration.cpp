@@ -11,6 +11,8 @@
 #include "ScriptingApi/UI/Events/EventSystem.h"
 #include "ScriptingApi/UI/Events/EventTrigger.h"
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
+#include "ScriptingApi/UI/Events/StandaloneInputModule.h"
+#include "ScriptingApi/UI/Events/TouchInputModule.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
@@ -102,6 +104,11 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::BaseInput>();
     image.Register<UIEvents::BaseInputModule>();
     image.Register<UIEvents::PointerInputModule>();
+    image.Register<UIEvents::MouseButtonEventData>();
+    image.Register<UIEvents::ButtonState>();
+    image.Register<UIEvents::MouseState>();
+    image.Register<UIEvents::StandaloneInputModule>();
+    image.Register<UIEvents::TouchInputModule>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
