@@ -230,6 +230,17 @@ bool ScriptedInput::GetButtonDown(managed::String* buttonName)
            (name == "Cancel" && cancelDown);
 }
 
+void ScriptedInput::Clear()
+{
+    mousePresent = true;
+    touchSupported = false;
+    buttonsDown = buttonsUp = buttonsHeld = 0;
+    mousePosition = scrollDelta = VeltoEngine::Vector2{};
+    touchCount = 0;
+    horizontal = vertical = 0.0f;
+    horizontalDown = verticalDown = submitDown = cancelDown = false;
+}
+
 void ScriptedInput::SetTouch(int32_t index, int32_t finger, VeltoEngine::Vector2 position, VeltoEngine::TouchPhase phase,
                              VeltoEngine::TouchType type)
 {

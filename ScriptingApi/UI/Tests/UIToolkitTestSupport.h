@@ -192,6 +192,8 @@ public:
                   VeltoEngine::TouchType type = VeltoEngine::TouchType::Direct);
     // The press of this frame: nothing down or up, the held buttons stay.
     void NextFrame() { buttonsDown = buttonsUp = 0; }
+    // Everything back to the defaults below.
+    void Clear();
 
     bool mousePresent = true;
     bool touchSupported = false;
