@@ -217,6 +217,22 @@ void ScriptedInput::Describe(managed::ClassBuilder<ScriptedInput>& d)
 }
 MANAGED_CLASS_DEFINE(ScriptedInput)
 
+void RaisingMeshEffect::Describe(managed::ClassBuilder<RaisingMeshEffect>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "RaisingMeshEffect", kUITestsAssembly);
+    d.Field("m_Given", &RaisingMeshEffect::m_Given, kFieldPublic);
+    d.Method<void(VeltoEngine::UI::VertexHelper*), &RaisingMeshEffect::ModifyMesh>("ModifyMesh", kMethodPublic | kMethodVirtual)
+        .Params({"vh"});
+}
+MANAGED_CLASS_DEFINE(RaisingMeshEffect)
+
+void RaisingMeshEffect::ModifyMesh(VeltoEngine::UI::VertexHelper* vh)
+{
+    m_Given = managed::Ref<VeltoEngine::UI::VertexHelper>(vh);
+    managed::RaiseInvalidOperationException("effect refused");
+}
+
 float ScriptedInput::GetAxisRaw(managed::String* axisName)
 {
     const std::string name = managed::String::ToUTF8(axisName).c_str();
@@ -502,6 +518,7 @@ void RegisterUITestsAssembly(managed::Image& image)
     image.Register<ProbeInputModule>();
     image.Register<ScriptedInput>();
     image.Register<ProbePointerModule>();
+    image.Register<RaisingMeshEffect>();
     image.Register<ZoneRaycaster>();
     image.Register<EventRecorder>();
     image.Register<ScriptedModule>();
