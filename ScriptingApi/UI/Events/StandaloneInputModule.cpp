@@ -129,11 +129,6 @@ int32_t OperatingSystemFamilyValue()
         return g_OperatingSystemFamilySource();
     return static_cast<int32_t>(SystemInfo::get_operatingSystemFamily());
 }
-
-bool ButtonDown(BaseInput* source, managed::String* name)
-{
-    return source->GetButtonDown(name);
-}
 } // namespace
 
 void StandaloneInputModule::SetOperatingSystemFamilySource(OperatingSystemFamilySource source)
@@ -181,8 +176,8 @@ bool StandaloneInputModule::ShouldActivateModule()
         return false;
     managed::Ref<BaseInput> source = get_input();
     bool shouldActivate = m_ForceModuleActive;
-    shouldActivate |= ButtonDown(source.Get(), m_SubmitButton.Get());
-    shouldActivate |= ButtonDown(source.Get(), m_CancelButton.Get());
+    shouldActivate |= source->GetButtonDown(m_SubmitButton.Get());
+    shouldActivate |= source->GetButtonDown(m_CancelButton.Get());
     shouldActivate |= !Mathf::Approximately(source->GetAxisRaw(m_HorizontalAxis.Get()), 0.0f);
     shouldActivate |= !Mathf::Approximately(source->GetAxisRaw(m_VerticalAxis.Get()), 0.0f);
     const Vector2 moved = Vector2::op_Subtraction(m_MousePosition, m_LastMousePosition);
@@ -247,14 +242,14 @@ Vector2 StandaloneInputModule::GetRawMoveVector()
     managed::Ref<BaseInput> source = get_input();
     Vector2 move{source->GetAxisRaw(m_HorizontalAxis.Get()), source->GetAxisRaw(m_VerticalAxis.Get())};
     // A button press counts as a full step, however little the axis moved.
-    if (ButtonDown(source.Get(), m_HorizontalAxis.Get()))
+    if (source->GetButtonDown(m_HorizontalAxis.Get()))
     {
         if (move.x < 0.0f)
             move.x = -1.0f;
         if (move.x > 0.0f)
             move.x = 1.0f;
     }
-    if (ButtonDown(source.Get(), m_VerticalAxis.Get()))
+    if (source->GetButtonDown(m_VerticalAxis.Get()))
     {
         if (move.y < 0.0f)
             move.y = -1.0f;
@@ -274,7 +269,7 @@ bool StandaloneInputModule::SendMoveEventToSelectedObject()
         return false;
     }
     managed::Ref<BaseInput> source = get_input();
-    bool allow = ButtonDown(source.Get(), m_HorizontalAxis.Get()) || ButtonDown(source.Get(), m_VerticalAxis.Get());
+    bool allow = source->GetButtonDown(m_HorizontalAxis.Get()) || source->GetButtonDown(m_VerticalAxis.Get());
     const bool similarDir = Vector2::Dot(movement, m_LastMoveVector) > 0.0f;
     if (!allow)
     {
@@ -308,11 +303,11 @@ bool StandaloneInputModule::SendSubmitEventToSelectedObject()
         return false;
     managed::Ref<BaseEventData> data = GetBaseEventData();
     managed::Ref<BaseInput> source = get_input();
-    if (ButtonDown(source.Get(), m_SubmitButton.Get()))
+    if (source->GetButtonDown(m_SubmitButton.Get()))
         ExecuteEvents::Execute<ISubmitHandler>(m_EventSystem->get_currentSelectedGameObject().Get(), data.Get(),
                                                ExecuteEvents::get_submitHandler().Get());
     // The selection of this moment: a submit handler may have changed it.
-    if (ButtonDown(source.Get(), m_CancelButton.Get()))
+    if (source->GetButtonDown(m_CancelButton.Get()))
         ExecuteEvents::Execute<ICancelHandler>(m_EventSystem->get_currentSelectedGameObject().Get(), data.Get(),
                                                ExecuteEvents::get_cancelHandler().Get());
     return data->get_used();

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/UI/Events/StandaloneInputModule.h"
 #include "ScriptingApi/UI/Events/TouchInputModule.h"
 #include "ScriptingApi/UI/Events/Tests/InputModuleTestSupport.h"
@@ -330,6 +331,51 @@ TEST_F(StandaloneModuleTest, ActivationSelectsTheFirstSelectedObjectAndDeactivat
     EXPECT_EQ(other->get_currentSelectedGameObject().Get(), first.Get());
     other->set_enabled(false);
     EXPECT_FALSE(other->get_currentSelectedGameObject());
+}
+
+TEST_F(StandaloneModuleTest, SteadyFramesMakeNoManagedObjects)
+{
+    Ref<ManagedGameObject> selected = Target("a", 0, 0, 50, 50);
+    Target("b", 100, 0, 50, 50);
+    system->SetSelectedGameObject(selected.Get());
+    input->horizontal = 1.0f;
+    const struct
+    {
+        const char* name;
+        void (*frame)(uitest::ScriptedInput& input, int i);
+    } phases[] = {
+        // The mouse crossing between the two targets, a click on every fourth frame.
+        {"mouse", [](uitest::ScriptedInput& in, int i)
+         {
+             in.mousePosition = {i % 2 == 0 ? 10.0f : 110.0f, 10.0f};
+             in.buttonsDown = in.buttonsUp = i % 4 == 0 ? 1u : 0u;
+         }},
+        // One finger held and moving over both.
+        {"touch", [](uitest::ScriptedInput& in, int i)
+         {
+             in.touchCount = 1;
+             in.SetTouch(0, 5, {i % 2 == 0 ? 10.0f : 110.0f, 10.0f}, TouchPhase::Moved);
+         }},
+    };
+    for (const auto& phase : phases)
+    {
+        SCOPED_TRACE(phase.name);
+        for (int i = 0; i < 8; ++i)
+        {
+            phase.frame(*input, i);
+            Frame();
+        }
+        Events().clear();
+        const size_t live = managed::ObjectHeap::GetLiveObjectCount();
+        for (int i = 0; i < 200; ++i)
+        {
+            phase.frame(*input, i);
+            Frame();
+        }
+        EXPECT_EQ(managed::ObjectHeap::GetLiveObjectCount(), live);
+        EXPECT_FALSE(OfKind(Events(), "enter").empty());
+        EXPECT_FALSE(OfKind(Events(), "move").empty());
+    }
 }
 
 class TouchModuleTest : public uitest::InputModuleTest
