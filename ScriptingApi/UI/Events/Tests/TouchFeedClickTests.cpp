@@ -9,6 +9,7 @@
 #include "Host/iOS/ViewController.h"
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/Tests/EngineTouchView.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "ScriptingApi/UI/Events/StandaloneInputModule.h"
@@ -22,16 +23,6 @@ namespace
 {
 using managed::Ref;
 using namespace VeltoEngine::UIEvents;
-
-class FeedView : public ios::View
-{
-public:
-    using ios::View::View;
-    void TouchesBegan(const ios::TouchSet& t, ios::Event* e) override { VeltoSendTouchesBegin(t, e->AllTouches()); }
-    void TouchesMoved(const ios::TouchSet& t, ios::Event* e) override { VeltoSendTouchesMoved(t, e->AllTouches()); }
-    void TouchesEnded(const ios::TouchSet& t, ios::Event* e) override { VeltoSendTouchesEnded(t, e->AllTouches()); }
-    void TouchesCancelled(const ios::TouchSet& t, ios::Event* e) override { VeltoSendTouchesCancelled(t, e->AllTouches()); }
-};
 
 // Each tick publishes the touches and runs one frame of the engine's
 // behaviours through the fixture's frame function.
@@ -49,7 +40,7 @@ public:
         m_Window = ios::MakeRef<ios::Window>();
         ios::Ref<ios::ViewController> controller = ios::MakeRef<ios::ViewController>();
         const ios::Rect bounds = ios::Screen::Main()->Bounds();
-        m_View = ios::MakeRef<FeedView>(bounds);
+        m_View = ios::MakeRef<EngineTouchView>(bounds);
         controller->SetView(m_View);
         m_Window->SetRootViewController(controller);
         m_Window->MakeKeyAndVisible();
@@ -75,7 +66,7 @@ public:
 
 private:
     ios::Ref<ios::Window> m_Window;
-    ios::Ref<FeedView> m_View;
+    ios::Ref<EngineTouchView> m_View;
     ios::Ref<ios::DisplayLink> m_Link;
 };
 
@@ -85,6 +76,7 @@ protected:
     void SetUp() override
     {
         InputModuleTest::SetUp();
+        // As a platform test starts; this fixture is the toolkit's.
         ios::RunLoop::Main().Reset();
         ios::NotificationCenter::Default().Reset();
         ios::Clock::Main().SetTickRate(60.0);
