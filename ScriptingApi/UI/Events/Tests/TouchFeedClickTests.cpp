@@ -12,17 +12,28 @@
 #include "PlatformDependent/rUderaVazuda/Tests/EngineTouchView.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "ScriptingApi/Core/ScreenQueries.h"
 #include "ScriptingApi/UI/Events/StandaloneInputModule.h"
 #include "ScriptingApi/UI/Events/Tests/InputModuleTestSupport.h"
+#include "ScriptingApi/UI/GraphicRaycaster.h"
+#include "ScriptingApi/UI/Image.h"
 
 // A scripted feed's touches, from the platform's touch slots through
-// Input.GetTouch, the standalone module, RaycastAll and the executor, to a
-// click handler on a graphic of an overlay canvas. The raycaster is the
-// tests' zone raycaster holding the graphic's rectangle in screen pixels.
+// Input.GetTouch, the standalone module, RaycastAll over the canvas's graphic
+// raycaster and the executor, to a click handler on an image of an overlay
+// canvas.
 namespace
 {
 using managed::Ref;
 using namespace VeltoEngine::UIEvents;
+
+// The feed's screen: 320 x 480 points at scale 2.
+class FeedScreen final : public VeltoEngine::ScreenQueries
+{
+public:
+    int32_t ScreenWidth() override { return 640; }
+    int32_t ScreenHeight() override { return 960; }
+};
 
 // Each tick publishes the touches and runs one frame of the engine's
 // behaviours through the fixture's frame function.
@@ -96,13 +107,20 @@ protected:
         };
         ios::RegisterClass("TouchFeedClickDelegate", [] { return ios::Ref<ios::Object>(new FeedDelegate()); });
 
-        // The screen is 320 x 480 points at scale 2: the button's points
-        // (100, 100) to (200, 200) from the top left are the pixels
-        // (200, 560) to (400, 760) from the bottom left.
+        // The button's points (100, 100) to (200, 200) from the top left
+        // are the pixels (200, 560) to (400, 760) from the bottom left.
+        VeltoEngine::SetScreenQueries(&m_Screen);
         Canvas& canvas = MakeCanvas("Canvas");
-        Ref<VeltoEngine::GameObject> button =
-            Target("button", 200, 560, 200, 200, &canvas.GetGameObject(), uitest::RecordingHandler::StaticClass());
-        AddScript(*static_cast<::GameObject*>(button->GetCachedPtr()), uitest::QuadGraphic::StaticClass());
+        AddScript(canvas.GetGameObject(), VeltoEngine::UI::GraphicRaycaster::StaticClass());
+        ::CanvasRenderer& renderer = MakeRenderer("button", canvas.GetGameObject());
+        RectTransform& rect = static_cast<RectTransform&>(renderer.GetGameObject().GetTransform());
+        rect.SetSizeDelta(Vector2f(200.0f, 200.0f));
+        rect.SetAnchoredPosition(Vector2f(300.0f, 660.0f));
+        AddScript(renderer.GetGameObject(), VeltoEngine::UI::Image::StaticClass());
+        AddScript(renderer.GetGameObject(), uitest::RecordingHandler::StaticClass());
+        // Drawn once, which numbers the image's depth.
+        VeltoEngine::Canvas::SendWillRenderCanvases();
+        UpdateCanvases();
         // The engine's own input, not the fixture's script: a plain source
         // on the module's object, which the module takes as its default.
         AddScript(*m_Host, BaseInput::StaticClass());
@@ -113,6 +131,7 @@ protected:
         ResetInputTouches();
         ios::Application::Shutdown();
         ResetPlatformScreenState();
+        VeltoEngine::SetScreenQueries(nullptr);
         ios::RunLoop::Main().Reset();
         ios::NotificationCenter::Default().Reset();
         ios::UserDefaults::Standard().Reset();
@@ -139,10 +158,30 @@ protected:
     }
 
     static inline TouchFeedClickTest* s_Test = nullptr;
+    FeedScreen m_Screen;
     int frames = 0;
     ios::test::TemporaryFolder m_Home;
     Ref<StandaloneInputModule> module;
 };
+
+TEST_F(TouchFeedClickTest, TheGraphicRaycasterFindsTheButtonInsideItsRectangleOnly)
+{
+    const struct
+    {
+        float x, y;
+        bool hit;
+    } points[] = {{300, 660, true}, {201, 561, true}, {399, 759, true}, {190, 660, false}, {300, 770, false}, {300, 360, false}};
+    Ref<BaseRaycaster::ResultList> results = managed::New<BaseRaycaster::ResultList>();
+    Ref<PointerEventData> data = managed::New<PointerEventData>(system.Get());
+    for (const auto& p : points)
+    {
+        data->position = VeltoEngine::Vector2(p.x, p.y);
+        system->RaycastAll(data.Get(), results.Get());
+        const bool hit = results->GetCount() == 1 &&
+                         managed::String::ToUTF8(results->GetItem(0).m_GameObject->get_name().Get()) == "button";
+        EXPECT_EQ(hit, p.hit) << p.x << ", " << p.y;
+    }
+}
 
 TEST_F(TouchFeedClickTest, ATapInsideTheButtonClicksItOnce)
 {
