@@ -370,17 +370,34 @@ TEST_F(BundleMakerScriptTest, AScriptAddsABehaviourClassThatNoScriptAssetNames)
     Make(SceneWithScript(MoverSetInCode()));
     LoadAsThePlayer();
     RegisterInternalCallsOnce();
-    // As engine start-up does: the component rules of the engine's modules
-    // and the script bridge's rules.
+    // As engine start-up does: the component rules of the engine's modules.
     size_t moduleCount = 0;
     const EngineModuleRecord* modules = GetEngineModuleList(moduleCount);
     std::vector<const EngineModuleTypeTable*> tables;
     for (size_t i = 0; i < moduleCount; ++i)
         tables.push_back(&modules[i].requiredComponents);
     BuildComponentRuleTables(tables.data(), tables.size());
-    InstallScriptComponentAddRules();
-    // The player's world plays, so new scripts wake.
-    SetIsWorldPlaying(true);
+    // The script bridge's rules, and a playing world (new scripts wake),
+    // undone with what the test made however it ends.
+    struct PlayerScope
+    {
+        PlayerScope()
+        {
+            InstallScriptComponentAddRules();
+            SetIsWorldPlaying(true);
+        }
+        ~PlayerScope()
+        {
+            if (Object* holder = InstanceIDToObjectIfLoaded(holderID))
+                DestroyObjectImmediate(holder);
+            if (MonoManager* scripts = GetMonoManager())
+                if (MonoScript* made = scripts->FindScriptByClass(TestAddedLater::StaticClass()))
+                    DestroyObjectImmediate(made);
+            SetIsWorldPlaying(false);
+            SetScriptComponentAddRules(ScriptComponentAddRules());
+        }
+        InstanceID holderID = kInstanceIDNone;
+    } scope;
     MonoManager* manager = GetMonoManager();
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->FindScriptByClass(TestAddedLater::StaticClass()), nullptr);
@@ -388,6 +405,7 @@ TEST_F(BundleMakerScriptTest, AScriptAddsABehaviourClassThatNoScriptAssetNames)
     // A game object made at run time is active, where the scene's are not
     // awakened here.
     GameObject& gameObject = *CreateGameObject("Holder", "Transform", nullptr);
+    scope.holderID = gameObject.GetInstanceID();
     managed::Ref<VeltoEngine::GameObject> managedObject =
         managed::As<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&gameObject).Get());
     ASSERT_TRUE(managedObject);
@@ -416,11 +434,6 @@ TEST_F(BundleMakerScriptTest, AScriptAddsABehaviourClassThatNoScriptAssetNames)
     EXPECT_EQ(script->GetScriptKind(), kScriptKindBehaviour);
     for (MonoBehaviour* behaviour : added)
         EXPECT_EQ(behaviour->GetScriptInstanceID(), script->GetInstanceID());
-
-    DestroyObjectImmediate(&gameObject);
-    DestroyObjectImmediate(script);
-    SetIsWorldPlaying(false);
-    SetScriptComponentAddRules(ScriptComponentAddRules());
 }
 
 TEST_F(BundleMakerScriptTest, MadeTwiceGivesTheSameBytes)
