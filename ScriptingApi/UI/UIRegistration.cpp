@@ -17,6 +17,7 @@
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/Masking.h"
+#include "ScriptingApi/UI/RectMask2D.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -102,6 +103,9 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::BaseInput>();
     image.Register<UIEvents::BaseInputModule>();
     image.Register<UIEvents::PointerInputModule>();
+    image.Register<UI::IRectClippable>();
+    image.Register<UI::CullChangedEvent>();
+    image.Register<UI::RectMask2D>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
