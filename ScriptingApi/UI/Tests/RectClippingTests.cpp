@@ -394,6 +394,24 @@ TEST_F(RectClippingTest, AGraphicThatHasNotMovedUnderAnUnchangedRectangleIsNotCu
     EXPECT_FALSE(Culled(*graphic)) << "the rectangle changed";
 }
 
+TEST_F(RectClippingTest, ARectMaskMovedIntoAnotherClipsToTheirOverlap)
+{
+    GameObject& root = Root();
+    Ref<RectMask2D> outer = MakeRectMask("Outer", root, Rect(0, 0, 100, 100));
+    Ref<RectMask2D> moved = MakeRectMask("Moved", root, Rect(50, 50, 100, 100));
+    Ref<MaskableGraphic> graphic = MakeGraphic("Graphic", ObjectOf(*moved), Rect(10, 10, 20, 20));
+    Frame();
+    ASSERT_EQ(Clip(*graphic), "50 50 100 100");
+
+    // The engine's own move: the rect mask hears of it and finds its chain again.
+    ASSERT_TRUE(ObjectOf(*moved).GetTransform().SetParent(&ObjectOf(*outer).GetTransform(), kWorldPositionStays));
+    Frame();
+    ASSERT_EQ(moved->Clippers().GetCount(), 2);
+    EXPECT_EQ(moved->Clippers().GetItem(0).Get(), outer.Get());
+    EXPECT_EQ(Clip(*graphic), "50 50 50 50");
+    EXPECT_EQ(graphic->ParentMask(), moved.Get());
+}
+
 TEST_F(RectClippingTest, RaycastsPassOnlyInsideAnEnabledMask)
 {
     GameObject& root = Root();
