@@ -95,6 +95,9 @@ protected:
     {
         if (m_Started)
         {
+            for (RenderSurfaceBase* surface : {m_ColorSurface, m_DepthSurface})
+                if (surface != nullptr)
+                    m_Device->DestroyRenderSurface(surface);
             for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
                 DestroyObjectImmediate(*it);
             for (Texture2D* texture : m_Textures)
@@ -177,6 +180,56 @@ protected:
         return *texture;
     }
 
+    // The frame's target: colour and depth-stencil surfaces of the frame's
+    // size, bound, with the viewport over them.
+    void BindFrameTarget()
+    {
+        m_ColorSurface = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kCanvasFrameWidth, kCanvasFrameHeight, 1, 1,
+                                                            kTexDim2D, kFormatRGBA8_UNorm, 0);
+        m_DepthSurface = m_Device->CreateRenderDepthSurface(TextureID(), kCanvasFrameWidth, kCanvasFrameHeight, 1, 1, kTexDim2D,
+                                                            kFormatD24_UNorm_S8_UInt, 0);
+        RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+        binding.color[0] = m_ColorSurface;
+        binding.colorCount = 1;
+        binding.depth = m_DepthSurface;
+        m_Device->SetRenderTargets(binding);
+        m_Device->SetViewport(RectInt(0, 0, kCanvasFrameWidth, kCanvasFrameHeight));
+    }
+    // One frame as the player runs it on the bound target, cleared to the
+    // known colour: the canvas hooks for rect transforms, the canvas update
+    // and the overlay draw of display 0; then read back.
+    std::vector<uint8_t> DrawFrame()
+    {
+        m_Device->Clear(7, kCanvasFrameClear, 1.0f, 0);
+        const PlayerHooks& hooks = GetPlayerHooks();
+        EXPECT_NE(hooks.updateCanvasRectTransforms, nullptr);
+        EXPECT_NE(hooks.updateCanvasesFirst, nullptr);
+        EXPECT_NE(hooks.drawOverlay, nullptr);
+        if (hooks.updateCanvasRectTransforms == nullptr || hooks.updateCanvasesFirst == nullptr || hooks.drawOverlay == nullptr)
+            return {};
+        hooks.updateCanvasRectTransforms();
+        hooks.updateCanvasesFirst();
+        hooks.drawOverlay(0);
+        return ReadFrame();
+    }
+    static Rgba ClearPixel()
+    {
+        return {static_cast<int>(std::lround(kCanvasFrameClear.r * 255.0f)), static_cast<int>(std::lround(kCanvasFrameClear.g * 255.0f)),
+                static_cast<int>(std::lround(kCanvasFrameClear.b * 255.0f)), 255};
+    }
+    // Red, green and blue each within the tolerance.
+    static bool Near(const Rgba& p, const Rgba& expected, int tolerance)
+    {
+        return std::abs(p.r - expected.r) <= tolerance && std::abs(p.g - expected.g) <= tolerance && std::abs(p.b - expected.b) <= tolerance;
+    }
+    // Holds the frame against the reference image of that name beside the
+    // test's source (VELTO_UPDATE_REFERENCES=1 writes it instead).
+    static void ExpectMatchesReference(const std::vector<uint8_t>& frame, const char* name)
+    {
+        ReferenceImages::ExpectMatchesReference(ReferenceImages::FlipRows(frame, kCanvasFrameWidth, kCanvasFrameHeight), kCanvasFrameWidth,
+                                                kCanvasFrameHeight, std::string(VELTO_TESTS_SOURCE_DIR) + "/" + name + ".png", name);
+    }
+
     std::vector<uint8_t> ReadFrame()
     {
         std::vector<uint8_t> pixels(static_cast<size_t>(kCanvasFrameWidth) * kCanvasFrameHeight * 4, 0);
@@ -193,6 +246,8 @@ protected:
     static inline bool s_HaveMesaContext = false;
     MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* m_Device = nullptr;
+    RenderSurfaceBase* m_ColorSurface = nullptr;
+    RenderSurfaceBase* m_DepthSurface = nullptr;
     bool m_Started = false;
     bool m_OwnsPassContext = false;
     bool m_OwnsScreen = false;

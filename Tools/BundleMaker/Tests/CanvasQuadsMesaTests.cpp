@@ -149,34 +149,14 @@ TEST_F(CanvasQuadsMesaTest, AnOverlayCanvasOfQuadsMatchesTheReferenceImage)
     const std::vector<Canvas*>& roots = GetCanvasManager()->GetRootCanvases();
     EXPECT_EQ(roots, (std::vector<Canvas*>{&canvas, &nested})) << "the nested canvas sorts after its root";
 
-    // The target, cleared to the known colour; then the frame's canvas
-    // hooks as the player calls them: rect transforms, the canvas update,
-    // the overlay draw of display 0.
-    RenderSurfaceBase* color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kCanvasFrameWidth, kCanvasFrameHeight, 1, 1,
-                                                                  kTexDim2D, kFormatRGBA8_UNorm, 0);
-    RenderSurfaceBase* depth = m_Device->CreateRenderDepthSurface(TextureID(), kCanvasFrameWidth, kCanvasFrameHeight, 1, 1, kTexDim2D,
-                                                                  kFormatD24_UNorm_S8_UInt, 0);
-    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
-    binding.color[0] = color;
-    binding.colorCount = 1;
-    binding.depth = depth;
-    m_Device->SetRenderTargets(binding);
-    m_Device->SetViewport(RectInt(0, 0, kCanvasFrameWidth, kCanvasFrameHeight));
-    m_Device->Clear(7, kCanvasFrameClear, 1.0f, 0);
-    const PlayerHooks& hooks = GetPlayerHooks();
-    ASSERT_NE(hooks.updateCanvasRectTransforms, nullptr);
-    ASSERT_NE(hooks.updateCanvasesFirst, nullptr);
-    ASSERT_NE(hooks.drawOverlay, nullptr);
-    hooks.updateCanvasRectTransforms();
-    hooks.updateCanvasesFirst();
-    hooks.drawOverlay(0);
-    const std::vector<uint8_t> frame = ReadFrame();
+    // The frame's canvas hooks as the player calls them, on a target
+    // cleared to the known colour.
+    BindFrameTarget();
+    const std::vector<uint8_t> frame = DrawFrame();
     EXPECT_EQ(console.text, "");
 
     // Apart from the image.
-    const Rgba clear = {static_cast<int>(std::lround(kCanvasFrameClear.r * 255.0f)),
-                        static_cast<int>(std::lround(kCanvasFrameClear.g * 255.0f)),
-                        static_cast<int>(std::lround(kCanvasFrameClear.b * 255.0f)), 255};
+    const Rgba clear = ClearPixel();
     const auto mix = [](const Rgba& over, const Rgba& under)
     {
         const auto channel = [&over](int a, int b) { return static_cast<int>(std::lround((a * over.a + b * (255 - over.a)) / 255.0)); };
@@ -213,8 +193,7 @@ TEST_F(CanvasQuadsMesaTest, AnOverlayCanvasOfQuadsMatchesTheReferenceImage)
     for (const Probe& probe : probes)
     {
         const Rgba p = Pixel(frame, probe.x, probe.y);
-        EXPECT_TRUE(std::abs(p.r - probe.expected.r) <= probe.tolerance && std::abs(p.g - probe.expected.g) <= probe.tolerance &&
-                    std::abs(p.b - probe.expected.b) <= probe.tolerance)
+        EXPECT_TRUE(Near(p, probe.expected, probe.tolerance))
             << probe.what << " at (" << probe.x << ", " << probe.y << ") is " << p.r << "," << p.g << "," << p.b << ", expected "
             << probe.expected.r << "," << probe.expected.g << "," << probe.expected.b;
     }
@@ -224,23 +203,14 @@ TEST_F(CanvasQuadsMesaTest, AnOverlayCanvasOfQuadsMatchesTheReferenceImage)
         for (int x = kNestedQuad.x0; x < kNestedQuad.x1; ++x)
         {
             const Rgba p = Pixel(frame, x, y);
-            uncovered += std::abs(p.r - kCyan.r) > 1 || std::abs(p.g - kCyan.g) > 1 || std::abs(p.b - kCyan.b) > 1;
+            uncovered += !Near(p, kCyan, 1);
         }
     EXPECT_EQ(uncovered, 0);
 
-    ReferenceImages::ExpectMatchesReference(ReferenceImages::FlipRows(frame, kCanvasFrameWidth, kCanvasFrameHeight), kCanvasFrameWidth,
-                                            kCanvasFrameHeight, std::string(VELTO_TESTS_SOURCE_DIR) + "/CanvasQuadsMesaTests.png",
-                                            "CanvasQuadsMesaTests");
+    ExpectMatchesReference(frame, "CanvasQuadsMesaTests");
 
     // The next frame changes nothing: the canvas draws again from the
     // batches it kept.
-    m_Device->Clear(7, kCanvasFrameClear, 1.0f, 0);
-    hooks.updateCanvasRectTransforms();
-    hooks.updateCanvasesFirst();
-    hooks.drawOverlay(0);
-    EXPECT_TRUE(ReadFrame() == frame);
-
-    m_Device->DestroyRenderSurface(color);
-    m_Device->DestroyRenderSurface(depth);
+    EXPECT_TRUE(DrawFrame() == frame);
 }
 } // namespace

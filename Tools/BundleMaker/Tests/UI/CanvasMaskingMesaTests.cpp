@@ -164,7 +164,6 @@ TEST_F(CanvasMaskingMesaTest, MasksHideWhatLiesOutsideThemAndRectMasksClip)
     MaskTestGraphic::s_Texture = managed::As<VeltoEngine::Texture>(GetOrCreateScriptingWrapper(&white).Get());
 
     const PixelBox display = {0, 0, kCanvasFrameWidth, kCanvasFrameHeight};
-    const PlayerHooks& hooks = GetPlayerHooks();
     GameObject& root = MakeUIObject("Canvas", nullptr);
     Add<Canvas>(root, "Canvas").SetRenderMode(Canvas::kScreenSpaceOverlay);
     root.Activate();
@@ -183,28 +182,12 @@ TEST_F(CanvasMaskingMesaTest, MasksHideWhatLiesOutsideThemAndRectMasksClip)
     rectMaskObject.Activate();
     managed::Ref<MaskTestGraphic> underRectMask = MakeGraphic("UnderRectMask", rectMaskObject, kUnderRectMask, kRectMask, kBlue);
 
-    RenderSurfaceBase* color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kCanvasFrameWidth, kCanvasFrameHeight, 1, 1,
-                                                                  kTexDim2D, kFormatRGBA8_UNorm, 0);
-    RenderSurfaceBase* depth = m_Device->CreateRenderDepthSurface(TextureID(), kCanvasFrameWidth, kCanvasFrameHeight, 1, 1, kTexDim2D,
-                                                                  kFormatD24_UNorm_S8_UInt, 0);
-    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
-    binding.color[0] = color;
-    binding.colorCount = 1;
-    binding.depth = depth;
-    m_Device->SetRenderTargets(binding);
-    m_Device->SetViewport(RectInt(0, 0, kCanvasFrameWidth, kCanvasFrameHeight));
-    m_Device->Clear(7, kCanvasFrameClear, 1.0f, 0);
-    // The frame's canvas hooks as the player calls them: rect transforms,
-    // the canvas update (the toolkit's rebuild among it), the overlay draw.
-    ASSERT_NE(hooks.updateCanvasesFirst, nullptr);
-    hooks.updateCanvasRectTransforms();
-    hooks.updateCanvasesFirst();
-    hooks.drawOverlay(0);
-    const std::vector<uint8_t> frame = ReadFrame();
+    // The frame's canvas hooks as the player calls them: the canvas update
+    // runs the toolkit's rebuild, whose masks then draw.
+    BindFrameTarget();
+    const std::vector<uint8_t> frame = DrawFrame();
     EXPECT_EQ(console.text, "");
-    const Rgba clear = {static_cast<int>(std::lround(kCanvasFrameClear.r * 255.0f)),
-                        static_cast<int>(std::lround(kCanvasFrameClear.g * 255.0f)),
-                        static_cast<int>(std::lround(kCanvasFrameClear.b * 255.0f)), 255};
+    const Rgba clear = ClearPixel();
     struct Probe
     {
         const char* what;
@@ -230,7 +213,7 @@ TEST_F(CanvasMaskingMesaTest, MasksHideWhatLiesOutsideThemAndRectMasksClip)
     for (const Probe& probe : probes)
     {
         const Rgba p = Pixel(frame, probe.x, probe.y);
-        EXPECT_TRUE(std::abs(p.r - probe.expected.r) <= 1 && std::abs(p.g - probe.expected.g) <= 1 && std::abs(p.b - probe.expected.b) <= 1)
+        EXPECT_TRUE(Near(p, probe.expected, 1))
             << probe.what << " at (" << probe.x << ", " << probe.y << ") is " << p.r << "," << p.g << "," << p.b << ", expected "
             << probe.expected.r << "," << probe.expected.g << "," << probe.expected.b;
     }
@@ -244,7 +227,7 @@ TEST_F(CanvasMaskingMesaTest, MasksHideWhatLiesOutsideThemAndRectMasksClip)
                 if (x >= mask.x0 && x < mask.x1 && y >= mask.y0 && y < mask.y1)
                     continue;
                 const Rgba p = Pixel(frame, x, y);
-                leaked += std::abs(p.r - clear.r) > 1 || std::abs(p.g - clear.g) > 1 || std::abs(p.b - clear.b) > 1;
+                leaked += !Near(p, clear, 1);
             }
     };
     countLeaks(kUnderShown, kShownMask);
@@ -253,20 +236,11 @@ TEST_F(CanvasMaskingMesaTest, MasksHideWhatLiesOutsideThemAndRectMasksClip)
     EXPECT_EQ(leaked, 0);
     EXPECT_FALSE(static_cast<CanvasRenderer*>(underRectMask->get_canvasRenderer()->GetCachedPtr())->GetCull());
 
-    ReferenceImages::ExpectMatchesReference(ReferenceImages::FlipRows(frame, kCanvasFrameWidth, kCanvasFrameHeight), kCanvasFrameWidth,
-                                            kCanvasFrameHeight, std::string(VELTO_TESTS_SOURCE_DIR) + "/CanvasMaskingMesaTests.png",
-                                            "CanvasMaskingMesaTests");
+    ExpectMatchesReference(frame, "CanvasMaskingMesaTests");
 
     // The next frame draws the same, from the renderers' kept clip
     // rectangles and the stencil copies in use.
-    m_Device->Clear(7, kCanvasFrameClear, 1.0f, 0);
-    hooks.updateCanvasRectTransforms();
-    hooks.updateCanvasesFirst();
-    hooks.drawOverlay(0);
-    EXPECT_TRUE(ReadFrame() == frame);
-
-    m_Device->DestroyRenderSurface(color);
-    m_Device->DestroyRenderSurface(depth);
+    EXPECT_TRUE(DrawFrame() == frame);
 }
 } // namespace
 } // namespace bmuimesa
