@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <string>
+#include <cstdint>
 #include <vector>
 
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -25,18 +21,21 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
-#include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
-// A frame of overlay canvases made in code, updated and drawn by the
-// player's canvas hooks through the OpenGL ES device on Mesa's software
-// driver, with the made data's "UI/Default" shader; read back in RGBA rows
-// from the bottom.
-inline constexpr int kCanvasFrameWidth = 64;
-inline constexpr int kCanvasFrameHeight = 48;
-inline const ColorRGBAf kCanvasFrameClear(0.10f, 0.15f, 0.25f, 1.0f);
+// Canvases drawn by the player's canvas hooks through the OpenGL ES device on
+// Mesa's software driver, with the made shaders of the default Data folder
+// loaded, on a display of the size the test sets; the frame is read back.
+
+// A quad in pixels from the bottom-left corner of the display.
+struct PixelQuad
+{
+    int x0, y0, x1, y1;
+    int CentreX() const { return (x0 + x1) / 2; }
+    int CentreY() const { return (y0 + y1) / 2; }
+};
 
 struct Rgba
 {
@@ -49,10 +48,16 @@ protected:
     static void SetUpTestSuite() { s_HaveMesaContext = OpenMesaGLContext(); }
     static void TearDownTestSuite() { CloseMesaGLContext(); }
 
+    // The display's size; set before SetUp.
+    static void SetFrameSize(int width, int height)
+    {
+        s_FrameWidth = width;
+        s_FrameHeight = height;
+    }
     static bool QueryDisplay(int* width, int* height)
     {
-        *width = kCanvasFrameWidth;
-        *height = kCanvasFrameHeight;
+        *width = s_FrameWidth;
+        *height = s_FrameHeight;
         return true;
     }
 
@@ -62,14 +67,12 @@ protected:
         if (!s_HaveMesaContext)
             GTEST_SKIP() << "no EGL display";
         ASSERT_TRUE(MakeMasterGLContextCurrent());
-        BeforeMaking();
         Make(MakeDefaultDataFolderDescription());
         // The device exists before the shaders load, as in the player.
         ASSERT_TRUE(m_Session.Start());
         m_Device = m_Session.device;
-        LoadStartUpFiles();
-        if (HasFatalFailure())
-            return;
+        for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources"})
+            ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
         m_OwnsPassContext = GetGlobalShaderPassContext() == nullptr;
         if (m_OwnsPassContext)
             CreateGlobalShaderPassContext();
@@ -95,9 +98,6 @@ protected:
     {
         if (m_Started)
         {
-            for (RenderSurfaceBase* surface : {m_ColorSurface, m_DepthSurface})
-                if (surface != nullptr)
-                    m_Device->DestroyRenderSurface(surface);
             for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
                 DestroyObjectImmediate(*it);
             for (Texture2D* texture : m_Textures)
@@ -120,7 +120,6 @@ protected:
             SetMainDisplaySizeQuery(nullptr);
             if (m_OwnsPassContext)
                 DestroyGlobalShaderPassContext();
-            BeforeUnloading();
             // The shaders' programs go while their device still exists.
             UnloadEverythingLoaded();
             Shader::CleanupClass();
@@ -130,17 +129,6 @@ protected:
         BundleMakerTest::TearDown();
     }
     bool Stopped() const { return IsSkipped() || HasFatalFailure(); }
-
-    // Before the data folder is made.
-    virtual void BeforeMaking() {}
-    // Before everything loaded is unloaded, the made objects being gone.
-    virtual void BeforeUnloading() {}
-    // The files the player reads as it starts, the shaders among them.
-    virtual void LoadStartUpFiles()
-    {
-        for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources"})
-            ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
-    }
 
     // An inactive game object with a RectTransform under the parent.
     GameObject& MakeUIObject(const char* name, GameObject* parent)
@@ -161,99 +149,81 @@ protected:
         return *static_cast<T*>(component);
     }
 
-    // A point-sampled texture of 2 x 2 texels, rows from the bottom.
-    Texture2D& MakeTexture(const Rgba (&texels)[4])
+    // A point-sampled texture of the texels, rows from the bottom, on the
+    // device and (readable) in memory.
+    Texture2D& MakeTexture(int width, int height, const std::vector<Rgba>& texels)
     {
         Texture2D* texture = CreateObjectFromCode<Texture2D>();
         m_Objects.push_back(texture);
         m_Textures.push_back(texture);
-        EXPECT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
         std::vector<uint8_t> bytes;
+        std::vector<ColorRGBA32> colours;
         for (const Rgba& texel : texels)
-            bytes.insert(bytes.end(), {static_cast<uint8_t>(texel.r), static_cast<uint8_t>(texel.g), static_cast<uint8_t>(texel.b),
-                                       static_cast<uint8_t>(texel.a)});
-        m_Device->UploadTexture2D(texture->GetTextureID(), kTexDim2D, bytes.data(), static_cast<uint32_t>(bytes.size()), 2, 2,
+        {
+            const ColorRGBA32 colour(static_cast<uint8_t>(texel.r), static_cast<uint8_t>(texel.g), static_cast<uint8_t>(texel.b),
+                                     static_cast<uint8_t>(texel.a));
+            bytes.insert(bytes.end(), {colour.r, colour.g, colour.b, colour.a});
+            colours.push_back(colour);
+        }
+        texture->SetPixels32(0, colours.data(), static_cast<int>(colours.size()));
+        m_Device->UploadTexture2D(texture->GetTextureID(), kTexDim2D, bytes.data(), static_cast<uint32_t>(bytes.size()), width, height,
                                   kFormatRGBA8_UNorm, 1, 0, 0);
         TextureSamplerState sampler{};
         sampler.dimension = kTexDim2D;
         m_Device->SetTextureParams(texture->GetTextureID(), sampler);
         return *texture;
     }
+    Texture2D& MakeTexture(const Rgba (&texels)[4]) { return MakeTexture(2, 2, std::vector<Rgba>(texels, texels + 4)); }
 
-    // The frame's target: colour and depth-stencil surfaces of the frame's
-    // size, bound, with the viewport over them.
-    void BindFrameTarget()
+    // Clears the colour and depth target of the display's size, bound on the
+    // device, to the colour.
+    void BindClearedTarget(const ColorRGBAf& clear)
     {
-        m_ColorSurface = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kCanvasFrameWidth, kCanvasFrameHeight, 1, 1,
-                                                            kTexDim2D, kFormatRGBA8_UNorm, 0);
-        m_DepthSurface = m_Device->CreateRenderDepthSurface(TextureID(), kCanvasFrameWidth, kCanvasFrameHeight, 1, 1, kTexDim2D,
-                                                            kFormatD24_UNorm_S8_UInt, 0);
+        m_Color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), s_FrameWidth, s_FrameHeight, 1, 1, kTexDim2D,
+                                                     kFormatRGBA8_UNorm, 0);
+        m_Depth = m_Device->CreateRenderDepthSurface(TextureID(), s_FrameWidth, s_FrameHeight, 1, 1, kTexDim2D, kFormatD24_UNorm_S8_UInt, 0);
         RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
-        binding.color[0] = m_ColorSurface;
+        binding.color[0] = m_Color;
         binding.colorCount = 1;
-        binding.depth = m_DepthSurface;
+        binding.depth = m_Depth;
         m_Device->SetRenderTargets(binding);
-        m_Device->SetViewport(RectInt(0, 0, kCanvasFrameWidth, kCanvasFrameHeight));
+        m_Device->SetViewport(RectInt(0, 0, s_FrameWidth, s_FrameHeight));
+        m_Device->Clear(7, clear, 1.0f, 0);
     }
-    // One frame as the player runs it on the bound target, cleared to the
-    // known colour: the canvas hooks for rect transforms, the canvas update
-    // and the overlay draw of display 0; then read back.
-    std::vector<uint8_t> DrawFrame()
+    void DestroyTarget()
     {
-        m_Device->Clear(7, kCanvasFrameClear, 1.0f, 0);
-        const PlayerHooks& hooks = GetPlayerHooks();
-        EXPECT_NE(hooks.updateCanvasRectTransforms, nullptr);
-        EXPECT_NE(hooks.updateCanvasesFirst, nullptr);
-        EXPECT_NE(hooks.drawOverlay, nullptr);
-        if (hooks.updateCanvasRectTransforms == nullptr || hooks.updateCanvasesFirst == nullptr || hooks.drawOverlay == nullptr)
-            return {};
-        hooks.updateCanvasRectTransforms();
-        hooks.updateCanvasesFirst();
-        hooks.drawOverlay(0);
-        return ReadFrame();
-    }
-    static Rgba ClearPixel()
-    {
-        return {static_cast<int>(std::lround(kCanvasFrameClear.r * 255.0f)), static_cast<int>(std::lround(kCanvasFrameClear.g * 255.0f)),
-                static_cast<int>(std::lround(kCanvasFrameClear.b * 255.0f)), 255};
-    }
-    // Red, green and blue each within the tolerance.
-    static bool Near(const Rgba& p, const Rgba& expected, int tolerance)
-    {
-        return std::abs(p.r - expected.r) <= tolerance && std::abs(p.g - expected.g) <= tolerance && std::abs(p.b - expected.b) <= tolerance;
-    }
-    // Holds the frame against the reference image of that name beside the
-    // test's source (VELTO_UPDATE_REFERENCES=1 writes it instead).
-    static void ExpectMatchesReference(const std::vector<uint8_t>& frame, const char* name)
-    {
-        ReferenceImages::ExpectMatchesReference(ReferenceImages::FlipRows(frame, kCanvasFrameWidth, kCanvasFrameHeight), kCanvasFrameWidth,
-                                                kCanvasFrameHeight, std::string(VELTO_TESTS_SOURCE_DIR) + "/" + name + ".png", name);
+        m_Device->DestroyRenderSurface(m_Color);
+        m_Device->DestroyRenderSurface(m_Depth);
+        m_Color = m_Depth = nullptr;
     }
 
     std::vector<uint8_t> ReadFrame()
     {
-        std::vector<uint8_t> pixels(static_cast<size_t>(kCanvasFrameWidth) * kCanvasFrameHeight * 4, 0);
-        EXPECT_TRUE(m_Device->ReadbackImage(0, 0, kCanvasFrameWidth, kCanvasFrameHeight, pixels.data()));
+        std::vector<uint8_t> pixels(static_cast<size_t>(s_FrameWidth) * s_FrameHeight * 4, 0);
+        EXPECT_TRUE(m_Device->ReadbackImage(0, 0, s_FrameWidth, s_FrameHeight, pixels.data()));
         return pixels;
     }
     // Bottom-first rows, as read back.
     static Rgba Pixel(const std::vector<uint8_t>& frame, int x, int y)
     {
-        const uint8_t* p = frame.data() + (static_cast<size_t>(y) * kCanvasFrameWidth + static_cast<size_t>(x)) * 4;
+        const uint8_t* p = frame.data() + (static_cast<size_t>(y) * s_FrameWidth + static_cast<size_t>(x)) * 4;
         return {p[0], p[1], p[2], p[3]};
     }
 
     static inline bool s_HaveMesaContext = false;
+    static inline int s_FrameWidth = 64;
+    static inline int s_FrameHeight = 48;
     MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* m_Device = nullptr;
-    RenderSurfaceBase* m_ColorSurface = nullptr;
-    RenderSurfaceBase* m_DepthSurface = nullptr;
     bool m_Started = false;
     bool m_OwnsPassContext = false;
     bool m_OwnsScreen = false;
     bool m_OwnsJobQueues = false;
     SceneHooks m_SceneHooks;
     Material* m_UIMaterial = nullptr;
+    RenderSurfaceBase* m_Color = nullptr;
+    RenderSurfaceBase* m_Depth = nullptr;
     std::vector<GameObject*> m_GameObjects;
     std::vector<Object*> m_Objects;
     std::vector<Texture2D*> m_Textures;

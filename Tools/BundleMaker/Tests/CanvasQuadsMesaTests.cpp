@@ -5,26 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Misc/PlayerHooks.h"
-#include "Runtime/Shaders/Material/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderNameRegistry.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Transform/RectTransform.h"
-#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
-#include "Runtime/UI/CanvasManager.h"
-#include "Runtime/UI/CanvasRenderer.h"
 #include "Tools/BundleMaker/Tests/CanvasMesaTestSupport.h"
 
 // An overlay canvas made in code, updated and drawn by the player's canvas
@@ -33,13 +16,9 @@
 // checked at known pixels on its own.
 namespace
 {
-// A quad in pixels from the bottom-left corner of the display.
-struct PixelQuad
-{
-    int x0, y0, x1, y1;
-    int CentreX() const { return (x0 + x1) / 2; }
-    int CentreY() const { return (y0 + y1) / 2; }
-};
+constexpr int kCanvasFrameWidth = 64;
+constexpr int kCanvasFrameHeight = 48;
+const ColorRGBAf kCanvasFrameClear(0.10f, 0.15f, 0.25f, 1.0f);
 
 // The layout. Top row: red and green side by side, the nested canvas's cyan
 // over both of them, then yellow with a half-transparent blue over its right
@@ -69,6 +48,8 @@ const Rgba kTexels[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {
 class CanvasQuadsMesaTest : public CanvasMesaTest
 {
 protected:
+    CanvasQuadsMesaTest() { SetFrameSize(kCanvasFrameWidth, kCanvasFrameHeight); }
+
     // A UI element under the parent drawing the quad in the colour (baked
     // into its vertices, as the toolkit does) with the texture over it.
     CanvasRenderer& MakeQuad(const char* name, GameObject& parent, const PixelQuad& quad, const Rgba& color, Texture2D& texture)
@@ -149,14 +130,24 @@ TEST_F(CanvasQuadsMesaTest, AnOverlayCanvasOfQuadsMatchesTheReferenceImage)
     const std::vector<Canvas*>& roots = GetCanvasManager()->GetRootCanvases();
     EXPECT_EQ(roots, (std::vector<Canvas*>{&canvas, &nested})) << "the nested canvas sorts after its root";
 
-    // The frame's canvas hooks as the player calls them, on a target
-    // cleared to the known colour.
-    BindFrameTarget();
-    const std::vector<uint8_t> frame = DrawFrame();
+    // The target, cleared to the known colour; then the frame's canvas
+    // hooks as the player calls them: rect transforms, the canvas update,
+    // the overlay draw of display 0.
+    BindClearedTarget(kCanvasFrameClear);
+    const PlayerHooks& hooks = GetPlayerHooks();
+    ASSERT_NE(hooks.updateCanvasRectTransforms, nullptr);
+    ASSERT_NE(hooks.updateCanvasesFirst, nullptr);
+    ASSERT_NE(hooks.drawOverlay, nullptr);
+    hooks.updateCanvasRectTransforms();
+    hooks.updateCanvasesFirst();
+    hooks.drawOverlay(0);
+    const std::vector<uint8_t> frame = ReadFrame();
     EXPECT_EQ(console.text, "");
 
     // Apart from the image.
-    const Rgba clear = ClearPixel();
+    const Rgba clear = {static_cast<int>(std::lround(kCanvasFrameClear.r * 255.0f)),
+                        static_cast<int>(std::lround(kCanvasFrameClear.g * 255.0f)),
+                        static_cast<int>(std::lround(kCanvasFrameClear.b * 255.0f)), 255};
     const auto mix = [](const Rgba& over, const Rgba& under)
     {
         const auto channel = [&over](int a, int b) { return static_cast<int>(std::lround((a * over.a + b * (255 - over.a)) / 255.0)); };
@@ -193,7 +184,8 @@ TEST_F(CanvasQuadsMesaTest, AnOverlayCanvasOfQuadsMatchesTheReferenceImage)
     for (const Probe& probe : probes)
     {
         const Rgba p = Pixel(frame, probe.x, probe.y);
-        EXPECT_TRUE(Near(p, probe.expected, probe.tolerance))
+        EXPECT_TRUE(std::abs(p.r - probe.expected.r) <= probe.tolerance && std::abs(p.g - probe.expected.g) <= probe.tolerance &&
+                    std::abs(p.b - probe.expected.b) <= probe.tolerance)
             << probe.what << " at (" << probe.x << ", " << probe.y << ") is " << p.r << "," << p.g << "," << p.b << ", expected "
             << probe.expected.r << "," << probe.expected.g << "," << probe.expected.b;
     }
@@ -203,14 +195,22 @@ TEST_F(CanvasQuadsMesaTest, AnOverlayCanvasOfQuadsMatchesTheReferenceImage)
         for (int x = kNestedQuad.x0; x < kNestedQuad.x1; ++x)
         {
             const Rgba p = Pixel(frame, x, y);
-            uncovered += !Near(p, kCyan, 1);
+            uncovered += std::abs(p.r - kCyan.r) > 1 || std::abs(p.g - kCyan.g) > 1 || std::abs(p.b - kCyan.b) > 1;
         }
     EXPECT_EQ(uncovered, 0);
 
-    ExpectMatchesReference(frame, "CanvasQuadsMesaTests");
+    ReferenceImages::ExpectMatchesReference(ReferenceImages::FlipRows(frame, kCanvasFrameWidth, kCanvasFrameHeight), kCanvasFrameWidth,
+                                            kCanvasFrameHeight, std::string(VELTO_TESTS_SOURCE_DIR) + "/CanvasQuadsMesaTests.png",
+                                            "CanvasQuadsMesaTests");
 
     // The next frame changes nothing: the canvas draws again from the
     // batches it kept.
-    EXPECT_TRUE(DrawFrame() == frame);
+    m_Device->Clear(7, kCanvasFrameClear, 1.0f, 0);
+    hooks.updateCanvasRectTransforms();
+    hooks.updateCanvasesFirst();
+    hooks.drawOverlay(0);
+    EXPECT_TRUE(ReadFrame() == frame);
+
+    DestroyTarget();
 }
 } // namespace

@@ -1,157 +1,120 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "Host/ManagedRuntime/Describe.h"
-#include "Host/ManagedRuntime/Image.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
-#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "ScriptingApi/UI/Masking.h"
+#include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/RectMask2D.h"
-#include "Tools/BundleMaker/BundleMakerStartup.h"
 #include "Tools/BundleMaker/Tests/CanvasMesaTestSupport.h"
+#include "Tools/BundleMaker/Tests/UI/ToolkitMesaTestSupport.h"
 
-// Masks made by the UI toolkit, rebuilt by its canvas update and drawn by the
-// player's canvas hooks through the OpenGL ES device on Mesa's software
-// driver with the made "UI/Default" shader: the stencil masks through the
-// stencil buffer, the rect mask through the canvas's rectangle clipping.
-// The managed runtime stays for the process, so these tests have an
-// executable of their own.
-namespace bmuimesa
-{
-constexpr const char* kTestAssembly = "BundleMakerUIMesaTests.dll";
-
-// A maskable graphic drawing the default quad in its colour with the test's
-// texture.
-class MaskTestGraphic final : public VeltoEngine::UI::MaskableGraphic
-{
-    MANAGED_CLASS(MaskTestGraphic, VeltoEngine::UI::MaskableGraphic)
-
-public:
-    managed::Ref<VeltoEngine::Texture> get_mainTexture() override { return s_Texture; }
-
-    static inline managed::Ref<VeltoEngine::Texture> s_Texture;
-};
-
-void MaskTestGraphic::Describe(managed::ClassBuilder<MaskTestGraphic>& d)
-{
-    d.Name("Game", "MaskTestGraphic", kTestAssembly);
-}
-MANAGED_CLASS_DEFINE(MaskTestGraphic)
-
+// Masks of the UI toolkit on an overlay canvas made in code, through frames of
+// the canvas road (the toolkit's rebuild in the canvas update, the batches,
+// the overlay draw) on the OpenGL ES device over Mesa's software driver with
+// the made "UI/Default" shader: two stencil masks, one drawing its graphic and
+// one hiding it, and a rect mask, each over a raw image; held against the
+// reference image beside this file and checked at known pixels on its own.
 namespace
 {
-void RegisterMaskTestAssembly(managed::Image& image)
-{
-    image.Register<MaskTestGraphic>();
-}
+namespace ve = VeltoEngine;
+using managed::Ref;
 
-// A rectangle in pixels from the bottom-left corner of the display.
-struct PixelBox
-{
-    int x0, y0, x1, y1;
-    int CentreX() const { return (x0 + x1) / 2; }
-    int CentreY() const { return (y0 + y1) / 2; }
-};
+constexpr int kMaskFrameWidth = 64;
+constexpr int kMaskFrameHeight = 48;
+const ColorRGBAf kMaskFrameClear(0.10f, 0.15f, 0.25f, 1.0f);
 
-// Left: a shown mask with a larger graphic inside it. Middle: a hidden
-// mask with a smaller graphic inside it. Right: a rect mask with a larger
-// graphic inside it.
-const PixelBox kShownMask = {4, 10, 20, 38};
-const PixelBox kUnderShown = {1, 4, 23, 44};
-const PixelBox kHiddenMask = {25, 10, 41, 38};
-const PixelBox kUnderHidden = {29, 16, 37, 32};
-const PixelBox kRectMask = {46, 10, 60, 38};
-const PixelBox kUnderRectMask = {43, 4, 63, 44};
+// Left: a shown mask with a larger graphic inside it. Middle: a hidden mask
+// with a smaller graphic inside it. Right: a rect mask with a larger graphic
+// inside it.
+const PixelQuad kShownMask = {4, 10, 20, 38};
+const PixelQuad kUnderShown = {1, 4, 23, 44};
+const PixelQuad kHiddenMask = {25, 10, 41, 38};
+const PixelQuad kUnderHidden = {29, 16, 37, 32};
+const PixelQuad kRectMask = {46, 10, 60, 38};
+const PixelQuad kUnderRectMask = {43, 4, 63, 44};
+const PixelQuad kDisplay = {0, 0, kMaskFrameWidth, kMaskFrameHeight};
 
 const Rgba kGrey = {120, 120, 120, 255};
-const Rgba kRed = {220, 40, 30, 255};
-const Rgba kGreen = {40, 200, 60, 255};
-const Rgba kBlue = {40, 60, 230, 255};
-const Rgba kWhite = {255, 255, 255, 255};
+const Rgba kMaskRed = {220, 40, 30, 255};
+const Rgba kMaskGreen = {40, 200, 60, 255};
+const Rgba kMaskBlue = {40, 60, 230, 255};
+const Rgba kMaskWhite = {255, 255, 255, 255};
+
+bool NearPixel(const Rgba& p, const Rgba& q)
+{
+    return std::abs(p.r - q.r) <= 1 && std::abs(p.g - q.g) <= 1 && std::abs(p.b - q.b) <= 1;
+}
 
 class CanvasMaskingMesaTest : public CanvasMesaTest
 {
 protected:
-    // The engine's assemblies and the test's, named by the made script
-    // manager; the runtime starts before the data is read, as in the player.
-    void BeforeMaking() override
+    CanvasMaskingMesaTest() { SetFrameSize(kMaskFrameWidth, kMaskFrameHeight); }
+
+    void SetUp() override
     {
-        static const managed::AssemblyRegistration own[] = {{kTestAssembly, &RegisterMaskTestAssembly}};
-        static const std::vector<managed::AssemblyRegistration> assemblies = VeltoEngine::EngineAssembliesWith(own);
-        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
-        std::string reason;
-        ASSERT_TRUE(StartBundleMakerScripting(reason)) << reason;
-    }
-    // The script manager goes into its slot as the player installs it.
-    void LoadStartUpFiles() override
-    {
-        ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
-        MonoManager* scripts = LoadAt<MonoManager>("globalgamemanagers", kMonoManagerSlot + 1);
-        ASSERT_NE(scripts, nullptr);
-        SetManagerInSlot(kMonoManagerSlot, scripts);
-        for (const char* file : {"globalgamemanagers.assets", "velto default resources"})
-            ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
-        static const bool registered = (RegisterAllNativeCalls(), true);
-        (void)registered;
+        CanvasMesaTest::SetUp();
+        if (Stopped())
+            return;
+        toolkitmesa::EnsureToolkitOverTheEngine();
+        // Behaviours are enabled, and their hooks run, while the world plays.
         SetIsWorldPlaying(true);
     }
     void TearDown() override
     {
-        MaskTestGraphic::s_Texture = nullptr;
-        CanvasMesaTest::TearDown();
         SetIsWorldPlaying(false);
-    }
-    // The stencil copies, then the script manager, before what is loaded.
-    void BeforeUnloading() override
-    {
-        VeltoEngine::UI::StencilMaterial::ClearAll();
-        SetManagerInSlot(kMonoManagerSlot, nullptr);
+        ve::UI::StencilMaterial::ClearAll();
+        CanvasMesaTest::TearDown();
     }
 
-    // Placed by its box, `parent` being the parent's box (the canvas's is
-    // the whole display).
-    static void Place(GameObject& object, const PixelBox& box, const PixelBox& parent)
+    // Placed over its quad, `parent` being the parent's quad.
+    static void Place(GameObject& object, const PixelQuad& quad, const PixelQuad& parent)
     {
-        RectTransform& t = static_cast<RectTransform&>(object.GetTransform());
-        t.SetAnchorMin(Vector2f(0.5f, 0.5f));
-        t.SetAnchorMax(Vector2f(0.5f, 0.5f));
-        t.SetPivot(Vector2f(0.5f, 0.5f));
-        t.SetSizeDelta(Vector2f(static_cast<float>(box.x1 - box.x0), static_cast<float>(box.y1 - box.y0)));
-        t.SetAnchoredPosition(Vector2f((box.x0 + box.x1 - parent.x0 - parent.x1) * 0.5f, (box.y0 + box.y1 - parent.y0 - parent.y1) * 0.5f));
+        RectTransform& rect = static_cast<RectTransform&>(object.GetTransform());
+        rect.SetSizeDelta(Vector2f(static_cast<float>(quad.x1 - quad.x0), static_cast<float>(quad.y1 - quad.y0)));
+        rect.SetAnchoredPosition(Vector2f((quad.x0 + quad.x1 - parent.x0 - parent.x1) * 0.5f, (quad.y0 + quad.y1 - parent.y0 - parent.y1) * 0.5f));
     }
-    // A script component of the class, with its instance.
-    template <class T> managed::Ref<T> AddScript(GameObject& gameObject)
+    template <class T> static Ref<T> AddScript(GameObject& object)
     {
-        MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-        ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-        reference.SetScriptCache(GetOrCreateScriptCache(T::StaticClass(), nullptr, 0));
-        reference.SetInstance(*behaviour, NewScriptingObject(T::StaticClass()).Get());
-        gameObject.AddComponentInternal(behaviour);
-        return managed::As<T>(behaviour->GetInstance().Get());
+        MonoBehaviour& behaviour = toolkitmesa::AddToolkitScript(object, T::StaticClass());
+        return managed::Cast<T>(GetOrCreateScriptingWrapper(&behaviour).Get());
     }
-    // An active element under the parent with a test graphic in the colour.
-    managed::Ref<MaskTestGraphic> MakeGraphic(const char* name, GameObject& parent, const PixelBox& box, const PixelBox& parentBox,
-                                              const Rgba& color)
+    // An active raw image of the white texture in the colour, under the parent.
+    Ref<ve::UI::RawImage> MakeImage(const char* name, GameObject& parent, const PixelQuad& quad, const PixelQuad& parentQuad,
+                                    const Rgba& colour, Texture2D& white)
     {
         GameObject& object = MakeUIObject(name, &parent);
-        Place(object, box, parentBox);
+        Place(object, quad, parentQuad);
         Add<CanvasRenderer>(object, "CanvasRenderer");
-        managed::Ref<MaskTestGraphic> graphic = AddScript<MaskTestGraphic>(object);
-        graphic->set_color(VeltoEngine::Color(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 1.0f));
+        Ref<ve::UI::RawImage> image = AddScript<ve::UI::RawImage>(object);
+        image->set_texture(managed::Cast<ve::Texture>(GetOrCreateScriptingWrapper(&white).Get()).Get());
+        image->set_color(ve::Color(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f));
         object.Activate();
-        return graphic;
+        return image;
     }
-    static GameObject& ObjectOf(VeltoEngine::Component& component)
+    static GameObject& ObjectOf(ve::Component& component)
     {
         return *static_cast<GameObject*>(component.get_gameObject()->GetCachedPtr());
+    }
+    // One frame of the player's canvas hooks on the cleared target.
+    std::vector<uint8_t> DrawFrame()
+    {
+        m_Device->Clear(7, kMaskFrameClear, 1.0f, 0);
+        const PlayerHooks& hooks = GetPlayerHooks();
+        EXPECT_NE(hooks.updateCanvasesFirst, nullptr);
+        if (hooks.updateCanvasesFirst == nullptr)
+            return {};
+        hooks.updateCanvasRectTransforms();
+        hooks.updateCanvasesFirst();
+        hooks.drawOverlay(0);
+        return ReadFrame();
     }
 };
 
@@ -160,34 +123,32 @@ TEST_F(CanvasMaskingMesaTest, MasksHideWhatLiesOutsideThemAndRectMasksClip)
     if (Stopped())
         return;
     GLESConsoleCapture console;
-    Texture2D& white = MakeTexture({kWhite, kWhite, kWhite, kWhite});
-    MaskTestGraphic::s_Texture = managed::As<VeltoEngine::Texture>(GetOrCreateScriptingWrapper(&white).Get());
+    Texture2D& white = MakeTexture({kMaskWhite, kMaskWhite, kMaskWhite, kMaskWhite});
 
-    const PixelBox display = {0, 0, kCanvasFrameWidth, kCanvasFrameHeight};
     GameObject& root = MakeUIObject("Canvas", nullptr);
     Add<Canvas>(root, "Canvas").SetRenderMode(Canvas::kScreenSpaceOverlay);
     root.Activate();
 
-    managed::Ref<MaskTestGraphic> shownMaskGraphic = MakeGraphic("ShownMask", root, kShownMask, display, kGrey);
-    AddScript<VeltoEngine::UI::Mask>(ObjectOf(*shownMaskGraphic));
-    MakeGraphic("UnderShown", ObjectOf(*shownMaskGraphic), kUnderShown, kShownMask, kRed);
+    Ref<ve::UI::RawImage> shown = MakeImage("ShownMask", root, kShownMask, kDisplay, kGrey, white);
+    AddScript<ve::UI::Mask>(ObjectOf(*shown));
+    MakeImage("UnderShown", ObjectOf(*shown), kUnderShown, kShownMask, kMaskRed, white);
 
-    managed::Ref<MaskTestGraphic> hiddenMaskGraphic = MakeGraphic("HiddenMask", root, kHiddenMask, display, kGrey);
-    AddScript<VeltoEngine::UI::Mask>(ObjectOf(*hiddenMaskGraphic))->set_showMaskGraphic(false);
-    MakeGraphic("UnderHidden", ObjectOf(*hiddenMaskGraphic), kUnderHidden, kHiddenMask, kGreen);
+    Ref<ve::UI::RawImage> hidden = MakeImage("HiddenMask", root, kHiddenMask, kDisplay, kGrey, white);
+    AddScript<ve::UI::Mask>(ObjectOf(*hidden))->set_showMaskGraphic(false);
+    MakeImage("UnderHidden", ObjectOf(*hidden), kUnderHidden, kHiddenMask, kMaskGreen, white);
 
     GameObject& rectMaskObject = MakeUIObject("RectMask", &root);
-    Place(rectMaskObject, kRectMask, display);
-    AddScript<VeltoEngine::UI::RectMask2D>(rectMaskObject);
+    Place(rectMaskObject, kRectMask, kDisplay);
+    AddScript<ve::UI::RectMask2D>(rectMaskObject);
     rectMaskObject.Activate();
-    managed::Ref<MaskTestGraphic> underRectMask = MakeGraphic("UnderRectMask", rectMaskObject, kUnderRectMask, kRectMask, kBlue);
+    Ref<ve::UI::RawImage> underRectMask = MakeImage("UnderRectMask", rectMaskObject, kUnderRectMask, kRectMask, kMaskBlue, white);
 
-    // The frame's canvas hooks as the player calls them: the canvas update
-    // runs the toolkit's rebuild, whose masks then draw.
-    BindFrameTarget();
+    BindClearedTarget(kMaskFrameClear);
     const std::vector<uint8_t> frame = DrawFrame();
     EXPECT_EQ(console.text, "");
-    const Rgba clear = ClearPixel();
+
+    const Rgba clear = {static_cast<int>(std::lround(kMaskFrameClear.r * 255.0f)), static_cast<int>(std::lround(kMaskFrameClear.g * 255.0f)),
+                        static_cast<int>(std::lround(kMaskFrameClear.b * 255.0f)), 255};
     struct Probe
     {
         const char* what;
@@ -195,17 +156,17 @@ TEST_F(CanvasMaskingMesaTest, MasksHideWhatLiesOutsideThemAndRectMasksClip)
         Rgba expected;
     };
     const Probe probes[] = {
-        {"inside the shown mask", kShownMask.CentreX(), kShownMask.CentreY(), kRed},
-        {"inside the shown mask, by its left edge", kShownMask.x0, kShownMask.CentreY(), kRed},
+        {"inside the shown mask", kShownMask.CentreX(), kShownMask.CentreY(), kMaskRed},
+        {"inside the shown mask, by its left edge", kShownMask.x0, kShownMask.CentreY(), kMaskRed},
         {"left of the shown mask", kUnderShown.x0 + 1, kShownMask.CentreY(), clear},
         {"below the shown mask", kShownMask.CentreX(), kUnderShown.y0 + 1, clear},
         {"above the shown mask", kShownMask.CentreX(), kUnderShown.y1 - 1, clear},
         {"right of the shown mask", kShownMask.x1, kShownMask.CentreY(), clear},
-        {"inside the hidden mask's graphic", kUnderHidden.CentreX(), kUnderHidden.CentreY(), kGreen},
+        {"inside the hidden mask's graphic", kUnderHidden.CentreX(), kUnderHidden.CentreY(), kMaskGreen},
         {"the hidden mask's own pixels", kHiddenMask.x0 + 1, kHiddenMask.CentreY(), clear},
         {"the hidden mask's own pixels, above", kHiddenMask.CentreX(), kHiddenMask.y1 - 2, clear},
-        {"inside the rect mask", kRectMask.CentreX(), kRectMask.CentreY(), kBlue},
-        {"inside the rect mask, by its left edge", kRectMask.x0, kRectMask.CentreY(), kBlue},
+        {"inside the rect mask", kRectMask.CentreX(), kRectMask.CentreY(), kMaskBlue},
+        {"inside the rect mask, by its left edge", kRectMask.x0, kRectMask.CentreY(), kMaskBlue},
         {"left of the rect mask", kUnderRectMask.x0 + 1, kRectMask.CentreY(), clear},
         {"right of the rect mask", kRectMask.x1, kRectMask.CentreY(), clear},
         {"below the rect mask", kRectMask.CentreX(), kUnderRectMask.y0 + 1, clear},
@@ -213,22 +174,19 @@ TEST_F(CanvasMaskingMesaTest, MasksHideWhatLiesOutsideThemAndRectMasksClip)
     for (const Probe& probe : probes)
     {
         const Rgba p = Pixel(frame, probe.x, probe.y);
-        EXPECT_TRUE(Near(p, probe.expected, 1))
-            << probe.what << " at (" << probe.x << ", " << probe.y << ") is " << p.r << "," << p.g << "," << p.b << ", expected "
-            << probe.expected.r << "," << probe.expected.g << "," << probe.expected.b;
+        EXPECT_TRUE(NearPixel(p, probe.expected)) << probe.what << " at (" << probe.x << ", " << probe.y << ") is " << p.r << "," << p.g
+                                                  << "," << p.b << ", expected " << probe.expected.r << "," << probe.expected.g << ","
+                                                  << probe.expected.b;
     }
-    // Every pixel of the larger graphics outside their masks keeps the clear colour.
+    // Every pixel of the larger graphics outside their masks, and of the
+    // hidden mask outside its graphic, keeps the clear colour.
     int leaked = 0;
-    const auto countLeaks = [&](const PixelBox& graphic, const PixelBox& mask)
+    const auto countLeaks = [&](const PixelQuad& drawn, const PixelQuad& kept)
     {
-        for (int y = graphic.y0; y < graphic.y1; ++y)
-            for (int x = graphic.x0; x < graphic.x1; ++x)
-            {
-                if (x >= mask.x0 && x < mask.x1 && y >= mask.y0 && y < mask.y1)
-                    continue;
-                const Rgba p = Pixel(frame, x, y);
-                leaked += !Near(p, clear, 1);
-            }
+        for (int y = drawn.y0; y < drawn.y1; ++y)
+            for (int x = drawn.x0; x < drawn.x1; ++x)
+                if (x < kept.x0 || x >= kept.x1 || y < kept.y0 || y >= kept.y1)
+                    leaked += !NearPixel(Pixel(frame, x, y), clear);
     };
     countLeaks(kUnderShown, kShownMask);
     countLeaks(kHiddenMask, kUnderHidden);
@@ -236,11 +194,13 @@ TEST_F(CanvasMaskingMesaTest, MasksHideWhatLiesOutsideThemAndRectMasksClip)
     EXPECT_EQ(leaked, 0);
     EXPECT_FALSE(static_cast<CanvasRenderer*>(underRectMask->get_canvasRenderer()->GetCachedPtr())->GetCull());
 
-    ExpectMatchesReference(frame, "CanvasMaskingMesaTests");
+    ReferenceImages::ExpectMatchesReference(ReferenceImages::FlipRows(frame, kMaskFrameWidth, kMaskFrameHeight), kMaskFrameWidth,
+                                            kMaskFrameHeight, std::string(VELTO_TESTS_SOURCE_DIR) + "/CanvasMaskingMesaTests.png",
+                                            "CanvasMaskingMesaTests");
 
     // The next frame draws the same, from the renderers' kept clip
     // rectangles and the stencil copies in use.
     EXPECT_TRUE(DrawFrame() == frame);
+    DestroyTarget();
 }
 } // namespace
-} // namespace bmuimesa
