@@ -25,6 +25,7 @@
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
+#include "ScriptingApi/UI/RectMask2D.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -135,6 +136,9 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::MouseState>();
     image.Register<UIEvents::StandaloneInputModule>();
     image.Register<UIEvents::TouchInputModule>();
+    image.Register<UI::IRectClippable>();
+    image.Register<UI::CullChangedEvent>();
+    image.Register<UI::RectMask2D>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
