@@ -6,10 +6,12 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/CoreModule.h"
@@ -460,6 +462,12 @@ void EnsureUIToolkitEnvironment()
         const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kPhysicsModuleRegistration, VeltoEngine::kUIRegistration,
                                                             {kUITestsAssembly, &RegisterUITestsAssembly}};
         uiapitest::EnsureUIModuleApiEnvironment(assemblies);
+        // As engine start-up does: without the script bridge's rules a
+        // script's AddComponent of a behaviour class adds nothing. No module
+        // registration runs here, so the engine's own rule tables (script
+        // hosts take several instances) are built without module pairs.
+        BuildComponentRuleTables(nullptr, 0);
+        InstallScriptComponentAddRules();
         managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample",
                                  +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
         managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::EndSample",

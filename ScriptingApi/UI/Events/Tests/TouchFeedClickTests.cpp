@@ -121,9 +121,8 @@ protected:
         // Drawn once, which numbers the image's depth.
         VeltoEngine::Canvas::SendWillRenderCanvases();
         UpdateCanvases();
-        // The engine's own input, not the fixture's script: a plain source
-        // on the module's object, which the module takes as its default.
-        AddScript(*m_Host, BaseInput::StaticClass());
+        // No input source is given: the module adds the engine's own plain
+        // one to its object on its first frame.
         module = Shell<StandaloneInputModule>(&AddScript(*m_Host, StandaloneInputModule::StaticClass()));
     }
     void TearDown() override
