@@ -5,11 +5,13 @@
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UI/UI.h"
@@ -306,7 +308,12 @@ void EnsureUIToolkitEnvironment()
         // helpers; it joins the engine classes before the registry is built.
         if (FindTypeByName("InputManager") == nullptr)
             RegisterClass_InputManager("Core");
-        const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
+        // The physics module, as a program that has it: its colliders and
+        // its managed assembly, for the queries the raycasters bind.
+        if (FindTypeByName("BoxCollider") == nullptr)
+            RegisterPhysicsClasses();
+        const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kPhysicsModuleRegistration, VeltoEngine::kUIRegistration,
+                                                            {kUITestsAssembly, &RegisterUITestsAssembly}};
         uiapitest::EnsureUIModuleApiEnvironment(assemblies);
         managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample",
                                  +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
