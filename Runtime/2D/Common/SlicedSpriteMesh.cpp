@@ -333,8 +333,9 @@ void WriteSlicedSpriteMesh(const SlicedSpriteMeshJob& job)
     // before the first store, so that they arrive together rather than one
     // store miss after another.
     constexpr size_t kPrefetchBytes = 2048;
-    const size_t vertexBytes = std::min<size_t>(static_cast<size_t>(allocatedVertices) * writer.positionStride, kPrefetchBytes);
-    const size_t indexBytes = std::min<size_t>(static_cast<size_t>(allocatedIndices) * 2, kPrefetchBytes);
+    const size_t vertexBytes =
+        writer.positions != nullptr ? std::min<size_t>(static_cast<size_t>(allocatedVertices) * writer.positionStride, kPrefetchBytes) : 0;
+    const size_t indexBytes = writer.indices != nullptr ? std::min<size_t>(static_cast<size_t>(allocatedIndices) * 2, kPrefetchBytes) : 0;
     for (size_t at = 0; at < vertexBytes; at += 64)
         __builtin_prefetch(writer.positions + at, 1);
     for (size_t at = 0; at < indexBytes; at += 64)
