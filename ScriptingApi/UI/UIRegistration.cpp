@@ -13,6 +13,8 @@
 #include "ScriptingApi/UI/Events/PhysicsQueryBindings.h"
 #include "ScriptingApi/UI/Events/PhysicsRaycaster.h"
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
+#include "ScriptingApi/UI/Events/StandaloneInputModule.h"
+#include "ScriptingApi/UI/Events/TouchInputModule.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
@@ -128,6 +130,11 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::GraphicRaycaster>();
     image.Register<UI::GraphicRaycaster::BlockingObjects>();
     image.Register<UI::GraphicRaycasterStatics>();
+    image.Register<UIEvents::MouseButtonEventData>();
+    image.Register<UIEvents::ButtonState>();
+    image.Register<UIEvents::MouseState>();
+    image.Register<UIEvents::StandaloneInputModule>();
+    image.Register<UIEvents::TouchInputModule>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
