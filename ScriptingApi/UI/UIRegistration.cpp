@@ -18,6 +18,7 @@
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
+#include "ScriptingApi/UI/Text.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UI/UIDestroyUtility.h"
@@ -102,6 +103,9 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::BaseInput>();
     image.Register<UIEvents::BaseInputModule>();
     image.Register<UIEvents::PointerInputModule>();
+    image.Register<UI::FontData>();
+    image.Register<UI::Text>();
+    image.Register<UI::FontUpdateTracker>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace

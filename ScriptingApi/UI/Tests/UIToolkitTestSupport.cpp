@@ -4,6 +4,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -290,6 +291,9 @@ void EnsureUIToolkitEnvironment()
         // helpers; it joins the engine classes before the registry is built.
         if (FindTypeByName("InputManager") == nullptr)
             RegisterClass_InputManager("Core");
+        // Fonts, for the text graphic.
+        if (FindTypeByName("Font") == nullptr)
+            TextRendering::RegisterClass_Font("TextRendering");
         const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
         uiapitest::EnsureUIModuleApiEnvironment(assemblies);
         managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample",
