@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "Modules/TextRendering/Public/Font.h"
@@ -10,8 +12,14 @@
 #include "Modules/TextRendering/TextRenderingServices.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
+#include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
+#include "Runtime/Serialize/Managed/SerializationCommands.h"
+#include "Runtime/Serialize/SafeReader.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 #include "ScriptingApi/UI/Text.h"
+#include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UI/VertexHelper.h"
 
 namespace
@@ -43,6 +51,69 @@ std::ostream& operator<<(std::ostream& out, const Point& p)
 Ref<managed::String> Str(const char* utf8)
 {
     return managed::String::Create(utf8);
+}
+
+// A text's settings as an older build stored them, under the former names,
+// with sizes out of range.
+class OldFontData final : public managed::Object
+{
+    MANAGED_CLASS(OldFontData, managed::Object)
+
+public:
+    Ref<VeltoEngine::Font> font;
+    int32_t fontSize = 400;
+    FontStyle fontStyle = FontStyle::Bold;
+    bool m_BestFit = true;
+    int32_t m_MinSize = 500;
+    int32_t m_MaxSize = 5;
+    TextAnchor alignment = TextAnchor::LowerRight;
+    bool richText = false;
+    float m_LineSpacing = 2.0f;
+};
+
+void OldFontData::Describe(managed::ClassBuilder<OldFontData>& d)
+{
+    using namespace managed;
+    d.Name("Old", "FontData", "OldTextTests.dll").Serializable();
+    d.Field("font", &OldFontData::font, kFieldPublic);
+    d.Field("fontSize", &OldFontData::fontSize, kFieldPublic);
+    d.Field("fontStyle", &OldFontData::fontStyle, kFieldPublic);
+    d.Field("m_BestFit", &OldFontData::m_BestFit, kFieldPublic);
+    d.Field("m_MinSize", &OldFontData::m_MinSize, kFieldPublic);
+    d.Field("m_MaxSize", &OldFontData::m_MaxSize, kFieldPublic);
+    d.Field("alignment", &OldFontData::alignment, kFieldPublic);
+    d.Field("richText", &OldFontData::richText, kFieldPublic);
+    d.Field("m_LineSpacing", &OldFontData::m_LineSpacing, kFieldPublic);
+}
+MANAGED_CLASS_DEFINE(OldFontData)
+
+// Records serialize from script images: the toolkit's and the old one here.
+bool IsTextTestsScriptImage(ScriptingImage image)
+{
+    return image == managed::FindImage(VeltoEngine::kUIAssembly) || image == managed::FindImage("OldTextTests.dll");
+}
+const ManagedSerializationScriptQueries kTextTestsQueries = {nullptr, &IsTextTestsScriptImage, nullptr};
+
+// Reads what `written` stores through its type tree into `instance`, as an
+// older file is read.
+void ConvertingRead(managed::Object* written, managed::Object* instance)
+{
+    const std::vector<uint8_t> bytes =
+        WriteBinaryWith([&](StreamBinaryWriter& writer) { TransferManagedObject(writer, written, written->GetClass(), nullptr); });
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kNoTransferFlags);
+    builder.SetNativeRange(written, 16);
+    builder.SetManagedRange(written, written->GetClass()->GetInstanceSize());
+    builder.EnterField("Base", "MonoBehaviour", nullptr, kNoFieldMetaFlags);
+    TransferManagedObject(builder, written, written->GetClass(), nullptr);
+    builder.LeaveField();
+    BytesCache cache(bytes);
+    SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    SafeReadEnterField(reader, "Base", "MonoBehaviour", nullptr, kSafeReadAcceptAnyType);
+    SafeReadSetFrameTypeName(reader, instance->GetClass()->GetName());
+    TransferManagedObject(reader, instance, instance->GetClass(), nullptr);
+    SafeReadLeaveField(reader);
 }
 
 class TextTest : public uitest::UIToolkitTest
@@ -411,6 +482,30 @@ TEST_F(TextTest, ReadingClampsTheSizesInOrder)
         EXPECT_EQ(data->get_minSize(), c.expectedMin);
         EXPECT_EQ(data->get_maxSize(), c.expectedMax);
     }
+}
+
+TEST_F(TextTest, StoredSettingsUnderFormerNamesAreReadAndClamped)
+{
+    TextRendering::Font& font = MakeDynamicFont("Dynamic");
+    managed::GetOrCreateImage("OldTextTests.dll")->Register<OldFontData>();
+    if (GetSerializationExecutor(kBinaryReadKey) == nullptr)
+        RegisterBuiltinSerializationExecutors();
+    RegisterDefaultSafeReadConverters();
+    SetManagedSerializationScriptQueries(&kTextTestsQueries);
+    Ref<OldFontData> old = managed::New<OldFontData>();
+    old->font = FontShell(font);
+    Ref<FontData> data = FontData::get_defaultFontData();
+    ConvertingRead(old.Get(), data.Get());
+    SetManagedSerializationScriptQueries(nullptr);
+    EXPECT_EQ(data->get_font(), FontShell(font));
+    EXPECT_EQ(data->get_fontStyle(), FontStyle::Bold);
+    EXPECT_EQ(data->get_alignment(), TextAnchor::LowerRight);
+    EXPECT_FALSE(data->get_richText());
+    EXPECT_TRUE(data->get_bestFit());
+    EXPECT_EQ(data->get_lineSpacing(), 2.0f);
+    EXPECT_EQ(data->get_fontSize(), 300);
+    EXPECT_EQ(data->get_minSize(), 300);
+    EXPECT_EQ(data->get_maxSize(), 300);
 }
 
 TEST_F(TextTest, TheTrackerHoldsEnabledTextsPerFontAndIsSubscribedWhileItHoldsAny)
