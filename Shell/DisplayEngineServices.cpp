@@ -9,7 +9,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 
@@ -89,10 +88,9 @@ bool DefaultPlayerMetalFramebufferOnly()
 RenderSurfaceBase* DefaultWrapGLSurface(RenderSurfaceBase* existing, bool color, uint32_t texture, uint32_t renderbuffer, uint32_t glFormat,
                                         const SurfaceDesc& desc)
 {
-    GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
-    if (device != nullptr && AsDefaultSurface(existing) == nullptr)
-        return device->InitRenderSurfaceGLES(existing, color, texture, renderbuffer, GLInternalFormatToGraphicsFormat(glFormat),
-                                             static_cast<int>(desc.width), static_cast<int>(desc.height), desc.samples);
+    if (GetActiveGfxDeviceGLES() != nullptr && AsDefaultSurface(existing) == nullptr)
+        return WrapDisplayGLSurface(existing, color, texture, renderbuffer, glFormat, static_cast<int>(desc.width), static_cast<int>(desc.height),
+                                    desc.samples);
     DefaultDisplaySurface* surface = ReuseOrMakeDefaultSurface(existing);
     DescribeDefaultSurface(*surface, color, desc);
     surface->glTexture = texture;
@@ -103,9 +101,8 @@ RenderSurfaceBase* DefaultWrapGLSurface(RenderSurfaceBase* existing, bool color,
 
 RenderSurfaceBase* DefaultMakeDummyDepthSurface(RenderSurfaceBase* existing, const SurfaceDesc& desc)
 {
-    GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
-    if (device != nullptr && AsDefaultSurface(existing) == nullptr)
-        return device->InitProxyRenderSurface(existing, false, static_cast<int>(desc.width), static_cast<int>(desc.height));
+    if (GetActiveGfxDeviceGLES() != nullptr && AsDefaultSurface(existing) == nullptr)
+        return MakeDisplayDummyDepthSurface(existing, static_cast<int>(desc.width), static_cast<int>(desc.height));
     DefaultDisplaySurface* surface = ReuseOrMakeDefaultSurface(existing);
     DescribeDefaultSurface(*surface, false, desc);
     surface->glTexture = 0;
@@ -122,12 +119,7 @@ void DefaultDestroyDisplaySurface(RenderSurfaceBase* surface)
         delete record;
         return;
     }
-    if (surface == nullptr)
-        return;
-    if (GfxDeviceGLES* device = GetActiveGfxDeviceGLES())
-        device->DestroyDisplaySurface(surface);
-    else
-        FreeDeviceSurfaceWithoutDevice(static_cast<RenderSurfaceGLES*>(surface));
+    DestroyDisplayGLSurface(surface);
 }
 
 // With the OpenGL ES device the engine's copy to the system buffers; the

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
@@ -96,6 +97,35 @@ void DetachCamerasFromDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBas
         if (drawsThere)
             camera->SetTargetTexture(nullptr);
     }
+}
+
+RenderSurfaceBase* WrapDisplayGLSurface(RenderSurfaceBase* existing, bool color, uint32_t texture, uint32_t renderbuffer, uint32_t glFormat,
+                                        int width, int height, int samples)
+{
+    GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
+    if (device == nullptr)
+        return nullptr;
+    RenderSurfaceBase* surface = existing != nullptr ? existing : GLESCreateRenderSurface(*device, color);
+    if (surface == nullptr)
+        return nullptr;
+    surface->isColor = color;
+    return GLESWrapRenderbuffer(*device, surface, texture, renderbuffer, width, height, GLInternalFormatToGraphicsFormat(glFormat), samples);
+}
+
+RenderSurfaceBase* MakeDisplayDummyDepthSurface(RenderSurfaceBase* existing, int width, int height)
+{
+    GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
+    return device != nullptr ? device->InitProxyRenderSurface(existing, false, width, height) : nullptr;
+}
+
+void DestroyDisplayGLSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (GfxDeviceGLES* device = GetActiveGfxDeviceGLES())
+        device->DestroyDisplaySurface(surface);
+    else
+        FreeDeviceSurfaceWithoutDevice(static_cast<RenderSurfaceGLES*>(surface));
 }
 
 bool CopyToSystemBuffers(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)

@@ -33,6 +33,19 @@ bool GetDisplayWideColor();
 // draws into the display's colour or depth surface draws to no target.
 void DetachCamerasFromDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
+// The display's engine surfaces under the OpenGL ES device, over GL objects
+// the shell made and keeps. A colour or depth surface over a texture or a
+// renderbuffer (glFormat: its GL internal format) under a resource id; a
+// surface passed in is reset for the new parameters, keeps its id and is
+// returned, otherwise an empty one is made first. Null without the device.
+RenderSurfaceBase* WrapDisplayGLSurface(RenderSurfaceBase* existing, bool color, uint32_t texture, uint32_t renderbuffer, uint32_t glFormat,
+                                        int width, int height, int samples);
+// A depth surface without storage (depth disabled, the system pair's depth).
+RenderSurfaceBase* MakeDisplayDummyDepthSurface(RenderSurfaceBase* existing, int width, int height);
+// The surface's device resources and resource id first, then its record;
+// once the device is gone only the record and id. Null is ignored.
+void DestroyDisplayGLSurface(RenderSurfaceBase* surface);
+
 // The engine's own render target copied to a display's system buffers at
 // present: the screen manager's blit texture takes the rendered surface's GL
 // texture, its size and texel size, and is drawn over the system colour and

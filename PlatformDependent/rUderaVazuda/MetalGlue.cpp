@@ -1,5 +1,6 @@
 #include "PlatformDependent/rUderaVazuda/MetalGlue.h"
 
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 
 namespace
@@ -253,4 +254,52 @@ uint32_t MetalWrappedSurfaceFlags(bool textureIsMemoryless)
 {
     const bool supported = s_PlatformMetalDevice != nullptr && s_PlatformMetalDevice->SupportsMemorylessTextures();
     return textureIsMemoryless && supported ? kMetalSurfaceMemoryless : 0u;
+}
+
+namespace
+{
+RenderSurfaceBase* WrapMetalSurface(RenderSurfaceBase* existing, bool color, void* texture, void* resolveOrStencil, void* pendingDrawable)
+{
+    IPlatformMetalDevice* device = s_PlatformMetalDevice;
+    if (device == nullptr)
+        return nullptr;
+    RenderSurfaceBase* surface = existing;
+    if (surface != nullptr)
+        device->ResetRenderSurface(surface);
+    else
+        surface = device->CreateRenderSurface(color);
+    if (surface == nullptr)
+        return nullptr;
+    MetalSurfaceFromTexture fill;
+    fill.color = color;
+    fill.resourceID = device->TextureResourceId(surface, texture);
+    device->RegisterResource(fill.resourceID, texture);
+    fill.pixelFormat = device->TexturePixelFormat(texture);
+    fill.flags = kMetalFillGivenSurface | MetalWrappedSurfaceFlags(device->IsTextureMemoryless(texture));
+    fill.backend.texture = texture;
+    fill.backend.resolveOrStencilTexture = resolveOrStencil;
+    fill.backend.pendingDrawable = pendingDrawable;
+    fill.backend.isBackBuffer = pendingDrawable != nullptr;
+    return device->CreateRenderSurfaceFromTexture(surface, fill);
+}
+} // namespace
+
+RenderSurfaceBase* WrapMetalColorSurface(RenderSurfaceBase* existing, void* texture, void* resolveTexture, void* pendingDrawable)
+{
+    return WrapMetalSurface(existing, true, texture, resolveTexture, pendingDrawable);
+}
+
+RenderSurfaceBase* WrapMetalDepthSurface(RenderSurfaceBase* existing, void* depthTexture, void* stencilTexture)
+{
+    return WrapMetalSurface(existing, false, depthTexture, stencilTexture, nullptr);
+}
+
+void DestroyMetalDisplaySurface(RenderSurfaceBase* surface)
+{
+    IPlatformMetalDevice* device = s_PlatformMetalDevice;
+    if (device == nullptr || surface == nullptr)
+        return;
+    if (surface->textureID.m_ID != 0)
+        device->DeleteTexture(surface->textureID);
+    device->DestroyRenderSurface(surface);
 }

@@ -20,6 +20,7 @@ mtl::VertexFormat MetalVertexFormatAndSizeForShaderType(mtl::DataType type, int*
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
 
 struct RenderSurfaceBase;
@@ -34,6 +35,20 @@ struct MetalSurfaceBackend
     void* resolveOrStencilTexture = nullptr;
     void* pendingDrawable = nullptr;
     bool isBackBuffer = false;
+};
+
+// What a surface over a shell texture is filled with.
+struct MetalSurfaceFromTexture
+{
+    bool color = true;
+    TextureDimension dimension = kTexDim2D;
+    TextureID resourceID;
+    // The texture's MTLPixelFormat.
+    uint32_t pixelFormat = 0;
+    // kMetalFillGivenSurface, and kMetalSurfaceMemoryless for a memoryless
+    // texture on a device with memoryless storage.
+    uint32_t flags = 0;
+    MetalSurfaceBackend backend;
 };
 
 // The Metal device as the platform layer needs it; none is installed on this
@@ -53,6 +68,26 @@ public:
     // The drawable's texture, acquiring the drawable from the display.
     virtual void* DrawableTexture(void* drawable) = 0;
     virtual bool SupportsMemorylessTextures() = 0;
+
+    // The surfaces over the shell's textures. An empty colour or depth
+    // surface record.
+    virtual RenderSurfaceBase* CreateRenderSurface(bool color) = 0;
+    // Lets go of the drawable and textures a surface holds, before it is
+    // filled again; its resource id stays.
+    virtual void ResetRenderSurface(RenderSurfaceBase* surface) = 0;
+    // The id the surface already holds, else a new id of the resource table.
+    virtual TextureID TextureResourceId(RenderSurfaceBase* surface, void* texture) = 0;
+    // Stores the Metal object under the id in the resource table (ids up to
+    // 0xFFFFF).
+    virtual void RegisterResource(TextureID id, void* object) = 0;
+    virtual uint32_t TexturePixelFormat(void* texture) = 0;
+    virtual bool IsTextureMemoryless(void* texture) = 0;
+    // Fills the surface (flags with kMetalFillGivenSurface) and keeps the
+    // backend record with it; returns the surface.
+    virtual RenderSurfaceBase* CreateRenderSurfaceFromTexture(RenderSurfaceBase* surface, const MetalSurfaceFromTexture& fill) = 0;
+    // Releases what the resource table holds under the id.
+    virtual void DeleteTexture(TextureID id) = 0;
+    virtual void DestroyRenderSurface(RenderSurfaceBase* surface) = 0;
 };
 void SetPlatformMetalDevice(IPlatformMetalDevice* device);
 IPlatformMetalDevice* GetPlatformMetalDevice();
@@ -85,3 +120,19 @@ void RegisterMetalPluginInterfaces();
 // when the texture is and the device supports memoryless storage.
 constexpr uint32_t kMetalSurfaceMemoryless = 0x2000;
 uint32_t MetalWrappedSurfaceFlags(bool textureIsMemoryless);
+// Tells the device's fill that the surface passed in is to be (re)filled.
+constexpr uint32_t kMetalFillGivenSurface = 0x40;
+
+// A display's surfaces under the Metal device, over textures the shell made.
+// A surface passed in is reset (its drawable and textures let go of, its
+// resource id kept) and filled again, otherwise an empty one is made first.
+// The texture gets the surface's resource id, the surface the texture's pixel
+// format and the memoryless flag as above; the backend record keeps the
+// texture. A colour surface may carry its anti-aliasing resolve texture and,
+// for the back buffer, the pending drawable (whose texture is fetched on
+// first use); a depth surface its stencil texture. Null without the device.
+RenderSurfaceBase* WrapMetalColorSurface(RenderSurfaceBase* existing, void* texture, void* resolveTexture, void* pendingDrawable);
+RenderSurfaceBase* WrapMetalDepthSurface(RenderSurfaceBase* existing, void* depthTexture, void* stencilTexture);
+// The texture under the surface's resource id first, then the surface. Null
+// (and every surface without the device) is ignored.
+void DestroyMetalDisplaySurface(RenderSurfaceBase* surface);

@@ -17,6 +17,7 @@
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/Masking.h"
+#include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Text.h"
 #include "ScriptingApi/UI/Tweens.h"
@@ -103,6 +104,10 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UIEvents::BaseInput>();
     image.Register<UIEvents::BaseInputModule>();
     image.Register<UIEvents::PointerInputModule>();
+    image.Register<UI::BaseMeshEffect>();
+    image.Register<UI::Shadow>();
+    image.Register<UI::Outline>();
+    image.Register<UI::PositionAsUV1>();
     image.Register<UI::FontData>();
     image.Register<UI::Text>();
     image.Register<UI::FontUpdateTracker>();

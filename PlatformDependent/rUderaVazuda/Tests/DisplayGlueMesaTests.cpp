@@ -13,10 +13,10 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 
-// The copy of the engine's own render target to a display's system buffers
-// on the OpenGL ES device over Mesa: a 4 x 3 engine target cleared blue,
-// drawn over an 8 x 6 system framebuffer through the screen manager's blit
-// texture.
+// The display's surfaces on the OpenGL ES device over Mesa, wrapped over the
+// GL objects a display makes, and the copy of the engine's own render target
+// to the system buffers: a 4 x 3 engine target cleared blue, drawn over an
+// 8 x 6 system framebuffer through the screen manager's blit texture.
 namespace
 {
 constexpr int kTargetWidth = 4;
@@ -46,14 +46,14 @@ protected:
         api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTargetWidth, kTargetHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         api.glBindTexture(GL_TEXTURE_2D, 0);
-        m_Target = device.InitRenderSurfaceGLES(nullptr, true, m_TargetTexture, 0, kFormatRGBA8_UNorm, kTargetWidth, kTargetHeight, 1);
+        m_Target = WrapDisplayGLSurface(nullptr, true, m_TargetTexture, 0, GL_RGBA8, kTargetWidth, kTargetHeight, 1);
     }
     void TearDown() override
     {
         if (m_Session.device == nullptr)
             return;
         GfxDeviceGLES& device = *m_Session.device;
-        device.DestroyDisplaySurface(m_Target);
+        DestroyDisplayGLSurface(m_Target);
         ScreenManager::Destroy();
         m_System.Release(device);
         using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
@@ -143,6 +143,123 @@ TEST_F(DisplayGlueMesaTest, RefusedCopiesLeaveTheSystemBuffersAsTheyWere)
     EXPECT_FALSE(CopyToSystemBuffers(nullptr, m_System.color, m_System.depth));
     EXPECT_EQ(ReadSystem(), Filled(255, 0, 0, 255));
 }
+TEST_F(DisplayGlueMesaTest, WrappedBuffersAreSurfacesUnderResourceIdsThatKeepTheirIdWhenReset)
+{
+    GfxDeviceGLES& device = *m_Session.device;
+    GLApi& api = device.GetApi();
+    GLuint depthRB = 0;
+    api.glGenRenderbuffers(1, &depthRB);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, depthRB);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kTargetWidth, kTargetHeight);
+    RenderSurfaceBase* depth = WrapDisplayGLSurface(nullptr, false, 0, depthRB, GL_DEPTH24_STENCIL8, kTargetWidth, kTargetHeight, 1);
+    ASSERT_NE(depth, nullptr);
+
+    const struct
+    {
+        const char* name;
+        RenderSurfaceBase* surface;
+        bool color;
+        GLuint texture;
+        GLuint renderbuffer;
+        GraphicsFormat format;
+        int width;
+        int height;
+    } cases[] = {
+        {"system colour renderbuffer", m_System.color, true, 0, m_System.colorRB, kFormatRGBA8_UNorm, kSystemWidth, kSystemHeight},
+        {"depth-stencil renderbuffer", depth, false, 0, depthRB, kFormatD24_UNorm_S8_UInt, kTargetWidth, kTargetHeight},
+        {"target texture", m_Target, true, m_TargetTexture, 0, kFormatRGBA8_UNorm, kTargetWidth, kTargetHeight},
+    };
+    std::vector<uint32_t> ids;
+    for (const auto& c : cases)
+    {
+        const RenderSurfaceGLES& surface = *static_cast<RenderSurfaceGLES*>(c.surface);
+        EXPECT_GT(surface.textureID.m_ID, 0u) << c.name;
+        EXPECT_LE(surface.textureID.m_ID, 0xFFFFFu) << c.name;
+        EXPECT_EQ(surface.isColor, c.color) << c.name;
+        EXPECT_EQ(surface.renderbuffer, c.renderbuffer) << c.name;
+        EXPECT_EQ(surface.format, c.format) << c.name;
+        EXPECT_EQ(surface.width, c.width) << c.name;
+        EXPECT_EQ(surface.height, c.height) << c.name;
+        EXPECT_EQ(surface.dimension, kTexDim2D) << c.name;
+        const TextureRecordGLES* record = GetTextureRecord(surface.textureID);
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(record->glName, c.texture) << c.name;
+        EXPECT_EQ(record->format, static_cast<uint32_t>(c.format)) << c.name;
+        EXPECT_EQ(record->width, static_cast<uint32_t>(c.width)) << c.name;
+        EXPECT_EQ(record->height, static_cast<uint32_t>(c.height)) << c.name;
+        ids.push_back(surface.textureID.m_ID);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_NE(ids[0], ids[2]);
+
+    // A display made again at another size re-initialises its surfaces in
+    // place under the same ids.
+    const TextureID depthID = depth->textureID;
+    EXPECT_EQ(WrapDisplayGLSurface(depth, false, 0, depthRB, GL_DEPTH24_STENCIL8, 2, 5, 1), depth);
+    EXPECT_EQ(depth->textureID, depthID);
+    ASSERT_NE(GetTextureRecord(depthID), nullptr);
+    EXPECT_EQ(GetTextureRecord(depthID)->width, 2u);
+    EXPECT_EQ(GetTextureRecord(depthID)->height, 5u);
+    EXPECT_EQ(depth->width, 2);
+
+    // Destroyed, the id's record is gone with it; the GL object stays the
+    // display's.
+    DestroyDisplayGLSurface(depth);
+    EXPECT_EQ(GetTextureRecord(depthID), nullptr);
+    using IsObject = GLboolean(GL_APIENTRY*)(GLuint);
+    EXPECT_EQ(reinterpret_cast<IsObject>(LookupGLProc("glIsRenderbuffer"))(depthRB), static_cast<GLboolean>(GL_TRUE));
+    api.glDeleteRenderbuffers(1, &depthRB);
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(DisplayGlueMesaTest, CapturesOfAWrappedRenderbufferReadWhatWasDrawnThere)
+{
+    GfxDeviceGLES& device = *m_Session.device;
+    // A second display's colour buffer (not the back buffer), drawn through
+    // its own framebuffer as a camera's target, cleared.
+    MesaBackBuffer second;
+    GLApi& api = device.GetApi();
+    api.glGenRenderbuffers(1, &second.colorRB);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, second.colorRB);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSystemWidth, kSystemHeight);
+    api.glGenFramebuffers(1, &second.systemFB);
+    api.BindFramebuffer(0, GLContextObject{second.systemFB, api.GetContextHandle()});
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, second.colorRB);
+    second.color = WrapDisplayGLSurface(nullptr, true, 0, second.colorRB, GL_RGBA8, kSystemWidth, kSystemHeight, 1);
+    second.depth = MakeDisplayDummyDepthSurface(nullptr, kSystemWidth, kSystemHeight);
+    device.AttachDisplaySurfaces(second.color, second.depth, second.systemFB);
+    ASSERT_NE(second.color->textureID.m_ID, 0u);
+    RenderTargetSetup setup = MakeEmptyRenderTargetSetup();
+    setup.color[0] = second.color;
+    setup.colorCount = 1;
+    setup.depth = second.depth;
+    device.SetRenderTargets(setup);
+    device.SetViewport(RectInt(0, 0, kSystemWidth, kSystemHeight));
+    device.Clear(1, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+
+    std::vector<uint8_t> read(static_cast<size_t>(kSystemWidth) * kSystemHeight * 4, 0);
+    ASSERT_TRUE(device.ReadbackImage(0, 0, kSystemWidth, kSystemHeight, read.data()));
+    EXPECT_EQ(read, Filled(0, 255, 0, 255));
+
+    // A grab copies from the renderbuffer: the surface's resource id names
+    // no texture to draw from.
+    RenderSurfaceBase* grab = device.CreateRenderColorSurface(device.CreateTextureID(), 4, 4, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    ASSERT_NE(grab, nullptr);
+    device.GrabIntoRenderTexture(grab, nullptr, 2, 1, 4, 4);
+    std::vector<uint8_t> green;
+    for (int i = 0; i < 16; ++i)
+        green.insert(green.end(), {0, 255, 0, 255});
+    EXPECT_EQ(ReadGLTextureLevel(device, grab->textureID, 0, 4, 4), green);
+    const TextureID grabID = grab->textureID;
+    device.DestroyRenderSurface(grab);
+    device.FreeTextureID(grabID);
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    DestroyDisplayGLSurface(second.color);
+    DestroyDisplayGLSurface(second.depth);
+    second.DeleteGLObjects();
+}
+
 TEST_F(DisplayGlueMesaTest, TheDefaultFramebufferIsSRGBOnlyInLinearSpaceOnADeviceThatWritesIt)
 {
     const bool writesSRGB = m_Session.device->GetApi().GetCaps().hasSRGBReadWrite;

@@ -47,6 +47,15 @@ TEST(DisplayGlueSettings, SRGBExactlyWhenLinearAndNeitherMemorylessNorWideColour
     EXPECT_FALSE(GetDisplayWideColor());
 }
 
+TEST(DisplayGlueSurfaces, WithoutTheOpenGLESDeviceNoSurfaceIsMade)
+{
+    RenderSurfaceBase existing{};
+    EXPECT_EQ(WrapDisplayGLSurface(nullptr, true, 0, 5, 0x8058, 8, 6, 1), nullptr);
+    EXPECT_EQ(WrapDisplayGLSurface(&existing, false, 0, 5, 0x88F0, 8, 6, 1), nullptr);
+    EXPECT_EQ(MakeDisplayDummyDepthSurface(nullptr, 8, 6), nullptr);
+    DestroyDisplayGLSurface(nullptr);
+}
+
 class DisplayGlueCameraTest : public testing::Test
 {
 protected:

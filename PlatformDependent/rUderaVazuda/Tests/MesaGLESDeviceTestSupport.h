@@ -70,7 +70,8 @@ private:
 };
 
 // A system framebuffer over one RGBA8 renderbuffer, made the device's back
-// buffer (colour surface over the renderbuffer, proxy depth). Release frees
+// buffer (colour surface wrapped over the renderbuffer under a resource id,
+// as the display's are, and a proxy depth). Release frees
 // the surfaces while the device lives; DeleteGLObjects frees the GL objects,
 // also after the device is gone.
 struct MesaBackBuffer
@@ -84,7 +85,7 @@ struct MesaBackBuffer
         api.glGenFramebuffers(1, &systemFB);
         api.BindFramebuffer(0, GLContextObject{systemFB, api.GetContextHandle()});
         api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRB);
-        color = device.InitRenderSurfaceGLES(nullptr, true, 0, colorRB, kFormatRGBA8_UNorm, width, height, 1);
+        color = GLESWrapRenderbuffer(device, GLESCreateRenderSurface(device, true), 0, colorRB, width, height, kFormatRGBA8_UNorm, 1);
         depth = device.InitProxyRenderSurface(nullptr, false, width, height);
         device.AttachDisplaySurfaces(color, depth, systemFB);
         device.SetBackBufferSurfaces(color, depth);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <vector>
-
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
 #include "PlatformDependent/rUderaVazuda/MetalGlue.h"
+#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/PlayerSettings/Tests/PlayerSettingsTestSupport.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 
@@ -114,6 +118,9 @@ public:
             return &backBuffer;
         if (surface == depthSurface)
             return &depth;
+        for (Made& made : surfaces)
+            if (made.surface.get() == surface)
+                return &made.fill.backend;
         return nullptr;
     }
     void* DrawableTexture(void* drawable) override
@@ -122,6 +129,55 @@ public:
         return drawable == &drawableObject ? &drawableTexture : nullptr;
     }
     bool SupportsMemorylessTextures() override { return memoryless; }
+
+    RenderSurfaceBase* CreateRenderSurface(bool color) override
+    {
+        calls.push_back(color ? "create colour" : "create depth");
+        surfaces.push_back(Made{std::make_unique<RenderSurfaceBase>(), {}});
+        surfaces.back().surface->isColor = color;
+        return surfaces.back().surface.get();
+    }
+    void ResetRenderSurface(RenderSurfaceBase* surface) override
+    {
+        calls.push_back("reset");
+        Find(surface).fill.backend = MetalSurfaceBackend();
+    }
+    TextureID TextureResourceId(RenderSurfaceBase* surface, void*) override
+    {
+        calls.push_back("resource id");
+        return surface->textureID.m_ID != 0 ? surface->textureID : TextureID(nextID++);
+    }
+    void RegisterResource(TextureID id, void* object) override
+    {
+        calls.push_back("register " + std::to_string(id.m_ID));
+        registered[id.m_ID] = object;
+    }
+    uint32_t TexturePixelFormat(void* texture) override { return texture == &depthTexture ? 260u : 80u; }
+    bool IsTextureMemoryless(void* texture) override { return texture == &memorylessTexture; }
+    RenderSurfaceBase* CreateRenderSurfaceFromTexture(RenderSurfaceBase* surface, const MetalSurfaceFromTexture& fill) override
+    {
+        calls.push_back("fill");
+        Find(surface).fill = fill;
+        surface->textureID = fill.resourceID;
+        surface->isColor = fill.color;
+        surface->flags = fill.flags;
+        return surface;
+    }
+    void DeleteTexture(TextureID id) override
+    {
+        calls.push_back("delete " + std::to_string(id.m_ID));
+        registered.erase(id.m_ID);
+    }
+    void DestroyRenderSurface(RenderSurfaceBase* surface) override
+    {
+        calls.push_back("destroy");
+        for (auto it = surfaces.begin(); it != surfaces.end(); ++it)
+            if (it->surface.get() == surface)
+            {
+                surfaces.erase(it);
+                return;
+            }
+    }
 
     void* Note(const char* call, void* answer)
     {
@@ -137,6 +193,26 @@ public:
     MetalSurfaceBackend depth;
     bool memoryless = false;
     std::vector<std::string> calls;
+
+    // The surfaces this device made, with what each was filled with.
+    struct Made
+    {
+        std::unique_ptr<RenderSurfaceBase> surface;
+        MetalSurfaceFromTexture fill;
+    };
+    Made& Find(RenderSurfaceBase* surface)
+    {
+        for (Made& made : surfaces)
+            if (made.surface.get() == surface)
+                return made;
+        ADD_FAILURE() << "a surface this device did not make";
+        static Made none;
+        return none;
+    }
+    std::vector<Made> surfaces;
+    std::map<uint32_t, void*> registered;
+    uint32_t nextID = 40;
+    int colorTexture = 0, proxyTexture = 0, memorylessTexture = 0;
 };
 
 class MetalGlueTableTest : public testing::Test
@@ -217,5 +293,154 @@ TEST_F(MetalGlueTableTest, MemorylessTexturesAreFlaggedOnlyWhenTheDeviceSupports
     const MetalPluginInterface& table = GetMetalPluginInterface();
     EXPECT_EQ(table.MetalDevice(), nullptr);
     EXPECT_EQ(table.TextureFromRenderSurface(&m_BackBufferSurface), nullptr);
+}
+
+TEST_F(MetalGlueTableTest, WrapsMakeASurfaceUnderTheTexturesResourceIdAndResetOneGiven)
+{
+    using Calls = std::vector<std::string>;
+    RecordingMetalDevice& device = m_Device;
+    const struct
+    {
+        const char* name;
+        bool color;
+        void* texture;
+        void* resolveOrStencil;
+        void* pendingDrawable;
+        uint32_t pixelFormat;
+    } cases[] = {
+        {"back buffer with resolve texture", true, &device.proxyTexture, &device.resolveTexture, &device.drawableObject, 80},
+        {"plain colour texture", true, &device.colorTexture, nullptr, nullptr, 80},
+        {"depth with stencil", false, &device.depthTexture, &device.stencilTexture, nullptr, 260},
+    };
+    uint32_t id = 40;
+    for (const auto& c : cases)
+    {
+        device.calls.clear();
+        RenderSurfaceBase* surface = c.color ? WrapMetalColorSurface(nullptr, c.texture, c.resolveOrStencil, c.pendingDrawable)
+                                             : WrapMetalDepthSurface(nullptr, c.texture, c.resolveOrStencil);
+        ASSERT_NE(surface, nullptr) << c.name;
+        EXPECT_EQ(device.calls, Calls({c.color ? "create colour" : "create depth", "resource id", "register " + std::to_string(id), "fill"}))
+            << c.name;
+        const MetalSurfaceFromTexture& fill = device.Find(surface).fill;
+        EXPECT_EQ(fill.color, c.color) << c.name;
+        EXPECT_EQ(fill.dimension, kTexDim2D) << c.name;
+        EXPECT_EQ(fill.resourceID.m_ID, id) << c.name;
+        EXPECT_EQ(fill.pixelFormat, c.pixelFormat) << c.name;
+        EXPECT_EQ(fill.flags, kMetalFillGivenSurface) << c.name;
+        EXPECT_EQ(fill.backend.texture, c.texture) << c.name;
+        EXPECT_EQ(fill.backend.resolveOrStencilTexture, c.resolveOrStencil) << c.name;
+        EXPECT_EQ(fill.backend.pendingDrawable, c.pendingDrawable) << c.name;
+        EXPECT_EQ(fill.backend.isBackBuffer, c.pendingDrawable != nullptr) << c.name;
+        EXPECT_EQ(device.registered[id], c.texture) << c.name;
+        EXPECT_EQ(surface->textureID.m_ID, id) << c.name;
+        ++id;
+    }
+
+    // A display made again: the surface given is reset and filled in place,
+    // keeping its id, and its new texture is registered under it.
+    RenderSurfaceBase* back = device.surfaces[0].surface.get();
+    device.calls.clear();
+    EXPECT_EQ(WrapMetalColorSurface(back, &device.colorTexture, nullptr, &device.drawableObject), back);
+    EXPECT_EQ(device.calls, Calls({"reset", "resource id", "register 40", "fill"}));
+    EXPECT_EQ(back->textureID.m_ID, 40u);
+    EXPECT_EQ(device.registered[40], &device.colorTexture);
+    EXPECT_EQ(device.Find(back).fill.backend.resolveOrStencilTexture, nullptr);
+    EXPECT_EQ(device.surfaces.size(), 3u);
+
+    // Without the device nothing is made.
+    SetPlatformMetalDevice(nullptr);
+    EXPECT_EQ(WrapMetalColorSurface(nullptr, &device.colorTexture, nullptr, nullptr), nullptr);
+    EXPECT_EQ(WrapMetalDepthSurface(back, &device.depthTexture, nullptr), nullptr);
+    DestroyMetalDisplaySurface(back);
+    EXPECT_EQ(device.surfaces.size(), 3u);
+}
+
+TEST_F(MetalGlueTableTest, AWrappedBackBufferFetchesItsDrawableWhenItsTextureIsFirstAskedFor)
+{
+    const MetalPluginInterface& table = GetMetalPluginInterface();
+    RenderSurfaceBase* back = WrapMetalColorSurface(nullptr, &m_Device.proxyTexture, &m_Device.resolveTexture, &m_Device.drawableObject);
+    RenderSurfaceBase* depth = WrapMetalDepthSurface(nullptr, &m_Device.depthTexture, &m_Device.stencilTexture);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(depth, nullptr);
+    m_Device.calls.clear();
+    // Entry 8 acquires first: the drawable's texture replaces the resolve
+    // texture, the multisampled texture stays the colour texture.
+    EXPECT_EQ(table.TextureFromRenderSurface(back), &m_Device.proxyTexture);
+    EXPECT_EQ(table.AAResolvedTextureFromRenderSurface(back), &m_Device.drawableTexture);
+    EXPECT_EQ(m_Device.calls, std::vector<std::string>({"acquire"}));
+    EXPECT_EQ(table.StencilTextureFromRenderSurface(back), nullptr);
+    EXPECT_EQ(table.StencilTextureFromRenderSurface(depth), &m_Device.stencilTexture);
+    EXPECT_EQ(table.AAResolvedTextureFromRenderSurface(depth), nullptr);
+    EXPECT_EQ(table.TextureFromRenderSurface(depth), &m_Device.depthTexture);
+    EXPECT_EQ(m_Device.calls, std::vector<std::string>({"acquire"}));
+}
+
+TEST_F(MetalGlueTableTest, AWrappedMemorylessTextureIsFlaggedOnlyOnADeviceWithMemorylessStorage)
+{
+    const struct
+    {
+        bool deviceSupports;
+        bool memorylessTexture;
+        uint32_t flags;
+    } cases[] = {
+        {true, true, kMetalFillGivenSurface | 0x2000u},
+        {true, false, kMetalFillGivenSurface},
+        {false, true, kMetalFillGivenSurface},
+    };
+    for (const auto& c : cases)
+    {
+        m_Device.memoryless = c.deviceSupports;
+        RenderSurfaceBase* surface =
+            WrapMetalDepthSurface(nullptr, c.memorylessTexture ? &m_Device.memorylessTexture : &m_Device.depthTexture, nullptr);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(m_Device.Find(surface).fill.flags, c.flags) << c.deviceSupports << c.memorylessTexture;
+        EXPECT_EQ(surface->flags, c.flags) << c.deviceSupports << c.memorylessTexture;
+    }
+}
+
+TEST_F(MetalGlueTableTest, DestroyingASurfaceReleasesItsTextureFirst)
+{
+    RenderSurfaceBase* surface = WrapMetalColorSurface(nullptr, &m_Device.colorTexture, nullptr, nullptr);
+    ASSERT_NE(surface, nullptr);
+    RenderSurfaceBase* empty = m_Device.CreateRenderSurface(false);
+    m_Device.calls.clear();
+    DestroyMetalDisplaySurface(surface);
+    EXPECT_EQ(m_Device.calls, std::vector<std::string>({"delete 40", "destroy"}));
+    EXPECT_EQ(m_Device.registered.count(40), 0u);
+    // A surface without a resource id has no texture to let go of.
+    m_Device.calls.clear();
+    DestroyMetalDisplaySurface(empty);
+    DestroyMetalDisplaySurface(nullptr);
+    EXPECT_EQ(m_Device.calls, std::vector<std::string>({"destroy"}));
+    EXPECT_TRUE(m_Device.surfaces.empty());
+}
+
+TEST_F(MetalGlueTableTest, MemorylessDepthFollowsTheModeOnlyOnADeviceWithMemorylessTextures)
+{
+    EnsurePlayerSettingsClassForPlatformTests();
+    PlayerSettings* settings = CreateObjectFromCode<PlayerSettings>();
+    SetManagerInSlot(kPlayerSettingsSlot, settings);
+    // Mode 2 asks for the engine's memoryless flag as well, which is never set
+    // here.
+    const struct
+    {
+        int mode;
+        bool deviceSupports;
+        bool memorylessDepth;
+    } cases[] = {{0, true, false}, {1, true, true}, {2, true, false}, {0, false, false}, {1, false, false}, {2, false, false}};
+    for (const auto& c : cases)
+    {
+        StoredSettings<OneField<int>> stored;
+        stored.fields.name = "framebufferDepthMemorylessMode";
+        stored.fields.value = c.mode;
+        SafeReadStoredInto(stored, *settings);
+        ASSERT_EQ(settings->GetFramebufferDepthMemorylessMode(), c.mode);
+        m_Device.memoryless = c.deviceSupports;
+        EXPECT_EQ(GetDisplayMemorylessDepth(), c.memorylessDepth) << c.mode << " " << c.deviceSupports;
+    }
+    SetPlatformMetalDevice(nullptr);
+    EXPECT_FALSE(GetDisplayMemorylessDepth());
+    SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+    Object::DeleteInstance(settings);
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 
 // The object model this program's other tests share, with the texture,
 // sprite and shader classes joined once, and the texture classes' hooks run.
@@ -42,6 +43,19 @@ inline void EnsureCameraClassForMesaTests()
         RegisterClass_Camera("Core");
         InitializeTypeRegistry();
         Camera::InitializeClass();
+        return true;
+    }();
+    (void)registered;
+}
+
+// The player settings class joined once to the same object model.
+inline void EnsurePlayerSettingsClassForPlatformTests()
+{
+    EnsureTextureClassesForMesaTests();
+    static const bool registered = []
+    {
+        RegisterClass_PlayerSettings("Core");
+        InitializeTypeRegistry();
         return true;
     }();
     (void)registered;

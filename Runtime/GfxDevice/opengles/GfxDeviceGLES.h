@@ -410,13 +410,15 @@ public:
     // Display surfaces (the platform's shell surfaces).
     FramebufferCacheGLES* GetCurrentFramebufferCache();
     // A display's surface over a shell texture or renderbuffer; an existing
-    // record is re-initialised.
+    // record is re-initialised and keeps its resource id (a renderbuffer's
+    // id gets a record of the format and size without a GL texture).
     RenderSurfaceBase* InitRenderSurfaceGLES(RenderSurfaceBase* existing, bool color, GLuint texture, GLuint renderbuffer,
                                              GraphicsFormat format, int width, int height, int samples);
     RenderSurfaceBase* InitProxyRenderSurface(RenderSurfaceBase* existing, bool color, int width, int height);
     void RegisterDisplayTexture(RenderSurfaceBase* surface, GLuint texture);
-    // Releases a display surface and frees its record (display proxies carry
-    // the back-buffer flag, which DestroyRenderSurface leaves alone).
+    // Releases a display surface, returns its resource id and frees its
+    // record (display proxies carry the back-buffer flag, which
+    // DestroyRenderSurface leaves alone).
     void DestroyDisplaySurface(RenderSurfaceBase* surface);
     // The shell's framebuffer object becomes the one the pair is drawn through.
     void AttachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, GLuint framebuffer);
@@ -556,9 +558,18 @@ GfxDevice* CreateGfxDeviceGLES(int renderer);
 // The renderer of the shell's API through the setup services (the factory
 // seam's form).
 GfxDevice* CreateGfxDeviceGLESForSelectedAPI();
-// Frees a display surface record whose device is gone (its GL objects are the
-// platform's).
+// Frees a display surface record and its resource id when the device is gone
+// (its GL objects are the platform's).
 void FreeDeviceSurfaceWithoutDevice(RenderSurfaceGLES* surface);
+// An empty colour or depth surface record of the device, to be filled by
+// GLESWrapRenderbuffer.
+RenderSurfaceBase* GLESCreateRenderSurface(GfxDeviceGLES& device, bool color);
+// Fills a surface record (empty, or one wrapped before, which is reset) over
+// the shell's renderbuffer or texture: 2D, one level, the size, format and
+// samples given, under a resource id (the one the surface holds, else a new
+// one). The shell keeps owning the GL object. Null for a null surface.
+RenderSurfaceBase* GLESWrapRenderbuffer(GfxDeviceGLES& device, RenderSurfaceBase* surface, GLuint texture, GLuint renderbuffer, int width,
+                                        int height, GraphicsFormat format, int samples);
 // Draws a texture over the whole of a colour surface (and its depth
 // partner), which stay the render target afterwards: the pair is validated
 // first, the texture scaled through the context's blit program. False, with

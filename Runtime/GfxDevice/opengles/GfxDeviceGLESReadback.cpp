@@ -193,8 +193,10 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, Rende
 
     // 5. Copy, blit or read back. A texture source without the integer flag
     // is drawn by the context's blit program; when that cannot be built the
-    // same copy rules as for renderbuffers apply.
-    const bool sourceHasTexture = resolved != nullptr || (!sourceIsBackBuffer && source->textureID.m_ID != 0);
+    // same copy rules as for renderbuffers apply. A renderbuffer surface may
+    // carry a resource id (a display's wrapped buffers do), but it has no
+    // texture to draw from.
+    const bool sourceHasTexture = resolved != nullptr || (!sourceIsBackBuffer && source->renderbuffer == 0 && source->textureID.m_ID != 0);
     GLBlitProgram& blit = cache->GetBlitProgram();
     if (sourceHasTexture && (sourceFlags & kFormatFlagInteger) == 0 && blit.Create(*this, 1, 0))
     {

@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -327,13 +328,16 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
 }
 
 // A display surface made anew, or an existing one emptied of what it held:
-// one 2D level of the given size.
+// one 2D level of the given size. A re-made surface keeps its resource id, so
+// that whatever names the display's surface by id still finds it.
 RenderSurfaceGLES* GfxDeviceGLES::ResetDisplaySurface(RenderSurfaceBase* existing, bool color, int width, int height)
 {
     RenderSurfaceGLES* surface = AsGLES(existing != nullptr ? existing : AllocRenderSurface(color));
     if (existing != nullptr && surface->refCount != nullptr)
         DestroySurfaceResources(surface);
+    const TextureID kept = surface->textureID;
     std::memset(static_cast<void*>(surface), 0, sizeof(RenderSurfaceGLES));
+    surface->textureID = kept;
     surface->isColor = color;
     surface->width = surface->scaledWidth = static_cast<uint16_t>(width);
     surface->height = surface->scaledHeight = static_cast<uint16_t>(height);
@@ -355,6 +359,17 @@ RenderSurfaceBase* GfxDeviceGLES::InitRenderSurfaceGLES(RenderSurfaceBase* exist
     surface->flags = kSurfaceGLExternalTexture;
     if (texture != 0)
         RegisterDisplayTexture(surface, texture);
+    else if (surface->textureID.m_ID != 0)
+    {
+        // A renderbuffer under a resource id: the id's record carries the
+        // format and size, and no GL texture.
+        if (TextureRecordGLES* record = GetOrCreateTextureRecord(surface->textureID))
+        {
+            record->width = static_cast<uint32_t>(width);
+            record->height = static_cast<uint32_t>(height);
+            record->format = format;
+        }
+    }
     return surface;
 }
 
@@ -389,8 +404,25 @@ void GfxDeviceGLES::DestroyDisplaySurface(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
+    const TextureID id = surface->textureID;
     DestroySurfaceResources(surface);
+    FreeTextureID(id);
     DeallocRenderSurface(surface);
+}
+
+RenderSurfaceBase* GLESCreateRenderSurface(GfxDeviceGLES& device, bool color)
+{
+    return device.AllocRenderSurface(color);
+}
+
+RenderSurfaceBase* GLESWrapRenderbuffer(GfxDeviceGLES& device, RenderSurfaceBase* surface, GLuint texture, GLuint renderbuffer, int width,
+                                        int height, GraphicsFormat format, int samples)
+{
+    if (surface == nullptr)
+        return nullptr;
+    if (surface->textureID.m_ID == 0)
+        surface->textureID = device.CreateTextureID();
+    return device.InitRenderSurfaceGLES(surface, surface->isColor, texture, renderbuffer, format, width, height, samples);
 }
 
 void GfxDeviceGLES::AttachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, GLuint framebuffer)
@@ -482,6 +514,9 @@ void FreeDeviceSurfaceWithoutDevice(RenderSurfaceGLES* surface)
     if (surface->refCount != nullptr && --*surface->refCount == 0)
         FreeMemory(surface->refCount, kMemGfxDevice);
     if (surface->textureID.m_ID != 0)
+    {
         FreeTextureRecord(surface->textureID);
+        GetTextureIDPool().Free(surface->textureID);
+    }
     FreeMemory(surface, kMemGfxDevice);
 }

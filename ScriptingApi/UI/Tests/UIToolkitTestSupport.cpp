@@ -204,6 +204,22 @@ void ScriptedInput::Describe(managed::ClassBuilder<ScriptedInput>& d)
 }
 MANAGED_CLASS_DEFINE(ScriptedInput)
 
+void RaisingMeshEffect::Describe(managed::ClassBuilder<RaisingMeshEffect>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "RaisingMeshEffect", kUITestsAssembly);
+    d.Field("m_Given", &RaisingMeshEffect::m_Given, kFieldPublic);
+    d.Method<void(VeltoEngine::UI::VertexHelper*), &RaisingMeshEffect::ModifyMesh>("ModifyMesh", kMethodPublic | kMethodVirtual)
+        .Params({"vh"});
+}
+MANAGED_CLASS_DEFINE(RaisingMeshEffect)
+
+void RaisingMeshEffect::ModifyMesh(VeltoEngine::UI::VertexHelper* vh)
+{
+    m_Given = managed::Ref<VeltoEngine::UI::VertexHelper>(vh);
+    managed::RaiseInvalidOperationException("effect refused");
+}
+
 std::vector<std::string>& RecordingHandler::Events()
 {
     static std::vector<std::string> s_Events;
@@ -361,6 +377,7 @@ void RegisterUITestsAssembly(managed::Image& image)
     image.Register<ProbeInputModule>();
     image.Register<ScriptedInput>();
     image.Register<ProbePointerModule>();
+    image.Register<RaisingMeshEffect>();
 }
 } // namespace
 } // namespace uitest

@@ -14,6 +14,7 @@
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UI/Masking.h"
+#include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"
 
 // The UI module tests' engine with the toolkit's assembly and the tests'
@@ -175,6 +176,19 @@ public:
     VeltoEngine::Vector2 get_mousePosition() override { return mousePosition; }
 
     VeltoEngine::Vector2 mousePosition{};
+};
+
+// "VeltoEngine.UITests.RaisingMeshEffect": keeps the helper it is given in
+// m_Given and raises System.InvalidOperationException.
+class RaisingMeshEffect final : public VeltoEngine::UI::BaseMeshEffect
+{
+    MANAGED_CLASS(RaisingMeshEffect, VeltoEngine::UI::BaseMeshEffect)
+
+public:
+    using BaseMeshEffect::ModifyMesh;
+    void ModifyMesh(VeltoEngine::UI::VertexHelper* vh) override;
+
+    managed::Ref<VeltoEngine::UI::VertexHelper> m_Given;
 };
 
 // Canvases of the UI module tests, and script components of toolkit classes.
