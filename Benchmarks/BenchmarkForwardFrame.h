@@ -1,10 +1,15 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/BinarySubProgramWriter.h"
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/SerializedShader.h"
@@ -12,11 +17,16 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/StoredShader.h"
 
+class Camera;
+class GameObject;
+struct SharedRendererScene;
+
 // What the forward frames on Mesa's software driver share: a lit GLSL program
 // (position and normal in, the world and view-projection matrices, "_Color"
 // and the main light's direction and colour), its one-pass forward-base
-// shader, and the heap-trimming guard both halves of each frame benchmark run
-// under.
+// shader, the heap-trimming guard both halves of each frame benchmark run
+// under, and the frame itself (device, camera, target, the raw GL frame's
+// start and its check against the engine's frame).
 
 inline constexpr char kForwardLitBenchmarkProgram[] =
     "#version 300 es\n"
@@ -106,4 +116,63 @@ public:
     ~BenchmarkHeapTrimmingOff() { mallopt(M_TRIM_THRESHOLD, 128 * 1024); }
     BenchmarkHeapTrimmingOff(const BenchmarkHeapTrimmingOff&) = delete;
     BenchmarkHeapTrimmingOff& operator=(const BenchmarkHeapTrimmingOff&) = delete;
+};
+
+// The lit frame of 750x1334 both frame benchmarks draw: the OpenGL ES device
+// with GLSL programs and the global pass context, a camera of its own looking
+// along +z, the frame's colour and depth surfaces, the forward loop's
+// dispatch, and what the raw GL baselines need to draw the same frame and
+// check it.
+class BenchmarkForwardFrame
+{
+public:
+    static constexpr int kWidth = 750;
+    static constexpr int kHeight = 1334;
+
+    // The lit program's uniforms, -1 for those the program lacks.
+    struct LitUniforms
+    {
+        GLint objectToWorld = -1;
+        GLint viewProjection = -1;
+        GLint color = -1;
+        GLint lightPosition = -1;
+        GLint lightColor = -1;
+    };
+
+    // The shader names and property names, the benchmarks' object model, and
+    // the device made current with GLSL programs; false without a GL
+    // context.
+    bool StartDevice();
+    // The screen of the frame's size, a camera at `position` looking along
+    // +z (clearing to a solid colour) and the frame's colour and depth
+    // surfaces.
+    void CreateCamera(const Vector3f& position, float fieldOfView, float nearClip, float farClip);
+    // One directional light shining along `direction`, as the cull leaves it
+    // in the scene; the objects' light lists are the caller's.
+    static void AddDirectionalLight(SharedRendererScene& scene, const Vector4f& direction, const Vector4f& color);
+
+    // The target and the clear, through the device.
+    void BeginFrame();
+    // The camera's forward loop over the scene's prepared nodes.
+    void RenderForwardLoop(SharedRendererScene& scene);
+    std::vector<uint8_t> ReadFrame(GLuint framebuffer);
+    // Pixels whose red differs from the clear colour's.
+    static size_t DrawnPixels(const std::vector<uint8_t>& pixels);
+
+    static LitUniforms FindLitUniforms(GLApi& api, GLuint program);
+    // The raw frame's framebuffer, viewport, depth and blend state and clear,
+    // as the engine's frame has them.
+    static void BeginRawFrame(GLApi& api, GLuint framebuffer);
+    // Outside the measure: the raw frame in `framebuffer` drew within 1% as
+    // many pixels as `engineFrame`, which drew some.
+    bool RawFrameMatches(benchmark::State& state, const std::vector<uint8_t>& engineFrame, GLuint framebuffer);
+
+    GfxDeviceGLES* device = nullptr;
+    Shader* shader = nullptr;
+    GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
 };

@@ -9,7 +9,6 @@
 #include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Benchmarks/BenchmarkSphere.h"
-#include "Benchmarks/GLESBenchmarkDevice.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -19,26 +18,21 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Light/Light.h"
-#include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
-#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
-#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderNameRegistries.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -54,36 +48,19 @@
 // end with glFinish.
 namespace
 {
-constexpr int kForwardFrameWidth = 750;
-constexpr int kForwardFrameHeight = 1334;
 constexpr int kForwardMeshCount = 50;
 constexpr int kForwardMaterialCount = 5;
 constexpr int kForwardSphereSegments = 32;
 
-bool ForwardBenchScreenSize(int* width, int* height)
-{
-    *width = kForwardFrameWidth;
-    *height = kForwardFrameHeight;
-    return true;
-}
-
 struct ForwardFrameScene;
 ForwardFrameScene* s_ForwardScene = nullptr;
 
-struct ForwardFrameScene
+struct ForwardFrameScene : BenchmarkForwardFrame
 {
-    GfxDeviceGLES* device = nullptr;
-    Shader* shader = nullptr;
     SharedMaterialData* materials[kForwardMaterialCount] = {};
     Vector4f colors[kForwardMaterialCount];
     RenderNodeMaterial slots[kForwardMaterialCount];
     SharedRendererScene* scene = nullptr;
-    GameObject* cameraObject = nullptr;
-    Camera* camera = nullptr;
-    Matrix4x4f worldToCamera;
-    Matrix4x4f projection;
-    RenderSurfaceBase* color = nullptr;
-    RenderSurfaceBase* depth = nullptr;
     GfxBuffer* vertices = nullptr;
     GfxBuffer* indices = nullptr;
     int indexCount = 0;
@@ -119,48 +96,14 @@ struct ForwardFrameScene
 
     ForwardFrameScene()
     {
-        InitShaderNameRegistries();
-        InitializeShaderPropertyNames();
-        EnsureObjectModelForBenchmarks();
-        device = CreateGLESBenchmarkDevice();
-        if (device == nullptr)
+        if (!StartDevice())
             return;
-        SetGfxDevice(device);
-        InstallGlslGpuPrograms();
-        InstallGpuProgramDeviceServices();
-        CreateGlobalShaderPassContext();
-        if (!BuildShader())
-        {
-            shader = nullptr;
+        shader = CreateForwardLitBenchmarkShader("Bench/ForwardLit");
+        if (shader == nullptr)
             return;
-        }
         BuildGeometry();
         BuildScene();
-        SetMainDisplaySizeQuery(&ForwardBenchScreenSize);
-        if (GetScreenManager() == nullptr)
-            ScreenManager::Create();
-        cameraObject = CreateObjectFromCode<GameObject>();
-        cameraObject->AddComponentInternal(CreateObjectFromCode<Transform>());
-        camera = CreateObjectFromCode<Camera>();
-        cameraObject->AddComponentInternal(camera);
-        cameraObject->GetTransform().SetPosition(Vector3f(0.0f, 0.0f, -12.0f));
-        worldToCamera = Matrix4x4f::identity;
-        worldToCamera.Get(2, 2) = -1.0f;
-        worldToCamera.Get(2, 3) = -12.0f;
-        projection.SetPerspective(57.3f, static_cast<float>(kForwardFrameWidth) / kForwardFrameHeight, 1.0f, 40.0f);
-        camera->SetWorldToCameraMatrix(worldToCamera);
-        camera->SetProjectionMatrix(projection);
-        camera->SetClearFlags(kCameraClearSolidColor);
-        color = device->CreateRenderColorSurface(device->CreateTextureID(), kForwardFrameWidth, kForwardFrameHeight, 1, 1, kTexDim2D,
-                                                 kFormatRGBA8_UNorm, 0);
-        depth = device->CreateRenderDepthSurface(TextureID(), kForwardFrameWidth, kForwardFrameHeight, 1, 1, kTexDim2D,
-                                                 kFormatD24_UNorm_S8_UInt, 0);
-    }
-
-    bool BuildShader()
-    {
-        shader = CreateForwardLitBenchmarkShader("Bench/ForwardLit");
-        return shader != nullptr;
+        CreateCamera(Vector3f(0.0f, 0.0f, -12.0f), 57.3f, 1.0f, 40.0f);
     }
 
     void BuildGeometry()
@@ -206,21 +149,7 @@ struct ForwardFrameScene
         }
         queue.preparedCount = static_cast<int32_t>(queue.GetNodeCount());
 
-        LightRenderData* data = LightRenderData::Create(kMemTempAlloc);
-        data->type = kLightDirectional;
-        data->shaderData.type = kLightDirectional;
-        // The shaders see the direction towards the light.
-        data->shaderData.position = Vector4f(-lightDirection.x, -lightDirection.y, -lightDirection.z, 0.0f);
-        data->shaderData.color = ColorRGBAf(lightColor.x, lightColor.y, lightColor.z, lightColor.w);
-        VisibleLight light;
-        light.lightData = data;
-        light.lightType = kLightDirectional;
-        light.visible = 1;
-        light.cullingMask = 0xFFFFFFFFu;
-        light.screenRects[0] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
-        scene->visibleLights.push_back(light);
-        scene->lightsBlock.hasMainLight = 1;
-        scene->lightsBlock.directionalCount = 1;
+        AddDirectionalLight(*scene, lightDirection, lightColor);
         for (int i = 0; i < kForwardMeshCount; ++i)
         {
             scene->objectLights.offsets.push_back(static_cast<uint32_t>(i));
@@ -231,45 +160,10 @@ struct ForwardFrameScene
 
     bool Ready() const { return device != nullptr && shader != nullptr && color != nullptr && declaration != nullptr; }
 
-    // The target and the clear, through the device.
-    void BeginFrame()
-    {
-        RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
-        binding.color[0] = color;
-        binding.colorCount = 1;
-        binding.depth = depth;
-        device->SetRenderTargets(binding);
-        device->SetViewport(RectInt(0, 0, kForwardFrameWidth, kForwardFrameHeight));
-        device->Clear(7, ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f), 1.0f, 0);
-        device->SetProjectionMatrix(projection);
-        device->SetViewMatrix(worldToCamera);
-    }
-
-    std::vector<uint8_t> ReadFrame(GLuint framebuffer)
-    {
-        std::vector<uint8_t> pixels(static_cast<size_t>(kForwardFrameWidth) * kForwardFrameHeight * 4);
-        device->GetApi().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        device->GetApi().glReadPixels(0, 0, kForwardFrameWidth, kForwardFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
-    // Pixels whose red differs from the clear colour's.
-    static size_t DrawnPixels(const std::vector<uint8_t>& pixels)
-    {
-        size_t drawn = 0;
-        for (size_t at = 0; at < pixels.size(); at += 4)
-            drawn += pixels[at] != 26;
-        return drawn;
-    }
-
     void RenderLoopFrame()
     {
         BeginFrame();
-        CameraRenderLoop loop;
-        CullResults results;
-        results.parameters.renderingPath = kRenderingPathForward;
-        CreateRenderLoopContext(*camera, *scene, loop);
-        DoRenderLoop(loop, kRenderingPathForward, results, nullptr);
-        ReleaseRenderLoopContext(loop);
+        RenderForwardLoop(*scene);
         device->GetApi().glFinish();
     }
 };
@@ -307,12 +201,8 @@ void BM_ForwardRenderLoopFrameBaselineRawGL(benchmark::State& state)
     const GLuint program = api.GetCurrentProgram();
     const GLuint vertexName = api.GetVertexAttribute(0).buffer;
     const GLuint indexName = api.GetBoundBuffer(kGLBufferSlotElementArray);
-    const GLint objectToWorld = api.glGetUniformLocation(program, "velto_ObjectToWorld");
-    const GLint viewProjection = api.glGetUniformLocation(program, "velto_MatrixVP");
-    const GLint colorLocation = api.glGetUniformLocation(program, "_Color");
-    const GLint lightPosition = api.glGetUniformLocation(program, "_WorldSpaceLightPos0");
-    const GLint lightColor = api.glGetUniformLocation(program, "_LightColor0");
-    if (program == 0 || objectToWorld < 0 || viewProjection < 0 || colorLocation < 0)
+    const BenchmarkForwardFrame::LitUniforms uniforms = BenchmarkForwardFrame::FindLitUniforms(api, program);
+    if (program == 0 || uniforms.objectToWorld < 0 || uniforms.viewProjection < 0 || uniforms.color < 0)
     {
         state.SkipWithError("the loop's program was not found");
         return;
@@ -325,20 +215,11 @@ void BM_ForwardRenderLoopFrameBaselineRawGL(benchmark::State& state)
     bool checked = false;
     for (auto _ : state)
     {
-        api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        api.glViewport(0, 0, kForwardFrameWidth, kForwardFrameHeight);
-        api.glEnable(GL_DEPTH_TEST);
-        api.glDepthFunc(GL_LEQUAL);
-        api.glDepthMask(GL_TRUE);
-        api.glDisable(GL_CULL_FACE);
-        api.glDisable(GL_BLEND);
-        api.glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
-        api.glClearDepthf(1.0f);
-        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        BenchmarkForwardFrame::BeginRawFrame(api, framebuffer);
         api.glUseProgram(program);
-        api.glUniformMatrix4fv(viewProjection, 1, GL_FALSE, vp.m_Data);
-        api.glUniform4fv(lightPosition, 1, towardsLight);
-        api.glUniform4fv(lightColor, 1, &scene.lightColor.x);
+        api.glUniformMatrix4fv(uniforms.viewProjection, 1, GL_FALSE, vp.m_Data);
+        api.glUniform4fv(uniforms.lightPosition, 1, towardsLight);
+        api.glUniform4fv(uniforms.lightColor, 1, &scene.lightColor.x);
         api.glBindBuffer(GL_ARRAY_BUFFER, vertexName);
         api.glEnableVertexAttribArray(0);
         api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BenchmarkSphereVertex), nullptr);
@@ -348,24 +229,19 @@ void BM_ForwardRenderLoopFrameBaselineRawGL(benchmark::State& state)
         // Material by material, as the loop's order groups them.
         for (int m = 0; m < kForwardMaterialCount; ++m)
         {
-            api.glUniform4fv(colorLocation, 1, &scene.colors[m].x);
+            api.glUniform4fv(uniforms.color, 1, &scene.colors[m].x);
             for (int i = m; i < kForwardMeshCount; i += kForwardMaterialCount)
             {
-                api.glUniformMatrix4fv(objectToWorld, 1, GL_FALSE, nodes[static_cast<size_t>(i)].worldMatrix.m_Data);
+                api.glUniformMatrix4fv(uniforms.objectToWorld, 1, GL_FALSE, nodes[static_cast<size_t>(i)].worldMatrix.m_Data);
                 api.glDrawElements(GL_TRIANGLES, scene.indexCount, GL_UNSIGNED_SHORT, nullptr);
             }
         }
         api.glFinish();
         if (!checked)
         {
-            // Outside the measure: both frames drew the same spheres.
-            state.PauseTiming();
+            // Both frames drew the same spheres.
             checked = true;
-            const std::vector<uint8_t> rawFrame = scene.ReadFrame(framebuffer);
-            const size_t loopDrawn = ForwardFrameScene::DrawnPixels(loopFrame), rawDrawn = ForwardFrameScene::DrawnPixels(rawFrame);
-            const size_t larger = std::max(loopDrawn, rawDrawn), smaller = std::min(loopDrawn, rawDrawn);
-            state.ResumeTiming();
-            if (loopDrawn == 0 || smaller * 100 < larger * 99)
+            if (!scene.RawFrameMatches(state, loopFrame, framebuffer))
             {
                 state.SkipWithError("the loop's frame and the raw frame differ");
                 break;
@@ -478,8 +354,8 @@ struct CameraFrameScene
 
         // The frame's colour and depth target, of the screen's size.
         target = CreateObjectFromCode<RenderTexture>();
-        target->SetWidth(kForwardFrameWidth);
-        target->SetHeight(kForwardFrameHeight);
+        target->SetWidth(BenchmarkForwardFrame::kWidth);
+        target->SetHeight(BenchmarkForwardFrame::kHeight);
         target->SetDepthFormat(2);
         if (!target->Create())
             return;
@@ -542,12 +418,9 @@ void BM_CameraRenderLitFrameBaselineRawGL(benchmark::State& state)
     const GLuint vertexName = api.GetVertexAttribute(0).buffer;
     const GLuint normalName = api.GetVertexAttribute(1).buffer;
     const GLuint indexName = api.GetBoundBuffer(kGLBufferSlotElementArray);
-    const GLint objectToWorld = api.glGetUniformLocation(program, "velto_ObjectToWorld");
-    const GLint viewProjection = api.glGetUniformLocation(program, "velto_MatrixVP");
-    const GLint colorLocation = api.glGetUniformLocation(program, "_Color");
-    const GLint lightPosition = api.glGetUniformLocation(program, "_WorldSpaceLightPos0");
-    const GLint lightColor = api.glGetUniformLocation(program, "_LightColor0");
-    if (program == 0 || objectToWorld < 0 || viewProjection < 0 || colorLocation < 0 || lightPosition < 0 || lightColor < 0)
+    const BenchmarkForwardFrame::LitUniforms uniforms = BenchmarkForwardFrame::FindLitUniforms(api, program);
+    if (program == 0 || uniforms.objectToWorld < 0 || uniforms.viewProjection < 0 || uniforms.color < 0 || uniforms.lightPosition < 0 ||
+        uniforms.lightColor < 0)
     {
         state.SkipWithError("the camera frame's program was not found");
         return;
@@ -574,20 +447,11 @@ void BM_CameraRenderLitFrameBaselineRawGL(benchmark::State& state)
     bool checked = false;
     for (auto _ : state)
     {
-        api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        api.glViewport(0, 0, kForwardFrameWidth, kForwardFrameHeight);
-        api.glEnable(GL_DEPTH_TEST);
-        api.glDepthFunc(GL_LEQUAL);
-        api.glDepthMask(GL_TRUE);
-        api.glDisable(GL_CULL_FACE);
-        api.glDisable(GL_BLEND);
-        api.glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
-        api.glClearDepthf(1.0f);
-        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        BenchmarkForwardFrame::BeginRawFrame(api, framebuffer);
         api.glUseProgram(program);
-        api.glUniformMatrix4fv(viewProjection, 1, GL_FALSE, vp);
-        api.glUniform4fv(lightPosition, 1, towardsLight);
-        api.glUniform4fv(lightColor, 1, lightValue);
+        api.glUniformMatrix4fv(uniforms.viewProjection, 1, GL_FALSE, vp);
+        api.glUniform4fv(uniforms.lightPosition, 1, towardsLight);
+        api.glUniform4fv(uniforms.lightColor, 1, lightValue);
         api.glBindBuffer(GL_ARRAY_BUFFER, vertexName);
         api.glEnableVertexAttribArray(0);
         api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, positionStride, positionOffset);
@@ -597,23 +461,18 @@ void BM_CameraRenderLitFrameBaselineRawGL(benchmark::State& state)
         api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexName);
         for (int m = 0; m < kForwardMaterialCount; ++m)
         {
-            api.glUniform4fv(colorLocation, 1, &forward.colors[m].x);
+            api.glUniform4fv(uniforms.color, 1, &forward.colors[m].x);
             for (int i = m; i < kForwardMeshCount; i += kForwardMaterialCount)
             {
-                api.glUniformMatrix4fv(objectToWorld, 1, GL_FALSE, worlds[static_cast<size_t>(i)].m_Data);
+                api.glUniformMatrix4fv(uniforms.objectToWorld, 1, GL_FALSE, worlds[static_cast<size_t>(i)].m_Data);
                 api.glDrawElements(GL_TRIANGLES, indexCount, indexType, nullptr);
             }
         }
         api.glFinish();
         if (!checked)
         {
-            state.PauseTiming();
             checked = true;
-            const std::vector<uint8_t> rawFrame = forward.ReadFrame(framebuffer);
-            const size_t cameraDrawn = ForwardFrameScene::DrawnPixels(cameraFrame), rawDrawn = ForwardFrameScene::DrawnPixels(rawFrame);
-            const size_t larger = std::max(cameraDrawn, rawDrawn), smaller = std::min(cameraDrawn, rawDrawn);
-            state.ResumeTiming();
-            if (cameraDrawn == 0 || smaller * 100 < larger * 99)
+            if (!forward.RawFrameMatches(state, cameraFrame, framebuffer))
             {
                 state.SkipWithError("the camera's frame and the raw frame differ");
                 break;

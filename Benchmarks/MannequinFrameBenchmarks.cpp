@@ -8,26 +8,18 @@
 #include "App/Shared/BipedFigure.h"
 #include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
-#include "Benchmarks/GLESBenchmarkDevice.h"
+#include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
-#include "Runtime/Camera/Light/LightRenderData.h"
-#include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
-#include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
-#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/SkinVertices.h"
 #include "Runtime/Shaders/Material/Material.h"
-#include "Runtime/Shaders/ShaderNameRegistries.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -44,16 +36,6 @@
 // program and uniform values. Both clear first and end with glFinish.
 namespace
 {
-constexpr int kMannequinFrameWidth = 750;
-constexpr int kMannequinFrameHeight = 1334;
-
-bool MannequinBenchScreenSize(int* width, int* height)
-{
-    *width = kMannequinFrameWidth;
-    *height = kMannequinFrameHeight;
-    return true;
-}
-
 // A unit box's faces: outward normal, then the two axes spanning the face.
 struct MannequinBenchFace
 {
@@ -61,10 +43,8 @@ struct MannequinBenchFace
 };
 constexpr float kMannequinBenchHalf = 0.5f;
 
-struct MannequinFrameScene
+struct MannequinFrameScene : BenchmarkForwardFrame
 {
-    GfxDeviceGLES* device = nullptr;
-    Shader* shader = nullptr;
     Material* material = nullptr;
     GameObject* root = nullptr;
     std::vector<Transform*> bones;
@@ -72,12 +52,6 @@ struct MannequinFrameScene
     SkinnedMeshRenderer* renderer = nullptr;
     std::vector<uint32_t> indices;
     SharedRendererScene* scene = nullptr;
-    GameObject* cameraObject = nullptr;
-    Camera* camera = nullptr;
-    Matrix4x4f worldToCamera;
-    Matrix4x4f projection;
-    RenderSurfaceBase* color = nullptr;
-    RenderSurfaceBase* depth = nullptr;
     Vector4f figureColor{0.95f, 0.55f, 0.25f, 1.0f};
     Vector4f lightDirection{0.3f, -0.8f, 0.5f, 0.0f};
     Vector4f lightColor{0.9f, 0.85f, 0.8f, 1.0f};
@@ -90,18 +64,10 @@ struct MannequinFrameScene
 
     MannequinFrameScene()
     {
-        InitShaderNameRegistries();
-        InitializeShaderPropertyNames();
-        EnsureObjectModelForBenchmarks();
+        if (!StartDevice())
+            return;
         if (!GetMessageHandler().IsSupportTableBuilt())
             GetMessageHandler().BuildSupportTable();
-        device = CreateGLESBenchmarkDevice();
-        if (device == nullptr)
-            return;
-        SetGfxDevice(device);
-        InstallGlslGpuPrograms();
-        InstallGpuProgramDeviceServices();
-        CreateGlobalShaderPassContext();
         InstallMeshGpuUpload();
         shader = CreateForwardLitBenchmarkShader("Bench/MannequinLit");
         if (shader == nullptr)
@@ -111,27 +77,8 @@ struct MannequinFrameScene
         BuildFigure();
         Pose();
         BuildScene();
-        SetMainDisplaySizeQuery(&MannequinBenchScreenSize);
-        if (GetScreenManager() == nullptr)
-            ScreenManager::Create();
-        cameraObject = CreateObjectFromCode<GameObject>();
-        cameraObject->AddComponentInternal(CreateObjectFromCode<Transform>());
-        camera = CreateObjectFromCode<Camera>();
-        cameraObject->AddComponentInternal(camera);
         // Looks along +z at the figure's middle from 2.6 m in front of it.
-        cameraObject->GetTransform().SetPosition(Vector3f(0.0f, 0.9f, -2.6f));
-        worldToCamera = Matrix4x4f::identity;
-        worldToCamera.Get(2, 2) = -1.0f;
-        worldToCamera.Get(1, 3) = -0.9f;
-        worldToCamera.Get(2, 3) = -2.6f;
-        projection.SetPerspective(50.0f, static_cast<float>(kMannequinFrameWidth) / kMannequinFrameHeight, 0.3f, 20.0f);
-        camera->SetWorldToCameraMatrix(worldToCamera);
-        camera->SetProjectionMatrix(projection);
-        camera->SetClearFlags(kCameraClearSolidColor);
-        color = device->CreateRenderColorSurface(device->CreateTextureID(), kMannequinFrameWidth, kMannequinFrameHeight, 1, 1, kTexDim2D,
-                                                 kFormatRGBA8_UNorm, 0);
-        depth = device->CreateRenderDepthSurface(TextureID(), kMannequinFrameWidth, kMannequinFrameHeight, 1, 1, kTexDim2D,
-                                                 kFormatD24_UNorm_S8_UInt, 0);
+        CreateCamera(Vector3f(0.0f, 0.9f, -2.6f), 50.0f, 0.3f, 20.0f);
     }
 
     // The bones at their rest places under a root, a box on every sized
@@ -238,39 +185,13 @@ struct MannequinFrameScene
     void BuildScene()
     {
         scene = new (VELTO_MALLOC(kMemTempJobAlloc, sizeof(SharedRendererScene))) SharedRendererScene(kMemTempJobAlloc);
-        LightRenderData* data = LightRenderData::Create(kMemTempAlloc);
-        data->type = kLightDirectional;
-        data->shaderData.type = kLightDirectional;
-        data->shaderData.position = Vector4f(-lightDirection.x, -lightDirection.y, -lightDirection.z, 0.0f);
-        data->shaderData.color = ColorRGBAf(lightColor.x, lightColor.y, lightColor.z, lightColor.w);
-        VisibleLight light;
-        light.lightData = data;
-        light.lightType = kLightDirectional;
-        light.visible = 1;
-        light.cullingMask = 0xFFFFFFFFu;
-        light.screenRects[0] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
-        scene->visibleLights.push_back(light);
-        scene->lightsBlock.hasMainLight = 1;
-        scene->lightsBlock.directionalCount = 1;
+        AddDirectionalLight(*scene, lightDirection, lightColor);
         scene->objectLights.offsets.push_back(0);
         scene->objectLights.entries.push_back({0, 100.0f});
         scene->objectLights.offsets.push_back(1);
     }
 
     bool Ready() const { return device != nullptr && shader != nullptr && color != nullptr && renderer != nullptr; }
-
-    void BeginFrame()
-    {
-        RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
-        binding.color[0] = color;
-        binding.colorCount = 1;
-        binding.depth = depth;
-        device->SetRenderTargets(binding);
-        device->SetViewport(RectInt(0, 0, kMannequinFrameWidth, kMannequinFrameHeight));
-        device->Clear(7, ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f), 1.0f, 0);
-        device->SetProjectionMatrix(projection);
-        device->SetViewMatrix(worldToCamera);
-    }
 
     // False when the renderer gave no node.
     bool EngineFrame()
@@ -283,33 +204,10 @@ struct MannequinFrameScene
         const bool filled = renderer->FillRenderNode(queue, RenderNodeFillContext{0.0f, 0, &allocator}) == 0;
         queue.preparedCount = filled ? 1 : 0;
         if (filled)
-        {
-            CameraRenderLoop loop;
-            CullResults results;
-            results.parameters.renderingPath = kRenderingPathForward;
-            CreateRenderLoopContext(*camera, *scene, loop);
-            DoRenderLoop(loop, kRenderingPathForward, results, nullptr);
-            ReleaseRenderLoopContext(loop);
-        }
+            RenderForwardLoop(*scene);
         device->GetApi().glFinish();
         queue.Clear(false);
         return filled;
-    }
-
-    std::vector<uint8_t> ReadFrame(GLuint framebuffer)
-    {
-        std::vector<uint8_t> pixels(static_cast<size_t>(kMannequinFrameWidth) * kMannequinFrameHeight * 4);
-        device->GetApi().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        device->GetApi().glReadPixels(0, 0, kMannequinFrameWidth, kMannequinFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
-    // Pixels whose red differs from the clear colour's.
-    static size_t DrawnPixels(const std::vector<uint8_t>& pixels)
-    {
-        size_t drawn = 0;
-        for (size_t at = 0; at < pixels.size(); at += 4)
-            drawn += pixels[at] != 26;
-        return drawn;
     }
 
     // The posed vertices (position and normal) through the core's skinning
@@ -370,12 +268,8 @@ void BM_MannequinFrameBaselineRawGL(benchmark::State& state)
     }
     const GLuint framebuffer = device.GetCurrentFramebufferCache()->GetBoundFramebuffer().name;
     const GLuint program = api.GetCurrentProgram();
-    const GLint objectToWorld = api.glGetUniformLocation(program, "velto_ObjectToWorld");
-    const GLint viewProjection = api.glGetUniformLocation(program, "velto_MatrixVP");
-    const GLint colorLocation = api.glGetUniformLocation(program, "_Color");
-    const GLint lightPosition = api.glGetUniformLocation(program, "_WorldSpaceLightPos0");
-    const GLint lightColor = api.glGetUniformLocation(program, "_LightColor0");
-    if (program == 0 || objectToWorld < 0 || viewProjection < 0 || colorLocation < 0)
+    const BenchmarkForwardFrame::LitUniforms uniforms = BenchmarkForwardFrame::FindLitUniforms(api, program);
+    if (program == 0 || uniforms.objectToWorld < 0 || uniforms.viewProjection < 0 || uniforms.color < 0)
     {
         state.SkipWithError("the loop's program was not found");
         return;
@@ -397,24 +291,15 @@ void BM_MannequinFrameBaselineRawGL(benchmark::State& state)
     bool checked = false;
     for (auto _ : state)
     {
-        api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        api.glViewport(0, 0, kMannequinFrameWidth, kMannequinFrameHeight);
-        api.glEnable(GL_DEPTH_TEST);
-        api.glDepthFunc(GL_LEQUAL);
-        api.glDepthMask(GL_TRUE);
-        api.glDisable(GL_CULL_FACE);
-        api.glDisable(GL_BLEND);
-        api.glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
-        api.glClearDepthf(1.0f);
-        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        BenchmarkForwardFrame::BeginRawFrame(api, framebuffer);
         api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         api.glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size()), vertices.data());
         api.glUseProgram(program);
-        api.glUniformMatrix4fv(viewProjection, 1, GL_FALSE, vp.m_Data);
-        api.glUniformMatrix4fv(objectToWorld, 1, GL_FALSE, world.m_Data);
-        api.glUniform4fv(colorLocation, 1, &scene.figureColor.x);
-        api.glUniform4fv(lightPosition, 1, towardsLight);
-        api.glUniform4fv(lightColor, 1, &scene.lightColor.x);
+        api.glUniformMatrix4fv(uniforms.viewProjection, 1, GL_FALSE, vp.m_Data);
+        api.glUniformMatrix4fv(uniforms.objectToWorld, 1, GL_FALSE, world.m_Data);
+        api.glUniform4fv(uniforms.color, 1, &scene.figureColor.x);
+        api.glUniform4fv(uniforms.lightPosition, 1, towardsLight);
+        api.glUniform4fv(uniforms.lightColor, 1, &scene.lightColor.x);
         api.glEnableVertexAttribArray(0);
         api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
         api.glEnableVertexAttribArray(1);
@@ -424,14 +309,9 @@ void BM_MannequinFrameBaselineRawGL(benchmark::State& state)
         api.glFinish();
         if (!checked)
         {
-            // Outside the measure: both frames drew the same figure.
-            state.PauseTiming();
+            // Both frames drew the same figure.
             checked = true;
-            const std::vector<uint8_t> rawFrame = scene.ReadFrame(framebuffer);
-            const size_t loopDrawn = MannequinFrameScene::DrawnPixels(loopFrame), rawDrawn = MannequinFrameScene::DrawnPixels(rawFrame);
-            const size_t larger = std::max(loopDrawn, rawDrawn), smaller = std::min(loopDrawn, rawDrawn);
-            state.ResumeTiming();
-            if (loopDrawn == 0 || smaller * 100 < larger * 99)
+            if (!scene.RawFrameMatches(state, loopFrame, framebuffer))
             {
                 state.SkipWithError("the engine's frame and the raw frame differ");
                 break;

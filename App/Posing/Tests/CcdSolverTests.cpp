@@ -8,6 +8,7 @@
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/Limits/AngleRotationLimit.h"
 #include "App/Posing/Solvers/CcdSolver.h"
+#include "App/Posing/Tests/BoneChainTestSupport.h"
 #include "App/Posing/Tests/PosingTestSupport.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/New.h"
@@ -25,54 +26,24 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-float CcdDistance(Vector3 a, Vector3 b)
-{
-    return Vector3::Magnitude(Vector3::op_Subtraction(a, b));
-}
-
-class CcdSolverTest : public PosingTest
+class CcdSolverTest : public BoneChainTest
 {
 protected:
-    // A parent chain at the world positions under a root at the origin, with
-    // a CCD solver set up on it.
+    CcdSolverTest() : BoneChainTest("Link") {}
+
+    // A chain at the world positions with a CCD solver set up on it.
     managed::Ref<CcdSolver> MakeCcdChain(const std::vector<Vector3f>& positions)
     {
-        GameObject* parent = &MakeGameObject("Figure");
-        m_Root = parent;
-        m_Chain.clear();
-        for (size_t i = 0; i < positions.size(); ++i)
-        {
-            const std::string name = "Link" + std::to_string(i);
-            parent = &MakeGameObject(name.c_str(), parent, positions[i]);
-            m_Chain.push_back(parent);
-        }
-        managed::Ref<Posing::TransformArray> transforms =
-            managed::NewArray<managed::Ref<VeltoEngine::Transform>>(static_cast<int32_t>(m_Chain.size()));
-        for (size_t i = 0; i < m_Chain.size(); ++i)
-            (*transforms)[static_cast<int32_t>(i)] = TransformShell(*m_Chain[i]);
+        MakeChain(positions);
         managed::Ref<CcdSolver> solver = managed::New<CcdSolver>();
-        solver->SetBones(transforms.Get(), TransformShell(*m_Root).Get());
+        SetUpOnChain(*solver);
         return solver;
     }
-    Vector3 LinkPosition(size_t i) { return TransformShell(*m_Chain[i])->get_position(); }
-    Vector3 EndPosition() { return LinkPosition(m_Chain.size() - 1); }
-    ChainPoseRecord Pose()
-    {
-        ChainPoseRecord pose;
-        for (GameObject* link : m_Chain)
-            pose.Add(*TransformShell(*link));
-        return pose;
-    }
-
-    GameObject* m_Root = nullptr;
-    std::vector<GameObject*> m_Chain;
 };
-
-const std::vector<Vector3f> kBentFourLinks = {{0, 0, 0}, {1, 0.2f, 0}, {1.8f, 0.9f, 0.1f}, {2.5f, 1.6f, 0}};
 
 TEST_F(CcdSolverTest, SetUpStartsAtRestOnTheEndAndMeasures)
 {
-    managed::Ref<CcdSolver> solver = MakeCcdChain(kBentFourLinks);
+    managed::Ref<CcdSolver> solver = MakeCcdChain(kBentFourBones);
     ASSERT_TRUE(solver->get_IsInitialized());
     EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, EndPosition()));
     EXPECT_GT(solver->chainLength, 3.0f);
@@ -87,23 +58,24 @@ TEST_F(CcdSolverTest, ReachableTargetsAreApproachedPassByPass)
     for (const Vector3& target : targets)
     {
         SCOPED_TRACE(target.x * 100 + target.y * 10 + target.z);
-        managed::Ref<CcdSolver> solver = MakeCcdChain(kBentFourLinks);
-        const std::vector<float> lengths = {CcdDistance(LinkPosition(0), LinkPosition(1)), CcdDistance(LinkPosition(1), LinkPosition(2)),
-                                            CcdDistance(LinkPosition(2), LinkPosition(3))};
+        managed::Ref<CcdSolver> solver = MakeCcdChain(kBentFourBones);
+        const std::vector<float> lengths = {PointDistance(BonePosition(0), BonePosition(1)),
+                                            PointDistance(BonePosition(1), BonePosition(2)),
+                                            PointDistance(BonePosition(2), BonePosition(3))};
         solver->targetPosition = target;
         solver->maxIterations = 1;
-        float distance = CcdDistance(EndPosition(), target);
+        float distance = PointDistance(EndPosition(), target);
         for (int pass = 0; pass < 100; ++pass)
         {
             solver->Update();
-            const float now = CcdDistance(EndPosition(), target);
+            const float now = PointDistance(EndPosition(), target);
             EXPECT_LE(now, distance + 1e-5f) << "pass " << pass;
             distance = now;
         }
         EXPECT_LT(distance, 5e-3f);
         for (size_t i = 0; i < lengths.size(); ++i)
-            EXPECT_NEAR(CcdDistance(LinkPosition(i), LinkPosition(i + 1)), lengths[i], 1e-4f);
-        EXPECT_LT(CcdDistance(LinkPosition(0), Vector3(0, 0, 0)), 1e-6f);
+            EXPECT_NEAR(PointDistance(BonePosition(i), BonePosition(i + 1)), lengths[i], 1e-4f);
+        EXPECT_LT(PointDistance(BonePosition(0), Vector3(0, 0, 0)), 1e-6f);
     }
 }
 
@@ -134,14 +106,11 @@ TEST_F(CcdSolverTest, AWeightZeroBoneIsNotTurnedButItsLimitIsApplied)
 {
     // The chain first, then the limit on its second bone, then a solver set
     // up on it (which finds the limit and disables it).
-    MakeCcdChain(kBentFourLinks);
+    MakeCcdChain(kBentFourBones);
     managed::Ref<Posing::AngleRotationLimit> limit = AddKitComponent<Posing::AngleRotationLimit>(*m_Chain[1]);
     limit->maxSwingAngle = 10.0f;
-    managed::Ref<Posing::TransformArray> transforms = managed::NewArray<managed::Ref<VeltoEngine::Transform>>(4);
-    for (int32_t i = 0; i < 4; ++i)
-        (*transforms)[i] = TransformShell(*m_Chain[static_cast<size_t>(i)]);
     managed::Ref<CcdSolver> solver = managed::New<CcdSolver>();
-    ASSERT_TRUE(solver->SetBones(transforms.Get(), TransformShell(*m_Root).Get()));
+    ASSERT_TRUE(SetUpOnChain(*solver));
     EXPECT_FALSE(limit->get_enabled());
     (*solver->bones)[1]->weight = 0.0f;
 
@@ -184,7 +153,7 @@ TEST_F(CcdSolverTest, IterationsToleranceAndTheStraightChainOffset)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        managed::Ref<CcdSolver> solver = MakeCcdChain(c.straightChain ? straight : kBentFourLinks);
+        managed::Ref<CcdSolver> solver = MakeCcdChain(c.straightChain ? straight : kBentFourBones);
         solver->targetPosition = c.straightChain ? Vector3(2.9f, 0, 0) : Vector3(1, 2, 0.5f);
         solver->tolerance = c.tolerance;
         solver->maxIterations = c.maxIterations;
@@ -222,7 +191,7 @@ TEST_F(CcdSolverTest, IterationsToleranceAndTheStraightChainOffset)
 
 TEST_F(CcdSolverTest, WeightZeroLeavesThePoseAndTheTargetTransformUnread)
 {
-    managed::Ref<CcdSolver> solver = MakeCcdChain(kBentFourLinks);
+    managed::Ref<CcdSolver> solver = MakeCcdChain(kBentFourBones);
     GameObject& goal = MakeGameObject("Goal", nullptr, Vector3f(1, 2, 0));
     solver->targetTransform = TransformShell(goal);
     const ChainPoseRecord before = Pose();
@@ -237,7 +206,7 @@ TEST_F(CcdSolverTest, WeightZeroLeavesThePoseAndTheTargetTransformUnread)
     solver->targetWeight = 1.0f;
     solver->maxIterations = 20;
     solver->Update();
-    EXPECT_LT(CcdDistance(EndPosition(), Vector3(1, 2, 0)), 1e-3f) << "the target transform read at update";
+    EXPECT_LT(PointDistance(EndPosition(), Vector3(1, 2, 0)), 1e-3f) << "the target transform read at update";
 }
 
 TEST_F(CcdSolverTest, DegenerateAndNonFiniteTargetsGiveFinitePoses)
@@ -263,7 +232,7 @@ TEST_F(CcdSolverTest, DegenerateAndNonFiniteTargetsGiveFinitePoses)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<Vector3f> links = kBentFourLinks;
+        std::vector<Vector3f> links = kBentFourBones;
         if (c.zeroLengthBone)
             links.insert(links.begin() + 2, links[1]);
         managed::Ref<CcdSolver> solver = MakeCcdChain(links);

@@ -9,6 +9,7 @@
 #include "App/Posing/Limits/AngleRotationLimit.h"
 #include "App/Posing/Limits/HingeRotationLimit.h"
 #include "App/Posing/Solvers/FabrikSolver.h"
+#include "App/Posing/Tests/BoneChainTestSupport.h"
 #include "App/Posing/Tests/PosingTestSupport.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/New.h"
@@ -26,79 +27,37 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-float FabrikDistance(Vector3 a, Vector3 b)
-{
-    return Vector3::Magnitude(Vector3::op_Subtraction(a, b));
-}
-
-class FabrikSolverTest : public PosingTest
+class FabrikSolverTest : public BoneChainTest
 {
 protected:
-    // A parent chain at the world positions under a root at the origin.
-    void MakeFabrikBones(const std::vector<Vector3f>& positions)
-    {
-        GameObject* parent = &MakeGameObject("Figure");
-        m_Root = parent;
-        m_Chain.clear();
-        for (size_t i = 0; i < positions.size(); ++i)
-        {
-            const std::string name = "Segment" + std::to_string(i);
-            parent = &MakeGameObject(name.c_str(), parent, positions[i]);
-            m_Chain.push_back(parent);
-        }
-    }
+    FabrikSolverTest() : BoneChainTest("Segment") {}
+
     // A FABRIK solver set up on the chain made last.
     managed::Ref<FabrikSolver> SetUpFabrik()
     {
-        managed::Ref<Posing::TransformArray> transforms =
-            managed::NewArray<managed::Ref<VeltoEngine::Transform>>(static_cast<int32_t>(m_Chain.size()));
-        for (size_t i = 0; i < m_Chain.size(); ++i)
-            (*transforms)[static_cast<int32_t>(i)] = TransformShell(*m_Chain[i]);
         managed::Ref<FabrikSolver> solver = managed::New<FabrikSolver>();
-        solver->SetBones(transforms.Get(), TransformShell(*m_Root).Get());
+        SetUpOnChain(*solver);
         return solver;
     }
     managed::Ref<FabrikSolver> MakeFabrikChain(const std::vector<Vector3f>& positions)
     {
-        MakeFabrikBones(positions);
+        MakeChain(positions);
         return SetUpFabrik();
     }
-    VeltoEngine::Transform* Segment(size_t i) { return TransformShell(*m_Chain[i]).Get(); }
-    Vector3 SegmentPosition(size_t i) { return Segment(i)->get_position(); }
-    Vector3 EndPosition() { return SegmentPosition(m_Chain.size() - 1); }
-    std::vector<float> SegmentLengths()
-    {
-        std::vector<float> lengths;
-        for (size_t i = 0; i + 1 < m_Chain.size(); ++i)
-            lengths.push_back(FabrikDistance(SegmentPosition(i), SegmentPosition(i + 1)));
-        return lengths;
-    }
-    ChainPoseRecord Pose()
-    {
-        ChainPoseRecord pose;
-        for (size_t i = 0; i < m_Chain.size(); ++i)
-            pose.Add(*Segment(i));
-        return pose;
-    }
-
-    GameObject* m_Root = nullptr;
-    std::vector<GameObject*> m_Chain;
 };
-
-const std::vector<Vector3f> kFabrikBentLinks = {{0, 0, 0}, {1, 0.2f, 0}, {1.8f, 0.9f, 0.1f}, {2.5f, 1.6f, 0}};
 
 TEST_F(FabrikSolverTest, SetUpTakesTheEndAsTargetMeasuresAndMakesTheWorkArrays)
 {
-    managed::Ref<FabrikSolver> solver = MakeFabrikChain(kFabrikBentLinks);
+    managed::Ref<FabrikSolver> solver = MakeFabrikChain(kBentFourBones);
     ASSERT_TRUE(solver->get_IsInitialized());
     EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, EndPosition()));
     ASSERT_EQ(solver->limitApplied->GetLength(), 4);
     ASSERT_EQ(solver->localOffsets->GetLength(), 4);
     // The first bone's offset is from the chain's parent (the root at the
     // origin), the others' from the bone before, in its frame.
-    EXPECT_LT(FabrikDistance((*solver->localOffsets)[0], Vector3(0, 0, 0)), 1e-6f);
-    EXPECT_LT(FabrikDistance((*solver->localOffsets)[2], Vector3(0.8f, 0.7f, 0.1f)), 1e-5f);
-    const std::vector<float> lengths = SegmentLengths();
+    EXPECT_LT(PointDistance((*solver->localOffsets)[0], Vector3(0, 0, 0)), 1e-6f);
+    EXPECT_LT(PointDistance((*solver->localOffsets)[2], Vector3(0.8f, 0.7f, 0.1f)), 1e-5f);
+    const std::vector<float> lengths = BoneLengths();
     EXPECT_NEAR(solver->chainLength, lengths[0] + lengths[1] + lengths[2], 1e-5f);
 
     EXPECT_TRUE(Vector3::op_Equality(FabrikSolver::PlaceAtLength(Vector3(3, 4, 0), Vector3(0, 0, 0), 10), Vector3(6, 8, 0)));
@@ -115,21 +74,21 @@ TEST_F(FabrikSolverTest, ReachableTargetsKeepTheLengthsAndTheFirstBone)
         {
             SCOPED_TRACE(std::to_string(target.x) + "," + std::to_string(target.y) + "," + std::to_string(target.z) +
                          (limitsOn ? " limited form" : " plain form"));
-            managed::Ref<FabrikSolver> solver = MakeFabrikChain(kFabrikBentLinks);
+            managed::Ref<FabrikSolver> solver = MakeFabrikChain(kBentFourBones);
             solver->applyRotationLimits = limitsOn;
-            const std::vector<float> lengths = SegmentLengths();
-            const Vector3 first = SegmentPosition(0);
+            const std::vector<float> lengths = BoneLengths();
+            const Vector3 first = BonePosition(0);
             solver->targetPosition = target;
             solver->maxIterations = 20;
             solver->Update();
             // The limited form aims each bone by a from-to rotation, which
             // the engine leaves at identity below about 0.08 degrees, so it
             // settles within a few thousandths of a bone length.
-            EXPECT_LT(FabrikDistance(EndPosition(), target), limitsOn ? 3e-3f : 1e-3f);
-            const std::vector<float> after = SegmentLengths();
+            EXPECT_LT(PointDistance(EndPosition(), target), limitsOn ? 3e-3f : 1e-3f);
+            const std::vector<float> after = BoneLengths();
             for (size_t i = 0; i < lengths.size(); ++i)
                 EXPECT_NEAR(after[i], lengths[i], 1e-4f) << "bone " << i;
-            EXPECT_LT(FabrikDistance(SegmentPosition(0), first), 1e-6f);
+            EXPECT_LT(PointDistance(BonePosition(0), first), 1e-6f);
             EXPECT_TRUE(Vector3::op_Equality(solver->lastEndDirection, solver->get_LocalEndDirection()));
         }
     }
@@ -140,7 +99,7 @@ TEST_F(FabrikSolverTest, AnUnreachableTargetStretchesTheChainTowardIt)
     for (bool limitsOn : {false, true})
     {
         SCOPED_TRACE(limitsOn ? "limited form" : "plain form");
-        managed::Ref<FabrikSolver> solver = MakeFabrikChain(kFabrikBentLinks);
+        managed::Ref<FabrikSolver> solver = MakeFabrikChain(kBentFourBones);
         solver->applyRotationLimits = limitsOn;
         const Vector3 target(-4, 6, 3);
         const Vector3 direction = Vector3::Normalize(target);
@@ -149,47 +108,47 @@ TEST_F(FabrikSolverTest, AnUnreachableTargetStretchesTheChainTowardIt)
         solver->Update();
         for (size_t i = 1; i < m_Chain.size(); ++i)
         {
-            const Vector3 segment = Vector3::op_Subtraction(SegmentPosition(i), SegmentPosition(i - 1));
+            const Vector3 segment = Vector3::op_Subtraction(BonePosition(i), BonePosition(i - 1));
             EXPECT_GT(Vector3::Dot(Vector3::Normalize(segment), direction), 0.9999f) << "bone " << i - 1;
         }
-        EXPECT_NEAR(FabrikDistance(EndPosition(), SegmentPosition(0)), solver->chainLength, 1e-4f);
+        EXPECT_NEAR(PointDistance(EndPosition(), BonePosition(0)), solver->chainLength, 1e-4f);
     }
 }
 
 TEST_F(FabrikSolverTest, TheForwardPassMovesTheEndByTheTargetWeight)
 {
-    managed::Ref<FabrikSolver> solver = MakeFabrikChain(kFabrikBentLinks);
+    managed::Ref<FabrikSolver> solver = MakeFabrikChain(kBentFourBones);
     solver->applyRotationLimits = false;
     const Vector3 end = EndPosition();
     const Vector3 target(1, 2, 1);
     solver->set_TargetWeight(0.5f);
     solver->SolveForwardPass(target);
     const Vector3 halfway = Vector3::Lerp(end, target, 0.5f);
-    EXPECT_LT(FabrikDistance((*solver->bones)[3]->workPosition, halfway), 1e-6f);
+    EXPECT_LT(PointDistance((*solver->bones)[3]->workPosition, halfway), 1e-6f);
     EXPECT_TRUE(Vector3::op_Equality(EndPosition(), end)) << "a forward pass writes nothing";
     // Bones placed at their lengths from the end back.
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_NEAR(FabrikDistance((*solver->bones)[i]->workPosition, (*solver->bones)[i + 1]->workPosition), (*solver->bones)[i]->length,
+        EXPECT_NEAR(PointDistance((*solver->bones)[i]->workPosition, (*solver->bones)[i + 1]->workPosition), (*solver->bones)[i]->length,
                     1e-5f);
 }
 
 TEST_F(FabrikSolverTest, ThePassesOnTheirOwn)
 {
     // The backward pass from another position moves the whole chain there.
-    managed::Ref<FabrikSolver> solver = MakeFabrikChain(kFabrikBentLinks);
-    const std::vector<float> lengths = SegmentLengths();
+    managed::Ref<FabrikSolver> solver = MakeFabrikChain(kBentFourBones);
+    const std::vector<float> lengths = BoneLengths();
     const Vector3 moved(0.5f, -1, 2);
     solver->SolveForwardPass(Vector3(1.5f, 1.5f, 0.5f));
     solver->SolveBackwardPass(moved);
-    EXPECT_LT(FabrikDistance(SegmentPosition(0), moved), 1e-6f);
-    const std::vector<float> after = SegmentLengths();
+    EXPECT_LT(PointDistance(BonePosition(0), moved), 1e-6f);
+    const std::vector<float> after = BoneLengths();
     for (size_t i = 0; i < lengths.size(); ++i)
         EXPECT_NEAR(after[i], lengths[i], 1e-4f) << "bone " << i;
 
     // The chain's length is re-measured from the current pose.
-    Segment(3)->set_position(Vector3(3.5f, 1.6f, 0));
+    Bone(3)->set_position(Vector3(3.5f, 1.6f, 0));
     solver->CaptureWorkPose();
-    const std::vector<float> stretched = SegmentLengths();
+    const std::vector<float> stretched = BoneLengths();
     EXPECT_NEAR(solver->chainLength, stretched[0] + stretched[1] + stretched[2], 1e-5f);
     EXPECT_NEAR((*solver->bones)[2]->length, stretched[2], 1e-6f);
 
@@ -202,7 +161,7 @@ TEST_F(FabrikSolverTest, ThePassesOnTheirOwn)
     for (const auto& pass : passes)
     {
         SCOPED_TRACE(pass.name);
-        MakeFabrikBones(kFabrikBentLinks);
+        MakeChain(kBentFourBones);
         managed::Ref<FabrikSolver> notSetUp = managed::New<FabrikSolver>();
         const ChainPoseRecord before = Pose();
         Posing::testing::ResetWarningShown();
@@ -244,7 +203,7 @@ TEST_F(FabrikSolverTest, IterationsToleranceAndTheStraightChainOffset)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.name) + (limitsOn ? ", limited form" : ", plain form"));
-            managed::Ref<FabrikSolver> solver = MakeFabrikChain(c.straightChain ? straight : kFabrikBentLinks);
+            managed::Ref<FabrikSolver> solver = MakeFabrikChain(c.straightChain ? straight : kBentFourBones);
             solver->applyRotationLimits = limitsOn;
             solver->targetPosition = c.target;
             solver->tolerance = c.tolerance;
@@ -272,18 +231,18 @@ TEST_F(FabrikSolverTest, IterationsToleranceAndTheStraightChainOffset)
                 // ones at the target itself.
                 const Vector3 pushed = Vector3::op_Addition(c.target, offset);
                 EXPECT_GT(Vector3::Magnitude(offset), 0.4f);
-                EXPECT_LT(FabrikDistance(seen.endAfterFirst, pushed), FabrikDistance(seen.endAfterFirst, c.target));
-                EXPECT_GT(std::fabs(SegmentPosition(2).y) + std::fabs(SegmentPosition(2).z), 0.05f) << "the chain is bent";
+                EXPECT_LT(PointDistance(seen.endAfterFirst, pushed), PointDistance(seen.endAfterFirst, c.target));
+                EXPECT_GT(std::fabs(BonePosition(2).y) + std::fabs(BonePosition(2).z), 0.05f) << "the chain is bent";
                 // Out of the dead position: a straight chain's end cannot move
                 // along its own line, a bent one gets nearer.
-                EXPECT_LT(FabrikDistance(EndPosition(), c.target), 0.09f);
+                EXPECT_LT(PointDistance(EndPosition(), c.target), 0.09f);
             }
             else if (c.straightChain)
             {
                 EXPECT_TRUE(Vector3::op_Equality(offset, Vector3::get_zero()) || c.maxIterations == 1);
                 // Reaching along the chain's own line bends nothing.
                 for (size_t i = 0; i < m_Chain.size(); ++i)
-                    EXPECT_LT(std::fabs(SegmentPosition(i).y) + std::fabs(SegmentPosition(i).z), 1e-5f) << "bone " << i;
+                    EXPECT_LT(std::fabs(BonePosition(i).y) + std::fabs(BonePosition(i).z), 1e-5f) << "bone " << i;
             }
         }
     }
@@ -291,7 +250,7 @@ TEST_F(FabrikSolverTest, IterationsToleranceAndTheStraightChainOffset)
 
 TEST_F(FabrikSolverTest, WeightZeroLeavesThePoseAndTheTargetTransformIsRead)
 {
-    managed::Ref<FabrikSolver> solver = MakeFabrikChain(kFabrikBentLinks);
+    managed::Ref<FabrikSolver> solver = MakeFabrikChain(kBentFourBones);
     GameObject& goal = MakeGameObject("Goal", nullptr, Vector3f(1, 2, 0));
     solver->targetTransform = TransformShell(goal);
     const ChainPoseRecord before = Pose();
@@ -307,7 +266,7 @@ TEST_F(FabrikSolverTest, WeightZeroLeavesThePoseAndTheTargetTransformIsRead)
     solver->applyRotationLimits = false;
     solver->maxIterations = 20;
     solver->Update();
-    EXPECT_LT(FabrikDistance(EndPosition(), Vector3(1, 2, 0)), 1e-3f) << "the target transform read at update";
+    EXPECT_LT(PointDistance(EndPosition(), Vector3(1, 2, 0)), 1e-3f) << "the target transform read at update";
 }
 
 TEST_F(FabrikSolverTest, DegenerateAndNonFiniteTargetsGiveFinitePoses)
@@ -332,7 +291,7 @@ TEST_F(FabrikSolverTest, DegenerateAndNonFiniteTargetsGiveFinitePoses)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.name) + (limits == 0 ? ", plain form" : limits == 1 ? ", limited form" : ", hinges"));
-            MakeFabrikBones(kFabrikBentLinks);
+            MakeChain(kBentFourBones);
             if (limits == 2)
             {
                 AddKitComponent<Posing::HingeRotationLimit>(*m_Chain[1]);
@@ -363,11 +322,11 @@ TEST_F(FabrikSolverTest, DegenerateAndNonFiniteTargetsGiveFinitePoses)
             // backward pass writes nothing.
             Posing::testing::ResetWarningShown();
             solver->SolveForwardPass(c.target);
-            solver->SolveBackwardPass(SegmentPosition(0));
+            solver->SolveBackwardPass(BonePosition(0));
             Posing::testing::ResetWarningShown();
             solver->SolveBackwardPass(c.target);
             EXPECT_TRUE(Pose().Finite());
-            EXPECT_LT(FabrikDistance(EndPosition(), before.positions.back()), 1e-4f);
+            EXPECT_LT(PointDistance(EndPosition(), before.positions.back()), 1e-4f);
             EXPECT_EQ(log.records.size(), 3u);
         }
     }
@@ -376,7 +335,7 @@ TEST_F(FabrikSolverTest, DegenerateAndNonFiniteTargetsGiveFinitePoses)
 TEST_F(FabrikSolverTest, HingeLimitsHoldAndMarkTheirBones)
 {
     // Five bones along x; hinges about z on the three middle ones.
-    MakeFabrikBones({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
+    MakeChain({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
     std::vector<managed::Ref<Posing::HingeRotationLimit>> hinges;
     for (size_t i = 1; i <= 3; ++i)
     {
@@ -390,7 +349,7 @@ TEST_F(FabrikSolverTest, HingeLimitsHoldAndMarkTheirBones)
     for (const Vector3& target : targets)
     {
         SCOPED_TRACE(std::to_string(target.x) + "," + std::to_string(target.y) + "," + std::to_string(target.z));
-        const Quaternion lastLocal = Segment(4)->get_localRotation();
+        const Quaternion lastLocal = Bone(4)->get_localRotation();
         solver->targetPosition = target;
         solver->maxIterations = 10;
         solver->Update();
@@ -401,7 +360,7 @@ TEST_F(FabrikSolverTest, HingeLimitsHoldAndMarkTheirBones)
             // by an angle within the bounds (0.5 degrees allowed).
             const Posing::HingeRotationLimit& hinge = *hinges[h];
             const Quaternion relative =
-                Quaternion::op_Multiply(Quaternion::Inverse(hinge.restLocalRotation), Segment(h + 1)->get_localRotation());
+                Quaternion::op_Multiply(Quaternion::Inverse(hinge.restLocalRotation), Bone(h + 1)->get_localRotation());
             const Vector3 axisAfter = Quaternion::op_MultiplyVector3(relative, hinge.mainAxis);
             EXPECT_LT(Vector3::Angle(axisAfter, hinge.mainAxis), 0.5f) << "hinge " << h;
             const float sine = Vector3::Dot(Vector3(relative.x, relative.y, relative.z), hinge.mainAxis);
@@ -414,15 +373,15 @@ TEST_F(FabrikSolverTest, HingeLimitsHoldAndMarkTheirBones)
             EXPECT_LE(angle, hinge.maxAngle + 0.5f) << "hinge " << h;
         }
         // The last bone is placed but its rotation is not written.
-        EXPECT_TRUE(Quaternion::op_Equality(Segment(4)->get_localRotation(), lastLocal));
-        EXPECT_LT(FabrikDistance(SegmentPosition(4), (*solver->bones)[4]->workPosition), 1e-5f);
+        EXPECT_TRUE(Quaternion::op_Equality(Bone(4)->get_localRotation(), lastLocal));
+        EXPECT_LT(PointDistance(BonePosition(4), (*solver->bones)[4]->workPosition), 1e-5f);
     }
 }
 
 TEST_F(FabrikSolverTest, EveryLimitedBoneIsMarkedEvenWhenItsLimitChangedNothing)
 {
     // A limit wide enough to change nothing on bone 1, none on the others.
-    MakeFabrikBones({{0, 0, 0}, {1, 0, 0}, {2, 0.5f, 0}, {3, 0.5f, 0}});
+    MakeChain({{0, 0, 0}, {1, 0, 0}, {2, 0.5f, 0}, {3, 0.5f, 0}});
     managed::Ref<Posing::AngleRotationLimit> wide = AddKitComponent<Posing::AngleRotationLimit>(*m_Chain[1]);
     wide->maxSwingAngle = 180.0f;
     wide->maxTwistAngle = 180.0f;
@@ -432,7 +391,7 @@ TEST_F(FabrikSolverTest, EveryLimitedBoneIsMarkedEvenWhenItsLimitChangedNothing)
     const std::vector<bool> expected = {false, true, false, false};
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ((*solver->limitApplied)[i], expected[static_cast<size_t>(i)]) << "bone " << i;
-    solver->SolveBackwardPass(SegmentPosition(0));
+    solver->SolveBackwardPass(BonePosition(0));
 
     // Without rotation limits applied nothing is marked.
     solver->applyRotationLimits = false;
@@ -444,7 +403,7 @@ TEST_F(FabrikSolverTest, EveryLimitedBoneIsMarkedEvenWhenItsLimitChangedNothing)
     // local positions stay as they were.
     const Vector3f local = m_Chain[2]->GetTransform().GetLocalPosition();
     solver->SolveBackwardPass(Vector3(0, 1, 0));
-    EXPECT_LT(FabrikDistance(SegmentPosition(0), Vector3(0, 1, 0)), 1e-6f);
+    EXPECT_LT(PointDistance(BonePosition(0), Vector3(0, 1, 0)), 1e-6f);
     EXPECT_TRUE(m_Chain[2]->GetTransform().GetLocalPosition() == local);
 }
 } // namespace

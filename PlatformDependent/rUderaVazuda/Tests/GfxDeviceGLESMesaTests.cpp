@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
@@ -17,32 +19,17 @@
 // system framebuffer the test makes as the display code does.
 namespace
 {
-class GfxDeviceGLESMesaTest : public ::testing::Test
+class GfxDeviceGLESMesaTest : public MesaGLSuite<GfxDeviceGLESMesaTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        InstallGLPlatformServices();
-        s_HaveContext = CreateMasterGLContext(3);
-    }
-    static void TearDownTestSuite() { DestroyMasterGLContext(); }
     void SetUp() override
     {
-        if (!s_HaveContext)
-            GTEST_SKIP() << "no EGL display";
-        ASSERT_TRUE(MakeMasterGLContextCurrent());
-        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
-        setup.selectedRenderingAPI = &ShellAPI3;
-        setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
+        m_Services.Select();
     }
-    void TearDown() override
-    {
-        GetGfxDeviceSetupServices() = m_SavedSetup;
-        gActiveGLApi = nullptr;
-    }
-    static int ShellAPI3() { return 3; }
+    void TearDown() override { m_Services.Restore(); }
 
     // Every pixel of the bound read framebuffer's rectangle is the colour.
     static void ExpectEveryPixel(GLApi& api, int width, int height, const uint8_t (&rgba)[4])
@@ -55,10 +42,8 @@ protected:
         EXPECT_EQ(wrong, 0) << "first pixel " << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]) << " " << int(pixels[3]);
     }
 
-    static bool s_HaveContext;
-    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
+    MesaShellDeviceServices m_Services;
 };
-bool GfxDeviceGLESMesaTest::s_HaveContext = false;
 
 TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeavesNoGLObject)
 {
@@ -233,19 +218,7 @@ struct TextureScene
         return id;
     }
     // Level 0 of a texture read through a framebuffer of the test's own.
-    std::vector<uint8_t> ReadTexture(TextureID id, int width, int height)
-    {
-        GLApi& api = device->GetApi();
-        GLuint framebuffer = 0;
-        api.glGenFramebuffers(1, &framebuffer);
-        api.BindFramebuffer(1, GLContextObject{framebuffer, api.GetContextHandle()});
-        api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureRecord(id)->glName, 0);
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
-        api.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        api.BindFramebuffer(1, GLContextObject{0, api.GetContextHandle()});
-        api.glDeleteFramebuffers(1, &framebuffer);
-        return pixels;
-    }
+    std::vector<uint8_t> ReadTexture(TextureID id, int width, int height) { return ReadGLTextureLevel(*device, id, 0, width, height); }
     static std::vector<uint8_t> Pattern(int width, int height)
     {
         std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);

@@ -9,6 +9,34 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 
+// Graphics start-up's services as the shell sets them: API 3, and the device
+// creation service (the device's own unless a test gives another). Restore
+// puts back the services as they were when this was made and forgets the
+// active GL API.
+class MesaShellDeviceServices
+{
+public:
+    using CreateDevice = GfxDevice* (*)();
+
+    void Select(CreateDevice create = &CreateGfxDeviceGLESForSelectedAPI)
+    {
+        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+        setup.selectedRenderingAPI = &ShellAPI3;
+        setup.createGfxDeviceGLES = create;
+    }
+
+    void Restore()
+    {
+        GetGfxDeviceSetupServices() = m_Saved;
+        gActiveGLApi = nullptr;
+    }
+
+private:
+    static int ShellAPI3() { return 3; }
+
+    GfxDeviceSetupServices m_Saved = GetGfxDeviceSetupServices();
+};
+
 // The OpenGL ES device of shell API 3 made on the current Mesa context
 // (MesaGLTestSupport.h), with GLSL programs as the device's program kind.
 // Start makes it as the player's graphics start-up does, through the device
@@ -18,14 +46,12 @@
 class MesaGLESDeviceSession
 {
 public:
-    using CreateDevice = GfxDevice* (*)();
+    using CreateDevice = MesaShellDeviceServices::CreateDevice;
 
     // Adds a failure and returns false when the device cannot be made.
     bool Start(CreateDevice create = &CreateGfxDeviceGLESForSelectedAPI)
     {
-        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
-        setup.selectedRenderingAPI = &ShellAPI3;
-        setup.createGfxDeviceGLES = create;
+        m_Services.Select(create);
         InitializeShaderPropertyNames();
         GLESConsoleCapture console;
         if (InitializeGfxDevice() == nullptr)
@@ -51,19 +77,16 @@ public:
         // The shared mesh formats would hand the next session's draws this
         // device's freed declarations.
         GetMeshVertexFormatManager().ForgetDeviceDeclarations();
-        GetGfxDeviceSetupServices() = m_SavedSetup;
         GetGLProgramHooks() = m_SavedHooks;
         GetGlslProgramDeviceServices() = m_SavedServices;
         SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
-        gActiveGLApi = nullptr;
+        m_Services.Restore();
     }
 
     GfxDeviceGLES* device = nullptr;
 
 private:
-    static int ShellAPI3() { return 3; }
-
-    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
+    MesaShellDeviceServices m_Services;
     GLProgramHooks m_SavedHooks = GetGLProgramHooks();
     GlslProgramDeviceServices m_SavedServices = GetGlslProgramDeviceServices();
     GpuProgramFactory m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendGLES);

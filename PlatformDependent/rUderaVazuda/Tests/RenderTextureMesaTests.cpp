@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
@@ -36,33 +37,18 @@ SurfaceGLNames NamesOf(const RenderSurfaceBase* surface)
     return names;
 }
 
-class RenderTextureMesaTest : public ::testing::Test
+class RenderTextureMesaTest : public MesaGLSuite<RenderTextureMesaTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        InstallGLPlatformServices();
-        s_HaveContext = CreateMasterGLContext(3);
-    }
-    static void TearDownTestSuite() { DestroyMasterGLContext(); }
     void SetUp() override
     {
-        if (!s_HaveContext)
-            GTEST_SKIP() << "no EGL display";
+        MesaGLSuite::SetUp();
+        if (Stopped())
+            return;
         EnsureTextureClassesForMesaTests();
-        ASSERT_TRUE(MakeMasterGLContextCurrent());
-        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
-        setup.selectedRenderingAPI = &ShellAPI3;
-        setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
+        m_Services.Select();
     }
-    void TearDown() override
-    {
-        GetGfxDeviceSetupServices() = m_SavedSetup;
-        gActiveGLApi = nullptr;
-    }
-    static int ShellAPI3() { return 3; }
+    void TearDown() override { m_Services.Restore(); }
 
     // Every pixel of the device's active target, read back, is the colour.
     static int CountWrongPixels(GfxDevice& device, int width, int height, const std::vector<uint8_t>& rgba)
@@ -77,10 +63,8 @@ protected:
         return wrong;
     }
 
-    static bool s_HaveContext;
-    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
+    MesaShellDeviceServices m_Services;
 };
-bool RenderTextureMesaTest::s_HaveContext = false;
 
 TEST_F(RenderTextureMesaTest, ClearedTexturesReadBackExactlyAndLeaveNoGLObject)
 {

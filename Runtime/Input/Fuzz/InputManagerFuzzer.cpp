@@ -9,7 +9,6 @@
 // the seed corpus there and exits.
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
@@ -47,11 +46,6 @@ void WriteInputManagerSeeds(const char* folder)
     Object::DeleteInstance(manager);
 }
 
-bool SilenceInputFuzzConsole(void*, const char*, va_list)
-{
-    return true;
-}
-
 void ExerciseAxes(InputManager& manager)
 {
     manager.SetKeyPressed(kKeyMouse0, true);
@@ -77,12 +71,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     InitializeManagerContext();
     InitializeObjectSerialization();
     InputManager::InitializeClass();
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteInputManagerSeeds(folder);
-        std::exit(0);
-    }
-    SetConsoleHook(&SilenceInputFuzzConsole, nullptr);
+    WriteFuzzSeedsAndExitWhenAsked(&WriteInputManagerSeeds);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     InputManager* manager = CreateObjectFromCode<InputManager>();
     s_ManagerTree = new TypeTree();
     GenerateTypeTree(*manager, *s_ManagerTree, kNoTransferFlags);

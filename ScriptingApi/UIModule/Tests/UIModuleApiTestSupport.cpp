@@ -28,12 +28,14 @@ ScriptingClass FindUIApiClassInImage(const char* assemblyFileName, const char* n
 }
 
 // "VeltoEngine.dll" is the engine's modules merged: here the core, text
-// rendering and UI modules.
+// rendering and UI modules, and the physics module when a test program
+// loads it.
 ScriptingClass FindUIApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
     if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
         return FindUIApiClassInImage(assemblyFileName, nameSpace, name);
-    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly})
+    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly,
+                                 "VeltoEngine.PhysicsModule.dll"})
         if (ScriptingClass klass = FindUIApiClassInImage(assembly, nameSpace, name))
             return klass;
     return nullptr;

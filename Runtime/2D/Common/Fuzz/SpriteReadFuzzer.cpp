@@ -17,6 +17,7 @@
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/Fuzz/ObjectFuzzSupport.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -77,28 +78,6 @@ void UseSprite(Sprite& sprite)
     sprite.PrepareRenderData(true);
     UseRenderData(sprite.GetRenderData());
     GetSpriteAtlasManager().Clear();
-}
-
-template <class T> void ReadObjectBothWays(const uint8_t* data, size_t size, void (*use)(T&))
-{
-    ReadTreeAndBytesWith(
-        data, size, true,
-        [use](SafeReader& reader)
-        {
-            T* object = CreateObjectFromCode<T>();
-            object->DispatchTransferSafeRead(reader);
-            if (use != nullptr)
-                use(*object);
-            Object::DeleteInstance(object);
-        },
-        [use](StreamBinaryReader& binary)
-        {
-            T* object = CreateObjectFromCode<T>();
-            object->DispatchTransferRead(binary);
-            if (use != nullptr)
-                use(*object);
-            Object::DeleteInstance(object);
-        });
 }
 
 void UseAtlas(SpriteAtlas& atlas)
@@ -195,10 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ReadTreeAndBytesInput<SpriteRenderData>(data, size, [](SpriteRenderData& renderData) { UseRenderData(renderData); });
             break;
         case kStoredAtlas:
-            ReadObjectBothWays<SpriteAtlas>(data, size, &UseAtlas);
+            ReadObjectTreeAndBytesInput<SpriteAtlas>(data, size, &UseAtlas);
             break;
         default:
-            ReadObjectBothWays<Sprite>(data, size, &UseSprite);
+            ReadObjectTreeAndBytesInput<Sprite>(data, size, &UseSprite);
             break;
     }
     return 0;

@@ -11,18 +11,15 @@
 // corpus there and exits.
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/Fuzz/ObjectFuzzSupport.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/Fuzz/FuzzRecord.h"
-#include "Runtime/Serialize/SafeReader.h"
 
 namespace
 {
@@ -67,16 +64,11 @@ struct OldFormLight
     }
 };
 
-std::vector<uint8_t> LightBytes(Light& light)
-{
-    return WriteBinaryWith([&light](StreamBinaryWriter& writer) { light.DispatchTransferWrite(writer); });
-}
-
 void WriteLightSeeds(const char* folder)
 {
     Light* light = CreateObjectFromCode<Light>();
     light->Reset();
-    const std::vector<uint8_t> defaults = LightBytes(*light);
+    const std::vector<uint8_t> defaults = StoredObjectBytes(*light);
     WriteFuzzSeed(folder, "light", FuzzSeedWithLeadingByte(7 << 2, defaults));
     WriteFuzzSeed(folder, "light-version-2", FuzzSeedWithLeadingByte(1 << 2, defaults));
     WriteFuzzSeed(folder, "light-version-5-linear", FuzzSeedWithLeadingByte(2 | (4 << 2), defaults));
@@ -86,16 +78,11 @@ void WriteLightSeeds(const char* folder)
     light->SetShadowType(2);
     light->SetRenderMode(2);
     light->SetAreaSize(Vector2f(2.0f, 3.0f));
-    WriteFuzzSeed(folder, "light-spot", FuzzSeedWithLeadingByte(7 << 2, LightBytes(*light)));
+    WriteFuzzSeed(folder, "light-spot", FuzzSeedWithLeadingByte(7 << 2, StoredObjectBytes(*light)));
     Object::DeleteInstance(light);
 
     OldFormLight old;
     WriteFuzzSeed(folder, "light-old-form", FuzzSeedWithLeadingByte(64, WriteBinary(old)));
-}
-
-bool SilenceLightFuzzConsole(void*, const char*, va_list)
-{
-    return true;
 }
 
 void ReadLight(const std::vector<uint8_t>& bytes, const TypeTree& tree, TransferFlags flags)
@@ -103,52 +90,31 @@ void ReadLight(const std::vector<uint8_t>& bytes, const TypeTree& tree, Transfer
     BytesCache blocks(bytes);
     Light* light = CreateObjectFromCode<Light>();
     light->Reset();
-    {
-        SafeReader reader(flags, kMemDefault, tree.Root(), 0, bytes.size());
-        reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
-        light->DispatchTransferSafeRead(reader);
-    }
+    SafeReadObject(*light, blocks, bytes.size(), tree, flags);
     light->CheckConsistency();
     light->UpdateDerivedData();
-    LightBytes(*light);
-    {
-        StreamBinaryReader reader(flags);
-        reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
-        light->DispatchTransferRead(reader);
-    }
+    StoredObjectBytes(*light);
+    BinaryReadObject(*light, blocks, bytes.size(), flags);
     // Unchecked values reach the derived data too: the plain reader trusts
     // its input, the light must not crash on it.
     light->UpdateDerivedData();
     light->CheckConsistency();
     light->UpdateDerivedData();
-    LightBytes(*light);
+    StoredObjectBytes(*light);
     Object::DeleteInstance(light);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetConsoleHook(&SilenceLightFuzzConsole, nullptr);
-    RegisterObjectModelClasses();
-    RegisterClass_Light("Core");
-    InitializeTypeRegistry();
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
+    StartObjectFuzzTypes({&RegisterClass_Light});
     InitializeManagerContext();
-    RegisterDefaultSafeReadConverters();
     Light::InitializeClass();
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteLightSeeds(folder);
-        std::exit(0);
-    }
+    WriteFuzzSeedsAndExitWhenAsked(&WriteLightSeeds);
     Light* light = CreateObjectFromCode<Light>();
-    TypeTree current;
-    GenerateTypeTree(*light, current, kNoTransferFlags);
+    MakeObjectTreesAtVersions(*light, s_LightTrees, kLightFuzzVersions);
     Object::DeleteInstance(light);
-    for (int version = 1; version <= kLightFuzzVersions; ++version)
-    {
-        s_LightTrees[version - 1] = new TypeTree(current);
-        s_LightTrees[version - 1]->GetNode(0).m_Version = version;
-    }
     OldFormLight old;
     s_OldFormTree = new TypeTree();
     BuildTypeTree(old, *s_OldFormTree);

@@ -11,16 +11,13 @@
 // and exits.
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/Fuzz/ObjectFuzzSupport.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Fuzz/FuzzRecord.h"
-#include "Runtime/Serialize/SafeReader.h"
 
 namespace
 {
@@ -49,22 +46,17 @@ struct OldFormRenderSettings
     }
 };
 
-std::vector<uint8_t> SettingsBytes(RenderSettings& settings)
-{
-    return WriteBinaryWith([&settings](StreamBinaryWriter& writer) { settings.DispatchTransferWrite(writer); });
-}
-
 void WriteRenderSettingsSeeds(const char* folder)
 {
     RenderSettings* settings = CreateObjectFromCode<RenderSettings>();
     settings->Reset();
-    const std::vector<uint8_t> defaults = SettingsBytes(*settings);
+    const std::vector<uint8_t> defaults = StoredObjectBytes(*settings);
     WriteFuzzSeed(folder, "render-settings", FuzzSeedWithLeadingByte(8 << 2, defaults));
     WriteFuzzSeed(folder, "render-settings-version-1", FuzzSeedWithLeadingByte(0, defaults));
     WriteFuzzSeed(folder, "render-settings-version-5-swapped", FuzzSeedWithLeadingByte(1 | (4 << 2), defaults));
     settings->SetAmbientMode(kAmbientTrilight);
     settings->SetAmbientSkyColor(ColorRGBAf(2.0f, 0.5f, 0.25f, 1.0f));
-    WriteFuzzSeed(folder, "render-settings-trilight", FuzzSeedWithLeadingByte(8 << 2, SettingsBytes(*settings)));
+    WriteFuzzSeed(folder, "render-settings-trilight", FuzzSeedWithLeadingByte(8 << 2, StoredObjectBytes(*settings)));
     Object::DeleteInstance(settings);
 
     OldFormRenderSettings old;
@@ -76,33 +68,20 @@ void WriteRenderSettingsSeeds(const char* folder)
     WriteFuzzSeed(folder, "spherical-harmonics", FuzzSeedWithLeadingByte(2, WriteBinary(probe)));
 }
 
-bool SilenceRenderSettingsFuzzConsole(void*, const char*, va_list)
-{
-    return true;
-}
-
 void ReadRenderSettings(const std::vector<uint8_t>& bytes, const TypeTree& tree, TransferFlags flags)
 {
     BytesCache blocks(bytes);
     RenderSettings* settings = CreateObjectFromCode<RenderSettings>();
     settings->Reset();
-    {
-        SafeReader reader(flags, kMemDefault, tree.Root(), 0, bytes.size());
-        reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
-        settings->DispatchTransferSafeRead(reader);
-    }
+    SafeReadObject(*settings, blocks, bytes.size(), tree, flags);
     settings->CheckConsistency();
     settings->UpdateAmbientProbe();
     settings->UpdateIndirectSpecularColor();
-    SettingsBytes(*settings);
-    {
-        StreamBinaryReader reader(flags);
-        reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
-        settings->DispatchTransferRead(reader);
-    }
+    StoredObjectBytes(*settings);
+    BinaryReadObject(*settings, blocks, bytes.size(), flags);
     settings->CheckConsistency();
     settings->UpdateAmbientProbe();
-    SettingsBytes(*settings);
+    StoredObjectBytes(*settings);
     Object::DeleteInstance(settings);
 }
 
@@ -118,27 +97,14 @@ void ReadProbe(const std::vector<uint8_t>& bytes, TransferFlags flags)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetConsoleHook(&SilenceRenderSettingsFuzzConsole, nullptr);
-    RegisterObjectModelClasses();
-    RegisterClass_RenderSettings("Core");
-    InitializeTypeRegistry();
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
+    StartObjectFuzzTypes({&RegisterClass_RenderSettings});
     InitializeManagerContext();
-    RegisterDefaultSafeReadConverters();
     RenderSettings::InitializeClass();
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteRenderSettingsSeeds(folder);
-        std::exit(0);
-    }
+    WriteFuzzSeedsAndExitWhenAsked(&WriteRenderSettingsSeeds);
     RenderSettings* settings = CreateObjectFromCode<RenderSettings>();
-    TypeTree current;
-    GenerateTypeTree(*settings, current, kNoTransferFlags);
+    MakeObjectTreesAtVersions(*settings, s_SettingsTrees, 9);
     Object::DeleteInstance(settings);
-    for (int version = 1; version <= 9; ++version)
-    {
-        s_SettingsTrees[version - 1] = new TypeTree(current);
-        s_SettingsTrees[version - 1]->GetNode(0).m_Version = version;
-    }
     OldFormRenderSettings old;
     s_OldFormTree = new TypeTree();
     BuildTypeTree(old, *s_OldFormTree);

@@ -10,7 +10,6 @@
 // VELTO_FUZZ_WRITE_SEEDS=<folder> writes the seed corpus there and exits.
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
@@ -55,11 +54,6 @@ void WriteTextureSettingsSeeds(const char* folder)
     Object::DeleteInstance(texture);
 }
 
-bool SilenceTextureSettingsFuzzConsole(void*, const char*, va_list)
-{
-    return true;
-}
-
 template <class T> TypeTree* MakeTree()
 {
     T* object = CreateObjectFromCode<T>();
@@ -89,7 +83,7 @@ template <class T> T* ReadObject(const std::vector<uint8_t>& bytes, const TypeTr
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetConsoleHook(&SilenceTextureSettingsFuzzConsole, nullptr);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     RegisterObjectModelClasses();
     RegisterClass_Texture("Core");
     RegisterClass_RenderTexture("Core");
@@ -100,11 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetGfxDevice(CreateNullGfxDevice());
     for (uint32_t& bits : GetGraphicsCaps().formatCaps)
         bits = 0xFFFFFFFFu;
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteTextureSettingsSeeds(folder);
-        std::exit(0);
-    }
+    WriteFuzzSeedsAndExitWhenAsked(&WriteTextureSettingsSeeds);
     s_QualityTree = MakeTree<QualitySettings>();
     s_QualityVersion3Tree = new TypeTree(*s_QualityTree);
     s_QualityVersion3Tree->GetNode(0).m_Version = 3;

@@ -12,38 +12,18 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
 
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
-#include "Runtime/BaseClasses/ObjectTransfer.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/Fuzz/ObjectFuzzSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Logging/LogHooks.h"
-#include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"
-#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace
 {
-void WriteRendererSeed(const char* folder, const std::string& name, MeshRenderer& renderer)
-{
-    TypeTree tree;
-    GenerateTypeTree(renderer, tree, kNoTransferFlags);
-    for (uint8_t swapped : {0, 1})
-    {
-        const TransferFlags flags = swapped != 0 ? kSwapEndianess : kNoTransferFlags;
-        const std::vector<uint8_t> bytes =
-            WriteBinaryWith([&renderer](StreamBinaryWriter& writer) { renderer.DispatchTransferWrite(writer); }, flags);
-        WriteFuzzSeed(folder, swapped != 0 ? name + "-swapped" : name, MakeTreeAndBytesSeed(swapped, tree, bytes));
-    }
-}
-
 void WriteRendererReadSeeds(const char* folder)
 {
     MeshRenderer* plain = CreateObjectFromCode<MeshRenderer>();
-    WriteRendererSeed(folder, "renderer-default", *plain);
+    WriteObjectTreeAndBytesSeeds(folder, "renderer-default", *plain);
     Object::DeleteInstance(plain);
 
     // Several materials (one slot empty), a static batch record over two of
@@ -60,7 +40,7 @@ void WriteRendererReadSeeds(const char* folder)
     data.rendererPriority = -2;
     batched->SetSortingLayer(2);
     batched->SetSortingOrder(-7);
-    WriteRendererSeed(folder, "renderer-materials-batch", *batched);
+    WriteObjectTreeAndBytesSeeds(folder, "renderer-materials-batch", *batched);
     Object::DeleteInstance(batched);
 }
 
@@ -86,36 +66,11 @@ void UseLoadedRenderer(MeshRenderer& renderer)
     }
     renderer.SetMaterialCount(count / 2);
 }
-
-void ReadRendererBothWays(const uint8_t* data, size_t size)
-{
-    ReadTreeAndBytesWith(
-        data, size, true,
-        [](SafeReader& reader)
-        {
-            MeshRenderer* object = CreateObjectFromCode<MeshRenderer>();
-            object->DispatchTransferSafeRead(reader);
-            UseLoadedRenderer(*object);
-            Object::DeleteInstance(object);
-        },
-        [](StreamBinaryReader& binary)
-        {
-            MeshRenderer* object = CreateObjectFromCode<MeshRenderer>();
-            object->DispatchTransferRead(binary);
-            UseLoadedRenderer(*object);
-            Object::DeleteInstance(object);
-        });
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    RegisterObjectModelClasses();
-    RegisterClass_Mesh("Core");
-    RegisterClass_Renderer("Core");
-    RegisterClass_MeshRenderer("Core");
-    InitializeTypeRegistry();
-    RegisterDefaultSafeReadConverters();
+    StartObjectFuzzTypes({&RegisterClass_Mesh, &RegisterClass_Renderer, &RegisterClass_MeshRenderer});
     WriteFuzzSeedsAndExitWhenAsked(&WriteRendererReadSeeds);
     SetConsoleHook(&SilenceFuzzConsole, nullptr);
     return 0;
@@ -123,6 +78,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ReadRendererBothWays(data, size);
+    ReadObjectTreeAndBytesInput<MeshRenderer>(data, size, &UseLoadedRenderer);
     return 0;
 }

@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
-#include "Runtime/BaseClasses/ObjectTransfer.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/Fuzz/ObjectFuzzSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -68,35 +66,11 @@ void UseLoadedTexture(Texture2D& texture)
     texture.ExtractImage(image, 0);
     texture.RebuildMipMap();
 }
-
-void ReadTexture2DBothWays(const uint8_t* data, size_t size)
-{
-    ReadTreeAndBytesWith(
-        data, size, true,
-        [](SafeReader& reader)
-        {
-            Texture2D* object = CreateObjectFromCode<Texture2D>();
-            object->DispatchTransferSafeRead(reader);
-            UseLoadedTexture(*object);
-            Object::DeleteInstance(object);
-        },
-        [](StreamBinaryReader& binary)
-        {
-            Texture2D* object = CreateObjectFromCode<Texture2D>();
-            object->DispatchTransferRead(binary);
-            UseLoadedTexture(*object);
-            Object::DeleteInstance(object);
-        });
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    RegisterObjectModelClasses();
-    RegisterClass_Texture("Core");
-    RegisterClass_Texture2D("Core");
-    InitializeTypeRegistry();
-    RegisterDefaultSafeReadConverters();
+    StartObjectFuzzTypes({&RegisterClass_Texture, &RegisterClass_Texture2D});
     SetGfxDevice(CreateNullGfxDevice());
     Texture::InitializeClass();
     Texture2D::InitializeClass();
@@ -108,6 +82,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ReadTexture2DBothWays(data, size);
+    ReadObjectTreeAndBytesInput<Texture2D>(data, size, &UseLoadedTexture);
     return 0;
 }

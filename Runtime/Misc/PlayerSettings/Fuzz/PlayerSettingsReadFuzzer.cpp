@@ -9,7 +9,6 @@
 // writer there and exits.
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -58,23 +57,14 @@ void WriteSettingsSeeds(const char* folder)
     WriteFuzzSeed(folder, "logos", WithSettingsFlags(0, WriteSettingsBinary(*settings)));
     Object::DeleteInstance(settings);
 }
-
-bool SilenceSettingsFuzzConsole(void*, const char*, va_list)
-{
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetConsoleHook(&SilenceSettingsFuzzConsole, nullptr);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     EnsurePlayerSettingsClassesForTests();
     InitializeManagerContext();
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteSettingsSeeds(folder);
-        std::exit(0);
-    }
+    WriteFuzzSeedsAndExitWhenAsked(&WriteSettingsSeeds);
     PlayerSettings* settings = CreateObjectFromCode<PlayerSettings>();
     s_CurrentTree = new TypeTree();
     GenerateTypeTree(*settings, *s_CurrentTree, kNoTransferFlags);

@@ -10,7 +10,6 @@
 // exits.
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
@@ -64,11 +63,6 @@ void WriteMaterialSeeds(const char* folder)
                   WithMaterialReadFlags(4, WriteBinaryWith([&legacy](StreamBinaryWriter& writer) { legacy.Transfer(writer); })));
 }
 
-bool SilenceMaterialFuzzConsole(void*, const char*, va_list)
-{
-    return true;
-}
-
 template <class Stored> TypeTree* MakeStoredTree(Stored& stored)
 {
     TypeTree* tree = new TypeTree();
@@ -82,7 +76,7 @@ template <class Stored> TypeTree* MakeStoredTree(Stored& stored)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetConsoleHook(&SilenceMaterialFuzzConsole, nullptr);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     RegisterObjectModelClasses();
     RegisterClass_Shader("Core");
     RegisterClass_ScriptMapper("Core");
@@ -92,11 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterDefaultSafeReadConverters();
     InitShaderNameRegistries();
     InitializeShaderPropertyNames();
-    if (const char* folder = std::getenv("VELTO_FUZZ_WRITE_SEEDS"))
-    {
-        WriteMaterialSeeds(folder);
-        std::exit(0);
-    }
+    WriteFuzzSeedsAndExitWhenAsked(&WriteMaterialSeeds);
     Material* material = CreateObjectFromCode<Material>();
     s_MaterialTree = new TypeTree();
     GenerateTypeTree(*material, *s_MaterialTree, kNoTransferFlags);

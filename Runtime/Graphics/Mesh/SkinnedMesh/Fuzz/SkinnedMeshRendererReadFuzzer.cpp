@@ -11,38 +11,19 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
-#include "Runtime/BaseClasses/ObjectTransfer.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/Fuzz/ObjectFuzzSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
-#include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"
-#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace
 {
-void WriteSkinnedSeed(const char* folder, const std::string& name, SkinnedMeshRenderer& renderer)
-{
-    TypeTree tree;
-    GenerateTypeTree(renderer, tree, kNoTransferFlags);
-    for (uint8_t swapped : {0, 1})
-    {
-        const TransferFlags flags = swapped != 0 ? kSwapEndianess : kNoTransferFlags;
-        const std::vector<uint8_t> bytes =
-            WriteBinaryWith([&renderer](StreamBinaryWriter& writer) { renderer.DispatchTransferWrite(writer); }, flags);
-        WriteFuzzSeed(folder, swapped != 0 ? name + "-swapped" : name, MakeTreeAndBytesSeed(swapped, tree, bytes));
-    }
-}
-
 void WriteSkinnedReadSeeds(const char* folder)
 {
     SkinnedMeshRenderer* plain = CreateObjectFromCode<SkinnedMeshRenderer>();
-    WriteSkinnedSeed(folder, "skinned-default", *plain);
+    WriteObjectTreeAndBytesSeeds(folder, "skinned-default", *plain);
     Object::DeleteInstance(plain);
 
     // Bones (one missing), weights, a root bone and bounds away from their
@@ -53,7 +34,7 @@ void WriteSkinnedReadSeeds(const char* folder)
     posed->SetQuality(2);
     posed->SetSkinnedMotionVectors(false);
     posed->SetLocalBounds(AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.5f, 0.5f)));
-    WriteSkinnedSeed(folder, "skinned-bones-bounds", *posed);
+    WriteObjectTreeAndBytesSeeds(folder, "skinned-bones-bounds", *posed);
     Object::DeleteInstance(posed);
 }
 
@@ -73,36 +54,11 @@ void UseLoadedRenderer(SkinnedMeshRenderer& renderer)
     (void)renderer.GetLocalBounds();
     (void)renderer.GetRootBoneReference();
 }
-
-void ReadSkinnedBothWays(const uint8_t* data, size_t size)
-{
-    ReadTreeAndBytesWith(
-        data, size, true,
-        [](SafeReader& reader)
-        {
-            SkinnedMeshRenderer* object = CreateObjectFromCode<SkinnedMeshRenderer>();
-            object->DispatchTransferSafeRead(reader);
-            UseLoadedRenderer(*object);
-            Object::DeleteInstance(object);
-        },
-        [](StreamBinaryReader& binary)
-        {
-            SkinnedMeshRenderer* object = CreateObjectFromCode<SkinnedMeshRenderer>();
-            object->DispatchTransferRead(binary);
-            UseLoadedRenderer(*object);
-            Object::DeleteInstance(object);
-        });
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    RegisterObjectModelClasses();
-    RegisterClass_Mesh("Core");
-    RegisterClass_Renderer("Core");
-    RegisterClass_SkinnedMeshRenderer("Core");
-    InitializeTypeRegistry();
-    RegisterDefaultSafeReadConverters();
+    StartObjectFuzzTypes({&RegisterClass_Mesh, &RegisterClass_Renderer, &RegisterClass_SkinnedMeshRenderer});
     // The older name the class's initialisation registers.
     RegisterFieldRenaming("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     WriteFuzzSeedsAndExitWhenAsked(&WriteSkinnedReadSeeds);
@@ -112,6 +68,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ReadSkinnedBothWays(data, size);
+    ReadObjectTreeAndBytesInput<SkinnedMeshRenderer>(data, size, &UseLoadedRenderer);
     return 0;
 }
