@@ -19,22 +19,22 @@ using managed::Ref;
 constexpr const char* kBuiltinFontName = "Arial.ttf";
 constexpr int32_t kLargestStoredFontSize = 300;
 
-bool Exists(VeltoEngine::Object* object)
+bool IsLiveForText(VeltoEngine::Object* object)
 {
     return VeltoEngine::Object::op_Implicit(object);
 }
 
-FontUpdateTrackerStatics& TrackerStatics()
+FontUpdateTrackerStatics& FontTrackerStatics()
 {
     return *managed::GetStatics<FontUpdateTrackerStatics>();
 }
 
-Ref<managed::String> EmptyString()
+Ref<managed::String> EmptyTextString()
 {
     return managed::String::Create("");
 }
 
-bool IsEmpty(const managed::String* text)
+bool IsEmptyTextString(const managed::String* text)
 {
     return text == nullptr || text->GetLength() == 0;
 }
@@ -102,7 +102,7 @@ void FontData::OnAfterDeserialize()
 
 // ---- Text ----
 
-void Text::Describe(managed::ClassBuilder<Text>& d)
+void Text::Describe(managed::ClassBuilder<UI::Text>& d)
 {
     using namespace managed;
     constexpr uint32_t kVirtual = kMethodPublic | kMethodVirtual;
@@ -149,9 +149,9 @@ void Text::Describe(managed::ClassBuilder<Text>& d)
     d.Property<&Text::get_flexibleHeight>("flexibleHeight", kVirtual);
     d.Property<&Text::get_layoutPriority>("layoutPriority", kVirtual);
 }
-MANAGED_CLASS_DEFINE(Text)
+MANAGED_CLASS_DEFINE(UI::Text)
 
-Text::Text() : m_FontData(FontData::get_defaultFontData()), m_Text(EmptyString()), m_QuadVertices(managed::NewArray<UIVertex>(4))
+Text::Text() : m_FontData(FontData::get_defaultFontData()), m_Text(EmptyTextString()), m_QuadVertices(managed::NewArray<UIVertex>(4))
 {
     // Texts build their geometry through the vertex helper.
     m_UseLegacyMeshPath = false;
@@ -160,7 +160,7 @@ Text::Text() : m_FontData(FontData::get_defaultFontData()), m_Text(EmptyString()
 Ref<TextGenerator> Text::get_cachedTextGenerator()
 {
     if (!m_TextGenerator)
-        m_TextGenerator = IsEmpty(m_Text.Get()) ? TextGenerator::Create() : TextGenerator::Create(m_Text->GetLength());
+        m_TextGenerator = IsEmptyTextString(m_Text.Get()) ? TextGenerator::Create() : TextGenerator::Create(m_Text->GetLength());
     return m_TextGenerator;
 }
 
@@ -174,14 +174,14 @@ Ref<TextGenerator> Text::get_cachedTextGeneratorForLayout()
 Ref<Texture> Text::get_mainTexture()
 {
     Ref<Font> font = get_font();
-    if (Exists(font.Get()))
+    if (IsLiveForText(font.Get()))
     {
         Ref<Material> fontMaterial = font->get_material();
-        if (Exists(fontMaterial.Get()))
-            if (Ref<Texture> texture = fontMaterial->get_mainTexture(); Exists(texture.Get()))
+        if (IsLiveForText(fontMaterial.Get()))
+            if (Ref<Texture> texture = fontMaterial->get_mainTexture(); IsLiveForText(texture.Get()))
                 return texture;
     }
-    if (Exists(m_Material.Get()))
+    if (IsLiveForText(m_Material.Get()))
         return m_Material->get_mainTexture();
     return Graphic::get_mainTexture();
 }
@@ -189,10 +189,10 @@ Ref<Texture> Text::get_mainTexture()
 float Text::get_pixelsPerUnit()
 {
     Ref<Canvas> canvas = get_canvas();
-    if (!Exists(canvas.Get()))
+    if (!IsLiveForText(canvas.Get()))
         return 1.0f;
     Ref<Font> font = get_font();
-    if (!Exists(font.Get()) || font->get_dynamic())
+    if (!IsLiveForText(font.Get()) || font->get_dynamic())
         return canvas->get_scaleFactor();
     const int32_t size = m_FontData->get_fontSize();
     const int32_t ownSize = font->get_fontSize();
@@ -213,11 +213,11 @@ void Text::set_font(Font* value)
 
 void Text::set_text(managed::String* value)
 {
-    if (IsEmpty(value))
+    if (IsEmptyTextString(value))
     {
-        if (IsEmpty(m_Text.Get()))
+        if (IsEmptyTextString(m_Text.Get()))
             return;
-        m_Text = EmptyString();
+        m_Text = EmptyTextString();
         MarkVerticesDirty();
         return;
     }
@@ -264,7 +264,7 @@ TextGenerationSettings Text::GetGenerationSettings(Vector2 extents)
     TextGenerationSettings settings;
     settings.generationExtents = extents;
     Ref<Font> font = get_font();
-    if (Exists(font.Get()) && font->get_dynamic())
+    if (IsLiveForText(font.Get()) && font->get_dynamic())
     {
         settings.fontSize = m_FontData->get_fontSize();
         settings.resizeTextMinSize = m_FontData->get_minSize();
@@ -300,13 +300,13 @@ Vector2 Text::GetTextAnchorPivot(TextAnchor anchor)
 
 void Text::UpdateGeometry()
 {
-    if (Exists(get_font().Get()))
+    if (IsLiveForText(get_font().Get()))
         Graphic::UpdateGeometry();
 }
 
 void Text::OnPopulateMesh(VertexHelper* helper)
 {
-    if (!Exists(get_font().Get()))
+    if (!IsLiveForText(get_font().Get()))
         return;
     m_IgnoreFontTextureRebuilt = true;
     // A raising layout must not leave this text deaf to later rebuilds.
@@ -363,7 +363,7 @@ float Text::get_preferredHeight()
 
 void Text::FontTextureChanged()
 {
-    if (!Exists(this) || m_IgnoreFontTextureRebuilt)
+    if (!IsLiveForText(this) || m_IgnoreFontTextureRebuilt)
         return;
     get_cachedTextGenerator()->Invalidate();
     if (!IsActive())
@@ -425,15 +425,15 @@ void FontUpdateTrackerStatics::Initialize()
 
 FontUpdateTracker::TrackedMap& FontUpdateTracker::Tracked()
 {
-    return *TrackerStatics().m_Tracked;
+    return *FontTrackerStatics().m_Tracked;
 }
 
-void FontUpdateTracker::TrackText(Text* t)
+void FontUpdateTracker::TrackText(UI::Text* t)
 {
     Ref<Font> font = t->get_font();
-    if (!Exists(font.Get()))
+    if (!IsLiveForText(font.Get()))
         return;
-    FontUpdateTrackerStatics& statics = TrackerStatics();
+    FontUpdateTrackerStatics& statics = FontTrackerStatics();
     Ref<TextSet> texts;
     if (!statics.m_Tracked->TryGetValue(font, texts) || !texts)
     {
@@ -446,19 +446,19 @@ void FontUpdateTracker::TrackText(Text* t)
         texts = managed::New<TextSet>();
         statics.m_Tracked->Add(font, texts);
     }
-    texts->Add(Ref<Text>(t));
+    texts->Add(Ref<UI::Text>(t));
 }
 
-void FontUpdateTracker::UntrackText(Text* t)
+void FontUpdateTracker::UntrackText(UI::Text* t)
 {
     Ref<Font> font = t->get_font();
-    if (!Exists(font.Get()))
+    if (!IsLiveForText(font.Get()))
         return;
-    FontUpdateTrackerStatics& statics = TrackerStatics();
+    FontUpdateTrackerStatics& statics = FontTrackerStatics();
     Ref<TextSet> texts;
     if (!statics.m_Tracked->TryGetValue(font, texts) || !texts)
         return;
-    texts->Remove(Ref<Text>(t));
+    texts->Remove(Ref<UI::Text>(t));
     if (texts->GetCount() != 0)
         return;
     statics.m_Tracked->Remove(font);
@@ -472,10 +472,10 @@ void FontUpdateTracker::UntrackText(Text* t)
 void FontUpdateTracker::RebuildForFont(Font* f)
 {
     Ref<TextSet> texts;
-    if (f == nullptr || !TrackerStatics().m_Tracked->TryGetValue(Ref<Font>(f), texts) || !texts)
+    if (f == nullptr || !FontTrackerStatics().m_Tracked->TryGetValue(Ref<Font>(f), texts) || !texts)
         return;
     // The set is held here: a text untracked during the walk cannot free it.
-    for (Ref<Text> text : *texts)
+    for (Ref<UI::Text> text : *texts)
         text->FontTextureChanged();
 }
 } // namespace VeltoEngine::UI

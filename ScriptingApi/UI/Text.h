@@ -164,6 +164,8 @@ protected:
     managed::Ref<managed::Array<UIVertex>> m_QuadVertices;
 };
 
+// (The text class is named with its namespace below: a helper of that name
+// local to another source of the library may share its unity batch.)
 // The enabled texts of each font, so that a rebuild of a font's texture
 // reaches exactly the texts drawing with it. Subscribed to the font
 // texture-rebuilt event while it tracks at least one font.
@@ -172,12 +174,12 @@ class FontUpdateTracker final : public managed::Object
     MANAGED_CLASS(FontUpdateTracker, managed::Object)
 
 public:
-    using TextSet = managed::Collections::Generic::HashSet<managed::Ref<Text>>;
+    using TextSet = managed::Collections::Generic::HashSet<managed::Ref<UI::Text>>;
     using TrackedMap = managed::Collections::Generic::Dictionary<managed::Ref<Font>, managed::Ref<TextSet>>;
 
     // A text without a font is not tracked; a text is kept once.
-    static void TrackText(Text* t);
-    static void UntrackText(Text* t);
+    static void TrackText(UI::Text* t);
+    static void UntrackText(UI::Text* t);
     // Each text of the font in tracking order; a raising text ends the walk
     // and the exception goes on.
     static void RebuildForFont(Font* f);

@@ -36,14 +36,14 @@ using VeltoEngine::UI::FontData;
 using VeltoEngine::UI::FontUpdateTracker;
 using VeltoEngine::UI::Text;
 
-struct Point
+struct TextPoint
 {
     float x;
     float y;
-    bool operator==(const Point&) const = default;
+    bool operator==(const TextPoint&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Point& p)
+std::ostream& operator<<(std::ostream& out, const TextPoint& p)
 {
     return out << "(" << p.x << ", " << p.y << ")";
 }
@@ -192,9 +192,9 @@ protected:
     static ::CanvasRenderer& RendererOf(Text& text) { return *static_cast<::CanvasRenderer*>(text.get_canvasRenderer()->GetCachedPtr()); }
     static void Frame() { VeltoEngine::Canvas::SendWillRenderCanvases(); }
 
-    static std::vector<Point> UploadedPositions(::CanvasRenderer& renderer)
+    static std::vector<TextPoint> UploadedPositions(::CanvasRenderer& renderer)
     {
-        std::vector<Point> points;
+        std::vector<TextPoint> points;
         SharedMeshData* data = renderer.GetMeshData();
         if (data == nullptr || !data->m_VertexData.HasChannel(0))
             return points;
@@ -209,9 +209,9 @@ protected:
         return points;
     }
     // The generator's first `count` vertices, scaled and moved.
-    static std::vector<Point> GeneratedPositions(Text& text, int32_t count, float scale, Vector2 offset = Vector2(0, 0))
+    static std::vector<TextPoint> GeneratedPositions(Text& text, int32_t count, float scale, Vector2 offset = Vector2(0, 0))
     {
-        std::vector<Point> points;
+        std::vector<TextPoint> points;
         Ref<VeltoEngine::TextGenerator::ValueList<UIVertex>> verts = text.get_cachedTextGenerator()->get_verts();
         for (int32_t i = 0; i < count; ++i)
         {
@@ -415,7 +415,7 @@ TEST_F(TextTest, ThePopulatedMeshDropsTheEndQuadAndScalesByUnitsPerPixel)
     text->set_text(Str("AA").Get());
     Frame();
     ASSERT_EQ(text->get_cachedTextGenerator()->get_verts()->GetCount(), 12) << "two letters and the end";
-    const std::vector<Point> uploaded = UploadedPositions(RendererOf(*text));
+    const std::vector<TextPoint> uploaded = UploadedPositions(RendererOf(*text));
     ASSERT_EQ(uploaded.size(), 8u);
     EXPECT_EQ(uploaded, GeneratedPositions(*text, 8, 0.5f));
     // The second letter starts one advance (20 font pixels, 10 units) on.
