@@ -62,7 +62,12 @@ void BenchmarkForwardFrame::CreateCamera(const Vector3f& position, float fieldOf
     projection.SetPerspective(fieldOfView, static_cast<float>(kWidth) / kHeight, nearClip, farClip);
     camera->SetWorldToCameraMatrix(worldToCamera);
     camera->SetProjectionMatrix(projection);
-    camera->SetClearFlags(kCameraClearSolidColor);
+    // BeginFrame clears through the device, as the raw frames do. Once the
+    // camera steps are installed (the camera frame installs them for the
+    // process) the forward loop also clears the camera's target with the
+    // camera's own flags and background: this camera clears nothing, so the
+    // engine's frame holds one clear to the frame's colour in any order.
+    camera->SetClearFlags(kCameraClearNothing);
     color = device->CreateRenderColorSurface(device->CreateTextureID(), kWidth, kHeight, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
     depth = device->CreateRenderDepthSurface(TextureID(), kWidth, kHeight, 1, 1, kTexDim2D, kFormatD24_UNorm_S8_UInt, 0);
 }

@@ -144,8 +144,8 @@ public:
     // context.
     bool StartDevice();
     // The screen of the frame's size, a camera at `position` looking along
-    // +z (clearing to a solid colour) and the frame's colour and depth
-    // surfaces.
+    // +z (clearing nothing: the frame's clear is BeginFrame's) and the
+    // frame's colour and depth surfaces.
     void CreateCamera(const Vector3f& position, float fieldOfView, float nearClip, float farClip);
     // One directional light shining along `direction`, as the cull leaves it
     // in the scene; the objects' light lists are the caller's.
