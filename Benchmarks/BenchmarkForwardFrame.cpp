@@ -27,19 +27,53 @@ bool ForwardFrameScreenSize(int* width, int* height)
 }
 } // namespace
 
-bool BenchmarkForwardFrame::StartDevice()
+namespace
+{
+// The program's GL device made the engine's, with what the frames' shaders
+// need; null without a GL context.
+GfxDeviceGLES* MakeFrameDeviceCurrent()
 {
     InitShaderNameRegistries();
     InitializeShaderPropertyNames();
     EnsureObjectModelForBenchmarks();
-    device = CreateGLESBenchmarkDevice();
+    GfxDeviceGLES* device = GetGLESBenchmarkDevice();
     if (device == nullptr)
-        return false;
+        return nullptr;
     SetGfxDevice(device);
     InstallGlslGpuPrograms();
     InstallGpuProgramDeviceServices();
     CreateGlobalShaderPassContext();
-    return true;
+    return device;
+}
+} // namespace
+
+bool BenchmarkForwardFrame::StartDevice()
+{
+    device = MakeFrameDeviceCurrent();
+    return device != nullptr;
+}
+
+BenchmarkFrameDeviceScope::BenchmarkFrameDeviceScope()
+    : m_Previous(HasGfxDevice() ? &GetGfxDevice() : nullptr), m_PreviousApi(gActiveGLApi), m_PreviousCaps(gActiveGLCaps)
+{
+    if (GfxDeviceGLES* device = MakeFrameDeviceCurrent())
+    {
+        gActiveGLApi = &device->GetApi();
+        gActiveGLCaps = &GetGraphicsCaps().gles;
+        device->InvalidateState();
+    }
+}
+
+BenchmarkFrameDeviceScope::~BenchmarkFrameDeviceScope()
+{
+    SetGfxDevice(m_Previous);
+    // Before the GL device was first made no GL layer was active: the
+    // device's stays, as the program's other GL scenes draw on it.
+    if (m_PreviousApi != nullptr)
+    {
+        gActiveGLApi = m_PreviousApi;
+        gActiveGLCaps = m_PreviousCaps;
+    }
 }
 
 void BenchmarkForwardFrame::CreateCamera(const Vector3f& position, float fieldOfView, float nearClip, float farClip)
