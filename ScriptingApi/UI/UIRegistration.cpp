@@ -10,14 +10,22 @@
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
 #include "ScriptingApi/UI/Events/EventSystem.h"
 #include "ScriptingApi/UI/Events/EventTrigger.h"
+#include "ScriptingApi/UI/Events/PhysicsQueryBindings.h"
+#include "ScriptingApi/UI/Events/PhysicsRaycaster.h"
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
+#include "ScriptingApi/UI/Events/StandaloneInputModule.h"
+#include "ScriptingApi/UI/Events/TouchInputModule.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
+#include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
+#include "ScriptingApi/UI/Image.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
+#include "ScriptingApi/UI/RawImage.h"
+#include "ScriptingApi/UI/RectMask2D.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -107,6 +115,30 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Shadow>();
     image.Register<UI::Outline>();
     image.Register<UI::PositionAsUV1>();
+    image.Register<UI::RawImage>();
+    image.Register<UI::Image>();
+    image.Register<UI::Image::ImageType>();
+    image.Register<UI::Image::FillMethod>();
+    image.Register<UI::Image::OriginHorizontal>();
+    image.Register<UI::Image::OriginVertical>();
+    image.Register<UI::Image::Origin90>();
+    image.Register<UI::Image::Origin180>();
+    image.Register<UI::Image::Origin360>();
+    image.Register<UIEvents::PhysicsQueryBindings>();
+    image.Register<UIEvents::PhysicsQueryBindingsStatics>();
+    image.Register<UIEvents::PhysicsRaycaster>();
+    image.Register<UIEvents::Physics2DRaycaster>();
+    image.Register<UI::GraphicRaycaster>();
+    image.Register<UI::GraphicRaycaster::BlockingObjects>();
+    image.Register<UI::GraphicRaycasterStatics>();
+    image.Register<UIEvents::MouseButtonEventData>();
+    image.Register<UIEvents::ButtonState>();
+    image.Register<UIEvents::MouseState>();
+    image.Register<UIEvents::StandaloneInputModule>();
+    image.Register<UIEvents::TouchInputModule>();
+    image.Register<UI::IRectClippable>();
+    image.Register<UI::CullChangedEvent>();
+    image.Register<UI::RectMask2D>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
@@ -28,16 +29,28 @@ ScriptingClass FindUIApiClassInImage(const char* assemblyFileName, const char* n
 }
 
 // "VeltoEngine.dll" is the engine's modules merged: here the core, text
-// rendering and UI modules.
+// rendering and UI modules, and the physics module when a test program
+// loads it.
 ScriptingClass FindUIApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
     if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
         return FindUIApiClassInImage(assemblyFileName, nameSpace, name);
-    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly})
+    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly,
+                                 "VeltoEngine.PhysicsModule.dll"})
         if (ScriptingClass klass = FindUIApiClassInImage(assembly, nameSpace, name))
             return klass;
     return nullptr;
 }
+// The shader property names start before any test, as at the engine's
+// start-up, so that the shaders and materials the tests make name their
+// properties for real. Before the first fixture exists: fixtures keep the
+// device services as they found them and put them back when they end.
+class ShaderPropertyNamesEnvironment final : public testing::Environment
+{
+public:
+    void SetUp() override { InitializeShaderPropertyNames(); }
+};
+[[maybe_unused]] testing::Environment* const s_ShaderPropertyNames = testing::AddGlobalTestEnvironment(new ShaderPropertyNamesEnvironment);
 } // namespace
 
 void EnsureUIModuleApiEnvironment(std::span<const managed::AssemblyRegistration> more)
