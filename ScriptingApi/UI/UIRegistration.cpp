@@ -14,6 +14,8 @@
 #include "ScriptingApi/UI/Events/PhysicsQueryBindings.h"
 #include "ScriptingApi/UI/Events/PhysicsRaycaster.h"
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
+#include "ScriptingApi/UI/Events/StandaloneInputModule.h"
+#include "ScriptingApi/UI/Events/TouchInputModule.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
@@ -24,11 +26,13 @@
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
+#include "ScriptingApi/UI/RectMask2D.h"
 #include "ScriptingApi/UI/Scrollbar.h"
 #include "ScriptingApi/UI/Selectable.h"
-#include "ScriptingApi/UI/Toggle.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Slider.h"
+#include "ScriptingApi/UI/Text.h"
+#include "ScriptingApi/UI/Toggle.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UI/UIDestroyUtility.h"
@@ -133,6 +137,17 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::GraphicRaycaster>();
     image.Register<UI::GraphicRaycaster::BlockingObjects>();
     image.Register<UI::GraphicRaycasterStatics>();
+    image.Register<UIEvents::MouseButtonEventData>();
+    image.Register<UIEvents::ButtonState>();
+    image.Register<UIEvents::MouseState>();
+    image.Register<UIEvents::StandaloneInputModule>();
+    image.Register<UIEvents::TouchInputModule>();
+    image.Register<UI::IRectClippable>();
+    image.Register<UI::CullChangedEvent>();
+    image.Register<UI::RectMask2D>();
+    image.Register<UI::FontData>();
+    image.Register<UI::Text>();
+    image.Register<UI::FontUpdateTracker>();
     image.Register<UI::Navigation>();
     image.Register<UI::Navigation::Mode>();
     image.Register<UI::ColorBlock>();
