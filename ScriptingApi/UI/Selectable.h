@@ -14,6 +14,7 @@
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UIModule/Canvas.h"
+#include "ScriptingApi/UIModule/RectTransformUtility.h"
 
 // The base of the interactive controls: the interactable flag (its own and
 // the canvas groups' above it), four visual states driven by pointer and
@@ -293,3 +294,77 @@ public:
 MANAGED_ENUM(VeltoEngine::UI::Navigation::Mode)
 MANAGED_ENUM(VeltoEngine::UI::Selectable::Transition)
 MANAGED_ENUM(VeltoEngine::UI::Selectable::SelectionState)
+
+namespace VeltoEngine::UI::selectable_detail
+{
+// The navigation of a control with a value along one axis (its class names
+// `Axis`, `get_axis`, `get_reverseValue`, `get_value`, `get_stepSize` and
+// `Set`): with automatic navigation the two directions of its own axis are
+// its own, never a neighbour's.
+template <class Control> bool KeepsMovesAlong(Control& control, typename Control::Axis axis)
+{
+    return control.get_navigation().get_mode() == Navigation::Mode::Automatic && control.get_axis() == axis;
+}
+
+// Stores the direction through the control's property; with the flag, flips
+// the control's own layout to match (axes when the axis changed, then the new
+// axis when the sense changed; positioning kept, children too).
+template <class Control> void SetDirection(Control& control, typename Control::Direction direction, bool includeRectLayouts)
+{
+    const typename Control::Axis oldAxis = control.get_axis();
+    const bool oldReverse = control.get_reverseValue();
+    control.set_direction(direction);
+    if (!includeRectLayouts)
+        return;
+    managed::Ref<RectTransform> rect = managed::As<RectTransform>(control.get_transform().Get());
+    if (control.get_axis() != oldAxis)
+        RectTransformUtility::FlipLayoutAxes(rect.Get(), true, true);
+    if (control.get_reverseValue() != oldReverse)
+        RectTransformUtility::FlipLayoutOnAxis(rect.Get(), static_cast<int32_t>(control.get_axis()), true, true);
+}
+
+// A move along the control's axis with no neighbour that way steps the value
+// (against the direction on a reversed control); any other move navigates.
+template <class Control> void MoveAlongAxis(Control& control, UIEvents::AxisEventData* eventData)
+{
+    if (!control.IsActive() || !control.IsInteractable())
+    {
+        control.Selectable::OnMove(eventData);
+        return;
+    }
+    using Axis = typename Control::Axis;
+    const bool horizontal = control.get_axis() == Axis::Horizontal;
+    // +1 where the value grows along the axis, -1 where it shrinks.
+    float sense = 0.0f;
+    bool free = false;
+    switch (eventData->get_moveDir())
+    {
+    case UIEvents::MoveDirection::Left:
+        free = horizontal && !control.FindSelectableOnLeft();
+        sense = -1.0f;
+        break;
+    case UIEvents::MoveDirection::Right:
+        free = horizontal && !control.FindSelectableOnRight();
+        sense = 1.0f;
+        break;
+    case UIEvents::MoveDirection::Up:
+        free = !horizontal && !control.FindSelectableOnUp();
+        sense = 1.0f;
+        break;
+    case UIEvents::MoveDirection::Down:
+        free = !horizontal && !control.FindSelectableOnDown();
+        sense = -1.0f;
+        break;
+    default:
+        return;
+    }
+    if (!free)
+    {
+        control.Selectable::OnMove(eventData);
+        return;
+    }
+    if (control.get_reverseValue())
+        sense = -sense;
+    control.Set(sense > 0.0f ? control.get_value() + control.get_stepSize() : control.get_value() - control.get_stepSize(), true);
+}
+} // namespace VeltoEngine::UI::selectable_detail

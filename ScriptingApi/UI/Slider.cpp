@@ -132,16 +132,7 @@ void Slider::Set(float input, bool sendCallback)
 
 void Slider::SetDirection(Direction direction, bool includeRectLayouts)
 {
-    const Axis oldAxis = get_axis();
-    const bool oldReverse = get_reverseValue();
-    set_direction(direction);
-    if (!includeRectLayouts)
-        return;
-    Ref<RectTransform> rect = managed::As<RectTransform>(get_transform().Get());
-    if (get_axis() != oldAxis)
-        RectTransformUtility::FlipLayoutAxes(rect.Get(), true, true);
-    if (get_reverseValue() != oldReverse)
-        RectTransformUtility::FlipLayoutOnAxis(rect.Get(), static_cast<int32_t>(get_axis()), true, true);
+    selectable_detail::SetDirection(*this, direction, includeRectLayouts);
 }
 
 void Slider::UpdateCachedReferences()
@@ -261,70 +252,27 @@ void Slider::OnInitializePotentialDrag(UIEvents::PointerEventData* eventData)
 
 void Slider::OnMove(UIEvents::AxisEventData* eventData)
 {
-    if (!IsActive() || !IsInteractable())
-    {
-        Selectable::OnMove(eventData);
-        return;
-    }
-    const bool horizontal = get_axis() == Axis::Horizontal;
-    const bool reverse = get_reverseValue();
-    switch (eventData->get_moveDir())
-    {
-    case UIEvents::MoveDirection::Left:
-        if (horizontal && !FindSelectableOnLeft())
-            Set(reverse ? get_value() + get_stepSize() : get_value() - get_stepSize(), true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case UIEvents::MoveDirection::Right:
-        if (horizontal && !FindSelectableOnRight())
-            Set(reverse ? get_value() - get_stepSize() : get_value() + get_stepSize(), true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case UIEvents::MoveDirection::Up:
-        if (!horizontal && !FindSelectableOnUp())
-            Set(reverse ? get_value() - get_stepSize() : get_value() + get_stepSize(), true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case UIEvents::MoveDirection::Down:
-        if (!horizontal && !FindSelectableOnDown())
-            Set(reverse ? get_value() + get_stepSize() : get_value() - get_stepSize(), true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    default:
-        break;
-    }
+    selectable_detail::MoveAlongAxis(*this, eventData);
 }
 
 Ref<Selectable> Slider::FindSelectableOnLeft()
 {
-    if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == Axis::Horizontal)
-        return Ref<Selectable>();
-    return Selectable::FindSelectableOnLeft();
+    return selectable_detail::KeepsMovesAlong(*this, Axis::Horizontal) ? Ref<Selectable>() : Selectable::FindSelectableOnLeft();
 }
 
 Ref<Selectable> Slider::FindSelectableOnRight()
 {
-    if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == Axis::Horizontal)
-        return Ref<Selectable>();
-    return Selectable::FindSelectableOnRight();
+    return selectable_detail::KeepsMovesAlong(*this, Axis::Horizontal) ? Ref<Selectable>() : Selectable::FindSelectableOnRight();
 }
 
 Ref<Selectable> Slider::FindSelectableOnUp()
 {
-    if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == Axis::Vertical)
-        return Ref<Selectable>();
-    return Selectable::FindSelectableOnUp();
+    return selectable_detail::KeepsMovesAlong(*this, Axis::Vertical) ? Ref<Selectable>() : Selectable::FindSelectableOnUp();
 }
 
 Ref<Selectable> Slider::FindSelectableOnDown()
 {
-    if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == Axis::Vertical)
-        return Ref<Selectable>();
-    return Selectable::FindSelectableOnDown();
+    return selectable_detail::KeepsMovesAlong(*this, Axis::Vertical) ? Ref<Selectable>() : Selectable::FindSelectableOnDown();
 }
 
 void Slider::OnEnable()

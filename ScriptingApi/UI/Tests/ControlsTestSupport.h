@@ -90,6 +90,24 @@ protected:
         return data;
     }
 
+    // The screen point at (x, y) of the component's local space (the
+    // canvas's objects are unscaled here).
+    static ve::Vector2 At(ve::Component& component, float x, float y)
+    {
+        const Vector3f origin = ObjectOf(component).GetTransform().GetPosition();
+        return ve::Vector2(origin.x + x, origin.y + y);
+    }
+    // A left press at the point, as the module records one.
+    Ref<ev::PointerEventData> PressAt(ev::EventSystem* system, ve::Vector2 point)
+    {
+        Ref<ev::PointerEventData> pointer = Pointer(system);
+        pointer->position = point;
+        pointer->pressPosition = point;
+        pointer->pointerPressRaycast.screenPosition = point;
+        return pointer;
+    }
+    Ref<ve::RectTransform> Rect(GameObject& object) { return Shell<ve::RectTransform>(&object.GetTransform()); }
+
     // The colour the control's target graphic is drawn with.
     static ColorRGBAf Shown(ui::Selectable& control) { return RendererOf(*control.get_targetGraphic()); }
     static ColorRGBAf RendererOf(ui::Graphic& graphic) { return ImageTest::RendererOf(graphic).GetColor(); }

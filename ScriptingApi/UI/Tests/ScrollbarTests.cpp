@@ -40,20 +40,6 @@ protected:
         bar->get_onValueChanged()->AddListener(ve::Events::EventCallback<float>::Create([](float v) { Raised().push_back(v); }).Get());
         return bar;
     }
-    Ref<ve::RectTransform> Rect(GameObject& object) { return Shell<ve::RectTransform>(&object.GetTransform()); }
-    static ve::Vector2 At(ui::Scrollbar& bar, float x, float y)
-    {
-        const Vector3f origin = ObjectOf(bar).GetTransform().GetPosition();
-        return ve::Vector2(origin.x + x, origin.y + y);
-    }
-    Ref<ev::PointerEventData> PressAt(ev::EventSystem* system, ve::Vector2 point)
-    {
-        Ref<ev::PointerEventData> pointer = Pointer(system);
-        pointer->position = point;
-        pointer->pressPosition = point;
-        pointer->pointerPressRaycast.screenPosition = point;
-        return pointer;
-    }
 };
 
 TEST_F(ScrollbarTest, StepsSnapTheStoredValueWithHalvesToEven)

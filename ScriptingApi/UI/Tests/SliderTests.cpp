@@ -60,22 +60,6 @@ protected:
         slider->get_onValueChanged()->AddListener(ve::Events::EventCallback<float>::Create([](float v) { Raised().push_back(v); }).Get());
         return slider;
     }
-    Ref<ve::RectTransform> Rect(GameObject& object) { return Shell<ve::RectTransform>(&object.GetTransform()); }
-    // The screen point at (x, y) of the slider's local space (the canvas's
-    // objects are unscaled here).
-    static ve::Vector2 At(ui::Slider& slider, float x, float y)
-    {
-        const Vector3f origin = ObjectOf(slider).GetTransform().GetPosition();
-        return ve::Vector2(origin.x + x, origin.y + y);
-    }
-    Ref<ev::PointerEventData> PressAt(ev::EventSystem* system, ve::Vector2 point)
-    {
-        Ref<ev::PointerEventData> pointer = Pointer(system);
-        pointer->position = point;
-        pointer->pressPosition = point;
-        pointer->pointerPressRaycast.screenPosition = point;
-        return pointer;
-    }
 
     Ref<ui::Image> m_Fill;
 };
