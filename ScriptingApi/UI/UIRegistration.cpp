@@ -22,6 +22,7 @@
 #include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Image.h"
+#include "ScriptingApi/UI/InputField.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
@@ -172,6 +173,15 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Scrollbar>();
     image.Register<UI::Scrollbar::Direction>();
     image.Register<UI::Scrollbar::Axis>();
+    image.Register<UI::InputField>();
+    image.Register<UI::InputField::ContentType>();
+    image.Register<UI::InputField::InputType>();
+    image.Register<UI::InputField::CharacterValidation>();
+    image.Register<UI::InputField::LineType>();
+    image.Register<UI::InputField::EditState>();
+    image.Register<UI::InputFieldEndEditEvent>();
+    image.Register<UI::InputFieldValueChangedEvent>();
+    image.Register<UI::InputField::ValidateInputCallback>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
