@@ -7,6 +7,7 @@
 #include "Modules/TextRendering/TextRenderingServices.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Misc/ScriptingApiServices.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
 #include "ScriptingApi/UI/InputField.h"
 #include "ScriptingApi/UI/Tests/ControlsTestSupport.h"
@@ -583,5 +584,222 @@ TEST_F(InputFieldTest, ValueChangedAndEndEditAddTheirMarkers)
     ASSERT_EQ(uitest::ProfilerMarkers().size(), 2u);
     EXPECT_EQ(uitest::ProfilerMarkers()[0].name, "InputField.onValueChanged");
     EXPECT_EQ(uitest::ProfilerMarkers()[1].name, "InputField.onEndEdit");
+}
+
+// The platform keyboard below the managed one: what it is asked, and the
+// text and status the user leaves on it.
+struct KeyboardDouble
+{
+    std::vector<std::string> calls;
+    int record = 1;
+    std::string text;
+    int32_t status = 0;
+    int32_t selectionStart = 0, selectionLength = 0;
+};
+KeyboardDouble g_Keyboard;
+
+void* KeyboardCreate(const char* text, int32_t type, bool autocorrection, bool multiline, bool secure, bool, const char*, int32_t limit)
+{
+    g_Keyboard.text = text;
+    g_Keyboard.calls.push_back("open '" + std::string(text) + "' " + std::to_string(type) + (autocorrection ? " a" : "") + (multiline ? " m" : "") +
+                               (secure ? " s" : "") + " " + std::to_string(limit));
+    return &g_Keyboard.record;
+}
+void KeyboardDestroy(void*) {}
+core::string KeyboardGetText()
+{
+    return core::string(g_Keyboard.text.c_str());
+}
+void KeyboardSetText(const char* text)
+{
+    g_Keyboard.text = text;
+    g_Keyboard.calls.push_back("text '" + g_Keyboard.text + "'");
+}
+bool KeyboardIsActive()
+{
+    return true;
+}
+void KeyboardSetActive(bool active)
+{
+    g_Keyboard.calls.push_back(active ? "show" : "hide");
+}
+int32_t KeyboardStatus()
+{
+    return g_Keyboard.status;
+}
+void KeyboardGetSelection(int32_t* start, int32_t* length)
+{
+    *start = g_Keyboard.selectionStart;
+    *length = g_Keyboard.selectionLength;
+}
+void KeyboardSetSelection(int32_t start, int32_t length)
+{
+    g_Keyboard.calls.push_back("select " + std::to_string(start) + " " + std::to_string(length));
+}
+
+// This device: the on-screen keyboard edits every field.
+class InputFieldKeyboardTest : public InputFieldTest
+{
+protected:
+    void SetUp() override
+    {
+        InputFieldTest::SetUp();
+        g_Platform = 8;
+        g_Keyboard = KeyboardDouble();
+        TouchScreenKeyboardServices services;
+        services.create = &KeyboardCreate;
+        services.destroy = &KeyboardDestroy;
+        services.getText = &KeyboardGetText;
+        services.setText = &KeyboardSetText;
+        services.isActive = &KeyboardIsActive;
+        services.setActive = &KeyboardSetActive;
+        services.status = &KeyboardStatus;
+        services.getSelection = &KeyboardGetSelection;
+        services.setSelection = &KeyboardSetSelection;
+        SetTouchScreenKeyboardServices(&services);
+    }
+    void TearDown() override
+    {
+        SetTouchScreenKeyboardServices(nullptr);
+        InputFieldTest::TearDown();
+    }
+    // A click and the next late update.
+    void Open(InputField& field)
+    {
+        if (!m_System)
+            m_System = MakeSystem();
+        field.OnPointerClick(PressAt(m_System.Get(), At(field, 0.0f, 0.0f)).Get());
+        field.LateUpdate();
+        ASSERT_TRUE(field.get_isFocused());
+        g_Keyboard.calls.clear();
+        Raised().clear();
+    }
+};
+
+TEST_F(InputFieldKeyboardTest, AClickOpensAKeyboardWithTheFieldsSettingsAndTheCaretAtTheEnd)
+{
+    struct Case
+    {
+        ContentType type;
+        LineType line;
+        int32_t limit;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {ContentType::IntegerNumber, LineType::SingleLine, 5, "open '12' 4 5"},
+        {ContentType::Autocorrected, LineType::MultiLineNewline, 0, "open '12' 0 a m 0"},
+        {ContentType::Password, LineType::SingleLine, 0, "open '12' 0 s 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.opened);
+        Ref<InputField> field = MakeField();
+        field->set_contentType(c.type);
+        field->set_lineType(c.line);
+        field->set_characterLimit(c.limit);
+        field->SetText(managed::String::Create("12").Get());
+        g_Keyboard.calls.clear();
+        if (!m_System)
+            m_System = MakeSystem();
+        field->OnPointerClick(PressAt(m_System.Get(), At(*field, 0.0f, 0.0f)).Get());
+        EXPECT_TRUE(g_Keyboard.calls.empty()) << "nothing opens before the late update";
+        field->LateUpdate();
+        ASSERT_FALSE(g_Keyboard.calls.empty());
+        EXPECT_EQ(g_Keyboard.calls[0], c.opened);
+        EXPECT_EQ(field->m_CaretPosition, 2);
+        EXPECT_EQ(field->m_CaretSelectPosition, 2);
+        EXPECT_EQ(m_System->get_currentSelectedGameObject(), ManagedObjectOf(*field));
+        field->EndEditing();
+    }
+}
+
+TEST_F(InputFieldKeyboardTest, TypedTextReachesTheFieldValidatedEachFrame)
+{
+    Ref<InputField> field = MakeField();
+    field->set_contentType(ContentType::IntegerNumber);
+    Open(*field);
+    g_Keyboard.text = "1a2";
+    field->LateUpdate();
+    EXPECT_EQ(Utf8(field->get_text().Get()), "12");
+    EXPECT_EQ(g_Keyboard.text, "12") << "the keyboard gets the validated text back";
+    EXPECT_EQ(field->m_CaretPosition, 2);
+    field->LateUpdate();
+    g_Keyboard.text = "123";
+    field->LateUpdate();
+    EXPECT_EQ(Raised(), (std::vector<std::string>{"changed:12", "changed:123"}));
+}
+
+TEST_F(InputFieldKeyboardTest, DoneCancelAndALineFeedOfASubmitFieldEndTheEdit)
+{
+    struct Case
+    {
+        const char* name;
+        LineType line;
+        std::string typed;
+        int32_t status;
+        const char* text;
+        bool canceled;
+    };
+    const Case cases[] = {
+        {"done", LineType::SingleLine, "new", 1, "new", false},
+        {"cancel", LineType::SingleLine, "new", 2, "old", true},
+        {"lost focus keeps the text", LineType::SingleLine, "new", 3, "new", false},
+        {"line feed of a submit field", LineType::MultiLineSubmit, "ne\nw", 0, "ne", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<InputField> field = MakeField(c.line);
+        field->SetText(managed::String::Create("old").Get());
+        Open(*field);
+        g_Keyboard.text = c.typed;
+        g_Keyboard.status = c.status;
+        field->LateUpdate();
+        EXPECT_FALSE(field->get_isFocused());
+        EXPECT_EQ(Utf8(field->get_text().Get()), c.text);
+        EXPECT_EQ(field->get_wasCanceled(), c.canceled);
+        ASSERT_FALSE(Raised().empty());
+        EXPECT_EQ(Raised().back(), std::string("end:") + c.text);
+        EXPECT_EQ(field->get_touchScreenKeyboard(), nullptr);
+        g_Keyboard.status = 0;
+    }
+}
+
+TEST_F(InputFieldKeyboardTest, AReadOnlyFieldPushesItsTextBackToTheKeyboard)
+{
+    Ref<InputField> field = MakeField();
+    field->SetText(managed::String::Create("fixed").Get());
+    field->set_readOnly(true);
+    Open(*field);
+    g_Keyboard.text = "fixedX";
+    field->LateUpdate();
+    EXPECT_EQ(g_Keyboard.text, "fixed");
+    EXPECT_EQ(Utf8(field->get_text().Get()), "fixed");
+    EXPECT_TRUE(Raised().empty());
+}
+
+TEST_F(InputFieldKeyboardTest, ABackwardSelectionReachesAHiddenInputKeyboardStartFirst)
+{
+    Ref<InputField> field = MakeField();
+    field->SetText(managed::String::Create("hello").Get());
+    field->set_shouldHideMobileInput(true);
+    Open(*field);
+    field->get_touchScreenKeyboard()->selectionWritable = true;
+    field->SelectAll();
+    uitest::ApiLogWatch log;
+    field->LateUpdate();
+    EXPECT_EQ(g_Keyboard.calls, std::vector<std::string>{"select 0 5"});
+    EXPECT_TRUE(field->get_isFocused());
+}
+
+TEST_F(InputFieldKeyboardTest, TurningInteractableOffWhileEditingClosesTheKeyboard)
+{
+    Ref<InputField> field = MakeField();
+    field->SetText(managed::String::Create("abc").Get());
+    Open(*field);
+    field->set_interactable(false);
+    EXPECT_FALSE(field->get_isFocused());
+    EXPECT_EQ(field->get_touchScreenKeyboard(), nullptr);
+    EXPECT_EQ(g_Keyboard.calls, std::vector<std::string>{"hide"});
 }
 } // namespace inputfieldtest
