@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Host/ManagedRuntime/Cast.h"
+#include "Modules/TextRendering/CachedTextMeshGenerator.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Public/GUIText.h"
@@ -28,9 +30,10 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -61,9 +64,10 @@
 // One line of text drawn by each of the three text roads (a pixel-correct GUI
 // text, a UI text on an overlay canvas, a text mesh under an orthographic
 // camera) through the OpenGL ES device on Mesa's software driver with the
-// made built-in font, each held against an image FreeType draws here from
-// the same font file. The managed runtime started here stays for the
-// process, which is why these tests have an executable of their own.
+// made built-in font, each held against the line FreeType draws here from the
+// same font file and against a reference image beside this file. The managed
+// runtime started here stays for the process, which is why these tests have
+// an executable of their own.
 namespace
 {
 constexpr int kTextFrameWidth = 100;
@@ -76,10 +80,22 @@ constexpr int kBoxTop = 4;
 constexpr int kLevelTolerance = 2;
 constexpr const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// How far below the box's top the line's baseline lies.
+enum class Baseline
+{
+    // The font's ascent at the size, rounded to a whole pixel: the layouts
+    // that round to pixels (GUI texts, UI texts).
+    kRoundedAscent,
+    // The ascent as it is: a text mesh's layout keeps distances unrounded.
+    kAscent,
+};
+
 // The line as FreeType draws it, unhinted: each glyph's coverage at its pen
-// (advances rounded to whole pixels), the baseline the rounded ascent below
-// the box's top; white over black, RGBA rows from the top.
-std::vector<uint8_t> DrawReferenceLine()
+// (advances rounded to whole pixels), white over black, RGBA rows from the
+// top. A baseline between two pixel rows spreads each coverage row over the
+// two rows it straddles in proportion, as the glyph's image sampled linearly
+// at that height is.
+std::vector<uint8_t> DrawReferenceLine(Baseline kind)
 {
     std::vector<uint8_t> image(static_cast<size_t>(kTextFrameWidth) * kTextFrameHeight * 4, 0);
     for (size_t at = 3; at < image.size(); at += 4)
@@ -93,8 +109,10 @@ std::vector<uint8_t> DrawReferenceLine()
         FT_Done_FreeType(library);
         return {};
     }
-    const int ascent = static_cast<int>(std::lround(static_cast<double>(face->ascender) * kTextSize / face->units_per_EM));
-    const int baseline = kBoxTop + ascent;
+    const double ascent = static_cast<double>(face->ascender) * kTextSize / face->units_per_EM;
+    const double baseline = kBoxTop + (kind == Baseline::kRoundedAscent ? std::round(ascent) : ascent);
+    const int baselineRow = static_cast<int>(std::floor(baseline));
+    const double below = baseline - baselineRow;
     int pen = kBoxLeft;
     for (const char* c = kTextLine; *c != '\0'; ++c)
     {
@@ -102,17 +120,25 @@ std::vector<uint8_t> DrawReferenceLine()
             continue;
         const FT_GlyphSlot glyph = face->glyph;
         const FT_Bitmap& bitmap = glyph->bitmap;
-        for (unsigned row = 0; row < bitmap.rows; ++row)
+        const auto coverage = [&bitmap](int row, unsigned column)
+        {
+            if (row < 0 || row >= static_cast<int>(bitmap.rows))
+                return 0.0;
+            return static_cast<double>(bitmap.buffer[static_cast<unsigned>(row) * static_cast<unsigned>(bitmap.pitch) + column]);
+        };
+        // Pixel row y takes the part of coverage row r above it and of r - 1.
+        const int firstRow = baselineRow - glyph->bitmap_top;
+        for (int y = firstRow; y <= firstRow + static_cast<int>(bitmap.rows); ++y)
             for (unsigned column = 0; column < bitmap.width; ++column)
             {
                 const int x = pen + glyph->bitmap_left + static_cast<int>(column);
-                const int y = baseline - glyph->bitmap_top + static_cast<int>(row);
                 if (x < 0 || y < 0 || x >= kTextFrameWidth || y >= kTextFrameHeight)
                     continue;
-                const uint8_t coverage = bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + column];
+                const int row = y - firstRow;
+                const double value = (1.0 - below) * coverage(row, column) + below * coverage(row - 1, column);
                 uint8_t* pixel = image.data() + (static_cast<size_t>(y) * kTextFrameWidth + x) * 4;
                 for (int channel = 0; channel < 3; ++channel)
-                    pixel[channel] = std::max(pixel[channel], coverage);
+                    pixel[channel] = std::max(pixel[channel], static_cast<uint8_t>(std::lround(value)));
             }
         pen += static_cast<int>(std::lround(glyph->advance.x / 64.0));
     }
@@ -149,6 +175,12 @@ void ExpectMatchesReferenceLine(const std::vector<uint8_t>& topFirst, const std:
     }
 }
 
+void ExpectMatchesReferenceImage(const std::vector<uint8_t>& topFirst, const std::string& name)
+{
+    ReferenceImages::ExpectMatchesReference(topFirst, kTextFrameWidth, kTextFrameHeight,
+                                            std::string(VELTO_TESTS_SOURCE_DIR) + "/" + name + ".png", name);
+}
+
 class TextMesaTest : public BundleMakerTest
 {
 protected:
@@ -176,12 +208,25 @@ protected:
         ASSERT_TRUE(StartBundleMakerScripting(reason)) << reason;
         static const bool s_CallsRegistered = (RegisterAllNativeCalls(), true);
         (void)s_CallsRegistered;
+        // The renderer class hooks the player runs when the engine
+        // initialises: a mesh renderer's world matrix follows its transform.
+        static const bool s_RenderersHooked = []
+        {
+            Renderer::InitializeClass();
+            MeshRenderer::InitializeClass();
+            return true;
+        }();
+        (void)s_RenderersHooked;
         Make(MakeDefaultDataFolderDescription());
+        // The device exists before the shaders load, as in the player.
         ASSERT_TRUE(m_Session.Start());
         m_Device = m_Session.device;
+        // The mesh class's hooks as the player installs them: meshes upload,
+        // and the device has the dynamic vertex buffer a cached layout's
+        // first draw goes through.
+        Mesh::InitializeClass();
         // The layout cache draws its quads in the static text format.
         ResolveStaticVertexFormats();
-        InstallMeshGpuUpload();
         ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
         MonoManager* scripts = LoadAt<MonoManager>("globalgamemanagers", kMonoManagerSlot + 1);
         ASSERT_NE(scripts, nullptr);
@@ -195,6 +240,7 @@ protected:
         m_OwnsScreen = GetScreenManager() == nullptr;
         if (m_OwnsScreen)
             ScreenManager::Create();
+        // The batches are built by worker threads, as in the player.
         m_OwnsJobQueues = GetJobQueue() == nullptr;
         if (m_OwnsJobQueues)
             CreateJobQueues(2);
@@ -208,18 +254,15 @@ protected:
         m_Font = LoadAt<TextRendering::Font>("velto default resources", 10102);
         ASSERT_NE(m_Font, nullptr);
         m_FontMaterial = LoadAt<Material>("velto default resources", 10100);
-        std::printf("DEBUG aniso %d bias %g\n", m_Font->GetTexture()->GetAnisoLevel(), 0.0);
-        if (getenv("DBG_ANISO"))
-        {
-            m_Font->GetTexture()->SetAnisoLevel(0);
-            m_Font->GetTexture()->ApplySettings();
-        }
-        if (getenv("DBG_POINT"))
-        {
-            m_Font->GetTexture()->SetFilterMode(0);
-            m_Font->GetTexture()->ApplySettings();
-        }
         ASSERT_NE(m_FontMaterial, nullptr);
+        // The made quality settings force anisotropic filtering, which the
+        // software rasteriser applies even at one texel per pixel, blending
+        // each glyph texel with its neighbours; the comparison is of the
+        // layout and the coverage, so the font texture is sampled plainly.
+        Texture* fontTexture = m_Font->GetTexture();
+        ASSERT_NE(fontTexture, nullptr);
+        fontTexture->SetAnisoLevel(0);
+        fontTexture->ApplySettings();
         m_Started = true;
     }
     void TearDown() override
@@ -244,12 +287,17 @@ protected:
             if (m_OwnsPassContext)
                 DestroyGlobalShaderPassContext();
             SetManagerInSlot(kMonoManagerSlot, nullptr);
+            // The layouts' buffers and the shaders' programs go while their
+            // device still exists.
+            TextRendering::ClearCachedTextGenerators();
             UnloadEverythingLoaded();
             Shader::CleanupClass();
             SetShaderAssetServices(nullptr);
-            UninstallMeshGpuUpload();
             ClearStaticVertexFormats();
+            // The device takes its dynamic vertex buffer with it while the
+            // mesh class's hooks are still installed.
             m_Session.Stop();
+            Mesh::CleanupClass();
         }
         BundleMakerTest::TearDown();
     }
@@ -275,7 +323,7 @@ protected:
         RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
         binding.color[0] = m_Color;
         binding.colorCount = 1;
-        binding.depth = getenv("DBG_NODEPTH") ? nullptr : m_Depth;
+        binding.depth = m_Depth;
         m_Device->SetRenderTargets(binding);
         m_Device->SetViewport(RectInt(0, 0, kTextFrameWidth, kTextFrameHeight));
         m_Device->Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
@@ -296,56 +344,55 @@ protected:
         m_Color = m_Depth = nullptr;
     }
 
-    std::vector<uint8_t> DrawWithGUIText()
+    // Two frames of the same text: the first drawn through the device's
+    // dynamic vertex buffer, the second from the layout's own buffers.
+    std::vector<std::vector<uint8_t>> DrawWithGUIText()
     {
         GameObject& object = Track(CreateGameObject("GUI Text", "Transform", "GUIText", nullptr));
         GUIText& text = *object.QueryComponent<GUIText>();
         text.m_Text = kTextLine;
         text.m_Font = m_Font;
-        text.m_Material = getenv("DBG_UI") ? UI::GetDefaultUIMaterial() : m_FontMaterial;
         text.m_FontSize = kTextSize;
         text.m_PixelCorrect = true;
-        // Pixels from the bottom-left corner.
+        // Pixels from the bottom-left corner: the box's top-left.
         text.m_PixelOffset = Vector2f(kBoxLeft, kTextFrameHeight - kBoxTop);
-        BeginFrame();
+        EXPECT_EQ(text.GetFontAndMaterial().second, m_FontMaterial);
         ShaderPassContext passContext(kMemShader);
-        text.RenderGUIElement(Rectf(0, 0, kTextFrameWidth, kTextFrameHeight), passContext);
+        std::vector<std::vector<uint8_t>> frames;
+        for (int frame = 0; frame < 2; ++frame)
         {
-            Texture* t = m_FontMaterial->GetTexture(FastPropertyName("_MainTex"));
-            std::printf("DEBUG tex %p font %p id %d\n", (void*)t, (void*)m_Font->GetTexture(), 0);
-            m_FontMaterial->SetTexture(FastPropertyName("_MainTex"), m_Font->GetTexture());
-            m_FontMaterial->SetTextureScaleAndOffset(FastPropertyName("_MainTex"), Vector2f(1, 1), Vector2f(0, 0));
+            BeginFrame();
+            text.RenderGUIElement(Rectf(0, 0, kTextFrameWidth, kTextFrameHeight), passContext);
+            frames.push_back(ReadFrame());
         }
-        BeginFrame();
-        m_Device->SetWorldMatrix(Matrix4x4f::identity);
-        text.RenderGUIElement(Rectf(0, 0, kTextFrameWidth, kTextFrameHeight), passContext);
+        const dynamic_array<TextRendering::CachedTextMeshGenerator*>& layouts = TextRendering::GetTextMeshGeneratorCache();
+        EXPECT_EQ(layouts.size(), 1u);
+        if (!layouts.empty())
         {
-            const Rectf r = text.GetScreenRect();
-            std::printf("DEBUG gui rect %g %g %g %g shader %d passes %d\n", r.x, r.y, r.width, r.height,
-                        m_FontMaterial->GetShader() != nullptr && m_FontMaterial->GetShader()->IsSupported(), m_FontMaterial->GetPassCount());
-            ShaderPassContext probe(kMemShader);
-            std::printf("DEBUG setpass %x\n", m_FontMaterial->SetPass(0, probe));
-            const ColorRGBAf c = m_FontMaterial->GetColor(FastPropertyName("_Color"));
-            std::printf("DEBUG color %g %g %g %g\n", c.r, c.g, c.b, c.a);
+            EXPECT_NE(layouts[0]->vertexBuffer, nullptr) << "the second frame is drawn from the layout's own buffers";
         }
-        const std::vector<uint8_t> frame = ReadFrame();
-        DestroyObjectImmediate(&object);
-        m_GameObjects.pop_back();
-        return frame;
+        return frames;
     }
 
     std::vector<uint8_t> DrawWithUIText()
     {
         namespace ve = VeltoEngine;
+        // The canvas fills the display before the text is placed in it.
         ve::UI::CanvasUpdateRegistry::get_instance();
         GameObject& root = Track(CreateGameObject("Canvas", "RectTransform", nullptr));
         Canvas& canvas = *static_cast<Canvas*>(AddComponentByName(root, "Canvas", nullptr));
         canvas.SetRenderMode(Canvas::kScreenSpaceOverlay);
         const PlayerHooks& hooks = GetPlayerHooks();
+        EXPECT_NE(hooks.updateCanvasRectTransforms, nullptr);
+        EXPECT_NE(hooks.updateCanvasesFirst, nullptr);
+        EXPECT_NE(hooks.drawOverlay, nullptr);
+        if (hooks.updateCanvasRectTransforms == nullptr || hooks.updateCanvasesFirst == nullptr || hooks.drawOverlay == nullptr)
+            return {};
         hooks.updateCanvasRectTransforms();
+
+        // The text's box: its top-left corner at the canvas's, moved in.
         GameObject* textObject = CreateGameObject("Text", "RectTransform", "CanvasRenderer", nullptr);
         textObject->GetTransform().SetParent(&root.GetTransform(), kLocalPositionStays);
-        // The box's top-left corner at the canvas's top-left, moved in.
         managed::Ref<ve::RectTransform> rect = Shell<ve::RectTransform>(&textObject->GetTransform());
         rect->set_anchorMin(ve::Vector2(0, 1));
         rect->set_anchorMax(ve::Vector2(0, 1));
@@ -353,33 +400,23 @@ protected:
         rect->set_anchoredPosition(ve::Vector2(kBoxLeft, -kBoxTop));
         rect->set_sizeDelta(ve::Vector2(kTextFrameWidth - 2 * kBoxLeft, kTextFrameHeight - 2 * kBoxTop));
         MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-        ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
+        ManagedMonoBehaviourRef& script = behaviour->GetMonoBehaviourReference();
         const managed::Class* klass = ve::UI::Text::StaticClass();
-        reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-        reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
+        script.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
+        script.SetInstance(*behaviour, NewScriptingObject(klass).Get());
         textObject->AddComponentInternal(behaviour);
         managed::Ref<ve::UI::Text> text = Shell<ve::UI::Text>(behaviour);
         text->set_font(Shell<ve::Font>(m_Font).Get());
         text->set_fontSize(kTextSize);
         text->set_text(managed::String::Create(kTextLine).Get());
-        EXPECT_EQ(canvas.GetScaleFactor(), 1.0f);
 
+        // The frame's canvas hooks as the player calls them.
         BeginFrame();
         hooks.updateCanvasRectTransforms();
         hooks.updateCanvasesFirst();
         hooks.drawOverlay(0);
-        {
-            managed::Ref<ve::TextGenerator> generator = text->get_cachedTextGenerator();
-            auto verts = generator->get_verts();
-            for (int i = 0; i < std::min(8, verts->GetCount()); ++i)
-                std::printf("DEBUG v%d %g %g uv %.6f %.6f tex %d x %d mips %d filter %d\n", i, verts->GetItem(i).position.x, verts->GetItem(i).position.y,
-                            verts->GetItem(i).uv0.x * 256, verts->GetItem(i).uv0.y * 256, m_Font->GetTexture()->GetDataWidth(), m_Font->GetTexture()->GetDataHeight(), m_Font->GetTexture()->CountMipmaps(), m_Font->GetTexture()->GetFilterMode());
-            const ve::Rect r = rect->get_rect();
-            std::printf("DEBUG root %g %g size %g %g\n", root.GetTransform().GetPosition().x, root.GetTransform().GetPosition().y,
-                        static_cast<RectTransform&>(root.GetTransform()).GetRect().width, static_cast<RectTransform&>(root.GetTransform()).GetRect().height);
-            std::printf("DEBUG rect %g %g %g %g pos %g %g\n", r.get_x(), r.get_y(), r.get_width(), r.get_height(),
-                        textObject->GetTransform().GetPosition().x, textObject->GetTransform().GetPosition().y);
-        }
+        EXPECT_EQ(canvas.GetScaleFactor(), 1.0f);
+        EXPECT_EQ(text->get_cachedTextGenerator()->get_verts()->GetCount(), 6 * 4) << "a quad per character and one for the end";
         return ReadFrame();
     }
 
@@ -389,28 +426,30 @@ protected:
         TextMesh& text = *object.QueryComponent<TextMesh>();
         text.m_Font = m_Font;
         text.m_FontSize = kTextSize;
-        // One layout unit to one world unit.
+        // One layout unit to one world unit; the text's origin is its box's
+        // top-left (anchor upper left).
         text.m_CharacterSize = 1.0f / m_Font->GetImpl().m_PixelScale;
         text.SetText(kTextLine);
-        text.ApplyToMesh();
         text.AttachToMeshRenderer();
         MeshRenderer& renderer = *object.QueryComponent<MeshRenderer>();
         EXPECT_EQ(renderer.GetMaterialCount(), 1);
+        Material* material = PPtr<Material>::FromInstanceID(renderer.GetMaterial(0)).Get();
+        EXPECT_EQ(material, m_FontMaterial) << "the font's material in the renderer's empty slot";
 
-        // One world unit to one pixel; the text's origin (its box's top-left)
-        // at the box's pixel.
+        // One world unit to one pixel, the world's origin at the target's
+        // top-left corner and the text at its box's pixel.
         GameObject& cameraObject = Track(CreateGameObject("Camera", "Transform", "Camera", nullptr));
         Camera& camera = *cameraObject.QueryComponent<Camera>();
         camera.SetOrthographic(true);
         camera.SetOrthographicSize(kTextFrameHeight / 2.0f);
         camera.SetAspect(static_cast<float>(kTextFrameWidth) / kTextFrameHeight);
-        cameraObject.GetTransform().SetPosition(
-            Vector3f(kTextFrameWidth / 2.0f - kBoxLeft, kBoxTop - kTextFrameHeight / 2.0f, -10.0f));
+        cameraObject.GetTransform().SetPosition(Vector3f(kTextFrameWidth / 2.0f, -kTextFrameHeight / 2.0f, -10.0f));
+        const Vector3f boxCorner(kBoxLeft, -kBoxTop, 0);
+        object.GetTransform().SetPosition(boxCorner);
 
-        GetRendererTypeUpdates().UpdateRenderer(renderer, nullptr);
-        // The frame's transform update, which this test does not run.
-        renderer.GetRendererData().transformInfo.worldMatrix = object.GetTransform().GetLocalToWorldMatrix();
-        std::printf("DEBUG in scene %d handle %d\n", renderer.IsInScene(), renderer.GetRendererSceneHandle());
+        // The frame's renderer update, then the renderer's node prepared
+        // and drawn with the camera's matrices.
+        GetRendererTypeUpdates().UpdateAll(nullptr);
         RenderNodeQueue queue(kMemRenderer);
         queue.GetNodes().resize_uninitialized(1);
         PrepareRenderNodesData data;
@@ -421,42 +460,18 @@ protected:
         context.sceneNodes = GetRendererScene().GetNodes();
         PrepareMeshRendererNodes(context);
         EXPECT_EQ(context.outputIndex, 1);
-        {
-            const Matrix4x4f& w = queue.GetNode(0).worldMatrix;
-            std::printf("DEBUG node world diag %g %g %g t %g %g %g\n", w.Get(0, 0), w.Get(1, 1), w.Get(2, 2), w.Get(0, 3), w.Get(1, 3), w.Get(2, 3));
-        }
+        if (context.outputIndex != 1 || material == nullptr)
+            return {};
+        EXPECT_EQ(queue.GetNode(0).worldMatrix.GetPosition(), boxCorner) << "the renderer follows its transform";
 
         BeginFrame();
         m_Device->SetProjectionMatrix(camera.GetProjectionMatrix());
         m_Device->SetViewMatrix(camera.GetWorldToCameraMatrix());
-        {
-            const Matrix4x4f& vp = m_Device->GetBuiltinShaderValues().GetMatrix(kShaderMatViewProjection);
-            const Vector3f a = vp.MultiplyPoint3(Vector3f(0, 0, 0)), b = vp.MultiplyPoint3(Vector3f(71, -28, 0));
-            std::printf("DEBUG vp origin -> %g %g %g, far corner -> %g %g %g\n", a.x, a.y, a.z, b.x, b.y, b.z);
-        }
-        if (getenv("DBG_IDENT"))
-        {
-            m_Device->SetProjectionMatrix(Matrix4x4f::identity);
-            m_Device->SetViewMatrix(Matrix4x4f::identity);
-        }
-        if (getenv("DBG_WORLD"))
-            m_Device->SetWorldMatrix(Matrix4x4f::identity);
-        Material* material = PPtr<Material>::FromInstanceID(renderer.GetMaterial(0)).Get();
-        EXPECT_EQ(material, m_FontMaterial);
-        if (getenv("DBG_RED"))
-        {
-            material = Material::CreateMaterial(GetScriptMapper().FindShader("Unlit/Color"), kHideFlagsNone);
-            material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
-        }
         ShaderPassContext passContext(kMemShader);
-        if (context.outputIndex == 1 && material != nullptr)
-        {
-            const uint32_t channels = material->SetPass(0, passContext);
-            std::printf("DEBUG mesh setpass %x\n", channels);
-            EXPECT_NE(channels, 0xFFFFFFFFu);
-            queue.GetNode(0).drawCallback(queue, 0, channels, 0);
-        }
-        const std::vector<uint8_t> frame = ReadFrame();
+        const uint32_t channels = material->SetPass(0, passContext);
+        EXPECT_NE(channels, 0xFFFFFFFFu);
+        queue.GetNode(0).drawCallback(queue, 0, channels, 0);
+        std::vector<uint8_t> frame = ReadFrame();
         queue.Clear(false);
         return frame;
     }
@@ -481,22 +496,24 @@ TEST_F(TextMesaTest, EachTextRoadDrawsTheLineAsFreeTypeDoes)
     if (Stopped())
         return;
     GLESConsoleCapture console;
-    const std::vector<uint8_t> reference = DrawReferenceLine();
-    ASSERT_FALSE(reference.empty()) << kFontFile;
-    ASSERT_STREQ(m_Font->GetImpl().m_FontNames[0].c_str(), "DejaVu Sans");
+    const std::vector<uint8_t> onWholePixels = DrawReferenceLine(Baseline::kRoundedAscent);
+    ASSERT_FALSE(onWholePixels.empty()) << kFontFile;
+    const std::vector<uint8_t> atTheAscent = DrawReferenceLine(Baseline::kAscent);
+    ASSERT_EQ(m_Font->GetImpl().m_FontNames, std::vector<core::string>{"DejaVu Sans"});
 
-    const std::vector<uint8_t> gui = DrawWithGUIText();
-    ExpectMatchesReferenceLine(gui, reference, "TextMesaTests-GUIText");
-    const std::vector<uint8_t> mesh0 = DrawWithTextMesh();
-    ExpectMatchesReferenceLine(mesh0, reference, "TextMesaTests-TextMesh0");
+    const std::vector<std::vector<uint8_t>> gui = DrawWithGUIText();
+    ASSERT_EQ(gui.size(), 2u);
+    ExpectMatchesReferenceLine(gui[0], onWholePixels, "TextMesaTests-GUIText");
+    ExpectMatchesReferenceLine(gui[1], onWholePixels, "TextMesaTests-GUIText-Buffered");
     const std::vector<uint8_t> ui = DrawWithUIText();
-    ExpectMatchesReferenceLine(ui, reference, "TextMesaTests-UIText");
+    ExpectMatchesReferenceLine(ui, onWholePixels, "TextMesaTests-UIText");
     const std::vector<uint8_t> mesh = DrawWithTextMesh();
-    ExpectMatchesReferenceLine(mesh, reference, "TextMesaTests-TextMesh");
-    EndFrames();
+    ExpectMatchesReferenceLine(mesh, atTheAscent, "TextMesaTests-TextMesh");
     EXPECT_EQ(console.text, "");
+    EndFrames();
 
-    ReferenceImages::ExpectMatchesReference(gui, kTextFrameWidth, kTextFrameHeight, std::string(VELTO_TESTS_SOURCE_DIR) + "/TextMesaTests.png",
-                                            "TextMesaTests");
+    ExpectMatchesReferenceImage(gui[0], "TextMesaTests-GUIText");
+    ExpectMatchesReferenceImage(ui, "TextMesaTests");
+    ExpectMatchesReferenceImage(mesh, "TextMesaTests-TextMesh");
 }
 } // namespace
