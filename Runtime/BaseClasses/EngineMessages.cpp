@@ -9,9 +9,11 @@ MessageIdentifier kOnApplicationQuit("OnApplicationQuit", MessageIdentifier::kSe
 
 MessageIdentifier kOnDidAddComponent("OnDidAddComponent", MessageIdentifier::kNoOptions, TypeOf<Component>());
 MessageIdentifier kOnDidRemoveComponent("OnDidRemoveComponent", MessageIdentifier::kNoOptions, TypeOf<Component>());
-MessageIdentifier kOnTransformChildrenChanged("OnTransformChildrenChanged");
-MessageIdentifier kOnBeforeTransformParentChanged("OnBeforeTransformParentChanged");
-MessageIdentifier kOnTransformParentChanged("OnTransformParentChanged");
+// Scripts keep their hierarchy-dependent state (their canvas, masks, layout)
+// through these three.
+MessageIdentifier kOnTransformChildrenChanged("OnTransformChildrenChanged", MessageIdentifier::kSendToScripts);
+MessageIdentifier kOnBeforeTransformParentChanged("OnBeforeTransformParentChanged", MessageIdentifier::kSendToScripts);
+MessageIdentifier kOnTransformParentChanged("OnTransformParentChanged", MessageIdentifier::kSendToScripts);
 MessageIdentifier kOnLayersChanged("OnLayersChanged");
 MessageIdentifier kOnRectTransformDimensionsChange("OnRectTransformDimensionsChange", MessageIdentifier::kSendToScripts);
 

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Export/ScriptingObjectLookup.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -81,6 +83,12 @@ ScriptingObjectRef AddComponentWithTypeFromScripting(GameObject& gameObject, Scr
     {
         if (GetScriptComponentAddRules().setScript == nullptr)
             return nullptr;
+        // A class that no script asset names, such as one a script adds at
+        // run time, gets its script made first: the new component then refers
+        // to it like a loaded one, and the add checks the script's status.
+        const ScriptingManager* manager = GetScriptingManager();
+        if (manager != nullptr && manager->FindScriptByClass(klass) == nullptr)
+            CreateMonoScriptForClass(klass);
         added = AddComponent(gameObject, TypeOf<MonoBehaviour>(), klass, &error);
     }
     else

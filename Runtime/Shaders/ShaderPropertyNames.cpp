@@ -43,10 +43,12 @@ struct PropertyNameRegistry
 std::atomic<PropertyNameRegistry*> s_PropertyNames{nullptr};
 ReadWriteSpinLock s_PropertyNamesLock;
 
+// The text is the record's own copy: a name made from a temporary text
+// (a shader's parsed form, a managed string) may be interned before start-up.
 struct PendingPropertyName
 {
     FastPropertyName* target;
-    const char* name;
+    char* name;
 };
 PendingPropertyName* s_PendingNames = nullptr;
 size_t s_PendingNameCount = 0;
@@ -60,7 +62,10 @@ void AddPendingPropertyName(FastPropertyName* target, const char* name)
         s_PendingNames = static_cast<PendingPropertyName*>(
             VELTO_REALLOC(kMemShader, s_PendingNames, s_PendingNameCapacity * sizeof(PendingPropertyName)));
     }
-    s_PendingNames[s_PendingNameCount++] = {target, name};
+    const size_t length = std::strlen(name);
+    char* copy = static_cast<char*>(VELTO_MALLOC(kMemShader, length + 1));
+    std::memcpy(copy, name, length + 1);
+    s_PendingNames[s_PendingNameCount++] = {target, copy};
 }
 
 // The tagged id of a built-in vector, matrix or texture name, else -1.
@@ -179,6 +184,11 @@ const char* FastPropertyName::GetName() const
 
 int ShaderPropertyIdFromName(const char* name)
 {
+    // The temporary below cannot receive an id at start-up, so it must not
+    // wait for one: its record would point at a dead stack slot, which
+    // start-up would then write into.
+    if (!AreShaderPropertyNamesInitialized())
+        return -1;
     FastPropertyName propertyName;
     propertyName.Init(name);
     return propertyName.index;
@@ -233,7 +243,10 @@ void InitializeShaderPropertyNames()
     empty.Init("");
     DebugAssert(empty.index == 0);
     for (size_t i = 0; i < s_PendingNameCount; ++i)
+    {
         s_PendingNames[i].target->Init(s_PendingNames[i].name);
+        VELTO_FREE(kMemShader, s_PendingNames[i].name);
+    }
     VELTO_FREE(kMemShader, s_PendingNames);
     s_PendingNames = nullptr;
     s_PendingNameCount = 0;

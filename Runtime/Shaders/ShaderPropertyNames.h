@@ -33,8 +33,8 @@ struct FastPropertyName
     // Sets index from the name: "<noninit>" gives -1 and registers nothing, a
     // built-in parameter name (aliases and array names included) its tagged
     // id, any other name its registered id, registering it when new. Before
-    // the registry exists the call is only recorded: the text must stay valid
-    // until start-up, which writes the id here.
+    // the registry exists the call is only recorded, with a copy of the text:
+    // this object must stay alive until start-up, which writes the id here.
     void Init(const char* name);
     // The name of the id: the registered text, the canonical built-in name
     // (never an alias), "" for 0 and "<noninit>" for -1 and for every id that
@@ -51,7 +51,8 @@ struct FastPropertyName
     bool operator<(const FastPropertyName& other) const { return index < other.index; }
 };
 
-// The id of a name, interned through a fresh FastPropertyName.
+// The id of a name, interned through a fresh FastPropertyName; -1, with
+// nothing recorded, before start-up.
 int ShaderPropertyIdFromName(const char* name);
 
 // CRC-32 of the name's bytes, masked to its low 28 bits.

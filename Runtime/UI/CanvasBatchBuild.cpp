@@ -130,11 +130,21 @@ void BuildSortJob(void* userData)
     const int32_t cellSize = GetCanvasSortCellSize(state.bounds, count, job.bucketSize, job.minimumCellSize);
     CanvasSortKey* keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
     SortCanvasEntries(state.entries, count, cellSize, keys);
-    state.sorted = BuildAllocate<CanvasSortEntry>(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        std::memcpy(static_cast<void*>(state.sorted + i), state.entries + keys[i].index, sizeof(CanvasSortEntry));
+    // Entries already in order (UI of one material and texture that does not
+    // overlap) stay in their block, which then holds the sorted ones.
+    int32_t inPlace = 0;
+    while (inPlace < count && keys[inPlace].index == inPlace)
+        ++inPlace;
+    if (inPlace == count)
+        state.sorted = state.entries;
+    else
+    {
+        state.sorted = BuildAllocate<CanvasSortEntry>(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            std::memcpy(static_cast<void*>(state.sorted + i), state.entries + keys[i].index, sizeof(CanvasSortEntry));
+        BuildFree(state.entries);
+    }
     BuildFree(keys);
-    BuildFree(state.entries);
     state.entries = nullptr;
     BuildFree(&job);
 }

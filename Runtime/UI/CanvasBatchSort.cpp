@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -78,16 +79,13 @@ struct SortCellItem
     int32_t textureID;
 };
 
-struct SortCellRects
-{
-    Vector4f lower;
-    Vector4f upper;
-};
-
+// A later entry is only tested against the lower rects of the earlier ones;
+// they sit in an array of their own, so that the overlap scan reads nothing
+// else.
 struct SortCell
 {
     dynamic_array<SortCellItem> items{kMemTempAlloc};
-    dynamic_array<SortCellRects> rects{kMemTempAlloc};
+    dynamic_array<Vector4f> lowerRects{kMemTempAlloc};
 };
 
 // Rects overlap with a positive area when every component of the new upper
@@ -98,18 +96,26 @@ bool SortRectsOverlap(const Vector4f& earlierLower, const Vector4f& upper)
 }
 
 // Whether any earlier lower rect overlaps the upper rect: the four
-// comparisons of a pair as one vector comparison where there is one.
-bool SortAnyOverlap(const dynamic_array<SortCellRects>& rects, const Vector4f& upper)
+// comparisons of a pair as one vector comparison where there is one, four
+// pairs to a branch.
+bool SortAnyOverlap(const dynamic_array<Vector4f>& lowerRects, const Vector4f& upper)
 {
+    const Vector4f* lower = lowerRects.data();
+    const size_t count = lowerRects.size();
 #if defined(__SSE2__)
     const __m128 u = _mm_loadu_ps(&upper.x);
-    for (const SortCellRects& r : rects)
-        if (_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(&r.lower.x), u)) == 0xF)
+    const auto overlaps = [&](size_t i) { return _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(&lower[i].x), u)) == 0xF; };
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        if (overlaps(i) | overlaps(i + 1) | overlaps(i + 2) | overlaps(i + 3))
+            return true;
+    for (; i < count; ++i)
+        if (overlaps(i))
             return true;
     return false;
 #else
-    for (const SortCellRects& r : rects)
-        if (SortRectsOverlap(r.lower, upper))
+    for (size_t i = 0; i < count; ++i)
+        if (SortRectsOverlap(lower[i], upper))
             return true;
     return false;
 #endif
@@ -129,7 +135,7 @@ public:
         for (int32_t i = 0; i < m_UsedCells; ++i)
         {
             m_Cells[static_cast<size_t>(i)].items.clear();
-            m_Cells[static_cast<size_t>(i)].rects.clear();
+            m_Cells[static_cast<size_t>(i)].lowerRects.clear();
         }
         m_UsedCells = 0;
         m_BaseDepth = baseDepth;
@@ -157,24 +163,37 @@ public:
     int32_t AddEntry(int32_t position, const int32_t range[4])
     {
         const CanvasSortEntry& entry = m_Entries[position];
+        // Most entries cover a cell or a few: those are looked up once, and
+        // only a wider entry looks its cells up again to fill them.
+        constexpr int64_t kRememberedCells = 16;
+        int32_t remembered[kRememberedCells];
+        const int64_t cellCount = static_cast<int64_t>(range[1] - range[0]) * (range[3] - range[2]);
         int32_t local = 0;
+        int64_t visited = 0;
         for (int32_t column = range[0]; column < range[1]; ++column)
-            for (int32_t row = range[2]; row < range[3]; ++row)
-                local = std::max(local, CellAnswer(GetCell(column, row), entry));
-        const SortCellItem item = {position, local, entry.materialID, entry.textureID};
-        const SortCellRects rects = {entry.lowerRect, entry.upperRect};
-        for (int32_t column = range[0]; column < range[1]; ++column)
-            for (int32_t row = range[2]; row < range[3]; ++row)
+            for (int32_t row = range[2]; row < range[3]; ++row, ++visited)
             {
-                SortCell& cell = GetCell(column, row);
+                const int32_t cell = GetCellIndex(column, row);
+                if (cellCount <= kRememberedCells)
+                    remembered[visited] = cell;
+                local = std::max(local, CellAnswer(m_Cells[static_cast<size_t>(cell)], entry));
+            }
+        const SortCellItem item = {position, local, entry.materialID, entry.textureID};
+        visited = 0;
+        for (int32_t column = range[0]; column < range[1]; ++column)
+            for (int32_t row = range[2]; row < range[3]; ++row, ++visited)
+            {
+                const int32_t index = cellCount <= kRememberedCells ? remembered[visited] : GetCellIndex(column, row);
+                SortCell& cell = m_Cells[static_cast<size_t>(index)];
                 cell.items.push_back(item);
-                cell.rects.push_back(rects);
+                cell.lowerRects.push_back(entry.lowerRect);
             }
         return m_BaseDepth + local;
     }
 
 private:
-    SortCell& GetCell(int32_t column, int32_t row)
+    // The cell's place in m_Cells, made when it is new.
+    int32_t GetCellIndex(int32_t column, int32_t row)
     {
         const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(column)) << 32 | static_cast<uint32_t>(row);
         const auto [found, added] = m_Map.Insert(key, m_UsedCells);
@@ -184,20 +203,20 @@ private:
                 m_Cells.emplace_back();
             ++m_UsedCells;
         }
-        return m_Cells[static_cast<size_t>(found->value)];
+        return found->value;
     }
 
     int32_t CellAnswer(const SortCell& cell, const CanvasSortEntry& entry) const
     {
         // UI that does not overlap is the common case: one branch-free pass
         // finds whether anything in the cell overlaps at all.
-        if (!SortAnyOverlap(cell.rects, entry.upperRect))
+        if (!SortAnyOverlap(cell.lowerRects, entry.upperRect))
             return 0;
         int32_t deepest = -1;
         bool batches = true;
         for (size_t i = 0; i < cell.items.size(); ++i)
         {
-            if (!SortRectsOverlap(cell.rects[i].lower, entry.upperRect))
+            if (!SortRectsOverlap(cell.lowerRects[i], entry.upperRect))
                 continue;
             const SortCellItem& item = cell.items[i];
             if (item.depth < deepest)
@@ -232,11 +251,49 @@ struct SortOrderKey
     uint64_t low;
     bool operator<(const SortOrderKey& other) const { return high != other.high ? high < other.high : low < other.low; }
 };
+static_assert(sizeof(SortOrderKey) == sizeof(CanvasSortKey) && alignof(SortOrderKey) <= alignof(CanvasSortKey),
+              "an order key takes a sort key's place");
+
+uint32_t SortFlipSign(int32_t value)
+{
+    return static_cast<uint32_t>(value) ^ 0x80000000u;
+}
+
+int32_t SortUnflipSign(uint64_t word)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(word) ^ 0x80000000u);
+}
 
 SortOrderKey MakeSortOrderKey(const CanvasSortKey& key)
 {
-    const auto flip = [](int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value) ^ 0x80000000u); };
-    return {flip(key.depth) << 32 | flip(key.materialID), static_cast<uint64_t>(static_cast<uint32_t>(key.textureID)) << 32 | flip(key.index)};
+    return {static_cast<uint64_t>(SortFlipSign(key.depth)) << 32 | SortFlipSign(key.materialID),
+            static_cast<uint64_t>(static_cast<uint32_t>(key.textureID)) << 32 | SortFlipSign(key.index)};
+}
+
+CanvasSortKey MakeCanvasSortKey(const SortOrderKey& key)
+{
+    return {SortUnflipSign(key.low), SortUnflipSign(key.high >> 32), SortUnflipSign(key.high), static_cast<int32_t>(static_cast<uint32_t>(key.low >> 32))};
+}
+
+// The keys in order. Each is turned into its order key once, in its own
+// place, rather than at every comparison; keys already in order (UI that
+// shares one material and texture and does not overlap) are left as they are.
+void SortKeysInOrder(CanvasSortKey* keys, int32_t count)
+{
+    SortOrderKey* order = reinterpret_cast<SortOrderKey*>(keys);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const SortOrderKey key = MakeSortOrderKey(keys[i]);
+        new (&order[i]) SortOrderKey(key);
+    }
+    order = std::launder(order);
+    if (!std::is_sorted(order, order + count))
+        std::sort(order, order + count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const CanvasSortKey key = MakeCanvasSortKey(order[i]);
+        new (&keys[i]) CanvasSortKey(key);
+    }
 }
 } // namespace
 
@@ -413,6 +470,5 @@ void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t ce
         maxDepth = std::max(maxDepth, depth);
         keys[i] = CanvasSortKey{entry.index, depth, entry.materialID, entry.textureID};
     }
-    std::sort(keys, keys + count,
-              [](const CanvasSortKey& a, const CanvasSortKey& b) { return MakeSortOrderKey(a) < MakeSortOrderKey(b); });
+    SortKeysInOrder(keys, count);
 }

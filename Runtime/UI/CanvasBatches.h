@@ -115,7 +115,8 @@ struct CanvasSortEntry
     uint8_t valid = 0;
 };
 
-struct CanvasSortKey
+// Aligned as two 64-bit words: the sort orders the keys as such in place.
+struct alignas(8) CanvasSortKey
 {
     int32_t index;
     int32_t depth;

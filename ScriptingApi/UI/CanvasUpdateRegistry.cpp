@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/StringFormat.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/Debug.h"
+#include "ScriptingApi/UI/RectMask2D.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UIModule/Canvas.h"
 #include "ScriptingApi/UIModule/RectTransformUtility.h"
@@ -395,9 +396,17 @@ void Clipping::Describe(managed::ClassBuilder<Clipping>& d)
 {
     using namespace managed;
     d.Name(kUINamespace, "Clipping", kUIAssembly).Flags(kTypeAbstract | kTypeSealed);
+    d.Method<Rect(managed::Collections::Generic::List<Ref<RectMask2D>>*, bool&), &Clipping::FindCullAndClipWorldRect>(
+         "FindCullAndClipWorldRect", kMethodPublic | kMethodStatic)
+        .Params({"rectMaskParents", "validRect"});
     d.Method<&Clipping::RectIntersect>("RectIntersect", kMethodPublic | kMethodStatic).Params({"a", "b"});
 }
 MANAGED_CLASS_DEFINE(Clipping)
+
+Rect Clipping::FindCullAndClipWorldRect(managed::Collections::Generic::List<Ref<RectMask2D>>* rectMaskParents, bool& validRect)
+{
+    return FindCullAndClipWorldRect<RectMask2D>(rectMaskParents, validRect);
+}
 
 Rect Clipping::RectIntersect(Rect a, Rect b)
 {

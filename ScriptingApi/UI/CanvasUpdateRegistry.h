@@ -139,6 +139,8 @@ public:
     managed::Ref<ClipperRegistry> s_Instance;
 };
 
+class RectMask2D;
+
 class Clipping final : public managed::Object
 {
     MANAGED_CLASS(Clipping, managed::Object)
@@ -147,10 +149,11 @@ public:
     // The overlap; touching rectangles give a zero width or height, disjoint
     // ones (0, 0, 0, 0).
     static Rect RectIntersect(Rect a, Rect b);
-    // The overlap of every mask's canvas rectangle (`get_canvasRect`), in
-    // list order; an empty list or an overlap of no area gives (0, 0, 0, 0)
-    // and validRect false. A template over the mask class, so that the rect
-    // mask describes its own instance.
+    // The overlap of every rect mask's canvas rectangle, in list order; an
+    // empty list or an overlap of no area gives (0, 0, 0, 0) and validRect
+    // false.
+    static Rect FindCullAndClipWorldRect(managed::Collections::Generic::List<managed::Ref<RectMask2D>>* rectMaskParents, bool& validRect);
+    // The same over any class with `get_canvasRect`.
     template <class Mask> static Rect FindCullAndClipWorldRect(managed::Collections::Generic::List<managed::Ref<Mask>>* rectMaskParents, bool& validRect);
 };
 

@@ -36,10 +36,25 @@ Ref<RectTransform> ParentRect(RectTransform* rect)
     return managed::As<RectTransform>(rect->get_parent().Get());
 }
 
+// The component as a behaviour, or null when it is none. The caller's
+// reference keeps it: the layout passes ask this of every component they
+// fetch, so it takes no count of its own.
+Behaviour* BehaviourOf(Component* component)
+{
+    return managed::IsInstanceOf<Behaviour>(component) ? static_cast<Behaviour*>(component) : nullptr;
+}
+
 bool IsActiveBehaviour(Component* component)
 {
-    Ref<Behaviour> behaviour = managed::As<Behaviour>(component);
-    return behaviour && behaviour->get_isActiveAndEnabled();
+    Behaviour* behaviour = BehaviourOf(component);
+    return behaviour != nullptr && behaviour->get_isActiveAndEnabled();
+}
+
+// A child of a rect transform as one, or null; the child reference keeps it
+// for the recursion into it.
+RectTransform* RectChild(const Ref<Transform>& child)
+{
+    return managed::IsInstanceOf<RectTransform>(child.Get()) ? static_cast<RectTransform*>(child.Get()) : nullptr;
 }
 
 // The list is borrowed for the caller's scope.
@@ -209,7 +224,8 @@ bool LayoutRebuilder::IsDestroyed()
 
 bool LayoutRebuilder::IsInactiveBehaviour(const ComponentRef& component)
 {
-    return managed::IsInstanceOf<Behaviour>(component.Get()) && !IsActiveBehaviour(component.Get());
+    Behaviour* behaviour = BehaviourOf(component.Get());
+    return behaviour != nullptr && !behaviour->get_isActiveAndEnabled();
 }
 
 void LayoutRebuilder::RemoveInactiveBehaviours(ComponentList* components)
@@ -308,7 +324,10 @@ void LayoutRebuilder::PerformLayoutControl(RectTransform* rect, ComponentAction*
     }
     const int32_t childCount = rect->get_childCount();
     for (int32_t i = 0; i < childCount; ++i)
-        PerformLayoutControl(managed::As<RectTransform>(rect->GetChild(i).Get()).Get(), action);
+    {
+        const Ref<Transform> child = rect->GetChild(i);
+        PerformLayoutControl(RectChild(child), action);
+    }
 }
 
 void LayoutRebuilder::PerformLayoutCalculation(RectTransform* rect, ComponentAction* action)
@@ -324,7 +343,10 @@ void LayoutRebuilder::PerformLayoutCalculation(RectTransform* rect, ComponentAct
         return;
     const int32_t childCount = rect->get_childCount();
     for (int32_t i = 0; i < childCount; ++i)
-        PerformLayoutCalculation(managed::As<RectTransform>(rect->GetChild(i).Get()).Get(), action);
+    {
+        const Ref<Transform> child = rect->GetChild(i);
+        PerformLayoutCalculation(RectChild(child), action);
+    }
     const int32_t count = components->GetCount();
     for (int32_t i = 0; i < count; ++i)
         action->Invoke(components->GetItem(i).Get());
@@ -675,7 +697,8 @@ float LayoutUtility::GetLayoutProperty(RectTransform* rect, LayoutProperty* prop
     for (int32_t i = 0; i < count; ++i)
     {
         Component* component = components->GetItem(i).Get();
-        if (managed::IsInstanceOf<Behaviour>(component) && !IsActiveBehaviour(component))
+        Behaviour* behaviour = BehaviourOf(component);
+        if (behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
             continue;
         Ref<ILayoutElement> element = managed::Cast<ILayoutElement>(component);
         const int32_t priority = element->get_layoutPriority();

@@ -10,6 +10,7 @@
 #include "Runtime/UI/UIShaderProperties.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/Generics.h"
+#include "ScriptingApi/UI/RectMask2D.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UI/UIDestroyUtility.h"
 #include "ScriptingApi/UIModule/RectTransformUtility.h"
@@ -64,7 +65,54 @@ Ref<Transform> TransformOf(Component* component)
 {
     return managed::As<Transform>(component->get_transform().Get());
 }
+
+// Calls `each` with every live component below `mask`'s object (not on it)
+// that implements I.
+template <class I, class Each> void ForEachBelow(Component* mask, Each each)
+{
+    Ref<GameObject> own = mask->get_gameObject();
+    WithList<Component>(
+        [&](ListOf<Component>& components)
+        {
+            mask->GetComponentsInChildren<Component>(&components);
+            for (int32_t i = 0; i < components.GetCount(); ++i)
+            {
+                Ref<Component> component = components.GetItem(i);
+                if (!IsLiveObject(component.Get()) ||
+                    VeltoEngine::Object::op_Equality(component->get_gameObject().Get(), own.Get()))
+                    continue;
+                if (Ref<I> target = managed::As<I>(component.Get()))
+                    each(*target);
+            }
+        });
+}
+
+// A canvas that sorts on its own and does not hold the mask cuts the mask
+// off from what lies below that canvas.
+bool SeparatedByOverrideSorting(ListOf<Canvas>& canvases, Transform* maskTransform)
+{
+    for (int32_t i = canvases.GetCount() - 1; i >= 0; --i)
+    {
+        Ref<Canvas> canvas = canvases.GetItem(i);
+        if (!MaskUtility::IsDescendantOrSelf(TransformOf(canvas.Get()).Get(), maskTransform) && canvas->get_overrideSorting())
+            return true;
+    }
+    return false;
+}
 } // namespace
+
+void IRectClippable::Describe(managed::ClassBuilder<IRectClippable>& d)
+{
+    using namespace managed;
+    constexpr uint32_t kAbstract = kMethodPublic | kMethodVirtual | kMethodAbstract;
+    d.Name(kUINamespace, "IRectClippable", kUIAssembly);
+    d.Method<&IRectClippable::get_gameObject>("get_gameObject", kAbstract);
+    d.Method<&IRectClippable::RecalculateClipping>("RecalculateClipping", kAbstract);
+    d.Method<&IRectClippable::get_rectTransform>("get_rectTransform", kAbstract);
+    d.Method<&IRectClippable::Cull>("Cull", kAbstract).Params({"clipRect", "validRect"});
+    d.Method<&IRectClippable::SetClipRect>("SetClipRect", kAbstract).Params({"clipRect", "validRect"});
+}
+MANAGED_CLASS_DEFINE(IRectClippable)
 
 void IStencilMaskable::Describe(managed::ClassBuilder<IStencilMaskable>& d)
 {
@@ -246,27 +294,95 @@ void MaskUtility::Describe(managed::ClassBuilder<MaskUtility>& d)
     d.Method<&MaskUtility::NotifyStencilStateChanged>("NotifyStencilStateChanged", kStatic).Params({"mask"});
     d.Method<&MaskUtility::FindRootSortOverrideCanvas>("FindRootSortOverrideCanvas", kStatic).Params({"start"});
     d.Method<&MaskUtility::GetStencilDepth>("GetStencilDepth", kStatic).Params({"transform", "stopAfter"});
+    d.Method<&MaskUtility::Notify2DMaskStateChanged>("Notify2DMaskStateChanged", kStatic).Params({"mask"});
+    d.Method<&MaskUtility::IsDescendantOrSelf>("IsDescendantOrSelf", kStatic).Params({"father", "child"});
+    d.Method<&MaskUtility::GetRectMaskForClippable>("GetRectMaskForClippable", kStatic).Params({"clippable"});
+    d.Method<&MaskUtility::GetRectMasksForClip>("GetRectMasksForClip", kStatic).Params({"clipper", "masks"});
 }
 MANAGED_CLASS_DEFINE(MaskUtility)
 
 void MaskUtility::NotifyStencilStateChanged(Component* mask)
 {
-    Ref<GameObject> own = mask->get_gameObject();
-    WithList<Component>(
-        [&](ListOf<Component>& components)
+    ForEachBelow<IStencilMaskable>(mask, [](IStencilMaskable& maskable) { maskable.RecalculateMasking(); });
+}
+
+void MaskUtility::Notify2DMaskStateChanged(Component* mask)
+{
+    ForEachBelow<IRectClippable>(mask, [](IRectClippable& clippable) { clippable.RecalculateClipping(); });
+}
+
+bool MaskUtility::IsDescendantOrSelf(Transform* father, Transform* child)
+{
+    if (!IsLiveObject(father) || !IsLiveObject(child))
+        return false;
+    if (VeltoEngine::Object::op_Equality(father, child))
+        return true;
+    for (Ref<Transform> t = child->get_parent(); IsLiveObject(t.Get()); t = t->get_parent())
+        if (VeltoEngine::Object::op_Equality(t.Get(), father))
+            return true;
+    return false;
+}
+
+Ref<RectMask2D> MaskUtility::GetRectMaskForClippable(IRectClippable* clippable)
+{
+    Ref<RectMask2D> found;
+    Ref<RectTransform> start = clippable->get_rectTransform();
+    Ref<GameObject> own = clippable->get_gameObject();
+    WithList<RectMask2D>(
+        [&](ListOf<RectMask2D>& masks)
         {
-            mask->GetComponentsInChildren<Component>(&components);
-            for (int32_t i = 0; i < components.GetCount(); ++i)
+            start->GetComponentsInParent<RectMask2D>(false, &masks);
+            for (int32_t i = 0; i < masks.GetCount(); ++i)
             {
-                Ref<Component> component = components.GetItem(i);
-                if (!IsLiveObject(component.Get()) ||
-                    VeltoEngine::Object::op_Equality(component->get_gameObject().Get(), own.Get()))
+                Ref<RectMask2D> mask = masks.GetItem(i);
+                if (VeltoEngine::Object::op_Equality(mask->get_gameObject().Get(), own.Get()) || !mask->IsActive())
                     continue;
-                if (Ref<IStencilMaskable> maskable = managed::As<IStencilMaskable>(component.Get()))
-                    maskable->RecalculateMasking();
+                found = mask;
+                break;
             }
+            if (!found)
+                return;
+            WithList<Canvas>(
+                [&](ListOf<Canvas>& canvases)
+                {
+                    start->GetComponentsInParent<Canvas>(false, &canvases);
+                    if (SeparatedByOverrideSorting(canvases, TransformOf(found.Get()).Get()))
+                        found = nullptr;
+                });
+        });
+    return found;
+}
+
+void MaskUtility::GetRectMasksForClip(RectMask2D* clipper, managed::Collections::Generic::List<Ref<RectMask2D>>* masks)
+{
+    masks->Clear();
+    WithList<RectMask2D>(
+        [&](ListOf<RectMask2D>& rectMasks)
+        {
+            clipper->get_transform()->GetComponentsInParent<RectMask2D>(false, &rectMasks);
+            if (rectMasks.GetCount() == 0)
+                return;
+            WithList<Canvas>(
+                [&](ListOf<Canvas>& canvases)
+                {
+                    clipper->get_transform()->GetComponentsInParent<Canvas>(false, &canvases);
+                    for (int32_t i = rectMasks.GetCount() - 1; i >= 0; --i)
+                    {
+                        Ref<RectMask2D> mask = rectMasks.GetItem(i);
+                        if (!mask->IsActive())
+                            continue;
+                        if (!SeparatedByOverrideSorting(canvases, TransformOf(mask.Get()).Get()))
+                            masks->Add(mask);
+                    }
+                });
         });
 }
+
+void CullChangedEvent::Describe(managed::ClassBuilder<CullChangedEvent>& d)
+{
+    d.Name(kUINamespace, "CullChangedEvent", kUIAssembly).NestedIn<MaskableGraphic>().Serializable();
+}
+MANAGED_CLASS_DEFINE(CullChangedEvent)
 
 Ref<Transform> MaskUtility::FindRootSortOverrideCanvas(Transform* start)
 {
@@ -444,15 +560,23 @@ void MaskableGraphic::Describe(managed::ClassBuilder<MaskableGraphic>& d)
     d.Name(kUINamespace, "MaskableGraphic", kUIAssembly)
         .Flags(kTypeAbstract)
         .Implements<IMaterialModifier>()
-        .Implements<IStencilMaskable>();
+        .Implements<IStencilMaskable>()
+        .Implements<IRectClippable>();
     d.Field("m_ShouldRecalculateStencil", &MaskableGraphic::m_ShouldRecalculateStencil, kFieldFamily);
     d.Field("m_MaskMaterial", &MaskableGraphic::m_MaskMaterial, kFieldFamily);
+    d.Field("m_ParentMask", &MaskableGraphic::m_ParentMask, kFieldPrivate);
     d.Field("m_Maskable", &MaskableGraphic::m_Maskable, kFieldPrivate).SerializeField();
+    d.Field("m_OnCullStateChanged", &MaskableGraphic::m_OnCullStateChanged, kFieldPrivate).SerializeField();
     d.Field("m_StencilValue", &MaskableGraphic::m_StencilValue, kFieldFamily);
-    d.Method<&MaskableGraphic::GetModifiedMaterial>("GetModifiedMaterial", kVirtual).Params({"baseMaterial"});
-    d.Method<&MaskableGraphic::OnParentMaskStateChanged>("ParentMaskStateChanged", kVirtual);
-    d.Method<&MaskableGraphic::RecalculateMasking>("RecalculateMasking", kVirtual);
+    d.Field("m_Corners", &MaskableGraphic::m_Corners, kFieldPrivate | kFieldInitOnly);
+    d.Property<&MaskableGraphic::get_onCullStateChanged, &MaskableGraphic::set_onCullStateChanged>("onCullStateChanged");
     d.Property<&MaskableGraphic::get_maskable, &MaskableGraphic::set_maskable>("maskable");
+    d.Method<&MaskableGraphic::GetModifiedMaterial>("GetModifiedMaterial", kVirtual).Params({"baseMaterial"});
+    d.Method<&MaskableGraphic::Cull>("Cull", kVirtual).Params({"clipRect", "validRect"});
+    d.Method<&MaskableGraphic::SetClipRect>("SetClipRect", kVirtual).Params({"clipRect", "validRect"});
+    d.Method<&MaskableGraphic::OnParentMaskStateChanged>("ParentMaskStateChanged", kVirtual);
+    d.Method<&MaskableGraphic::RecalculateClipping>("RecalculateClipping", kVirtual);
+    d.Method<&MaskableGraphic::RecalculateMasking>("RecalculateMasking", kVirtual);
     d.Method<&MaskableGraphic::OnEnable>("OnEnable", kHook);
     d.Method<&MaskableGraphic::OnDisable>("OnDisable", kHook);
     d.Method<&MaskableGraphic::OnTransformParentChanged>("OnTransformParentChanged", kHook);
@@ -460,7 +584,15 @@ void MaskableGraphic::Describe(managed::ClassBuilder<MaskableGraphic>& d)
 }
 MANAGED_CLASS_DEFINE(MaskableGraphic)
 
-MaskableGraphic::MaskableGraphic() = default;
+MaskableGraphic::MaskableGraphic()
+    : m_OnCullStateChanged(managed::New<CullChangedEvent>()), m_Corners(managed::NewArray<Vector3>(4))
+{
+}
+
+RectMask2D* MaskableGraphic::ParentMask() const
+{
+    return m_ParentMask.Get();
+}
 
 void MaskableGraphic::set_maskable(bool value)
 {
@@ -510,10 +642,68 @@ Ref<Material> MaskableGraphic::GetModifiedMaterial(Material* baseMaterial)
     return Ref<Material>(baseMaterial);
 }
 
+Rect MaskableGraphic::RootCanvasRect()
+{
+    get_rectTransform()->GetCornersInWorldSpace(m_Corners.Get());
+    if (Ref<Canvas> canvas = get_canvas(); IsLiveObject(canvas.Get()))
+    {
+        const Matrix4x4 toRoot = TransformOf(canvas->get_rootCanvas().Get())->get_worldToLocalMatrix();
+        for (int32_t i = 0; i < 4; ++i)
+            (*m_Corners)[i] = toRoot.MultiplyPoint((*m_Corners)[i]);
+    }
+    const Vector3 bottomLeft = (*m_Corners)[0];
+    const Vector3 topRight = (*m_Corners)[2];
+    return Rect(bottomLeft.x, bottomLeft.y, topRight.x - bottomLeft.x, topRight.y - bottomLeft.y);
+}
+
+void MaskableGraphic::Cull(Rect clipRect, bool validRect)
+{
+    UpdateCull(!validRect || !clipRect.Overlaps(RootCanvasRect(), true));
+}
+
+void MaskableGraphic::UpdateCull(bool cull)
+{
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
+    if (renderer->get_cull() == cull)
+        return;
+    renderer->set_cull(cull);
+    UISystemProfilerApi::AddMarker(managed::String::Create("Culling changed").Get(), this);
+    m_OnCullStateChanged->Invoke(cull);
+    OnCullingChanged();
+}
+
+void MaskableGraphic::SetClipRect(Rect clipRect, bool validRect)
+{
+    if (validRect)
+        get_canvasRenderer()->EnableRectClipping(clipRect);
+    else
+        get_canvasRenderer()->DisableRectClipping();
+}
+
+void MaskableGraphic::RecalculateClipping()
+{
+    UpdateClipParent();
+}
+
+void MaskableGraphic::UpdateClipParent()
+{
+    Ref<RectMask2D> newParent = m_Maskable && IsActive() ? MaskUtility::GetRectMaskForClippable(this) : Ref<RectMask2D>();
+    const bool newParentActive = IsLiveObject(newParent.Get()) && newParent->IsActive();
+    if (IsLiveObject(m_ParentMask.Get()) && (!VeltoEngine::Object::op_Equality(newParent.Get(), m_ParentMask.Get()) || !newParentActive))
+    {
+        m_ParentMask->RemoveClippable(this);
+        UpdateCull(false);
+    }
+    if (newParentActive)
+        newParent->AddClippable(this);
+    m_ParentMask = newParent;
+}
+
 void MaskableGraphic::OnEnable()
 {
     Graphic::OnEnable();
     m_ShouldRecalculateStencil = true;
+    UpdateClipParent();
     MarkMaterialDirty();
     if (HasMask())
         MaskUtility::NotifyStencilStateChanged(this);
@@ -524,6 +714,7 @@ void MaskableGraphic::OnDisable()
     Graphic::OnDisable();
     m_ShouldRecalculateStencil = true;
     MarkMaterialDirty();
+    UpdateClipParent();
     StencilMaterial::Remove(m_MaskMaterial.Get());
     m_MaskMaterial = nullptr;
     if (HasMask())
@@ -536,6 +727,7 @@ void MaskableGraphic::OnTransformParentChanged()
     if (!get_isActiveAndEnabled())
         return;
     m_ShouldRecalculateStencil = true;
+    UpdateClipParent();
     MarkMaterialDirty();
 }
 
@@ -545,6 +737,7 @@ void MaskableGraphic::OnCanvasHierarchyChanged()
     if (!get_isActiveAndEnabled())
         return;
     m_ShouldRecalculateStencil = true;
+    UpdateClipParent();
     MarkMaterialDirty();
 }
 } // namespace VeltoEngine::UI

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
+#include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "ScriptingApi/Core/Events.h"
+#include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/UI/Events/Collections.h"
@@ -13,9 +17,28 @@
 // Masking by shape through the stencil buffer: a mask's graphic writes its
 // level's bit, every maskable graphic below draws only where all its masks'
 // bits are set, and the shared, counted stencil copies of the materials that
-// do it. Main thread only.
+// do it. Maskable graphics are also the targets of the rect masks'
+// rectangular clipping (RectMask2D.h). Main thread only.
 namespace VeltoEngine::UI
 {
+class RectMask2D;
+
+// Clipped by a rect mask; in slot order.
+class IRectClippable : public managed::Interface
+{
+    MANAGED_INTERFACE(IRectClippable)
+
+public:
+    virtual managed::Ref<GameObject> get_gameObject() = 0;
+    // Told that the rect masks above it changed.
+    virtual void RecalculateClipping() = 0;
+    virtual managed::Ref<RectTransform> get_rectTransform() = 0;
+    // Culled when the rectangle is not valid or misses this element.
+    virtual void Cull(Rect clipRect, bool validRect) = 0;
+    // Rectangle clipping on with a valid rectangle, else off.
+    virtual void SetClipRect(Rect clipRect, bool validRect) = 0;
+};
+
 // Told that the masks above it changed.
 class IStencilMaskable : public managed::Interface
 {
@@ -123,14 +146,34 @@ public:
     // The levels above `transform`, up to and including `stopAfter`, that
     // hold an enabled mask with an active graphic.
     static int32_t GetStencilDepth(Transform* transform, Transform* stopAfter);
+
+    // Every rect-clippable component below the rect mask's object (not on
+    // it) looks for its clipping mask again.
+    static void Notify2DMaskStateChanged(Component* mask);
+    // False when either is null.
+    static bool IsDescendantOrSelf(Transform* father, Transform* child);
+    // The nearest active rect mask above the element's own object, unless an
+    // override-sorting canvas lies between them; else null.
+    static managed::Ref<RectMask2D> GetRectMaskForClippable(IRectClippable* clippable);
+    // The active rect masks on and above the clipper that are not cut off
+    // from it by an override-sorting canvas, outermost first.
+    static void GetRectMasksForClip(RectMask2D* clipper, managed::Collections::Generic::List<managed::Ref<RectMask2D>>* masks);
 };
 
-class MaskableGraphic : public Graphic, public IMaterialModifier, public IStencilMaskable
+class CullChangedEvent final : public Events::VeltoEvent<bool>
+{
+    MANAGED_CLASS(CullChangedEvent, Events::VeltoEvent<bool>)
+};
+
+class MaskableGraphic : public Graphic, public IMaterialModifier, public IStencilMaskable, public IRectClippable
 {
     MANAGED_CLASS(MaskableGraphic, Graphic)
 
 public:
     MaskableGraphic();
+
+    managed::Ref<GameObject> get_gameObject() override { return Component::get_gameObject(); }
+    managed::Ref<RectTransform> get_rectTransform() override { return Graphic::get_rectTransform(); }
 
     managed::Ref<Material> ModifyMaterial(Material* baseMaterial) override { return GetModifiedMaterial(baseMaterial); }
     virtual managed::Ref<Material> GetModifiedMaterial(Material* baseMaterial);
@@ -139,6 +182,13 @@ public:
 
     bool get_maskable() { return m_Maskable; }
     void set_maskable(bool value);
+    managed::Ref<CullChangedEvent> get_onCullStateChanged() { return m_OnCullStateChanged; }
+    void set_onCullStateChanged(CullChangedEvent* value) { m_OnCullStateChanged = managed::Ref<CullChangedEvent>(value); }
+
+    // In slot order.
+    virtual void Cull(Rect clipRect, bool validRect) override;
+    virtual void SetClipRect(Rect clipRect, bool validRect) override;
+    virtual void RecalculateClipping() override;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -148,15 +198,23 @@ public:
     // Test reads.
     int32_t StencilValue() const { return m_StencilValue; }
     Material* MaskMaterial() const { return m_MaskMaterial.Get(); }
+    RectMask2D* ParentMask() const;
 
 protected:
     bool m_ShouldRecalculateStencil = true;
     managed::Ref<Material> m_MaskMaterial;
+    managed::Ref<RectMask2D> m_ParentMask;
     bool m_Maskable = true;
+    managed::Ref<CullChangedEvent> m_OnCullStateChanged;
     int32_t m_StencilValue = 0;
+    managed::Ref<managed::Array<Vector3>> m_Corners;
 
 private:
     bool HasActiveMask();
     bool HasMask();
+    // The rect transform's rectangle in the root canvas's local space.
+    Rect RootCanvasRect();
+    void UpdateCull(bool cull);
+    void UpdateClipParent();
 };
 } // namespace VeltoEngine::UI

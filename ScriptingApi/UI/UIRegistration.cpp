@@ -13,6 +13,8 @@
 #include "ScriptingApi/UI/Events/PhysicsQueryBindings.h"
 #include "ScriptingApi/UI/Events/PhysicsRaycaster.h"
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
+#include "ScriptingApi/UI/Events/StandaloneInputModule.h"
+#include "ScriptingApi/UI/Events/TouchInputModule.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 #include "ScriptingApi/UI/Graphic.h"
@@ -25,6 +27,7 @@
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
+#include "ScriptingApi/UI/RectMask2D.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
@@ -130,6 +133,14 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::GraphicRaycaster>();
     image.Register<UI::GraphicRaycaster::BlockingObjects>();
     image.Register<UI::GraphicRaycasterStatics>();
+    image.Register<UIEvents::MouseButtonEventData>();
+    image.Register<UIEvents::ButtonState>();
+    image.Register<UIEvents::MouseState>();
+    image.Register<UIEvents::StandaloneInputModule>();
+    image.Register<UIEvents::TouchInputModule>();
+    image.Register<UI::IRectClippable>();
+    image.Register<UI::CullChangedEvent>();
+    image.Register<UI::RectMask2D>();
     image.Register<UI::LayoutGroup>();
     image.Register<UI::HorizontalOrVerticalLayoutGroup>();
     image.Register<UI::HorizontalLayoutGroup>();

@@ -60,12 +60,6 @@ Delegate* const* Delegate::GetEntries(int32_t& count, Delegate*& self) const
     return &self;
 }
 
-void Delegate::CheckCallable() const
-{
-    if (!m_Invoker)
-        RaiseNullReferenceException("The delegate has no function to call.");
-}
-
 int32_t Delegate::GetInvocationCount() const
 {
     int32_t count = 0;

@@ -70,7 +70,11 @@ protected:
     // The entries of this delegate: its list, or itself alone (through `self`).
     Delegate* const* GetEntries(int32_t& count, Delegate*& self) const;
     // Raises System.NullReferenceException for a delegate made without a function.
-    void CheckCallable() const;
+    void CheckCallable() const
+    {
+        if (!m_Invoker)
+            RaiseNullReferenceException("The delegate has no function to call.");
+    }
     static bool EntriesEqual(const Delegate& a, const Delegate& b);
     // A delegate of `klass` calling the entries: null for none, the entry
     // itself for one.
@@ -262,12 +266,21 @@ private:
 
 template <class Tag, class R, class... A> R DelegateOf<Tag, R(A...)>::Invoke(A... args) const
 {
+    // A single entry without a target reads its function before the call and
+    // nothing of itself after, so it may be freed while the call runs: the
+    // per-frame callbacks (pool actions, predicates, comparisons) are such
+    // entries and pay no count.
+    if (!m_InvocationList && !m_Target)
+        return InvokeEntry(*this, args...);
     // An entry may drop the last outside reference to this delegate (by
-    // replacing the field that held it); the call keeps it alive.
+    // replacing the field that held it), and with it the target a member
+    // function runs on; the call keeps both alive.
     const Ref<Object> keepAlive(const_cast<DelegateOf*>(this));
-    int32_t count = 0;
-    Delegate* self = nullptr;
-    Delegate* const* entries = GetEntries(count, self);
+    if (!m_InvocationList)
+        return InvokeEntry(*this, args...);
+    static_assert(sizeof(Ref<Delegate>) == sizeof(Delegate*), "a reference element is one object pointer");
+    const int32_t count = m_InvocationList->GetLength();
+    Delegate* const* entries = reinterpret_cast<Delegate* const*>(m_InvocationList->Data());
     for (int32_t i = 0; i + 1 < count; ++i)
         InvokeEntry(*entries[i], args...);
     return InvokeEntry(*entries[count - 1], args...);

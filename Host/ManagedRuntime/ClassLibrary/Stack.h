@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "Host/ManagedRuntime/ClassLibrary/Queue.h"
 
@@ -25,14 +26,15 @@ public:
 
     void Push(const T& item)
     {
-        const T copy = item;
+        // The copy first: the item may be one of this stack's own slots.
+        T copy = item;
         if (m_Size == m_Array->GetLength())
         {
             Ref<Array<T>> array = NewArray<T>(GrowCapacity(m_Array->GetLength(), m_Size + 1));
             std::copy(m_Array->Data(), m_Array->Data() + m_Size, array->Data());
             m_Array = array;
         }
-        m_Array->Data()[m_Size++] = copy;
+        m_Array->Data()[m_Size++] = std::move(copy);
         ++m_Version;
     }
     // An empty stack raises System.InvalidOperationException.
@@ -41,7 +43,7 @@ public:
         if (m_Size == 0)
             RaiseInvalidOperationException("Stack empty.");
         T& slot = m_Array->Data()[--m_Size];
-        T item = slot;
+        T item = std::move(slot);
         slot = T();
         ++m_Version;
         return item;

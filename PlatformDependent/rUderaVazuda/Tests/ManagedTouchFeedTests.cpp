@@ -15,6 +15,7 @@
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/Tests/EngineTouchView.h"
 #include "PlatformDependent/rUderaVazuda/Tests/ManagedApiTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
@@ -55,16 +56,6 @@ struct ManagedFrame
     std::string pastTheEnd;
 };
 
-class ManagedFeedView : public ios::View
-{
-public:
-    using ios::View::View;
-    void TouchesBegan(const ios::TouchSet& t, ios::Event* e) override { VeltoSendTouchesBegin(t, e->AllTouches()); }
-    void TouchesMoved(const ios::TouchSet& t, ios::Event* e) override { VeltoSendTouchesMoved(t, e->AllTouches()); }
-    void TouchesEnded(const ios::TouchSet& t, ios::Event* e) override { VeltoSendTouchesEnded(t, e->AllTouches()); }
-    void TouchesCancelled(const ios::TouchSet& t, ios::Event* e) override { VeltoSendTouchesCancelled(t, e->AllTouches()); }
-};
-
 // One view over the screen; every frame publishes the touches, then reads
 // them the ways managed code can.
 class ManagedTouchFeedDelegate : public ios::ApplicationDelegate
@@ -81,7 +72,7 @@ public:
         m_Window = ios::MakeRef<ios::Window>();
         ios::Ref<ios::ViewController> controller = ios::MakeRef<ios::ViewController>();
         const ios::Rect bounds = ios::Screen::Main()->Bounds();
-        m_View = ios::MakeRef<ManagedFeedView>(bounds);
+        m_View = ios::MakeRef<EngineTouchView>(bounds);
         m_View->SetMultipleTouchEnabled(true);
         controller->SetView(m_View);
         m_Window->SetRootViewController(controller);
@@ -119,7 +110,7 @@ private:
     }
 
     ios::Ref<ios::Window> m_Window;
-    ios::Ref<ManagedFeedView> m_View;
+    ios::Ref<EngineTouchView> m_View;
     ios::Ref<ios::DisplayLink> m_Link;
 };
 

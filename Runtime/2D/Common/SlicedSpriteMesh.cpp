@@ -329,6 +329,17 @@ void WriteSlicedSpriteMesh(const SlicedSpriteMeshJob& job)
     const uint64_t allocatedVertices = mesh.m_VertexData.GetVertexCount();
     const uint64_t allocatedIndices = MeshIndexCount(mesh);
     const SpriteMeshWriter writer(mesh);
+    // Each renderer's mesh lives apart from the others': ask for its lines
+    // before the first store, so that they arrive together rather than one
+    // store miss after another.
+    constexpr size_t kPrefetchBytes = 2048;
+    const size_t vertexBytes =
+        writer.positions != nullptr ? std::min<size_t>(static_cast<size_t>(allocatedVertices) * writer.positionStride, kPrefetchBytes) : 0;
+    const size_t indexBytes = writer.indices != nullptr ? std::min<size_t>(static_cast<size_t>(allocatedIndices) * 2, kPrefetchBytes) : 0;
+    for (size_t at = 0; at < vertexBytes; at += 64)
+        __builtin_prefetch(writer.positions + at, 1);
+    for (size_t at = 0; at < indexBytes; at += 64)
+        __builtin_prefetch(writer.indices + at, 1);
     const bool adaptive = job.adaptive != 0;
     const float uL = job.outerUVs.x, vB = job.outerUVs.y, uR = job.outerUVs.z, vT = job.outerUVs.w;
     uint32_t t = 0;

@@ -65,10 +65,8 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* requested)
             target.writeMask = 0;
         state = m_State.GetBlendState(masked);
     }
-    else if (state->sourceState.renderTargets[0].writeMask == 0 && m_State.defaultBlendState != nullptr)
-    {
-        state = m_State.defaultBlendState;
-    }
+    // A state that writes no colour is applied as it is: stencil writers
+    // (the UI's masks and their undoing passes) draw nothing visible.
     const DeviceBlendStateGLES* previous = m_State.blendState;
     if (state == previous)
         return;

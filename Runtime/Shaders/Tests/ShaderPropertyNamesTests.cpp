@@ -83,6 +83,32 @@ TEST_F(ShaderPropertyNamesTest, NamesInternedBeforeStartUpGetIdsInOrder)
     EXPECT_STREQ(second.GetName(), "_PendingSecond");
 }
 
+TEST_F(ShaderPropertyNamesTest, NamesInternedBeforeStartUpKeepTheirOwnText)
+{
+    CleanupShaderPropertyNames();
+    FastPropertyName fromTemporary;
+    {
+        // A text that is gone before start-up, as a parsed shader's names are.
+        std::string text = "_GoneBeforeStartUp";
+        fromTemporary.Init(text.c_str());
+        text.assign(text.size(), 'x');
+    }
+    InitializeShaderPropertyNames();
+    EXPECT_EQ(fromTemporary.index, 1);
+    EXPECT_STREQ(fromTemporary.GetName(), "_GoneBeforeStartUp");
+}
+
+TEST_F(ShaderPropertyNamesTest, AnIdAskedForBeforeStartUpLeavesNoRecord)
+{
+    CleanupShaderPropertyNames();
+    // Its temporary cannot take an id later; a record of it would be
+    // written through at start-up.
+    EXPECT_EQ(ShaderPropertyIdFromName("_AskedEarly"), -1);
+    InitializeShaderPropertyNames();
+    EXPECT_EQ(FindPropertyIdByNameHash(GetPropertyNameHash("_AskedEarly")), -1);
+    EXPECT_EQ(ShaderPropertyIdFromName("_AskedLater"), 1);
+}
+
 TEST_F(ShaderPropertyNamesTest, PendingNamesAreNotCappedAtFiveHundred)
 {
     CleanupShaderPropertyNames();

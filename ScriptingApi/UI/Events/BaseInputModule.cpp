@@ -262,10 +262,15 @@ void BaseInputModule::OnEnable()
 {
     UIBehaviour::OnEnable();
     m_EventSystem = GetComponent<EventSystem>();
+    if (Object::op_Implicit(m_EventSystem.Get()))
+        m_EventSystem->UpdateModules();
 }
 
 void BaseInputModule::OnDisable()
 {
+    // Not active any more, so the system's refresh leaves this module out.
+    if (Object::op_Implicit(m_EventSystem.Get()))
+        m_EventSystem->UpdateModules();
     UIBehaviour::OnDisable();
 }
 
@@ -274,7 +279,12 @@ void BaseInputModule::Describe(managed::ClassBuilder<BaseInputModule>& d)
     using namespace managed;
     constexpr uint32_t kVirtual = kMethodPublic | kMethodVirtual;
     d.Name(kUIEventsNamespace, "BaseInputModule", kUIAssembly).Flags(kTypeAbstract);
+    d.Field("m_RaycastResultCache", &BaseInputModule::m_RaycastResultCache, kFieldFamily);
+    d.Field("m_AxisEventData", &BaseInputModule::m_AxisEventData, kFieldPrivate);
+    d.Field("m_BaseEventData", &BaseInputModule::m_BaseEventData, kFieldPrivate);
+    d.Field("m_EventSystem", &BaseInputModule::m_EventSystem, kFieldPrivate);
     d.Field("m_InputOverride", &BaseInputModule::m_InputOverride, kFieldPrivate);
+    d.Field("m_DefaultInput", &BaseInputModule::m_DefaultInput, kFieldPrivate);
     d.Method<&BaseInputModule::get_eventSystem>("get_eventSystem", kMethodPublic | kMethodSpecialName);
     d.Method<&BaseInputModule::get_inputOverride>("get_inputOverride", kMethodPublic | kMethodSpecialName);
     d.Method<&BaseInputModule::set_inputOverride>("set_inputOverride", kMethodPublic | kMethodSpecialName).Params({"value"});

@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Statics.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "ScriptingApi/Core/ApiLog.h"
+#include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIAssembly.h"
 
@@ -19,6 +20,8 @@ managed::Ref<EventSystem::EventSystemList> EnabledSystems()
     return managed::GetStatics<EventSystemStatics>()->s_EventSystems;
 }
 } // namespace
+
+EventSystem::EventSystem() : m_SystemInputModules(managed::New<ModuleList>()) {}
 
 managed::Ref<EventSystem> EventSystem::get_current()
 {
@@ -148,6 +151,37 @@ void EventSystem::RaycastAll(PointerEventData* eventData, BaseRaycaster::ResultL
     raycastResults->Sort(managed::GetStatics<EventSystemStatics>()->s_RaycastComparer.Get());
 }
 
+void EventSystem::UpdateModules()
+{
+    m_SystemInputModules->Clear();
+    managed::Ref<ArrayOf<BaseInputModule>> modules = GetComponents<BaseInputModule>();
+    for (int32_t i = 0; modules && i < modules->GetLength(); ++i)
+        m_SystemInputModules->Add((*modules)[i]);
+    for (int32_t i = m_SystemInputModules->GetCount() - 1; i >= 0; --i)
+    {
+        managed::Ref<BaseInputModule> module = m_SystemInputModules->GetItem(i);
+        if (!module || !VeltoEngine::Object::op_Implicit(module.Get()) || !module->IsActive())
+            m_SystemInputModules->RemoveAt(i);
+    }
+}
+
+bool EventSystem::IsPointerOverGameObject(int32_t pointerId)
+{
+    if (!VeltoEngine::Object::op_Implicit(m_CurrentInputModule.Get()))
+        return false;
+    return m_CurrentInputModule->IsPointerOverGameObject(pointerId);
+}
+
+managed::Ref<managed::String> EventSystem::ToString()
+{
+    core::string text = "Selected: " + event_data_detail::EventObjectText(m_CurrentSelected.Get()) + "\n\n\n";
+    if (VeltoEngine::Object::op_Implicit(m_CurrentInputModule.Get()))
+        text += managed::String::ToUTF8(m_CurrentInputModule->ToString().Get()).c_str();
+    else
+        text += "No module";
+    return managed::String::Create(text.c_str());
+}
+
 void EventSystem::OnEnable()
 {
     UIBehaviour::OnEnable();
@@ -156,17 +190,87 @@ void EventSystem::OnEnable()
 
 void EventSystem::OnDisable()
 {
+    if (m_CurrentInputModule)
+    {
+        // Cleared first: a module that raises from its hook is left anyway.
+        managed::Ref<BaseInputModule> module = m_CurrentInputModule;
+        m_CurrentInputModule = nullptr;
+        module->DeactivateModule();
+    }
     EnabledSystems()->Remove(managed::Ref<EventSystem>(this));
     UIBehaviour::OnDisable();
+}
+
+void EventSystem::TickModules()
+{
+    // By index: a module's tick may enable or disable modules, which
+    // refreshes this list.
+    for (int32_t i = 0; i < m_SystemInputModules->GetCount(); ++i)
+    {
+        managed::Ref<BaseInputModule> module = m_SystemInputModules->GetItem(i);
+        if (VeltoEngine::Object::op_Implicit(module.Get()))
+            module->UpdateModule();
+    }
+}
+
+void EventSystem::ChangeEventModule(BaseInputModule* module)
+{
+    if (m_CurrentInputModule.Get() == module)
+        return;
+    if (VeltoEngine::Object::op_Implicit(m_CurrentInputModule.Get()))
+        m_CurrentInputModule->DeactivateModule();
+    if (VeltoEngine::Object::op_Implicit(module))
+        module->ActivateModule();
+    m_CurrentInputModule = managed::Ref<BaseInputModule>(module);
+}
+
+void EventSystem::Update()
+{
+    if (get_current().Get() != this)
+        return;
+    TickModules();
+    bool changedModule = false;
+    for (int32_t i = 0; i < m_SystemInputModules->GetCount(); ++i)
+    {
+        managed::Ref<BaseInputModule> module = m_SystemInputModules->GetItem(i);
+        if (!VeltoEngine::Object::op_Implicit(module.Get()))
+            continue;
+        if (module->IsModuleSupported() && module->ShouldActivateModule())
+        {
+            if (m_CurrentInputModule.Get() != module.Get())
+            {
+                ChangeEventModule(module.Get());
+                changedModule = true;
+            }
+            break;
+        }
+    }
+    if (!m_CurrentInputModule)
+    {
+        for (int32_t i = 0; i < m_SystemInputModules->GetCount(); ++i)
+        {
+            managed::Ref<BaseInputModule> module = m_SystemInputModules->GetItem(i);
+            if (VeltoEngine::Object::op_Implicit(module.Get()) && module->IsModuleSupported())
+            {
+                ChangeEventModule(module.Get());
+                changedModule = true;
+                break;
+            }
+        }
+    }
+    if (!changedModule && VeltoEngine::Object::op_Implicit(m_CurrentInputModule.Get()))
+        m_CurrentInputModule->Process();
 }
 
 void EventSystem::Describe(managed::ClassBuilder<EventSystem>& d)
 {
     using namespace managed;
-    d.Name(kUIEventsNamespace, "EventSystem", kUIAssembly);
+    d.Name(kUIEventsNamespace, "EventSystem", kUIAssembly).Attribute<AddComponentMenu>("Event/Event System");
     d.StaticField("s_EventSystems", &EventSystemStatics::s_EventSystems, kFieldPrivate | kFieldInitOnly);
     d.StaticField("s_RaycastComparer", &EventSystemStatics::s_RaycastComparer, kFieldPrivate | kFieldInitOnly);
-    d.Field("m_FirstSelected", &EventSystem::m_FirstSelected, kFieldPrivate).SerializeField();
+    d.Field("m_SystemInputModules", &EventSystem::m_SystemInputModules, kFieldPrivate);
+    d.Field("m_CurrentInputModule", &EventSystem::m_CurrentInputModule, kFieldPrivate);
+    d.Field("m_FirstSelected", &EventSystem::m_FirstSelected, kFieldPrivate).SerializeField().FormerlySerializedAs("m_Selected");
     d.Field("m_SendNavigationEvents", &EventSystem::m_SendNavigationEvents, kFieldPrivate).SerializeField();
     d.Field("m_DragThreshold", &EventSystem::m_DragThreshold, kFieldPrivate).SerializeField();
     d.Field("m_CurrentSelected", &EventSystem::m_CurrentSelected, kFieldPrivate);
@@ -177,6 +281,7 @@ void EventSystem::Describe(managed::ClassBuilder<EventSystem>& d)
     d.Property<&EventSystem::get_firstSelectedGameObject, &EventSystem::set_firstSelectedGameObject>("firstSelectedGameObject");
     d.Property<&EventSystem::get_sendNavigationEvents, &EventSystem::set_sendNavigationEvents>("sendNavigationEvents");
     d.Property<&EventSystem::get_pixelDragThreshold, &EventSystem::set_pixelDragThreshold>("pixelDragThreshold");
+    d.Property<&EventSystem::get_currentInputModule>("currentInputModule");
     d.Property<&EventSystem::get_currentSelectedGameObject>("currentSelectedGameObject");
     d.Property<&EventSystem::get_lastSelectedGameObject>("lastSelectedGameObject");
     d.Property<&EventSystem::get_isFocused>("isFocused");
@@ -187,8 +292,15 @@ void EventSystem::Describe(managed::ClassBuilder<EventSystem>& d)
     d.Method<void(GameObject*), &EventSystem::SetSelectedGameObject>("SetSelectedGameObject").Params({"selected"});
     d.Method<&EventSystem::RaycastAll>("RaycastAll").Params({"eventData", "raycastResults"});
     d.Method<&EventSystem::RaycastComparer>("RaycastComparer", kMethodPrivate | kMethodStatic).Params({"lhs", "rhs"});
+    d.Method<&EventSystem::UpdateModules>("UpdateModules");
+    d.Method<bool(), &EventSystem::IsPointerOverGameObject>("IsPointerOverGameObject");
+    d.Method<bool(int32_t), &EventSystem::IsPointerOverGameObject>("IsPointerOverGameObject").Params({"pointerId"});
+    d.Method<&EventSystem::ToString>("ToString", kMethodPublic | kMethodVirtual);
     d.Method<&EventSystem::OnEnable>("OnEnable", kMethodFamily | kMethodVirtual);
     d.Method<&EventSystem::OnDisable>("OnDisable", kMethodFamily | kMethodVirtual);
+    d.Method<&EventSystem::TickModules>("TickModules", kMethodPrivate);
+    d.Method<&EventSystem::ChangeEventModule>("ChangeEventModule", kMethodPrivate).Params({"module"});
+    d.Method<&EventSystem::Update>("Update", kMethodFamily | kMethodVirtual);
     d.Method<&EventSystem::OnApplicationFocus>("OnApplicationFocus", kMethodFamily | kMethodVirtual).Params({"hasFocus"});
 }
 MANAGED_CLASS_DEFINE(EventSystem)

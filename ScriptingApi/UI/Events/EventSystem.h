@@ -5,13 +5,15 @@
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventData.h"
 #include "ScriptingApi/UI/Events/UIBehaviour.h"
 
 // The event system: the enabled systems in enabling order (the first is
-// `current`) and the selection, which sends deselect and select at once.
-// Main thread only.
+// `current`), the input modules of its object with the one that processes
+// input each frame, and the selection, which sends deselect and select at
+// once. Main thread only.
 namespace VeltoEngine::UIEvents
 {
 class EventSystem : public UIBehaviour
@@ -20,6 +22,9 @@ class EventSystem : public UIBehaviour
 
 public:
     using EventSystemList = managed::Collections::Generic::List<managed::Ref<EventSystem>>;
+    using ModuleList = managed::Collections::Generic::List<managed::Ref<BaseInputModule>>;
+
+    EventSystem();
 
     // The first enabled system, or null.
     static managed::Ref<EventSystem> get_current();
@@ -32,6 +37,7 @@ public:
     void set_sendNavigationEvents(bool value) { m_SendNavigationEvents = value; }
     int32_t get_pixelDragThreshold() const { return m_DragThreshold; }
     void set_pixelDragThreshold(int32_t value) { m_DragThreshold = value; }
+    managed::Ref<BaseInputModule> get_currentInputModule() const { return m_CurrentInputModule; }
     managed::Ref<GameObject> get_currentSelectedGameObject() const { return m_CurrentSelected; }
     managed::Ref<GameObject> get_lastSelectedGameObject() const { return managed::Ref<GameObject>(); }
     bool get_isFocused() const { return m_HasFocus; }
@@ -59,10 +65,31 @@ public:
     using SortingLayerValueSource = int32_t (*)(int32_t id);
     static void SetSortingLayerValueSource(SortingLayerValueSource source);
 
+    // The active input modules of this object, in component order.
+    void UpdateModules();
+    // The current module's answer for the pointer; false without a module.
+    // The form without an id asks for the mouse's left button record.
+    bool IsPointerOverGameObject() { return IsPointerOverGameObject(-1); }
+    bool IsPointerOverGameObject(int32_t pointerId);
+    // The selection's line, two empty lines, then the current module's text.
+    managed::Ref<managed::String> ToString() override;
+
     void OnEnable() override;
     void OnDisable() override;
+    // Only the current system acts: it ticks every module, switches to the
+    // first supported module that asks to be active (or, with none current,
+    // to the first supported one), and lets the current module process
+    // input unless the module changed in this frame.
+    virtual void Update();
     void OnApplicationFocus(bool hasFocus) { m_HasFocus = hasFocus; }
 
+private:
+    void TickModules();
+    void ChangeEventModule(BaseInputModule* module);
+
+public:
+    managed::Ref<ModuleList> m_SystemInputModules;
+    managed::Ref<BaseInputModule> m_CurrentInputModule;
     managed::Ref<GameObject> m_FirstSelected;
     bool m_SendNavigationEvents = true;
     int32_t m_DragThreshold = 10;

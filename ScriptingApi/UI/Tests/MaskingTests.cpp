@@ -262,4 +262,25 @@ TEST_F(MaskingTest, DisablingAMaskGivesItsCopiesBackAndUnmasksTheGraphicsBelow)
     EXPECT_EQ(graphic->StencilValue(), 0);
     EXPECT_EQ(graphic->get_materialForRendering().Get(), m_Base.Get());
 }
+
+TEST_F(MaskingTest, AShaderWithoutTheStencilPropertiesIsWarnedOfAndDrawsUnmasked)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    Ref<Mask> mask = MakeMask("Mask", canvas.GetGameObject());
+    Ref<MaskableGraphic> graphic = MakeGraphic("Graphic", ObjectOf(*mask));
+    // The stencil reference alone: the operation is the first one missing.
+    Ref<VeltoEngine::Material> plain = MaterialWith("Plain", {props::kStencilReference});
+    graphic->set_material(plain.Get());
+    uitest::ApiLogWatch log;
+    Frame();
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"warning: Material Plain cannot be used with a mask: its shader has no " +
+                                                     std::string(props::kStencilOperation) + " property."}));
+    EXPECT_EQ(graphic->StencilValue(), 1);
+    const ::CanvasRenderer& renderer = *static_cast<::CanvasRenderer*>(graphic->get_canvasRenderer()->GetCachedPtr());
+    ASSERT_EQ(renderer.GetMaterials().size(), 1u);
+    EXPECT_EQ(renderer.GetMaterials()[0], static_cast<::Material*>(plain->GetCachedPtr())->GetInstanceID()) << "the renderer draws the base";
+    EXPECT_EQ(Read(graphic->MaskMaterial()), Stencil{}) << "no copy is made";
+    // The mask's own material, which has them all, is masked as before.
+    EXPECT_EQ(Read(mask->MaskMaterial()), (Stencil{1, 2, 8, 255, 255, 15}));
+}
 } // namespace

@@ -1,13 +1,17 @@
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 
+#include <algorithm>
+
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/CoreModule.h"
@@ -200,8 +204,20 @@ MANAGED_CLASS_DEFINE(ProbePointerModule)
 void ScriptedInput::Describe(managed::ClassBuilder<ScriptedInput>& d)
 {
     using namespace managed;
+    constexpr uint32_t kOverride = kMethodPublic | kMethodVirtual;
+    constexpr uint32_t kProperty = kOverride | kMethodSpecialName;
     d.Name("VeltoEngine.UITests", "ScriptedInput", kUITestsAssembly);
-    d.Method<&ScriptedInput::get_mousePosition>("get_mousePosition", kMethodPublic | kMethodVirtual | kMethodSpecialName);
+    d.Method<&ScriptedInput::get_mousePresent>("get_mousePresent", kProperty);
+    d.Method<&ScriptedInput::GetMouseButtonDown>("GetMouseButtonDown", kOverride).Params({"button"});
+    d.Method<&ScriptedInput::GetMouseButtonUp>("GetMouseButtonUp", kOverride).Params({"button"});
+    d.Method<&ScriptedInput::GetMouseButton>("GetMouseButton", kOverride).Params({"button"});
+    d.Method<&ScriptedInput::get_mousePosition>("get_mousePosition", kProperty);
+    d.Method<&ScriptedInput::get_mouseScrollDelta>("get_mouseScrollDelta", kProperty);
+    d.Method<&ScriptedInput::get_touchSupported>("get_touchSupported", kProperty);
+    d.Method<&ScriptedInput::get_touchCount>("get_touchCount", kProperty);
+    d.Method<&ScriptedInput::GetTouch>("GetTouch", kOverride).Params({"index"});
+    d.Method<&ScriptedInput::GetAxisRaw>("GetAxisRaw", kOverride).Params({"axisName"});
+    d.Method<&ScriptedInput::GetButtonDown>("GetButtonDown", kOverride).Params({"buttonName"});
 }
 MANAGED_CLASS_DEFINE(ScriptedInput)
 
@@ -219,6 +235,136 @@ void RaisingMeshEffect::ModifyMesh(VeltoEngine::UI::VertexHelper* vh)
 {
     m_Given = managed::Ref<VeltoEngine::UI::VertexHelper>(vh);
     managed::RaiseInvalidOperationException("effect refused");
+}
+
+float ScriptedInput::GetAxisRaw(managed::String* axisName)
+{
+    const std::string name = managed::String::ToUTF8(axisName).c_str();
+    return name == "Horizontal" ? horizontal : (name == "Vertical" ? vertical : 0.0f);
+}
+
+bool ScriptedInput::GetButtonDown(managed::String* buttonName)
+{
+    const std::string name = managed::String::ToUTF8(buttonName).c_str();
+    return (name == "Horizontal" && horizontalDown) || (name == "Vertical" && verticalDown) || (name == "Submit" && submitDown) ||
+           (name == "Cancel" && cancelDown);
+}
+
+void ScriptedInput::Clear()
+{
+    mousePresent = true;
+    touchSupported = false;
+    buttonsDown = buttonsUp = buttonsHeld = 0;
+    mousePosition = scrollDelta = VeltoEngine::Vector2{};
+    touchCount = 0;
+    horizontal = vertical = 0.0f;
+    horizontalDown = verticalDown = submitDown = cancelDown = false;
+}
+
+void ScriptedInput::SetTouch(int32_t index, int32_t finger, VeltoEngine::Vector2 position, VeltoEngine::TouchPhase phase,
+                             VeltoEngine::TouchType type)
+{
+    VeltoEngine::Touch touch{};
+    touch.m_FingerId = finger;
+    touch.m_Position = position;
+    touch.m_RawPosition = position;
+    touch.m_Phase = phase;
+    touch.m_Type = type;
+    touches[index] = touch;
+}
+
+ZoneRaycaster::ZoneRaycaster() : targets(managed::New<GameObjectList>()) {}
+
+void ZoneRaycaster::Describe(managed::ClassBuilder<ZoneRaycaster>& d)
+{
+    using namespace managed;
+    constexpr uint32_t kOverride = kMethodPublic | kMethodVirtual;
+    d.Name("VeltoEngine.UITests", "ZoneRaycaster", kUITestsAssembly);
+    d.Field("targets", &ZoneRaycaster::targets, kFieldPublic);
+    d.Method<&ZoneRaycaster::Raycast>("Raycast", kOverride).Params({"eventData", "resultAppendList"});
+    d.Method<&ZoneRaycaster::get_eventCamera>("get_eventCamera", kOverride | kMethodSpecialName);
+}
+MANAGED_CLASS_DEFINE(ZoneRaycaster)
+
+void ZoneRaycaster::AddTarget(VeltoEngine::GameObject* target, float x, float y, float width, float height, float distance)
+{
+    const int32_t index = targets->GetCount();
+    targets->Add(managed::Ref<VeltoEngine::GameObject>(target));
+    const float zone[5] = {x, y, width, height, distance};
+    std::copy(zone, zone + 5, zones[index]);
+}
+
+void ZoneRaycaster::Raycast(VeltoEngine::UIEvents::PointerEventData* eventData, ResultList* resultAppendList)
+{
+    const VeltoEngine::Vector2 p = eventData->position;
+    for (int32_t i = 0; i < targets->GetCount(); ++i)
+    {
+        const float* zone = zones[i];
+        if (p.x < zone[0] || p.y < zone[1] || p.x > zone[0] + zone[2] || p.y > zone[1] + zone[3])
+            continue;
+        VeltoEngine::UIEvents::RaycastResult hit;
+        hit.m_GameObject = targets->GetItem(i);
+        hit.module = managed::Ref<BaseRaycaster>(this);
+        hit.distance = zone[4];
+        hit.index = static_cast<float>(resultAppendList->GetCount());
+        hit.screenPosition = p;
+        resultAppendList->Add(hit);
+    }
+}
+
+void EventRecorder::Describe(managed::ClassBuilder<EventRecorder>& d)
+{
+    using namespace managed;
+    using namespace VeltoEngine::UIEvents;
+    auto& named = d.Name("VeltoEngine.UITests", "EventRecorder", kUITestsAssembly);
+#define VELTO_IMPLEMENT_HANDLER(Interface, MethodName, Record, Prop) named.Implements<Interface>();
+    VELTO_UI_EVENT_HANDLERS(VELTO_IMPLEMENT_HANDLER)
+#undef VELTO_IMPLEMENT_HANDLER
+#define VELTO_DESCRIBE_HANDLER(Interface, MethodName, Record, Prop)                                                                        \
+    d.Method<&EventRecorder::MethodName>(#MethodName, kMethodPublic | kMethodVirtual).Params({"eventData"});
+    VELTO_UI_EVENT_HANDLERS(VELTO_DESCRIBE_HANDLER)
+#undef VELTO_DESCRIBE_HANDLER
+}
+MANAGED_CLASS_DEFINE(EventRecorder)
+
+void EventRecorder::Note(const char* kind)
+{
+    RecordingHandler::Events().push_back(std::string(managed::String::ToUTF8(get_gameObject()->get_name().Get()).c_str()) + ":" + kind);
+}
+
+void EventRecorder::OnPointerClick(PointerEventData* eventData)
+{
+    Note(("click#" + std::to_string(eventData->clickCount)).c_str());
+}
+
+void EventRecorder::OnMove(AxisEventData* eventData)
+{
+    Note(("move" + std::to_string(static_cast<int>(eventData->moveDir))).c_str());
+}
+
+void ScriptedModule::Describe(managed::ClassBuilder<ScriptedModule>& d)
+{
+    using namespace managed;
+    constexpr uint32_t kOverride = kMethodPublic | kMethodVirtual;
+    d.Name("VeltoEngine.UITests", "ScriptedModule", kUITestsAssembly);
+    d.Field("supported", &ScriptedModule::supported, kFieldPublic);
+    d.Field("wantsActive", &ScriptedModule::wantsActive, kFieldPublic);
+    d.Field("overPointer", &ScriptedModule::overPointer, kFieldPublic);
+    d.Field("label", &ScriptedModule::label, kFieldPublic);
+    d.Method<&ScriptedModule::Process>("Process", kOverride);
+    d.Method<&ScriptedModule::UpdateModule>("UpdateModule", kOverride);
+    d.Method<&ScriptedModule::ActivateModule>("ActivateModule", kOverride);
+    d.Method<&ScriptedModule::DeactivateModule>("DeactivateModule", kOverride);
+    d.Method<&ScriptedModule::IsModuleSupported>("IsModuleSupported", kOverride);
+    d.Method<&ScriptedModule::ShouldActivateModule>("ShouldActivateModule", kOverride);
+    d.Method<&ScriptedModule::IsPointerOverGameObject>("IsPointerOverGameObject", kOverride).Params({"pointerId"});
+    d.Method<&ScriptedModule::ToString>("ToString", kOverride);
+}
+MANAGED_CLASS_DEFINE(ScriptedModule)
+
+void ScriptedModule::Note(const char* kind)
+{
+    RecordingHandler::Events().push_back("m" + std::to_string(label) + ":" + kind);
 }
 
 std::vector<std::string>& RecordingHandler::Events()
@@ -277,6 +423,7 @@ void FixedRaycaster::Describe(managed::ClassBuilder<FixedRaycaster>& d)
     d.Field("sortOrder", &FixedRaycaster::sortOrder, kFieldPublic);
     d.Field("renderOrder", &FixedRaycaster::renderOrder, kFieldPublic);
     d.Field("distance", &FixedRaycaster::distance, kFieldPublic);
+    d.Field("camera", &FixedRaycaster::camera, kFieldPublic);
     d.Method<&FixedRaycaster::Raycast>("Raycast", kOverride).Params({"eventData", "resultAppendList"});
     d.Method<&FixedRaycaster::get_eventCamera>("get_eventCamera", kOverride | kMethodSpecialName);
     d.Method<&FixedRaycaster::get_sortOrderPriority>("get_sortOrderPriority", kOverride | kMethodSpecialName);
@@ -315,6 +462,12 @@ void EnsureUIToolkitEnvironment()
         const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kPhysicsModuleRegistration, VeltoEngine::kUIRegistration,
                                                             {kUITestsAssembly, &RegisterUITestsAssembly}};
         uiapitest::EnsureUIModuleApiEnvironment(assemblies);
+        // As engine start-up does: without the script bridge's rules a
+        // script's AddComponent of a behaviour class adds nothing. No module
+        // registration runs here, so the engine's own rule tables (script
+        // hosts take several instances) are built without module pairs.
+        BuildComponentRuleTables(nullptr, 0);
+        InstallScriptComponentAddRules();
         managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample",
                                  +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
         managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::EndSample",
@@ -381,6 +534,9 @@ void RegisterUITestsAssembly(managed::Image& image)
     image.Register<ScriptedInput>();
     image.Register<ProbePointerModule>();
     image.Register<RaisingMeshEffect>();
+    image.Register<ZoneRaycaster>();
+    image.Register<EventRecorder>();
+    image.Register<ScriptedModule>();
 }
 } // namespace
 } // namespace uitest

@@ -117,21 +117,23 @@ public:
     int32_t label = 0;
 };
 
-// "VeltoEngine.UITests.FixedRaycaster": no camera, the priorities it is
-// given, and one hit on its own object at `distance` per raycast.
+// "VeltoEngine.UITests.FixedRaycaster": the camera it is given (none by
+// default), the priorities it is given, and one hit on its own object at
+// `distance` per raycast.
 class FixedRaycaster final : public VeltoEngine::UIEvents::BaseRaycaster
 {
     MANAGED_CLASS(FixedRaycaster, VeltoEngine::UIEvents::BaseRaycaster)
 
 public:
     void Raycast(VeltoEngine::UIEvents::PointerEventData* eventData, ResultList* resultAppendList) override;
-    managed::Ref<VeltoEngine::Camera> get_eventCamera() override { return managed::Ref<VeltoEngine::Camera>(); }
+    managed::Ref<VeltoEngine::Camera> get_eventCamera() override { return camera; }
     int32_t get_sortOrderPriority() override { return sortOrder; }
     int32_t get_renderOrderPriority() override { return renderOrder; }
 
     int32_t sortOrder = 0;
     int32_t renderOrder = 0;
     float distance = 0.0f;
+    managed::Ref<VeltoEngine::Camera> camera;
 };
 
 // "VeltoEngine.UITests.HoverRecorder": notes "name:enter" and "name:exit" in
@@ -166,16 +168,147 @@ public:
     void Process() override {}
 };
 
-// "VeltoEngine.UITests.ScriptedInput": an input source answering a fixed
-// mouse position.
+// "VeltoEngine.UITests.ScriptedInput": an input source answering what the
+// test set: the mouse (buttons as bit masks, bit b for button b), up to four
+// touches, the two navigation axes and the buttons of their names.
 class ScriptedInput final : public VeltoEngine::UIEvents::BaseInput
 {
     MANAGED_CLASS(ScriptedInput, VeltoEngine::UIEvents::BaseInput)
 
 public:
+    bool get_mousePresent() override { return mousePresent; }
+    bool GetMouseButtonDown(int32_t button) override { return (buttonsDown >> button) & 1; }
+    bool GetMouseButtonUp(int32_t button) override { return (buttonsUp >> button) & 1; }
+    bool GetMouseButton(int32_t button) override { return (buttonsHeld >> button) & 1; }
     VeltoEngine::Vector2 get_mousePosition() override { return mousePosition; }
+    VeltoEngine::Vector2 get_mouseScrollDelta() override { return scrollDelta; }
+    bool get_touchSupported() override { return touchSupported; }
+    int32_t get_touchCount() override { return touchCount; }
+    VeltoEngine::Touch GetTouch(int32_t index) override { return touches[index]; }
+    float GetAxisRaw(managed::String* axisName) override;
+    bool GetButtonDown(managed::String* buttonName) override;
 
+    // A touch of the finger at the position in the phase.
+    void SetTouch(int32_t index, int32_t finger, VeltoEngine::Vector2 position, VeltoEngine::TouchPhase phase,
+                  VeltoEngine::TouchType type = VeltoEngine::TouchType::Direct);
+    // The press of this frame: nothing down or up, the held buttons stay.
+    void NextFrame() { buttonsDown = buttonsUp = 0; }
+    // Everything back to the defaults below.
+    void Clear();
+
+    bool mousePresent = true;
+    bool touchSupported = false;
+    uint32_t buttonsDown = 0;
+    uint32_t buttonsUp = 0;
+    uint32_t buttonsHeld = 0;
     VeltoEngine::Vector2 mousePosition{};
+    VeltoEngine::Vector2 scrollDelta{};
+    int32_t touchCount = 0;
+    VeltoEngine::Touch touches[4]{};
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+    // "Horizontal", "Vertical", "Submit" and "Cancel" went down.
+    bool horizontalDown = false;
+    bool verticalDown = false;
+    bool submitDown = false;
+    bool cancelDown = false;
+};
+
+// "VeltoEngine.UITests.ZoneRaycaster": no camera; a hit for each target
+// whose zone (x, y, width, height in screen pixels) holds the pointer, at
+// the target's distance, in the order the targets were added.
+class ZoneRaycaster final : public VeltoEngine::UIEvents::BaseRaycaster
+{
+    MANAGED_CLASS(ZoneRaycaster, VeltoEngine::UIEvents::BaseRaycaster)
+
+public:
+    using GameObjectList = managed::Collections::Generic::List<managed::Ref<VeltoEngine::GameObject>>;
+
+    ZoneRaycaster();
+    void Raycast(VeltoEngine::UIEvents::PointerEventData* eventData, ResultList* resultAppendList) override;
+    managed::Ref<VeltoEngine::Camera> get_eventCamera() override { return managed::Ref<VeltoEngine::Camera>(); }
+    void AddTarget(VeltoEngine::GameObject* target, float x, float y, float width, float height, float distance = 0.0f);
+
+    managed::Ref<GameObjectList> targets;
+    float zones[8][5]{};
+};
+
+// "VeltoEngine.UITests.EventRecorder": handles every one of the seventeen
+// events, noting "name:kind" in RecordingHandler::Events() (kinds: enter,
+// exit, down, up, click, potential, begin, drag, end, drop, scroll,
+// updateselected, select, deselect, move, submit, cancel), and the record's
+// click count after a click as "name:click#N".
+class EventRecorder final : public VeltoEngine::UIEvents::UIBehaviour,
+                            public VeltoEngine::UIEvents::IPointerEnterHandler,
+                            public VeltoEngine::UIEvents::IPointerExitHandler,
+                            public VeltoEngine::UIEvents::IPointerDownHandler,
+                            public VeltoEngine::UIEvents::IPointerUpHandler,
+                            public VeltoEngine::UIEvents::IPointerClickHandler,
+                            public VeltoEngine::UIEvents::IInitializePotentialDragHandler,
+                            public VeltoEngine::UIEvents::IBeginDragHandler,
+                            public VeltoEngine::UIEvents::IDragHandler,
+                            public VeltoEngine::UIEvents::IEndDragHandler,
+                            public VeltoEngine::UIEvents::IDropHandler,
+                            public VeltoEngine::UIEvents::IScrollHandler,
+                            public VeltoEngine::UIEvents::IUpdateSelectedHandler,
+                            public VeltoEngine::UIEvents::ISelectHandler,
+                            public VeltoEngine::UIEvents::IDeselectHandler,
+                            public VeltoEngine::UIEvents::IMoveHandler,
+                            public VeltoEngine::UIEvents::ISubmitHandler,
+                            public VeltoEngine::UIEvents::ICancelHandler
+{
+    MANAGED_CLASS(EventRecorder, VeltoEngine::UIEvents::UIBehaviour)
+
+public:
+    using PointerEventData = VeltoEngine::UIEvents::PointerEventData;
+    using BaseEventData = VeltoEngine::UIEvents::BaseEventData;
+    using AxisEventData = VeltoEngine::UIEvents::AxisEventData;
+    void OnPointerEnter(PointerEventData*) override { Note("enter"); }
+    void OnPointerExit(PointerEventData*) override { Note("exit"); }
+    void OnPointerDown(PointerEventData*) override { Note("down"); }
+    void OnPointerUp(PointerEventData*) override { Note("up"); }
+    void OnPointerClick(PointerEventData* eventData) override;
+    void OnInitializePotentialDrag(PointerEventData*) override { Note("potential"); }
+    void OnBeginDrag(PointerEventData*) override { Note("begin"); }
+    void OnDrag(PointerEventData*) override { Note("drag"); }
+    void OnEndDrag(PointerEventData*) override { Note("end"); }
+    void OnDrop(PointerEventData*) override { Note("drop"); }
+    void OnScroll(PointerEventData*) override { Note("scroll"); }
+    void OnUpdateSelected(BaseEventData*) override { Note("updateselected"); }
+    void OnSelect(BaseEventData*) override { Note("select"); }
+    void OnDeselect(BaseEventData*) override { Note("deselect"); }
+    void OnMove(AxisEventData* eventData) override;
+    void OnSubmit(BaseEventData*) override { Note("submit"); }
+    void OnCancel(BaseEventData*) override { Note("cancel"); }
+
+private:
+    void Note(const char* kind);
+};
+
+// "VeltoEngine.UITests.ScriptedModule": a module whose answers the test sets,
+// noting "mL:update", "mL:activate", "mL:deactivate" and "mL:process" in
+// RecordingHandler::Events(), L being its label.
+class ScriptedModule final : public VeltoEngine::UIEvents::BaseInputModule
+{
+    MANAGED_CLASS(ScriptedModule, VeltoEngine::UIEvents::BaseInputModule)
+
+public:
+    void Process() override { Note("process"); }
+    void UpdateModule() override { Note("update"); }
+    void ActivateModule() override { Note("activate"); }
+    void DeactivateModule() override { Note("deactivate"); }
+    bool IsModuleSupported() override { return supported; }
+    bool ShouldActivateModule() override { return BaseInputModule::ShouldActivateModule() && wantsActive; }
+    bool IsPointerOverGameObject(int32_t pointerId) override { return pointerId == overPointer; }
+    managed::Ref<managed::String> ToString() override { return managed::String::Create("scripted module"); }
+
+    bool supported = true;
+    bool wantsActive = false;
+    int32_t overPointer = -100;
+    int32_t label = 0;
+
+private:
+    void Note(const char* kind);
 };
 
 // "VeltoEngine.UITests.RaisingMeshEffect": keeps the helper it is given in

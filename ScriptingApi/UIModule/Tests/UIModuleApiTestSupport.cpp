@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
@@ -40,6 +41,16 @@ ScriptingClass FindUIApiClass(const char* assemblyFileName, const char* nameSpac
             return klass;
     return nullptr;
 }
+// The shader property names start before any test, as at the engine's
+// start-up, so that the shaders and materials the tests make name their
+// properties for real. Before the first fixture exists: fixtures keep the
+// device services as they found them and put them back when they end.
+class ShaderPropertyNamesEnvironment final : public testing::Environment
+{
+public:
+    void SetUp() override { InitializeShaderPropertyNames(); }
+};
+[[maybe_unused]] testing::Environment* const s_ShaderPropertyNames = testing::AddGlobalTestEnvironment(new ShaderPropertyNamesEnvironment);
 } // namespace
 
 void EnsureUIModuleApiEnvironment(std::span<const managed::AssemblyRegistration> more)

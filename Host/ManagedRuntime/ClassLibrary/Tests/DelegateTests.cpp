@@ -41,6 +41,39 @@ void Listener::Describe(managed::ClassBuilder<Listener>& d)
 MANAGED_CLASS_DEFINE(Listener)
 
 using IntAction = Action<int32_t>;
+using IntToInt = Func<int32_t, int32_t>;
+
+// The only reference to a delegate, dropped by the delegate's own call.
+Ref<IntToInt> g_Held;
+
+int32_t DropHeldAndDouble(int32_t value)
+{
+    g_Held = nullptr;
+    return value * 2;
+}
+
+// A target only the delegate holds: its member still runs on it once the
+// delegate's last outside reference is gone.
+class HeldTarget : public managed::Object
+{
+    MANAGED_CLASS(HeldTarget, managed::Object)
+
+public:
+    int32_t DropHeldAndScale(int32_t value)
+    {
+        g_Held = nullptr;
+        return value * m_Factor;
+    }
+
+    int32_t m_Factor = 5;
+};
+
+void HeldTarget::Describe(managed::ClassBuilder<HeldTarget>& d)
+{
+    d.Name("ManagedTests", "HeldTarget", managedtest::kTestAssembly);
+    d.Field("m_Factor", &HeldTarget::m_Factor, managed::kFieldPrivate);
+}
+MANAGED_CLASS_DEFINE(HeldTarget)
 
 int32_t g_StaticCalls = 0;
 void CountStatic(int32_t value)
@@ -139,7 +172,6 @@ TEST_F(DelegateTest, StaticFunctionsLambdasAndResults)
     EXPECT_FALSE(IntAction::Remove(twice.Get(), Chain({s.Get(), s.Get()}).Get()));
     EXPECT_FALSE(s->GetTarget());
 
-    using IntToInt = Func<int32_t, int32_t>;
     const int32_t offset = 100;
     Ref<IntToInt> add = IntToInt::Create([offset](int32_t v) { return v + offset; });
     Ref<IntToInt> scale = IntToInt::Create(m_Listener.Get(), &Listener::Scale);
@@ -181,6 +213,23 @@ TEST_F(DelegateTest, BindsInterfaceMethods)
     EXPECT_EQ(dispose->GetTarget().Get(), event.Get());
     dispose->Invoke();
     EXPECT_EQ(CatchManaged([&] { event->Set(); }).rfind("System.ObjectDisposedException", 0), 0u);
+}
+
+TEST_F(DelegateTest, ACallMayDropTheLastReferenceToItsDelegate)
+{
+    // A function, a member of a target nothing else holds, and a combination
+    // of both kinds: each call completes and answers its result.
+    g_Held = IntToInt::Create(&DropHeldAndDouble);
+    EXPECT_EQ(g_Held->Invoke(4), 8);
+    EXPECT_FALSE(g_Held);
+
+    g_Held = IntToInt::Create(managed::New<HeldTarget>().Get(), &HeldTarget::DropHeldAndScale);
+    EXPECT_EQ(g_Held->Invoke(4), 20);
+    EXPECT_FALSE(g_Held);
+
+    g_Held = IntToInt::Combine(IntToInt::Create(&DropHeldAndDouble).Get(), IntToInt::Create(m_Listener.Get(), &Listener::Scale).Get());
+    EXPECT_EQ(g_Held->Invoke(4), 12);
+    EXPECT_FALSE(g_Held);
 }
 
 TEST_F(DelegateTest, InvokeThroughTheDescribedMethod)

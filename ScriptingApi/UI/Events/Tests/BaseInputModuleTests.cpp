@@ -179,6 +179,24 @@ TEST_F(BaseInputModuleTest, TheInputSourceIsTheOverrideOrTheObjectsPlainBaseInpu
 }
 
 
+TEST_F(BaseInputModuleTest, WithoutAPlainInputTheModuleAddsOneToItsObjectOnce)
+{
+    GameObject& host = MakeUIObject("module");
+    Ref<ProbeInputModule> module = AddModule(host);
+    // A subclass on the object is somebody's override, not the default.
+    Ref<ScriptedInput> scripted = Shell<ScriptedInput>(&AddScript(host, ScriptedInput::StaticClass()));
+    const size_t before = host.GetComponentCount();
+
+    Ref<BaseInput> input = module->get_input();
+    ASSERT_TRUE(input);
+    EXPECT_NE(input.Get(), scripted.Get());
+    EXPECT_EQ(input->GetClass(), BaseInput::StaticClass());
+    ASSERT_EQ(host.GetComponentCount(), before + 1);
+    EXPECT_EQ(Shell<BaseInput>(&host.GetComponentAtIndex(before)).Get(), input.Get());
+    EXPECT_TRUE(input->IsActive());
+    EXPECT_EQ(module->get_input().Get(), input.Get());
+    EXPECT_EQ(host.GetComponentCount(), before + 1);
+}
 
 TEST(PointerInputModuleDragStart, ADragStartsOnceThePointerMovedByTheThreshold)
 {

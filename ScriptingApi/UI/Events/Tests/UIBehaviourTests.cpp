@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/UI/Events/EventSystem.h"
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 
 namespace
@@ -65,5 +67,58 @@ TEST_F(UIBehaviourTest, MessagesReachTheMostDerivedOverrideAndPassUnheardOtherwi
     Behaviour(counting)->OnCanvasGroupChanged();
     EXPECT_EQ(uitest::CountingBehaviour::Events().back(), "group");
     uitest::CountingBehaviour::Events().clear();
+}
+
+// Notes "awake" and "enable" in Seen() from its overrides.
+class WakingBehaviour final : public UIBehaviour
+{
+    MANAGED_CLASS(WakingBehaviour, UIBehaviour)
+
+public:
+    static std::vector<std::string>& Seen()
+    {
+        static std::vector<std::string> s_Seen;
+        return s_Seen;
+    }
+    void Awake() override { Seen().push_back("awake"); }
+    void OnEnable() override
+    {
+        UIBehaviour::OnEnable();
+        Seen().push_back("enable");
+    }
+};
+
+void WakingBehaviour::Describe(managed::ClassBuilder<WakingBehaviour>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.UITests", "WakingBehaviour", "VeltoEngine.UITests.dll");
+    d.Method<&WakingBehaviour::Awake>("Awake", kMethodFamily | kMethodVirtual);
+    d.Method<&WakingBehaviour::OnEnable>("OnEnable", kMethodFamily | kMethodVirtual);
+}
+MANAGED_CLASS_DEFINE(WakingBehaviour)
+
+TEST_F(UIBehaviourTest, ABehaviourClassAddedByScriptIsALiveComponentThatWokeAndWasEnabled)
+{
+    WakingBehaviour::Seen().clear();
+    GameObject& gameObject = MakeUIObject("Element");
+    Ref<VeltoEngine::GameObject> managedObject = Shell<VeltoEngine::GameObject>(&gameObject);
+    const size_t before = gameObject.GetComponentCount();
+
+    Ref<WakingBehaviour> waking = managedObject->AddComponent<WakingBehaviour>();
+    ASSERT_TRUE(waking);
+    EXPECT_EQ(WakingBehaviour::Seen(), (std::vector<std::string>{"awake", "enable"}));
+    ASSERT_EQ(gameObject.GetComponentCount(), before + 1);
+    EXPECT_EQ(Shell<WakingBehaviour>(&gameObject.GetComponentAtIndex(before)).Get(), waking.Get());
+    EXPECT_TRUE(waking->IsActive());
+    EXPECT_EQ(waking->get_gameObject().Get(), managedObject.Get());
+
+    // A class of the toolkit's own assembly: the event system's enable makes
+    // it the current one.
+    Ref<VeltoEngine::UIEvents::EventSystem> system = managedObject->AddComponent<VeltoEngine::UIEvents::EventSystem>();
+    ASSERT_TRUE(system);
+    ASSERT_EQ(gameObject.GetComponentCount(), before + 2);
+    EXPECT_EQ(Shell<VeltoEngine::UIEvents::EventSystem>(&gameObject.GetComponentAtIndex(before + 1)).Get(), system.Get());
+    EXPECT_EQ(VeltoEngine::UIEvents::EventSystem::get_current().Get(), system.Get());
+    WakingBehaviour::Seen().clear();
 }
 } // namespace

@@ -10,12 +10,18 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -49,6 +55,17 @@ public:
     static inline int s_Awakened = 0;
 };
 
+// A script component class that no scene uses, so that no script asset
+// names it until a script adds it at run time.
+class TestAddedLater : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(TestAddedLater, VeltoEngine::MonoBehaviour)
+public:
+    void Awake() { ++s_Awakened; }
+
+    static inline int s_Awakened = 0;
+};
+
 // A script class that is no script component.
 class TestSettings : public VeltoEngine::ScriptableObject
 {
@@ -68,6 +85,13 @@ void TestMover::Describe(managed::ClassBuilder<TestMover>& d)
 }
 MANAGED_CLASS_DEFINE(TestMover)
 
+void TestAddedLater::Describe(managed::ClassBuilder<TestAddedLater>& d)
+{
+    d.Name("Game", "TestAddedLater", kTestAssembly);
+    d.Method<&TestAddedLater::Awake>("Awake");
+}
+MANAGED_CLASS_DEFINE(TestAddedLater)
+
 void TestSettings::Describe(managed::ClassBuilder<TestSettings>& d)
 {
     d.Name("Game", "TestSettings", kTestAssembly);
@@ -78,6 +102,7 @@ MANAGED_CLASS_DEFINE(TestSettings)
 void RegisterTestAssembly(managed::Image& image)
 {
     image.Register<TestMover>();
+    image.Register<TestAddedLater>();
     image.Register<TestSettings>();
 }
 
@@ -128,6 +153,7 @@ protected:
         m_Manager = static_cast<PathNamePersistentManager*>(GetPersistentManagerPtr());
         SetScriptingAssemblyRegistrationList(kAssemblies, std::size(kAssemblies));
         TestMover::s_Awakened = 0;
+        TestAddedLater::s_Awakened = 0;
     }
     void TearDown() override
     {
@@ -337,6 +363,77 @@ TEST_F(BundleMakerScriptTest, ScriptAssetsAreStartUpAssetsListedByTheScriptManag
     ASSERT_EQ(behaviours.size(), 2u);
     for (Object* object : behaviours)
         EXPECT_EQ(static_cast<MonoBehaviour*>(object)->GetScriptInstanceID(), script.GetInstanceID());
+}
+
+TEST_F(BundleMakerScriptTest, AScriptAddsABehaviourClassThatNoScriptAssetNames)
+{
+    Make(SceneWithScript(MoverSetInCode()));
+    LoadAsThePlayer();
+    RegisterInternalCallsOnce();
+    // As engine start-up does: the component rules of the engine's modules.
+    size_t moduleCount = 0;
+    const EngineModuleRecord* modules = GetEngineModuleList(moduleCount);
+    std::vector<const EngineModuleTypeTable*> tables;
+    for (size_t i = 0; i < moduleCount; ++i)
+        tables.push_back(&modules[i].requiredComponents);
+    BuildComponentRuleTables(tables.data(), tables.size());
+    // The script bridge's rules, and a playing world (new scripts wake),
+    // undone with what the test made however it ends.
+    struct PlayerScope
+    {
+        PlayerScope()
+        {
+            InstallScriptComponentAddRules();
+            SetIsWorldPlaying(true);
+        }
+        ~PlayerScope()
+        {
+            if (Object* holder = InstanceIDToObjectIfLoaded(holderID))
+                DestroyObjectImmediate(holder);
+            if (MonoManager* scripts = GetMonoManager())
+                if (MonoScript* made = scripts->FindScriptByClass(TestAddedLater::StaticClass()))
+                    DestroyObjectImmediate(made);
+            SetIsWorldPlaying(false);
+            SetScriptComponentAddRules(ScriptComponentAddRules());
+        }
+        InstanceID holderID = kInstanceIDNone;
+    } scope;
+    MonoManager* manager = GetMonoManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->FindScriptByClass(TestAddedLater::StaticClass()), nullptr);
+    const size_t listed = manager->GetScripts().size();
+    // A game object made at run time is active, where the scene's are not
+    // awakened here.
+    GameObject& gameObject = *CreateGameObject("Holder", "Transform", nullptr);
+    scope.holderID = gameObject.GetInstanceID();
+    managed::Ref<VeltoEngine::GameObject> managedObject =
+        managed::As<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&gameObject).Get());
+    ASSERT_TRUE(managedObject);
+
+    std::vector<MonoBehaviour*> added;
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const size_t before = gameObject.GetComponentCount();
+        managed::Ref<TestAddedLater> late = managedObject->AddComponent<TestAddedLater>();
+        ASSERT_TRUE(late);
+        EXPECT_EQ(TestAddedLater::s_Awakened, i + 1);
+        ASSERT_EQ(gameObject.GetComponentCount(), before + 1);
+        MonoBehaviour& native = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(before));
+        EXPECT_EQ(native.GetInstance().Get(), late.Get());
+        added.push_back(&native);
+    }
+
+    // One script asset is made for the class and named by both components.
+    EXPECT_EQ(manager->GetScripts().size(), listed + 1);
+    MonoScript* script = manager->FindScriptByClass(TestAddedLater::StaticClass());
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetScriptClassName(), "TestAddedLater");
+    EXPECT_EQ(script->GetNameSpace(), "Game");
+    EXPECT_EQ(script->GetAssemblyName(), "BundleMakerScriptTests");
+    EXPECT_EQ(script->GetScriptKind(), kScriptKindBehaviour);
+    for (MonoBehaviour* behaviour : added)
+        EXPECT_EQ(behaviour->GetScriptInstanceID(), script->GetInstanceID());
 }
 
 TEST_F(BundleMakerScriptTest, MadeTwiceGivesTheSameBytes)

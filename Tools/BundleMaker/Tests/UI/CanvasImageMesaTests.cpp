@@ -7,27 +7,16 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Cast.h"
-#include "Host/ManagedRuntime/Image.h"
-#include "Host/ManagedRuntime/Runtime.h"
 #include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
-#include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
-#include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/Sprite.h"
-#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
-#include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UI/Image.h"
 #include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/UI.h"
-#include "ScriptingApi/UIModule/UIModule.h"
 #include "Tools/BundleMaker/Tests/CanvasMesaTestSupport.h"
+#include "Tools/BundleMaker/Tests/UI/ToolkitMesaTestSupport.h"
 
 // An image and a raw image of the UI toolkit on an overlay canvas made in
 // code, through one frame of the canvas road (the toolkit's rebuild in the
@@ -55,49 +44,6 @@ const Rgba kCentreColour = {40, 180, 90, 255};
 // Rows from the bottom: yellow, blue / magenta, light grey.
 const Rgba kQuadrants[4] = {{250, 200, 30, 255}, {60, 90, 230, 255}, {200, 60, 200, 255}, {240, 240, 240, 255}};
 
-// "VeltoEngine.dll" is the engine's modules merged.
-ScriptingClass FindToolkitClass(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const auto inImage = [&](const char* assembly) -> ScriptingClass
-    {
-        const managed::Image* image = managed::FindImage(assembly);
-        return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-    };
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return inImage(assemblyFileName);
-    for (const char* assembly : {ve::kCoreModuleAssembly, ve::kTextRenderingModuleAssembly, ve::kUIModuleAssembly})
-        if (ScriptingClass klass = inImage(assembly))
-            return klass;
-    return nullptr;
-}
-
-// The managed runtime with the engine's modules up to the toolkit, the script
-// manager's type tables and every internal call; once, after the engine's
-// classes are registered.
-void EnsureToolkitOverTheEngine()
-{
-    static const bool ready = []
-    {
-        managed::InitializeRuntime();
-        for (const managed::AssemblyRegistration& assembly :
-             {ve::kSharedInternalsModuleRegistration, ve::kCoreModuleRegistration, ve::kTextRenderingModuleRegistration,
-              ve::kUIModuleRegistration, ve::kUIRegistration})
-            managed::LoadAssembly(assembly);
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindToolkitClass);
-        // The core record misses the classes of modules not loaded here.
-        LogCapture quiet;
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
-        MonoBehaviour::InitializeClass();
-        RegisterAllNativeCalls();
-        return true;
-    }();
-    (void)ready;
-}
-
 class CanvasImageMesaTest : public CanvasMesaTest
 {
 protected:
@@ -108,7 +54,7 @@ protected:
         CanvasMesaTest::SetUp();
         if (Stopped())
             return;
-        EnsureToolkitOverTheEngine();
+        toolkitmesa::EnsureToolkitOverTheEngine();
     }
 
     // A graphic of the toolkit class on a new object under the parent,
@@ -122,14 +68,9 @@ protected:
         rect.SetSizeDelta(Vector2f(static_cast<float>(quad.x1 - quad.x0), static_cast<float>(quad.y1 - quad.y0)));
         rect.SetAnchoredPosition(Vector2f(static_cast<float>(quad.x0 + quad.x1) * 0.5f - kFrameWidth / 2.0f,
                                           static_cast<float>(quad.y0 + quad.y1) * 0.5f - kFrameHeight / 2.0f));
-        const managed::Class* klass = G::StaticClass();
-        MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-        ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-        reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-        reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-        object.AddComponentInternal(behaviour);
+        MonoBehaviour& behaviour = toolkitmesa::AddToolkitScript(object, G::StaticClass());
         object.Activate();
-        return managed::Cast<G>(GetOrCreateScriptingWrapper(behaviour).Get());
+        return managed::Cast<G>(GetOrCreateScriptingWrapper(&behaviour).Get());
     }
     template <class T> static Ref<T> ShellOf(Object& native) { return managed::Cast<T>(GetOrCreateScriptingWrapper(&native).Get()); }
 };

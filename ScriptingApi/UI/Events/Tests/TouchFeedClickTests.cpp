@@ -1,0 +1,217 @@
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Host/iOS/Application.h"
+#include "Host/iOS/DisplayLink.h"
+#include "Host/iOS/Tests/PlatformTestSupport.h"
+#include "Host/iOS/Touch.h"
+#include "Host/iOS/ViewController.h"
+#include "Host/iOS/Window.h"
+#include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/Tests/EngineTouchView.h"
+#include "PlatformDependent/rUderaVazuda/TouchInput.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "ScriptingApi/Core/ScreenQueries.h"
+#include "ScriptingApi/UI/Events/StandaloneInputModule.h"
+#include "ScriptingApi/UI/Events/Tests/InputModuleTestSupport.h"
+#include "ScriptingApi/UI/GraphicRaycaster.h"
+#include "ScriptingApi/UI/Image.h"
+
+// A scripted feed's touches, from the platform's touch slots through
+// Input.GetTouch, the standalone module, RaycastAll over the canvas's graphic
+// raycaster and the executor, to a click handler on an image of an overlay
+// canvas.
+namespace
+{
+using managed::Ref;
+using namespace VeltoEngine::UIEvents;
+
+// The feed's screen: 320 x 480 points at scale 2.
+class FeedScreen final : public VeltoEngine::ScreenQueries
+{
+public:
+    int32_t ScreenWidth() override { return 640; }
+    int32_t ScreenHeight() override { return 960; }
+};
+
+// Each tick publishes the touches and runs one frame of the engine's
+// behaviours through the fixture's frame function.
+class FeedDelegate : public ios::ApplicationDelegate
+{
+public:
+    static void (*&FrameFunction())()
+    {
+        static void (*s_Frame)() = nullptr;
+        return s_Frame;
+    }
+
+    bool DidFinishLaunching(ios::Application&, ios::Dictionary*) override
+    {
+        m_Window = ios::MakeRef<ios::Window>();
+        ios::Ref<ios::ViewController> controller = ios::MakeRef<ios::ViewController>();
+        const ios::Rect bounds = ios::Screen::Main()->Bounds();
+        m_View = ios::MakeRef<EngineTouchView>(bounds);
+        controller->SetView(m_View);
+        m_Window->SetRootViewController(controller);
+        m_Window->MakeKeyAndVisible();
+        const double scale = ios::Screen::Main()->Scale();
+        const int width = static_cast<int>(bounds.size.width * scale);
+        const int height = static_cast<int>(bounds.size.height * scale);
+        VeltoReportViewResize(width, height, 0);
+        VeltoReportRenderingSize(width, height);
+        m_Link = ios::MakeRef<ios::DisplayLink>(
+            [](ios::DisplayLink&)
+            {
+                UpdateInputTouches();
+                FrameFunction()();
+            });
+        m_Link->AddToRunLoop(ios::RunLoop::Main(), ios::kDefaultRunLoopMode);
+        return true;
+    }
+    void WillTerminate(ios::Application&) override
+    {
+        m_Link->Invalidate();
+        ResetInputTouches();
+    }
+
+private:
+    ios::Ref<ios::Window> m_Window;
+    ios::Ref<EngineTouchView> m_View;
+    ios::Ref<ios::DisplayLink> m_Link;
+};
+
+class TouchFeedClickTest : public uitest::InputModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        InputModuleTest::SetUp();
+        // As a platform test starts; this fixture is the toolkit's.
+        ios::RunLoop::Main().Reset();
+        ios::NotificationCenter::Default().Reset();
+        ios::Clock::Main().SetTickRate(60.0);
+        ios::Clock::Main().UseVirtualTime();
+        ios::CurrentHostConfiguration() = ios::HostConfiguration();
+        ios::CurrentHostConfiguration().homeFolder = m_Home.Path();
+        ios::UserDefaults::Standard().Reset();
+        ios::Screen::ResetScreens(ios::ScreenSpec());
+        ios::Device::Current().Reset();
+        ResetPlatformScreenState();
+        InitializeIOSInput();
+        s_Test = this;
+        FeedDelegate::FrameFunction() = []
+        {
+            s_Test->Frame();
+            ++s_Test->frames;
+        };
+        ios::RegisterClass("TouchFeedClickDelegate", [] { return ios::Ref<ios::Object>(new FeedDelegate()); });
+
+        // The button's points (100, 100) to (200, 200) from the top left
+        // are the pixels (200, 560) to (400, 760) from the bottom left.
+        VeltoEngine::SetScreenQueries(&m_Screen);
+        Canvas& canvas = MakeCanvas("Canvas");
+        AddScript(canvas.GetGameObject(), VeltoEngine::UI::GraphicRaycaster::StaticClass());
+        ::CanvasRenderer& renderer = MakeRenderer("button", canvas.GetGameObject());
+        RectTransform& rect = static_cast<RectTransform&>(renderer.GetGameObject().GetTransform());
+        rect.SetSizeDelta(Vector2f(200.0f, 200.0f));
+        rect.SetAnchoredPosition(Vector2f(300.0f, 660.0f));
+        AddScript(renderer.GetGameObject(), VeltoEngine::UI::Image::StaticClass());
+        AddScript(renderer.GetGameObject(), uitest::RecordingHandler::StaticClass());
+        // Drawn once, which numbers the image's depth.
+        VeltoEngine::Canvas::SendWillRenderCanvases();
+        UpdateCanvases();
+        // No input source is given: the module adds the engine's own plain
+        // one to its object on its first frame.
+        module = Shell<StandaloneInputModule>(&AddScript(*m_Host, StandaloneInputModule::StaticClass()));
+    }
+    void TearDown() override
+    {
+        ResetInputTouches();
+        ios::Application::Shutdown();
+        ResetPlatformScreenState();
+        VeltoEngine::SetScreenQueries(nullptr);
+        ios::RunLoop::Main().Reset();
+        ios::NotificationCenter::Default().Reset();
+        ios::UserDefaults::Standard().Reset();
+        FeedDelegate::FrameFunction() = nullptr;
+        s_Test = nullptr;
+        InputModuleTest::TearDown();
+    }
+    // The button's events over the whole feed (it notes down and click).
+    std::vector<std::string> RunFeed(std::string text)
+    {
+        text += "2.000 quit\n";
+        const std::string path = m_Home.Path() + "/feed.txt";
+        std::ofstream(path) << text;
+        const char* argv[] = {"player", "--headless", "--screen", "320x480@2", "--events", path.c_str(), "--home", m_Home.Path().c_str()};
+        Events().clear();
+        EXPECT_EQ(ios::Application::Main(8, argv, "TouchFeedClickDelegate"), 0);
+        std::vector<std::string> clicks;
+        for (const std::string& e : Events())
+        {
+            if (e.rfind("button:", 0) == 0)
+                clicks.push_back(e);
+        }
+        return clicks;
+    }
+
+    static inline TouchFeedClickTest* s_Test = nullptr;
+    FeedScreen m_Screen;
+    int frames = 0;
+    ios::test::TemporaryFolder m_Home;
+    Ref<StandaloneInputModule> module;
+};
+
+TEST_F(TouchFeedClickTest, TheGraphicRaycasterFindsTheButtonInsideItsRectangleOnly)
+{
+    const struct
+    {
+        float x, y;
+        bool hit;
+    } points[] = {{300, 660, true}, {201, 561, true}, {399, 759, true}, {190, 660, false}, {300, 770, false}, {300, 360, false}};
+    Ref<BaseRaycaster::ResultList> results = managed::New<BaseRaycaster::ResultList>();
+    Ref<PointerEventData> data = managed::New<PointerEventData>(system.Get());
+    for (const auto& p : points)
+    {
+        data->position = VeltoEngine::Vector2(p.x, p.y);
+        system->RaycastAll(data.Get(), results.Get());
+        const bool hit = results->GetCount() == 1 &&
+                         managed::String::ToUTF8(results->GetItem(0).m_GameObject->get_name().Get()) == "button";
+        EXPECT_EQ(hit, p.hit) << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(TouchFeedClickTest, ATapInsideTheButtonClicksItOnce)
+{
+    const std::vector<std::string> events = RunFeed("0.500 touch began id=1 x=150 y=150\n"
+                                                    "0.600 touch ended id=1 x=150 y=150\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"button:down", "button:click"}));
+    EXPECT_EQ(system->get_currentInputModule().Get(), module.Get());
+    EXPECT_GT(frames, 60);
+}
+
+TEST_F(TouchFeedClickTest, TouchesThatDoNotBeginAndEndInsideTheButtonNeverClickIt)
+{
+    const struct
+    {
+        const char* name;
+        const char* feed;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"outside", "0.500 touch began id=1 x=250 y=150\n0.600 touch ended id=1 x=250 y=150\n", {}},
+        {"slides off before it ends",
+         "0.500 touch began id=1 x=150 y=150\n0.550 touch moved id=1 x=150 y=300\n0.600 touch ended id=1 x=150 y=300\n",
+         {"button:down"}},
+        {"cancelled", "0.500 touch began id=1 x=150 y=150\n0.600 touch cancelled id=1 x=150 y=150\n", {"button:down"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunFeed(c.feed), c.events);
+        ios::Application::Shutdown();
+        ResetInputTouches();
+        ios::RunLoop::Main().Reset();
+    }
+}
+} // namespace
