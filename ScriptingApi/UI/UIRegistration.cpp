@@ -29,6 +29,7 @@
 #include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/RectMask2D.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
+#include "ScriptingApi/UI/Text.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UI/UIDestroyUtility.h"
@@ -141,6 +142,9 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::IRectClippable>();
     image.Register<UI::CullChangedEvent>();
     image.Register<UI::RectMask2D>();
+    image.Register<UI::FontData>();
+    image.Register<UI::Text>();
+    image.Register<UI::FontUpdateTracker>();
     image.Register<UI::LayoutGroup>();
     image.Register<UI::HorizontalOrVerticalLayoutGroup>();
     image.Register<UI::HorizontalLayoutGroup>();
