@@ -58,7 +58,7 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Modules/ImageConversion/Fuzz/ImageDecoderFuzzer Runtime/2D/Common/Fuzz/SpriteReadFuzzer Modules/TextRendering/Fuzz/FontReadFuzzer
     Modules/TextRendering/Fuzz/RichTextFuzzer Modules/TextRendering/Fuzz/DynamicFontFuzzer Modules/TextRendering/Fuzz/TextLayoutFuzzer
     Runtime/Camera/Light/Fuzz/LightReadFuzzer Modules/TextRendering/Fuzz/TextComponentReadFuzzer
-    Runtime/Graphics/Mesh/SkinnedMesh/Fuzz/SkinnedMeshRendererReadFuzzer)
+    Runtime/Graphics/Mesh/SkinnedMesh/Fuzz/SkinnedMeshRendererReadFuzzer ScriptingApi/UI/Fuzz/FontDataReadFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
@@ -69,7 +69,8 @@ for fuzzer in "${fuzzers[@]}"; do
         "$fuzzer" == */TextureSettingsReadFuzzer || "$fuzzer" == */UserDefaultsReaderFuzzer || "$fuzzer" == */MaterialReadFuzzer || "$fuzzer" == */RenderSettingsReadFuzzer ||
         "$fuzzer" == */Texture2DReadFuzzer || "$fuzzer" == */RendererReadFuzzer || "$fuzzer" == */SpriteReadFuzzer ||
         "$fuzzer" == */FontReadFuzzer || "$fuzzer" == */RichTextFuzzer || "$fuzzer" == */DynamicFontFuzzer || "$fuzzer" == */TextLayoutFuzzer ||
-        "$fuzzer" == */LightReadFuzzer || "$fuzzer" == */TextComponentReadFuzzer || "$fuzzer" == */SkinnedMeshRendererReadFuzzer ]] &&
+        "$fuzzer" == */LightReadFuzzer || "$fuzzer" == */TextComponentReadFuzzer || "$fuzzer" == */SkinnedMeshRendererReadFuzzer ||
+        "$fuzzer" == */FontDataReadFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
     # A stored compressed mesh may decode to arrays up to the mesh readers'
     # bound (2^31 bytes, plus a vertex block's tail); nothing past it.

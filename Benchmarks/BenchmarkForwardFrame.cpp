@@ -27,19 +27,53 @@ bool ForwardFrameScreenSize(int* width, int* height)
 }
 } // namespace
 
-bool BenchmarkForwardFrame::StartDevice()
+namespace
+{
+// The program's GL device made the engine's, with what the frames' shaders
+// need; null without a GL context.
+GfxDeviceGLES* MakeFrameDeviceCurrent()
 {
     InitShaderNameRegistries();
     InitializeShaderPropertyNames();
     EnsureObjectModelForBenchmarks();
-    device = CreateGLESBenchmarkDevice();
+    GfxDeviceGLES* device = GetGLESBenchmarkDevice();
     if (device == nullptr)
-        return false;
+        return nullptr;
     SetGfxDevice(device);
     InstallGlslGpuPrograms();
     InstallGpuProgramDeviceServices();
     CreateGlobalShaderPassContext();
-    return true;
+    return device;
+}
+} // namespace
+
+bool BenchmarkForwardFrame::StartDevice()
+{
+    device = MakeFrameDeviceCurrent();
+    return device != nullptr;
+}
+
+BenchmarkFrameDeviceScope::BenchmarkFrameDeviceScope()
+    : m_Previous(HasGfxDevice() ? &GetGfxDevice() : nullptr), m_PreviousApi(gActiveGLApi), m_PreviousCaps(gActiveGLCaps)
+{
+    if (GfxDeviceGLES* device = MakeFrameDeviceCurrent())
+    {
+        gActiveGLApi = &device->GetApi();
+        gActiveGLCaps = &GetGraphicsCaps().gles;
+        device->InvalidateState();
+    }
+}
+
+BenchmarkFrameDeviceScope::~BenchmarkFrameDeviceScope()
+{
+    SetGfxDevice(m_Previous);
+    // Before the GL device was first made no GL layer was active: the
+    // device's stays, as the program's other GL scenes draw on it.
+    if (m_PreviousApi != nullptr)
+    {
+        gActiveGLApi = m_PreviousApi;
+        gActiveGLCaps = m_PreviousCaps;
+    }
 }
 
 void BenchmarkForwardFrame::CreateCamera(const Vector3f& position, float fieldOfView, float nearClip, float farClip)
@@ -62,7 +96,12 @@ void BenchmarkForwardFrame::CreateCamera(const Vector3f& position, float fieldOf
     projection.SetPerspective(fieldOfView, static_cast<float>(kWidth) / kHeight, nearClip, farClip);
     camera->SetWorldToCameraMatrix(worldToCamera);
     camera->SetProjectionMatrix(projection);
-    camera->SetClearFlags(kCameraClearSolidColor);
+    // BeginFrame clears through the device, as the raw frames do. Once the
+    // camera steps are installed (the camera frame installs them for the
+    // process) the forward loop also clears the camera's target with the
+    // camera's own flags and background: this camera clears nothing, so the
+    // engine's frame holds one clear to the frame's colour in any order.
+    camera->SetClearFlags(kCameraClearNothing);
     color = device->CreateRenderColorSurface(device->CreateTextureID(), kWidth, kHeight, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
     depth = device->CreateRenderDepthSurface(TextureID(), kWidth, kHeight, 1, 1, kTexDim2D, kFormatD24_UNorm_S8_UInt, 0);
 }

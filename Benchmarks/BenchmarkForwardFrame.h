@@ -118,6 +118,27 @@ public:
     BenchmarkHeapTrimmingOff& operator=(const BenchmarkHeapTrimmingOff&) = delete;
 };
 
+// A frame benchmark's hold on the engine's device, made before the frame's
+// scene: the program's other benchmarks leave devices of their own (a null
+// one, or none) as the engine's, GL layers of their own as the active one,
+// and draw on the GL device's context behind its state cache. The GL device
+// becomes the engine's, its GL layer the active one, its state cache
+// dropped; what was there before comes back after (a GL layer only if one
+// was active).
+class BenchmarkFrameDeviceScope
+{
+public:
+    BenchmarkFrameDeviceScope();
+    ~BenchmarkFrameDeviceScope();
+    BenchmarkFrameDeviceScope(const BenchmarkFrameDeviceScope&) = delete;
+    BenchmarkFrameDeviceScope& operator=(const BenchmarkFrameDeviceScope&) = delete;
+
+private:
+    GfxDevice* m_Previous;
+    GLApi* m_PreviousApi;
+    GLCapsSection* m_PreviousCaps;
+};
+
 // The lit frame of 750x1334 both frame benchmarks draw: the OpenGL ES device
 // with GLSL programs and the global pass context, a camera of its own looking
 // along +z, the frame's colour and depth surfaces, the forward loop's
@@ -140,12 +161,12 @@ public:
     };
 
     // The shader names and property names, the benchmarks' object model, and
-    // the device made current with GLSL programs; false without a GL
-    // context.
+    // the program's GL device made current with GLSL programs; false
+    // without a GL context.
     bool StartDevice();
     // The screen of the frame's size, a camera at `position` looking along
-    // +z (clearing to a solid colour) and the frame's colour and depth
-    // surfaces.
+    // +z (clearing nothing: the frame's clear is BeginFrame's) and the
+    // frame's colour and depth surfaces.
     void CreateCamera(const Vector3f& position, float fieldOfView, float nearClip, float farClip);
     // One directional light shining along `direction`, as the cull leaves it
     // in the scene; the objects' light lists are the caller's.

@@ -69,7 +69,7 @@ struct ChunkScene
             }
         }
         InitializeShaderPropertyNames();
-        device = CreateGLESBenchmarkDevice();
+        device = GetGLESBenchmarkDevice();
         if (device == nullptr)
             return;
         InstallGlslGpuPrograms();

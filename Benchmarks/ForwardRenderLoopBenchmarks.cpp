@@ -170,6 +170,7 @@ struct ForwardFrameScene : BenchmarkForwardFrame
 
 void BM_ForwardRenderLoopFrame(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     ForwardFrameScene& scene = ForwardFrameScene::Get();
     if (!scene.Ready())
     {
@@ -185,6 +186,7 @@ BENCHMARK(BM_ForwardRenderLoopFrame)->Unit(benchmark::kMillisecond);
 
 void BM_ForwardRenderLoopFrameBaselineRawGL(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     ForwardFrameScene& scene = ForwardFrameScene::Get();
     if (!scene.Ready())
     {
@@ -386,6 +388,7 @@ struct CameraFrameScene
 
 void BM_CameraRenderLitFrame(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     CameraFrameScene& scene = CameraFrameScene::Get();
     if (!scene.ready)
     {
@@ -401,6 +404,7 @@ BENCHMARK(BM_CameraRenderLitFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CameraRenderLitFrameBaselineRawGL(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     CameraFrameScene& scene = CameraFrameScene::Get();
     if (!scene.ready)
     {

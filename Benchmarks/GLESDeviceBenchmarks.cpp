@@ -30,7 +30,7 @@ struct GLESDeviceTargetScene
 
     GLESDeviceTargetScene()
     {
-        device = CreateGLESBenchmarkDevice();
+        device = GetGLESBenchmarkDevice();
         if (device == nullptr)
             return;
         for (int i = 0; i < 2; ++i)

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkSphere.h"
-#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Benchmarks/GLESBenchmarkDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -101,7 +100,6 @@ struct GLESDrawScene
     Matrix4x4f worlds[kDrawMeshCount];
     std::vector<uint8_t> pixels = std::vector<uint8_t>(static_cast<size_t>(kDrawFrameWidth) * kDrawFrameHeight * 4);
 
-    static int ShellAPI3() { return 3; }
     static GLESDrawScene& Get()
     {
         static GLESDrawScene scene;
@@ -130,11 +128,9 @@ struct GLESDrawScene
 
     GLESDrawScene()
     {
-        InstallGLPlatformServices();
-        GetGfxDeviceSetupServices().selectedRenderingAPI = &ShellAPI3;
         InitializeShaderPropertyNames();
+        device = GetGLESBenchmarkDevice();
         SetConsoleHook([](void*, const char*, va_list) { return true; }, nullptr);
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
         if (device != nullptr)
         {
             InstallGlslGpuPrograms();

@@ -8,6 +8,7 @@
 #include "App/Shared/BipedFigure.h"
 #include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
+#include "Benchmarks/BenchmarkSkinnedFigure.h"
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -15,7 +16,6 @@
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
-#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/SkinVertices.h"
@@ -162,7 +162,8 @@ struct MannequinFrameScene : BenchmarkForwardFrame
     }
 
     // The left elbow and the right knee bent about their hinges, the head
-    // turned; then the renderer's bones are prepared.
+    // turned (the renderer's bones are prepared when a benchmark shows the
+    // figure).
     void Pose()
     {
         const struct
@@ -175,9 +176,6 @@ struct MannequinFrameScene : BenchmarkForwardFrame
                 if (std::strcmp(BipedFigure::kBones[b].name, turn.name) == 0)
                     bones[b]->SetLocalRotation(bones[b]->GetLocalRotation() *
                                                EulerToQuaternion(turn.degrees * (kPI / 180.0f), kOrderDefault));
-        renderer->BecameVisible();
-        GetRendererTypeUpdates().RunPreUpdateCallbacks(nullptr);
-        GetRendererTypeUpdates().UpdateType(nullptr, kRendererSkinnedMesh);
     }
 
     // The scene the loop draws: the renderer's node (filled every frame)
@@ -229,12 +227,14 @@ struct MannequinFrameScene : BenchmarkForwardFrame
 
 void BM_MannequinFrame(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     MannequinFrameScene& scene = MannequinFrameScene::Get();
     if (!scene.Ready())
     {
         state.SkipWithError("no GL context or the lit program did not build");
         return;
     }
+    const BenchmarkSkinnedFigureShown shown(*scene.renderer);
     const BenchmarkHeapTrimmingOff trimming;
     for (auto _ : state)
         if (!scene.EngineFrame())
@@ -250,12 +250,14 @@ BENCHMARK(BM_MannequinFrame)->Unit(benchmark::kMillisecond);
 // frame and drawn with plain GL calls on the loop's program.
 void BM_MannequinFrameBaselineRawGL(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     MannequinFrameScene& scene = MannequinFrameScene::Get();
     if (!scene.Ready())
     {
         state.SkipWithError("no GL context or the lit program did not build");
         return;
     }
+    const BenchmarkSkinnedFigureShown shown(*scene.renderer);
     const BenchmarkHeapTrimmingOff trimming;
     GfxDeviceGLES& device = *scene.device;
     GLApi& api = device.GetApi();

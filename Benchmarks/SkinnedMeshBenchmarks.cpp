@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkObjectModel.h"
+#include "Benchmarks/BenchmarkSkinnedFigure.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
-#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/SkinVertices.h"
 #include "Runtime/Transform/Transform.h"
@@ -129,10 +129,6 @@ SkinBenchFigure& GetSkinBenchFigure()
     figure.renderer->SetMesh(figure.mesh);
     for (size_t i = 0; i < figure.bones.size(); ++i)
         figure.bones[i]->SetLocalRotation(EulerToQuaternion(Vector3f(0.1f * static_cast<float>(i % 5), 0.2f, -0.15f), 0));
-    figure.renderer->BecameVisible();
-    // Prepares the renderer's bones.
-    GetRendererTypeUpdates().RunPreUpdateCallbacks(nullptr);
-    GetRendererTypeUpdates().UpdateType(nullptr, kRendererSkinnedMesh);
     return figure;
 }
 
@@ -154,6 +150,10 @@ std::vector<uint8_t> SkinBenchKernelOutput(SkinBenchFigure& figure, std::vector<
 void BM_SkinnedMeshUpdateAllSkinnedMeshes(benchmark::State& state)
 {
     SkinBenchFigure& figure = GetSkinBenchFigure();
+    // The program's other benchmarks leave devices of their own, or none, as
+    // the engine's.
+    SetGfxDevice(&figure.device);
+    const BenchmarkSkinnedFigureShown shown(*figure.renderer);
     SkinnedMeshRendererManager& manager = *GetSkinnedMeshRendererManager();
     manager.UpdateAllSkinnedMeshes(1, nullptr);
     std::vector<Matrix4x4f> matrices;

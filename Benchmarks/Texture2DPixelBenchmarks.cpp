@@ -34,7 +34,7 @@ struct Texture2DReadBackScene
     {
         EnsureObjectModelForBenchmarks();
         InstallImageGraphicsFormatServices();
-        device = CreateGLESBenchmarkDevice();
+        device = GetGLESBenchmarkDevice();
         if (device == nullptr)
             return;
         GLApi& api = device->GetApi();

@@ -405,3 +405,15 @@ void managed::ClassOf<VeltoEngine::TextGenerationError>::Describe(ClassBuilder<V
     d.Name("VeltoEngine", "TextGenerationError", VeltoEngine::kTextRenderingModuleAssembly);
 }
 MANAGED_ENUM_DEFINE(VeltoEngine::TextGenerationError)
+
+void managed::ClassOf<VeltoEngine::VerticalOverflowMode>::Describe(ClassBuilder<VeltoEngine::VerticalOverflowMode>& d)
+{
+    d.Name("VeltoEngine", "VerticalOverflowMode", VeltoEngine::kTextRenderingModuleAssembly);
+}
+MANAGED_ENUM_DEFINE(VeltoEngine::VerticalOverflowMode)
+
+void managed::ClassOf<VeltoEngine::HorizontalOverflowMode>::Describe(ClassBuilder<VeltoEngine::HorizontalOverflowMode>& d)
+{
+    d.Name("VeltoEngine", "HorizontalOverflowMode", VeltoEngine::kTextRenderingModuleAssembly);
+}
+MANAGED_ENUM_DEFINE(VeltoEngine::HorizontalOverflowMode)

@@ -40,6 +40,18 @@ enum class TextAnchor : int32_t
     LowerRight = 8,
 };
 
+enum class VerticalOverflowMode : int32_t
+{
+    Truncate = 0,
+    Overflow = 1,
+};
+
+enum class HorizontalOverflowMode : int32_t
+{
+    Wrap = 0,
+    Overflow = 1,
+};
+
 // Bits.
 enum class TextGenerationError : int32_t
 {
@@ -53,6 +65,8 @@ enum class TextGenerationError : int32_t
 MANAGED_ENUM(VeltoEngine::FontStyle)
 MANAGED_ENUM(VeltoEngine::TextAnchor)
 MANAGED_ENUM(VeltoEngine::TextGenerationError)
+MANAGED_ENUM(VeltoEngine::VerticalOverflowMode)
+MANAGED_ENUM(VeltoEngine::HorizontalOverflowMode)
 
 namespace VeltoEngine
 {
@@ -106,6 +120,7 @@ struct TextGenerationSettings
     int32_t resizeTextMinSize = 0;
     int32_t resizeTextMaxSize = 0;
     bool updateBounds = false;
+    // VerticalOverflowMode and HorizontalOverflowMode values.
     int32_t verticalOverflow = 0;
     int32_t horizontalOverflow = 0;
     Vector2 generationExtents{0.0f, 0.0f};

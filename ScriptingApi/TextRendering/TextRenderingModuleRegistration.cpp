@@ -24,6 +24,8 @@ void RegisterTextRenderingModuleClasses(managed::Image& image)
     image.Register<TextGenerator>();
     image.Register<TextMesh>();
     image.Register<GUIText>();
+    image.Register<VerticalOverflowMode>();
+    image.Register<HorizontalOverflowMode>();
 }
 } // namespace
 

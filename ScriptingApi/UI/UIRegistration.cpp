@@ -27,6 +27,7 @@
 #include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/RectMask2D.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
+#include "ScriptingApi/UI/Text.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UI/UIDestroyUtility.h"
@@ -139,6 +140,9 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::IRectClippable>();
     image.Register<UI::CullChangedEvent>();
     image.Register<UI::RectMask2D>();
+    image.Register<UI::FontData>();
+    image.Register<UI::Text>();
+    image.Register<UI::FontUpdateTracker>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
@@ -455,6 +456,9 @@ void EnsureUIToolkitEnvironment()
         // helpers; it joins the engine classes before the registry is built.
         if (FindTypeByName("InputManager") == nullptr)
             RegisterClass_InputManager("Core");
+        // Fonts, for the text graphic.
+        if (FindTypeByName("Font") == nullptr)
+            TextRendering::RegisterClass_Font("TextRendering");
         // The physics module, as a program that has it: its colliders and
         // its managed assembly, for the queries the raycasters bind.
         if (FindTypeByName("BoxCollider") == nullptr)
