@@ -150,7 +150,18 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::FontData>();
     image.Register<UI::Text>();
     image.Register<UI::FontUpdateTracker>();
-<<<<<<< HEAD
+    image.Register<UI::LayoutGroup>();
+    image.Register<UI::HorizontalOrVerticalLayoutGroup>();
+    image.Register<UI::HorizontalLayoutGroup>();
+    image.Register<UI::VerticalLayoutGroup>();
+    image.Register<UI::GridLayoutGroup>();
+    image.Register<UI::GridLayoutGroup::GridCorner>();
+    image.Register<UI::GridLayoutGroup::GridAxis>();
+    image.Register<UI::GridLayoutGroup::GridConstraint>();
+    image.Register<UI::ContentSizeFitter>();
+    image.Register<UI::ContentSizeFitter::FitMode>();
+    image.Register<UI::AspectRatioFitter>();
+    image.Register<UI::AspectRatioFitter::AspectMode>();
     image.Register<UI::Navigation>();
     image.Register<UI::Navigation::Mode>();
     image.Register<UI::ColorBlock>();
@@ -175,20 +186,6 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Scrollbar>();
     image.Register<UI::Scrollbar::Direction>();
     image.Register<UI::Scrollbar::Axis>();
-=======
-    image.Register<UI::LayoutGroup>();
-    image.Register<UI::HorizontalOrVerticalLayoutGroup>();
-    image.Register<UI::HorizontalLayoutGroup>();
-    image.Register<UI::VerticalLayoutGroup>();
-    image.Register<UI::GridLayoutGroup>();
-    image.Register<UI::GridLayoutGroup::GridCorner>();
-    image.Register<UI::GridLayoutGroup::GridAxis>();
-    image.Register<UI::GridLayoutGroup::GridConstraint>();
-    image.Register<UI::ContentSizeFitter>();
-    image.Register<UI::ContentSizeFitter::FitMode>();
-    image.Register<UI::AspectRatioFitter>();
-    image.Register<UI::AspectRatioFitter::AspectMode>();
->>>>>>> main
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
