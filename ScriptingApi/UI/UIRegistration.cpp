@@ -1,4 +1,5 @@
 #include "Host/ManagedRuntime/Image.h"
+#include "ScriptingApi/UI/Button.h"
 #include "ScriptingApi/UI/CanvasRectCalculator.h"
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
@@ -22,12 +23,18 @@
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Image.h"
 #include "ScriptingApi/UI/Layout.h"
+#include "ScriptingApi/UI/LayoutFitters.h"
+#include "ScriptingApi/UI/LayoutGroups.h"
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/RectMask2D.h"
+#include "ScriptingApi/UI/Scrollbar.h"
+#include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
+#include "ScriptingApi/UI/Slider.h"
 #include "ScriptingApi/UI/Text.h"
+#include "ScriptingApi/UI/Toggle.h"
 #include "ScriptingApi/UI/Tweens.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UI/UIDestroyUtility.h"
@@ -143,6 +150,42 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::FontData>();
     image.Register<UI::Text>();
     image.Register<UI::FontUpdateTracker>();
+    image.Register<UI::LayoutGroup>();
+    image.Register<UI::HorizontalOrVerticalLayoutGroup>();
+    image.Register<UI::HorizontalLayoutGroup>();
+    image.Register<UI::VerticalLayoutGroup>();
+    image.Register<UI::GridLayoutGroup>();
+    image.Register<UI::GridLayoutGroup::GridCorner>();
+    image.Register<UI::GridLayoutGroup::GridAxis>();
+    image.Register<UI::GridLayoutGroup::GridConstraint>();
+    image.Register<UI::ContentSizeFitter>();
+    image.Register<UI::ContentSizeFitter::FitMode>();
+    image.Register<UI::AspectRatioFitter>();
+    image.Register<UI::AspectRatioFitter::AspectMode>();
+    image.Register<UI::Navigation>();
+    image.Register<UI::Navigation::Mode>();
+    image.Register<UI::ColorBlock>();
+    image.Register<UI::SpriteState>();
+    image.Register<UI::AnimationTriggers>();
+    image.Register<UI::Selectable>();
+    image.Register<UI::Selectable::Transition>();
+    image.Register<UI::Selectable::SelectionState>();
+    image.Register<UI::SelectableStatics>();
+    image.Register<UI::ButtonClickedEvent>();
+    image.Register<UI::Button>();
+    image.Register<UI::ToggleTransition>();
+    image.Register<UI::ToggleEvent>();
+    image.Register<UI::Toggle>();
+    image.Register<UI::ToggleGroup>();
+    image.Register<UI::ActiveToggleWalk>();
+    image.Register<UI::SliderEvent>();
+    image.Register<UI::Slider>();
+    image.Register<UI::Slider::Direction>();
+    image.Register<UI::Slider::Axis>();
+    image.Register<UI::ScrollEvent>();
+    image.Register<UI::Scrollbar>();
+    image.Register<UI::Scrollbar::Direction>();
+    image.Register<UI::Scrollbar::Axis>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace

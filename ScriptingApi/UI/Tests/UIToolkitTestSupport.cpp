@@ -448,6 +448,12 @@ std::vector<std::string>& ProfilerSamples()
     return s_Samples;
 }
 
+std::vector<ProfilerMarker>& ProfilerMarkers()
+{
+    static std::vector<ProfilerMarker> s_Markers;
+    return s_Markers;
+}
+
 void EnsureUIToolkitEnvironment()
 {
     static const bool ready = []
@@ -476,6 +482,12 @@ void EnsureUIToolkitEnvironment()
                                  +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
         managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::EndSample",
                                  +[](int32_t type) { ProfilerSamples().push_back("end " + std::to_string(type)); });
+        managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::AddMarker",
+                                 +[](managed::String* name, managed::Object* object)
+                                 {
+                                     ProfilerMarkers().push_back(
+                                         {name != nullptr ? managed::String::ToUTF8(name).c_str() : std::string(), object});
+                                 });
         return true;
     }();
     (void)ready;

@@ -340,6 +340,14 @@ using uiapitest::CallAndCatch;
 // The UI profiler's samples, as "begin 0" and "end 0", since the last clear.
 std::vector<std::string>& ProfilerSamples();
 
+// The UI profiler's markers, name and object, since the last clear.
+struct ProfilerMarker
+{
+    std::string name;
+    managed::Object* object = nullptr;
+};
+std::vector<ProfilerMarker>& ProfilerMarkers();
+
 // While alive, the API's log lines as "error: text" or "warning: text".
 class ApiLogWatch
 {

@@ -13,6 +13,7 @@
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
+#include "ScriptingApi/UI/Button.h"
 #include "ScriptingApi/UI/Events/StandaloneInputModule.h"
 #include "ScriptingApi/UI/Events/Tests/InputModuleTestSupport.h"
 #include "ScriptingApi/UI/GraphicRaycaster.h"
@@ -118,6 +119,7 @@ protected:
         rect.SetAnchoredPosition(Vector2f(300.0f, 660.0f));
         AddScript(renderer.GetGameObject(), VeltoEngine::UI::Image::StaticClass());
         AddScript(renderer.GetGameObject(), uitest::RecordingHandler::StaticClass());
+        m_ButtonObject = &renderer.GetGameObject();
         // Drawn once, which numbers the image's depth.
         VeltoEngine::Canvas::SendWillRenderCanvases();
         UpdateCanvases();
@@ -157,6 +159,7 @@ protected:
     }
 
     static inline TouchFeedClickTest* s_Test = nullptr;
+    GameObject* m_ButtonObject = nullptr;
     FeedScreen m_Screen;
     int frames = 0;
     ios::test::TemporaryFolder m_Home;
@@ -213,5 +216,19 @@ TEST_F(TouchFeedClickTest, TouchesThatDoNotBeginAndEndInsideTheButtonNeverClickI
         ResetInputTouches();
         ios::RunLoop::Main().Reset();
     }
+}
+int g_ButtonClicks = 0;
+
+TEST_F(TouchFeedClickTest, ATapOnARealButtonRunsItsClickEventOnce)
+{
+    Ref<VeltoEngine::UI::Button> button = Shell<VeltoEngine::UI::Button>(&AddScript(*m_ButtonObject, VeltoEngine::UI::Button::StaticClass()));
+    g_ButtonClicks = 0;
+    button->get_onClick()->AddListener(VeltoEngine::Events::EventCallback<>::Create([] { ++g_ButtonClicks; }).Get());
+    const std::vector<std::string> events = RunFeed("0.500 touch began id=1 x=150 y=150\n"
+                                                    "0.600 touch ended id=1 x=150 y=150\n");
+    EXPECT_EQ(g_ButtonClicks, 1);
+    // The button, after the recorder on its object, selected itself when pressed.
+    EXPECT_EQ(events, (std::vector<std::string>{"button:down", "button:select", "button:click"}));
+    EXPECT_EQ(system->get_currentSelectedGameObject().Get(), Shell<VeltoEngine::GameObject>(m_ButtonObject).Get());
 }
 } // namespace
