@@ -24,6 +24,8 @@
 #include "ScriptingApi/UI/Image.h"
 #include "ScriptingApi/UI/InputField.h"
 #include "ScriptingApi/UI/Layout.h"
+#include "ScriptingApi/UI/LayoutFitters.h"
+#include "ScriptingApi/UI/LayoutGroups.h"
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
@@ -149,6 +151,18 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::FontData>();
     image.Register<UI::Text>();
     image.Register<UI::FontUpdateTracker>();
+    image.Register<UI::LayoutGroup>();
+    image.Register<UI::HorizontalOrVerticalLayoutGroup>();
+    image.Register<UI::HorizontalLayoutGroup>();
+    image.Register<UI::VerticalLayoutGroup>();
+    image.Register<UI::GridLayoutGroup>();
+    image.Register<UI::GridLayoutGroup::GridCorner>();
+    image.Register<UI::GridLayoutGroup::GridAxis>();
+    image.Register<UI::GridLayoutGroup::GridConstraint>();
+    image.Register<UI::ContentSizeFitter>();
+    image.Register<UI::ContentSizeFitter::FitMode>();
+    image.Register<UI::AspectRatioFitter>();
+    image.Register<UI::AspectRatioFitter::AspectMode>();
     image.Register<UI::Navigation>();
     image.Register<UI::Navigation::Mode>();
     image.Register<UI::ColorBlock>();
