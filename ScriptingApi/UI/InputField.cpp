@@ -996,7 +996,8 @@ void InputField::Describe(managed::ClassBuilder<InputField>& d)
         .Implements<UIEvents::IUpdateSelectedHandler>()
         .Implements<UIEvents::IPointerClickHandler>()
         .Implements<UIEvents::ISubmitHandler>()
-        .Implements<ICanvasElement>();
+        .Implements<ICanvasElement>()
+        .Implements<ILayoutElement>();
     d.Field("m_TextComponent", &InputField::m_TextComponent, kFieldFamily).SerializeField().FormerlySerializedAs("text");
     d.Field("m_Placeholder", &InputField::m_Placeholder, kFieldFamily).SerializeField();
     d.Field("m_ContentType", &InputField::m_ContentType, kFieldPrivate).SerializeField();
@@ -1079,6 +1080,7 @@ void InputField::Describe(managed::ClassBuilder<InputField>& d)
     d.Method<&InputField::MoveToTextStart>("MoveToTextStart", kMethodPublic).Params({"shift"});
     d.Method<&InputField::MoveToTextEnd>("MoveToTextEnd", kMethodPublic).Params({"shift"});
     d.Method<&InputField::ForceLabelUpdate>("ForceLabelUpdate");
+    d.Property<&InputField::get_cachedInputTextGenerator>("cachedInputTextGenerator", kMethodFamily);
     d.Method<&InputField::OnSelect>("OnSelect", kVirtual).Params({"eventData"});
     d.Method<&InputField::OnDeselect>("OnDeselect", kVirtual).Params({"eventData"});
     d.Method<&InputField::OnPointerClick>("OnPointerClick", kVirtual).Params({"eventData"});
@@ -1090,6 +1092,15 @@ void InputField::Describe(managed::ClassBuilder<InputField>& d)
     d.Method<&InputField::GraphicUpdateComplete>("GraphicUpdateComplete", kVirtual);
     d.Property<&InputField::get_transform>("transform");
     d.Method<&InputField::IsDestroyed>("IsDestroyed");
+    d.Method<&InputField::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal", kVirtual);
+    d.Method<&InputField::CalculateLayoutInputVertical>("CalculateLayoutInputVertical", kVirtual);
+    d.Property<&InputField::get_minWidth>("minWidth", kVirtual);
+    d.Property<&InputField::get_preferredWidth>("preferredWidth", kVirtual);
+    d.Property<&InputField::get_flexibleWidth>("flexibleWidth", kVirtual);
+    d.Property<&InputField::get_minHeight>("minHeight", kVirtual);
+    d.Property<&InputField::get_preferredHeight>("preferredHeight", kVirtual);
+    d.Property<&InputField::get_flexibleHeight>("flexibleHeight", kVirtual);
+    d.Property<&InputField::get_layoutPriority>("layoutPriority", kVirtual);
     d.Method<&InputField::OnEnable>("OnEnable", kHook);
     d.Method<&InputField::OnDisable>("OnDisable", kHook);
     d.Method<&InputField::LateUpdate>("LateUpdate", kHook);

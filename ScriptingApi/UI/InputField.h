@@ -13,6 +13,7 @@
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
+#include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/UI.h"
@@ -51,7 +52,8 @@ class InputField : public Selectable,
                    public UIEvents::IUpdateSelectedHandler,
                    public UIEvents::IPointerClickHandler,
                    public UIEvents::ISubmitHandler,
-                   public ICanvasElement
+                   public ICanvasElement,
+                   public ILayoutElement
 {
     MANAGED_CLASS(InputField, Selectable)
 
@@ -178,6 +180,8 @@ public:
     void MoveToTextStart(bool shift);
     void MoveToTextEnd(bool shift);
     void ForceLabelUpdate() { UpdateLabel(); }
+    // Lays out the whole shown text for the visible range and line moves.
+    managed::Ref<TextGenerator> get_cachedInputTextGenerator();
 
     void OnSelect(UIEvents::BaseEventData* eventData) override;
     void OnDeselect(UIEvents::BaseEventData* eventData) override;
@@ -191,6 +195,18 @@ public:
     void GraphicUpdateComplete() override {}
     managed::Ref<Transform> get_transform() override;
     bool IsDestroyed() override { return UIBehaviour::IsDestroyed(); }
+
+    // Layout sizes: the text graphic's measure of the real text (never the
+    // masked or composed one).
+    void CalculateLayoutInputHorizontal() override {}
+    void CalculateLayoutInputVertical() override {}
+    float get_minWidth() override { return 0.0f; }
+    float get_preferredWidth() override;
+    float get_flexibleWidth() override { return -1.0f; }
+    float get_minHeight() override { return 0.0f; }
+    float get_preferredHeight() override;
+    float get_flexibleHeight() override { return -1.0f; }
+    int32_t get_layoutPriority() override { return 1; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -276,7 +292,6 @@ protected:
     void MoveRight(bool shift, bool ctrl);
     void MoveUp(bool shift, bool goToFirstChar);
     void MoveDown(bool shift, bool goToLastChar);
-    managed::Ref<TextGenerator> get_cachedInputTextGenerator();
     static int32_t LineOfCharacter(int32_t charPos, TextGenerator* gen);
     static int32_t LineStartIndex(TextGenerator* gen, int32_t line);
     static int32_t LineEndIndex(TextGenerator* gen, int32_t line);

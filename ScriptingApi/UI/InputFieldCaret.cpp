@@ -300,6 +300,23 @@ void InputField::MoveDown(bool shift, bool goToLastChar)
     ClampIndex(m_CaretSelectPosition);
 }
 
+float InputField::get_preferredWidth()
+{
+    if (!CaretIsLive(m_TextComponent.Get()))
+        return 0.0f;
+    const TextGenerationSettings settings = m_TextComponent->GetGenerationSettings(Vector2(0.0f, 0.0f));
+    return m_TextComponent->get_cachedTextGeneratorForLayout()->GetPreferredWidth(m_Text.Get(), settings) / m_TextComponent->get_pixelsPerUnit();
+}
+
+float InputField::get_preferredHeight()
+{
+    if (!CaretIsLive(m_TextComponent.Get()))
+        return 0.0f;
+    const float width = m_TextComponent->get_rectTransform()->get_rect().get_width();
+    const TextGenerationSettings settings = m_TextComponent->GetGenerationSettings(Vector2(width, 0.0f));
+    return m_TextComponent->get_cachedTextGeneratorForLayout()->GetPreferredHeight(m_Text.Get(), settings) / m_TextComponent->get_pixelsPerUnit();
+}
+
 void InputField::MarkCaretDirty()
 {
     if (!IsActive())

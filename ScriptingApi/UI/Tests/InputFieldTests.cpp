@@ -586,6 +586,94 @@ TEST_F(InputFieldTest, ValueChangedAndEndEditAddTheirMarkers)
     EXPECT_EQ(uitest::ProfilerMarkers()[1].name, "InputField.onEndEdit");
 }
 
+TEST_F(InputFieldTest, APasswordShowsMaskingCharactersWhileTheSizesMeasureTheRealText)
+{
+    Ref<InputField> password = MakeField();
+    password->set_contentType(ContentType::Password);
+    password->SetText(managed::String::Create("abc").Get());
+    EXPECT_EQ(Utf8(password->get_textComponent()->get_text().Get()), "***");
+    Ref<InputField> plain = MakeField();
+    plain->SetText(managed::String::Create("abc").Get());
+    EXPECT_EQ(Utf8(plain->get_textComponent()->get_text().Get()), "abc");
+    EXPECT_GT(password->get_preferredWidth(), 0.0f);
+    EXPECT_EQ(password->get_preferredWidth(), plain->get_preferredWidth());
+    EXPECT_NE(password->get_preferredWidth(), password->get_textComponent()->get_preferredWidth()) << "the graphic measures \"***\"";
+    EXPECT_EQ(password->get_preferredHeight(), plain->get_preferredHeight());
+    EXPECT_EQ(password->get_flexibleWidth(), -1.0f);
+    EXPECT_EQ(password->get_layoutPriority(), 1);
+}
+
+TEST_F(InputFieldTest, ThePlaceholderShowsOnlyForAnEmptyText)
+{
+    Ref<InputField> field = MakeField();
+    ::CanvasRenderer& renderer = MakeRenderer("Placeholder", ObjectOf(*field));
+    Ref<ui::Text> placeholder = Shell<ui::Text>(&AddScript(renderer.GetGameObject(), ui::Text::StaticClass()));
+    field->set_placeholder(placeholder.Get());
+    field->SetText(managed::String::Create("a").Get());
+    EXPECT_FALSE(placeholder->get_enabled());
+    field->SetText(managed::String::Create("").Get());
+    EXPECT_TRUE(placeholder->get_enabled());
+}
+
+TEST_F(InputFieldTest, ASingleLineFieldScrollsItsShownTextWithTheCaret)
+{
+    Ref<InputField> field = MakeField();
+    const std::string text = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP";
+    field->SetText(managed::String::Create(text).Get());
+    const std::string unfocused = Utf8(field->get_textComponent()->get_text().Get());
+    EXPECT_EQ(unfocused, text.substr(0, unfocused.size())) << "what fits, from the start";
+    BeginEdit(*field);
+    field->MoveToTextEnd(false);
+    const int32_t length = static_cast<int32_t>(text.size());
+    EXPECT_EQ(field->m_DrawEnd, length);
+    ASSERT_GT(field->m_DrawStart, 0);
+    EXPECT_EQ(Utf8(field->get_textComponent()->get_text().Get()), text.substr(static_cast<size_t>(field->m_DrawStart)));
+    // The caret's character is the last that fits: one more on the left
+    // would not.
+    Ref<ve::TextGenerator> generator = field->get_cachedInputTextGenerator();
+    float width = 0.0f;
+    for (int32_t i = field->m_DrawStart; i < length; ++i)
+        width += generator->get_characters()->GetItem(i).charWidth;
+    const float extents = generator->get_rectExtents().get_width();
+    EXPECT_LE(width, extents);
+    EXPECT_GT(width + generator->get_characters()->GetItem(field->m_DrawStart - 1).charWidth, extents);
+
+    const int32_t scrolledStart = field->m_DrawStart;
+    field->m_CaretPosition = field->m_CaretSelectPosition = scrolledStart - 2;
+    field->ForceLabelUpdate();
+    EXPECT_EQ(field->m_DrawStart, scrolledStart - 2) << "moving left of the start shows the text from the caret";
+    field->MoveToTextStart(false);
+    EXPECT_EQ(field->m_DrawStart, 0);
+    const std::string shown = Utf8(field->get_textComponent()->get_text().Get());
+    EXPECT_EQ(shown, text.substr(0, shown.size()));
+    EXPECT_LT(shown.size(), text.size());
+}
+
+TEST_F(InputFieldTest, SelectAllRunsBackwardsAndArrowsCollapseItToItsEnds)
+{
+    Ref<InputField> field = MakeField(LineType::MultiLineNewline);
+    field->SetText(managed::String::Create("hello").Get());
+    field->SelectAll();
+    EXPECT_EQ(field->get_selectionAnchorPosition(), 5);
+    EXPECT_EQ(field->get_selectionFocusPosition(), 0);
+    field->ProcessEvent(Key(276));
+    EXPECT_EQ(field->m_CaretPosition, 0);
+    EXPECT_EQ(field->m_CaretSelectPosition, 0);
+    field->SelectAll();
+    field->ProcessEvent(Key(275));
+    EXPECT_EQ(field->m_CaretPosition, 5);
+    EXPECT_EQ(field->m_CaretSelectPosition, 5);
+    // One laid-out line: up goes to the first character, down to the end.
+    field->set_caretPosition(3);
+    field->ForceLabelUpdate();
+    field->ProcessEvent(Key(273));
+    EXPECT_EQ(field->m_CaretSelectPosition, 0);
+    field->set_caretPosition(2);
+    field->ProcessEvent(Key(274, 1));
+    EXPECT_EQ(field->m_CaretPosition, 2);
+    EXPECT_EQ(field->m_CaretSelectPosition, 5);
+}
+
 // The platform keyboard below the managed one: what it is asked, and the
 // text and status the user leaves on it.
 struct KeyboardDouble
