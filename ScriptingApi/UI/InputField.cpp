@@ -861,6 +861,7 @@ void InputField::OnEnable()
 
 void InputField::OnDisable()
 {
+    m_BlinkCoroutine = Ref<Coroutine>();
     EndEditing();
     DetachTextCallbacks();
     CanvasUpdateRegistry::UnregisterFromRebuild(this);
@@ -1039,6 +1040,7 @@ void InputField::Describe(managed::ClassBuilder<InputField>& d)
     d.Field("m_BlinkStartTime", &InputField::m_BlinkStartTime, kFieldPrivate);
     d.Field("m_PreventFontCallback", &InputField::m_PreventFontCallback, kFieldPrivate);
     d.Field("m_InputTextCache", &InputField::m_InputTextCache, kFieldFamily);
+    d.Field("m_BlinkCoroutine", &InputField::m_BlinkCoroutine, kFieldPrivate);
     d.Field("m_MarkCaretDirtyCallback", &InputField::m_MarkCaretDirtyCallback, kFieldPrivate);
     d.Field("m_UpdateLabelCallback", &InputField::m_UpdateLabelCallback, kFieldPrivate);
     d.Field("m_UpdateCaretMaterialCallback", &InputField::m_UpdateCaretMaterialCallback, kFieldPrivate);
@@ -1071,6 +1073,12 @@ void InputField::Describe(managed::ClassBuilder<InputField>& d)
     d.Property<&InputField::get_selectionAnchorPosition, &InputField::set_selectionAnchorPosition>("selectionAnchorPosition");
     d.Property<&InputField::get_selectionFocusPosition, &InputField::set_selectionFocusPosition>("selectionFocusPosition");
 
+    d.Property<&InputField::get_caretBlinkRate, &InputField::set_caretBlinkRate>("caretBlinkRate");
+    d.Property<&InputField::get_caretWidth, &InputField::set_caretWidth>("caretWidth");
+    d.Property<&InputField::get_caretColor, &InputField::set_caretColor>("caretColor");
+    d.Property<&InputField::get_customCaretColor, &InputField::set_customCaretColor>("customCaretColor");
+    d.Property<&InputField::get_selectionColor, &InputField::set_selectionColor>("selectionColor");
+    d.Method<&InputField::CaretBlinkRoutine>("CaretBlinkRoutine", kMethodPrivate);
     d.Method<&InputField::SetText>("SetText", kMethodFamily).Params({"value"});
     d.Method<&InputField::RequestActivation>("RequestActivation", kMethodPrivate);
     d.Method<&InputField::EndEditing>("EndEditing", kMethodPublic);

@@ -5,9 +5,11 @@
 #include <string_view>
 
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
+#include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Events.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/TouchScreenKeyboard.h"
 #include "ScriptingApi/TextRendering/TextGenerator.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
@@ -167,6 +169,17 @@ public:
     int32_t get_selectionFocusPosition() const { return m_CaretSelectPosition + CompositionLength(); }
     void set_selectionFocusPosition(int32_t value);
 
+    float get_caretBlinkRate() const { return m_CaretBlinkRate; }
+    void set_caretBlinkRate(float value);
+    int32_t get_caretWidth() const { return m_CaretWidth; }
+    void set_caretWidth(int32_t value);
+    Color get_caretColor();
+    void set_caretColor(Color value);
+    bool get_customCaretColor() const { return m_CustomCaretColor; }
+    void set_customCaretColor(bool value);
+    Color get_selectionColor() const { return m_SelectionColor; }
+    void set_selectionColor(Color value);
+
     // ---- Operations ----
     void SetText(managed::String* value);
     void RequestActivation();
@@ -250,6 +263,7 @@ public:
     float m_BlinkStartTime = 0.0f;
     bool m_PreventFontCallback = false;
     managed::Ref<TextGenerator> m_InputTextCache;
+    managed::Ref<Coroutine> m_BlinkCoroutine;
 
     // The six characters a word move stops after.
     static constexpr char16_t kSeparators[6] = {u' ', u'\t', u'\n', u'\r', u',', u';'};
@@ -305,6 +319,9 @@ protected:
     void UpdateCaretMaterial() {}
     void RestartCaretBlink();
     void StartCaretBlink();
+    // Flips the caret's visibility by the blink phase of unscaled time, a
+    // frame at a time, while the field is focused and the rate positive.
+    managed::Ref<managed::IEnumerator> CaretBlinkRoutine();
 
 private:
     managed::Ref<Graphic::Callback> m_MarkCaretDirtyCallback;

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cmath>
 
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/UI/InputField.h"
+#include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Text.h"
 
 // The selection positions and their moves, and what the text graphic shows.
@@ -324,6 +326,45 @@ void InputField::MarkCaretDirty()
     CanvasUpdateRegistry::RegisterForGraphicRebuild(this);
 }
 
+void InputField::set_caretBlinkRate(float value)
+{
+    if (SetPropertyUtility::SetStruct(m_CaretBlinkRate, value) && get_isFocused())
+        StartCaretBlink();
+}
+
+void InputField::set_caretWidth(int32_t value)
+{
+    if (SetPropertyUtility::SetStruct(m_CaretWidth, value))
+        MarkCaretDirty();
+}
+
+Color InputField::get_caretColor()
+{
+    if (m_CustomCaretColor || !CaretIsLive(m_TextComponent.Get()))
+        return m_CaretColor;
+    return m_TextComponent->get_color();
+}
+
+void InputField::set_caretColor(Color value)
+{
+    if (SetPropertyUtility::SetColor(m_CaretColor, value))
+        MarkCaretDirty();
+}
+
+void InputField::set_customCaretColor(bool value)
+{
+    if (m_CustomCaretColor == value)
+        return;
+    m_CustomCaretColor = value;
+    MarkCaretDirty();
+}
+
+void InputField::set_selectionColor(Color value)
+{
+    if (SetPropertyUtility::SetColor(m_SelectionColor, value))
+        MarkCaretDirty();
+}
+
 void InputField::RestartCaretBlink()
 {
     if (!get_isFocused())
@@ -337,7 +378,32 @@ void InputField::StartCaretBlink()
 {
     if (!get_isFocused())
         return;
+    if (m_CaretBlinkRate > 0.0f)
+    {
+        if (!m_BlinkCoroutine)
+            m_BlinkCoroutine = StartCoroutine(CaretBlinkRoutine().Get());
+    }
+    else
+        m_CaretVisible = true;
+}
+
+Ref<managed::IEnumerator> InputField::CaretBlinkRoutine()
+{
     m_CaretVisible = true;
+    co_yield Ref<managed::Object>();
+    while (get_isFocused() && m_CaretBlinkRate > 0.0f)
+    {
+        const float period = 1.0f / m_CaretBlinkRate;
+        const bool visible = std::fmod(Time::get_unscaledTime() - m_BlinkStartTime, period) < period * 0.5f;
+        if (m_CaretVisible != visible)
+        {
+            m_CaretVisible = visible;
+            if (!get_hasSelection())
+                MarkCaretDirty();
+        }
+        co_yield Ref<managed::Object>();
+    }
+    m_BlinkCoroutine = Ref<Coroutine>();
 }
 
 void InputField::UpdateLabel()

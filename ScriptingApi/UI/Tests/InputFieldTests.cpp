@@ -674,6 +674,34 @@ TEST_F(InputFieldTest, SelectAllRunsBackwardsAndArrowsCollapseItToItsEnds)
     EXPECT_EQ(field->m_CaretSelectPosition, 5);
 }
 
+TEST_F(InputFieldTest, TheCaretShowsSteadilyAtRateZeroAndBlinksOnceTheRateRises)
+{
+    Ref<InputField> field = MakeField();
+    field->set_caretBlinkRate(0.0f);
+    field->SetText(managed::String::Create("ab").Get());
+    BeginEdit(*field);
+    for (int i = 0; i < 6; ++i)
+        Tick();
+    EXPECT_TRUE(field->m_CaretVisible);
+
+    // Two blinks a second, shown for the first quarter of each half second
+    // counted from when editing began, six frames (0.375 s) ago.
+    field->set_caretBlinkRate(2.0f);
+    std::vector<bool> shown;
+    for (int i = 0; i < 9; ++i)
+    {
+        Tick();
+        shown.push_back(field->m_CaretVisible);
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, true, true, true, false, false, false, false}));
+
+    field->EndEditing();
+    Tick();
+    Tick();
+    field->set_caretBlinkRate(3.0f);
+    EXPECT_FALSE(field->get_isFocused()) << "an unfocused field starts no blinking";
+}
+
 // The platform keyboard below the managed one: what it is asked, and the
 // text and status the user leaves on it.
 struct KeyboardDouble
