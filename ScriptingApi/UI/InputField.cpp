@@ -855,6 +855,8 @@ void InputField::OnEnable()
         m_Text = managed::String::Create("");
     m_DrawStart = 0;
     m_DrawEnd = m_Text->GetLength();
+    if (InputFieldIsLive(m_CachedInputRenderer.Get()))
+        UpdateCaretMaterial();
     AttachTextCallbacks();
     UpdateLabel();
 }
@@ -865,6 +867,13 @@ void InputField::OnDisable()
     EndEditing();
     DetachTextCallbacks();
     CanvasUpdateRegistry::UnregisterFromRebuild(this);
+    if (InputFieldIsLive(m_CachedInputRenderer.Get()))
+        m_CachedInputRenderer->Clear();
+    if (m_Mesh)
+    {
+        VeltoEngine::Object::DestroyImmediate(m_Mesh.Get(), false);
+        m_Mesh = Ref<Mesh>();
+    }
     Selectable::OnDisable();
 }
 
@@ -882,6 +891,7 @@ void InputField::LateUpdate()
     }
     if (!HasOnScreenKeyboard() || !get_isFocused())
         return;
+    SyncCaretRectTransform();
     KeyboardExchange();
 }
 
@@ -1041,6 +1051,10 @@ void InputField::Describe(managed::ClassBuilder<InputField>& d)
     d.Field("m_PreventFontCallback", &InputField::m_PreventFontCallback, kFieldPrivate);
     d.Field("m_InputTextCache", &InputField::m_InputTextCache, kFieldFamily);
     d.Field("m_BlinkCoroutine", &InputField::m_BlinkCoroutine, kFieldPrivate);
+    d.Field("caretRectTrans", &InputField::caretRectTrans, kFieldFamily);
+    d.Field("m_CachedInputRenderer", &InputField::m_CachedInputRenderer, kFieldFamily);
+    d.Field("m_Mesh", &InputField::m_Mesh, kFieldPrivate);
+    d.Field("m_CursorVerts", &InputField::m_CursorVerts, kFieldFamily);
     d.Field("m_MarkCaretDirtyCallback", &InputField::m_MarkCaretDirtyCallback, kFieldPrivate);
     d.Field("m_UpdateLabelCallback", &InputField::m_UpdateLabelCallback, kFieldPrivate);
     d.Field("m_UpdateCaretMaterialCallback", &InputField::m_UpdateCaretMaterialCallback, kFieldPrivate);

@@ -16,6 +16,9 @@
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
 #include "ScriptingApi/UI/Layout.h"
+#include "ScriptingApi/UI/VertexHelper.h"
+#include "ScriptingApi/Core/Mesh.h"
+#include "ScriptingApi/UIModule/Canvas.h"
 #include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/UI.h"
@@ -203,7 +206,8 @@ public:
     void OnUpdateSelected(UIEvents::BaseEventData* eventData) override;
     void DoStateTransition(SelectionState state, bool instant) override;
 
-    void Rebuild(CanvasUpdate) override {}
+    // The caret and selection are drawn at the late pre-render stage.
+    void Rebuild(CanvasUpdate update) override;
     void LayoutComplete() override {}
     void GraphicUpdateComplete() override {}
     managed::Ref<Transform> get_transform() override;
@@ -264,6 +268,13 @@ public:
     bool m_PreventFontCallback = false;
     managed::Ref<TextGenerator> m_InputTextCache;
     managed::Ref<Coroutine> m_BlinkCoroutine;
+    managed::Ref<RectTransform> caretRectTrans;
+    managed::Ref<CanvasRenderer> m_CachedInputRenderer;
+    managed::Ref<Mesh> m_Mesh;
+    managed::Ref<managed::Array<UIVertex>> m_CursorVerts;
+
+    // The caret object's name is the field's transform's with this appended.
+    static constexpr const char* kCaretSuffix = " Caret";
 
     // The six characters a word move stops after.
     static constexpr char16_t kSeparators[6] = {u' ', u'\t', u'\n', u'\r', u',', u';'};
@@ -316,7 +327,13 @@ protected:
     int32_t PreviousWordStart() const;
     void UpdateLabel();
     void MarkCaretDirty();
-    void UpdateCaretMaterial() {}
+    void UpdateCaretMaterial();
+    void UpdateCaretGeometry();
+    void SyncCaretRectTransform();
+    void FillCaretMesh(Mesh* mesh);
+    void CreateCaretVertices();
+    void BuildCaretQuad(VertexHelper* vbo, Vector2 roundingOffset);
+    void BuildSelectionQuads(VertexHelper* vbo, Vector2 roundingOffset);
     void RestartCaretBlink();
     void StartCaretBlink();
     // Flips the caret's visibility by the blink phase of unscaled time, a

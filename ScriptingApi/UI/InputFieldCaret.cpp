@@ -1,8 +1,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
+#include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/ScreenQueries.h"
+#include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/UI/InputField.h"
+#include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Text.h"
 
@@ -317,6 +322,198 @@ float InputField::get_preferredHeight()
     const float width = m_TextComponent->get_rectTransform()->get_rect().get_width();
     const TextGenerationSettings settings = m_TextComponent->GetGenerationSettings(Vector2(width, 0.0f));
     return m_TextComponent->get_cachedTextGeneratorForLayout()->GetPreferredHeight(m_Text.Get(), settings) / m_TextComponent->get_pixelsPerUnit();
+}
+
+void InputField::Rebuild(CanvasUpdate update)
+{
+    if (update == CanvasUpdate::LatePreRender)
+        UpdateCaretGeometry();
+}
+
+void InputField::UpdateCaretGeometry()
+{
+    const int32_t platform = Platform();
+    if ((platform == 8 || platform == 11 || platform == 31) && !m_HideMobileInput)
+        return;
+    if (!CaretIsLive(m_CachedInputRenderer.Get()) && CaretIsLive(m_TextComponent.Get()))
+    {
+        Ref<managed::String> name =
+            managed::Strings::Concat(get_transform()->get_name().Get(), managed::String::Create(kCaretSuffix).Get());
+        Ref<GameObject> caret = GameObject::Create(name.Get());
+        caret->set_hideFlags(HideFlags::DontSave);
+        Ref<Transform> caretTransform = managed::As<Transform>(caret->get_transform().Get());
+        Ref<Transform> textTransform = managed::As<Transform>(m_TextComponent->get_transform().Get());
+        caretTransform->SetParent(textTransform->get_parent().Get(), true);
+        caretTransform->SetAsFirstSibling();
+        caret->set_layer(get_gameObject()->get_layer());
+        caretRectTrans = caret->AddComponent<RectTransform>();
+        m_CachedInputRenderer = caret->AddComponent<CanvasRenderer>();
+        UpdateCaretMaterial();
+        caret->AddComponent<LayoutElement>()->set_ignoreLayout(true);
+        SyncCaretRectTransform();
+    }
+    if (!CaretIsLive(m_CachedInputRenderer.Get()))
+        return;
+    if (!m_Mesh)
+        m_Mesh = Mesh::Create();
+    FillCaretMesh(m_Mesh.Get());
+    m_CachedInputRenderer->SetMesh(m_Mesh.Get());
+}
+
+void InputField::SyncCaretRectTransform()
+{
+    if (!CaretIsLive(m_TextComponent.Get()) || !CaretIsLive(caretRectTrans.Get()))
+        return;
+    Ref<RectTransform> text = m_TextComponent->get_rectTransform();
+    RectTransform* caret = caretRectTrans.Get();
+    if (Vector3::op_Equality(caret->get_localPosition(), text->get_localPosition()) &&
+        Quaternion::op_Equality(caret->get_localRotation(), text->get_localRotation()) &&
+        Vector3::op_Equality(caret->get_localScale(), text->get_localScale()) && Vector2::op_Equality(caret->get_anchorMin(), text->get_anchorMin()) &&
+        Vector2::op_Equality(caret->get_anchorMax(), text->get_anchorMax()) &&
+        Vector2::op_Equality(caret->get_anchoredPosition(), text->get_anchoredPosition()) &&
+        Vector2::op_Equality(caret->get_sizeDelta(), text->get_sizeDelta()) && Vector2::op_Equality(caret->get_pivot(), text->get_pivot()))
+        return;
+    caret->set_localPosition(text->get_localPosition());
+    caret->set_localRotation(text->get_localRotation());
+    caret->set_localScale(text->get_localScale());
+    caret->set_anchorMin(text->get_anchorMin());
+    caret->set_anchorMax(text->get_anchorMax());
+    caret->set_anchoredPosition(text->get_anchoredPosition());
+    caret->set_sizeDelta(text->get_sizeDelta());
+    caret->set_pivot(text->get_pivot());
+}
+
+void InputField::UpdateCaretMaterial()
+{
+    if (!CaretIsLive(m_TextComponent.Get()) || !CaretIsLive(m_CachedInputRenderer.Get()))
+        return;
+    Ref<Material> material = m_TextComponent->GetModifiedMaterial(Graphic::get_defaultGraphicMaterial().Get());
+    m_CachedInputRenderer->SetMaterial(material.Get(), Texture2D::get_whiteTexture().Get());
+}
+
+void InputField::FillCaretMesh(Mesh* mesh)
+{
+    Ref<VertexHelper> helper = managed::New<VertexHelper>();
+    try
+    {
+        if (get_isFocused())
+        {
+            const Vector2 roundingOffset = m_TextComponent->PixelAdjustPoint(Vector2(0.0f, 0.0f));
+            if (!get_hasSelection())
+                BuildCaretQuad(helper.Get(), roundingOffset);
+            else
+                BuildSelectionQuads(helper.Get(), roundingOffset);
+        }
+        helper->FillMesh(mesh);
+    }
+    catch (...)
+    {
+        helper->Dispose();
+        throw;
+    }
+    helper->Dispose();
+}
+
+void InputField::CreateCaretVertices()
+{
+    m_CursorVerts = managed::NewArray<UIVertex>(4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        UIVertex vertex = UIVertex::DefaultVertex();
+        vertex.uv0 = Vector2(0.0f, 0.0f);
+        m_CursorVerts->Data()[i] = vertex;
+    }
+}
+
+void InputField::BuildCaretQuad(VertexHelper* vbo, Vector2 roundingOffset)
+{
+    if (!m_CaretVisible)
+        return;
+    if (!m_CursorVerts)
+        CreateCaretVertices();
+    const int32_t i = std::max(0, get_selectionAnchorPosition() - m_DrawStart);
+    Ref<TextGenerator> gen = m_TextComponent->get_cachedTextGenerator();
+    if (!gen || gen->get_lineCount() == 0)
+        return;
+    const float pixelsPerUnit = m_TextComponent->get_pixelsPerUnit();
+    float x = i < gen->get_characterCount() ? gen->get_characters()->GetItem(i).cursorPos.x : 0.0f;
+    x /= pixelsPerUnit;
+    const float xMax = m_TextComponent->get_rectTransform()->get_rect().get_xMax();
+    if (x > xMax)
+        x = xMax;
+    const UILineInfo line = LineAt(gen.Get(), LineOfCharacter(i, gen.Get()));
+    const float top = line.topY / pixelsPerUnit;
+    const float height = static_cast<float>(line.height) / pixelsPerUnit;
+    const Color32 color = Color32::op_ImplicitFromColor(get_caretColor());
+    const float width = static_cast<float>(m_CaretWidth);
+    const Vector2 corners[4] = {{x, top - height}, {x + width, top - height}, {x + width, top}, {x, top}};
+    const bool offset = roundingOffset.x != 0.0f || roundingOffset.y != 0.0f;
+    for (int32_t v = 0; v < 4; ++v)
+    {
+        UIVertex& vertex = m_CursorVerts->Data()[v];
+        vertex.color = color;
+        vertex.position = Vector3(corners[v].x + (offset ? roundingOffset.x : 0.0f), corners[v].y + (offset ? roundingOffset.y : 0.0f), 0.0f);
+    }
+    vbo->AddQuad(m_CursorVerts.Get());
+    if (Ref<UIEvents::BaseInput> source = get_inputSource())
+    {
+        ScreenQueries& screen = GetScreenQueries();
+        int32_t screenHeight = screen.ScreenHeight();
+        Ref<Canvas> canvas = m_TextComponent->get_canvas();
+        const int32_t display = CaretIsLive(canvas.Get()) ? canvas->get_targetDisplay() : 0;
+        if (display > 0 && display < screen.DisplayCount())
+        {
+            int32_t width = 0;
+            screen.DisplayRenderingSize(display, width, screenHeight);
+        }
+        source->set_compositionCursorPos(Vector2(x, static_cast<float>(screenHeight) - top));
+    }
+}
+
+void InputField::BuildSelectionQuads(VertexHelper* vbo, Vector2 roundingOffset)
+{
+    int32_t start = std::max(0, get_selectionAnchorPosition() - m_DrawStart);
+    int32_t end = std::max(0, get_selectionFocusPosition() - m_DrawStart);
+    if (start > end)
+        std::swap(start, end);
+    --end;
+    Ref<TextGenerator> gen = m_TextComponent->get_cachedTextGenerator();
+    if (gen->get_lineCount() <= 0)
+        return;
+    const float pixelsPerUnit = m_TextComponent->get_pixelsPerUnit();
+    const Rect rect = m_TextComponent->get_rectTransform()->get_rect();
+    int32_t line = LineOfCharacter(start, gen.Get());
+    int32_t lineEnd = LineEndIndex(gen.Get(), line);
+    UIVertex vertex = UIVertex::DefaultVertex();
+    vertex.uv0 = Vector2(0.0f, 0.0f);
+    vertex.color = Color32::op_ImplicitFromColor(m_SelectionColor);
+    const int32_t characterCount = gen->get_characterCount();
+    for (int32_t c = start; c <= end && c < characterCount; ++c)
+    {
+        if (c != lineEnd && c != end)
+            continue;
+        const UICharInfo startChar = gen->get_characters()->GetItem(start);
+        const UICharInfo endChar = gen->get_characters()->GetItem(c);
+        const UILineInfo info = LineAt(gen.Get(), line);
+        const float left = startChar.cursorPos.x / pixelsPerUnit;
+        const float top = info.topY / pixelsPerUnit;
+        float right = (endChar.cursorPos.x + endChar.charWidth) / pixelsPerUnit;
+        const float bottom = top - static_cast<float>(info.height) / pixelsPerUnit;
+        if (right > rect.get_xMax() || right < rect.get_xMin())
+            right = rect.get_xMax();
+        const int32_t first = vbo->get_vertexCount();
+        const Vector2 corners[4] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+        for (const Vector2& corner : corners)
+        {
+            vertex.position = Vector3(corner.x + roundingOffset.x, corner.y + roundingOffset.y, 0.0f);
+            vbo->AddVertex(vertex);
+        }
+        vbo->AddTriangle(first, first + 1, first + 2);
+        vbo->AddTriangle(first + 2, first + 3, first);
+        start = c + 1;
+        ++line;
+        lineEnd = LineEndIndex(gen.Get(), line);
+    }
 }
 
 void InputField::MarkCaretDirty()

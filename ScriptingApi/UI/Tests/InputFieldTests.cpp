@@ -702,6 +702,62 @@ TEST_F(InputFieldTest, TheCaretShowsSteadilyAtRateZeroAndBlinksOnceTheRateRises)
     EXPECT_FALSE(field->get_isFocused()) << "an unfocused field starts no blinking";
 }
 
+TEST_F(InputFieldTest, TheCaretObjectAppearsAtTheFirstRebuildBesideTheText)
+{
+    Ref<InputField> field = MakeField();
+    field->SetText(managed::String::Create("ab").Get());
+    BeginEdit(*field);
+    field->MoveToTextEnd(false);
+    EXPECT_EQ(field->m_CachedInputRenderer, nullptr) << "made lazily";
+    field->Rebuild(ui::CanvasUpdate::PreRender);
+    EXPECT_EQ(field->m_CachedInputRenderer, nullptr) << "only the late stage draws";
+    field->Rebuild(ui::CanvasUpdate::LatePreRender);
+    ASSERT_NE(field->m_CachedInputRenderer, nullptr);
+    Ref<ve::GameObject> caret = field->m_CachedInputRenderer->get_gameObject();
+    EXPECT_EQ(Utf8(caret->get_name().Get()), "Field Caret");
+    ::GameObject& native = *static_cast<::GameObject*>(caret->GetCachedPtr());
+    EXPECT_EQ(native.GetHideFlags(), 52u);
+    EXPECT_EQ(&ObjectOf(*field).GetTransform().GetChild(size_t{0}), &native.GetTransform()) << "first sibling of the text";
+    Ref<ui::LayoutElement> element = caret->GetComponent<ui::LayoutElement>();
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->get_ignoreLayout());
+    EXPECT_EQ(field->m_CursorVerts->GetLength(), 4);
+
+    field->get_textComponent()->get_rectTransform()->set_anchoredPosition(ve::Vector2(3.0f, 4.0f));
+    field->LateUpdate();
+    EXPECT_NE(field->caretRectTrans->get_anchoredPosition().x, 3.0f) << "only the keyboard platform follows the text each frame";
+
+    Ref<ve::Mesh> mesh = field->m_Mesh;
+    ASSERT_NE(mesh, nullptr);
+    NativeOf(*field).SetEnabled(false);
+    EXPECT_EQ(field->m_Mesh, nullptr);
+    EXPECT_FALSE(ve::Object::op_Implicit(mesh.Get())) << "destroyed at once";
+    NativeOf(*field).SetEnabled(true);
+    BeginEdit(*field);
+    field->Rebuild(ui::CanvasUpdate::LatePreRender);
+    ASSERT_NE(field->m_Mesh, nullptr);
+    EXPECT_NE(field->m_Mesh, mesh);
+}
+
+
+TEST_F(InputFieldTest, ACaretIsOneQuadAndASelectionOverTwoLinesTwo)
+{
+    Ref<InputField> field = MakeField(LineType::MultiLineNewline);
+    field->SetText(managed::String::Create("ab\ncd").Get());
+    BeginEdit(*field);
+    // The text graphic lays out what it shows at its own rebuild.
+    ve::Canvas::ForceUpdateCanvases();
+    field->Rebuild(ui::CanvasUpdate::LatePreRender);
+    ASSERT_NE(field->m_Mesh, nullptr);
+    EXPECT_EQ(field->m_Mesh->get_vertexCount(), 8) << "everything selected: one quad per line";
+    field->MoveToTextEnd(false);
+    field->Rebuild(ui::CanvasUpdate::LatePreRender);
+    EXPECT_EQ(field->m_Mesh->get_vertexCount(), 4);
+    field->m_CaretVisible = false;
+    field->Rebuild(ui::CanvasUpdate::LatePreRender);
+    EXPECT_EQ(field->m_Mesh->get_vertexCount(), 0) << "the hidden blink phase draws nothing";
+}
+
 // The platform keyboard below the managed one: what it is asked, and the
 // text and status the user leaves on it.
 struct KeyboardDouble
@@ -917,5 +973,16 @@ TEST_F(InputFieldKeyboardTest, TurningInteractableOffWhileEditingClosesTheKeyboa
     EXPECT_FALSE(field->get_isFocused());
     EXPECT_EQ(field->get_touchScreenKeyboard(), nullptr);
     EXPECT_EQ(g_Keyboard.calls, std::vector<std::string>{"hide"});
+}
+TEST_F(InputFieldKeyboardTest, OnThisDeviceTheCaretIsDrawnOnlyForHiddenInput)
+{
+    Ref<InputField> field = MakeField();
+    field->SetText(managed::String::Create("ab").Get());
+    Open(*field);
+    field->Rebuild(ui::CanvasUpdate::LatePreRender);
+    EXPECT_EQ(field->m_CachedInputRenderer, nullptr);
+    field->set_shouldHideMobileInput(true);
+    field->Rebuild(ui::CanvasUpdate::LatePreRender);
+    EXPECT_NE(field->m_CachedInputRenderer, nullptr);
 }
 } // namespace inputfieldtest
