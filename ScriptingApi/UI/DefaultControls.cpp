@@ -44,12 +44,18 @@ void Place(GameObject& go, Vector2 anchorMin, Vector2 anchorMax, Vector2 anchore
     rect->set_sizeDelta(sizeDelta);
 }
 
-void FullStretch(GameObject& go)
+// Anchors and size delta only; the anchored position stays where it is.
+void Stretch(GameObject& go, Vector2 anchorMin, Vector2 anchorMax, Vector2 sizeDelta)
 {
     Ref<RectTransform> rect = RectOf(go);
-    rect->set_anchorMin(Vector2(0.0f, 0.0f));
-    rect->set_anchorMax(Vector2(1.0f, 1.0f));
-    rect->set_sizeDelta(Vector2(0.0f, 0.0f));
+    rect->set_anchorMin(anchorMin);
+    rect->set_anchorMax(anchorMax);
+    rect->set_sizeDelta(sizeDelta);
+}
+
+void FullStretch(GameObject& go)
+{
+    Stretch(go, Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f), Vector2(0.0f, 0.0f));
 }
 
 // A graphic draws through a canvas renderer on its own object, and the
@@ -195,20 +201,14 @@ Ref<GameObject> DefaultControls::CreateSlider(Resources resources)
     Ref<GameObject> handle = CreateUIObject(Name("Handle").Get(), handleArea.Get());
 
     AddImage(*background, resources.background.Get(), true, statics.s_DefaultSelectableColor);
-    Ref<RectTransform> backgroundRect = RectOf(*background);
-    backgroundRect->set_anchorMin(Vector2(0.0f, 0.25f));
-    backgroundRect->set_anchorMax(Vector2(1.0f, 0.75f));
-    backgroundRect->set_sizeDelta(Vector2(0.0f, 0.0f));
+    Stretch(*background, Vector2(0.0f, 0.25f), Vector2(1.0f, 0.75f), Vector2(0.0f, 0.0f));
 
     Place(*fillArea, Vector2(0.0f, 0.25f), Vector2(1.0f, 0.75f), Vector2(-5.0f, 0.0f), Vector2(-20.0f, 0.0f));
 
     AddImage(*fill, resources.standard.Get(), true, statics.s_DefaultSelectableColor);
     RectOf(*fill)->set_sizeDelta(Vector2(10.0f, 0.0f));
 
-    Ref<RectTransform> handleAreaRect = RectOf(*handleArea);
-    handleAreaRect->set_sizeDelta(Vector2(-20.0f, 0.0f));
-    handleAreaRect->set_anchorMin(Vector2(0.0f, 0.0f));
-    handleAreaRect->set_anchorMax(Vector2(1.0f, 1.0f));
+    Stretch(*handleArea, Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f), Vector2(-20.0f, 0.0f));
 
     Ref<Image> handleImage = AddImage(*handle, resources.knob.Get(), false, statics.s_DefaultSelectableColor);
     RectOf(*handle)->set_sizeDelta(Vector2(20.0f, 0.0f));
@@ -231,10 +231,7 @@ Ref<GameObject> DefaultControls::CreateScrollbar(Resources resources)
     AddImage(*root, resources.background.Get(), true, statics.s_DefaultSelectableColor);
     Ref<Image> handleImage = AddImage(*handle, resources.standard.Get(), true, statics.s_DefaultSelectableColor);
 
-    Ref<RectTransform> slidingAreaRect = RectOf(*slidingArea);
-    slidingAreaRect->set_sizeDelta(Vector2(-20.0f, -20.0f));
-    slidingAreaRect->set_anchorMin(Vector2(0.0f, 0.0f));
-    slidingAreaRect->set_anchorMax(Vector2(1.0f, 1.0f));
+    Stretch(*slidingArea, Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f), Vector2(-20.0f, -20.0f));
     RectOf(*handle)->set_sizeDelta(Vector2(20.0f, 20.0f));
 
     Ref<Scrollbar> scrollbar = root->AddComponent<Scrollbar>();
