@@ -14,6 +14,7 @@
 #include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/Core/RectOffset.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
 #include "ScriptingApi/Core/RenderPipeline.h"
 #include "ScriptingApi/Core/Rendering.h"
@@ -201,6 +202,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<SpriteDataUtility>();
     image.Register<U2D::SpriteAtlas>();
     image.Register<U2D::SpriteAtlasManager>();
+    image.Register<RectOffset>();
 }
 } // namespace
 

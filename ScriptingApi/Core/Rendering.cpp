@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/InternalCall.h"

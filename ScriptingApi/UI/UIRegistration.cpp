@@ -23,6 +23,8 @@
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Image.h"
 #include "ScriptingApi/UI/Layout.h"
+#include "ScriptingApi/UI/LayoutFitters.h"
+#include "ScriptingApi/UI/LayoutGroups.h"
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
@@ -172,6 +174,18 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Scrollbar>();
     image.Register<UI::Scrollbar::Direction>();
     image.Register<UI::Scrollbar::Axis>();
+    image.Register<UI::LayoutGroup>();
+    image.Register<UI::HorizontalOrVerticalLayoutGroup>();
+    image.Register<UI::HorizontalLayoutGroup>();
+    image.Register<UI::VerticalLayoutGroup>();
+    image.Register<UI::GridLayoutGroup>();
+    image.Register<UI::GridLayoutGroup::GridCorner>();
+    image.Register<UI::GridLayoutGroup::GridAxis>();
+    image.Register<UI::GridLayoutGroup::GridConstraint>();
+    image.Register<UI::ContentSizeFitter>();
+    image.Register<UI::ContentSizeFitter::FitMode>();
+    image.Register<UI::AspectRatioFitter>();
+    image.Register<UI::AspectRatioFitter::AspectMode>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace

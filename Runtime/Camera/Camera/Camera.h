@@ -599,6 +599,10 @@ private:
     bool m_IsRenderingStereo = false;
     bool m_IsStandaloneRender = false;
     bool m_IsCulling = false;
+    // Set while "OnPreCull" and the managed pre-cull callback run: the
+    // culling flag is not set yet then, and a cull of this camera started
+    // there would send them again without end.
+    bool m_IsSendingPreCull = false;
 
     // Temporaries of the current frame.
     RenderTexture* m_CurrentTargetTexture = nullptr;

@@ -287,8 +287,10 @@ bool Camera::SendPreCullCallbacks(uint32_t options)
     RenderManager* manager = GetRenderManagerPtr();
     const InstanceID rememberedCamera = manager != nullptr ? manager->GetCurrentCameraID() : kInstanceIDNone;
     CameraStack* rememberedStack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
+    m_IsSendingPreCull = true;
     SendCameraMessage(*this, kOnPreCull);
     InvokeManagedCameraCallback(&CoreScriptingClasses::cameraFireOnPreCull, *this);
+    m_IsSendingPreCull = false;
     if (!CameraIsActiveAndEnabled(*this) && (options & kCullFlagForceEvenIfCameraIsNotActive) == 0)
         return false;
     if (manager != nullptr && manager->GetCurrentCameraID() != rememberedCamera)
@@ -306,7 +308,7 @@ void Camera::Cull(CullResults& results, const CameraCullingOptions& options)
         cull(*this, results, options.flags);
         return;
     }
-    if (m_IsCulling)
+    if (m_IsCulling || m_IsSendingPreCull)
     {
         ErrorStringObject(Format("Recursive culling with the same camera is not possible for camera with name '%s'.", CameraName(*this)).c_str(),
                           GetInstanceID());

@@ -21,6 +21,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "ScriptingApi/Core/CullingGroup.h"
 #include "ScriptingApi/Core/Curves.h"
+#include "ScriptingApi/Core/RectOffset.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
 namespace
@@ -66,6 +67,28 @@ protected:
         return "";
     }
 };
+
+TEST_F(CurvesApiTest, ARectOffsetReadsItsRecordAndFreesItOnce)
+{
+    Ref<ve::RectOffset> offset = ve::RectOffset::Create();
+    ASSERT_NE(offset->m_Ptr, 0);
+    EXPECT_EQ(offset->get_left() | offset->get_right() | offset->get_top() | offset->get_bottom(), 0);
+    int32_t* record = reinterpret_cast<int32_t*>(offset->m_Ptr);
+    record[0] = 2;
+    record[1] = 3;
+    record[2] = 4;
+    record[3] = 5;
+    EXPECT_EQ(offset->get_left(), 2);
+    EXPECT_EQ(offset->get_right(), 3);
+    EXPECT_EQ(offset->get_top(), 4);
+    EXPECT_EQ(offset->get_bottom(), 5);
+    EXPECT_EQ(offset->get_horizontal(), 5);
+    EXPECT_EQ(offset->get_vertical(), 9);
+    offset->Destroy();
+    offset->Destroy();
+    EXPECT_EQ(offset->m_Ptr, 0);
+    EXPECT_EQ(Raised([&] { offset->get_horizontal(); }), "System.ArgumentNullException _velto_self");
+}
 
 TEST_F(CurvesApiTest, KeysComeBackSortedAndEmptyCurvesHaveNone)
 {

@@ -598,8 +598,6 @@ void SkinnedMeshRenderer::ScheduleSkinOnDevice(SkinPoseJob* const* jobs, Skinned
     device.ScheduleGeometryJobs(&SkinPoseJobGeometryCallback, entries.data(), static_cast<int>(entries.size()));
 }
 
-namespace
-{
 // The transform-feedback inputs of a renderer's mesh in the skinning shader's
 // location order (position, normal, bone indices, bone weights, tangent):
 // Position, Normal and Tangent read in place from the mesh's stream 0, the
@@ -614,6 +612,9 @@ struct GPUSkinInputs
     uint32_t flags = 0;
     GfxBuffer* source = nullptr;
 };
+
+namespace
+{
 
 bool IsFloatChannelInStream0(const VertexData& data, int channel, int dimension)
 {
@@ -767,9 +768,17 @@ bool SkinnedMeshRenderer::UploadSkinPose(SkinPoseData* pose, bool compute)
 
 bool SkinnedMeshRenderer::SkinOnGPU(SkinnedMeshRenderer& renderer, SkinPoseData* pose, bool last)
 {
+    GPUSkinInputs inputs;
+    if (!PrepareSkinOnGPU(renderer, pose, inputs))
+        return false;
+    QueueSkinOnGPU(renderer, inputs, last);
+    return true;
+}
+
+bool SkinnedMeshRenderer::PrepareSkinOnGPU(SkinnedMeshRenderer& renderer, SkinPoseData* pose, GPUSkinInputs& inputs)
+{
     Mesh* mesh = renderer.m_CachedMesh;
     const int bonesPerVertex = renderer.GetBonesPerVertex(true);
-    GPUSkinInputs inputs;
     if (mesh == nullptr || !HasGfxDevice() || !GatherGPUSkinInputs(*mesh, bonesPerVertex, inputs))
     {
         if (pose != nullptr)
@@ -785,11 +794,14 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinnedMeshRenderer& renderer, SkinPoseData*
     }
     if (pose != nullptr && !renderer.UploadSkinPose(pose, false))
         return false;
-    if (renderer.m_GPUSkinPoseBuffer == nullptr)
-        return false;
+    return renderer.m_GPUSkinPoseBuffer != nullptr;
+}
+
+void SkinnedMeshRenderer::QueueSkinOnGPU(SkinnedMeshRenderer& renderer, const GPUSkinInputs& inputs, bool last)
+{
     GetGfxDevice().SkinWithTransformFeedback(inputs.streams, inputs.count, renderer.m_GPUSkinPoseBuffer, inputs.source, 0,
-                                             static_cast<uint32_t>(bonesPerVertex), renderer.m_SkinnedVertexBuffer, inputs.flags, last);
-    return true;
+                                             static_cast<uint32_t>(renderer.GetBonesPerVertex(true)), renderer.m_SkinnedVertexBuffer,
+                                             inputs.flags, last);
 }
 
 void SkinnedMeshRenderer::SkinBatch(int mode, SkinnedMeshRenderer* const* renderers, size_t count)
@@ -822,8 +834,23 @@ void SkinnedMeshRenderer::SkinBatch(int mode, SkinnedMeshRenderer* const* render
         jobs.push_back(job);
         skinned.push_back(&renderer);
     }
+    // The device runs its queued requests with the one flagged last, so that
+    // flag goes to the last renderer that is ready to be queued: one that
+    // fails on the way must not leave the others waiting for the next batch.
+    dynamic_array<SkinnedMeshRenderer*> ready(kMemTempAlloc);
+    dynamic_array<GPUSkinInputs> inputs(kMemTempAlloc);
+    ready.reserve(onGPU.size());
+    inputs.reserve(onGPU.size());
     for (size_t i = 0; i < onGPU.size(); ++i)
-        SkinOnGPU(*onGPU[i], poses[i], i + 1 == onGPU.size());
+    {
+        GPUSkinInputs gathered;
+        if (!PrepareSkinOnGPU(*onGPU[i], poses[i], gathered))
+            continue;
+        ready.push_back(onGPU[i]);
+        inputs.push_back(gathered);
+    }
+    for (size_t i = 0; i < ready.size(); ++i)
+        QueueSkinOnGPU(*ready[i], inputs[i], i + 1 == ready.size());
     ScheduleSkinOnDevice(jobs.data(), skinned.data(), jobs.size());
 }
 

@@ -15,6 +15,7 @@ class GPUSkinPoseBuffer;
 class JobBatch;
 class Mesh;
 class Transform;
+struct GPUSkinInputs;
 struct SkinPoseData;
 struct SkinPoseJob;
 
@@ -174,6 +175,12 @@ private:
     // A pose with the renderer's skin matrices (null without bind poses or
     // when they cannot be computed).
     SkinPoseData* PrepareGPUSkinPose();
+    // The two halves of SkinOnGPU: the skinned buffer made and the pose
+    // uploaded, with the mesh's inputs gathered (false when the renderer
+    // cannot be skinned now; the pose is always consumed), then the request
+    // queued with the device.
+    static bool PrepareSkinOnGPU(SkinnedMeshRenderer& renderer, SkinPoseData* pose, GPUSkinInputs& inputs);
+    static void QueueSkinOnGPU(SkinnedMeshRenderer& renderer, const GPUSkinInputs& inputs, bool last);
 
     JobFence m_SkinMatricesFence;
     int32_t m_GeometryJobFence = -1;

@@ -201,6 +201,37 @@ TEST_F(CameraRenderOrderTest, ACullStartedInsideACullLogsTheRecursionError)
     EXPECT_EQ(1, Count("render loop"));
 }
 
+TEST_F(CameraRenderOrderTest, ACullStartedFromTheCamerasOwnPreCullIsRefusedAndTheCameraRendersOnce)
+{
+    struct Case
+    {
+        const char* what;
+        void (*action)(Camera& camera);
+    };
+    const Case cases[] = {
+        {"a direct cull", [](Camera& camera)
+         {
+             CullResults inner;
+             camera.Cull(inner, 0u);
+             EXPECT_EQ(0, inner.isCulled);
+         }},
+        {"a standalone render", [](Camera& camera) { camera.StandaloneRenderDefault(0); }},
+    };
+    MakeScriptedCamera("Eye");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        sctest::Events().clear();
+        RenderOrderRecord::actIn = "OnPreCull";
+        RenderOrderRecord::action = c.action;
+        LogCapture log;
+        Frame();
+        EXPECT_EQ(log.Messages(), (Strings{"Recursive culling with the same camera is not possible for camera with name 'Eye'."}));
+        EXPECT_EQ(sctest::Events(), (Strings{"Eye.OnPreCull", "Eye.OnPreRender", "render loop", "Eye.OnPostRender", "event 23", "event 24",
+                                            "event 20"}));
+    }
+}
+
 TEST_F(CameraRenderOrderTest, ACullEvaluatesTheCullingGroupsThenTheProbeAnchorsBeforeCullingTheScene)
 {
     Camera& camera = MakeScriptedCamera("Eye");

@@ -367,6 +367,40 @@ TEST_F(SkinnedMeshRendererTest, GpuSkinningAsksTheDeviceToSkinTheMeshStreamsInPl
     Object::DeleteInstance(settings);
 }
 
+TEST_F(SkinnedMeshRendererTest, ABatchWhoseLastGpuRendererFailsRunsTheRequestsQueuedBeforeIt)
+{
+    PlayerSettings* settings = CreateObjectFromCode<PlayerSettings>();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t savedCaps = caps.gpuSkinningCaps;
+    caps.gpuSkinningCaps = 0x1;
+    device.offersGpuSkinning = true;
+    StoredSettings<OneField<bool>> stored;
+    stored.fields.name = "gpuSkinning";
+    stored.fields.value = true;
+    SafeReadStoredInto(stored, *settings);
+
+    SkinnedFigure first = MakeFigure({-1, 0}, 3, 2, true, true, "First");
+    SkinnedFigure middle = MakeFigure({-1, 0}, 3, 2, true, false, "Middle");
+    SkinnedFigure last = MakeFigure({-1, 0}, 3, 2, true, true, "Last");
+    ASSERT_TRUE(first.renderer->SkinNow());
+    ASSERT_TRUE(middle.renderer->SkinNow());
+    // The last renderer has no pose buffer yet and the device makes no more.
+    device.offersGpuSkinning = false;
+    device.skinRequests.clear();
+    LogCapture log;
+    SkinnedMeshRenderer* const batch[3] = {first.renderer, middle.renderer, last.renderer};
+    SkinnedMeshRenderer::SkinBatch(1, batch, 3);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Failed to create GPU skin pose buffer!"});
+    ASSERT_EQ(device.skinRequests.size(), 2u);
+    EXPECT_EQ(device.skinRequests[0].destination, first.renderer->GetSkinnedVertexBuffer());
+    EXPECT_FALSE(device.skinRequests[0].runNow);
+    EXPECT_EQ(device.skinRequests[1].destination, middle.renderer->GetSkinnedVertexBuffer());
+    EXPECT_TRUE(device.skinRequests[1].runNow) << "the last request queued runs the batch";
+
+    caps.gpuSkinningCaps = savedCaps;
+    Object::DeleteInstance(settings);
+}
+
 TEST_F(SkinnedMeshRendererTest, WithoutBonesAndBlendShapesTheSourceIsCopied)
 {
     Mesh& mesh = NewMesh("Plain");

@@ -1,0 +1,59 @@
+#include "Runtime/Export/RectOffset.bindings.h"
+
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
+#include "Runtime/Serialize/Json/JsonEngineTypes.h"
+
+namespace
+{
+const RectOffset& SelfOffset(ScriptingObjectPtr self)
+{
+    return GetPointerHolderSelf<RectOffset>(self);
+}
+} // namespace
+
+intptr_t RectOffset_InternalCreate()
+{
+    void* memory = AllocateMemory(sizeof(RectOffset), alignof(RectOffset), kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    return reinterpret_cast<intptr_t>(new (memory) RectOffset());
+}
+
+void RectOffset_InternalDestroy(intptr_t record)
+{
+    if (record != 0)
+        FreeMemory(reinterpret_cast<void*>(record), kMemDefault, __FILE__, __LINE__);
+}
+
+int32_t RectOffset_get_left(ScriptingObjectPtr self)
+{
+    return SelfOffset(self).m_Left;
+}
+
+int32_t RectOffset_get_right(ScriptingObjectPtr self)
+{
+    return SelfOffset(self).m_Right;
+}
+
+int32_t RectOffset_get_top(ScriptingObjectPtr self)
+{
+    return SelfOffset(self).m_Top;
+}
+
+int32_t RectOffset_get_bottom(ScriptingObjectPtr self)
+{
+    return SelfOffset(self).m_Bottom;
+}
+
+int32_t RectOffset_get_horizontal(ScriptingObjectPtr self)
+{
+    const RectOffset& offset = SelfOffset(self);
+    return offset.m_Left + offset.m_Right;
+}
+
+int32_t RectOffset_get_vertical(ScriptingObjectPtr self)
+{
+    const RectOffset& offset = SelfOffset(self);
+    return offset.m_Top + offset.m_Bottom;
+}
