@@ -7,7 +7,7 @@
 namespace
 {
 using namespace uicontroltest;
-using Direction = ui::Slider::Direction;
+using SliderDirection = ui::Slider::Direction;
 
 // A 2D point gtest can compare and print.
 struct P
@@ -24,7 +24,7 @@ std::ostream& operator<<(std::ostream& out, const P& p)
     return out << "(" << p.x << ", " << p.y << ")";
 }
 
-std::vector<float>& Raised()
+std::vector<float>& SliderRaised()
 {
     static std::vector<float> s_Raised;
     return s_Raised;
@@ -38,10 +38,10 @@ protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
-        Raised().clear();
+        SliderRaised().clear();
     }
 
-    Ref<ui::Slider> MakeSlider(Direction direction = Direction::LeftToRight, float width = 200.0f, float height = 20.0f)
+    Ref<ui::Slider> MakeSlider(SliderDirection direction = SliderDirection::LeftToRight, float width = 200.0f, float height = 20.0f)
     {
         Ref<ui::Slider> slider = MakeControl<ui::Slider>("Slider", 0.0f, 0.0f, width, height);
         GameObject& object = ObjectOf(*slider);
@@ -52,12 +52,12 @@ protected:
         GameObject& slideArea = MakeUIObject("Handle Slide Area", &object);
         Rect(slideArea)->set_sizeDelta(ve::Vector2(width, height));
         GameObject& handle = MakeUIObject("Handle", &slideArea);
-        const bool vertical = direction == Direction::BottomToTop || direction == Direction::TopToBottom;
+        const bool vertical = direction == SliderDirection::BottomToTop || direction == SliderDirection::TopToBottom;
         Rect(handle)->set_sizeDelta(vertical ? ve::Vector2(0.0f, 20.0f) : ve::Vector2(20.0f, 0.0f));
         slider->set_direction(direction);
         slider->set_fillRect(m_Fill->get_rectTransform().Get());
         slider->set_handleRect(Rect(handle).Get());
-        slider->get_onValueChanged()->AddListener(ve::Events::EventCallback<float>::Create([](float v) { Raised().push_back(v); }).Get());
+        slider->get_onValueChanged()->AddListener(ve::Events::EventCallback<float>::Create([](float v) { SliderRaised().push_back(v); }).Get());
         return slider;
     }
 
@@ -93,17 +93,17 @@ TEST_F(SliderTest, OnlyAChangedValueRaisesTheEvent)
     Ref<ui::Slider> slider = MakeSlider();
     slider->set_value(0.8f);
     slider->set_value(0.8f);
-    EXPECT_EQ(Raised(), (std::vector<float>{0.8f}));
+    EXPECT_EQ(SliderRaised(), (std::vector<float>{0.8f}));
     ASSERT_EQ(uitest::ProfilerMarkers().size(), 1u);
     EXPECT_EQ(uitest::ProfilerMarkers()[0].name, "Slider.onValueChanged");
     EXPECT_EQ(uitest::ProfilerMarkers()[0].object, slider.Get());
 
     // Lowering the maximum below the value clamps it, once.
-    Raised().clear();
+    SliderRaised().clear();
     slider->set_maxValue(0.5f);
     slider->set_maxValue(0.5f);
     EXPECT_EQ(slider->get_value(), 0.5f);
-    EXPECT_EQ(Raised(), (std::vector<float>{0.5f}));
+    EXPECT_EQ(SliderRaised(), (std::vector<float>{0.5f}));
     EXPECT_EQ(slider->get_normalizedValue(), 1.0f);
 }
 
@@ -143,7 +143,7 @@ TEST_F(SliderTest, TheFillAndHandleAnchorsFollowTheValue)
     struct Case
     {
         const char* name;
-        Direction direction;
+        SliderDirection direction;
         bool filledImage;
         P fillMin;
         P fillMax;
@@ -152,11 +152,11 @@ TEST_F(SliderTest, TheFillAndHandleAnchorsFollowTheValue)
         P handleMax;
     };
     const Case cases[] = {
-        {"left to right", Direction::LeftToRight, false, {0, 0}, {0.25f, 1}, 1.0f, {0.25f, 0}, {0.25f, 1}},
-        {"right to left", Direction::RightToLeft, false, {0.75f, 0}, {1, 1}, 1.0f, {0.75f, 0}, {0.75f, 1}},
-        {"bottom to top", Direction::BottomToTop, false, {0, 0}, {1, 0.25f}, 1.0f, {0, 0.25f}, {1, 0.25f}},
-        {"top to bottom", Direction::TopToBottom, false, {0, 0.75f}, {1, 1}, 1.0f, {0, 0.75f}, {1, 0.75f}},
-        {"filled image keeps full anchors", Direction::LeftToRight, true, {0, 0}, {1, 1}, 0.25f, {0.25f, 0}, {0.25f, 1}},
+        {"left to right", SliderDirection::LeftToRight, false, {0, 0}, {0.25f, 1}, 1.0f, {0.25f, 0}, {0.25f, 1}},
+        {"right to left", SliderDirection::RightToLeft, false, {0.75f, 0}, {1, 1}, 1.0f, {0.75f, 0}, {0.75f, 1}},
+        {"bottom to top", SliderDirection::BottomToTop, false, {0, 0}, {1, 0.25f}, 1.0f, {0, 0.25f}, {1, 0.25f}},
+        {"top to bottom", SliderDirection::TopToBottom, false, {0, 0.75f}, {1, 1}, 1.0f, {0, 0.75f}, {1, 0.75f}},
+        {"filled image keeps full anchors", SliderDirection::LeftToRight, true, {0, 0}, {1, 1}, 0.25f, {0.25f, 0}, {0.25f, 1}},
     };
     for (const Case& c : cases)
     {
@@ -181,13 +181,13 @@ TEST_F(SliderTest, PressingTheHandleKeepsTheValueAndDraggingMovesItByTheTravel)
     Ref<ev::EventSystem> system = MakeSystem();
     Ref<ui::Slider> slider = MakeSlider();
     slider->set_value(0.5f);
-    Raised().clear();
+    SliderRaised().clear();
     // 5 right of the handle's centre, which sits at the slider's centre.
     Ref<ev::PointerEventData> pointer = PressAt(system.Get(), At(*slider, 5.0f, 0.0f));
     slider->OnPointerDown(pointer.Get());
     EXPECT_EQ(slider->get_value(), 0.5f);
     EXPECT_EQ(slider->m_Offset.x, 5.0f);
-    EXPECT_TRUE(Raised().empty());
+    EXPECT_TRUE(SliderRaised().empty());
     pointer->position = At(*slider, 45.0f, 3.0f);
     slider->OnDrag(pointer.Get());
     EXPECT_EQ(slider->get_value(), 0.7f);
@@ -201,15 +201,15 @@ TEST_F(SliderTest, PressingTheTrackJumpsToThePointer)
     struct Case
     {
         const char* name;
-        Direction direction;
+        SliderDirection direction;
         float x;
         float y;
         float expected;
     };
     const Case cases[] = {
-        {"left to right", Direction::LeftToRight, -70.0f, 0.0f, 0.15f},
-        {"right to left", Direction::RightToLeft, -70.0f, 0.0f, 0.85f},
-        {"beyond the end", Direction::LeftToRight, 150.0f, 0.0f, 1.0f},
+        {"left to right", SliderDirection::LeftToRight, -70.0f, 0.0f, 0.15f},
+        {"right to left", SliderDirection::RightToLeft, -70.0f, 0.0f, 0.85f},
+        {"beyond the end", SliderDirection::LeftToRight, 150.0f, 0.0f, 1.0f},
     };
     Ref<ev::EventSystem> system = MakeSystem();
     for (const Case& c : cases)
@@ -235,18 +235,18 @@ TEST_F(SliderTest, AVerticalSliderTakesUpAndDownAndPassesLeftAndRightOn)
     struct Case
     {
         const char* name;
-        Direction direction;
+        SliderDirection direction;
         ev::MoveDirection move;
         float value;
         const char* selected;
     };
     const Case cases[] = {
-        {"up raises", Direction::BottomToTop, ev::MoveDirection::Up, 0.6f, "Slider"},
-        {"down lowers", Direction::BottomToTop, ev::MoveDirection::Down, 0.4f, "Slider"},
-        {"up on a reversed slider lowers", Direction::TopToBottom, ev::MoveDirection::Up, 0.4f, "Slider"},
-        {"left goes to the neighbour", Direction::BottomToTop, ev::MoveDirection::Left, 0.5f, "Left"},
-        {"right goes to the neighbour", Direction::BottomToTop, ev::MoveDirection::Right, 0.5f, "Right"},
-        {"no direction does nothing", Direction::BottomToTop, ev::MoveDirection::None, 0.5f, "Slider"},
+        {"up raises", SliderDirection::BottomToTop, ev::MoveDirection::Up, 0.6f, "Slider"},
+        {"down lowers", SliderDirection::BottomToTop, ev::MoveDirection::Down, 0.4f, "Slider"},
+        {"up on a reversed slider lowers", SliderDirection::TopToBottom, ev::MoveDirection::Up, 0.4f, "Slider"},
+        {"left goes to the neighbour", SliderDirection::BottomToTop, ev::MoveDirection::Left, 0.5f, "Left"},
+        {"right goes to the neighbour", SliderDirection::BottomToTop, ev::MoveDirection::Right, 0.5f, "Right"},
+        {"no direction does nothing", SliderDirection::BottomToTop, ev::MoveDirection::None, 0.5f, "Slider"},
     };
     Ref<ev::EventSystem> system = MakeSystem();
     for (const Case& c : cases)
@@ -278,25 +278,25 @@ TEST_F(SliderTest, AnAnimatedValueIsShownAndRaisedOnce)
     slider->m_Value = 0.3f;
     slider->OnDidApplyAnimationProperties();
     EXPECT_EQ(slider->get_fillRect()->get_anchorMax().x, 0.3f);
-    EXPECT_EQ(Raised(), (std::vector<float>{0.3f}));
+    EXPECT_EQ(SliderRaised(), (std::vector<float>{0.3f}));
     slider->OnDidApplyAnimationProperties();
-    EXPECT_EQ(Raised().size(), 1u);
+    EXPECT_EQ(SliderRaised().size(), 1u);
     // Clamped as a set value would be.
     slider->m_Value = 4.0f;
     slider->OnDidApplyAnimationProperties();
     EXPECT_EQ(slider->get_value(), 1.0f);
-    EXPECT_EQ(Raised(), (std::vector<float>{0.3f, 1.0f}));
+    EXPECT_EQ(SliderRaised(), (std::vector<float>{0.3f, 1.0f}));
 }
 
 TEST_F(SliderTest, SetDirectionFlipsTheLayoutOnlyWhenAsked)
 {
     Ref<ui::Slider> slider = MakeSlider();
     Ref<ve::RectTransform> rect = Rect(ObjectOf(*slider));
-    slider->SetDirection(Direction::BottomToTop, false);
+    slider->SetDirection(SliderDirection::BottomToTop, false);
     EXPECT_EQ(P(rect->get_sizeDelta()), P(200.0f, 20.0f));
-    slider->SetDirection(Direction::LeftToRight, false);
-    slider->SetDirection(Direction::TopToBottom, true);
-    EXPECT_EQ(slider->get_direction(), Direction::TopToBottom);
+    slider->SetDirection(SliderDirection::LeftToRight, false);
+    slider->SetDirection(SliderDirection::TopToBottom, true);
+    EXPECT_EQ(slider->get_direction(), SliderDirection::TopToBottom);
     EXPECT_EQ(P(rect->get_sizeDelta()), P(20.0f, 200.0f));
 }
 } // namespace
