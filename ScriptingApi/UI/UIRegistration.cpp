@@ -29,6 +29,7 @@
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/RectMask2D.h"
+#include "ScriptingApi/UI/ScrollRect.h"
 #include "ScriptingApi/UI/Scrollbar.h"
 #include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
@@ -186,6 +187,10 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::ContentSizeFitter::FitMode>();
     image.Register<UI::AspectRatioFitter>();
     image.Register<UI::AspectRatioFitter::AspectMode>();
+    image.Register<UI::ScrollRect::ScrollRectEvent>();
+    image.Register<UI::ScrollRect>();
+    image.Register<UI::ScrollRect::MovementType>();
+    image.Register<UI::ScrollRect::ScrollbarVisibility>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
