@@ -57,7 +57,8 @@ struct Navigation
     // The modes, and each target under engine-object equality.
     bool Equals(const Navigation& other) const;
 
-    Mode m_Mode = Mode::Automatic;
+    // A value made without the default has no mode, as in managed code.
+    Mode m_Mode = Mode::None;
     managed::Ref<Selectable> m_SelectOnUp;
     managed::Ref<Selectable> m_SelectOnDown;
     managed::Ref<Selectable> m_SelectOnLeft;
@@ -90,12 +91,13 @@ struct ColorBlock
     static bool op_Equality(ColorBlock lhs, ColorBlock rhs) { return lhs.Equals(rhs); }
     static bool op_Inequality(ColorBlock lhs, ColorBlock rhs) { return !lhs.Equals(rhs); }
 
-    Color m_NormalColor{1.0f, 1.0f, 1.0f, 1.0f};
-    Color m_HighlightedColor{1.0f, 1.0f, 1.0f, 1.0f};
-    Color m_PressedColor{1.0f, 1.0f, 1.0f, 1.0f};
-    Color m_DisabledColor{1.0f, 1.0f, 1.0f, 1.0f};
-    float m_ColorMultiplier = 1.0f;
-    float m_FadeDuration = 0.1f;
+    // A block made without the default is all zero, as in managed code.
+    Color m_NormalColor{0.0f, 0.0f, 0.0f, 0.0f};
+    Color m_HighlightedColor{0.0f, 0.0f, 0.0f, 0.0f};
+    Color m_PressedColor{0.0f, 0.0f, 0.0f, 0.0f};
+    Color m_DisabledColor{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_ColorMultiplier = 0.0f;
+    float m_FadeDuration = 0.0f;
 };
 
 // The sprites of the three non-normal states.

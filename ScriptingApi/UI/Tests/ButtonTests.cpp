@@ -7,10 +7,10 @@
 namespace
 {
 using namespace uicontroltest;
-using Button = ev::PointerEventData::InputButton;
+using ButtonKey = ev::PointerEventData::InputButton;
 
-int g_Clicks = 0;
-ui::Button* g_Disabling = nullptr;
+int g_ButtonTestClicks = 0;
+ui::Button* g_DisablingButton = nullptr;
 
 class ButtonTest : public ControlsTest
 {
@@ -18,14 +18,14 @@ protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
-        g_Clicks = 0;
-        g_Disabling = nullptr;
+        g_ButtonTestClicks = 0;
+        g_DisablingButton = nullptr;
     }
     Ref<ui::Button> MakeButton()
     {
         Ref<ui::Button> button = MakeControl<ui::Button>("Button");
         button->set_colors(DistinctColors(0.125f));
-        button->get_onClick()->AddListener(ve::Events::EventCallback<>::Create([] { ++g_Clicks; }).Get());
+        button->get_onClick()->AddListener(ve::Events::EventCallback<>::Create([] { ++g_ButtonTestClicks; }).Get());
         return button;
     }
     void Settle()
@@ -40,17 +40,17 @@ TEST_F(ButtonTest, OnlyALeftClickOnAnActiveInteractableButtonFires)
     struct Case
     {
         const char* name;
-        Button button;
+        ButtonKey button;
         bool enabled;
         bool interactable;
         int clicks;
     };
     const Case cases[] = {
-        {"left", Button::Left, true, true, 1},
-        {"right", Button::Right, true, true, 0},
-        {"middle", Button::Middle, true, true, 0},
-        {"disabled button", Button::Left, false, true, 0},
-        {"not interactable", Button::Left, true, false, 0},
+        {"left", ButtonKey::Left, true, true, 1},
+        {"right", ButtonKey::Right, true, true, 0},
+        {"middle", ButtonKey::Middle, true, true, 0},
+        {"disabled button", ButtonKey::Left, false, true, 0},
+        {"not interactable", ButtonKey::Left, true, false, 0},
     };
     Ref<ev::EventSystem> system = MakeSystem();
     for (const Case& c : cases)
@@ -59,10 +59,10 @@ TEST_F(ButtonTest, OnlyALeftClickOnAnActiveInteractableButtonFires)
         Ref<ui::Button> button = MakeButton();
         NativeOf(*button).SetEnabled(c.enabled);
         button->set_interactable(c.interactable);
-        g_Clicks = 0;
+        g_ButtonTestClicks = 0;
         uitest::ProfilerMarkers().clear();
         button->OnPointerClick(Pointer(system.Get(), c.button).Get());
-        EXPECT_EQ(g_Clicks, c.clicks);
+        EXPECT_EQ(g_ButtonTestClicks, c.clicks);
         ASSERT_EQ(uitest::ProfilerMarkers().size(), static_cast<size_t>(c.clicks));
         if (c.clicks == 1)
         {
@@ -83,7 +83,7 @@ TEST_F(ButtonTest, SubmitShowsThePressedLookForOneFadeOfUnscaledTime)
     ASSERT_EQ(Shown(*button), ColorRGBAf(0, 1, 0, 1));
 
     button->OnSubmit(system->get_baseEventDataCache().Get());
-    EXPECT_EQ(g_Clicks, 1);
+    EXPECT_EQ(g_ButtonTestClicks, 1);
     EXPECT_EQ(uitest::ProfilerMarkers().size(), 1u);
     // The frames are 1/16 s: the pressed look has landed after one and is
     // still kept; the fade back to the selected state begins after two.
@@ -93,7 +93,7 @@ TEST_F(ButtonTest, SubmitShowsThePressedLookForOneFadeOfUnscaledTime)
     EXPECT_NE(Shown(*button), ColorRGBAf(0, 0, 1, 1));
     Settle();
     EXPECT_EQ(Shown(*button), ColorRGBAf(0, 1, 0, 1));
-    EXPECT_EQ(g_Clicks, 1);
+    EXPECT_EQ(g_ButtonTestClicks, 1);
     m_Time->SetTimeScale(1.0f);
 }
 
@@ -101,11 +101,11 @@ TEST_F(ButtonTest, ASubmitWhoseListenerDisablesTheButtonShowsNoPressedLook)
 {
     Ref<ev::EventSystem> system = MakeSystem();
     Ref<ui::Button> button = MakeButton();
-    g_Disabling = button.Get();
-    button->get_onClick()->AddListener(ve::Events::EventCallback<>::Create([] { g_Disabling->set_interactable(false); }).Get());
+    g_DisablingButton = button.Get();
+    button->get_onClick()->AddListener(ve::Events::EventCallback<>::Create([] { g_DisablingButton->set_interactable(false); }).Get());
     Settle();
     button->OnSubmit(system->get_baseEventDataCache().Get());
-    EXPECT_EQ(g_Clicks, 1);
+    EXPECT_EQ(g_ButtonTestClicks, 1);
     std::vector<ColorRGBAf> shown;
     for (int i = 0; i < 4; ++i)
     {

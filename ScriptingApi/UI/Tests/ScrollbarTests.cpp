@@ -7,9 +7,9 @@
 namespace
 {
 using namespace uicontroltest;
-using Direction = ui::Scrollbar::Direction;
+using BarDirection = ui::Scrollbar::Direction;
 
-std::vector<float>& Raised()
+std::vector<float>& BarRaised()
 {
     static std::vector<float> s_Raised;
     return s_Raised;
@@ -23,12 +23,12 @@ protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
-        Raised().clear();
+        BarRaised().clear();
     }
 
-    Ref<ui::Scrollbar> MakeScrollbar(Direction direction)
+    Ref<ui::Scrollbar> MakeScrollbar(BarDirection direction)
     {
-        const bool vertical = direction == Direction::BottomToTop || direction == Direction::TopToBottom;
+        const bool vertical = direction == BarDirection::BottomToTop || direction == BarDirection::TopToBottom;
         const ve::Vector2 size = vertical ? ve::Vector2(20.0f, 200.0f) : ve::Vector2(200.0f, 20.0f);
         Ref<ui::Scrollbar> bar = MakeControl<ui::Scrollbar>("Scrollbar", 0.0f, 0.0f, size.x, size.y);
         GameObject& area = MakeUIObject("Sliding Area", &ObjectOf(*bar));
@@ -37,7 +37,7 @@ protected:
         Rect(handle)->set_sizeDelta(ve::Vector2(0.0f, 0.0f));
         bar->set_direction(direction);
         bar->set_handleRect(Rect(handle).Get());
-        bar->get_onValueChanged()->AddListener(ve::Events::EventCallback<float>::Create([](float v) { Raised().push_back(v); }).Get());
+        bar->get_onValueChanged()->AddListener(ve::Events::EventCallback<float>::Create([](float v) { BarRaised().push_back(v); }).Get());
         return bar;
     }
 };
@@ -54,7 +54,7 @@ TEST_F(ScrollbarTest, StepsSnapTheStoredValueWithHalvesToEven)
         {5, 0.3f, 0.25f}, {5, 0.375f, 0.5f}, {5, 0.125f, 0.0f}, {5, 0.625f, 0.5f}, {5, 1.0f, 1.0f},
         {2, 0.5f, 0.0f},  {2, 0.75f, 1.0f},  {3, 0.75f, 1.0f},  {0, 0.3f, 0.3f},  {1, 0.3f, 0.3f},
     };
-    Ref<ui::Scrollbar> bar = MakeScrollbar(Direction::LeftToRight);
+    Ref<ui::Scrollbar> bar = MakeScrollbar(BarDirection::LeftToRight);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.steps << " steps, " << c.stored);
@@ -70,16 +70,16 @@ TEST_F(ScrollbarTest, StepsSnapTheStoredValueWithHalvesToEven)
 
 TEST_F(ScrollbarTest, TheEventComparesThePreviousStoredValueWithTheNewSnappedOne)
 {
-    Ref<ui::Scrollbar> bar = MakeScrollbar(Direction::LeftToRight);
+    Ref<ui::Scrollbar> bar = MakeScrollbar(BarDirection::LeftToRight);
     bar->set_numberOfSteps(5);
     bar->set_value(0.3f);
-    Raised().clear();
+    BarRaised().clear();
     uitest::ProfilerMarkers().clear();
     // 0.26 snaps to the same step as 0.3, yet raises again.
     bar->set_value(0.26f);
     bar->set_value(0.25f);
     bar->set_value(0.25f);
-    EXPECT_EQ(Raised(), (std::vector<float>{0.25f, 0.25f}));
+    EXPECT_EQ(BarRaised(), (std::vector<float>{0.25f, 0.25f}));
     ASSERT_EQ(uitest::ProfilerMarkers().size(), 2u);
     EXPECT_EQ(uitest::ProfilerMarkers()[0].name, "Scrollbar.onValueChanged");
     EXPECT_EQ(uitest::ProfilerMarkers()[0].object, bar.Get());
@@ -93,7 +93,7 @@ TEST_F(ScrollbarTest, SizeIsStoredClampedToZeroAndOne)
         float stored;
     };
     const Case cases[] = {{-1.0f, 0.0f}, {2.0f, 1.0f}, {0.5f, 0.5f}};
-    Ref<ui::Scrollbar> bar = MakeScrollbar(Direction::LeftToRight);
+    Ref<ui::Scrollbar> bar = MakeScrollbar(BarDirection::LeftToRight);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.input);
@@ -108,15 +108,15 @@ TEST_F(ScrollbarTest, TheHandleAnchorsFollowValueAndSizeInEachDirection)
 {
     struct Case
     {
-        Direction direction;
+        BarDirection direction;
         float minX, minY, maxX, maxY;
     };
     // value 0.25, size 0.2: the handle starts 0.2 along its axis.
     const Case cases[] = {
-        {Direction::LeftToRight, 0.2f, 0.0f, 0.4f, 1.0f},
-        {Direction::RightToLeft, 0.6f, 0.0f, 0.8f, 1.0f},
-        {Direction::BottomToTop, 0.0f, 0.2f, 1.0f, 0.4f},
-        {Direction::TopToBottom, 0.0f, 0.6f, 1.0f, 0.8f},
+        {BarDirection::LeftToRight, 0.2f, 0.0f, 0.4f, 1.0f},
+        {BarDirection::RightToLeft, 0.6f, 0.0f, 0.8f, 1.0f},
+        {BarDirection::BottomToTop, 0.0f, 0.2f, 1.0f, 0.4f},
+        {BarDirection::TopToBottom, 0.0f, 0.6f, 1.0f, 0.8f},
     };
     for (const Case& c : cases)
     {
@@ -137,13 +137,13 @@ TEST_F(ScrollbarTest, PressingTheTrackPagesOncePerFrameUntilTheHandleCoversThePo
     struct Case
     {
         const char* name;
-        Direction direction;
+        BarDirection direction;
         float start;
         std::vector<float> values;
     };
     const Case cases[] = {
-        {"bottom to top lowers", Direction::BottomToTop, 1.0f, {0.8f, 0.6f, 0.4f, 0.2f, 0.0f, 0.0f}},
-        {"top to bottom raises", Direction::TopToBottom, 0.0f, {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f}},
+        {"bottom to top lowers", BarDirection::BottomToTop, 1.0f, {0.8f, 0.6f, 0.4f, 0.2f, 0.0f, 0.0f}},
+        {"top to bottom raises", BarDirection::TopToBottom, 0.0f, {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f}},
     };
     Ref<ev::EventSystem> system = MakeSystem();
     for (const Case& c : cases)
@@ -177,7 +177,7 @@ TEST_F(ScrollbarTest, PressingTheTrackPagesOncePerFrameUntilTheHandleCoversThePo
 TEST_F(ScrollbarTest, BeginningADragStopsPaging)
 {
     Ref<ev::EventSystem> system = MakeSystem();
-    Ref<ui::Scrollbar> bar = MakeScrollbar(Direction::BottomToTop);
+    Ref<ui::Scrollbar> bar = MakeScrollbar(BarDirection::BottomToTop);
     bar->set_value(1.0f);
     Ref<ev::PointerEventData> pointer = PressAt(system.Get(), At(*bar, 0.0f, -90.0f));
     bar->OnPointerDown(pointer.Get());
@@ -204,7 +204,7 @@ TEST_F(ScrollbarTest, DraggingMovesTheHandleWithThePointerUnlessItFillsTheTrack)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Ref<ui::Scrollbar> bar = MakeScrollbar(Direction::LeftToRight);
+        Ref<ui::Scrollbar> bar = MakeScrollbar(BarDirection::LeftToRight);
         bar->set_size(c.size);
         Ref<ev::PointerEventData> pointer = PressAt(system.Get(), At(*bar, -80.0f, 0.0f));
         bar->OnInitializePotentialDrag(pointer.Get());
@@ -236,7 +236,7 @@ TEST_F(ScrollbarTest, AHorizontalBarTakesLeftAndRightAndPassesUpAndDownOn)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Ref<ui::Scrollbar> bar = MakeScrollbar(Direction::LeftToRight);
+        Ref<ui::Scrollbar> bar = MakeScrollbar(BarDirection::LeftToRight);
         Ref<ui::Selectable> above = MakeControl<ui::Selectable>("Above", 0.0f, 300.0f);
         Ref<ui::Selectable> below = MakeControl<ui::Selectable>("Below", 0.0f, -300.0f);
         Ref<ui::Selectable> right = MakeControl<ui::Selectable>("Right", 400.0f, 0.0f);

@@ -6,12 +6,12 @@
 namespace
 {
 using namespace uicontroltest;
-using Mode = ui::Navigation::Mode;
-using State = ui::Selectable::SelectionState;
-using Transition = ui::Selectable::Transition;
+using NavMode = ui::Navigation::Mode;
+using SelState = ui::Selectable::SelectionState;
+using SelTransition = ui::Selectable::Transition;
 
 // Notes every trigger call as "reset Name" or "set Name".
-class RecordingAnimator final : public ui::SelectableAnimator
+class RecordingSelectableAnimator final : public ui::SelectableAnimator
 {
 public:
     bool IsActiveAndEnabled() override { return enabled; }
@@ -24,7 +24,7 @@ public:
     std::vector<std::string> calls;
 };
 
-RecordingAnimator* g_Animator = nullptr;
+RecordingSelectableAnimator* g_SelectableAnimator = nullptr;
 
 class SelectableTest : public ControlsTest
 {
@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         ui::Selectable::SetAnimatorSource(nullptr);
-        g_Animator = nullptr;
+        g_SelectableAnimator = nullptr;
         ControlsTest::TearDown();
     }
     Ref<ui::Selectable> MakeSelectable(const char* name, float x = 0.0f, float y = 0.0f, GameObject* parent = nullptr, bool active = true)
@@ -65,7 +65,7 @@ TEST_F(SelectableTest, TheValueTypesDefaultsAndEquality)
     EXPECT_FALSE(block.Equals(brighter));
 
     const ui::Navigation navigation = ui::Navigation::get_defaultNavigation();
-    EXPECT_EQ(navigation.get_mode(), Mode::Automatic);
+    EXPECT_EQ(navigation.get_mode(), NavMode::Automatic);
     EXPECT_FALSE(navigation.get_selectOnUp());
     Ref<ui::AnimationTriggers> triggers = managed::New<ui::AnimationTriggers>();
     EXPECT_EQ(std::string(managed::String::ToUTF8(triggers->get_normalTrigger().Get()).c_str()), "Normal");
@@ -91,7 +91,7 @@ TEST_F(SelectableTest, ANonInteractableControlShowsDisabledAtOnceWhenEnabled)
     ASSERT_TRUE(control->get_targetGraphic());
     // A fade would still show the starting colour.
     EXPECT_EQ(Shown(*control), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
-    EXPECT_EQ(control->get_currentSelectionState(), State::Normal);
+    EXPECT_EQ(control->get_currentSelectionState(), SelState::Normal);
     EXPECT_EQ(ui::Selectable::get_allSelectables()->GetCount(), 1);
 }
 
@@ -109,17 +109,17 @@ TEST_F(SelectableTest, InteractableOffDropsTheSelectionAndOnRecomputesTheState)
     EXPECT_EQ(Shown(*control), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
 
     // The state kept from the selection is recomputed, with no record.
-    EXPECT_EQ(control->get_currentSelectionState(), State::Highlighted);
+    EXPECT_EQ(control->get_currentSelectionState(), SelState::Highlighted);
     control->set_interactable(true);
-    EXPECT_EQ(control->get_currentSelectionState(), State::Normal);
+    EXPECT_EQ(control->get_currentSelectionState(), SelState::Normal);
     EXPECT_EQ(Shown(*control), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
 
     // The pointer came in while it was not interactable: highlighted.
     control->set_interactable(false);
     control->OnPointerEnter(Pointer(system.Get()).Get());
-    EXPECT_EQ(control->get_currentSelectionState(), State::Normal);
+    EXPECT_EQ(control->get_currentSelectionState(), SelState::Normal);
     control->set_interactable(true);
-    EXPECT_EQ(control->get_currentSelectionState(), State::Highlighted);
+    EXPECT_EQ(control->get_currentSelectionState(), SelState::Highlighted);
     EXPECT_EQ(Shown(*control), ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
 }
 
@@ -128,12 +128,12 @@ TEST_F(SelectableTest, PressDragOffAndReleaseOutside)
     struct Case
     {
         const char* name;
-        Mode mode;
-        State afterRelease;
+        NavMode mode;
+        SelState afterRelease;
     };
     const Case cases[] = {
-        {"selected by the press", Mode::Automatic, State::Highlighted},
-        {"not navigable, so never selected", Mode::None, State::Normal},
+        {"selected by the press", NavMode::Automatic, SelState::Highlighted},
+        {"not navigable, so never selected", NavMode::None, SelState::Normal},
     };
     Ref<ev::EventSystem> system = MakeSystem();
     for (const Case& c : cases)
@@ -144,7 +144,7 @@ TEST_F(SelectableTest, PressDragOffAndReleaseOutside)
         navigation.set_mode(c.mode);
         control->set_navigation(navigation);
         Ref<ev::PointerEventData> pointer = Pointer(system.Get());
-        std::vector<State> states;
+        std::vector<SelState> states;
         std::vector<ColorRGBAf> colours;
         auto note = [&]
         {
@@ -160,10 +160,10 @@ TEST_F(SelectableTest, PressDragOffAndReleaseOutside)
         note();
         control->OnPointerUp(pointer.Get());
         note();
-        EXPECT_EQ(states, (std::vector<State>{State::Highlighted, State::Pressed, State::Highlighted, c.afterRelease}));
-        const ColorRGBAf last = c.afterRelease == State::Highlighted ? ColorRGBAf(0, 1, 0, 1) : ColorRGBAf(1, 0, 0, 1);
+        EXPECT_EQ(states, (std::vector<SelState>{SelState::Highlighted, SelState::Pressed, SelState::Highlighted, c.afterRelease}));
+        const ColorRGBAf last = c.afterRelease == SelState::Highlighted ? ColorRGBAf(0, 1, 0, 1) : ColorRGBAf(1, 0, 0, 1);
         EXPECT_EQ(colours, (std::vector<ColorRGBAf>{ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1), ColorRGBAf(0, 1, 0, 1), last}));
-        EXPECT_EQ(control->get_hasSelection(), c.mode != Mode::None);
+        EXPECT_EQ(control->get_hasSelection(), c.mode != NavMode::None);
         system->SetSelectedGameObject(nullptr);
         DestroyObjectImmediate(&ObjectOf(*control));
     }
@@ -178,7 +178,7 @@ TEST_F(SelectableTest, OnlyTheLeftButtonPressesAndReleases)
     control->OnPointerDown(right.Get());
     EXPECT_FALSE(control->get_isPointerDown());
     EXPECT_FALSE(system->get_currentSelectedGameObject());
-    EXPECT_EQ(control->get_currentSelectionState(), State::Highlighted);
+    EXPECT_EQ(control->get_currentSelectionState(), SelState::Highlighted);
 }
 
 TEST_F(SelectableTest, CanvasGroupsAboveDecideInteractability)
@@ -243,15 +243,15 @@ TEST_F(SelectableTest, TheTintIsTheStateColourTimesTheMultiplierInAllChannels)
 {
     struct Case
     {
-        State state;
+        SelState state;
         ColorRGBAf expected;
     };
     const Case cases[] = {
-        {State::Normal, ColorRGBAf(0.5f, 0.25f, 0.125f, 0.5f)},
-        {State::Highlighted, ColorRGBAf(0.25f, 0.5f, 0.125f, 0.375f)},
-        {State::Pressed, ColorRGBAf(0.125f, 0.25f, 0.5f, 0.25f)},
-        {State::Disabled, ColorRGBAf(0.25f, 0.25f, 0.25f, 0.125f)},
-        {static_cast<State>(7), ColorRGBAf(0.0f, 0.0f, 0.0f, 0.5f)},
+        {SelState::Normal, ColorRGBAf(0.5f, 0.25f, 0.125f, 0.5f)},
+        {SelState::Highlighted, ColorRGBAf(0.25f, 0.5f, 0.125f, 0.375f)},
+        {SelState::Pressed, ColorRGBAf(0.125f, 0.25f, 0.5f, 0.25f)},
+        {SelState::Disabled, ColorRGBAf(0.25f, 0.25f, 0.25f, 0.125f)},
+        {static_cast<SelState>(7), ColorRGBAf(0.0f, 0.0f, 0.0f, 0.5f)},
     };
     Ref<ui::Selectable> control = MakeSelectable("Control");
     ui::ColorBlock block;
@@ -286,17 +286,17 @@ TEST_F(SelectableTest, SpriteSwapSetsAndClearsTheOverrideSprite)
     sprites.set_pressedSprite(pressed.Get());
     sprites.set_disabledSprite(disabled.Get());
     control->set_spriteState(sprites);
-    control->set_transition(Transition::SpriteSwap);
+    control->set_transition(SelTransition::SpriteSwap);
     struct Case
     {
-        State state;
+        SelState state;
         ve::Sprite* expected;
     };
     const Case cases[] = {
-        {State::Pressed, pressed.Get()},
-        {State::Highlighted, highlighted.Get()},
-        {State::Disabled, disabled.Get()},
-        {State::Normal, own.Get()},
+        {SelState::Pressed, pressed.Get()},
+        {SelState::Highlighted, highlighted.Get()},
+        {SelState::Disabled, disabled.Get()},
+        {SelState::Normal, own.Get()},
     };
     for (const Case& c : cases)
     {
@@ -305,7 +305,7 @@ TEST_F(SelectableTest, SpriteSwapSetsAndClearsTheOverrideSprite)
         EXPECT_EQ(image->get_overrideSprite().Get(), c.expected);
     }
     // Clearing the override shows the image's own sprite again.
-    control->DoStateTransition(State::Pressed, false);
+    control->DoStateTransition(SelState::Pressed, false);
     control->InstantClearState();
     EXPECT_EQ(image->get_overrideSprite().Get(), own.Get());
     image->set_sprite(nullptr);
@@ -314,14 +314,14 @@ TEST_F(SelectableTest, SpriteSwapSetsAndClearsTheOverrideSprite)
 
 TEST_F(SelectableTest, AnimationTriggersResetAllFourThenSetTheNamedOne)
 {
-    RecordingAnimator animator;
-    g_Animator = &animator;
-    ui::Selectable::SetAnimatorSource([](ve::GameObject*) -> ui::SelectableAnimator* { return g_Animator; });
+    RecordingSelectableAnimator animator;
+    g_SelectableAnimator = &animator;
+    ui::Selectable::SetAnimatorSource([](ve::GameObject*) -> ui::SelectableAnimator* { return g_SelectableAnimator; });
     Ref<ui::Selectable> control = MakeSelectable("Control");
-    control->set_transition(Transition::Animation);
+    control->set_transition(SelTransition::Animation);
     animator.calls.clear();
 
-    control->DoStateTransition(State::Highlighted, false);
+    control->DoStateTransition(SelState::Highlighted, false);
     EXPECT_EQ(animator.calls, (std::vector<std::string>{"reset Normal", "reset Pressed", "reset Highlighted", "reset Disabled", "set Highlighted"}));
 
     struct Case
@@ -343,13 +343,13 @@ TEST_F(SelectableTest, AnimationTriggersResetAllFourThenSetTheNamedOne)
         animator.enabled = c.enabled;
         animator.bound = c.bound;
         control->get_animationTriggers()->set_pressedTrigger(managed::String::Create(c.pressedTrigger).Get());
-        control->DoStateTransition(State::Pressed, false);
+        control->DoStateTransition(SelState::Pressed, false);
         EXPECT_TRUE(animator.calls.empty());
     }
 
     // Without an animator the transition does nothing.
     ui::Selectable::SetAnimatorSource(nullptr);
-    control->DoStateTransition(State::Normal, false);
+    control->DoStateTransition(SelState::Normal, false);
     animator.calls.clear();
     control->InstantClearState();
     EXPECT_TRUE(animator.calls.empty());
@@ -364,7 +364,7 @@ TEST_F(SelectableTest, FindSelectableScoresDistanceAndAlignment)
         float x;
         float y;
         bool interactable;
-        Mode mode;
+        NavMode mode;
     };
     struct Case
     {
@@ -373,13 +373,13 @@ TEST_F(SelectableTest, FindSelectableScoresDistanceAndAlignment)
         int expected;
     };
     const Case cases[] = {
-        {"the nearer wins", {{400, 0, true, Mode::Automatic}, {200, 0, true, Mode::Automatic}}, 1},
-        {"the better aligned wins", {{200, 150, true, Mode::Automatic}, {250, 0, true, Mode::Automatic}}, 1},
-        {"at right angles from the edge point: never", {{50, 200, true, Mode::Automatic}}, -1},
-        {"behind: never", {{-200, 0, true, Mode::Automatic}}, -1},
-        {"equal scores go to the one enabled first", {{200, 100, true, Mode::Automatic}, {200, -100, true, Mode::Automatic}}, 0},
-        {"not interactable is skipped", {{200, 0, false, Mode::Automatic}, {400, 0, true, Mode::Automatic}}, 1},
-        {"mode None is skipped", {{200, 0, true, Mode::None}, {400, 0, true, Mode::Automatic}}, 1},
+        {"the nearer wins", {{400, 0, true, NavMode::Automatic}, {200, 0, true, NavMode::Automatic}}, 1},
+        {"the better aligned wins", {{200, 150, true, NavMode::Automatic}, {250, 0, true, NavMode::Automatic}}, 1},
+        {"at right angles from the edge point: never", {{50, 200, true, NavMode::Automatic}}, -1},
+        {"behind: never", {{-200, 0, true, NavMode::Automatic}}, -1},
+        {"equal scores go to the one enabled first", {{200, 100, true, NavMode::Automatic}, {200, -100, true, NavMode::Automatic}}, 0},
+        {"not interactable is skipped", {{200, 0, false, NavMode::Automatic}, {400, 0, true, NavMode::Automatic}}, 1},
+        {"mode None is skipped", {{200, 0, true, NavMode::None}, {400, 0, true, NavMode::Automatic}}, 1},
     };
     for (const Case& c : cases)
     {
@@ -410,11 +410,11 @@ TEST_F(SelectableTest, NavigationFollowsTheModeBits)
     Ref<ui::Selectable> right = MakeSelectable("Right", 200.0f, 0.0f);
     Ref<ui::Selectable> up = MakeSelectable("Up", 0.0f, 200.0f);
     ui::Navigation navigation = ui::Navigation::get_defaultNavigation();
-    navigation.set_mode(Mode::Horizontal);
+    navigation.set_mode(NavMode::Horizontal);
     self->set_navigation(navigation);
     EXPECT_EQ(self->FindSelectableOnRight().Get(), right.Get());
     EXPECT_FALSE(self->FindSelectableOnUp());
-    navigation.set_mode(Mode::Vertical);
+    navigation.set_mode(NavMode::Vertical);
     self->set_navigation(navigation);
     EXPECT_FALSE(self->FindSelectableOnRight());
     EXPECT_EQ(self->FindSelectableOnUp().Get(), up.Get());
@@ -431,7 +431,7 @@ TEST_F(SelectableTest, ExplicitTargetsAreReturnedAsStoredAndMoveSkipsInactiveOne
     stiff->set_interactable(false);
     NativeOf(*off).SetEnabled(false);
     ui::Navigation navigation;
-    navigation.set_mode(Mode::Explicit);
+    navigation.set_mode(NavMode::Explicit);
     navigation.set_selectOnRight(stiff.Get());
     navigation.set_selectOnLeft(off.Get());
     self->set_navigation(navigation);
@@ -484,6 +484,6 @@ TEST_F(SelectableTest, SelectGoesThroughTheCurrentEventSystem)
     Ref<ev::EventSystem> system = MakeSystem();
     control->Select();
     EXPECT_EQ(system->get_currentSelectedGameObject().Get(), ManagedObjectOf(*control).Get());
-    EXPECT_EQ(control->get_currentSelectionState(), State::Highlighted);
+    EXPECT_EQ(control->get_currentSelectionState(), SelState::Highlighted);
 }
 } // namespace

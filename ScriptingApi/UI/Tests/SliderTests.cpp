@@ -10,16 +10,16 @@ using namespace uicontroltest;
 using SliderDirection = ui::Slider::Direction;
 
 // A 2D point gtest can compare and print.
-struct P
+struct SliderPoint
 {
     float x;
     float y;
-    P(float x_, float y_) : x(x_), y(y_) {}
-    P(ve::Vector2 v) : x(v.x), y(v.y) {}
-    bool operator==(const P&) const = default;
+    SliderPoint(float x_, float y_) : x(x_), y(y_) {}
+    SliderPoint(ve::Vector2 v) : x(v.x), y(v.y) {}
+    bool operator==(const SliderPoint&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const P& p)
+std::ostream& operator<<(std::ostream& out, const SliderPoint& p)
 {
     return out << "(" << p.x << ", " << p.y << ")";
 }
@@ -145,11 +145,11 @@ TEST_F(SliderTest, TheFillAndHandleAnchorsFollowTheValue)
         const char* name;
         SliderDirection direction;
         bool filledImage;
-        P fillMin;
-        P fillMax;
+        SliderPoint fillMin;
+        SliderPoint fillMax;
         float fillAmount;
-        P handleMin;
-        P handleMax;
+        SliderPoint handleMin;
+        SliderPoint handleMax;
     };
     const Case cases[] = {
         {"left to right", SliderDirection::LeftToRight, false, {0, 0}, {0.25f, 1}, 1.0f, {0.25f, 0}, {0.25f, 1}},
@@ -167,11 +167,11 @@ TEST_F(SliderTest, TheFillAndHandleAnchorsFollowTheValue)
         slider->set_value(0.25f);
         Ref<ve::RectTransform> fill = slider->get_fillRect();
         Ref<ve::RectTransform> handle = slider->get_handleRect();
-        EXPECT_EQ(P(fill->get_anchorMin()), c.fillMin);
-        EXPECT_EQ(P(fill->get_anchorMax()), c.fillMax);
+        EXPECT_EQ(SliderPoint(fill->get_anchorMin()), c.fillMin);
+        EXPECT_EQ(SliderPoint(fill->get_anchorMax()), c.fillMax);
         EXPECT_EQ(m_Fill->get_fillAmount(), c.fillAmount);
-        EXPECT_EQ(P(handle->get_anchorMin()), c.handleMin);
-        EXPECT_EQ(P(handle->get_anchorMax()), c.handleMax);
+        EXPECT_EQ(SliderPoint(handle->get_anchorMin()), c.handleMin);
+        EXPECT_EQ(SliderPoint(handle->get_anchorMax()), c.handleMax);
         DestroyObjectImmediate(&ObjectOf(*slider));
     }
 }
@@ -293,10 +293,10 @@ TEST_F(SliderTest, SetDirectionFlipsTheLayoutOnlyWhenAsked)
     Ref<ui::Slider> slider = MakeSlider();
     Ref<ve::RectTransform> rect = Rect(ObjectOf(*slider));
     slider->SetDirection(SliderDirection::BottomToTop, false);
-    EXPECT_EQ(P(rect->get_sizeDelta()), P(200.0f, 20.0f));
+    EXPECT_EQ(SliderPoint(rect->get_sizeDelta()), SliderPoint(200.0f, 20.0f));
     slider->SetDirection(SliderDirection::LeftToRight, false);
     slider->SetDirection(SliderDirection::TopToBottom, true);
     EXPECT_EQ(slider->get_direction(), SliderDirection::TopToBottom);
-    EXPECT_EQ(P(rect->get_sizeDelta()), P(20.0f, 200.0f));
+    EXPECT_EQ(SliderPoint(rect->get_sizeDelta()), SliderPoint(20.0f, 200.0f));
 }
 } // namespace

@@ -8,25 +8,25 @@ namespace
 {
 using namespace uicontroltest;
 
-std::vector<std::string>& Fired()
+std::vector<std::string>& ToggleFired()
 {
     static std::vector<std::string> s_Fired;
     return s_Fired;
 }
 
-void Note(const char* name, bool value)
+void NoteToggle(const char* name, bool value)
 {
-    Fired().push_back(std::string(name) + (value ? " on" : " off"));
+    ToggleFired().push_back(std::string(name) + (value ? " on" : " off"));
 }
 
-using Listener = void (*)(bool);
-const Listener kListeners[] = {
-    [](bool v) { Note("A", v); },
-    [](bool v) { Note("B", v); },
-    [](bool v) { Note("C", v); },
-    [](bool v) { Note("D", v); },
+using ToggleListener = void (*)(bool);
+const ToggleListener kToggleListeners[] = {
+    [](bool v) { NoteToggle("A", v); },
+    [](bool v) { NoteToggle("B", v); },
+    [](bool v) { NoteToggle("C", v); },
+    [](bool v) { NoteToggle("D", v); },
 };
-const char* const kNames[] = {"A", "B", "C", "D"};
+const char* const kToggleNames[] = {"A", "B", "C", "D"};
 
 class ToggleTest : public ControlsTest
 {
@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
-        Fired().clear();
+        ToggleFired().clear();
     }
 
     Ref<ui::ToggleGroup> MakeGroup(bool allowSwitchOff = false)
@@ -45,12 +45,12 @@ protected:
         return group;
     }
     // Toggle number `index` ("A" to "D") with a check mark, quiet until
-    // Fired() is cleared.
+    // ToggleFired() is cleared.
     Ref<ui::Toggle> MakeToggle(int index, bool on = false, ui::ToggleGroup* group = nullptr)
     {
-        Ref<ui::Toggle> toggle = MakeControl<ui::Toggle>(kNames[index]);
+        Ref<ui::Toggle> toggle = MakeControl<ui::Toggle>(kToggleNames[index]);
         toggle->graphic = MakeGraphic<ui::Image>(10.0f, 10.0f, &ObjectOf(*toggle));
-        toggle->onValueChanged->AddListener(ve::Events::EventCallback<bool>::Create(kListeners[index]).Get());
+        toggle->onValueChanged->AddListener(ve::Events::EventCallback<bool>::Create(kToggleListeners[index]).Get());
         toggle->set_isOn(on);
         if (group != nullptr)
             toggle->set_group(group);
@@ -62,16 +62,16 @@ protected:
 TEST_F(ToggleTest, SettingTheCurrentValueSendsNothingAndPlaysNoEffect)
 {
     Ref<ui::Toggle> toggle = MakeToggle(0, true);
-    Fired().clear();
+    ToggleFired().clear();
     uitest::ProfilerMarkers().clear();
     ImageTest::RendererOf(*toggle->graphic).SetColor(ColorRGBAf(1, 1, 1, 0.5f));
     toggle->set_isOn(true);
-    EXPECT_TRUE(Fired().empty());
+    EXPECT_TRUE(ToggleFired().empty());
     EXPECT_TRUE(uitest::ProfilerMarkers().empty());
     EXPECT_EQ(CheckAlpha(*toggle), 0.5f);
 
     toggle->set_isOn(false);
-    EXPECT_EQ(Fired(), (std::vector<std::string>{"A off"}));
+    EXPECT_EQ(ToggleFired(), (std::vector<std::string>{"A off"}));
     ASSERT_EQ(uitest::ProfilerMarkers().size(), 1u);
     EXPECT_EQ(uitest::ProfilerMarkers()[0].name, "Toggle.onValueChanged");
     EXPECT_EQ(uitest::ProfilerMarkers()[0].object, toggle.Get());
@@ -86,9 +86,9 @@ TEST_F(ToggleTest, TurningAMemberOnTurnsTheOthersOffFirst)
     // Switch-off allowed: two members may be on only through a direct
     // write; the group still turns every other one off.
     c->m_IsOn = true;
-    Fired().clear();
+    ToggleFired().clear();
     b->set_isOn(true);
-    EXPECT_EQ(Fired(), (std::vector<std::string>{"A off", "C off", "B on"}));
+    EXPECT_EQ(ToggleFired(), (std::vector<std::string>{"A off", "C off", "B on"}));
     EXPECT_FALSE(a->get_isOn());
     EXPECT_TRUE(b->get_isOn());
     EXPECT_FALSE(c->get_isOn());
@@ -100,18 +100,18 @@ TEST_F(ToggleTest, ClickingTheMemberThatIsOnInAGroupWithoutSwitchOffKeepsItOn)
     Ref<ui::ToggleGroup> group = MakeGroup(false);
     Ref<ui::Toggle> a = MakeToggle(0, true, group.Get());
     Ref<ui::Toggle> b = MakeToggle(1, false, group.Get());
-    Fired().clear();
+    ToggleFired().clear();
     a->OnPointerClick(Pointer(system.Get()).Get());
     EXPECT_TRUE(a->get_isOn());
-    EXPECT_EQ(Fired(), (std::vector<std::string>{"A on"}));
+    EXPECT_EQ(ToggleFired(), (std::vector<std::string>{"A on"}));
 
     // With switch-off allowed the same click turns it off.
     group->set_allowSwitchOff(true);
-    Fired().clear();
+    ToggleFired().clear();
     a->OnPointerClick(Pointer(system.Get()).Get());
     EXPECT_FALSE(a->get_isOn());
     EXPECT_FALSE(group->AnyTogglesOn());
-    EXPECT_EQ(Fired(), (std::vector<std::string>{"A off"}));
+    EXPECT_EQ(ToggleFired(), (std::vector<std::string>{"A off"}));
 }
 
 TEST_F(ToggleTest, OnlyALeftClickOrASubmitOnAnInteractableToggleFlipsIt)
@@ -152,13 +152,13 @@ TEST_F(ToggleTest, SetAllTogglesOffClearsAGroupThatForbidsSwitchOff)
     Ref<ui::ToggleGroup> group = MakeGroup(false);
     Ref<ui::Toggle> a = MakeToggle(0, false, group.Get());
     Ref<ui::Toggle> b = MakeToggle(1, true, group.Get());
-    Fired().clear();
+    ToggleFired().clear();
     group->SetAllTogglesOff();
     EXPECT_FALSE(a->get_isOn());
     EXPECT_FALSE(b->get_isOn());
     EXPECT_FALSE(group->AnyTogglesOn());
     EXPECT_FALSE(group->get_allowSwitchOff());
-    EXPECT_EQ(Fired(), (std::vector<std::string>{"B off"}));
+    EXPECT_EQ(ToggleFired(), (std::vector<std::string>{"B off"}));
 
     // The group stays all off until a member changes; a member turned off
     // when none is on is forced back on.
@@ -196,7 +196,7 @@ TEST_F(ToggleTest, MovingAToggleThatIsOnToAnotherGroup)
     Ref<ui::Toggle> b = MakeToggle(1, false, first.Get());
     Ref<ui::Toggle> c = MakeToggle(2, true, second.Get());
     Ref<ui::Toggle> d = MakeToggle(3, false, second.Get());
-    Fired().clear();
+    ToggleFired().clear();
     a->set_group(second.Get());
     EXPECT_EQ(a->get_group().Get(), second.Get());
     ASSERT_EQ(first->m_Toggles->GetCount(), 1);
@@ -205,7 +205,7 @@ TEST_F(ToggleTest, MovingAToggleThatIsOnToAnotherGroup)
     EXPECT_TRUE(a->get_isOn());
     EXPECT_FALSE(c->get_isOn());
     EXPECT_FALSE(d->get_isOn());
-    EXPECT_EQ(Fired(), (std::vector<std::string>{"C off"}));
+    EXPECT_EQ(ToggleFired(), (std::vector<std::string>{"C off"}));
     // The old group was left with nothing on: it stays so.
     EXPECT_FALSE(first->AnyTogglesOn());
 }
@@ -219,12 +219,12 @@ TEST_F(ToggleTest, EnablingAToggleThatIsOnBesideAnotherLeavesBothOn)
     EXPECT_EQ(group->m_Toggles->GetCount(), 1);
     EXPECT_EQ(b->get_group().Get(), group.Get());
     b->set_isOn(true);
-    Fired().clear();
+    ToggleFired().clear();
     NativeOf(*b).SetEnabled(true);
     EXPECT_EQ(group->m_Toggles->GetCount(), 2);
     EXPECT_TRUE(a->get_isOn());
     EXPECT_TRUE(b->get_isOn());
-    EXPECT_TRUE(Fired().empty());
+    EXPECT_TRUE(ToggleFired().empty());
 }
 
 TEST_F(ToggleTest, ActiveTogglesAreReadAsTheSequenceIsWalked)
@@ -265,15 +265,15 @@ TEST_F(ToggleTest, AnAnimatedCheckMarkIsTakenBackToTheState)
 {
     Ref<ui::Toggle> toggle = MakeToggle(0, true);
     toggle->toggleTransition = ui::ToggleTransition::None;
-    Fired().clear();
+    ToggleFired().clear();
     ImageTest::RendererOf(*toggle->graphic).SetColor(ColorRGBAf(1, 1, 1, 0));
     toggle->OnDidApplyAnimationProperties();
     EXPECT_TRUE(toggle->get_isOn());
     EXPECT_EQ(CheckAlpha(*toggle), 1.0f);
-    EXPECT_EQ(Fired(), (std::vector<std::string>{"A on"}));
+    EXPECT_EQ(ToggleFired(), (std::vector<std::string>{"A on"}));
     // A check mark that matches the state changes nothing.
-    Fired().clear();
+    ToggleFired().clear();
     toggle->OnDidApplyAnimationProperties();
-    EXPECT_TRUE(Fired().empty());
+    EXPECT_TRUE(ToggleFired().empty());
 }
 } // namespace
