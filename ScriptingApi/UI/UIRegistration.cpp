@@ -30,6 +30,7 @@
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/RectMask2D.h"
+#include "ScriptingApi/UI/ScrollRect.h"
 #include "ScriptingApi/UI/Scrollbar.h"
 #include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
@@ -190,6 +191,10 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::DefaultControls>();
     image.Register<UI::DefaultControls::Resources>();
     image.Register<UI::DefaultControlsStatics>();
+    image.Register<UI::ScrollRect::ScrollRectEvent>();
+    image.Register<UI::ScrollRect>();
+    image.Register<UI::ScrollRect::MovementType>();
+    image.Register<UI::ScrollRect::ScrollbarVisibility>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
