@@ -4,6 +4,7 @@
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
+#include "ScriptingApi/UI/Dropdown.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/Collections.h"
@@ -186,6 +187,13 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Scrollbar>();
     image.Register<UI::Scrollbar::Direction>();
     image.Register<UI::Scrollbar::Axis>();
+    image.Register<UI::DropdownOptionData>();
+    image.Register<UI::DropdownOptionDataList>();
+    image.Register<UI::DropdownValueChangedEvent>();
+    image.Register<UI::DropdownListItem>();
+    image.Register<UI::DropdownStatics>();
+    image.Register<UI::DropdownItemToggledCall>();
+    image.Register<UI::Dropdown>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
