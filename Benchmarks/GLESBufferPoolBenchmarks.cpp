@@ -27,10 +27,16 @@ struct GLBufferScene
     {
         if (!CreateMasterGLContext(3) || !MakeMasterGLContextCurrent())
             return;
+        // Making the layer makes it the active one; the benchmark makes it
+        // active for its own run only.
+        GLApi* previousApi = gActiveGLApi;
+        GLCapsSection* previousCaps = gActiveGLCaps;
         SetConsoleHook([](void*, const char*, va_list) { return true; }, nullptr);
         int level = kGLContextLevelES30;
         ready = GLApi::Init(api, caps, level);
         SetConsoleHook(nullptr, nullptr);
+        gActiveGLApi = previousApi;
+        gActiveGLCaps = previousCaps;
         if (ready)
             api.ResetState(GLContextObject{0, api.GetContextHandle()}, GLContextObject{0, api.GetContextHandle()});
     }
@@ -50,7 +56,13 @@ void BM_GLDynamicUploadsThroughPool(benchmark::State& state)
         state.SkipWithError("no GL context");
         return;
     }
+    // The pool is the process's one, which the program's GL device keeps its
+    // own buffers in: the benchmark leaves it standing (its buffers go back
+    // to the free lists) and the GL layer active before it active again.
+    GLApi* previousApi = gActiveGLApi;
+    GLCapsSection* previousCaps = gActiveGLCaps;
     gActiveGLApi = &scene.api;
+    gActiveGLCaps = &scene.caps.gles;
     GLBufferPool& pool = GetBufferPool();
     DataBufferGLES* buffers[kBuffersPerFrame];
     for (auto _ : state)
@@ -67,7 +79,8 @@ void BM_GLDynamicUploadsThroughPool(benchmark::State& state)
         scene.api.glFlush(); // the frame's present
 
     }
-    DestroyBufferPool();
+    gActiveGLApi = previousApi;
+    gActiveGLCaps = previousCaps;
     state.SetItemsProcessed(state.iterations() * kBuffersPerFrame);
 }
 BENCHMARK(BM_GLDynamicUploadsThroughPool)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include "ScriptingApi/UI/CanvasRectCalculator.h"
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
+#include "ScriptingApi/UI/DefaultControls.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
 #include "ScriptingApi/UI/Dropdown.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
@@ -187,6 +188,9 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Scrollbar>();
     image.Register<UI::Scrollbar::Direction>();
     image.Register<UI::Scrollbar::Axis>();
+    image.Register<UI::DefaultControls>();
+    image.Register<UI::DefaultControls::Resources>();
+    image.Register<UI::DefaultControlsStatics>();
     image.Register<UI::DropdownOptionData>();
     image.Register<UI::DropdownOptionDataList>();
     image.Register<UI::DropdownValueChangedEvent>();
