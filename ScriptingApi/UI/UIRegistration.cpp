@@ -5,6 +5,7 @@
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/DefaultControls.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
+#include "ScriptingApi/UI/Dropdown.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/Collections.h"
@@ -195,6 +196,13 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::ScrollRect>();
     image.Register<UI::ScrollRect::MovementType>();
     image.Register<UI::ScrollRect::ScrollbarVisibility>();
+    image.Register<UI::DropdownOptionData>();
+    image.Register<UI::DropdownOptionDataList>();
+    image.Register<UI::DropdownValueChangedEvent>();
+    image.Register<UI::DropdownListItem>();
+    image.Register<UI::DropdownStatics>();
+    image.Register<UI::DropdownItemToggledCall>();
+    image.Register<UI::Dropdown>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace
