@@ -3,7 +3,9 @@
 #include "ScriptingApi/UI/CanvasRectCalculator.h"
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
+#include "ScriptingApi/UI/DefaultControls.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
+#include "ScriptingApi/UI/Dropdown.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/Collections.h"
@@ -30,6 +32,7 @@
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/RectMask2D.h"
+#include "ScriptingApi/UI/ScrollRect.h"
 #include "ScriptingApi/UI/Scrollbar.h"
 #include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
@@ -187,6 +190,20 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Scrollbar>();
     image.Register<UI::Scrollbar::Direction>();
     image.Register<UI::Scrollbar::Axis>();
+    image.Register<UI::DefaultControls>();
+    image.Register<UI::DefaultControls::Resources>();
+    image.Register<UI::DefaultControlsStatics>();
+    image.Register<UI::ScrollRect::ScrollRectEvent>();
+    image.Register<UI::ScrollRect>();
+    image.Register<UI::ScrollRect::MovementType>();
+    image.Register<UI::ScrollRect::ScrollbarVisibility>();
+    image.Register<UI::DropdownOptionData>();
+    image.Register<UI::DropdownOptionDataList>();
+    image.Register<UI::DropdownValueChangedEvent>();
+    image.Register<UI::DropdownListItem>();
+    image.Register<UI::DropdownStatics>();
+    image.Register<UI::DropdownItemToggledCall>();
+    image.Register<UI::Dropdown>();
     image.Register<UI::InputField>();
     image.Register<UI::InputField::ContentType>();
     image.Register<UI::InputField::InputType>();
