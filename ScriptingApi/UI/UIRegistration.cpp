@@ -3,6 +3,7 @@
 #include "ScriptingApi/UI/CanvasRectCalculator.h"
 #include "ScriptingApi/UI/CanvasScaler.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
+#include "ScriptingApi/UI/DefaultControls.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
@@ -29,6 +30,7 @@
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/RectMask2D.h"
+#include "ScriptingApi/UI/ScrollRect.h"
 #include "ScriptingApi/UI/Scrollbar.h"
 #include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
@@ -186,6 +188,13 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::Scrollbar>();
     image.Register<UI::Scrollbar::Direction>();
     image.Register<UI::Scrollbar::Axis>();
+    image.Register<UI::DefaultControls>();
+    image.Register<UI::DefaultControls::Resources>();
+    image.Register<UI::DefaultControlsStatics>();
+    image.Register<UI::ScrollRect::ScrollRectEvent>();
+    image.Register<UI::ScrollRect>();
+    image.Register<UI::ScrollRect::MovementType>();
+    image.Register<UI::ScrollRect::ScrollbarVisibility>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace

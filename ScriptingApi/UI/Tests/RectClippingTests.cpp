@@ -17,6 +17,7 @@ using VeltoEngine::RectTransform;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 using VeltoEngine::UI::CanvasRectCalculator;
+using VeltoEngine::UI::CanvasUpdateRegistry;
 using VeltoEngine::UI::Clipping;
 using VeltoEngine::UI::IRectClippable;
 using VeltoEngine::UI::Mask;

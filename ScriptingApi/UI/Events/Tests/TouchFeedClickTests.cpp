@@ -14,10 +14,13 @@
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
 #include "ScriptingApi/UI/Button.h"
+#include "ScriptingApi/UI/DefaultControls.h"
 #include "ScriptingApi/UI/Events/StandaloneInputModule.h"
 #include "ScriptingApi/UI/Events/Tests/InputModuleTestSupport.h"
 #include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/Image.h"
+#include "ScriptingApi/UI/Slider.h"
+#include "ScriptingApi/UI/Toggle.h"
 
 // A scripted feed's touches, from the platform's touch slots through
 // Input.GetTouch, the standalone module, RaycastAll over the canvas's graphic
@@ -158,6 +161,15 @@ protected:
         return clicks;
     }
 
+    // A factory control under the canvas, its centre at the pixel.
+    template <class C> Ref<C> Factory(Ref<VeltoEngine::GameObject> (*build)(VeltoEngine::UI::DefaultControls::Resources), float x, float y)
+    {
+        Ref<VeltoEngine::GameObject> root = build(VeltoEngine::UI::DefaultControls::Resources());
+        VeltoEngine::UI::DefaultControls::SetParentAndAlign(root.Get(), Shell<VeltoEngine::GameObject>(&m_ButtonObject->GetTransform().GetParent()->GetGameObject()).Get());
+        managed::As<VeltoEngine::RectTransform>(root->get_transform().Get())->set_anchoredPosition(VeltoEngine::Vector2(x, y));
+        return root->GetComponent<C>();
+    }
+
     static inline TouchFeedClickTest* s_Test = nullptr;
     GameObject* m_ButtonObject = nullptr;
     FeedScreen m_Screen;
@@ -230,5 +242,51 @@ TEST_F(TouchFeedClickTest, ATapOnARealButtonRunsItsClickEventOnce)
     // The button, after the recorder on its object, selected itself when pressed.
     EXPECT_EQ(events, (std::vector<std::string>{"button:down", "button:select", "button:click"}));
     EXPECT_EQ(system->get_currentSelectedGameObject().Get(), Shell<VeltoEngine::GameObject>(m_ButtonObject).Get());
+}
+int g_FactoryClicks = 0;
+std::vector<bool>& FactorySwitches()
+{
+    static std::vector<bool> s_Switches;
+    return s_Switches;
+}
+std::vector<float>& FactoryValues()
+{
+    static std::vector<float> s_Values;
+    return s_Values;
+}
+
+TEST_F(TouchFeedClickTest, FactoryControlsAnswerTheirFirstTaps)
+{
+    using VeltoEngine::UI::DefaultControls;
+    // Centres in pixels, clear of the fixture's button: the toggle is hit on
+    // its box (left end, 10 px from its top), the slider three quarters
+    // along its 140 px handle zone.
+    Ref<VeltoEngine::UI::Button> button = Factory<VeltoEngine::UI::Button>(&DefaultControls::CreateButton, 320.0f, 300.0f);
+    Ref<VeltoEngine::UI::Toggle> toggle = Factory<VeltoEngine::UI::Toggle>(&DefaultControls::CreateToggle, 320.0f, 200.0f);
+    Ref<VeltoEngine::UI::Slider> slider = Factory<VeltoEngine::UI::Slider>(&DefaultControls::CreateSlider, 320.0f, 100.0f);
+    ASSERT_TRUE(button && toggle && slider);
+    g_FactoryClicks = 0;
+    FactorySwitches().clear();
+    FactoryValues().clear();
+    button->get_onClick()->AddListener(VeltoEngine::Events::EventCallback<>::Create([] { ++g_FactoryClicks; }).Get());
+    toggle->onValueChanged->AddListener(VeltoEngine::Events::EventCallback<bool>::Create([](bool on) { FactorySwitches().push_back(on); }).Get());
+    slider->get_onValueChanged()->AddListener(
+        VeltoEngine::Events::EventCallback<float>::Create([](float value) { FactoryValues().push_back(value); }).Get());
+    VeltoEngine::Canvas::SendWillRenderCanvases();
+    UpdateCanvases();
+
+    // Points from the top left at scale 2: the button (320, 300) is (160,
+    // 330), the toggle's box (250, 205) is (125, 377.5), the slider's point
+    // (355, 100) is (177.5, 430).
+    EXPECT_EQ(RunFeed("0.500 touch began id=1 x=160 y=330\n"
+                      "0.600 touch ended id=1 x=160 y=330\n"
+                      "0.800 touch began id=1 x=125 y=377.5\n"
+                      "0.900 touch ended id=1 x=125 y=377.5\n"
+                      "1.100 touch began id=1 x=177.5 y=430\n"
+                      "1.200 touch ended id=1 x=177.5 y=430\n"),
+              std::vector<std::string>{});
+    EXPECT_EQ(g_FactoryClicks, 1);
+    EXPECT_EQ(FactorySwitches(), std::vector<bool>({false}));
+    EXPECT_EQ(FactoryValues(), std::vector<float>({0.75f}));
 }
 } // namespace
