@@ -5,6 +5,7 @@
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/DefaultControls.h"
 #include "ScriptingApi/UI/DisplayPointerUtility.h"
+#include "ScriptingApi/UI/Dropdown.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/Collections.h"
@@ -23,6 +24,7 @@
 #include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Image.h"
+#include "ScriptingApi/UI/InputField.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/LayoutFitters.h"
 #include "ScriptingApi/UI/LayoutGroups.h"
@@ -30,6 +32,7 @@
 #include "ScriptingApi/UI/MeshEffects.h"
 #include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/RectMask2D.h"
+#include "ScriptingApi/UI/ScrollRect.h"
 #include "ScriptingApi/UI/Scrollbar.h"
 #include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
@@ -190,6 +193,26 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::DefaultControls>();
     image.Register<UI::DefaultControls::Resources>();
     image.Register<UI::DefaultControlsStatics>();
+    image.Register<UI::ScrollRect::ScrollRectEvent>();
+    image.Register<UI::ScrollRect>();
+    image.Register<UI::ScrollRect::MovementType>();
+    image.Register<UI::ScrollRect::ScrollbarVisibility>();
+    image.Register<UI::DropdownOptionData>();
+    image.Register<UI::DropdownOptionDataList>();
+    image.Register<UI::DropdownValueChangedEvent>();
+    image.Register<UI::DropdownListItem>();
+    image.Register<UI::DropdownStatics>();
+    image.Register<UI::DropdownItemToggledCall>();
+    image.Register<UI::Dropdown>();
+    image.Register<UI::InputField>();
+    image.Register<UI::InputField::ContentType>();
+    image.Register<UI::InputField::InputType>();
+    image.Register<UI::InputField::CharacterValidation>();
+    image.Register<UI::InputField::LineType>();
+    image.Register<UI::InputField::EditState>();
+    image.Register<UI::InputFieldEndEditEvent>();
+    image.Register<UI::InputFieldValueChangedEvent>();
+    image.Register<UI::InputField::ValidateInputCallback>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace

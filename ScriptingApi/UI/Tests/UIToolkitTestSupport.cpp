@@ -32,8 +32,15 @@ std::vector<std::string>& WatchedLines()
     return s_Lines;
 }
 
-void WatchApiLog(VeltoEngine::ApiLogKind kind, managed::String* message, VeltoEngine::Object*)
+std::vector<VeltoEngine::Object*>& WatchedContexts()
 {
+    static std::vector<VeltoEngine::Object*> s_Contexts;
+    return s_Contexts;
+}
+
+void WatchApiLog(VeltoEngine::ApiLogKind kind, managed::String* message, VeltoEngine::Object* context)
+{
+    WatchedContexts().push_back(context);
     WatchedLines().push_back(std::string(kind == VeltoEngine::ApiLogKind::Error ? "error: " : "warning: ") +
                              managed::String::ToUTF8(message).c_str());
 }
@@ -519,6 +526,7 @@ void UIToolkitTest::TearDown()
 ApiLogWatch::ApiLogWatch()
 {
     WatchedLines().clear();
+    WatchedContexts().clear();
     VeltoEngine::SetApiLogFunction(&WatchApiLog);
 }
 
@@ -526,11 +534,17 @@ ApiLogWatch::~ApiLogWatch()
 {
     VeltoEngine::SetApiLogFunction(nullptr);
     WatchedLines().clear();
+    WatchedContexts().clear();
 }
 
 const std::vector<std::string>& ApiLogWatch::Lines() const
 {
     return WatchedLines();
+}
+
+const std::vector<VeltoEngine::Object*>& ApiLogWatch::Contexts() const
+{
+    return WatchedContexts();
 }
 
 namespace

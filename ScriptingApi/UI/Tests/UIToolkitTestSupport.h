@@ -357,5 +357,7 @@ public:
     ApiLogWatch(const ApiLogWatch&) = delete;
     ApiLogWatch& operator=(const ApiLogWatch&) = delete;
     const std::vector<std::string>& Lines() const;
+    // Each line's context object, in the same order.
+    const std::vector<VeltoEngine::Object*>& Contexts() const;
 };
 } // namespace uitest
