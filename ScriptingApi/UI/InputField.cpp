@@ -1006,6 +1006,9 @@ void InputField::Describe(managed::ClassBuilder<InputField>& d)
         .Attribute<AddComponentMenu>("UI/Input Field")
         .Implements<UIEvents::IUpdateSelectedHandler>()
         .Implements<UIEvents::IPointerClickHandler>()
+        .Implements<UIEvents::IBeginDragHandler>()
+        .Implements<UIEvents::IDragHandler>()
+        .Implements<UIEvents::IEndDragHandler>()
         .Implements<UIEvents::ISubmitHandler>()
         .Implements<ICanvasElement>()
         .Implements<ILayoutElement>();
@@ -1051,6 +1054,10 @@ void InputField::Describe(managed::ClassBuilder<InputField>& d)
     d.Field("m_PreventFontCallback", &InputField::m_PreventFontCallback, kFieldPrivate);
     d.Field("m_InputTextCache", &InputField::m_InputTextCache, kFieldFamily);
     d.Field("m_BlinkCoroutine", &InputField::m_BlinkCoroutine, kFieldPrivate);
+    d.Field("m_UpdateDrag", &InputField::m_UpdateDrag, kFieldPrivate);
+    d.Field("m_DragPositionOutOfBounds", &InputField::m_DragPositionOutOfBounds, kFieldPrivate);
+    d.Field("m_DragCoroutine", &InputField::m_DragCoroutine, kFieldPrivate);
+    d.Field("m_WaitForSecondsRealtime", &InputField::m_WaitForSecondsRealtime, kFieldPrivate);
     d.Field("caretRectTrans", &InputField::caretRectTrans, kFieldFamily);
     d.Field("m_CachedInputRenderer", &InputField::m_CachedInputRenderer, kFieldFamily);
     d.Field("m_Mesh", &InputField::m_Mesh, kFieldPrivate);
@@ -1106,6 +1113,11 @@ void InputField::Describe(managed::ClassBuilder<InputField>& d)
     d.Method<&InputField::OnSelect>("OnSelect", kVirtual).Params({"eventData"});
     d.Method<&InputField::OnDeselect>("OnDeselect", kVirtual).Params({"eventData"});
     d.Method<&InputField::OnPointerClick>("OnPointerClick", kVirtual).Params({"eventData"});
+    d.Method<&InputField::OnPointerDown>("OnPointerDown", kVirtual).Params({"eventData"});
+    d.Method<&InputField::OnBeginDrag>("OnBeginDrag", kVirtual).Params({"eventData"});
+    d.Method<&InputField::OnDrag>("OnDrag", kVirtual).Params({"eventData"});
+    d.Method<&InputField::OnEndDrag>("OnEndDrag", kVirtual).Params({"eventData"});
+    d.Method<&InputField::DragScrollRoutine>("DragScrollRoutine", kMethodPrivate).Params({"eventData"});
     d.Method<&InputField::OnSubmit>("OnSubmit", kVirtual).Params({"eventData"});
     d.Method<&InputField::OnUpdateSelected>("OnUpdateSelected", kVirtual).Params({"eventData"});
     d.Method<&InputField::DoStateTransition>("DoStateTransition", kHook).Params({"state", "instant"});

@@ -56,6 +56,9 @@ class InputFieldValueChangedEvent final : public Events::VeltoEvent<managed::Str
 class InputField : public Selectable,
                    public UIEvents::IUpdateSelectedHandler,
                    public UIEvents::IPointerClickHandler,
+                   public UIEvents::IBeginDragHandler,
+                   public UIEvents::IDragHandler,
+                   public UIEvents::IEndDragHandler,
                    public UIEvents::ISubmitHandler,
                    public ICanvasElement,
                    public ILayoutElement
@@ -202,6 +205,10 @@ public:
     void OnSelect(UIEvents::BaseEventData* eventData) override;
     void OnDeselect(UIEvents::BaseEventData* eventData) override;
     void OnPointerClick(UIEvents::PointerEventData* eventData) override;
+    void OnPointerDown(UIEvents::PointerEventData* eventData) override;
+    void OnBeginDrag(UIEvents::PointerEventData* eventData) override;
+    void OnDrag(UIEvents::PointerEventData* eventData) override;
+    void OnEndDrag(UIEvents::PointerEventData* eventData) override;
     void OnSubmit(UIEvents::BaseEventData* eventData) override;
     void OnUpdateSelected(UIEvents::BaseEventData* eventData) override;
     void DoStateTransition(SelectionState state, bool instant) override;
@@ -268,6 +275,10 @@ public:
     bool m_PreventFontCallback = false;
     managed::Ref<TextGenerator> m_InputTextCache;
     managed::Ref<Coroutine> m_BlinkCoroutine;
+    bool m_UpdateDrag = false;
+    bool m_DragPositionOutOfBounds = false;
+    managed::Ref<Coroutine> m_DragCoroutine;
+    managed::Ref<WaitForRealtimeSeconds> m_WaitForSecondsRealtime;
     managed::Ref<RectTransform> caretRectTrans;
     managed::Ref<CanvasRenderer> m_CachedInputRenderer;
     managed::Ref<Mesh> m_Mesh;
@@ -323,6 +334,14 @@ protected:
     int32_t CharacterAboveIndex(int32_t position, bool goToFirstChar);
     int32_t CharacterBelowIndex(int32_t position, bool goToLastChar);
     void ScrollVisibleRangeToCaret(int32_t pos);
+    // Hit-testing over what the text graphic shows, in its local space;
+    // indices count from m_DrawStart.
+    int32_t LineAtLocalY(Vector2 localPoint, TextGenerator* gen) const;
+    int32_t CharacterIndexAtLocalPoint(Vector2 localPoint);
+    bool CanDragSelect(UIEvents::PointerEventData* eventData);
+    // Extends the selection a character (single line) or a line at a time
+    // while a drag stays outside the text, in real time.
+    managed::Ref<managed::IEnumerator> DragScrollRoutine(UIEvents::PointerEventData* eventData);
     int32_t NextWordStart() const;
     int32_t PreviousWordStart() const;
     void UpdateLabel();

@@ -6,10 +6,13 @@
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
 #include "ScriptingApi/Core/Texture.h"
+#include "ScriptingApi/UI/DisplayPointerUtility.h"
+#include "ScriptingApi/UI/Events/EventSystem.h"
 #include "ScriptingApi/UI/InputField.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/Text.h"
+#include "ScriptingApi/UIModule/RectTransformUtility.h"
 
 // The selection positions and their moves, and what the text graphic shows.
 namespace VeltoEngine::UI
@@ -165,6 +168,156 @@ void InputField::ScrollVisibleRangeToCaret(int32_t pos)
             break;
         ++m_DrawEnd;
     }
+}
+
+int32_t InputField::LineAtLocalY(Vector2 localPoint, TextGenerator* gen) const
+{
+    if (!get_multiLine())
+        return 0;
+    const float y = localPoint.y * m_TextComponent->get_pixelsPerUnit();
+    float lastBottomY = 0.0f;
+    const int32_t count = gen->get_lineCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const UILineInfo line = LineAt(gen, i);
+        const float topY = line.topY;
+        const float bottomY = topY - static_cast<float>(line.height);
+        // Above this line: the upper half of the gap belongs to the line
+        // before.
+        if (y > topY)
+            return y > topY - 0.5f * (topY - lastBottomY) ? i - 1 : i;
+        if (y > bottomY)
+            return i;
+        lastBottomY = bottomY;
+    }
+    return count;
+}
+
+int32_t InputField::CharacterIndexAtLocalPoint(Vector2 localPoint)
+{
+    Ref<TextGenerator> gen = m_TextComponent->get_cachedTextGenerator();
+    if (!gen || gen->get_lineCount() == 0)
+        return 0;
+    const int32_t line = LineAtLocalY(localPoint, gen.Get());
+    if (line < 0)
+        return 0;
+    const int32_t visible = gen->get_characterCountVisible();
+    if (line >= gen->get_lineCount())
+        return visible;
+    const float pixelsPerUnit = m_TextComponent->get_pixelsPerUnit();
+    const int32_t end = LineEndIndex(gen.Get(), line);
+    for (int32_t i = LineAt(gen.Get(), line).startCharIdx; i < end && i < visible; ++i)
+    {
+        const UICharInfo info = gen->get_characters()->GetItem(i);
+        const float x = info.cursorPos.x / pixelsPerUnit;
+        const float width = info.charWidth / pixelsPerUnit;
+        // The nearer boundary: before the character in its left half.
+        if (localPoint.x - x < x + width - localPoint.x)
+            return i;
+    }
+    return end;
+}
+
+bool InputField::CanDragSelect(UIEvents::PointerEventData* eventData)
+{
+    return IsActive() && IsInteractable() && eventData->button == UIEvents::PointerEventData::InputButton::Left &&
+           CaretIsLive(m_TextComponent.Get()) && (!m_Keyboard || m_HideMobileInput);
+}
+
+void InputField::OnPointerDown(UIEvents::PointerEventData* eventData)
+{
+    if (!CanDragSelect(eventData))
+        return;
+    if (Ref<UIEvents::EventSystem> system = UIEvents::EventSystem::get_current(); CaretIsLive(system.Get()))
+        system->SetSelectedGameObject(get_gameObject().Get(), eventData);
+    const bool hadFocus = get_isFocused();
+    Selectable::OnPointerDown(eventData);
+    if (HasOnScreenKeyboard() && (!m_Keyboard || !m_Keyboard->get_active()))
+    {
+        OnSelect(eventData);
+        return;
+    }
+    // A press that gives focus leaves the caret where focusing put it.
+    if (hadFocus)
+    {
+        Vector2 localPoint;
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(m_TextComponent->get_rectTransform().Get(), eventData->pointerPressRaycast.screenPosition,
+                                                                 eventData->get_pressEventCamera().Get(), localPoint);
+        m_CaretPosition = m_CaretSelectPosition = CharacterIndexAtLocalPoint(localPoint) + m_DrawStart;
+        ClampIndex(m_CaretPosition);
+        ClampIndex(m_CaretSelectPosition);
+    }
+    UpdateLabel();
+    eventData->Use();
+}
+
+void InputField::OnBeginDrag(UIEvents::PointerEventData* eventData)
+{
+    if (CanDragSelect(eventData))
+        m_UpdateDrag = true;
+}
+
+void InputField::OnEndDrag(UIEvents::PointerEventData* eventData)
+{
+    if (CanDragSelect(eventData))
+        m_UpdateDrag = false;
+}
+
+void InputField::OnDrag(UIEvents::PointerEventData* eventData)
+{
+    if (!CanDragSelect(eventData))
+        return;
+    Vector2 position;
+    if (!DisplayPointerUtility::GetRelativePointerPositionForDrag(eventData, position))
+        return;
+    Ref<RectTransform> textRect = m_TextComponent->get_rectTransform();
+    Ref<Camera> camera = eventData->get_pressEventCamera();
+    Vector2 localPoint;
+    RectTransformUtility::ScreenPointToLocalPointInRectangle(textRect.Get(), position, camera.Get(), localPoint);
+    m_CaretSelectPosition = CharacterIndexAtLocalPoint(localPoint) + m_DrawStart;
+    ClampIndex(m_CaretSelectPosition);
+    MarkCaretDirty();
+    m_DragPositionOutOfBounds = !RectTransformUtility::RectangleContainsScreenPoint(textRect.Get(), eventData->position, camera.Get());
+    if (m_DragPositionOutOfBounds && !m_DragCoroutine)
+        m_DragCoroutine = StartCoroutine(DragScrollRoutine(eventData).Get());
+    eventData->Use();
+}
+
+Ref<managed::IEnumerator> InputField::DragScrollRoutine(UIEvents::PointerEventData* eventData)
+{
+    const Ref<UIEvents::PointerEventData> pointer(eventData);
+    while (m_UpdateDrag && m_DragPositionOutOfBounds)
+    {
+        Vector2 position;
+        if (!DisplayPointerUtility::GetRelativePointerPositionForDrag(pointer.Get(), position))
+            break;
+        Ref<RectTransform> textRect = m_TextComponent->get_rectTransform();
+        Vector2 localPoint;
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(textRect.Get(), position, pointer->get_pressEventCamera().Get(), localPoint);
+        const Rect rect = textRect->get_rect();
+        if (get_multiLine())
+        {
+            if (localPoint.y > rect.get_yMax())
+                MoveUp(true, true);
+            else if (localPoint.y < rect.get_yMin())
+                MoveDown(true, true);
+        }
+        else
+        {
+            if (localPoint.x < rect.get_xMin())
+                MoveLeft(true, false);
+            else if (localPoint.x > rect.get_xMax())
+                MoveRight(true, false);
+        }
+        UpdateLabel();
+        const float delay = get_multiLine() ? 0.1f : 0.05f;
+        if (!m_WaitForSecondsRealtime)
+            m_WaitForSecondsRealtime = managed::New<WaitForRealtimeSeconds>(delay);
+        else
+            m_WaitForSecondsRealtime->set_waitTime(delay);
+        co_yield m_WaitForSecondsRealtime;
+    }
+    m_DragCoroutine = Ref<Coroutine>();
 }
 
 void InputField::set_caretPosition(int32_t value)

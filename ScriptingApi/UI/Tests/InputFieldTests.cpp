@@ -7,6 +7,7 @@
 #include "Modules/TextRendering/TextRenderingServices.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
 #include "ScriptingApi/UI/InputField.h"
@@ -64,6 +65,13 @@ char16_t ShoutingValidator(managed::String*, int32_t, char16_t c)
     if (c == u'x')
         return 0;
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
+
+// Real time as the tests advance it.
+double g_Realtime = 0.0;
+double VirtualRealtime()
+{
+    return g_Realtime;
 }
 
 class ScriptedQueue final : public ui::GUIEventQueue
@@ -756,6 +764,204 @@ TEST_F(InputFieldTest, ACaretIsOneQuadAndASelectionOverTwoLinesTwo)
     field->m_CaretVisible = false;
     field->Rebuild(ui::CanvasUpdate::LatePreRender);
     EXPECT_EQ(field->m_Mesh->get_vertexCount(), 0) << "the hidden blink phase draws nothing";
+}
+
+TEST_F(InputFieldTest, ThePlaceholderHidesForACompositionString)
+{
+    InputManager::InitializeClass();
+    InputManager* input = CreateObjectFromCode<InputManager>();
+    Ref<InputField> field = MakeField();
+    ::CanvasRenderer& renderer = MakeRenderer("Placeholder", ObjectOf(*field));
+    Ref<ui::Text> placeholder = Shell<ui::Text>(&AddScript(renderer.GetGameObject(), ui::Text::StaticClass()));
+    field->set_placeholder(placeholder.Get());
+    field->SetText(managed::String::Create("").Get());
+    EXPECT_TRUE(placeholder->get_enabled());
+    input->SetCompositionString("ka");
+    field->ForceLabelUpdate();
+    EXPECT_FALSE(placeholder->get_enabled());
+    EXPECT_EQ(Utf8(field->get_textComponent()->get_text().Get()), "ka") << "the composition is shown in place";
+    input->SetCompositionString("");
+    field->ForceLabelUpdate();
+    EXPECT_TRUE(placeholder->get_enabled());
+    Object::DeleteInstance(input);
+    InputManager::CleanupClass();
+}
+
+TEST_F(InputFieldTest, AMultiLineFieldShowsTheLinesUpToTheCaretsAndAsManyAboveAsFit)
+{
+    Ref<InputField> field = MakeField(LineType::MultiLineNewline);
+    const std::string text = "a\nb\nc\nd\ne\nf";
+    field->SetText(managed::String::Create(text).Get());
+    BeginEdit(*field);
+    field->MoveToTextEnd(false);
+    const int32_t length = static_cast<int32_t>(text.size());
+    EXPECT_EQ(field->m_DrawEnd, length);
+    ASSERT_GT(field->m_DrawStart, 0);
+    EXPECT_EQ(text[static_cast<size_t>(field->m_DrawStart - 1)], '\n') << "whole lines";
+    EXPECT_EQ(Utf8(field->get_textComponent()->get_text().Get()), text.substr(static_cast<size_t>(field->m_DrawStart)));
+    // The shown lines fit the text's height; one more above would not.
+    Ref<ve::TextGenerator> generator = field->get_cachedInputTextGenerator();
+    const int32_t lines = generator->get_lineCount();
+    ASSERT_EQ(lines, 6);
+    const ve::UILineInfo last = generator->get_lines()->GetItem(lines - 1);
+    const float bottom = last.topY - static_cast<float>(last.height) + last.leading;
+    const int32_t first = field->m_DrawStart / 2;
+    const float height = generator->get_rectExtents().get_height();
+    EXPECT_LE(generator->get_lines()->GetItem(first).topY - bottom, height);
+    EXPECT_GT(generator->get_lines()->GetItem(first - 1).topY - bottom, height);
+
+    field->MoveToTextStart(false);
+    EXPECT_EQ(field->m_DrawStart, 0);
+    const std::string shown = Utf8(field->get_textComponent()->get_text().Get());
+    EXPECT_EQ(shown, text.substr(0, shown.size()));
+    EXPECT_LT(shown.size(), text.size());
+}
+
+TEST_F(InputFieldTest, APressMovesTheCaretToTheNearestBoundaryOnlyOnAFocusedField)
+{
+    Ref<InputField> field = MakeField();
+    m_System = MakeSystem();
+    field->SetText(managed::String::Create("abcd").Get());
+    ve::Canvas::ForceUpdateCanvases();
+    Ref<ui::Text> text = field->get_textComponent();
+    Ref<ve::TextGenerator> generator = text->get_cachedTextGenerator();
+    ASSERT_GE(generator->get_characterCount(), 4);
+    const float pixelsPerUnit = text->get_pixelsPerUnit();
+    // (x, y) in the text's local space at a fraction of the character's width.
+    auto over = [&](int32_t index, float fraction) {
+        const ve::UICharInfo info = generator->get_characters()->GetItem(index);
+        return At(*text, (info.cursorPos.x + fraction * info.charWidth) / pixelsPerUnit, 0.0f);
+    };
+
+    field->OnPointerDown(PressAt(m_System.Get(), over(2, 0.25f)).Get());
+    EXPECT_EQ(m_System->get_currentSelectedGameObject().Get(), ManagedObjectOf(*field).Get());
+    field->LateUpdate();
+    ASSERT_TRUE(field->get_isFocused());
+    EXPECT_EQ(field->m_CaretPosition, 4) << "focusing selected everything; the press moved nothing";
+    EXPECT_EQ(field->m_CaretSelectPosition, 0);
+
+    struct Case
+    {
+        int32_t character;
+        float fraction;
+        int32_t expected;
+    };
+    const Case cases[] = {{2, 0.25f, 2}, {2, 0.75f, 3}, {0, 0.1f, 0}, {0, 0.6f, 1}, {3, 0.75f, 4}};
+    for (const Case& c : cases)
+    {
+        Ref<ev::PointerEventData> press = PressAt(m_System.Get(), over(c.character, c.fraction));
+        field->OnPointerDown(press.Get());
+        EXPECT_EQ(field->m_CaretPosition, c.expected) << c.character << " at " << c.fraction;
+        EXPECT_EQ(field->m_CaretSelectPosition, c.expected) << c.character << " at " << c.fraction;
+        EXPECT_TRUE(press->get_used());
+    }
+    field->OnPointerDown(PressAt(m_System.Get(), At(*text, 80.0f, 0.0f)).Get());
+    EXPECT_EQ(field->m_CaretSelectPosition, 4) << "past the text: its end";
+
+    Ref<ev::PointerEventData> right = PressAt(m_System.Get(), over(1, 0.25f));
+    right->button = ev::PointerEventData::InputButton::Right;
+    field->OnPointerDown(right.Get());
+    EXPECT_EQ(field->m_CaretSelectPosition, 4) << "only the left button selects";
+    EXPECT_FALSE(right->get_used());
+}
+
+TEST_F(InputFieldTest, DraggingPastTheRightEdgeExtendsACharacterPerTwentiethOfASecond)
+{
+    g_Realtime = 0.0;
+    m_Time->SetRealtimeClock(&VirtualRealtime);
+    Ref<InputField> field = MakeField();
+    m_System = MakeSystem();
+    field->SetText(managed::String::Create("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP").Get());
+    BeginEdit(*field);
+    field->MoveToTextStart(false);
+    ve::Canvas::ForceUpdateCanvases();
+    Ref<ui::Text> text = field->get_textComponent();
+    Ref<ve::TextGenerator> generator = text->get_cachedTextGenerator();
+    const float pixelsPerUnit = text->get_pixelsPerUnit();
+    auto over = [&](int32_t index, float fraction) {
+        const ve::UICharInfo info = generator->get_characters()->GetItem(index);
+        return At(*text, (info.cursorPos.x + fraction * info.charWidth) / pixelsPerUnit, 0.0f);
+    };
+    Ref<ev::PointerEventData> pointer = PressAt(m_System.Get(), over(1, 0.25f));
+    field->OnPointerDown(pointer.Get());
+    ASSERT_EQ(field->m_CaretPosition, 1);
+    const int32_t shown = generator->get_characterCountVisible();
+    field->OnBeginDrag(pointer.Get());
+    EXPECT_TRUE(field->m_UpdateDrag);
+
+    pointer->position = over(3, 0.75f);
+    field->OnDrag(pointer.Get());
+    EXPECT_EQ(field->m_CaretPosition, 1);
+    EXPECT_EQ(field->m_CaretSelectPosition, 4) << "inside the text the drag extends to the boundary";
+    EXPECT_FALSE(field->m_DragPositionOutOfBounds);
+    EXPECT_EQ(field->m_DragCoroutine, nullptr);
+
+    // Past the edge: to the end of what is shown, one character more at
+    // once, then one per 0.05 s of real time, frames of 0.03 s.
+    pointer->position = At(*text, 120.0f, 0.0f);
+    field->OnDrag(pointer.Get());
+    EXPECT_TRUE(field->m_DragPositionOutOfBounds);
+    ASSERT_NE(field->m_DragCoroutine, nullptr);
+    EXPECT_EQ(field->m_CaretSelectPosition, shown + 1);
+    Ref<ve::WaitForRealtimeSeconds> wait = field->m_WaitForSecondsRealtime;
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait->get_waitTime(), 0.05f);
+    std::vector<int32_t> focus;
+    for (int i = 0; i < 6; ++i)
+    {
+        g_Realtime += 0.03;
+        Tick();
+        focus.push_back(field->m_CaretSelectPosition - shown);
+    }
+    EXPECT_EQ(focus, (std::vector<int32_t>{1, 2, 2, 3, 3, 4}));
+    EXPECT_EQ(field->m_CaretPosition, 1) << "the anchor stays";
+    EXPECT_EQ(field->m_WaitForSecondsRealtime, wait) << "one wait, reused";
+    EXPECT_GT(field->m_DrawStart, 0) << "the shown text scrolled with the focus";
+
+    field->OnEndDrag(pointer.Get());
+    EXPECT_FALSE(field->m_UpdateDrag);
+    for (int i = 0; i < 3; ++i)
+    {
+        g_Realtime += 0.03;
+        Tick();
+    }
+    EXPECT_EQ(field->m_CaretSelectPosition, shown + 4) << "the drag's end stops the scrolling";
+    EXPECT_EQ(field->m_DragCoroutine, nullptr);
+}
+
+TEST_F(InputFieldTest, DraggingBelowAMultiLineFieldExtendsALinePerTenthOfASecond)
+{
+    g_Realtime = 0.0;
+    m_Time->SetRealtimeClock(&VirtualRealtime);
+    Ref<InputField> field = MakeField(LineType::MultiLineNewline);
+    m_System = MakeSystem();
+    field->SetText(managed::String::Create("a\nb\nc\nd\ne\nf\ng\nh").Get());
+    BeginEdit(*field);
+    field->MoveToTextStart(false);
+    ve::Canvas::ForceUpdateCanvases();
+    Ref<ui::Text> text = field->get_textComponent();
+    Ref<ev::PointerEventData> pointer = PressAt(m_System.Get(), At(*text, -89.0f, 14.0f));
+    field->OnPointerDown(pointer.Get());
+    ASSERT_EQ(field->m_CaretPosition, 0);
+    const int32_t shownEnd = field->m_DrawEnd;
+    field->OnBeginDrag(pointer.Get());
+    pointer->position = At(*text, 0.0f, -40.0f);
+    field->OnDrag(pointer.Get());
+    ASSERT_NE(field->m_DragCoroutine, nullptr);
+    EXPECT_EQ(field->m_WaitForSecondsRealtime->get_waitTime(), 0.1f);
+    // Each line is a letter and its line break: a line down is two on.
+    EXPECT_EQ(field->m_CaretSelectPosition, shownEnd + 2);
+    std::vector<int32_t> focus;
+    for (int i = 0; i < 8; ++i)
+    {
+        g_Realtime += 0.03;
+        Tick();
+        focus.push_back(field->m_CaretSelectPosition - shownEnd);
+    }
+    EXPECT_EQ(focus, (std::vector<int32_t>{2, 2, 2, 4, 4, 4, 4, 6}));
+    EXPECT_EQ(field->m_CaretPosition, 0);
+    EXPECT_GT(field->m_DrawStart, 0) << "the shown lines scrolled down";
+    field->OnEndDrag(pointer.Get());
 }
 
 // The platform keyboard below the managed one: what it is asked, and the
