@@ -5,8 +5,6 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
-#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
@@ -128,23 +126,9 @@ protected:
 
     TextRendering::Font& DejaVu()
     {
-        if (m_Font != nullptr)
-            return *m_Font;
-        TextRendering::Font& font = *CreateObjectFromCode<TextRendering::Font>();
-        font.Reset();
-        font.SetName("DejaVu");
-        TextRendering::FontImpl& impl = font.GetImpl();
-        impl.m_ConvertCase = TextRendering::FontImpl::kDynamicFont;
-        impl.m_FontData = DejaVuSansBytes();
-        impl.m_FontNames = {"DejaVu Sans"};
-        font.m_FontSize = 16;
-        Texture2D* texture = CreateObjectFromCode<Texture2D>();
-        font.m_Texture = texture;
-        font.AwakeAfterLoad(kAwakeLoadedFromDisk);
-        m_Assets.push_back(&font);
-        m_Assets.push_back(texture);
-        m_Font = &font;
-        return font;
+        if (m_Font == nullptr)
+            m_Font = &uitest::MakeDejaVuFont(m_Assets, "DejaVu");
+        return *m_Font;
     }
 
     // A field on an image with a text child on DejaVu Sans, its events
