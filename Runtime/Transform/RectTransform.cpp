@@ -62,6 +62,7 @@ void RectTransform::Reset()
     m_SizeDelta = Vector2f(100.0f, 100.0f);
     m_Pivot = Vector2f(0.5f, 0.5f);
     m_LayoutDirty = true;
+    m_HasPlacedReference = false;
 }
 
 void RectTransform::OnReplacedTransform()
@@ -96,19 +97,55 @@ Rectf RectTransform::ComputeRect()
     return Rectf(-m_Pivot.x * width, -m_Pivot.y * height, width, height);
 }
 
+bool RectTransform::PlacedUnderCurrentParent() const
+{
+    return m_HasPlacedReference && m_PlacedParent == (GetParent() != nullptr ? GetParent()->GetInstanceID() : kInstanceIDNone);
+}
+
+// Scripts, animation and the scroll view move a rect transform through its
+// local (or world) position; the anchored position is the local position
+// measured from the reference point it was placed from, so it follows such a
+// write instead of snapping the transform back on the next layout.
+void RectTransform::AdoptLocalPosition()
+{
+    if (!PlacedUnderCurrentParent())
+        return;
+    Vector3f local = GetLocalPosition();
+    // Unmoved, the stored value stays exact (the sum may have rounded).
+    if (local.x == m_PlacedLocal.x && local.y == m_PlacedLocal.y)
+        return;
+    m_AnchoredPosition = Vector2f(local.x - m_PlacedReference.x, local.y - m_PlacedReference.y);
+    m_PlacedLocal = Vector2f(local.x, local.y);
+}
+
 void RectTransform::UpdateRectTransform(bool force)
+{
+    AdoptLocalPosition();
+    UpdateLayout(force);
+}
+
+void RectTransform::UpdateLayout(bool force)
 {
     ReentrancyScope scope;
     Rectf rect = ComputeRect();
     bool sizeChanged = rect.width != m_Rect.width || rect.height != m_Rect.height;
-    bool changed = force || m_LayoutDirty || sizeChanged || rect.x != m_Rect.x || rect.y != m_Rect.y;
+    Vector2f reference = AnchorReferencePoint(ParentRectOf(GetParent()), m_AnchorMin, m_AnchorMax, m_Pivot);
+    // A parent resize can move the reference point (a corner anchor) while
+    // this rectangle stays the same; the pivot still has to follow it.
+    bool referenceMoved =
+        PlacedUnderCurrentParent() && (reference.x != m_PlacedReference.x || reference.y != m_PlacedReference.y);
+    bool changed = force || m_LayoutDirty || sizeChanged || referenceMoved || rect.x != m_Rect.x || rect.y != m_Rect.y;
     m_Rect = rect;
     m_LayoutDirty = false;
     if (!changed)
         return;
-    Vector2f reference = AnchorReferencePoint(ParentRectOf(GetParent()), m_AnchorMin, m_AnchorMax, m_Pivot);
     Vector3f local = GetLocalPosition();
     SetLocalPosition(Vector3f(reference.x + m_AnchoredPosition.x, reference.y + m_AnchoredPosition.y, local.z));
+    local = GetLocalPosition();
+    m_PlacedLocal = Vector2f(local.x, local.y);
+    m_PlacedReference = reference;
+    m_PlacedParent = GetParent() != nullptr ? GetParent()->GetInstanceID() : kInstanceIDNone;
+    m_HasPlacedReference = true;
     if (sizeChanged && GetGameObjectPtr() != nullptr)
         GetGameObject().SendMessage(kOnRectTransformDimensionsChange);
     for (size_t c = 0; c < GetChildrenCount(); ++c)
@@ -129,6 +166,7 @@ Rectf RectTransform::GetRect()
 Vector2f RectTransform::GetAnchoredPosition()
 {
     GetRect();
+    AdoptLocalPosition();
     return m_AnchoredPosition;
 }
 
@@ -136,10 +174,11 @@ bool RectTransform::StoreIfChanged(Vector2f& field, const Vector2f& value)
 {
     ReentrancyScope scope;
     GetRect();
+    AdoptLocalPosition();
     if (CompareApproximatelyULP(field.x, value.x) && CompareApproximatelyULP(field.y, value.y))
         return false;
     field = value;
-    UpdateRectTransform(true);
+    UpdateLayout(true);
     return true;
 }
 

@@ -45,7 +45,9 @@ public:
 
     // Recomputes the rectangle from the parent's and, when the rectangle or
     // the pivot position changed (or always with force), the local position,
-    // and sends "OnRectTransformDimensionsChange" when the size changed.
+    // and sends "OnRectTransformDimensionsChange" when the size changed. A
+    // local position written directly since the last update (under the same
+    // parent) is kept: the anchored position follows it first.
     void UpdateRectTransform(bool force);
 
     // Raised while a rect transform brings its layout up to date.
@@ -60,6 +62,9 @@ public:
 private:
     bool StoreIfChanged(Vector2f& field, const Vector2f& value);
     Rectf ComputeRect();
+    bool PlacedUnderCurrentParent() const;
+    void AdoptLocalPosition();
+    void UpdateLayout(bool force);
 
     Vector2f m_AnchorMin{0.5f, 0.5f};
     Vector2f m_AnchorMax{0.5f, 0.5f};
@@ -68,6 +73,13 @@ private:
     Vector2f m_Pivot{0.5f, 0.5f};
     Rectf m_Rect;
     bool m_LayoutDirty = true;
+    // The local position as last placed, with the anchor reference point and
+    // the parent it was placed from; until the first placement the anchored
+    // position rules.
+    Vector2f m_PlacedLocal{0.0f, 0.0f};
+    Vector2f m_PlacedReference{0.0f, 0.0f};
+    InstanceID m_PlacedParent = kInstanceIDNone;
+    bool m_HasPlacedReference = false;
 };
 
 // Whether two floats are within maxULP units in the last place; values of

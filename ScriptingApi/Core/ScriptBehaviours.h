@@ -65,6 +65,9 @@ public:
     WaitForRealtimeSeconds() = default;
     explicit WaitForRealtimeSeconds(float time) : m_WaitTime(time) {}
     bool get_keepWaiting() override;
+    // A reused wait takes its next delay here; a wait under way keeps its end.
+    float get_waitTime() const { return m_WaitTime; }
+    void set_waitTime(float time) { m_WaitTime = time; }
 
 private:
     float m_WaitTime = 0.0f;

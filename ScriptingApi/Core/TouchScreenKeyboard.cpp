@@ -116,8 +116,7 @@ Ref<TouchScreenKeyboard> TouchScreenKeyboard::Open(managed::String* text, TouchS
 
 bool TouchScreenKeyboard::IsOnScreenKeyboardPlatform()
 {
-    const int32_t platform = static_cast<int32_t>(Application::get_platform());
-    return platform == 8 || platform == 11 || platform == 31 || platform == 32;
+    return HasOnScreenKeyboard(static_cast<int32_t>(Application::get_platform()));
 }
 
 void TouchScreenKeyboard::Destroy()

@@ -69,6 +69,8 @@ public:
                                                   bool multiline, bool secure);
     // True on the platforms with an on-screen keyboard (this one's among them).
     static bool IsOnScreenKeyboardPlatform();
+    // Whether the platform of that application platform code has one.
+    static bool HasOnScreenKeyboard(int32_t platform) { return platform == 8 || platform == 11 || platform == 31 || platform == 32; }
 
     // Frees the native record once; later calls do nothing.
     void Destroy();

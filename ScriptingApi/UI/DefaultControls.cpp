@@ -5,8 +5,12 @@
 #include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/UI/Button.h"
+#include "ScriptingApi/UI/Dropdown.h"
 #include "ScriptingApi/UI/Image.h"
+#include "ScriptingApi/UI/InputField.h"
+#include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/RawImage.h"
+#include "ScriptingApi/UI/ScrollRect.h"
 #include "ScriptingApi/UI/Scrollbar.h"
 #include "ScriptingApi/UI/Slider.h"
 #include "ScriptingApi/UI/Text.h"
@@ -83,6 +87,44 @@ Ref<Text> AddText(GameObject& go, const char* text)
     label->set_text(Name(text).Get());
     DefaultControls::SetDefaultTextValues(label.Get());
     return label;
+}
+
+void AnchorWithOffsets(GameObject& go, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin, Vector2 offsetMax)
+{
+    Ref<RectTransform> rect = RectOf(go);
+    rect->set_anchorMin(anchorMin);
+    rect->set_anchorMax(anchorMax);
+    rect->set_offsetMin(offsetMin);
+    rect->set_offsetMax(offsetMax);
+}
+
+// Full stretch, then inset by the offsets.
+void StretchWithOffsets(GameObject& go, Vector2 offsetMin, Vector2 offsetMax)
+{
+    FullStretch(go);
+    AnchorWithOffsets(go, Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f), offsetMin, offsetMax);
+}
+
+// A viewport clips through the stencil with its own image kept out of sight.
+void AddViewportMask(GameObject& go, Sprite* maskSprite)
+{
+    go.AddComponent<Mask>()->set_showMaskGraphic(false);
+    Ref<Image> image = AddGraphic<Image>(go);
+    image->set_sprite(maskSprite);
+    image->set_type(Image::ImageType::Sliced);
+}
+
+// A scrollbar standing along the right edge, filling upwards.
+Ref<Scrollbar> MakeVerticalBar(GameObject& bar)
+{
+    Ref<Scrollbar> scrollbar = bar.GetComponent<Scrollbar>();
+    scrollbar->SetDirection(Scrollbar::Direction::BottomToTop, true);
+    Ref<RectTransform> rect = RectOf(bar);
+    rect->set_anchorMin(Vector2(1.0f, 0.0f));
+    rect->set_anchorMax(Vector2(1.0f, 1.0f));
+    rect->set_pivot(Vector2(1.0f, 1.0f));
+    rect->set_sizeDelta(Vector2(rect->get_sizeDelta().x, 0.0f));
+    return scrollbar;
 }
 } // namespace
 
@@ -260,11 +302,166 @@ Ref<GameObject> DefaultControls::CreateToggle(Resources resources)
 
     Place(*background, Vector2(0.0f, 1.0f), Vector2(0.0f, 1.0f), Vector2(10.0f, -10.0f), Vector2(20.0f, 20.0f));
     Place(*checkmark, Vector2(0.5f, 0.5f), Vector2(0.5f, 0.5f), Vector2(0.0f, 0.0f), Vector2(20.0f, 20.0f));
-    Ref<RectTransform> labelRect = RectOf(*label);
-    labelRect->set_anchorMin(Vector2(0.0f, 0.0f));
-    labelRect->set_anchorMax(Vector2(1.0f, 1.0f));
-    labelRect->set_offsetMin(Vector2(23.0f, 1.0f));
-    labelRect->set_offsetMax(Vector2(-5.0f, -2.0f));
+    AnchorWithOffsets(*label, Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f), Vector2(23.0f, 1.0f), Vector2(-5.0f, -2.0f));
+    return root;
+}
+
+Ref<GameObject> DefaultControls::CreateInputField(Resources resources)
+{
+    const DefaultControlsStatics& statics = ControlStatics();
+    Ref<GameObject> root = CreateUIElementRoot(Name("Input Field").Get(), statics.s_ThickElementSize);
+    Ref<GameObject> placeholder = CreateUIObject(Name("Prompt").Get(), root.Get());
+    Ref<GameObject> textObject = CreateUIObject(Name("Text").Get(), root.Get());
+
+    AddImage(*root, resources.inputField.Get(), true, statics.s_DefaultSelectableColor);
+    Ref<InputField> field = root->AddComponent<InputField>();
+
+    Ref<Text> text = AddText(*textObject, "");
+    text->set_richText(false);
+
+    Ref<Text> prompt = AddGraphic<Text>(*placeholder);
+    prompt->set_text(Name("Type here...").Get());
+    prompt->set_fontStyle(FontStyle::Italic);
+    Color promptColor = text->get_color();
+    promptColor.a *= 0.5f;
+    prompt->set_color(promptColor);
+
+    StretchWithOffsets(*textObject, Vector2(10.0f, 6.0f), Vector2(-10.0f, -7.0f));
+    StretchWithOffsets(*placeholder, Vector2(10.0f, 6.0f), Vector2(-10.0f, -7.0f));
+
+    field->set_textComponent(text.Get());
+    field->set_placeholder(prompt.Get());
+    return root;
+}
+
+Ref<GameObject> DefaultControls::CreateDropdown(Resources resources)
+{
+    const DefaultControlsStatics& statics = ControlStatics();
+    Ref<GameObject> root = CreateUIElementRoot(Name("Dropdown").Get(), statics.s_ThickElementSize);
+    Ref<GameObject> label = CreateUIObject(Name("Label").Get(), root.Get());
+    Ref<GameObject> arrow = CreateUIObject(Name("Arrow").Get(), root.Get());
+    Ref<GameObject> templateObject = CreateUIObject(Name("Template").Get(), root.Get());
+    Ref<GameObject> viewport = CreateUIObject(Name("View").Get(), templateObject.Get());
+    Ref<GameObject> content = CreateUIObject(Name("Content").Get(), viewport.Get());
+    Ref<GameObject> item = CreateUIObject(Name("Item").Get(), content.Get());
+    Ref<GameObject> itemBackground = CreateUIObject(Name("Item Back").Get(), item.Get());
+    Ref<GameObject> itemCheckmark = CreateUIObject(Name("Item Check").Get(), item.Get());
+    Ref<GameObject> itemLabel = CreateUIObject(Name("Item Label").Get(), item.Get());
+
+    Ref<GameObject> scrollbarObject = CreateScrollbar(resources);
+    SetParentAndAlign(scrollbarObject.Get(), templateObject.Get());
+    Ref<Scrollbar> scrollbar = MakeVerticalBar(*scrollbarObject);
+
+    // The list's entry.
+    Ref<Text> itemLabelText = AddText(*itemLabel, "");
+    itemLabelText->set_alignment(TextAnchor::MiddleLeft);
+    Ref<Image> itemBackgroundImage = AddGraphic<Image>(*itemBackground);
+    itemBackgroundImage->set_color(Color32::op_ImplicitToColor(Color32(245, 245, 245, 255)));
+    Ref<Image> itemCheckmarkImage = AddGraphic<Image>(*itemCheckmark);
+    itemCheckmarkImage->set_sprite(resources.checkmark.Get());
+    Ref<Toggle> itemToggle = item->AddComponent<Toggle>();
+    itemToggle->set_targetGraphic(itemBackgroundImage.Get());
+    itemToggle->graphic = itemCheckmarkImage;
+    itemToggle->set_isOn(true);
+
+    // The list around it.
+    AddImage(*templateObject, resources.standard.Get(), true, statics.s_DefaultSelectableColor);
+    Ref<ScrollRect> scrollRect = templateObject->AddComponent<ScrollRect>();
+    scrollRect->set_content(RectOf(*content).Get());
+    scrollRect->set_viewport(RectOf(*viewport).Get());
+    scrollRect->set_horizontal(false);
+    scrollRect->set_movementType(ScrollRect::MovementType::Clamped);
+    scrollRect->set_verticalScrollbar(scrollbar.Get());
+    scrollRect->set_verticalScrollbarVisibility(ScrollRect::ScrollbarVisibility::AutoHideAndExpandViewport);
+    scrollRect->set_verticalScrollbarSpacing(-3.0f);
+
+    AddViewportMask(*viewport, resources.mask.Get());
+
+    // The control itself.
+    Ref<Text> labelText = AddText(*label, "");
+    labelText->set_alignment(TextAnchor::MiddleLeft);
+    Ref<Image> arrowImage = AddGraphic<Image>(*arrow);
+    arrowImage->set_sprite(resources.dropdown.Get());
+    Ref<Image> backgroundImage = AddImage(*root, resources.standard.Get(), true, statics.s_DefaultSelectableColor);
+    Ref<Dropdown> dropdown = root->AddComponent<Dropdown>();
+    dropdown->set_targetGraphic(backgroundImage.Get());
+    dropdown->set_template(RectOf(*templateObject).Get());
+    dropdown->set_captionText(labelText.Get());
+    dropdown->set_itemText(itemLabelText.Get());
+
+    const char* const optionNames[] = {"Option 1", "Option 2", "Option 3"};
+    itemLabelText->set_text(Name(optionNames[0]).Get());
+    for (const char* optionName : optionNames)
+        dropdown->get_options()->Add(managed::New<DropdownOptionData>(Name(optionName).Get()));
+    dropdown->RefreshCaption();
+
+    // Placement, the template last so that it can be left inactive.
+    Ref<RectTransform> templateRect = RectOf(*templateObject);
+    templateRect->set_anchorMin(Vector2(0.0f, 0.0f));
+    templateRect->set_anchorMax(Vector2(1.0f, 0.0f));
+    templateRect->set_pivot(Vector2(0.5f, 1.0f));
+    templateRect->set_anchoredPosition(Vector2(0.0f, 2.0f));
+    templateRect->set_sizeDelta(Vector2(0.0f, 150.0f));
+
+    Ref<RectTransform> viewportRect = RectOf(*viewport);
+    Stretch(*viewport, Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f), Vector2(-18.0f, 0.0f));
+    viewportRect->set_pivot(Vector2(0.0f, 1.0f));
+
+    Ref<RectTransform> contentRect = RectOf(*content);
+    Place(*content, Vector2(0.0f, 1.0f), Vector2(1.0f, 1.0f), Vector2(0.0f, 0.0f), Vector2(0.0f, 28.0f));
+    contentRect->set_pivot(Vector2(0.5f, 1.0f));
+
+    Stretch(*item, Vector2(0.0f, 0.5f), Vector2(1.0f, 0.5f), Vector2(0.0f, 20.0f));
+    FullStretch(*itemBackground);
+    Place(*itemCheckmark, Vector2(0.0f, 0.5f), Vector2(0.0f, 0.5f), Vector2(10.0f, 0.0f), Vector2(20.0f, 20.0f));
+    AnchorWithOffsets(*itemLabel, Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f), Vector2(20.0f, 1.0f), Vector2(-10.0f, -2.0f));
+
+    StretchWithOffsets(*label, Vector2(10.0f, 6.0f), Vector2(-25.0f, -7.0f));
+    Place(*arrow, Vector2(1.0f, 0.5f), Vector2(1.0f, 0.5f), Vector2(-15.0f, 0.0f), Vector2(20.0f, 20.0f));
+
+    templateObject->SetActive(false);
+    return root;
+}
+
+Ref<GameObject> DefaultControls::CreateScrollView(Resources resources)
+{
+    const DefaultControlsStatics& statics = ControlStatics();
+    Ref<GameObject> root = CreateUIElementRoot(Name("Scroll View").Get(), Vector2(200.0f, 200.0f));
+    Ref<GameObject> viewport = CreateUIObject(Name("View").Get(), root.Get());
+    Ref<GameObject> content = CreateUIObject(Name("Content").Get(), viewport.Get());
+
+    Ref<GameObject> horizontalObject = CreateScrollbar(resources);
+    horizontalObject->set_name(Name("Horizontal Bar").Get());
+    SetParentAndAlign(horizontalObject.Get(), root.Get());
+    Ref<RectTransform> horizontalRect = RectOf(*horizontalObject);
+    horizontalRect->set_anchorMin(Vector2(0.0f, 0.0f));
+    horizontalRect->set_anchorMax(Vector2(1.0f, 0.0f));
+    horizontalRect->set_pivot(Vector2(0.0f, 0.0f));
+    horizontalRect->set_sizeDelta(Vector2(0.0f, horizontalRect->get_sizeDelta().y));
+
+    Ref<GameObject> verticalObject = CreateScrollbar(resources);
+    verticalObject->set_name(Name("Vertical Bar").Get());
+    SetParentAndAlign(verticalObject.Get(), root.Get());
+    Ref<Scrollbar> vertical = MakeVerticalBar(*verticalObject);
+
+    FullStretch(*viewport);
+    RectOf(*viewport)->set_pivot(Vector2(0.0f, 1.0f));
+    Ref<RectTransform> contentRect = RectOf(*content);
+    Stretch(*content, Vector2(0.0f, 1.0f), Vector2(1.0f, 1.0f), Vector2(0.0f, 300.0f));
+    contentRect->set_pivot(Vector2(0.0f, 1.0f));
+
+    AddImage(*root, resources.background.Get(), true, statics.s_PanelColor);
+    Ref<ScrollRect> scrollRect = root->AddComponent<ScrollRect>();
+    scrollRect->set_content(contentRect.Get());
+    scrollRect->set_viewport(RectOf(*viewport).Get());
+    scrollRect->set_horizontalScrollbar(horizontalObject->GetComponent<Scrollbar>().Get());
+    scrollRect->set_verticalScrollbar(vertical.Get());
+    scrollRect->set_horizontalScrollbarVisibility(ScrollRect::ScrollbarVisibility::AutoHideAndExpandViewport);
+    scrollRect->set_verticalScrollbarVisibility(ScrollRect::ScrollbarVisibility::AutoHideAndExpandViewport);
+    scrollRect->set_horizontalScrollbarSpacing(-3.0f);
+    scrollRect->set_verticalScrollbarSpacing(-3.0f);
+
+    AddViewportMask(*viewport, resources.mask.Get());
     return root;
 }
 
@@ -293,6 +490,9 @@ void DefaultControls::Describe(managed::ClassBuilder<DefaultControls>& d)
     d.Method<&DefaultControls::CreateSlider>("CreateSlider", kPublicStatic).Params({"resources"});
     d.Method<&DefaultControls::CreateScrollbar>("CreateScrollbar", kPublicStatic).Params({"resources"});
     d.Method<&DefaultControls::CreateToggle>("CreateToggle", kPublicStatic).Params({"resources"});
+    d.Method<&DefaultControls::CreateInputField>("CreateInputField", kPublicStatic).Params({"resources"});
+    d.Method<&DefaultControls::CreateDropdown>("CreateDropdown", kPublicStatic).Params({"resources"});
+    d.Method<&DefaultControls::CreateScrollView>("CreateScrollView", kPublicStatic).Params({"resources"});
 }
 MANAGED_CLASS_DEFINE(DefaultControls)
 

@@ -44,6 +44,10 @@ public:
     static managed::Ref<GameObject> CreateSlider(Resources resources);
     static managed::Ref<GameObject> CreateScrollbar(Resources resources);
     static managed::Ref<GameObject> CreateToggle(Resources resources);
+    static managed::Ref<GameObject> CreateInputField(Resources resources);
+    // The template under it is left inactive; the list is copied from it.
+    static managed::Ref<GameObject> CreateDropdown(Resources resources);
+    static managed::Ref<GameObject> CreateScrollView(Resources resources);
 
     // The shared steps (private to managed code; public here for the tests).
     static managed::Ref<GameObject> CreateUIElementRoot(managed::String* name, Vector2 size);

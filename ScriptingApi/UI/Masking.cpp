@@ -40,7 +40,7 @@ bool IsLiveObject(VeltoEngine::Object* object)
     return VeltoEngine::Object::op_Implicit(object);
 }
 
-Ref<managed::String> Text(const std::string& text)
+Ref<managed::String> StencilText(const std::string& text)
 {
     return managed::String::Create(std::string_view(text));
 }
@@ -234,7 +234,7 @@ Ref<Material> StencilMaterial::Add(Material* baseMat, int32_t stencilID, int32_t
                                  ", Comp:" + std::to_string(compareFunction) + ", WriteMask:" + std::to_string(writeMask) +
                                  ", ReadMask:" + std::to_string(readMask) + ", ColorMask:" + std::to_string(colorWriteMask) +
                                  ", AlphaClip:" + (entry->useAlphaClip ? "True" : "False") + " (";
-    custom->set_name(managed::Strings::Concat(Text(settings).Get(), baseMat->get_name().Get(), Text(")").Get()).Get());
+    custom->set_name(managed::Strings::Concat(StencilText(settings).Get(), baseMat->get_name().Get(), StencilText(")").Get()).Get());
     custom->SetInt(managed::String::Create(UIShaderProperties::kStencilReference).Get(), stencilID);
     custom->SetInt(managed::String::Create(UIShaderProperties::kStencilOperation).Get(), operation);
     custom->SetInt(managed::String::Create(UIShaderProperties::kStencilComparison).Get(), compareFunction);

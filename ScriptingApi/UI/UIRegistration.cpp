@@ -24,6 +24,7 @@
 #include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/GraphicRegistry.h"
 #include "ScriptingApi/UI/Image.h"
+#include "ScriptingApi/UI/InputField.h"
 #include "ScriptingApi/UI/Layout.h"
 #include "ScriptingApi/UI/LayoutFitters.h"
 #include "ScriptingApi/UI/LayoutGroups.h"
@@ -203,6 +204,15 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::DropdownStatics>();
     image.Register<UI::DropdownItemToggledCall>();
     image.Register<UI::Dropdown>();
+    image.Register<UI::InputField>();
+    image.Register<UI::InputField::ContentType>();
+    image.Register<UI::InputField::InputType>();
+    image.Register<UI::InputField::CharacterValidation>();
+    image.Register<UI::InputField::LineType>();
+    image.Register<UI::InputField::EditState>();
+    image.Register<UI::InputFieldEndEditEvent>();
+    image.Register<UI::InputFieldValueChangedEvent>();
+    image.Register<UI::InputField::ValidateInputCallback>();
     UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
 }
 } // namespace

@@ -462,6 +462,9 @@ bool VertexData::ValidateAfterRead(uint64_t storedSize)
     }
     for (const StreamInfo& stream : m_Streams.streams)
         sound = sound && stream.stride <= 255;
+    // Present channels that take no bytes would let the count alone, unbacked
+    // by the block, decide what readers of the vertices allocate.
+    sound = sound && (m_VertexCount == 0 || m_CurrentChannels == 0 || m_VertexSize != 0);
     if (sound)
         return true;
     ErrorString("Corrupt vertex data: the stored data does not match its channel layout");

@@ -116,4 +116,55 @@ TEST_F(RectTransformTest, SizeChangesAreReportedToTheGameObject)
     rect.SetAnchoredPosition(Vector2f(3, 3));
     EXPECT_EQ(1, s_Reports) << "moving keeps the size";
 }
+TEST_F(RectTransformTest, WrittenLocalPositionMovesTheAnchoredPositionAndSurvivesLayout)
+{
+    RectTransform& parent = MakeRect("Viewport", nullptr);
+    parent.SetSizeDelta(Vector2f(400, 200));
+    RectTransform& child = MakeRect("Content", &parent);
+    child.SetAnchorMin(Vector2f(0, 0));
+    child.SetAnchorMax(Vector2f(0, 0));
+    child.SetPivot(Vector2f(0, 1));
+    child.SetSizeDelta(Vector2f(50, 20));
+    child.SetAnchoredPosition(Vector2f(10, 10));
+    // The anchors meet at the parent's bottom-left corner (-200, -100).
+    EXPECT_EQ(-190.0f, child.GetLocalPosition().x);
+    EXPECT_EQ(-90.0f, child.GetLocalPosition().y);
+
+    child.SetLocalPosition(Vector3f(-150, -60, 3));
+    Vector2f anchored = child.GetAnchoredPosition();
+    EXPECT_EQ(50.0f, anchored.x);
+    EXPECT_EQ(40.0f, anchored.y);
+    child.UpdateRectTransform(true);
+    Vector3f local = child.GetLocalPosition();
+    EXPECT_EQ(-150.0f, local.x);
+    EXPECT_EQ(-60.0f, local.y);
+    EXPECT_EQ(3.0f, local.z);
+
+    // A world position write, then a parent resize: the child keeps its new
+    // offset from the moved corner (-300, -100).
+    child.SetPosition(Vector3f(-100, -50, 3));
+    parent.SetSizeDelta(Vector2f(600, 200));
+    anchored = child.GetAnchoredPosition();
+    EXPECT_EQ(100.0f, anchored.x);
+    EXPECT_EQ(50.0f, anchored.y);
+    local = child.GetLocalPosition();
+    EXPECT_EQ(-200.0f, local.x);
+    EXPECT_EQ(-50.0f, local.y);
+
+    // A setter brings the layout up to date first: moving the pivot keeps
+    // the written position's offset.
+    child.SetLocalPosition(Vector3f(-250, -40, 3));
+    child.SetPivot(Vector2f(0, 0));
+    EXPECT_EQ(50.0f, child.GetAnchoredPosition().x);
+    EXPECT_EQ(60.0f, child.GetAnchoredPosition().y);
+    EXPECT_EQ(-250.0f, child.GetLocalPosition().x);
+    EXPECT_EQ(-40.0f, child.GetLocalPosition().y);
+
+    // Unmoved, an anchored position reads back as set even where the sum
+    // with the reference point rounds.
+    child.SetAnchoredPosition(Vector2f(0.3f, 0.1f));
+    EXPECT_EQ(0.3f, child.GetAnchoredPosition().x);
+    EXPECT_EQ(0.1f, child.GetAnchoredPosition().y);
+    EXPECT_EQ(-300.0f + 0.3f, child.GetLocalPosition().x);
+}
 } // namespace

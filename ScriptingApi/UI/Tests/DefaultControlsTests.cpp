@@ -1,10 +1,15 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/UI/Button.h"
 #include "ScriptingApi/UI/DefaultControls.h"
+#include "ScriptingApi/UI/Dropdown.h"
+#include "ScriptingApi/UI/InputField.h"
+#include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/RawImage.h"
+#include "ScriptingApi/UI/ScrollRect.h"
 #include "ScriptingApi/UI/Scrollbar.h"
 #include "ScriptingApi/UI/Slider.h"
 #include "ScriptingApi/UI/Tests/ControlsTestSupport.h"
@@ -31,6 +36,9 @@ enum class SpriteRole
     Background,
     Knob,
     Checkmark,
+    InputField,
+    Dropdown,
+    Mask,
 };
 
 struct V2
@@ -45,6 +53,8 @@ struct RGBA
 constexpr RGBA kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr RGBA kPanel{1.0f, 1.0f, 1.0f, 0.392f};
 constexpr RGBA kTextColor{50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0f};
+constexpr RGBA kPromptColor{50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 0.5f};
+constexpr RGBA kItemBack{245.0f / 255.0f, 245.0f / 255.0f, 245.0f / 255.0f, 1.0f};
 
 // One object of a built tree, in depth-first order; parent -1 is the root's
 // (none).
@@ -67,7 +77,13 @@ struct TreeCase
     const char* builder;
     Builder build;
     std::vector<Node> nodes;
+    // What drawing it logs once parented.
+    std::vector<std::string> log = {};
 };
+
+// This program's default graphic material has no stencil properties, so a
+// shown mask says so for its own image and for the graphic clipped by it.
+constexpr const char* kNoStencilWarning = "warning: Material Default UI Material cannot be used with a mask: its shader has no _StencilRef property.";
 
 constexpr V2 kCentre{0.5f, 0.5f};
 constexpr V2 kZero{0.0f, 0.0f};
@@ -118,6 +134,51 @@ const std::vector<TreeCase>& TreeCases()
           {"Back", 0, {20, 20}, {0, 1}, {0, 1}, kCentre, {10, -10}, {0, -20}, {20, 0}, Kind::Image, SpriteRole::Standard, true, kWhite, nullptr},
           {"Check", 1, {20, 20}, kCentre, kCentre, kCentre, kZero, {-10, -10}, {10, 10}, Kind::Image, SpriteRole::Checkmark, false, kWhite, nullptr},
           {"Label", 0, {-28, -3}, kZero, kOne, kCentre, {9, -0.5f}, {23, 1}, {-5, -2}, Kind::Text, SpriteRole::None, false, kTextColor, "Toggle"}}},
+        {"CreateInputField",
+         &Controls::CreateInputField,
+         {{"Input Field", -1, {160, 30}, kCentre, kCentre, kCentre, kZero, {-80, -15}, {80, 15}, Kind::Image, SpriteRole::InputField, true, kWhite,
+           nullptr},
+          {"Prompt", 0, {-20, -13}, kZero, kOne, kCentre, {0, -0.5f}, {10, 6}, {-10, -7}, Kind::Text, SpriteRole::None, false, kPromptColor,
+           "Type here..."},
+          {"Text", 0, {-20, -13}, kZero, kOne, kCentre, {0, -0.5f}, {10, 6}, {-10, -7}, Kind::Text, SpriteRole::None, false, kTextColor, ""}}},
+        // The template stays inactive, so its scroll rect drives nothing:
+        // the view keeps its own size. The scrollbar is turned to fill
+        // upwards with its layout flipped.
+        {"CreateDropdown",
+         &Controls::CreateDropdown,
+         {{"Dropdown", -1, {160, 30}, kCentre, kCentre, kCentre, kZero, {-80, -15}, {80, 15}, Kind::Image, SpriteRole::Standard, true, kWhite, nullptr},
+          {"Label", 0, {-35, -13}, kZero, kOne, kCentre, {-7.5f, -0.5f}, {10, 6}, {-25, -7}, Kind::Text, SpriteRole::None, false, kTextColor, "Option 1",
+           ve::TextAnchor::MiddleLeft},
+          {"Arrow", 0, {20, 20}, {1, 0.5f}, {1, 0.5f}, kCentre, {-15, 0}, {-25, -10}, {-5, 10}, Kind::Image, SpriteRole::Dropdown, false, kWhite, nullptr},
+          {"Template", 0, {0, 150}, kZero, {1, 0}, {0.5f, 1}, {0, 2}, {0, -148}, {0, 2}, Kind::Image, SpriteRole::Standard, true, kWhite, nullptr},
+          {"View", 3, {-18, 0}, kZero, kOne, {0, 1}, kZero, kZero, {-18, 0}, Kind::Image, SpriteRole::Mask, true, kWhite, nullptr},
+          {"Content", 4, {0, 28}, {0, 1}, kOne, {0.5f, 1}, kZero, {0, -28}, kZero, Kind::None, SpriteRole::None, false, kWhite, nullptr},
+          {"Item", 5, {0, 20}, {0, 0.5f}, {1, 0.5f}, kCentre, kZero, {0, -10}, {0, 10}, Kind::None, SpriteRole::None, false, kWhite, nullptr},
+          {"Item Back", 6, kZero, kZero, kOne, kCentre, kZero, kZero, kZero, Kind::Image, SpriteRole::None, false, kItemBack, nullptr},
+          {"Item Check", 6, {20, 20}, {0, 0.5f}, {0, 0.5f}, kCentre, {10, 0}, {0, -10}, {20, 10}, Kind::Image, SpriteRole::Checkmark, false, kWhite,
+           nullptr},
+          {"Item Label", 6, {-30, -3}, kZero, kOne, kCentre, {5, -0.5f}, {20, 1}, {-10, -2}, Kind::Text, SpriteRole::None, false, kTextColor, "Option 1",
+           ve::TextAnchor::MiddleLeft},
+          {"Scrollbar", 3, {20, 0}, {1, 0}, kOne, kOne, kZero, {-20, 0}, kZero, Kind::Image, SpriteRole::Background, true, kWhite, nullptr},
+          {"Slide Zone", 10, {-20, -20}, kZero, kOne, kCentre, kZero, {10, 10}, {-10, -10}, Kind::None, SpriteRole::None, false, kWhite, nullptr},
+          {"Handle", 11, {20, 20}, kZero, {1, 0.2f}, kCentre, kZero, {-10, -10}, {10, 10}, Kind::Image, SpriteRole::Standard, true, kWhite, nullptr}}},
+        // The content (300 high in a view 200 high, as wide as the view)
+        // needs only the vertical bar: the horizontal one hides itself, the
+        // view and the hidden bar give the vertical one its width less the
+        // spacing, and its handle covers the top two thirds.
+        {"CreateScrollView",
+         &Controls::CreateScrollView,
+         {{"Scroll View", -1, {200, 200}, kCentre, kCentre, kCentre, kZero, {-100, -100}, {100, 100}, Kind::Image, SpriteRole::Background, true, kPanel,
+           nullptr},
+          {"View", 0, {-17, 0}, kZero, kOne, {0, 1}, kZero, kZero, {-17, 0}, Kind::Image, SpriteRole::Mask, true, kWhite, nullptr},
+          {"Content", 1, {0, 300}, {0, 1}, kOne, {0, 1}, kZero, {0, -300}, kZero, Kind::None, SpriteRole::None, false, kWhite, nullptr},
+          {"Horizontal Bar", 0, {-17, 20}, kZero, {1, 0}, kZero, kZero, kZero, {-17, 20}, Kind::Image, SpriteRole::Background, true, kWhite, nullptr},
+          {"Slide Zone", 3, {-20, -20}, kZero, kOne, kCentre, kZero, {10, 10}, {-10, -10}, Kind::None, SpriteRole::None, false, kWhite, nullptr},
+          {"Handle", 4, {20, 20}, kZero, {1, 1}, kCentre, kZero, {-10, -10}, {10, 10}, Kind::Image, SpriteRole::Standard, true, kWhite, nullptr},
+          {"Vertical Bar", 0, {20, 0}, {1, 0}, kOne, kOne, kZero, {-20, 0}, kZero, Kind::Image, SpriteRole::Background, true, kWhite, nullptr},
+          {"Slide Zone", 6, {-20, -20}, kZero, kOne, kCentre, kZero, {10, 10}, {-10, -10}, Kind::None, SpriteRole::None, false, kWhite, nullptr},
+          {"Handle", 7, {20, 20}, {0, 1.0f / 3.0f}, kOne, kCentre, kZero, {-10, -10}, {10, 10}, Kind::Image, SpriteRole::Standard, true, kWhite, nullptr}},
+         {kNoStencilWarning, kNoStencilWarning}},
     };
     return s_Cases;
 }
@@ -150,6 +211,9 @@ protected:
         case SpriteRole::Background: return m_Full.background.Get();
         case SpriteRole::Knob: return m_Full.knob.Get();
         case SpriteRole::Checkmark: return m_Full.checkmark.Get();
+        case SpriteRole::InputField: return m_Full.inputField.Get();
+        case SpriteRole::Dropdown: return m_Full.dropdown.Get();
+        case SpriteRole::Mask: return m_Full.mask.Get();
         case SpriteRole::None: break;
         }
         return nullptr;
@@ -193,14 +257,14 @@ protected:
     {
         uitest::ApiLogWatch log;
         Ref<ve::GameObject> root = Build(c.build, full ? m_Full : Controls::Resources());
-        // Drawn at once under the canvas, with nothing logged. The rectangles
+        // Drawn at once under the canvas, logging only what the case says. The rectangles
         // are computed first: a rect transform works its rectangle out when
         // first asked and then reports its new size, which during the
         // graphic stage would queue a graphic that is being rebuilt.
         for (const Ref<ve::GameObject>& go : Tree(*root))
             RectOf(*go)->get_rect();
         Frame();
-        EXPECT_EQ(log.Lines(), std::vector<std::string>()) << c.builder;
+        EXPECT_EQ(log.Lines(), c.log) << c.builder;
         const std::vector<Ref<ve::GameObject>> objects = Tree(*root);
         ASSERT_EQ(objects.size(), c.nodes.size());
         for (size_t i = 0; i < objects.size(); ++i)
@@ -317,6 +381,119 @@ TEST_F(DefaultControlsTest, ControlsAreWiredToTheirOwnPartsWithDefaultColours)
         EXPECT_TRUE(control->get_colors().Equals(ui::ColorBlock::get_defaultColorBlock()));
         EXPECT_EQ(control->get_transition(), ui::Selectable::Transition::ColorTint);
     }
+}
+
+TEST_F(DefaultControlsTest, InputFieldDropdownAndScrollViewAreWiredToTheirOwnParts)
+{
+    Ref<ve::GameObject> inputField = Build(&Controls::CreateInputField, m_Full);
+    Ref<ve::GameObject> dropdown = Build(&Controls::CreateDropdown, m_Full);
+    Ref<ve::GameObject> scrollView = Build(&Controls::CreateScrollView, m_Full);
+
+    Ref<ui::InputField> field = inputField->GetComponent<ui::InputField>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->get_targetGraphic().Get(), inputField->GetComponent<ui::Image>().Get());
+    Ref<ui::Text> fieldText = Find(*inputField, "Text")->GetComponent<ui::Text>();
+    Ref<ui::Text> prompt = Find(*inputField, "Prompt")->GetComponent<ui::Text>();
+    EXPECT_EQ(field->get_textComponent().Get(), fieldText.Get());
+    EXPECT_EQ(field->get_placeholder().Get(), prompt.Get());
+    EXPECT_FALSE(fieldText->get_richText());
+    EXPECT_EQ(fieldText->get_fontStyle(), ve::FontStyle::Normal);
+    EXPECT_EQ(prompt->get_fontStyle(), ve::FontStyle::Italic);
+
+    Ref<ui::Dropdown> d = dropdown->GetComponent<ui::Dropdown>();
+    ASSERT_TRUE(d);
+    Ref<ve::GameObject> listTemplate = Find(*dropdown, "Template");
+    EXPECT_FALSE(listTemplate->get_activeSelf());
+    EXPECT_EQ(d->get_targetGraphic().Get(), dropdown->GetComponent<ui::Image>().Get());
+    EXPECT_EQ(d->get_template().Get(), RectOf(*listTemplate).Get());
+    EXPECT_EQ(d->get_captionText().Get(), Find(*dropdown, "Label")->GetComponent<ui::Text>().Get());
+    EXPECT_EQ(d->get_itemText().Get(), Find(*dropdown, "Item Label")->GetComponent<ui::Text>().Get());
+    EXPECT_FALSE(d->get_captionImage());
+    EXPECT_FALSE(d->get_itemImage());
+    EXPECT_EQ(d->get_value(), 0);
+    ASSERT_EQ(d->get_options()->GetCount(), 3);
+    const char* const options[] = {"Option 1", "Option 2", "Option 3"};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(Utf8(d->get_options()->GetItem(i)->get_text().Get()), options[i]);
+        EXPECT_FALSE(d->get_options()->GetItem(i)->get_image());
+    }
+    Ref<ui::Toggle> item = Find(*dropdown, "Item")->GetComponent<ui::Toggle>();
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->get_isOn());
+    EXPECT_EQ(item->get_targetGraphic().Get(), Find(*dropdown, "Item Back")->GetComponent<ui::Image>().Get());
+    EXPECT_EQ(item->graphic.Get(), Find(*dropdown, "Item Check")->GetComponent<ui::Image>().Get());
+
+    Ref<ui::ScrollRect> list = listTemplate->GetComponent<ui::ScrollRect>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->get_content().Get(), RectOf(*Find(*dropdown, "Content")).Get());
+    EXPECT_EQ(list->get_viewport().Get(), RectOf(*Find(*dropdown, "View")).Get());
+    EXPECT_FALSE(list->get_horizontal());
+    EXPECT_TRUE(list->get_vertical());
+    EXPECT_EQ(list->get_movementType(), ui::ScrollRect::MovementType::Clamped);
+    EXPECT_FALSE(list->get_horizontalScrollbar());
+    Ref<ui::Scrollbar> listBar = Find(*dropdown, "Scrollbar")->GetComponent<ui::Scrollbar>();
+    EXPECT_EQ(list->get_verticalScrollbar().Get(), listBar.Get());
+    EXPECT_EQ(listBar->get_direction(), ui::Scrollbar::Direction::BottomToTop);
+    EXPECT_EQ(list->get_verticalScrollbarVisibility(), ui::ScrollRect::ScrollbarVisibility::AutoHideAndExpandViewport);
+    EXPECT_FLOAT_EQ(list->get_verticalScrollbarSpacing(), -3.0f);
+    Ref<ui::Mask> listMask = Find(*dropdown, "View")->GetComponent<ui::Mask>();
+    ASSERT_TRUE(listMask);
+    EXPECT_FALSE(listMask->get_showMaskGraphic());
+
+    Ref<ui::ScrollRect> view = scrollView->GetComponent<ui::ScrollRect>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->get_content().Get(), RectOf(*Find(*scrollView, "Content")).Get());
+    EXPECT_EQ(view->get_viewport().Get(), RectOf(*Find(*scrollView, "View")).Get());
+    EXPECT_TRUE(view->get_horizontal());
+    EXPECT_TRUE(view->get_vertical());
+    EXPECT_EQ(view->get_movementType(), ui::ScrollRect::MovementType::Elastic);
+    Ref<ui::Scrollbar> horizontal = Find(*scrollView, "Horizontal Bar")->GetComponent<ui::Scrollbar>();
+    Ref<ui::Scrollbar> vertical = Find(*scrollView, "Vertical Bar")->GetComponent<ui::Scrollbar>();
+    EXPECT_EQ(view->get_horizontalScrollbar().Get(), horizontal.Get());
+    EXPECT_EQ(view->get_verticalScrollbar().Get(), vertical.Get());
+    EXPECT_EQ(horizontal->get_direction(), ui::Scrollbar::Direction::LeftToRight);
+    EXPECT_EQ(vertical->get_direction(), ui::Scrollbar::Direction::BottomToTop);
+    EXPECT_EQ(view->get_horizontalScrollbarVisibility(), ui::ScrollRect::ScrollbarVisibility::AutoHideAndExpandViewport);
+    EXPECT_EQ(view->get_verticalScrollbarVisibility(), ui::ScrollRect::ScrollbarVisibility::AutoHideAndExpandViewport);
+    EXPECT_FLOAT_EQ(view->get_horizontalScrollbarSpacing(), -3.0f);
+    EXPECT_FLOAT_EQ(view->get_verticalScrollbarSpacing(), -3.0f);
+    Ref<ui::Mask> viewMask = Find(*scrollView, "View")->GetComponent<ui::Mask>();
+    ASSERT_TRUE(viewMask);
+    EXPECT_FALSE(viewMask->get_showMaskGraphic());
+
+    const ui::Selectable* controls[] = {field.Get(), d.Get(), item.Get(), listBar.Get(), horizontal.Get(), vertical.Get()};
+    for (const ui::Selectable* control : controls)
+    {
+        EXPECT_TRUE(control->get_colors().Equals(ui::ColorBlock::get_defaultColorBlock()));
+        EXPECT_EQ(control->get_transition(), ui::Selectable::Transition::ColorTint);
+    }
+}
+
+TEST_F(DefaultControlsTest, ScrollViewBarsHideWhenTheContentFits)
+{
+    Ref<ve::GameObject> scrollView = Build(&Controls::CreateScrollView, m_Full);
+    // The bars are shown or hidden late in the frame, after the layout.
+    const auto lateFrame = [this]
+    {
+        Frame();
+        GetLateBehaviourManager().Update();
+        Frame();
+    };
+    RectOf(*Find(*scrollView, "Content"))->set_sizeDelta(ve::Vector2(0.0f, 150.0f));
+    lateFrame();
+    EXPECT_FALSE(Find(*scrollView, "Horizontal Bar")->get_activeSelf());
+    EXPECT_FALSE(Find(*scrollView, "Vertical Bar")->get_activeSelf());
+    const ve::Vector2 viewSize = RectOf(*Find(*scrollView, "View"))->get_sizeDelta();
+    EXPECT_FLOAT_EQ(viewSize.x, 0.0f);
+    EXPECT_FLOAT_EQ(viewSize.y, 0.0f);
+
+    // Taller than the view again: the vertical bar comes back.
+    RectOf(*Find(*scrollView, "Content"))->set_sizeDelta(ve::Vector2(0.0f, 300.0f));
+    lateFrame();
+    EXPECT_FALSE(Find(*scrollView, "Horizontal Bar")->get_activeSelf());
+    EXPECT_TRUE(Find(*scrollView, "Vertical Bar")->get_activeSelf());
+    EXPECT_FLOAT_EQ(RectOf(*Find(*scrollView, "View"))->get_sizeDelta().x, -17.0f);
 }
 
 TEST_F(DefaultControlsTest, ParentingUnderACanvasGivesTheWholeTreeItsLayer)

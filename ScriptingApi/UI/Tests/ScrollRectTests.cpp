@@ -336,6 +336,8 @@ TEST_F(ScrollRectTest, NormalizedPositionsMoveTheContentAndTheCurrentValueMovesN
         SCOPED_TRACE(c.value);
         view->set_verticalNormalizedPosition(c.value);
         EXPECT_NEAR(HungY(), c.expectedY, 1e-3f);
+        // The anchored position follows the moved content.
+        EXPECT_NEAR(Anchored().y, c.expectedY, 1e-3f);
         EXPECT_NEAR(view->get_verticalNormalizedPosition(), c.value, 1e-5f);
     }
     // The current value, or one within 0.01 units of it, moves nothing and
@@ -350,6 +352,7 @@ TEST_F(ScrollRectTest, NormalizedPositionsMoveTheContentAndTheCurrentValueMovesN
     EXPECT_EQ(view->get_velocity().y, 7.0f);
     view->set_verticalNormalizedPosition(0.4f);
     EXPECT_NEAR(HungY(), 120.0f, 1e-3f);
+    EXPECT_NEAR(Anchored().y, 120.0f, 1e-3f);
     EXPECT_EQ(view->get_velocity().y, 0.0f);
 }
 
@@ -397,10 +400,13 @@ TEST_F(ScrollRectTest, ScrollbarsShowViewOverContentAndMoveTheContentWithoutFeed
     BarRaises() = 0;
     vertical->set_value(0.5f);
     EXPECT_NEAR(HungY(), 150.0f, 1e-3f);
+    EXPECT_NEAR(Anchored().y, 150.0f, 1e-3f);
     Frame(0.1);
     Frame(0.1);
     EXPECT_EQ(BarRaises(), 1);
     EXPECT_NEAR(HungY(), 150.0f, 1e-3f);
+    EXPECT_NEAR(Anchored().y, 150.0f, 1e-3f);
+    EXPECT_EQ(Anchored().x, 0.0f);
     EXPECT_EQ(vertical->get_value(), 0.5f);
     // An old scrollbar no longer moves the view.
     view->set_verticalScrollbar(nullptr);

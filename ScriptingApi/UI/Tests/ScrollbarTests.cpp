@@ -4,7 +4,7 @@
 #include "ScriptingApi/UI/Scrollbar.h"
 #include "ScriptingApi/UI/Tests/ControlsTestSupport.h"
 
-namespace
+namespace scrollbartest
 {
 using namespace uicontroltest;
 using BarDirection = ui::Scrollbar::Direction;
@@ -254,4 +254,4 @@ TEST_F(ScrollbarTest, AHorizontalBarTakesLeftAndRightAndPassesUpAndDownOn)
             DestroyObjectImmediate(&ObjectOf(*made));
     }
 }
-} // namespace
+} // namespace scrollbartest

@@ -4,7 +4,7 @@
 #include "ScriptingApi/UI/Slider.h"
 #include "ScriptingApi/UI/Tests/ControlsTestSupport.h"
 
-namespace
+namespace slidertest
 {
 using namespace uicontroltest;
 using SliderDirection = ui::Slider::Direction;
@@ -299,4 +299,4 @@ TEST_F(SliderTest, SetDirectionFlipsTheLayoutOnlyWhenAsked)
     EXPECT_EQ(slider->get_direction(), SliderDirection::TopToBottom);
     EXPECT_EQ(SliderPoint(rect->get_sizeDelta()), SliderPoint(20.0f, 200.0f));
 }
-} // namespace
+} // namespace slidertest

@@ -320,3 +320,44 @@ TEST_F(StoredMeshReadTest, BrokenMeshesAreClearedWhileTheNextObjectLoads)
         file->Release();
     }
 }
+
+TEST_F(StoredMeshReadTest, VerticesWhoseChannelsTakeNoBytesAreRefused)
+{
+    const Vector3f positions[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    Mesh& stored = NewMesh("Hollow");
+    stored.SetVertices(positions, 3);
+    SerializedFileWriter writer(17, false);
+    writer.AddObject(1, stored);
+    dynamic_array<uint8_t> bytes;
+    writer.Write(bytes);
+
+    // The vertex record: count 3, a table of 14 channels, Position Float x 3
+    // first. It becomes a billion vertices of a Position with no components,
+    // which the 36-byte block would "hold" at 0 bytes each.
+    const uint8_t record[12] = {3, 0, 0, 0, 14, 0, 0, 0, 0, 0, kVertexFormatFloat, 3};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(record), std::end(record));
+    ASSERT_NE(at, bytes.end());
+    ASSERT_EQ(std::search(at + 1, bytes.end(), std::begin(record), std::end(record)), bytes.end());
+    const uint32_t count = 0x3E99C59A;
+    std::memcpy(at, &count, 4);
+    at[10] = kVertexFormatUNorm8;
+    at[11] = 0;
+
+    SerializedFile* file = NewFileObject<SerializedFile>(kMemSerialization);
+    ASSERT_EQ(file->OpenFromMemory(bytes.data(), bytes.size()), kSerializedFileOpenSucceeded);
+    for (bool converting : {false, true})
+    {
+        SCOPED_TRACE(converting ? "type-converting read" : "binary read");
+        MeshLogCapture log;
+        Mesh& mesh = ReadObject(*file, 0, converting);
+        EXPECT_EQ(log.Messages(kLogTypeError),
+                  std::vector<std::string>{"Corrupt vertex data: the stored data does not match its channel layout"});
+        EXPECT_EQ(mesh.GetVertexCount(), 0u);
+        EXPECT_EQ(mesh.GetVertexData().GetChannelMask(), 0u);
+        EXPECT_EQ(mesh.GetVertexData().GetData(), nullptr);
+        mesh.RecalculateBounds();
+        EXPECT_EQ(mesh.GetLocalAABB().GetCenter(), Vector3f::zero);
+        EXPECT_EQ(mesh.GetLocalAABB().GetExtent(), Vector3f::zero);
+    }
+    file->Release();
+}

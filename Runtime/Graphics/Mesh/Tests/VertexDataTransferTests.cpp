@@ -137,6 +137,9 @@ TEST(VertexDataTransfer, CorruptRecordsBecomeEmpty)
         {"format above 12", 1, {{0, 0, 13, 3}}, 12, true},
         {"dimension above 4", 1, {{0, 0, kVertexFormatUNorm8, 5}}, 12, true},
         {"channel past its stride", 1, {{0, 4, kVertexFormatFloat, 3}}, 16, true},
+        {"vertices of no bytes in a block", 0x3E99C59A, {{0, 0, kVertexFormatUNorm8, 0}}, 2, true},
+        {"vertices of no bytes without a block", 1000, {{0, 8, kVertexFormatFloat, 0}}, 0, true},
+        {"no-byte channel beside a real one", 2, {{0, 0, kVertexFormatFloat, 3}, {0, 12, kVertexFormatFloat, 0}}, 24, false},
         {"block larger than needed", 1, {{0, 0, kVertexFormatFloat, 3}}, 20, false},
         {"layout without a block", 100, {{0, 0, kVertexFormatFloat, 3}}, 0, false},
     };
