@@ -382,3 +382,12 @@ void AttachScriptToProducedObject(Object& object, InstanceID scriptInstanceID, O
     reference->SetScriptInstanceID(scriptInstanceID);
     reference->RebuildInstance(object, script != nullptr ? script->GetScriptCacheClass() : nullptr, nullptr, script);
 }
+
+void GiveCopyTheClassOfScriptlessHost(Object& source, Object& copy)
+{
+    SerializableManagedRef* from = GetManagedReferenceOfObject(&source);
+    SerializableManagedRef* to = GetManagedReferenceOfObject(&copy);
+    if (from == nullptr || to == nullptr || from->GetScriptInstanceID() != kInstanceIDNone || from->GetScriptingClass() == nullptr)
+        return;
+    to->CopyScriptFrom(copy, *from);
+}

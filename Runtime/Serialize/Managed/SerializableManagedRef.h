@@ -154,3 +154,10 @@ bool ManagedInstanceRangeOfObject(Object& object, const void*& start, size_t& si
 // names a script: the object's reference takes the script's id and rebuilds
 // its instance with the script's class. Installed at start-up.
 void AttachScriptToProducedObject(Object& object, InstanceID scriptInstanceID, Object* queuedScript);
+
+// What the clone path does before a copy reads its fields: when the source
+// is a host with a class but no script, the copy's reference takes that
+// class (a new instance, constructed) so that the managed fields are read
+// into it. Hosts with a script, and other objects, are left to the fields.
+// Installed at start-up.
+void GiveCopyTheClassOfScriptlessHost(Object& source, Object& copy);

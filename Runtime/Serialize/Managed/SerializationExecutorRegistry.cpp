@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
 #include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
+#include "Runtime/Serialize/Persistent/CloneObject.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Utilities/InitCleanup.h"
@@ -69,6 +70,7 @@ void CreateExecutorRegistry(void*)
 {
     SetManagedSerializationSetup(&SetUpManagedSerialization);
     SetScriptReferenceHook(&AttachScriptToProducedObject);
+    SetCloneManagedClassHook(&GiveCopyTheClassOfScriptlessHost);
     SetManagedInstanceRangeQuery(&ManagedInstanceRangeOfObject);
     MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
     if (s_SerializationExecutors == nullptr)
@@ -80,6 +82,7 @@ void DestroyExecutorRegistry(void*)
 {
     SetManagedSerializationSetup(nullptr);
     SetScriptReferenceHook(nullptr);
+    SetCloneManagedClassHook(nullptr);
     SetManagedInstanceRangeQuery(nullptr);
     SetManagedSerializationScriptQueries(nullptr);
     ClearSerializationExecutors();

@@ -13,6 +13,8 @@
 
 namespace
 {
+CloneManagedClassHook s_CloneManagedClassHook = nullptr;
+
 struct CloneState
 {
     RemapFunctorTempRemapTable::Table table{kMemTempAlloc};
@@ -42,6 +44,8 @@ Object* MakeCopy(Object& source, CloneState& state, TransferFlags flags)
     Object* copy = Object::CreateInstanceOfType(nullptr, source.GetType(), kInstanceIDNone, source.GetMemoryLabel());
     if (copy == nullptr)
         return nullptr;
+    if (s_CloneManagedClassHook != nullptr)
+        s_CloneManagedClassHook(source, *copy);
     CopyFields(source, *copy, flags);
     state.table.push_back({source.GetInstanceID(), copy->GetInstanceID()});
     state.clones.push_back(copy);
@@ -124,6 +128,11 @@ Object* CloneWithPlacement(Object& original, const Vector3f* position, const Qua
     return PPtrBase::Resolve(result);
 }
 } // namespace
+
+void SetCloneManagedClassHook(CloneManagedClassHook hook)
+{
+    s_CloneManagedClassHook = hook;
+}
 
 Object* CloneObject(Object& original)
 {

@@ -5,6 +5,14 @@
 
 class Object;
 
+// Called for each copy before its fields are read, with its source. A managed
+// host that no script names (its class was given at run time) stores only an
+// empty script reference, so the copy would get no managed object for the
+// fields to land in; managed serialization installs a hook that gives the
+// copy the source's class first. Until then nothing is done.
+using CloneManagedClassHook = void (*)(Object& source, Object& copy);
+void SetCloneManagedClassHook(CloneManagedClassHook hook);
+
 // Copies an object and everything it owns (a game object's components and
 // child game objects; for a component, its whole game object) under new
 // run-time ids. Fields are copied through the binary transfers, references

@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "ScriptingApi/UI/Dropdown.h"
 #include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/Tests/ControlsTestSupport.h"
@@ -51,7 +52,8 @@ DropdownTest* s_Current = nullptr;
 
 // A drop-down whose list and entries are made by the test from the same
 // parts as the template, with the references the engine's copy would remap.
-// The tests' engine does not copy script components.
+// The engine's copy keeps no rect of a rect transform (anchors, size), which
+// the layout of the list relies on.
 class CopyingDropdown final : public ui::Dropdown
 {
     MANAGED_CLASS(CopyingDropdown, ui::Dropdown)
@@ -150,11 +152,13 @@ protected:
     // A 160 x 30 drop-down at (x, y) with a caption text and image, and a
     // template (160 x 150 below it) holding a 28-high content with one
     // 20-high item: a toggle with a text and an image on child objects.
+    // The list is copied by hand unless `Control` is the drop-down itself.
+    template <class Control = CopyingDropdown>
     DropdownParts MakeDropdown(float x = 0.0f, float y = 0.0f, TemplateFault fault = TemplateFault::None, GameObject* parent = nullptr,
                                float width = 160.0f)
     {
         DropdownParts parts;
-        parts.dropdown = Ref<ui::Dropdown>(MakeControl<CopyingDropdown>("Dropdown", x, y, width, 30.0f, parent, false).Get());
+        parts.dropdown = Ref<ui::Dropdown>(MakeControl<Control>("Dropdown", x, y, width, 30.0f, parent, false).Get());
         GameObject& root = ObjectOf(*parts.dropdown);
         parts.caption = MakeGraphic<ui::Text>(width, 30.0f, &root);
         parts.captionImage = MakeGraphic<ui::Image>(20.0f, 20.0f, &root);
@@ -429,6 +433,39 @@ TEST_F(DropdownTest, ShowBuildsOneEntryPerOptionWithTheChosenOneOnAndJoinedNavig
     EXPECT_EQ(content->get_sizeDelta().y, 68.0f);
     EXPECT_EQ(ListRect(dropdown)->get_rect().get_height(), 68.0f);
     EXPECT_EQ(ListRect(dropdown)->get_sizeDelta().y, 68.0f);
+    EXPECT_FALSE(parts.listTemplate->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(dropdown.m_ListObject->get_activeSelf());
+}
+
+TEST_F(DropdownTest, TheDropdownsOwnCopiesOfTheTemplateMakeTheList)
+{
+    Ref<ev::EventSystem> system = MakeSystem();
+    DropdownParts parts = MakeDropdown<ui::Dropdown>();
+    ui::Dropdown& dropdown = *parts.dropdown;
+    AddTexts(dropdown, {"A", "B", "C"});
+    dropdown.set_value(1);
+    LogCapture log;
+    dropdown.Show();
+    EXPECT_EQ(log.Count(), 0u);
+
+    ASSERT_TRUE(Live(dropdown.m_ListObject.Get()));
+    EXPECT_EQ(DropdownUtf8(dropdown.m_ListObject->get_name().Get()), "Option List");
+    EXPECT_TRUE(Live(dropdown.m_ListObject->GetComponent<ve::Canvas>().Get()));
+    ASSERT_EQ(dropdown.m_Items->GetCount(), 3);
+    const char* const names[] = {"Entry 0 - A", "Entry 1 - B", "Entry 2 - C"};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        Ref<ui::DropdownListItem> item = dropdown.m_Items->GetItem(i);
+        EXPECT_EQ(NameOf(*item), names[i]);
+        ASSERT_TRUE(Live(item->get_toggle().Get()));
+        ASSERT_TRUE(Live(item->get_text().Get()));
+        EXPECT_EQ(static_cast<ve::Object*>(item->get_toggle()->get_gameObject().Get()), static_cast<ve::Object*>(item->get_gameObject().Get()));
+        EXPECT_EQ(DropdownUtf8(item->get_text()->get_text().Get()), std::string(names[i]).substr(10));
+        EXPECT_EQ(item->get_toggle()->get_isOn(), i == 1);
+        EXPECT_TRUE(Live(item->get_gameObject()->GetComponent<ui::Image>().Get()));
+    }
+    EXPECT_EQ(system->get_currentSelectedGameObject().Get(), dropdown.m_Items->GetItem(1)->get_gameObject().Get());
     EXPECT_FALSE(parts.listTemplate->get_gameObject()->get_activeSelf());
     EXPECT_TRUE(dropdown.m_ListObject->get_activeSelf());
 }

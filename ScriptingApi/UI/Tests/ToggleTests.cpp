@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "ScriptingApi/UI/Tests/ControlsTestSupport.h"
 #include "ScriptingApi/UI/Toggle.h"
 
@@ -75,6 +76,33 @@ TEST_F(ToggleTest, SettingTheCurrentValueSendsNothingAndPlaysNoEffect)
     ASSERT_EQ(uitest::ProfilerMarkers().size(), 1u);
     EXPECT_EQ(uitest::ProfilerMarkers()[0].name, "Toggle.onValueChanged");
     EXPECT_EQ(uitest::ProfilerMarkers()[0].object, toggle.Get());
+}
+
+TEST_F(ToggleTest, ACopyMadeWithInstantiateHasTheAddedToggleWithItsFields)
+{
+    GameObject& source = MakeRenderer("Source", m_Canvas->GetGameObject()).GetGameObject();
+    Ref<ve::GameObject> sourceShell = Shell<ve::GameObject>(&source);
+    Ref<ui::Toggle> toggle = sourceShell->AddComponent<ui::Toggle>();
+    ASSERT_TRUE(toggle);
+    Ref<ui::Image> check = MakeGraphic<ui::Image>(10.0f, 10.0f, &source);
+    toggle->graphic = check;
+    toggle->toggleTransition = ui::ToggleTransition::None;
+    toggle->set_isOn(true);
+
+    LogCapture log;
+    Ref<ve::GameObject> copy = ve::Object::Instantiate<ve::GameObject>(sourceShell.Get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(log.Count(), 0u);
+    Ref<ui::Toggle> copied = copy->GetComponent<ui::Toggle>();
+    ASSERT_TRUE(ve::Object::op_Implicit(copied.Get()));
+    EXPECT_NE(copied.Get(), toggle.Get());
+    EXPECT_TRUE(copied->get_isOn());
+    EXPECT_EQ(copied->toggleTransition, ui::ToggleTransition::None);
+    // The check mark is the copy's own, below the copy.
+    Ref<ui::Image> copiedCheck = copy->GetComponentInChildren<ui::Image>(true);
+    ASSERT_TRUE(ve::Object::op_Implicit(copiedCheck.Get()));
+    EXPECT_NE(copiedCheck.Get(), check.Get());
+    EXPECT_EQ(static_cast<ve::Object*>(copied->graphic.Get()), static_cast<ve::Object*>(copiedCheck.Get()));
 }
 
 TEST_F(ToggleTest, TurningAMemberOnTurnsTheOthersOffFirst)

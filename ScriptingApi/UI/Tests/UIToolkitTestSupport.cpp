@@ -17,6 +17,8 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Serialize/Managed/SerializationCommands.h"
+#include "Runtime/Utilities/InitCleanup.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
@@ -488,6 +490,14 @@ void EnsureUIToolkitEnvironment()
         // hosts take several instances) are built without module pairs.
         BuildComponentRuleTables(nullptr, 0);
         InstallScriptComponentAddRules();
+        // The initialise callbacks, as engine start-up runs them, and the
+        // built-in executors the script manager registers once its classes
+        // are loaded: managed serialization's hooks and transfers, without
+        // which a copy made with Instantiate loses the script components the
+        // tests add and their fields.
+        RunInitializeCallbacks();
+        if (GetSerializationExecutor(kBinaryReadKey) == nullptr)
+            RegisterBuiltinSerializationExecutors();
         managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample",
                                  +[](int32_t type) { ProfilerSamples().push_back("begin " + std::to_string(type)); });
         managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::EndSample",

@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 #include "Runtime/Serialize/Managed/Tests/ManagedSerializeTestSupport.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/Persistent/CloneObject.h"
 
 namespace mstest
 {
@@ -179,6 +180,42 @@ TEST_F(SerializableManagedRefTest, ClassesWithoutScriptsAndExistingInstances)
     EXPECT_EQ(GetCachedNativePointer(released.Get()), nullptr);
     EXPECT_EQ(copy->m_Reference.GetScriptKind(), kScriptKindBuilding);
     EXPECT_EQ(copy->m_Reference.GetExecutionOrder(), 0);
+}
+
+TEST_F(SerializableManagedRefTest, CloneOfAHostWithoutScriptKeepsItsClassAndFields)
+{
+    // A class given at run time, which no script names.
+    ManagedRefTestHost* host = NewHost();
+    host->m_Reference.SetScriptByClass(*host, ScriptedBehaviour::StaticClass(), nullptr);
+    ASSERT_TRUE(InstanceOf(*host));
+    ASSERT_EQ(host->m_Reference.GetScriptInstanceID(), kInstanceIDNone);
+    static_cast<ScriptedBehaviour*>(InstanceOf(*host).Get())->value = 17;
+
+    Object* cloned = CloneObject(*host);
+    ASSERT_NE(cloned, nullptr);
+    ASSERT_TRUE(cloned->IsDerivedFrom<ManagedRefTestHost>());
+    ManagedRefTestHost* copy = static_cast<ManagedRefTestHost*>(cloned);
+    m_Hosts.push_back(copy);
+    ASSERT_TRUE(InstanceOf(*copy));
+    EXPECT_NE(InstanceOf(*copy).Get(), InstanceOf(*host).Get());
+    EXPECT_EQ(InstanceOf(*copy)->GetClass(), ScriptedBehaviour::StaticClass());
+    EXPECT_EQ(GetCachedNativePointer(InstanceOf(*copy).Get()), copy);
+    auto* copied = static_cast<ScriptedBehaviour*>(InstanceOf(*copy).Get());
+    EXPECT_EQ(copied->value, 17);
+    EXPECT_EQ(copied->constructed, 1);
+    EXPECT_EQ(copy->m_Reference.GetScriptInstanceID(), kInstanceIDNone);
+
+    // A host with a script still goes by the script.
+    MonoScript* script = NewScript(ScriptedBehaviour::StaticClass());
+    ManagedRefTestHost* scripted = NewHost();
+    scripted->m_Reference.SetScriptByInstanceID(*scripted, script->GetInstanceID(), nullptr);
+    static_cast<ScriptedBehaviour*>(InstanceOf(*scripted).Get())->value = 5;
+    auto* scriptedCopy = static_cast<ManagedRefTestHost*>(CloneObject(*scripted));
+    ASSERT_NE(scriptedCopy, nullptr);
+    m_Hosts.push_back(scriptedCopy);
+    EXPECT_EQ(scriptedCopy->m_Reference.GetScriptInstanceID(), script->GetInstanceID());
+    ASSERT_TRUE(InstanceOf(*scriptedCopy));
+    EXPECT_EQ(static_cast<ScriptedBehaviour*>(InstanceOf(*scriptedCopy).Get())->value, 5);
 }
 
 TEST_F(SerializableManagedRefTest, ThrowingConstructorIsLoggedWithTheHostAndTheInstanceStays)
