@@ -5,10 +5,9 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
-#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
+#include "ScriptingApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
 #include "ScriptingApi/UI/InputField.h"
 #include "ScriptingApi/UI/Tests/ControlsTestSupport.h"
@@ -128,23 +127,9 @@ protected:
 
     TextRendering::Font& DejaVu()
     {
-        if (m_Font != nullptr)
-            return *m_Font;
-        TextRendering::Font& font = *CreateObjectFromCode<TextRendering::Font>();
-        font.Reset();
-        font.SetName("DejaVu");
-        TextRendering::FontImpl& impl = font.GetImpl();
-        impl.m_ConvertCase = TextRendering::FontImpl::kDynamicFont;
-        impl.m_FontData = DejaVuSansBytes();
-        impl.m_FontNames = {"DejaVu Sans"};
-        font.m_FontSize = 16;
-        Texture2D* texture = CreateObjectFromCode<Texture2D>();
-        font.m_Texture = texture;
-        font.AwakeAfterLoad(kAwakeLoadedFromDisk);
-        m_Assets.push_back(&font);
-        m_Assets.push_back(texture);
-        m_Font = &font;
-        return font;
+        if (m_Font == nullptr)
+            m_Font = &uitest::MakeDejaVuFont(m_Assets, "DejaVu");
+        return *m_Font;
     }
 
     // A field on an image with a text child on DejaVu Sans, its events
@@ -708,6 +693,54 @@ TEST_F(InputFieldTest, TheCaretShowsSteadilyAtRateZeroAndBlinksOnceTheRateRises)
     Tick();
     field->set_caretBlinkRate(3.0f);
     EXPECT_FALSE(field->get_isFocused()) << "an unfocused field starts no blinking";
+}
+
+TEST_F(InputFieldTest, TheBlinkMarksTheCaretDirtyOnlyWhenItFlipsAndNeverOverASelection)
+{
+    Ref<InputField> field = MakeField();
+    field->set_caretBlinkRate(2.0f);
+    field->SetText(managed::String::Create("abc").Get());
+    BeginEdit(*field);
+    field->MoveToTextEnd(false);
+    // Whether the field asked for a graphic rebuild since the last look; the
+    // queue is emptied after each look.
+    auto marked = [&]
+    {
+        const bool queued = !ui::CanvasUpdateRegistry::TryRegisterForGraphicRebuild(field.Get());
+        ui::CanvasUpdateRegistry::UnregisterFromRebuild(field.Get());
+        return queued;
+    };
+    marked();
+    // Frames of 1/16 s against a half-second period: four frames shown, four
+    // hidden.
+    std::vector<bool> shown;
+    int marks = 0;
+    for (int i = 0; i < 16; ++i)
+    {
+        Tick();
+        shown.push_back(field->m_CaretVisible);
+        marks += marked() ? 1 : 0;
+    }
+    int flips = 0;
+    for (size_t i = 1; i < shown.size(); ++i)
+        flips += shown[i] != shown[i - 1] ? 1 : 0;
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, true, false, false, false, false, true, true, true, true, false, false, false, false, true}));
+    EXPECT_EQ(flips, 4);
+    EXPECT_EQ(marks, 4) << "one mark per flip";
+
+    field->SelectAll();
+    marked();
+    shown.clear();
+    marks = 0;
+    for (int i = 0; i < 16; ++i)
+    {
+        Tick();
+        shown.push_back(field->m_CaretVisible);
+        marks += marked() ? 1 : 0;
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, true, false, false, false, false, true, true, true, true, false, false, false, false, true}))
+        << "the caret still blinks under the selection";
+    EXPECT_EQ(marks, 0);
 }
 
 TEST_F(InputFieldTest, TheCaretObjectAppearsAtTheFirstRebuildBesideTheText)

@@ -137,24 +137,7 @@ protected:
     }
 
     // A dynamic font over DejaVu Sans with its own texture.
-    TextRendering::Font& MakeDynamicFont(const char* name, int32_t size = 16)
-    {
-        TextRendering::Font& font = *CreateObjectFromCode<TextRendering::Font>();
-        font.Reset();
-        font.SetName(name);
-        TextRendering::FontImpl& impl = font.GetImpl();
-        impl.m_ConvertCase = TextRendering::FontImpl::kDynamicFont;
-        impl.m_FontData = DejaVuSansBytes();
-        impl.m_FontNames = {"DejaVu Sans"};
-        font.m_FontSize = size;
-        Texture2D* texture = CreateObjectFromCode<Texture2D>();
-        texture->SetName("Font Texture");
-        font.m_Texture = texture;
-        font.AwakeAfterLoad(kAwakeLoadedFromDisk);
-        m_Assets.push_back(&font);
-        m_Assets.push_back(texture);
-        return font;
-    }
+    TextRendering::Font& MakeDynamicFont(const char* name, int32_t size = 16) { return uitest::MakeDejaVuFont(m_Assets, name, size); }
     // A static font of its own size with one glyph, 'A': advance 20, 16
     // wide and 24 high on the baseline.
     TextRendering::Font& MakeStaticFont(const char* name, int32_t size)

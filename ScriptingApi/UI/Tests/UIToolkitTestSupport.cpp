@@ -7,7 +7,10 @@
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Input/InputManager.h"
@@ -579,4 +582,22 @@ void RegisterUITestsAssembly(managed::Image& image)
     image.Register<ScriptedModule>();
 }
 } // namespace
+TextRendering::Font& MakeDejaVuFont(std::vector<Object*>& assets, const char* name, int32_t size)
+{
+    TextRendering::Font& font = *CreateObjectFromCode<TextRendering::Font>();
+    font.Reset();
+    font.SetName(name);
+    TextRendering::FontImpl& impl = font.GetImpl();
+    impl.m_ConvertCase = TextRendering::FontImpl::kDynamicFont;
+    impl.m_FontData = DejaVuSansBytes();
+    impl.m_FontNames = {"DejaVu Sans"};
+    font.m_FontSize = size;
+    Texture2D* texture = CreateObjectFromCode<Texture2D>();
+    texture->SetName("Font Texture");
+    font.m_Texture = texture;
+    font.AwakeAfterLoad(kAwakeLoadedFromDisk);
+    assets.push_back(&font);
+    assets.push_back(texture);
+    return font;
+}
 } // namespace uitest

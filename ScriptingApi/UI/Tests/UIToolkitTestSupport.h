@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/String.h"
+#include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
@@ -333,6 +334,10 @@ protected:
     // A script component of the class on the game object, with its instance.
     ::MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass);
 };
+
+// A dynamic font over DejaVu Sans at the size, with its own texture ("Font
+// Texture"), loaded; both are added to the assets the fixture destroys.
+TextRendering::Font& MakeDejaVuFont(std::vector<Object*>& assets, const char* name, int32_t size = 16);
 
 // Calls that raise are caught with the UI module tests' CallAndCatch.
 using uiapitest::CallAndCatch;
