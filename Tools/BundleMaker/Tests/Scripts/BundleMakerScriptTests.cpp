@@ -63,6 +63,8 @@ class TestAddedLater : public VeltoEngine::MonoBehaviour
 public:
     void Awake() { ++s_Awakened; }
 
+    int32_t steps = 0;
+
     static inline int s_Awakened = 0;
 };
 
@@ -88,6 +90,7 @@ MANAGED_CLASS_DEFINE(TestMover)
 void TestAddedLater::Describe(managed::ClassBuilder<TestAddedLater>& d)
 {
     d.Name("Game", "TestAddedLater", kTestAssembly);
+    d.Field("steps", &TestAddedLater::steps, managed::kFieldPublic);
     d.Method<&TestAddedLater::Awake>("Awake");
 }
 MANAGED_CLASS_DEFINE(TestAddedLater)
@@ -434,6 +437,39 @@ TEST_F(BundleMakerScriptTest, AScriptAddsABehaviourClassThatNoScriptAssetNames)
     EXPECT_EQ(script->GetScriptKind(), kScriptKindBehaviour);
     for (MonoBehaviour* behaviour : added)
         EXPECT_EQ(behaviour->GetScriptInstanceID(), script->GetInstanceID());
+
+    // A copy has both components, each naming the script, with its fields
+    // and awakened.
+    managed::As<TestAddedLater>(added[0]->GetInstance().Get())->steps = 7;
+    managed::As<TestAddedLater>(added[1]->GetInstance().Get())->steps = 9;
+    managed::Ref<VeltoEngine::GameObject> copy = VeltoEngine::Object::Instantiate<VeltoEngine::GameObject>(managedObject.Get());
+    ASSERT_TRUE(copy);
+    GameObject& copied = *static_cast<GameObject*>(copy->GetCachedPtr());
+    const InstanceID copyID = copied.GetInstanceID();
+    struct CopyScope
+    {
+        ~CopyScope()
+        {
+            if (Object* object = InstanceIDToObjectIfLoaded(id))
+                DestroyObjectImmediate(object);
+        }
+        InstanceID id;
+    } copyScope{copyID};
+    EXPECT_EQ(TestAddedLater::s_Awakened, 4);
+    std::vector<int32_t> steps;
+    for (size_t i = 0; i < copied.GetComponentCount(); ++i)
+    {
+        Component& component = copied.GetComponentAtIndex(i);
+        if (!component.IsDerivedFrom<MonoBehaviour>())
+            continue;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+        EXPECT_EQ(behaviour.GetScriptInstanceID(), script->GetInstanceID());
+        managed::Ref<TestAddedLater> late = managed::As<TestAddedLater>(behaviour.GetInstance().Get());
+        ASSERT_TRUE(late);
+        steps.push_back(late->steps);
+    }
+    EXPECT_EQ(steps, (std::vector<int32_t>{7, 9}));
+    EXPECT_EQ(manager->GetScripts().size(), listed + 1);
 }
 
 TEST_F(BundleMakerScriptTest, MadeTwiceGivesTheSameBytes)
