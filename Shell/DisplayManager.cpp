@@ -370,6 +370,16 @@ DisplayConnection* DisplayManager::Display(const ios::Screen* screen) const
     return (*this)[screen];
 }
 
+DisplayConnection* DisplayManager::ConnectionForHandle(const void* handle) const
+{
+    if (handle == nullptr)
+        return nullptr;
+    for (const auto& entry : m_Connections)
+        if (static_cast<const void*>(entry.first.Get()) == handle)
+            return entry.second.Get();
+    return nullptr;
+}
+
 void DisplayManager::UpdateDisplayListCacheInVelto()
 {
     std::vector<void*> screens;

@@ -88,6 +88,9 @@ public:
     // reported as misuse and then looked up anyway.
     DisplayConnection* operator[](const ios::Object* key) const;
     DisplayConnection* Display(const ios::Screen* screen) const;
+    // The connection whose screen is at the address, compared as an address
+    // only (a handle scripts hold may outlive its screen); null when none is.
+    DisplayConnection* ConnectionForHandle(const void* handle) const;
     bool DisplayAvailable(const ios::Screen* screen) const { return Display(screen) != nullptr; }
     DisplayConnection* MainDisplay() const { return m_MainDisplay; }
     size_t DisplayCount() const { return m_Connections.size(); }
