@@ -120,6 +120,11 @@ private:
 int GetDisplayCount();
 void VeltoDisplayManager_DisplaySystemResolution(ios::Screen* screen, int* width, int* height);
 void VeltoDisplayManager_DisplayRenderingResolution(ios::Screen* screen, int* width, int* height);
+// Scripts' display sizes by native handle (ShellDisplayQueries): only a
+// screen the manager still connects is asked, its surface made when it has
+// none; any other handle gets no answer. Installed with the shell's
+// callbacks.
+void InstallScriptDisplayQueries();
 // A view and a set-up record for the connection, made when missing.
 void EnsureDisplaySurface(DisplayConnection& connection);
 ios::EAGLContext* MainDisplayContextGLES();

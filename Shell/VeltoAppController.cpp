@@ -12,7 +12,6 @@
 #include "PlatformDependent/rUderaVazuda/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
-#include "Runtime/Export/Display.bindings.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Shell/DisplayManager.h"
 #include "Shell/Keyboard.h"
@@ -60,36 +59,6 @@ bool DisplaySurfaceSize(void* screen, int32_t* width, int32_t* height)
     return true;
 }
 
-// Scripts' displays by handle: only screens the display manager still
-// connects are asked (and get their surface made when they have none).
-bool ScriptDisplaySize(void* handle, int32_t* width, int32_t* height, bool rendering)
-{
-    if (!DisplayManager::Exists())
-        return false;
-    DisplayConnection* connection = DisplayManager::Instance().ConnectionForHandle(handle);
-    if (connection == nullptr)
-        return false;
-    int w = *width;
-    int h = *height;
-    if (rendering)
-        VeltoDisplayManager_DisplayRenderingResolution(connection->GetScreen(), &w, &h);
-    else
-        VeltoDisplayManager_DisplaySystemResolution(connection->GetScreen(), &w, &h);
-    *width = w;
-    *height = h;
-    return true;
-}
-
-bool ScriptDisplaySystemSize(void* handle, int32_t* width, int32_t* height)
-{
-    return ScriptDisplaySize(handle, width, height, false);
-}
-
-bool ScriptDisplayRenderingSize(void* handle, int32_t* width, int32_t* height)
-{
-    return ScriptDisplaySize(handle, width, height, true);
-}
-
 float DisplayRefreshRate(void* screen)
 {
     return static_cast<float>(static_cast<const ios::Screen*>(screen)->MaximumFramesPerSecond());
@@ -124,10 +93,7 @@ void InstallShellCallbacks()
     callbacks.releaseDisplayResources = &ReleaseDisplaysAtShutdown;
     callbacks.engineView = &EngineViewForTouches;
     callbacks.openURL = &ShellOpenURL;
-    ShellDisplayQueries displays;
-    displays.systemSize = &ScriptDisplaySystemSize;
-    displays.renderingSize = &ScriptDisplayRenderingSize;
-    SetShellDisplayQueries(&displays);
+    InstallScriptDisplayQueries();
     // Mounted by the engine start before the engine initialises, unmounted at quit.
     GetPlatformSeams().createAssetCatalogHandler = &CreateAssetCatalogFileSystemHandler;
     InstallShellKeyboard();
