@@ -98,15 +98,15 @@ int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
     return kMaxDrawMeshInstanceCount;
 }
 
-void DrawTexture(const DrawTextureParameters& parameters)
+void DrawTexture(const DrawTextureArguments& arguments, ColorRGBA32 color)
 {
-    if (parameters.texture == nullptr)
+    if (arguments.texture == nullptr)
     {
         ErrorString("DrawGUITexture: texture is null");
         return;
     }
     if (s_DrawingServices.drawTexture != nullptr)
-        s_DrawingServices.drawTexture(parameters);
+        s_DrawingServices.drawTexture(arguments, color);
 }
 
 void Graphics_Internal_DrawTexture(ScriptingDrawTextureArguments* arguments)
@@ -125,20 +125,7 @@ void Graphics_Internal_DrawTexture(ScriptingDrawTextureArguments* arguments)
     copy.texture = GraphicsArgumentNative<Texture>(arguments->texture.Get());
     copy.material = GraphicsArgumentNative<Material>(arguments->material.Get());
 
-    DrawTextureParameters parameters;
-    parameters.screenRect = copy.screenRect;
-    parameters.texture = copy.texture;
-    parameters.sourceRect = copy.sourceRect;
-    parameters.leftBorder = copy.leftBorder;
-    parameters.rightBorder = copy.rightBorder;
-    parameters.topBorder = copy.topBorder;
-    parameters.bottomBorder = copy.bottomBorder;
-    parameters.color = ColorRGBA32::FromColorRGBAf(copy.color);
-    parameters.borderWidths = copy.borderWidths;
-    parameters.cornerRadiuses = copy.cornerRadiuses;
-    parameters.material = copy.material;
-    parameters.pass = copy.pass;
-    DrawTexture(parameters);
+    DrawTexture(copy, ColorRGBA32::FromColorRGBAf(copy.color));
 
     arguments->screenRect = copy.screenRect;
     arguments->sourceRect = copy.sourceRect;

@@ -65,31 +65,13 @@ struct DrawTextureArguments
     Material* material = nullptr;
 };
 
-// What a texture draw hands the texture-drawing service: the colour already
-// in 8-bit channels.
-struct DrawTextureParameters
-{
-    Rectf screenRect;
-    Texture* texture = nullptr;
-    Rectf sourceRect;
-    int32_t leftBorder = 0;
-    int32_t rightBorder = 0;
-    int32_t topBorder = 0;
-    int32_t bottomBorder = 0;
-    ColorRGBA32 color;
-    Vector4f borderWidths;
-    Vector4f cornerRadiuses;
-    Material* material = nullptr;
-    int32_t pass = -1;
-};
-
 // The screen-space texture drawing (nine-slice borders, colour, material and
 // pass) and the image-filter blits into render textures, installed by the
 // modules that draw them. A null entry draws nothing.
 struct ScriptingDrawingServices
 {
-    // Called for a texture that exists.
-    void (*drawTexture)(const DrawTextureParameters& parameters) = nullptr;
+    // Called for a texture that exists, with the record's colour in bytes.
+    void (*drawTexture)(const DrawTextureArguments& arguments, ColorRGBA32 color) = nullptr;
     // depthSlice -1: every slice.
     void (*blit)(Texture* source, RenderTexture* dest, int32_t depthSlice, bool setRT) = nullptr;
     // pass -1: every pass.
@@ -100,8 +82,9 @@ struct ScriptingDrawingServices
 void SetScriptingDrawingServices(const ScriptingDrawingServices* services);
 const ScriptingDrawingServices& GetScriptingDrawingServices();
 
-// A null texture logs "DrawGUITexture: texture is null" and draws nothing.
-void DrawTexture(const DrawTextureParameters& parameters);
+// Draws the record with the colour given in bytes; a null texture logs
+// "DrawGUITexture: texture is null" and draws nothing.
+void DrawTexture(const DrawTextureArguments& arguments, ColorRGBA32 color);
 
 // Copies the record in, draws, and writes the copy back (the texture and
 // material as their wrappers: null for a shell that had no native object).

@@ -29,7 +29,12 @@ static_assert(offsetof(ve::Internal_DrawTextureArguments, pass) == offsetof(Scri
 static_assert(offsetof(ve::Internal_DrawTextureArguments, texture) == offsetof(ScriptingDrawTextureArguments, texture));
 static_assert(offsetof(ve::Internal_DrawTextureArguments, mat) == offsetof(ScriptingDrawTextureArguments, material));
 
-std::vector<DrawTextureParameters> s_Draws;
+struct RecordedDraw
+{
+    DrawTextureArguments arguments;
+    ColorRGBA32 color;
+};
+std::vector<RecordedDraw> s_Draws;
 
 struct RecordedBlit
 {
@@ -44,9 +49,9 @@ struct RecordedBlit
 };
 std::vector<RecordedBlit> s_Blits;
 
-void RecordDraw(const DrawTextureParameters& parameters)
+void RecordDraw(const DrawTextureArguments& arguments, ColorRGBA32 color)
 {
-    s_Draws.push_back(parameters);
+    s_Draws.push_back({arguments, color});
 }
 
 void RecordBlit(Texture* source, RenderTexture* dest, int32_t depthSlice, bool setRT)
@@ -147,7 +152,8 @@ TEST_F(GraphicsApiTest, EveryDrawTextureFormFillsInItsDefaults)
         s_Draws.clear();
         c.draw();
         ASSERT_EQ(s_Draws.size(), 1u) << c.form;
-        const DrawTextureParameters& drawn = s_Draws[0];
+        const DrawTextureArguments& drawn = s_Draws[0].arguments;
+        const ColorRGBA32 bytes = s_Draws[0].color;
         EXPECT_EQ(drawn.texture, m_Texture) << c.form;
         EXPECT_EQ(drawn.screenRect, Rectf(10.0f, 20.0f, 30.0f, 40.0f)) << c.form;
         EXPECT_EQ(drawn.sourceRect, c.sourceRect) << c.form;
@@ -158,10 +164,11 @@ TEST_F(GraphicsApiTest, EveryDrawTextureFormFillsInItsDefaults)
         EXPECT_EQ(drawn.material, c.material) << c.form;
         EXPECT_EQ(drawn.pass, c.pass) << c.form;
         // Half grey: 128 of 255 in every channel.
-        EXPECT_EQ(drawn.color.r, 128) << c.form;
-        EXPECT_EQ(drawn.color.g, 128) << c.form;
-        EXPECT_EQ(drawn.color.b, 128) << c.form;
-        EXPECT_EQ(drawn.color.a, 128) << c.form;
+        EXPECT_EQ(bytes.r, 128) << c.form;
+        EXPECT_EQ(bytes.g, 128) << c.form;
+        EXPECT_EQ(bytes.b, 128) << c.form;
+        EXPECT_EQ(bytes.a, 128) << c.form;
+        EXPECT_EQ(drawn.color.r, 128.0f / 255.0f) << c.form;
         for (int i = 0; i < 4; ++i)
         {
             EXPECT_EQ(drawn.borderWidths[i], 0.0f) << c.form;
