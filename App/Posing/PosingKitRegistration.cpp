@@ -8,6 +8,8 @@
 #include "App/Posing/Components/LookAtIkComponent.h"
 #include "App/Posing/Components/PoseFollowerBase.h"
 #include "App/Posing/Components/PoseOffsetBone.h"
+#include "App/Posing/FullBody/BodyChain.h"
+#include "App/Posing/FullBody/LimbBendConstraint.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -79,6 +81,11 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PoseOffsetBone>();
     image.Register<BipedIkSolverSet>();
     image.Register<BipedIkComponent>();
+    image.Register<LimbBendConstraint>();
+    image.Register<ResponseCurve>();
+    image.Register<IBodyChainLookup>();
+    image.Register<ChainDistanceConstraint>();
+    image.Register<BodyChain>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
