@@ -67,13 +67,6 @@ Vector3 ChainJoint(Vector3 p, Vector3 anchor, float length)
 {
     return FabrikSolver::PlaceAtLength(p, anchor, length);
 }
-
-void ReportChainProblem(IkLogCallback* warning, const char* text)
-{
-    if (warning == nullptr || IkLog::get_warningShown())
-        return;
-    warning->Invoke(managed::String::Create(text).Get());
-}
 } // namespace
 
 void ChainDistanceConstraint::Describe(managed::ClassBuilder<ChainDistanceConstraint>& d)
@@ -249,14 +242,14 @@ bool BodyChain::CheckValid(IkLogCallback* warning)
 {
     if (!nodes || nodes->GetLength() == 0)
     {
-        ReportChainProblem(warning, KitTexts::kBodyChainNoNodes);
+        IkLog::ReportToCallback(warning, KitTexts::kBodyChainNoNodes);
         return false;
     }
     for (const managed::Ref<IkNode>& node : *nodes)
     {
         if (node && IsPresent(node->transform.Get()))
             continue;
-        ReportChainProblem(warning, KitTexts::kBodyChainMissingBone);
+        IkLog::ReportToCallback(warning, KitTexts::kBodyChainMissingBone);
         return false;
     }
     return true;

@@ -30,15 +30,6 @@ bool BendIsZero(Vector3 v)
     return Vector3::op_Equality(v, Vector3::get_zero());
 }
 
-// Passes the text to the callback; composed only while no warning was shown,
-// since the solver's callback would drop it then.
-void ReportBendProblem(IkLogCallback* warning, const std::string& text)
-{
-    if (warning == nullptr || IkLog::get_warningShown())
-        return;
-    warning->Invoke(managed::String::Create(text).Get());
-}
-
 // The solver's point of the bone when it is a node, else null.
 managed::Ref<IkNode> NodeOfBone(IkSolverBase* solver, Transform* bone)
 {
@@ -89,7 +80,7 @@ bool LimbBendConstraint::CheckValid(IkSolverBase* solver, IkLogCallback* warning
 {
     if (!IsPresent(bone1.Get()) || !IsPresent(bone2.Get()) || !IsPresent(bone3.Get()))
     {
-        ReportBendProblem(warning, KitTexts::kBendMissingBone);
+        IkLog::ReportToCallback(warning, KitTexts::kBendMissingBone);
         return false;
     }
     for (Transform* bone : {bone1.Get(), bone2.Get(), bone3.Get()})
@@ -97,8 +88,11 @@ bool LimbBendConstraint::CheckValid(IkSolverBase* solver, IkLogCallback* warning
         if (managed::Ref<IkSolverBase>(solver)->FindPoint(bone))
             continue;
         if (warning != nullptr && !IkLog::get_warningShown())
-            ReportBendProblem(warning, std::string(KitTexts::kBendBoneNotInSolverBefore) +
-                                           managed::String::ToUTF8(bone->get_name().Get()).c_str() + KitTexts::kBendBoneNotInSolverAfter);
+        {
+            const std::string text = std::string(KitTexts::kBendBoneNotInSolverBefore) +
+                                     managed::String::ToUTF8(bone->get_name().Get()).c_str() + KitTexts::kBendBoneNotInSolverAfter;
+            IkLog::ReportToCallback(warning, text.c_str());
+        }
         return false;
     }
     return true;

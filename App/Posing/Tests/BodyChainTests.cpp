@@ -151,6 +151,16 @@ TEST_F(BodyChainStepsTest, TheCheckReportsTheFirstFailureToTheCallbackOnly)
         EXPECT_EQ(chain->CheckValid(nullptr), c.warning == nullptr);
         EXPECT_TRUE(log.records.empty());
     }
+
+    // Once a warning was shown, nothing more is composed: the check still
+    // fails.
+    std::vector<std::string> late;
+    managed::Ref<Posing::IkLogCallback> warning =
+        Posing::IkLogCallback::Create([&late](managed::String* m) { late.push_back(managed::String::ToUTF8(m).c_str()); });
+    managed::Ref<BodyChain> empty = managed::New<BodyChain>();
+    Posing::IkLog::Warn(managed::String::Create("earlier").Get(), nullptr, true);
+    EXPECT_FALSE(empty->CheckValid(warning.Get()));
+    EXPECT_TRUE(late.empty());
 }
 
 TEST_F(BodyChainStepsTest, InitiateReadsThePoseTheLengthsAndTheBendConstraint)

@@ -136,6 +136,16 @@ TEST_F(LimbBendConstraintTest, InitiateTakesTheNodesAndTheDefaultDirectionsOfThe
     EXPECT_VECTOR_NEAR(bend.defaultLocalDirection, Vector3(-kHalfRoot, kHalfRoot, 0));
 }
 
+TEST_F(LimbBendConstraintTest, InitiateWithABoneThatIsNoNodeOfTheSolverFails)
+{
+    MakeLimb();
+    GameObject& stray = MakeGameObject("Stray", m_Root, Vector3f(1, 1, 0));
+    managed::Ref<LimbBendConstraint> bend = managed::New<LimbBendConstraint>(Bone(m_Limb[0]), Bone(&stray), Bone(m_Limb[2]));
+    EXPECT_EQ(RaisedClass([&] { bend->Initiate(m_Solver.Get()); }), "System.NullReferenceException");
+    EXPECT_FALSE(bend->initiated);
+    EXPECT_VECTOR_NEAR(bend->GetDirection(), Vector3(0, 0, 0));
+}
+
 TEST_F(LimbBendConstraintTest, BeforeInitiateNothingIsGivenOrTurned)
 {
     MakeLimb();
