@@ -11,6 +11,7 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Mathf.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
@@ -284,7 +285,7 @@ void BodyChain::ComputeLengths(BodyChainArray* chains)
         length += node->length;
         if (node->length != 0.0f)
             continue;
-        if (!IkLog::get_warningShown())
+        if (!IkLog::get_warningShown() && VeltoEngine::Application::get_isPlaying())
         {
             const std::string text = std::string(KitTexts::kBodyChainSamePlaceBefore) +
                                      managed::String::ToUTF8(node->transform->get_name().Get()).c_str() + KitTexts::kBodyChainSamePlaceBetween +

@@ -1,5 +1,6 @@
 #include "App/Posing/FullBody/LimbBendConstraint.h"
 
+#include <cmath>
 #include <string>
 
 #include "App/Posing/Kit/Hierarchy.h"
@@ -135,8 +136,10 @@ Vector3 LimbBendConstraint::GetDirection()
         return Vector3::get_zero();
     if (IsPresent(bendGoal.Get()))
     {
+        // The direction is kept from one evaluation to the next, so a goal
+        // that is no finite point must not replace it.
         const Vector3 toGoal = BendSub(bendGoal->get_position(), node1->workPosition);
-        if (!BendIsZero(toGoal))
+        if (!BendIsZero(toGoal) && std::isfinite(toGoal.x) && std::isfinite(toGoal.y) && std::isfinite(toGoal.z))
             direction = toGoal;
     }
     const float directionWeight = IkSolverBase::ClampWeight(weight);

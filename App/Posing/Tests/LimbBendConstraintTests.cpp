@@ -216,6 +216,14 @@ TEST_F(LimbBendConstraintTest, AGoalReplacesTheFixedDirectionUnlessItSitsOnTheFi
     TransformShell(goal)->set_position(Vector3(0, 0, 0));
     EXPECT_VECTOR_NEAR(bend.GetDirection(), Vector3(0, 0, -1));
     EXPECT_VECTOR_NEAR(bend.direction, Vector3(0, 0, -3));
+
+    // A goal that is no finite point leaves the kept direction as it was.
+    for (const float bad : {kNaN, std::numeric_limits<float>::infinity()})
+    {
+        TransformShell(goal)->set_position(Vector3(bad, 0, 0));
+        EXPECT_VECTOR_NEAR(bend.GetDirection(), Vector3(0, 0, -1));
+        EXPECT_VECTOR_NEAR(bend.direction, Vector3(0, 0, -3));
+    }
 }
 
 TEST_F(LimbBendConstraintTest, SetLimbOrientationReplacesTheDefaultsAndLogsEachZeroAxis)
