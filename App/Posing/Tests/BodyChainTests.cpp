@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "App/Posing/Components/BipedBoneSet.h"
+#include "App/Posing/Components/BipedFigureBuilder.h"
 #include "App/Posing/FullBody/BodyChain.h"
 #include "App/Posing/Kit/IkLog.h"
 #include "App/Posing/Kit/IkLogTesting.h"
@@ -610,6 +612,108 @@ TEST_F(BodyChainStepsTest, ADistanceConstraintNeedsTheChainsOfItsBones)
         EXPECT_FALSE(chain1->initiated);
         EXPECT_FALSE(solver->get_IsInitialized());
     }
+}
+// The procedural figure's body and limbs as the full-body solver chains
+// them: the first spine bone as the body, the arms and legs as its children,
+// the shoulders and hips held apart by four distance constraints.
+class FigureChainsTest : public BodyChainTest
+{
+protected:
+    void MakeFigureChains()
+    {
+        m_Set = Posing::BuildBipedFigure(Bone(m_Root), Posing::BipedFigureOptions());
+        Posing::BipedBoneSet& set = *m_Set;
+        managed::Ref<Posing::TransformArray> body = managed::NewArray<managed::Ref<VeltoEngine::Transform>>(1);
+        (*body)[0] = (*set.spine)[0];
+        m_Chains[0] = managed::New<BodyChain>(0.0f, 1.0f, body.Get());
+        VeltoEngine::Transform* limbs[4][3] = {{set.leftUpperArm.Get(), set.leftLowerArm.Get(), set.leftHand.Get()},
+                                               {set.rightUpperArm.Get(), set.rightLowerArm.Get(), set.rightHand.Get()},
+                                               {set.leftUpperLeg.Get(), set.leftLowerLeg.Get(), set.leftFoot.Get()},
+                                               {set.rightUpperLeg.Get(), set.rightLowerLeg.Get(), set.rightFoot.Get()}};
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            managed::Ref<Posing::TransformArray> bones = managed::NewArray<managed::Ref<VeltoEngine::Transform>>(3);
+            for (int32_t j = 0; j < 3; ++j)
+                (*bones)[j] = limbs[i][j];
+            m_Chains[i + 1] = managed::New<BodyChain>(0.0f, 1.0f, bones.Get());
+        }
+        SetChildren(*m_Chains[0], {1, 2, 3, 4});
+        AddConstraint(*m_Chains[0], managed::New<ChainDistanceConstraint>(limbs[0][0], limbs[3][0], 0.0f, 1.0f));
+        AddConstraint(*m_Chains[0], managed::New<ChainDistanceConstraint>(limbs[1][0], limbs[2][0], 0.0f, 1.0f));
+        AddConstraint(*m_Chains[0], managed::New<ChainDistanceConstraint>(limbs[0][0], limbs[1][0], 0.0f, 0.0f));
+        AddConstraint(*m_Chains[0], managed::New<ChainDistanceConstraint>(limbs[2][0], limbs[3][0], 0.0f, 0.0f));
+        m_Solver = MakeSolver({m_Chains[0], m_Chains[1], m_Chains[2], m_Chains[3], m_Chains[4]});
+        m_Solver->Initialize(Bone(m_Root));
+        ASSERT_TRUE(m_Solver->get_IsInitialized());
+    }
+    // One solve of the chains in the full-body solver's order, without
+    // effectors.
+    void SolveOnce(int32_t iterations)
+    {
+        BodyChainArray* chains = m_Solver->chains.Get();
+        for (const managed::Ref<BodyChain>& chain : *chains)
+            chain->ReadPose(chains, true);
+        BodyChain& root = *m_Chains[0];
+        for (int32_t i = 0; i < iterations; ++i)
+        {
+            root.Push(chains);
+            root.Reach(chains);
+            root.SolveTrigonometric(chains, false);
+            root.SolveEndToRoot(chains);
+            root.SolveRootToEnd(iterations, chains, NodeOf(root, 0).workPosition);
+        }
+        root.SolveTrigonometric(chains, true);
+    }
+
+    managed::Ref<Posing::BipedBoneSet> m_Set;
+    managed::Ref<BodyChain> m_Chains[5];
+    managed::Ref<ChainLookupSolver> m_Solver;
+};
+
+TEST_F(FigureChainsTest, AtRestEveryStepGivesTheFigureBackItsOwnPose)
+{
+    MakeFigureChains();
+    for (int32_t limb = 1; limb <= 4; ++limb)
+    {
+        Posing::LimbBendConstraint& bend = *m_Chains[limb]->bendConstraint;
+        ChainPoseRecord before;
+        for (int32_t i = 0; i < 3; ++i)
+            before.Add(*NodeOf(*m_Chains[limb], i).transform);
+        bend.LimitBend(1.0f, 1.0f);
+        ChainPoseRecord after;
+        for (int32_t i = 0; i < 3; ++i)
+            after.Add(*NodeOf(*m_Chains[limb], i).transform);
+        EXPECT_TRUE(after.SameBitsAs(before)) << "limb " << limb << " is not folded the wrong way";
+    }
+    for (const int32_t iterations : {0, 1, 4})
+    {
+        SCOPED_TRACE(iterations);
+        SolveOnce(iterations);
+        for (const managed::Ref<BodyChain>& chain : *m_Solver->chains)
+            for (const managed::Ref<Posing::IkNode>& node : *chain->nodes)
+                EXPECT_TRUE(VectorsNear(node->workPosition, node->transform->get_position(), 1e-4f))
+                    << managed::String::ToUTF8(node->transform->get_name().Get()).c_str() << ": " << VectorText(node->workPosition);
+    }
+}
+
+TEST_F(FigureChainsTest, AHandDrawnAwayKeepsTheArmsLengthsAndTheShoulderOnTheBody)
+{
+    MakeFigureChains();
+    BodyChainArray* chains = m_Solver->chains.Get();
+    for (const managed::Ref<BodyChain>& chain : *chains)
+        chain->ReadPose(chains, true);
+    BodyChain& root = *m_Chains[0];
+    BodyChain& leftArm = *m_Chains[1];
+    const Vector3 hand = NodeOf(leftArm, 2).workPosition;
+    NodeOf(leftArm, 2).workPosition = Vector3::op_Addition(hand, Vector3(-0.3f, 0, 0));
+    root.SolveEndToRoot(chains);
+    root.SolveRootToEnd(4, chains, NodeOf(root, 0).workPosition);
+
+    EXPECT_NEAR(Span(NodeOf(leftArm, 0).workPosition, NodeOf(root, 0).workPosition), leftArm.rootLength, 1e-5f);
+    EXPECT_NEAR(Span(NodeOf(leftArm, 1).workPosition, NodeOf(leftArm, 0).workPosition), NodeOf(leftArm, 0).length, 1e-5f);
+    EXPECT_NEAR(Span(NodeOf(leftArm, 2).workPosition, NodeOf(leftArm, 1).workPosition), NodeOf(leftArm, 1).length, 1e-5f);
+    EXPECT_LT(NodeOf(root, 0).workPosition.x, NodeOf(root, 0).transform->get_position().x) << "the body is drawn toward the hand";
+    EXPECT_LT(NodeOf(leftArm, 2).workPosition.x, hand.x);
 }
 } // namespace
 } // namespace posingtest
