@@ -8,6 +8,7 @@
 #include "App/Posing/Components/LookAtIkComponent.h"
 #include "App/Posing/Components/PoseFollowerBase.h"
 #include "App/Posing/Components/PoseOffsetBone.h"
+#include "App/Posing/Grounding/GroundingSolver.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -79,6 +80,10 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PoseOffsetBone>();
     image.Register<BipedIkSolverSet>();
     image.Register<BipedIkComponent>();
+    image.Register<GroundProbeMode>();
+    image.Register<GroundingSolver>();
+    image.Register<GroundingLeg>();
+    image.Register<GroundingPelvis>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
