@@ -28,6 +28,7 @@
 #include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
+#include "App/Posing/Tools/WeightedBoneModifiers.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -84,6 +85,11 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<GroundingSolver>();
     image.Register<GroundingLeg>();
     image.Register<GroundingPelvis>();
+    image.Register<WeightedBoneModifier>();
+    image.Register<BonePositionTarget>();
+    image.Register<BonePositionOffset>();
+    image.Register<BoneRotationTarget>();
+    image.Register<BoneRotationTargetLocal>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
