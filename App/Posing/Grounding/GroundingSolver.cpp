@@ -130,6 +130,12 @@ void GroundingLeg::Initialize(GroundingSolver* solver, Transform* footTransform)
     up = Vector3::get_up();
     isInitialized = true;
     Reset();
+    // Until its first step (which a first frame without elapsed time or a
+    // step height of 0 puts off) a bound leg asks for the foot where it is,
+    // untilted, rather than for the world origin and a zero rotation.
+    footTarget = lastPosition;
+    footTilt = Quaternion::get_identity();
+    smoothedTilt = footTilt;
 }
 
 void GroundingLeg::Reset()

@@ -46,6 +46,7 @@ class GroundingLeg final : public managed::Object
 public:
     GroundingLeg() = default;
 
+    // Binds the foot; the target starts at the foot, the tilts at identity.
     void Initialize(GroundingSolver* solver, VeltoEngine::Transform* footTransform);
     // Takes the foot's position as the last one; the time stamp becomes the
     // frame's delta time, so the first step after it smooths over about the
@@ -57,7 +58,7 @@ public:
 
     bool isGrounded = false;
     VeltoEngine::Vector3 footTarget{0.0f, 0.0f, 0.0f};
-    // All zero until the first step.
+    // All zero until the leg is bound.
     VeltoEngine::Quaternion footTilt{0.0f, 0.0f, 0.0f, 0.0f};
     bool isInitialized = false;
     // Of the lowered root point above the ground point.

@@ -94,7 +94,7 @@ TEST_F(GroundingSolverTest, ANewSolverHasTheDefaultSettingsAndNoRecords)
     ExpectGroundingVector(solver->LegsPlaneNormal(), 0.0f, 1.0f, 0.0f);
 
     const Ref<GroundingLeg> leg = managed::New<GroundingLeg>();
-    EXPECT_EQ(leg->footTilt.w, 0.0f) << "all zero until the first step";
+    EXPECT_EQ(leg->footTilt.w, 0.0f) << "all zero until the leg is bound";
     ExpectGroundingVector(leg->up, 0.0f, 1.0f, 0.0f);
 }
 
@@ -581,6 +581,30 @@ TEST_F(GroundingSolverTest, TheLegsPlaneNormalTiltsUpByEachFootTargetsHeight)
     ASSERT_NEAR(LegOf(*solver, 1).footTarget.y, 0.2f, 1e-6f);
     const float angle = std::atan2(0.2f, 1.0f);
     ExpectGroundingVector(solver->LegsPlaneNormal(), -std::sin(angle), std::cos(angle), 0.0f, 1e-5f);
+}
+
+// The first frame of a run has no elapsed time, so a leg set up in it does
+// not step; until it does, and with no step height at all, it asks for its
+// foot where it is, untilted, not for the world origin.
+TEST_F(GroundingSolverTest, ALegThatHasNotSteppedAsksForItsFootWhereItIs)
+{
+    MakeFloor(-0.2f);
+    const float stepHeights[] = {0.5f, 0.0f};
+    for (float stepHeight : stepHeights)
+    {
+        SCOPED_TRACE(stepHeight);
+        const Ref<GroundingSolver> solver = MakeSolver(Vector3f(0.0f, 0.0f, 0.0f), {Vector3f(0.3f, 0.0f, 0.4f)}, GroundProbeMode::SingleRay);
+        solver->stepHeight = stepHeight;
+        solver->Initialize(m_Root.Get(), GroundingFeet({m_Feet[0].Get()}).Get());
+        solver->Update();
+        const GroundingLeg& leg = LegOf(*solver, 0);
+        EXPECT_EQ(leg.stepTime, 0.0f);
+        ExpectGroundingVector(leg.footTarget, 0.3f, 0.0f, 0.4f);
+        EXPECT_EQ(leg.footTilt.w, 1.0f);
+        EXPECT_EQ(leg.smoothedTilt.w, 1.0f);
+        Frame(*solver);
+        ExpectGroundingVector(leg.footTarget, 0.3f, stepHeight > 0.0f ? -0.2f : 0.0f, 0.4f, 1e-6f);
+    }
 }
 
 TEST_F(GroundingSolverTest, ASecondSetUpWithAsManyFeetKeepsTheLegRecords)
