@@ -222,6 +222,39 @@ TEST_F(GroundingSolverTest, FeetRestingOnFlatGroundAtTheRootsHeightStayAsTheyAre
     }
 }
 
+struct GroundingProbeCase
+{
+    GroundProbeMode mode;
+    int rays;
+    int spheres;
+    int capsules;
+};
+
+// One root probe per update and, per foot, one ray, three rays, or a heel
+// ray and a capsule; an update makes no managed object.
+TEST_F(GroundingSolverTest, EachUpdateProbesOnceForTheRootAndByItsModeForEachFoot)
+{
+    const GroundingProbeCase cases[] = {
+        {GroundProbeMode::SingleRay, 1 + 2, 0, 0},
+        {GroundProbeMode::ThreeRays, 1 + 2 * 3, 0, 0},
+        {GroundProbeMode::CapsuleAndRay, 2, 1, 2},
+    };
+    MakeFloor(0.0f);
+    for (const GroundingProbeCase& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        const Ref<GroundingSolver> solver = MakeSolver(Vector3f::zero, {Vector3f(-0.1f, 0.0f, 0.0f), Vector3f(0.1f, 0.0f, 0.0f)}, c.mode);
+        Frame(*solver);
+        GroundingProbes() = GroundingProbeCounts();
+        const size_t live = managed::ObjectHeap::GetLiveObjectCount();
+        Frame(*solver);
+        EXPECT_EQ(GroundingProbes().rays, c.rays);
+        EXPECT_EQ(GroundingProbes().spheres, c.spheres);
+        EXPECT_EQ(GroundingProbes().capsules, c.capsules);
+        EXPECT_EQ(managed::ObjectHeap::GetLiveObjectCount(), live);
+    }
+}
+
 // The right foot over a step 0.2 above the root: its target rises by the
 // step; the pelvis follows only with a lift weight. The rise is smoothed: a
 // constant-rate step of speed x frame time, then a blend by step time x

@@ -1,5 +1,6 @@
 #include "App/Posing/Tests/GroundingTestSupport.h"
 
+#include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -8,13 +9,54 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Export/Physics.bindings.h"
 #include "ScriptingApi/Core/Generics.h"
 
 namespace posingtest
 {
+namespace
+{
+// Counting doubles in front of the engine's ray, sphere and capsule casts.
+// Only the grounding tests query the scene, so these are in place before
+// the managed module's slots resolve.
+template <auto Binding, int GroundingProbeCounts::*Counter, class R, class... A> R CountGroundingProbe(A... args)
+{
+    ++(GroundingProbes().*Counter);
+    return Binding(args...);
+}
+
+template <auto Binding, int GroundingProbeCounts::*Counter, class R, class... A> void CountGroundingProbes(const char* name, R (*)(A...))
+{
+    managed::AddInternalCall(name, &CountGroundingProbe<Binding, Counter, R, A...>);
+}
+
+void InstallGroundingProbeCounters()
+{
+    static const bool installed = []
+    {
+        CountGroundingProbes<&PhysicsScene_Internal_Raycast_Injected, &GroundingProbeCounts::rays>(
+            "VeltoEngine.PhysicsScene::Internal_Raycast_Injected", &PhysicsScene_Internal_Raycast_Injected);
+        CountGroundingProbes<&Physics_Query_SphereCast_Injected, &GroundingProbeCounts::spheres>(
+            "VeltoEngine.Physics::Query_SphereCast_Injected", &Physics_Query_SphereCast_Injected);
+        CountGroundingProbes<&Physics_Query_CapsuleCast_Injected, &GroundingProbeCounts::capsules>(
+            "VeltoEngine.Physics::Query_CapsuleCast_Injected", &Physics_Query_CapsuleCast_Injected);
+        return true;
+    }();
+    (void)installed;
+}
+} // namespace
+
+GroundingProbeCounts& GroundingProbes()
+{
+    static GroundingProbeCounts counts;
+    return counts;
+}
+
 void GroundingTest::SetUp()
 {
     PosingTest::SetUp();
+    InstallGroundingProbeCounters();
+    GroundingProbes() = GroundingProbeCounts();
     PhysicMaterial::InitializeClass();
     PhysicsManager::InitializeClass();
     m_Physics = CreateObjectFromCode<PhysicsManager>();

@@ -19,6 +19,15 @@ class TimeManager;
 // frame (exact in binary) with the kit's frame time kept equal to it.
 namespace posingtest
 {
+// Scene queries that reached the engine, by kind, since the last reset.
+struct GroundingProbeCounts
+{
+    int rays = 0;
+    int spheres = 0;
+    int capsules = 0;
+};
+GroundingProbeCounts& GroundingProbes();
+
 class GroundingTest : public PosingTest
 {
 protected:
