@@ -1,6 +1,8 @@
 #include "App/Posing/Solvers/FabrikRootSolver.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Posing/Kit/Hierarchy.h"
