@@ -230,6 +230,11 @@ TEST_F(ChainIkComponentTest, FabrikRootUpdateSolverBeforeStartTakesOverItsChains
     idle->UpdateSolver();
     EXPECT_FALSE(idle->solver->get_IsInitialized());
     EXPECT_TRUE(Posing::IkLog::get_warningShown());
+    const Chain& leg = AddChain("Leg", {{0, 0, 0}, {0, -1, 0}, {0, -2, 0}}, &other);
+    (*idle->solver->chains)[0]->chainComponent = leg.component;
+    idle->UpdateSolver();
+    EXPECT_TRUE(idle->solver->get_IsInitialized());
+    EXPECT_FALSE(leg.component->get_enabled());
 }
 
 TEST_F(ChainIkComponentTest, InThePlayerLoopTheRootRestoresItsChainsThenSolvesThemEachFrame)
