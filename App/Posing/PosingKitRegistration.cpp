@@ -1,7 +1,12 @@
+#include "App/Posing/Components/AimIkComponent.h"
 #include "App/Posing/Components/BipedBoneSet.h"
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "App/Posing/Components/BipedIkSolverSet.h"
 #include "App/Posing/Components/BoneNameClassifier.h"
+#include "App/Posing/Components/CcdIkComponent.h"
+#include "App/Posing/Components/FabrikComponent.h"
+#include "App/Posing/Components/FabrikRootChain.h"
+#include "App/Posing/Components/FabrikRootComponent.h"
 #include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/Components/LimbIkComponent.h"
@@ -22,6 +27,7 @@
 #include "App/Posing/Solvers/AimSolver.h"
 #include "App/Posing/Solvers/BoneChainSolver.h"
 #include "App/Posing/Solvers/CcdSolver.h"
+#include "App/Posing/Solvers/FabrikRootSolver.h"
 #include "App/Posing/Solvers/FabrikSolver.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
@@ -81,6 +87,12 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PoseOffsetBone>();
     image.Register<BipedIkSolverSet>();
     image.Register<BipedIkComponent>();
+    image.Register<AimIkComponent>();
+    image.Register<CcdIkComponent>();
+    image.Register<FabrikComponent>();
+    image.Register<FabrikRootChain>();
+    image.Register<FabrikRootSolver>();
+    image.Register<FabrikRootComponent>();
     image.Register<GroundProbeMode>();
     image.Register<GroundingSolver>();
     image.Register<GroundingLeg>();
