@@ -292,6 +292,44 @@ TEST_F(GroundingSolverTest, AFootOverAStepRisesOntoItAndThePelvisLiftsOnlyByTheL
     ExpectGroundingVector(solver->pelvis->offset, 0.0f, 0.15f, 0.0f, 1e-6f);
 }
 
+struct GroundingReachCase
+{
+    const char* name;
+    float footY;
+    float groundTop;
+    float rootHeightOffset;
+    float offset;
+};
+
+// Heights are measured from the root's point lowered by the root height
+// offset; a foot is never lifted above one step height over the root.
+TEST_F(GroundingSolverTest, TheRootPointSetsTheHeightAndNoFootRisesAboveAStepOverTheRoot)
+{
+    const GroundingReachCase cases[] = {
+        {"lowered root point", 0.0f, 0.0f, 0.1f, -0.1f},
+        {"ground below the lowered point", 0.0f, -0.3f, 0.1f, 0.2f},
+        {"raised foot meets the ceiling", 0.4f, 0.3f, 0.0f, -0.1f},
+        {"foot above the ceiling stays", 0.6f, 0.3f, 0.0f, 0.0f},
+    };
+    float z = 0.0f;
+    for (const GroundingReachCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Each case on ground of its own.
+        z += 5.0f;
+        MakeGroundBox("Pedestal", 0.0f, 0.0f, z, Vector3f(0.2f, 1.0f, 0.2f));
+        MakeGroundBox("Ground", 2.0f, c.groundTop, z, Vector3f(3.0f, 1.0f, 1.0f));
+        const Ref<GroundingSolver> solver =
+            MakeSolver(Vector3f(0.0f, 0.0f, z), {Vector3f(1.0f, c.footY, z)}, GroundProbeMode::SingleRay);
+        solver->rootHeightOffset = c.rootHeightOffset;
+        Frame(*solver);
+        const GroundingLeg& leg = LegOf(*solver, 0);
+        EXPECT_NEAR(leg.heightAboveGround, -c.groundTop - c.rootHeightOffset, 1e-6f);
+        EXPECT_NEAR(leg.footOffset, c.offset, 1e-6f);
+        EXPECT_NEAR(leg.footTarget.y, c.footY - c.offset, 1e-6f);
+    }
+}
+
 // A foot over a hole deeper than the step height: the probe misses, which
 // reads as ground two step heights below the foot (the probe's reach), so
 // the foot is not grounded and goes down by one step height at most, and
