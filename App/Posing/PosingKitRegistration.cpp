@@ -13,6 +13,7 @@
 #include "App/Posing/Components/LookAtIkComponent.h"
 #include "App/Posing/Components/PoseFollowerBase.h"
 #include "App/Posing/Components/PoseOffsetBone.h"
+#include "App/Posing/Grounding/GroundingSolver.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -33,6 +34,7 @@
 #include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
+#include "App/Posing/Tools/WeightedBoneModifiers.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -91,6 +93,15 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<FabrikRootChain>();
     image.Register<FabrikRootSolver>();
     image.Register<FabrikRootComponent>();
+    image.Register<GroundProbeMode>();
+    image.Register<GroundingSolver>();
+    image.Register<GroundingLeg>();
+    image.Register<GroundingPelvis>();
+    image.Register<WeightedBoneModifier>();
+    image.Register<BonePositionTarget>();
+    image.Register<BonePositionOffset>();
+    image.Register<BoneRotationTarget>();
+    image.Register<BoneRotationTargetLocal>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -119,6 +119,15 @@ inline constexpr const char* kBipedSidesSwapped = "Biped bone set: left and righ
 inline constexpr const char* kPoseOffsetNotFinite =
     "Pose offset skipped: an offset or target of the pelvis record is not a finite number (NaN or infinity); the bone is left as it is.";
 
+// The grounding solver's reports: four set-up checks (the solver stays
+// unset) and the warning of an update with no ground layer.
+inline constexpr const char* kGroundingMissingRoot = "Grounding solver: the root transform is not assigned.";
+inline constexpr const char* kGroundingMissingLegs = "Grounding solver: the legs are missing.";
+inline constexpr const char* kGroundingMissingPelvis = "Grounding solver: the pelvis is missing.";
+inline constexpr const char* kGroundingNoLegs = "Grounding solver: there are no legs: give it at least one foot.";
+inline constexpr const char* kGroundingNoGroundLayers =
+    "Grounding solver: no ground layer is set, so the ground probes hit nothing: set groundLayers to the layers of the ground.";
+
 // The kit's documentation, opened by every component's "User Manual" and
 // "Scrpt Reference" commands.
 inline constexpr const char* kUserManualUrl = "https://velto.dev/manual/posing/";
