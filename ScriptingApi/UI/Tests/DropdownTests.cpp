@@ -619,8 +619,10 @@ TEST_F(DropdownTest, TheListFadesInOverUnscaledTimeAndTheBlockerLiesJustBelowIt)
     Ref<ui::Image> blockerImage = blocker->GetComponent<ui::Image>();
     EXPECT_EQ(Rgba(blockerImage->get_color()), ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
 
-    // Nothing drawn, but a target of the raycaster on the blocker's own canvas.
+    // Nothing drawn, but a target of the raycaster on the blocker's own
+    // canvas, through the canvas renderer that gives it a depth.
     EXPECT_TRUE(blockerImage->get_raycastTarget());
+    EXPECT_TRUE(Live(blocker->GetComponent<ve::CanvasRenderer>().Get()));
     EXPECT_TRUE(Live(blocker->GetComponent<ui::GraphicRaycaster>().Get()));
     Ref<ev::PointerEventData> pointer = Pointer(system.Get());
     // Its click closes the list without a change.
