@@ -56,9 +56,10 @@ void OnEnd(managed::String* text)
 constexpr const char kTapOnField[] = "0.500 touch began id=1 x=160 y=240\n"
                                      "0.600 touch ended id=1 x=160 y=240\n";
 
-// The toolkit's environment registers the engine's classes once for its
-// process, so each scene runs in a child of its own (EXPECT_SCENARIO_PASSES):
-// the fixture is set up, played and torn down there.
+// The toolkit's environment registers engine classes for the rest of its
+// process, which the shell's other tests must not share, so each scene runs
+// in a child of its own (EXPECT_SCENARIO_PASSES): the fixture is set up,
+// played and torn down there.
 class KeyboardFieldScene : public uitest::TouchFeedTest
 {
 public:
