@@ -117,6 +117,10 @@ protected:
         UpdateCanvases();
         if (m_AfterFrame)
             m_AfterFrame();
+        // Quitting takes the keyboard away too, so what the field left is
+        // read at the last frame.
+        m_KeyboardShownAtLastFrame = ios::SystemKeyboard::Main().IsVisible();
+        m_KeyboardActiveAtLastFrame = KeyboardIsActive();
     }
 
     // The factory's field centred on the screen, its texts on DejaVu Sans,
@@ -168,6 +172,8 @@ protected:
 
     TextRendering::Font* m_Font = nullptr;
     std::function<void()> m_AfterFrame;
+    bool m_KeyboardShownAtLastFrame = false;
+    bool m_KeyboardActiveAtLastFrame = false;
     ShellKeyboard m_SavedShellKeyboard;
     int m_SavedMaxTextureSize = 0;
 };
@@ -295,7 +301,8 @@ KEYBOARD_FIELD_SCENE(DoneReturnCancelAndALineFeedOfASubmitFieldEndEditing)
         ASSERT_FALSE(Raised().empty());
         EXPECT_EQ(Raised().back(), std::string("end:") + c.text);
         EXPECT_EQ(field->get_touchScreenKeyboard(), nullptr);
-        EXPECT_FALSE(ios::SystemKeyboard::Main().IsVisible()) << "the shell's keyboard went away";
+        EXPECT_FALSE(m_KeyboardShownAtLastFrame) << "the shell's keyboard went away";
+        EXPECT_FALSE(m_KeyboardActiveAtLastFrame);
     }
 }
 
@@ -304,6 +311,7 @@ KEYBOARD_FIELD_SCENE(AReadOnlyFieldPutsItsOwnTextBackOnTheKeyboard)
     Ref<InputField> field = MakeField("fixed");
     field->set_readOnly(true);
     Run("1.000 text \"X\"\n", "1.500");
+    EXPECT_TRUE(m_KeyboardShownAtLastFrame) << "still editing";
     EXPECT_EQ(KeyboardGetText(), "fixed");
     EXPECT_EQ(Utf8(field->get_text().Get()), "fixed");
     EXPECT_TRUE(field->get_isFocused());
@@ -342,8 +350,8 @@ KEYBOARD_FIELD_SCENE(TurningInteractableOffWhileEditingTakesTheShellKeyboardAway
     Run("", "1.500");
     EXPECT_FALSE(field->get_isFocused());
     EXPECT_EQ(field->get_touchScreenKeyboard(), nullptr);
-    EXPECT_FALSE(ios::SystemKeyboard::Main().IsVisible());
-    EXPECT_FALSE(KeyboardIsActive());
+    EXPECT_FALSE(m_KeyboardShownAtLastFrame);
+    EXPECT_FALSE(m_KeyboardActiveAtLastFrame);
     EXPECT_EQ(KeyboardStatus(), kKeyboardStatusLostFocus);
     EXPECT_TRUE(Raised().empty()) << "a field turned off raises no end of edit";
 }
