@@ -1,8 +1,23 @@
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "Host/iOS/Application.h"
+#include "Host/iOS/DisplayLink.h"
+#include "Host/iOS/Tests/PlatformTestSupport.h"
+#include "Host/iOS/Touch.h"
+#include "Host/iOS/ViewController.h"
+#include "Host/iOS/Window.h"
+#include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/Tests/EngineTouchView.h"
+#include "PlatformDependent/rUderaVazuda/TouchInput.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "ScriptingApi/Core/ScreenQueries.h"
 #include "ScriptingApi/UI/Button.h"
-#include "ScriptingApi/UI/Events/Tests/TouchFeedTestSupport.h"
+#include "ScriptingApi/UI/DefaultControls.h"
+#include "ScriptingApi/UI/Events/StandaloneInputModule.h"
+#include "ScriptingApi/UI/Events/Tests/InputModuleTestSupport.h"
+#include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/Image.h"
 #include "ScriptingApi/UI/Slider.h"
 #include "ScriptingApi/UI/Toggle.h"
@@ -16,15 +31,92 @@ namespace
 using managed::Ref;
 using namespace VeltoEngine::UIEvents;
 
-class TouchFeedClickTest : public uitest::TouchFeedTest
+// The feed's screen: 320 x 480 points at scale 2.
+class FeedScreen final : public VeltoEngine::ScreenQueries
+{
+public:
+    int32_t ScreenWidth() override { return 640; }
+    int32_t ScreenHeight() override { return 960; }
+};
+
+// Each tick publishes the touches and runs one frame of the engine's
+// behaviours through the fixture's frame function.
+class FeedDelegate : public ios::ApplicationDelegate
+{
+public:
+    static void (*&FrameFunction())()
+    {
+        static void (*s_Frame)() = nullptr;
+        return s_Frame;
+    }
+
+    bool DidFinishLaunching(ios::Application&, ios::Dictionary*) override
+    {
+        m_Window = ios::MakeRef<ios::Window>();
+        ios::Ref<ios::ViewController> controller = ios::MakeRef<ios::ViewController>();
+        const ios::Rect bounds = ios::Screen::Main()->Bounds();
+        m_View = ios::MakeRef<EngineTouchView>(bounds);
+        controller->SetView(m_View);
+        m_Window->SetRootViewController(controller);
+        m_Window->MakeKeyAndVisible();
+        const double scale = ios::Screen::Main()->Scale();
+        const int width = static_cast<int>(bounds.size.width * scale);
+        const int height = static_cast<int>(bounds.size.height * scale);
+        VeltoReportViewResize(width, height, 0);
+        VeltoReportRenderingSize(width, height);
+        m_Link = ios::MakeRef<ios::DisplayLink>(
+            [](ios::DisplayLink&)
+            {
+                UpdateInputTouches();
+                FrameFunction()();
+            });
+        m_Link->AddToRunLoop(ios::RunLoop::Main(), ios::kDefaultRunLoopMode);
+        return true;
+    }
+    void WillTerminate(ios::Application&) override
+    {
+        m_Link->Invalidate();
+        ResetInputTouches();
+    }
+
+private:
+    ios::Ref<ios::Window> m_Window;
+    ios::Ref<EngineTouchView> m_View;
+    ios::Ref<ios::DisplayLink> m_Link;
+};
+
+class TouchFeedClickTest : public uitest::InputModuleTest
 {
 protected:
     void SetUp() override
     {
-        TouchFeedTest::SetUp();
+        InputModuleTest::SetUp();
+        // As a platform test starts; this fixture is the toolkit's.
+        ios::RunLoop::Main().Reset();
+        ios::NotificationCenter::Default().Reset();
+        ios::Clock::Main().SetTickRate(60.0);
+        ios::Clock::Main().UseVirtualTime();
+        ios::CurrentHostConfiguration() = ios::HostConfiguration();
+        ios::CurrentHostConfiguration().homeFolder = m_Home.Path();
+        ios::UserDefaults::Standard().Reset();
+        ios::Screen::ResetScreens(ios::ScreenSpec());
+        ios::Device::Current().Reset();
+        ResetPlatformScreenState();
+        InitializeIOSInput();
+        s_Test = this;
+        FeedDelegate::FrameFunction() = []
+        {
+            s_Test->Frame();
+            ++s_Test->frames;
+        };
+        ios::RegisterClass("TouchFeedClickDelegate", [] { return ios::Ref<ios::Object>(new FeedDelegate()); });
+
         // The button's points (100, 100) to (200, 200) from the top left
         // are the pixels (200, 560) to (400, 760) from the bottom left.
-        ::CanvasRenderer& renderer = MakeRenderer("button", m_Canvas->GetGameObject());
+        VeltoEngine::SetScreenQueries(&m_Screen);
+        Canvas& canvas = MakeCanvas("Canvas");
+        AddScript(canvas.GetGameObject(), VeltoEngine::UI::GraphicRaycaster::StaticClass());
+        ::CanvasRenderer& renderer = MakeRenderer("button", canvas.GetGameObject());
         RectTransform& rect = static_cast<RectTransform&>(renderer.GetGameObject().GetTransform());
         rect.SetSizeDelta(Vector2f(200.0f, 200.0f));
         rect.SetAnchoredPosition(Vector2f(300.0f, 660.0f));
@@ -34,13 +126,32 @@ protected:
         // Drawn once, which numbers the image's depth.
         VeltoEngine::Canvas::SendWillRenderCanvases();
         UpdateCanvases();
-        AddStandaloneModule();
+        // No input source is given: the module adds the engine's own plain
+        // one to its object on its first frame.
+        module = Shell<StandaloneInputModule>(&AddScript(*m_Host, StandaloneInputModule::StaticClass()));
+    }
+    void TearDown() override
+    {
+        ResetInputTouches();
+        ios::Application::Shutdown();
+        ResetPlatformScreenState();
+        VeltoEngine::SetScreenQueries(nullptr);
+        ios::RunLoop::Main().Reset();
+        ios::NotificationCenter::Default().Reset();
+        ios::UserDefaults::Standard().Reset();
+        FeedDelegate::FrameFunction() = nullptr;
+        s_Test = nullptr;
+        InputModuleTest::TearDown();
     }
     // The button's events over the whole feed (it notes down and click).
     std::vector<std::string> RunFeed(std::string text)
     {
+        text += "2.000 quit\n";
+        const std::string path = m_Home.Path() + "/feed.txt";
+        std::ofstream(path) << text;
+        const char* argv[] = {"player", "--headless", "--screen", "320x480@2", "--events", path.c_str(), "--home", m_Home.Path().c_str()};
         Events().clear();
-        EXPECT_EQ(RunFeedToEnd(std::move(text)), 0);
+        EXPECT_EQ(ios::Application::Main(8, argv, "TouchFeedClickDelegate"), 0);
         std::vector<std::string> clicks;
         for (const std::string& e : Events())
         {
@@ -50,7 +161,21 @@ protected:
         return clicks;
     }
 
+    // A factory control under the canvas, its centre at the pixel.
+    template <class C> Ref<C> Factory(Ref<VeltoEngine::GameObject> (*build)(VeltoEngine::UI::DefaultControls::Resources), float x, float y)
+    {
+        Ref<VeltoEngine::GameObject> root = build(VeltoEngine::UI::DefaultControls::Resources());
+        VeltoEngine::UI::DefaultControls::SetParentAndAlign(root.Get(), Shell<VeltoEngine::GameObject>(&m_ButtonObject->GetTransform().GetParent()->GetGameObject()).Get());
+        managed::As<VeltoEngine::RectTransform>(root->get_transform().Get())->set_anchoredPosition(VeltoEngine::Vector2(x, y));
+        return root->GetComponent<C>();
+    }
+
+    static inline TouchFeedClickTest* s_Test = nullptr;
     GameObject* m_ButtonObject = nullptr;
+    FeedScreen m_Screen;
+    int frames = 0;
+    ios::test::TemporaryFolder m_Home;
+    Ref<StandaloneInputModule> module;
 };
 
 TEST_F(TouchFeedClickTest, TheGraphicRaycasterFindsTheButtonInsideItsRectangleOnly)
