@@ -86,6 +86,7 @@ public:
         Ref<ve::GameObject> root = ve::UI::DefaultControls::CreateInputField(ve::UI::DefaultControls::Resources());
         ve::UI::DefaultControls::SetParentAndAlign(root.Get(), m_Canvas.Get());
         Ref<InputField> field = root->GetComponent<InputField>();
+        EXPECT_TRUE(ve::Object::op_Implicit(field->get_textComponent()->get_font().Get())) << "the built-in font";
         field->set_contentType(type);
         field->set_lineType(line);
         field->SetText(managed::String::Create(text).Get());
