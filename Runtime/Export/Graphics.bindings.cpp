@@ -1,5 +1,6 @@
 #include "Runtime/Export/Graphics.bindings.h"
 
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
