@@ -341,6 +341,26 @@ TEST_F(GLApiTest, VerticesColoursEndAndPluginEventsReachTheDevice)
     EXPECT_EQ(m_Device.CountCalls(kGfxOpIssuePluginEvent), 1);
 }
 
+TEST_F(GLApiTest, WithoutAGraphicsDeviceTheCallsDoNothingButModesAreStillChecked)
+{
+    SetGfxDevice(nullptr);
+    EXPECT_EQ(apitest::CallAndCatch(
+                  []
+                  {
+                      ve::GL::Begin(7);
+                      ve::GL::Color(ve::Color(1.0f, 1.0f, 1.0f, 1.0f));
+                      ve::GL::Vertex3(0.0f, 0.0f, 0.0f);
+                      ve::GL::End();
+                      ve::GL::Viewport(ve::Rect(0.0f, 0.0f, 8.0f, 8.0f));
+                      ve::GL::LoadPixelMatrix();
+                      ve::GL::IssuePluginEvent(reinterpret_cast<void*>(&CountPluginEvent), 1);
+                  }),
+              "");
+    EXPECT_EQ(apitest::CallAndCatch([] { ve::GL::Begin(3); }), "System.ArgumentException: Invalid mode for GL.Begin: 3");
+    SetGfxDevice(&m_Device);
+    EXPECT_EQ(m_Device.GetCallCount(), 0u);
+}
+
 TEST_F(GLApiTest, TheViewportIsRoundedToWholePixels)
 {
     struct Case
