@@ -22,6 +22,10 @@
 #include "App/Posing/Solvers/BoneChainSolver.h"
 #include "App/Posing/Solvers/CcdSolver.h"
 #include "App/Posing/Solvers/FabrikSolver.h"
+#include "App/Posing/Solvers/FullBody/BoneMap.h"
+#include "App/Posing/Solvers/FullBody/FullBodyEffector.h"
+#include "App/Posing/Solvers/FullBody/LimbMapping.h"
+#include "App/Posing/Solvers/FullBody/SpineMapping.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/LimbSolver.h"
@@ -79,6 +83,12 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PoseOffsetBone>();
     image.Register<BipedIkSolverSet>();
     image.Register<BipedIkComponent>();
+    image.Register<FullBodyEffector>();
+    image.Register<PoseMapping>();
+    image.Register<BoneMap>();
+    image.Register<SpineMapping>();
+    image.Register<LimbMapping>();
+    image.Register<BoneMapping>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
