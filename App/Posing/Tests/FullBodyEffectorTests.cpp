@@ -283,7 +283,7 @@ TEST_F(FullBodyEffectorTest, AnEndEffectorsStartFollowsItsPlaneByTheFollowWeight
         }
         hand->Update();
         EXPECT_LT(Gap(hand->node->workPosition, c.start), 2e-6f) << c.follow;
-        EXPECT_LT(Gap(hand->planeRotationOffset, Quaternion::Lerp(Quaternion::get_identity(), quarter, c.follow)), 0.01f) << c.follow;
+        EXPECT_LT(Gap(hand->planeRotationOffset, Quaternion::Lerp(Quaternion::get_identity(), quarter, c.follow)), 1e-5f) << c.follow;
 
         // The position weight pulls from that start to the target.
         hand->positionWeight = 1.0f;

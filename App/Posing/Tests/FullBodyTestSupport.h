@@ -70,10 +70,16 @@ inline float Gap(VeltoEngine::Vector3 a, VeltoEngine::Vector3 b)
     return VeltoEngine::Vector3::Distance(a, b);
 }
 
-// The angle between the rotations in degrees (0 for q and -q).
+// The largest difference of the rotations' components, q and -q counting
+// as one rotation.
 inline float Gap(VeltoEngine::Quaternion a, VeltoEngine::Quaternion b)
 {
-    return VeltoEngine::Quaternion::Angle(a, b);
+    const float sign = VeltoEngine::Quaternion::Dot(a, b) < 0.0f ? -1.0f : 1.0f;
+    const float d[4] = {a.x - sign * b.x, a.y - sign * b.y, a.z - sign * b.z, a.w - sign * b.w};
+    float largest = 0.0f;
+    for (float v : d)
+        largest = std::fmax(largest, std::fabs(v));
+    return largest;
 }
 
 inline bool SameBits(VeltoEngine::Quaternion a, VeltoEngine::Quaternion b)
