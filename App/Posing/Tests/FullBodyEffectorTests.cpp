@@ -260,20 +260,24 @@ TEST_F(FullBodyEffectorTest, AnEndEffectorsStartFollowsItsPlaneByTheFollowWeight
     struct Case
     {
         float follow;
+        Vector3 offset;
         Vector3 start;
     };
     // Read pose hand (-0.8,1.4,0): 0.6 left of the arm; turned a quarter it
-    // is 0.6 toward +z of the lifted arm.
+    // is 0.6 toward +z of the lifted arm. The offset moves both ends.
+    const Vector3 none(0.0f, 0.0f, 0.0f);
+    const Vector3 up(0.0f, 0.1f, 0.0f);
     const Case cases[] = {
-        {0.0f, Vector3(-0.8f, 1.4f, 0.0f)},
-        {1.0f, Vector3(-0.2f, 1.7f, 0.6f)},
-        {0.5f, Vector3(-0.5f, 1.55f, 0.3f)},
+        {0.0f, none, Vector3(-0.8f, 1.4f, 0.0f)}, {1.0f, none, Vector3(-0.2f, 1.7f, 0.6f)},
+        {0.5f, none, Vector3(-0.5f, 1.55f, 0.3f)}, {0.0f, up, Vector3(-0.8f, 1.5f, 0.0f)},
+        {1.0f, up, Vector3(-0.2f, 1.8f, 0.6f)},   {0.5f, up, Vector3(-0.5f, 1.65f, 0.3f)},
     };
     for (const Case& c : cases)
     {
         managed::Ref<FullBodyEffector> hand = HandEffector();
         hand->Initiate(m_Solver.Get());
         hand->planeFollowWeight = c.follow;
+        hand->positionOffset = c.offset;
         Prepare(*hand);
         for (Transform* bone : {m_LeftArm, m_RightArm, m_Body})
         {
@@ -286,6 +290,7 @@ TEST_F(FullBodyEffectorTest, AnEndEffectorsStartFollowsItsPlaneByTheFollowWeight
         EXPECT_LT(Gap(hand->planeRotationOffset, Quaternion::Lerp(Quaternion::get_identity(), quarter, c.follow)), 1e-5f) << c.follow;
 
         // The position weight pulls from that start to the target.
+        hand->ClearOffset();
         hand->positionWeight = 1.0f;
         hand->position = Vector3(0.0f, 0.0f, 0.0f);
         Prepare(*hand);
