@@ -254,6 +254,12 @@ TEST_F(BoneMapTest, FixToNodeMovesTheBoneToItsOrTheGivenNodeByWeight)
     EXPECT_TRUE(SameBits(m_Bone->get_position(), Vector3(1.0f, 4.0f, 0.0f)));
     m_Map->FixToNode(m_Plane2.Get(), 0.25f);
     EXPECT_LT(Gap(m_Bone->get_position(), Vector3(0.75f, 3.0f, 0.25f)), 1e-6f);
+    const Vector3 placed = m_Bone->get_position();
+    for (float none : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        m_Map->FixToNode(m_Plane2.Get(), none);
+        EXPECT_TRUE(SameBits(m_Bone->get_position(), placed)) << none;
+    }
 
     m_ChildMap->SetIKPosition();
     EXPECT_TRUE(SameBits(m_ChildMap->ikPosition, m_Child->get_position()));

@@ -202,6 +202,8 @@ void BoneMap::FixToNode(IkNode* target, float weight)
     IkNode* solved = target != nullptr ? target : node.Get();
     if (solved == nullptr)
         managed::RaiseNullReferenceException();
+    if (!(weight > 0.0f))
+        return;
     if (weight >= 1.0f)
     {
         transform->set_position(solved->workPosition);

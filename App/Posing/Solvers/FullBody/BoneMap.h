@@ -43,8 +43,8 @@ protected:
 //
 // A plane's frame looks from its first node to its second with the third
 // above; it is the identity when the first and third coincide. Rotations
-// blend by normalised linear interpolation; a weight of 1 or more assigns,
-// one of 0 or less (or NaN) leaves the bone as it is.
+// blend by normalised linear interpolation, positions linearly; a weight of
+// 1 or more assigns, one of 0 or less (or NaN) leaves the bone as it is.
 class BoneMap final : public managed::Object
 {
     MANAGED_CLASS(BoneMap, managed::Object)
