@@ -152,6 +152,15 @@ inline constexpr const char* kLimbMappingNoParentBone =
     "Limb mapping: the limb has no parent bone; the parent map returned has no bone.";
 inline constexpr const char* kBoneMappingMissingBone = "Bone mapping: its bone is missing.";
 
+// The grounding solver's reports: four set-up checks (the solver stays
+// unset) and the warning of an update with no ground layer.
+inline constexpr const char* kGroundingMissingRoot = "Grounding solver: the root transform is not assigned.";
+inline constexpr const char* kGroundingMissingLegs = "Grounding solver: the legs are missing.";
+inline constexpr const char* kGroundingMissingPelvis = "Grounding solver: the pelvis is missing.";
+inline constexpr const char* kGroundingNoLegs = "Grounding solver: there are no legs: give it at least one foot.";
+inline constexpr const char* kGroundingNoGroundLayers =
+    "Grounding solver: no ground layer is set, so the ground probes hit nothing: set groundLayers to the layers of the ground.";
+
 // The kit's documentation, opened by every component's "User Manual" and
 // "Scrpt Reference" commands.
 inline constexpr const char* kUserManualUrl = "https://velto.dev/manual/posing/";
@@ -168,4 +177,36 @@ inline constexpr const char* kLimbIkReferenceUrl = "https://velto.dev/reference/
 // "Biped IK"'s own pages.
 inline constexpr const char* kBipedIkManualUrl = "https://velto.dev/manual/posing/biped-ik";
 inline constexpr const char* kBipedIkReferenceUrl = "https://velto.dev/reference/posing/BipedIkComponent";
+
+// The FABRIK root solver's checks and its chains'. Messages with parts are
+// written in the order shown: a component used twice is its name then
+// kRootComponentTwice; a bad child index is the chain's component name,
+// kRootChainBefore, the chain's index, then the text of the fault; two
+// chains that are each other's children are kRootMutualBefore, one name,
+// kRootMutualBetween, the other, kRootMutualAfter; a child listed twice is
+// kRootChildTwiceBefore, the index, kRootChildTwiceAfter, the name; a loop is
+// kRootLoopBefore, the name of a chain on it, kRootLoopAfter.
+inline constexpr const char* kRootNoChains = "FABRIK root solver: it has no chains.";
+inline constexpr const char* kRootComponentTwice = " is used by more than one chain of the FABRIK root solver.";
+inline constexpr const char* kRootChainBefore = " (chain ";
+inline constexpr const char* kRootChildNegative = ") has a negative child index.";
+inline constexpr const char* kRootChildSelf = ") lists itself as its own child.";
+inline constexpr const char* kRootChildOutOfRange = ") has a child index beyond the last chain.";
+inline constexpr const char* kRootMutualBefore = "FABRIK root solver: the chains of ";
+inline constexpr const char* kRootMutualBetween = " and ";
+inline constexpr const char* kRootMutualAfter = " are each other's children.";
+inline constexpr const char* kRootChildTwiceBefore = "FABRIK root solver: child index ";
+inline constexpr const char* kRootChildTwiceAfter = " is listed more than once by the chain of ";
+inline constexpr const char* kRootLoopBefore = "FABRIK root solver: the child indices form a loop through the chain of ";
+inline constexpr const char* kRootLoopAfter = ": a chain cannot continue itself.";
+inline constexpr const char* kRootChainNoComponent = "FABRIK root solver: a chain has no FABRIK component.";
+// "Aim IK"'s, "CCD IK"'s, "FABRIK"'s and "FABRIK Root"'s own pages.
+inline constexpr const char* kAimIkManualUrl = "https://velto.dev/manual/posing/aim-ik";
+inline constexpr const char* kAimIkReferenceUrl = "https://velto.dev/reference/posing/AimIkComponent";
+inline constexpr const char* kCcdIkManualUrl = "https://velto.dev/manual/posing/ccd-ik";
+inline constexpr const char* kCcdIkReferenceUrl = "https://velto.dev/reference/posing/CcdIkComponent";
+inline constexpr const char* kFabrikManualUrl = "https://velto.dev/manual/posing/fabrik";
+inline constexpr const char* kFabrikReferenceUrl = "https://velto.dev/reference/posing/FabrikComponent";
+inline constexpr const char* kFabrikRootManualUrl = "https://velto.dev/manual/posing/fabrik-root";
+inline constexpr const char* kFabrikRootReferenceUrl = "https://velto.dev/reference/posing/FabrikRootComponent";
 } // namespace Posing::KitTexts

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Posing/Kit/KitTexts.h"
-#include "App/Posing/Solvers/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/BoneMap.h"
 #include "App/Posing/Tests/FullBodyTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Posing/Kit/KitTexts.h"
-#include "App/Posing/Solvers/FullBody/FullBodyEffector.h"
+#include "App/Posing/FullBody/FullBodyEffector.h"
 #include "App/Posing/Tests/FullBodyTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "App/Posing/Kit/IkLog.h"
-#include "App/Posing/Solvers/FullBody/FullBodyEffector.h"
+#include "App/Posing/FullBody/FullBodyEffector.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Tests/PosingTestSupport.h"

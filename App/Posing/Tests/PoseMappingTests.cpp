@@ -7,9 +7,9 @@
 #include "App/Posing/Components/BipedFigureBuilder.h"
 #include "App/Posing/Kit/IkLogTesting.h"
 #include "App/Posing/Kit/KitTexts.h"
-#include "App/Posing/Solvers/FullBody/BoneMap.h"
-#include "App/Posing/Solvers/FullBody/LimbMapping.h"
-#include "App/Posing/Solvers/FullBody/SpineMapping.h"
+#include "App/Posing/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/LimbMapping.h"
+#include "App/Posing/FullBody/SpineMapping.h"
 #include "App/Posing/Tests/FullBodyTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 

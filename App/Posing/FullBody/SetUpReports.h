@@ -3,10 +3,9 @@
 #include "App/Posing/Kit/IkLog.h"
 #include "ScriptingApi/Core/Transform.h"
 
-// How the full-body parts' validity checks report a failure: the text goes
-// to the warning callback the check was given (none: the check is silent),
-// composed only while no kit warning was shown, since the one-warning rule
-// would drop it anyway. Each returns false, the check's result.
+// The full-body parts' validity checks report a failure through
+// `IkLog::ReportToCallback` and give the check's result, false; a text that
+// names a bone is composed only while it could still be shown.
 namespace Posing::SetUpReports
 {
 bool Fail(IkLogCallback* warning, const char* text);

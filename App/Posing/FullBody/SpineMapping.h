@@ -4,7 +4,7 @@
 
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
-#include "App/Posing/Solvers/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/BoneMap.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Describe.h"

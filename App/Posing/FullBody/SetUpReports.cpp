@@ -1,4 +1,4 @@
-#include "App/Posing/Solvers/FullBody/SetUpReports.h"
+#include "App/Posing/FullBody/SetUpReports.h"
 
 #include <string>
 
@@ -8,8 +8,7 @@ namespace Posing::SetUpReports
 {
 bool Fail(IkLogCallback* warning, const char* text)
 {
-    if (warning != nullptr && !IkLog::get_warningShown())
-        warning->Invoke(managed::String::Create(text).Get());
+    IkLog::ReportToCallback(warning, text);
     return false;
 }
 
@@ -18,7 +17,7 @@ bool FailNamingBone(IkLogCallback* warning, const char* before, VeltoEngine::Tra
     if (warning == nullptr || IkLog::get_warningShown())
         return false;
     const std::string text = before + std::string(managed::String::ToUTF8(bone->get_name().Get()).c_str()) + after;
-    warning->Invoke(managed::String::Create(text).Get());
+    IkLog::ReportToCallback(warning, text.c_str());
     return false;
 }
 } // namespace Posing::SetUpReports

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "App/Posing/Kit/IkLog.h"
-#include "App/Posing/Solvers/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/BoneMap.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Ref.h"

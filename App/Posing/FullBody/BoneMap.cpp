@@ -1,10 +1,10 @@
-#include "App/Posing/Solvers/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/BoneMap.h"
 
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/Kit/RotationHelpers.h"
 #include "App/Posing/PosingKit.h"
-#include "App/Posing/Solvers/FullBody/SetUpReports.h"
+#include "App/Posing/FullBody/SetUpReports.h"
 #include "Host/ManagedRuntime/Cast.h"
 
 namespace Posing

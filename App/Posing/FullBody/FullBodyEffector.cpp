@@ -1,10 +1,10 @@
-#include "App/Posing/Solvers/FullBody/FullBodyEffector.h"
+#include "App/Posing/FullBody/FullBodyEffector.h"
 
 #include <cmath>
 
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/PosingKit.h"
-#include "App/Posing/Solvers/FullBody/SetUpReports.h"
+#include "App/Posing/FullBody/SetUpReports.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"

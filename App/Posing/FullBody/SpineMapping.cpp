@@ -1,8 +1,8 @@
-#include "App/Posing/Solvers/FullBody/SpineMapping.h"
+#include "App/Posing/FullBody/SpineMapping.h"
 
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/PosingKit.h"
-#include "App/Posing/Solvers/FullBody/SetUpReports.h"
+#include "App/Posing/FullBody/SetUpReports.h"
 #include "Host/ManagedRuntime/New.h"
 
 namespace Posing

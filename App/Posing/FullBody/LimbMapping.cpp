@@ -1,9 +1,9 @@
-#include "App/Posing/Solvers/FullBody/LimbMapping.h"
+#include "App/Posing/FullBody/LimbMapping.h"
 
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/PosingKit.h"
-#include "App/Posing/Solvers/FullBody/SetUpReports.h"
+#include "App/Posing/FullBody/SetUpReports.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Quaternion.h"
