@@ -13,6 +13,8 @@
 #include "App/Posing/Components/LookAtIkComponent.h"
 #include "App/Posing/Components/PoseFollowerBase.h"
 #include "App/Posing/Components/PoseOffsetBone.h"
+#include "App/Posing/FullBody/BodyChain.h"
+#include "App/Posing/FullBody/LimbBendConstraint.h"
 #include "App/Posing/Grounding/GroundingSolver.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
@@ -106,6 +108,11 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<BonePositionOffset>();
     image.Register<BoneRotationTarget>();
     image.Register<BoneRotationTargetLocal>();
+    image.Register<LimbBendConstraint>();
+    image.Register<ResponseCurve>();
+    image.Register<IBodyChainLookup>();
+    image.Register<ChainDistanceConstraint>();
+    image.Register<BodyChain>();
     image.Register<FullBodyEffector>();
     image.Register<PoseMapping>();
     image.Register<BoneMap>();

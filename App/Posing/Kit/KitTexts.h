@@ -161,6 +161,24 @@ inline constexpr const char* kGroundingNoLegs = "Grounding solver: there are no 
 inline constexpr const char* kGroundingNoGroundLayers =
     "Grounding solver: no ground layer is set, so the ground probes hit nothing: set groundLayers to the layers of the ground.";
 
+// The limb bend constraint's checks: a bone missing, and a bone that is no
+// point of the solver (before, the bone's name, after). A zero orientation
+// axis is an error and is used anyway.
+inline constexpr const char* kBendMissingBone = "Limb bend constraint: a bone of the limb is missing.";
+inline constexpr const char* kBendBoneNotInSolverBefore = "Limb bend constraint: the bone \"";
+inline constexpr const char* kBendBoneNotInSolverAfter = "\" is not part of the solver: it must be a node of one of its chains.";
+inline constexpr const char* kBendZeroOrientationAxis =
+    "Limb bend constraint: an orientation axis is zero: each axis needs a direction in its bone's local space.";
+
+// The body chain's checks, and two neighbouring nodes' bones at one place
+// (before, the first bone's name, between, the second's name, after), which
+// leaves the rest of that read's lengths as they were.
+inline constexpr const char* kBodyChainNoNodes = "Body chain: the chain has no nodes.";
+inline constexpr const char* kBodyChainMissingBone = "Body chain: the bone of a chain node is missing.";
+inline constexpr const char* kBodyChainSamePlaceBefore = "Body chain: the bones \"";
+inline constexpr const char* kBodyChainSamePlaceBetween = "\" and \"";
+inline constexpr const char* kBodyChainSamePlaceAfter = "\" are at the same position: a chain's nodes must be apart.";
+
 // The kit's documentation, opened by every component's "User Manual" and
 // "Scrpt Reference" commands.
 inline constexpr const char* kUserManualUrl = "https://velto.dev/manual/posing/";

@@ -14,7 +14,7 @@ using Posing::BoneMap;
 using Posing::IkNode;
 using Posing::PoseMapping;
 using VeltoEngine::Quaternion;
-using VeltoEngine::Transform;
+using ShellTransform = VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 
 namespace
@@ -54,9 +54,9 @@ protected:
             node->workPosition = Vector3::op_Addition(Quaternion::op_MultiplyVector3(QuarterAboutUp(), node->transform->get_position()), shift);
     }
 
-    Transform* m_Parent = nullptr;
-    Transform* m_Bone = nullptr;
-    Transform* m_Child = nullptr;
+    ShellTransform* m_Parent = nullptr;
+    ShellTransform* m_Bone = nullptr;
+    ShellTransform* m_Child = nullptr;
     managed::Ref<IkNode> m_Plane1;
     managed::Ref<IkNode> m_Plane2;
     managed::Ref<IkNode> m_Plane3;
@@ -72,7 +72,7 @@ TEST_F(BoneMapTest, InitiateKeepsTheSolversNodeOfTheBoneOnly)
     EXPECT_FALSE(m_ChildMap->IsNodeBone());
 
     // A point of the solver that is not a node gives no node.
-    Transform* chainBone = Bone("ChainBone", nullptr, Vector3(5.0f, 0.0f, 0.0f));
+    ShellTransform* chainBone = Bone("ChainBone", nullptr, Vector3(5.0f, 0.0f, 0.0f));
     m_Solver->AddPlainPoint(chainBone);
     managed::Ref<BoneMap> plain = managed::New<BoneMap>();
     plain->Initiate(chainBone, m_Solver.Get());
@@ -270,10 +270,10 @@ TEST_F(BoneMapTest, FixToNodeMovesTheBoneToItsOrTheGivenNodeByWeight)
 
 TEST_F(BoneMapTest, BoneIsValidReportsAMissingBoneOrOneOutsideTheSolver)
 {
-    Transform* stray = Bone("Stray", nullptr, Vector3(0.0f, 0.0f, 0.0f));
+    ShellTransform* stray = Bone("Stray", nullptr, Vector3(0.0f, 0.0f, 0.0f));
     struct Case
     {
-        Transform* bone;
+        ShellTransform* bone;
         bool valid;
         std::string text;
     };

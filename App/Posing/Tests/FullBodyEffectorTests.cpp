@@ -14,7 +14,7 @@ namespace posingtest
 using Posing::FullBodyEffector;
 using Posing::IkNode;
 using VeltoEngine::Quaternion;
-using VeltoEngine::Transform;
+using ShellTransform = VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 
 namespace
@@ -35,7 +35,7 @@ protected:
         m_LeftArm = Bone("LeftArm", m_Body, Vector3(-0.2f, 1.4f, 0.0f));
         m_RightArm = Bone("RightArm", m_Body, Vector3(0.2f, 1.4f, 0.0f));
         m_Hand = Bone("LeftHand", m_LeftArm, Vector3(-0.8f, 1.4f, 0.0f));
-        for (Transform* bone : {m_Body, m_LeftThigh, m_RightThigh, m_LeftArm, m_RightArm})
+        for (ShellTransform* bone : {m_Body, m_LeftThigh, m_RightThigh, m_LeftArm, m_RightArm})
             m_Solver->AddNode(bone);
         if (handInSolver)
             m_Solver->AddNode(m_Hand);
@@ -60,12 +60,12 @@ protected:
         effector.PrepareSolve(fullBody);
     }
 
-    Transform* m_Body = nullptr;
-    Transform* m_LeftThigh = nullptr;
-    Transform* m_RightThigh = nullptr;
-    Transform* m_LeftArm = nullptr;
-    Transform* m_RightArm = nullptr;
-    Transform* m_Hand = nullptr;
+    ShellTransform* m_Body = nullptr;
+    ShellTransform* m_LeftThigh = nullptr;
+    ShellTransform* m_RightThigh = nullptr;
+    ShellTransform* m_LeftArm = nullptr;
+    ShellTransform* m_RightArm = nullptr;
+    ShellTransform* m_Hand = nullptr;
 };
 
 TEST_F(FullBodyEffectorTest, ANewEffectorHasPlaceholderNodesAndItsDefaults)
@@ -241,7 +241,7 @@ TEST_F(FullBodyEffectorTest, CopyTargetTakesTheTargetTransformsPoseWhenThereIsOn
     hand->CopyTarget();
     EXPECT_TRUE(SameBits(hand->position, Vector3(1.0f, 2.0f, 3.0f)));
 
-    Transform* goal = Bone("Goal", nullptr, Vector3(-0.5f, 1.1f, 0.3f));
+    ShellTransform* goal = Bone("Goal", nullptr, Vector3(-0.5f, 1.1f, 0.3f));
     goal->set_rotation(Quaternion::Euler(10.0f, 20.0f, 30.0f));
     hand->target = goal;
     hand->CopyTarget();
@@ -279,7 +279,7 @@ TEST_F(FullBodyEffectorTest, AnEndEffectorsStartFollowsItsPlaneByTheFollowWeight
         hand->planeFollowWeight = c.follow;
         hand->positionOffset = c.offset;
         Prepare(*hand);
-        for (Transform* bone : {m_LeftArm, m_RightArm, m_Body})
+        for (ShellTransform* bone : {m_LeftArm, m_RightArm, m_Body})
         {
             const Vector3 turned = Vector3::op_Addition(
                 pivot, Quaternion::op_MultiplyVector3(quarter, Vector3::op_Subtraction(bone->get_position(), pivot)));
@@ -387,15 +387,15 @@ TEST_F(FullBodyEffectorTest, NonFiniteOrHugeOffsetsAndInfiniteTargetsAreLoggedAn
 TEST_F(FullBodyEffectorTest, CheckValidReportsTheFirstProblemToItsCallback)
 {
     MakeBody(false);
-    Transform* stray = Bone("Stray", nullptr, Vector3(3.0f, 0.0f, 0.0f));
+    ShellTransform* stray = Bone("Stray", nullptr, Vector3(3.0f, 0.0f, 0.0f));
     const std::string notInSolver = Posing::KitTexts::kEffectorBoneNotInSolverAfter;
     const std::string named = Posing::KitTexts::kEffectorBoneNotInSolverBefore;
     struct Case
     {
         const char* name;
-        Transform* bone;
-        std::vector<Transform*> children;
-        Transform* planeBone;
+        ShellTransform* bone;
+        std::vector<ShellTransform*> children;
+        ShellTransform* planeBone;
         std::string text;
     };
     const std::vector<Case> cases = {
@@ -412,7 +412,7 @@ TEST_F(FullBodyEffectorTest, CheckValidReportsTheFirstProblemToItsCallback)
     {
         managed::Ref<FullBodyEffector> effector = managed::New<FullBodyEffector>();
         effector->bone = c.bone;
-        effector->childBones = managed::NewArray<managed::Ref<Transform>>(static_cast<int32_t>(c.children.size()));
+        effector->childBones = managed::NewArray<managed::Ref<ShellTransform>>(static_cast<int32_t>(c.children.size()));
         for (size_t i = 0; i < c.children.size(); ++i)
             (*effector->childBones)[static_cast<int32_t>(i)] = c.children[i];
         effector->planeBone3 = c.planeBone;

@@ -12,7 +12,7 @@ namespace posingtest
 {
 using Posing::IkNode;
 using Posing::IkPointBase;
-using VeltoEngine::Transform;
+using ShellTransform = VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 
 void NodeTableSolver::Describe(managed::ClassBuilder<NodeTableSolver>& d)
@@ -39,7 +39,7 @@ managed::Ref<Posing::PointBaseArray> NodeTableSolver::CollectPoints()
     return all;
 }
 
-managed::Ref<IkPointBase> NodeTableSolver::FindPoint(Transform* bone)
+managed::Ref<IkPointBase> NodeTableSolver::FindPoint(ShellTransform* bone)
 {
     for (const managed::Ref<IkPointBase>& point : points)
         if (VeltoEngine::Object::op_Equality(point->transform.Get(), bone))
@@ -47,7 +47,7 @@ managed::Ref<IkPointBase> NodeTableSolver::FindPoint(Transform* bone)
     return nullptr;
 }
 
-managed::Ref<IkNode> NodeTableSolver::AddNode(Transform* bone)
+managed::Ref<IkNode> NodeTableSolver::AddNode(ShellTransform* bone)
 {
     managed::Ref<IkNode> node = managed::New<IkNode>(bone);
     node->workPosition = bone->get_position();
@@ -55,12 +55,12 @@ managed::Ref<IkNode> NodeTableSolver::AddNode(Transform* bone)
     return node;
 }
 
-void NodeTableSolver::AddPlainPoint(Transform* bone)
+void NodeTableSolver::AddPlainPoint(ShellTransform* bone)
 {
     points.push_back(managed::New<Posing::IkPoint>(bone));
 }
 
-managed::Ref<IkNode> NodeTableSolver::NodeOf(Transform* bone)
+managed::Ref<IkNode> NodeTableSolver::NodeOf(ShellTransform* bone)
 {
     return managed::As<IkNode>(FindPoint(bone).Get());
 }
@@ -74,7 +74,7 @@ void FullBodyTest::SetUp()
     m_Warnings.clear();
 }
 
-Transform* FullBodyTest::Bone(const char* name, Transform* parent, Vector3 position)
+ShellTransform* FullBodyTest::Bone(const char* name, ShellTransform* parent, Vector3 position)
 {
     GameObject* parentObject = nullptr;
     for (GameObject* made : m_Bones)
@@ -92,11 +92,11 @@ managed::Ref<Posing::IkLogCallback> FullBodyTest::Recorder()
                                          { warnings->push_back(managed::String::ToUTF8(text).c_str()); });
 }
 
-managed::Ref<Posing::TransformArray> FullBodyTest::Transforms(std::initializer_list<Transform*> bones)
+managed::Ref<Posing::TransformArray> FullBodyTest::Transforms(std::initializer_list<ShellTransform*> bones)
 {
-    managed::Ref<Posing::TransformArray> array = managed::NewArray<managed::Ref<Transform>>(static_cast<int32_t>(bones.size()));
+    managed::Ref<Posing::TransformArray> array = managed::NewArray<managed::Ref<ShellTransform>>(static_cast<int32_t>(bones.size()));
     int32_t i = 0;
-    for (Transform* bone : bones)
+    for (ShellTransform* bone : bones)
         (*array)[i++] = bone;
     return array;
 }

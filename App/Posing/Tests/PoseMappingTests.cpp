@@ -20,7 +20,7 @@ using Posing::IkNode;
 using Posing::LimbMapping;
 using Posing::SpineMapping;
 using VeltoEngine::Quaternion;
-using VeltoEngine::Transform;
+using ShellTransform = VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 
 namespace
@@ -38,15 +38,15 @@ Vector3 TurnedAbout(Vector3 point, Vector3 pivot, Quaternion turn, Vector3 shift
 
 struct BonePose
 {
-    Transform* bone;
+    ShellTransform* bone;
     Vector3 position;
     Quaternion rotation;
 };
 
-std::vector<BonePose> PoseOf(std::initializer_list<Transform*> bones)
+std::vector<BonePose> PoseOf(std::initializer_list<ShellTransform*> bones)
 {
     std::vector<BonePose> pose;
-    for (Transform* bone : bones)
+    for (ShellTransform* bone : bones)
         pose.push_back({bone, bone->get_position(), bone->get_rotation()});
     return pose;
 }
@@ -60,9 +60,9 @@ protected:
     void MakeSpine(int spineCount)
     {
         m_Spine.clear();
-        Transform* pelvis = Bone("Pelvis", nullptr, Vector3(0.0f, 1.0f, 0.0f));
+        ShellTransform* pelvis = Bone("Pelvis", nullptr, Vector3(0.0f, 1.0f, 0.0f));
         m_Spine.push_back(pelvis);
-        Transform* parent = pelvis;
+        ShellTransform* parent = pelvis;
         for (int i = 1; i < spineCount; ++i)
         {
             const std::string name = i + 1 == spineCount ? "Chest" : "Spine" + std::to_string(i);
@@ -77,7 +77,7 @@ protected:
     }
     managed::Ref<Posing::TransformArray> SpineArray()
     {
-        managed::Ref<Posing::TransformArray> spine = managed::NewArray<managed::Ref<Transform>>(static_cast<int32_t>(m_Spine.size()));
+        managed::Ref<Posing::TransformArray> spine = managed::NewArray<managed::Ref<ShellTransform>>(static_cast<int32_t>(m_Spine.size()));
         for (size_t i = 0; i < m_Spine.size(); ++i)
             (*spine)[static_cast<int32_t>(i)] = m_Spine[i];
         return spine;
@@ -86,7 +86,7 @@ protected:
     void AddNodes(int rootIndex)
     {
         m_Solver->AddNode(m_Spine[static_cast<size_t>(rootIndex)]);
-        for (Transform* bone : {m_LeftArm, m_RightArm, m_LeftLeg, m_RightLeg})
+        for (ShellTransform* bone : {m_LeftArm, m_RightArm, m_LeftLeg, m_RightLeg})
             m_Solver->AddNode(bone);
     }
     managed::Ref<SpineMapping> Mapping()
@@ -104,7 +104,7 @@ protected:
     std::vector<BonePose> SpinePose()
     {
         std::vector<BonePose> pose;
-        for (Transform* bone : m_Spine)
+        for (ShellTransform* bone : m_Spine)
             pose.push_back({bone, bone->get_position(), bone->get_rotation()});
         return pose;
     }
@@ -115,11 +115,11 @@ protected:
             point->workPosition = TurnedAbout(point->transform->get_position(), pivot, turn, shift);
     }
 
-    std::vector<Transform*> m_Spine;
-    Transform* m_LeftArm = nullptr;
-    Transform* m_RightArm = nullptr;
-    Transform* m_LeftLeg = nullptr;
-    Transform* m_RightLeg = nullptr;
+    std::vector<ShellTransform*> m_Spine;
+    ShellTransform* m_LeftArm = nullptr;
+    ShellTransform* m_RightArm = nullptr;
+    ShellTransform* m_LeftLeg = nullptr;
+    ShellTransform* m_RightLeg = nullptr;
 };
 
 void ExpectPoseMoved(const std::vector<BonePose>& read, Vector3 pivot, Quaternion turn, Vector3 shift, const char* what)
@@ -135,19 +135,19 @@ void ExpectPoseMoved(const std::vector<BonePose>& read, Vector3 pivot, Quaternio
 TEST_F(SpineMappingTest, CheckValidReportsTheFirstProblemInItsOrder)
 {
     MakeSpine(3);
-    Transform* stray = Bone("Stray", nullptr, Vector3(2.0f, 0.0f, 0.0f));
+    ShellTransform* stray = Bone("Stray", nullptr, Vector3(2.0f, 0.0f, 0.0f));
     struct Case
     {
         const char* name;
-        std::vector<Transform*> spine;
-        std::vector<Transform*> planeBones;
-        std::vector<Transform*> nodes;
+        std::vector<ShellTransform*> spine;
+        std::vector<ShellTransform*> planeBones;
+        std::vector<ShellTransform*> nodes;
         const char* text;
     };
-    Transform* spine = m_Spine[1];
-    const std::vector<Transform*> spineBones = {m_Spine[0], spine, m_Spine[2]};
-    const std::vector<Transform*> planeBones = {m_LeftArm, m_RightArm, m_LeftLeg, m_RightLeg};
-    const std::vector<Transform*> allNodes = {spine, m_LeftArm, m_RightArm, m_LeftLeg, m_RightLeg};
+    ShellTransform* spine = m_Spine[1];
+    const std::vector<ShellTransform*> spineBones = {m_Spine[0], spine, m_Spine[2]};
+    const std::vector<ShellTransform*> planeBones = {m_LeftArm, m_RightArm, m_LeftLeg, m_RightLeg};
+    const std::vector<ShellTransform*> allNodes = {spine, m_LeftArm, m_RightArm, m_LeftLeg, m_RightLeg};
     namespace T = Posing::KitTexts;
     const std::vector<Case> cases = {
         {"missing spine bone", {m_Spine[0], nullptr}, planeBones, allNodes, T::kSpineMissingBone},
@@ -167,9 +167,9 @@ TEST_F(SpineMappingTest, CheckValidReportsTheFirstProblemInItsOrder)
     for (const Case& c : cases)
     {
         m_Solver = managed::New<NodeTableSolver>();
-        for (Transform* bone : c.nodes)
+        for (ShellTransform* bone : c.nodes)
             m_Solver->AddNode(bone);
-        managed::Ref<Posing::TransformArray> bones = managed::NewArray<managed::Ref<Transform>>(static_cast<int32_t>(c.spine.size()));
+        managed::Ref<Posing::TransformArray> bones = managed::NewArray<managed::Ref<ShellTransform>>(static_cast<int32_t>(c.spine.size()));
         for (size_t i = 0; i < c.spine.size(); ++i)
             (*bones)[static_cast<int32_t>(i)] = c.spine[i];
         managed::Ref<SpineMapping> mapping =
@@ -207,7 +207,7 @@ TEST_F(SpineMappingTest, InitiateFindsTheRootNodeAndChoosesTheReachingLoop)
         m_Solver = managed::New<NodeTableSolver>();
         for (int index : c.nodeIndices)
             m_Solver->AddNode(m_Spine[static_cast<size_t>(index)]);
-        for (Transform* bone : {m_LeftArm, m_RightArm, m_LeftLeg, m_RightLeg})
+        for (ShellTransform* bone : {m_LeftArm, m_RightArm, m_LeftLeg, m_RightLeg})
             m_Solver->AddNode(bone);
         managed::Ref<SpineMapping> spine = Mapping();
         spine->iterations = c.iterations;
@@ -266,7 +266,7 @@ TEST_F(SpineMappingTest, ASpineWithoutTheLoopPlacesItsEndsAndSwingsTheBoneBetwee
     managed::Ref<SpineMapping> spine = InitiatedMapping();
     // The shoulders rise and lean forward: the chest's plane moves, the
     // pelvis's does not.
-    for (Transform* arm : {m_LeftArm, m_RightArm})
+    for (ShellTransform* arm : {m_LeftArm, m_RightArm})
         m_Solver->NodeOf(arm)->workPosition = Vector3::op_Addition(arm->get_position(), Vector3(0.0f, 0.1f, 0.15f));
     const Vector3 pelvisTarget = (*spine->spineMaps)[0]->GetPlanePosition();
     const Vector3 chestTarget = (*spine->spineMaps)[2]->GetPlanePosition();
@@ -323,7 +323,7 @@ TEST_F(SpineMappingTest, TheTwistGrowsFromTheLowestMiddleBoneToTheSecondToLast)
         AddNodes(1);
         managed::Ref<SpineMapping> spine = InitiatedMapping();
         spine->twistWeight = c.twistWeight;
-        for (Transform* arm : {m_LeftArm, m_RightArm})
+        for (ShellTransform* arm : {m_LeftArm, m_RightArm})
             m_Solver->NodeOf(arm)->workPosition = Quaternion::op_MultiplyVector3(AboutUp(90.0f), arm->get_position());
         spine->WritePose();
         // Angles about the spine, the turn's axis: the swing stays none.
@@ -343,9 +343,9 @@ TEST_F(SpineMappingTest, FixTransformsRestoresRotationsAndTheEndsPositions)
     AddNodes(1);
     managed::Ref<SpineMapping> spine = InitiatedMapping();
     std::vector<Vector3> localPositions;
-    for (Transform* bone : m_Spine)
+    for (ShellTransform* bone : m_Spine)
         localPositions.push_back(bone->get_localPosition());
-    for (Transform* bone : m_Spine)
+    for (ShellTransform* bone : m_Spine)
     {
         bone->set_localPosition(Vector3::op_Addition(bone->get_localPosition(), Vector3(0.5f, 0.0f, 0.0f)));
         bone->set_localRotation(Quaternion::Euler(0.0f, 30.0f, 0.0f));
@@ -373,7 +373,7 @@ protected:
         m_Middle = Bone("Forearm", m_Upper, Vector3(0.5f, 1.5f, -0.05f));
         m_End = Bone("Hand", m_Middle, Vector3(0.8f, 1.5f, 0.0f));
         m_End->set_rotation(Quaternion::Euler(0.0f, 0.0f, -20.0f));
-        for (Transform* bone : {m_Upper, m_Middle, m_End})
+        for (ShellTransform* bone : {m_Upper, m_Middle, m_End})
             m_Solver->AddNode(bone);
     }
     managed::Ref<LimbMapping> Mapping(bool withParent = true)
@@ -390,20 +390,20 @@ protected:
             point->workPosition = TurnedAbout(point->transform->get_position(), m_Shoulder->get_position(), turn, shift);
     }
 
-    Transform* m_Shoulder = nullptr;
-    Transform* m_Upper = nullptr;
-    Transform* m_Middle = nullptr;
-    Transform* m_End = nullptr;
+    ShellTransform* m_Shoulder = nullptr;
+    ShellTransform* m_Upper = nullptr;
+    ShellTransform* m_Middle = nullptr;
+    ShellTransform* m_End = nullptr;
 };
 
 TEST_F(LimbMappingTest, CheckValidTestsTheThreeLimbBonesOnly)
 {
-    Transform* stray = Bone("Stray", nullptr, Vector3(0.0f, 0.0f, 0.0f));
+    ShellTransform* stray = Bone("Stray", nullptr, Vector3(0.0f, 0.0f, 0.0f));
     const std::string outside = std::string(Posing::KitTexts::kMappingBoneNotInSolverBefore) + "Stray" +
                                 Posing::KitTexts::kMappingBoneNotInSolverAfter;
     struct Case
     {
-        Transform* bones[4];
+        ShellTransform* bones[4];
         std::string text;
     };
     const Case cases[] = {
@@ -597,8 +597,8 @@ TEST_F(LimbMappingTest, FixTransformsRestoresTheUpperBonesPlaceAndEveryRotation)
 
 TEST_F(FullBodyTest, ABoneMappingKeepsItsBonesReadRotationByWeight)
 {
-    Transform* neck = Bone("Neck", nullptr, Vector3(0.0f, 1.6f, 0.0f));
-    Transform* head = Bone("Head", neck, Vector3(0.0f, 1.7f, 0.0f));
+    ShellTransform* neck = Bone("Neck", nullptr, Vector3(0.0f, 1.6f, 0.0f));
+    ShellTransform* head = Bone("Head", neck, Vector3(0.0f, 1.7f, 0.0f));
     head->set_rotation(Quaternion::Euler(10.0f, 0.0f, 0.0f));
 
     managed::Ref<BoneMapping> missing = managed::New<BoneMapping>();
@@ -651,13 +651,13 @@ TEST_F(FullBodyTest, TheFiguresMappingsFollowItsSolvedNodes)
 {
     GameObject& owner = MakeGameObject("Figure");
     managed::Ref<Posing::BipedBoneSet> set = Posing::BuildBipedFigure(TransformShell(owner).Get(), Posing::BipedFigureOptions());
-    for (Transform* bone : {set->pelvis.Get(), set->leftUpperLeg.Get(), set->leftLowerLeg.Get(), set->leftFoot.Get(),
+    for (ShellTransform* bone : {set->pelvis.Get(), set->leftUpperLeg.Get(), set->leftLowerLeg.Get(), set->leftFoot.Get(),
                             set->rightUpperLeg.Get(), set->rightLowerLeg.Get(), set->rightFoot.Get(), set->leftUpperArm.Get(),
                             set->leftLowerArm.Get(), set->leftHand.Get(), set->rightUpperArm.Get(), set->rightLowerArm.Get(),
                             set->rightHand.Get()})
         m_Solver->AddNode(bone);
 
-    managed::Ref<Posing::TransformArray> spineBones = managed::NewArray<managed::Ref<Transform>>(set->spine->GetLength() + 1);
+    managed::Ref<Posing::TransformArray> spineBones = managed::NewArray<managed::Ref<ShellTransform>>(set->spine->GetLength() + 1);
     (*spineBones)[0] = set->pelvis;
     for (int32_t i = 0; i < set->spine->GetLength(); ++i)
         (*spineBones)[i + 1] = (*set->spine)[i];
@@ -688,7 +688,7 @@ TEST_F(FullBodyTest, TheFiguresMappingsFollowItsSolvedNodes)
     EXPECT_TRUE(spine->useFabrik);
 
     std::vector<BonePose> read;
-    for (Transform* bone : {set->pelvis.Get(), (*set->spine)[0].Get(), set->head.Get(), set->leftUpperArm.Get(), set->leftHand.Get(),
+    for (ShellTransform* bone : {set->pelvis.Get(), (*set->spine)[0].Get(), set->head.Get(), set->leftUpperArm.Get(), set->leftHand.Get(),
                             set->rightLowerArm.Get(), set->leftFoot.Get(), set->rightUpperLeg.Get()})
         read.push_back({bone, bone->get_position(), bone->get_rotation()});
     for (const Vector3 shift : {Vector3(0.0f, 0.0f, 0.0f), Vector3(0.3f, 0.1f, -0.2f)})
