@@ -84,6 +84,20 @@ TEST_F(FullBodyEffectorTest, ANewEffectorHasPlaceholderNodesAndItsDefaults)
     EXPECT_TRUE(SameBits(effector->node->offset, Vector3(0.0f, 0.0f, 0.0f)));
 }
 
+TEST_F(FullBodyEffectorTest, AnEffectorStoredWithoutChildBonesHasNone)
+{
+    MakeBody();
+    managed::Ref<FullBodyEffector> body = managed::New<FullBodyEffector>(m_Body, nullptr);
+    EXPECT_TRUE(body->CheckValid(m_Solver.Get(), nullptr));
+    body->Initiate(m_Solver.Get());
+    EXPECT_EQ(body->childNodes->GetLength(), 0);
+    body->positionWeight = 1.0f;
+    body->position = Vector3(0.0f, 2.0f, 0.0f);
+    Prepare(*body);
+    body->Update();
+    EXPECT_LT(Gap(body->node->workPosition, Vector3(0.0f, 2.0f, 0.0f)), 1e-6f);
+}
+
 TEST_F(FullBodyEffectorTest, InitiateFindsTheNodesAndTargetsTheBoneWhereItIs)
 {
     MakeBody();

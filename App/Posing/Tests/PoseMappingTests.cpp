@@ -179,6 +179,11 @@ TEST_F(SpineMappingTest, CheckValidReportsTheFirstProblemInItsOrder)
         EXPECT_EQ(m_Warnings, c.text == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.text}) << c.name;
         EXPECT_EQ(mapping->CheckValid(m_Solver.Get(), nullptr), c.text == nullptr) << c.name;
     }
+    // A mapping stored without its spine array has no spine bones.
+    managed::Ref<SpineMapping> unset = managed::New<SpineMapping>(nullptr, m_LeftArm, m_RightArm, m_LeftLeg, m_RightLeg);
+    m_Warnings.clear();
+    EXPECT_FALSE(unset->CheckValid(m_Solver.Get(), Recorder().Get()));
+    EXPECT_EQ(m_Warnings, std::vector<std::string>{T::kSpineNoSolverBone});
 }
 
 TEST_F(SpineMappingTest, InitiateFindsTheRootNodeAndChoosesTheReachingLoop)
