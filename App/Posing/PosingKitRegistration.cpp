@@ -31,6 +31,10 @@
 #include "App/Posing/Solvers/CcdSolver.h"
 #include "App/Posing/Solvers/FabrikRootSolver.h"
 #include "App/Posing/Solvers/FabrikSolver.h"
+#include "App/Posing/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/FullBodyEffector.h"
+#include "App/Posing/FullBody/LimbMapping.h"
+#include "App/Posing/FullBody/SpineMapping.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/LimbSolver.h"
@@ -109,6 +113,12 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<IBodyChainLookup>();
     image.Register<ChainDistanceConstraint>();
     image.Register<BodyChain>();
+    image.Register<FullBodyEffector>();
+    image.Register<PoseMapping>();
+    image.Register<BoneMap>();
+    image.Register<SpineMapping>();
+    image.Register<LimbMapping>();
+    image.Register<BoneMapping>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
