@@ -2,6 +2,7 @@
 
 #include "App/Frames/FramesKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
+#include "App/Media/Recording/RecordingKit.h"
 #include "App/Posing/PosingKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
@@ -12,6 +13,7 @@ namespace
 void RegisterAppClasses(managed::Image& image)
 {
     MovieKit::RegisterMovieKitClasses(image);
+    Recording::RegisterRecordingClasses(image);
     Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
 }
