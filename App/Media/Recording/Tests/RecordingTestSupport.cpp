@@ -303,6 +303,8 @@ void RecordingTest::SetUp()
     for (uint32_t& bits : caps.formatCaps)
         bits = 0xFFFFFFFFu;
     caps.maxRenderTextureSize = 4096;
+    caps.npotSupport = 2;
+    caps.npotRTSupport = 2;
     InstallGraphicsFormatSupportQueries();
     SetScreen(1024, 768, -1);
 }
