@@ -26,3 +26,17 @@ void NativeRecorderEncodeSamples(const float* samples, int64_t timestamp);
 // The function the engine calls on its render thread for a plug-in event.
 NativeRecorderRenderEventFunction NativeRecorderGetRenderEventFunction();
 }
+
+// Copies a texture's image on the render thread: width x height RGBA pixels,
+// rows from the bottom up as the graphics API reads them; false when the
+// handle names no readable texture of that size.
+typedef bool (*NativeRecorderTextureReader)(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba);
+
+namespace nativerecorder
+{
+// The reader the render event uses; null restores the default, which reads
+// an OpenGL ES texture name through a framebuffer in the current context.
+void SetTextureReader(NativeRecorderTextureReader reader);
+// Waits until every finished file has been reported (for tests and shut-down).
+void WaitForFinishedFiles();
+} // namespace nativerecorder

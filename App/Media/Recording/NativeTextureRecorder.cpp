@@ -147,6 +147,18 @@ void PlatformRecorderB::StartRecording(RecordingConfiguration started, Recording
     managed::Interlocked::Exchange(samplesPerBuffer, sampleCount * channelCount);
     GetNativeRecorderEntries().start(started.width, started.height, started.framerate, started.bitrate, started.keyframeInterval,
                                      source != nullptr, sampleRate, sampleCount, channelCount);
+    if (GetNativeRecorderEntries().isRecording())
+        return;
+    // The native side refused (it logged why): no file will ever be reported,
+    // so the queue goes now, and the next start is not held up waiting.
+    Ref<WorkQueue> unused;
+    {
+        managed::MonitorScope lock(queueGate.Get());
+        unused = std::move(queue);
+        queue = nullptr;
+    }
+    unused->Release();
+    audioSource = nullptr;
 }
 
 void PlatformRecorderB::StopRecording()

@@ -25,7 +25,8 @@ public:
 
     bool get_IsRecording() override;
     // Refused with a logged error while the previous recording's file is
-    // still being finished (its path has not arrived yet).
+    // still being finished (its path has not arrived yet). When the native
+    // side refuses to start, the recorder stays idle.
     void StartRecording(RecordingConfiguration configuration, RecordingFinishedHandler* handler, IRecordingAudioSource* audioSource) override;
     void StopRecording() override;
     managed::Ref<RecordingFrame> AcquireFrame() override;

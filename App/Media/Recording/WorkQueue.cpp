@@ -1,7 +1,6 @@
 #include "App/Media/Recording/WorkQueue.h"
 
 #include "Host/ManagedRuntime/Cast.h"
-#include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
 #include "Host/ManagedRuntime/ClassLibrary/Monitor.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -31,19 +30,25 @@ FrameAction* ReleaseMarker()
 
 void ReleaseMarkerBody() {}
 
-// The event's compare-and-swap update, retried until the field still holds
-// what the change started from.
+// The events are changed and read under one lock: a handler list read
+// without it could be replaced and freed by another thread's change before
+// the reader takes its reference.
+managed::Object* EventGate()
+{
+    return HelperStatics().eventGate.Get();
+}
+
 template <class D> void UpdateEvent(Ref<D>& field, D* value, Ref<D> (*change)(D*, D*))
 {
-    Ref<D> current = field;
-    for (;;)
-    {
-        Ref<D> updated = change(current.Get(), value);
-        Ref<D> found = managed::Interlocked::CompareExchange(field, updated, current);
-        if (found.Get() == current.Get())
-            return;
-        current = found;
-    }
+    managed::MonitorScope lock(EventGate());
+    Ref<D> updated = change(field.Get(), value);
+    field = std::move(updated);
+}
+
+template <class D> Ref<D> Handlers(Ref<D>& field)
+{
+    managed::MonitorScope lock(EventGate());
+    return field;
 }
 
 // Each handler on its own: one that raises is logged and the others still
@@ -75,11 +80,13 @@ void DispatchHelperStatics::Describe(managed::ClassBuilder<DispatchHelperStatics
     d.Field("ApplicationPaused", &DispatchHelperStatics::applicationPaused, kFieldPrivate | kFieldStatic);
     d.Field("ApplicationQuitting", &DispatchHelperStatics::applicationQuitting, kFieldPrivate | kFieldStatic);
     d.Field("Instance", &DispatchHelperStatics::instance, kFieldPublic | kFieldStatic);
+    d.Field("eventGate", &DispatchHelperStatics::eventGate, kFieldPrivate | kFieldStatic);
 }
 MANAGED_CLASS_DEFINE(DispatchHelperStatics)
 
 void DispatchHelperStatics::Initialize()
 {
+    eventGate = managed::New<managed::Object>();
     Ref<VeltoEngine::GameObject> holder = VeltoEngine::GameObject::Create(managed::String::Create(kDispatchHelperObjectName).Get());
     instance = holder->AddComponent<DispatchHelper>();
     if (instance)
@@ -152,12 +159,12 @@ void DispatchHelper::Awake()
 
 void DispatchHelper::OnApplicationPause(bool paused)
 {
-    RaiseEach(Ref<PauseAction>(HelperStatics().applicationPaused), paused);
+    RaiseEach(Handlers(HelperStatics().applicationPaused), paused);
 }
 
 void DispatchHelper::OnApplicationQuit()
 {
-    RaiseEach(Ref<FrameAction>(HelperStatics().applicationQuitting));
+    RaiseEach(Handlers(HelperStatics().applicationQuitting));
 }
 
 Ref<managed::IEnumerator> DispatchHelper::FrameEndLoop()
@@ -166,7 +173,7 @@ Ref<managed::IEnumerator> DispatchHelper::FrameEndLoop()
     for (;;)
     {
         co_yield endOfFrame;
-        RaiseEach(Ref<FrameAction>(HelperStatics().frameEnded));
+        RaiseEach(Handlers(HelperStatics().frameEnded));
     }
 }
 

@@ -16,8 +16,7 @@ using FrameAction = managed::Action<>;
 using PauseAction = managed::Action<bool>;
 
 // The single helper lives on a game object of its own that survives scene
-// loads; its statics are the three events (changed by compare-and-swap, so
-// any thread may subscribe without a lock).
+// loads; its statics are the three events, which any thread may change.
 class DispatchHelper final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(DispatchHelper, VeltoEngine::MonoBehaviour)
@@ -50,6 +49,8 @@ public:
     managed::Ref<PauseAction> applicationPaused;
     managed::Ref<FrameAction> applicationQuitting;
     managed::Ref<DispatchHelper> instance;
+    // Guards the three events.
+    managed::Ref<managed::Object> eventGate;
 
     void Initialize();
 };

@@ -57,7 +57,6 @@ TEST_F(NativeTextureRecorderTest, StartEvensTheSizeAndPassesTheAudioSourcesCount
         {RecordingConfiguration::Make(901, 601, 0, 5909760, 20), false, "start 900x600 30 fps 5909760 bit/s key 20 no audio 0 0 0", 900, 600},
         {RecordingConfiguration::Make(640, 480, 24, 1000000, 3), true, "start 640x480 24 fps 1000000 bit/s key 3 audio 48000 1024 2", 640,
          480},
-        {RecordingConfiguration{3, 1, -1, 8, 1}, false, "start 2x0 30 fps 8 bit/s key 1 no audio 0 0 0", 2, 0},
     };
     for (const auto& c : cases)
     {
@@ -77,6 +76,17 @@ TEST_F(NativeTextureRecorderTest, StartEvensTheSizeAndPassesTheAudioSourcesCount
         EndFrame();
         ASSERT_FALSE(Recorder().GetQueue()) << "finished before the next case";
     }
+}
+
+TEST_F(NativeTextureRecorderTest, ARefusedNativeStartLeavesTheRecorderIdleAndReadyToStartAgain)
+{
+    Ref<TestAudioSource> source = managed::New<TestAudioSource>();
+    Recorder().StartRecording(RecordingConfiguration{3, 1, -1, 8, 1}, RecordFinishedPaths().Get(), source.Get());
+    EXPECT_EQ(NativeRecorderDouble::Get().Calls(), std::vector<std::string>{"start 2x0 30 fps 8 bit/s key 1 audio 48000 1024 2"});
+    EXPECT_FALSE(Recorder().get_IsRecording());
+    EXPECT_FALSE(Recorder().GetQueue()) << "no path will come for a recording that never started";
+    Recorder().StartRecording(ExportConfiguration(), RecordFinishedPaths().Get(), nullptr);
+    EXPECT_TRUE(Recorder().get_IsRecording());
 }
 
 TEST_F(NativeTextureRecorderTest, CommittedTexturesStayPendingUntilTheirReportsAreHandledAtAFrameEnd)

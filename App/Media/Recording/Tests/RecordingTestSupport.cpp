@@ -222,8 +222,9 @@ void NativeRecorderDouble::Start(int32_t width, int32_t height, int32_t framerat
              std::to_string(bitrate) + " bit/s key " + std::to_string(keyframeInterval) + (audio ? " audio " : " no audio ") +
              std::to_string(sampleRate) + " " + std::to_string(sampleCount) + " " + std::to_string(channelCount));
     std::lock_guard<std::mutex> lock(self.m_Lock);
-    if (!self.m_Recording)
-        self.m_SamplesPerBuffer = sampleCount * channelCount;
+    if (self.m_Recording || width <= 0 || height <= 0)
+        return;
+    self.m_SamplesPerBuffer = sampleCount * channelCount;
     self.m_Recording = true;
 }
 

@@ -35,7 +35,7 @@ inline constexpr const char* kTestDataFolder = "/recording-test/data";
 void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate);
 
 // Stands for the native video recorder: each entry appends a line to
-// Calls(); a render event reports the frames queued so far through the
+// Calls(); a start with a size of 0 or less is refused; a render event reports the frames queued so far through the
 // frame-encoded callback (in order) and, after the end-of-stream marker, the
 // finished path through the finished callback. Safe from any thread.
 class NativeRecorderDouble

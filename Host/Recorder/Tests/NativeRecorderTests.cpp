@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include "Host/Recorder/NativeRecorder.h"
+#include "Runtime/Logging/LogHooks.h"
+
+namespace
+{
+constexpr int32_t kEvent = 108148850;
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 48;
+constexpr int64_t kSecond = 1000000000;
+
+struct Colour
+{
+    uint8_t r, g, b;
+};
+
+// Handle n paints the top half of its image colour n and the bottom half
+// black, rows given from the bottom up as the graphics API reads them.
+const Colour kColours[] = {{0, 0, 0}, {220, 30, 30}, {30, 200, 40}, {40, 50, 210}};
+
+bool PaintedTexture(intptr_t handle, int32_t width, int32_t height, uint8_t* rgba)
+{
+    if (handle <= 0 || handle >= 4)
+        return false;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            const bool top = y >= height / 2; // bottom-up rows: the upper rows come last
+            const Colour c = top ? kColours[handle] : Colour{0, 0, 0};
+            uint8_t* pixel = rgba + (static_cast<size_t>(y) * width + x) * 4;
+            pixel[0] = c.r;
+            pixel[1] = c.g;
+            pixel[2] = c.b;
+            pixel[3] = 255;
+        }
+    return true;
+}
+
+struct Reports
+{
+    std::mutex lock;
+    std::vector<intptr_t> encoded;
+    std::vector<std::string> finished;
+};
+
+Reports& TheReports()
+{
+    static Reports reports;
+    return reports;
+}
+
+void OnEncoded(intptr_t handle)
+{
+    std::lock_guard<std::mutex> lock(TheReports().lock);
+    TheReports().encoded.push_back(handle);
+}
+
+void OnFinished(const char* path)
+{
+    std::lock_guard<std::mutex> lock(TheReports().lock);
+    TheReports().finished.push_back(path);
+}
+
+class LoggedErrors
+{
+public:
+    LoggedErrors() { RegisterLogCallback(&Record, this); }
+    ~LoggedErrors() { UnregisterLogCallback(&Record, this); }
+    std::vector<std::string> errors;
+
+private:
+    static void Record(void* userData, const LogRecord& record, LogType type, bool)
+    {
+        if (type == kLogTypeError)
+            static_cast<LoggedErrors*>(userData)->errors.push_back(record.message);
+    }
+};
+
+// What a written movie holds, read back through libavformat.
+struct MovieContents
+{
+    bool opened = false;
+    AVCodecID videoCodec = AV_CODEC_ID_NONE;
+    int width = 0, height = 0;
+    std::vector<double> frameSeconds;
+    std::vector<Colour> topColours, bottomColours;
+    AVCodecID audioCodec = AV_CODEC_ID_NONE;
+    int sampleRate = 0, channels = 0;
+    int64_t audioSamples = 0;
+};
+
+Colour PixelAt(const AVFrame* rgb, int x, int y)
+{
+    const uint8_t* p = rgb->data[0] + y * rgb->linesize[0] + x * 3;
+    return {p[0], p[1], p[2]};
+}
+
+MovieContents ReadMovie(const std::string& path)
+{
+    MovieContents contents;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return contents;
+    avformat_find_stream_info(format, nullptr);
+    contents.opened = true;
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    AVCodecContext* decoder = nullptr;
+    if (video >= 0)
+    {
+        const AVCodecParameters* parameters = format->streams[video]->codecpar;
+        contents.videoCodec = parameters->codec_id;
+        contents.width = parameters->width;
+        contents.height = parameters->height;
+        decoder = avcodec_alloc_context3(avcodec_find_decoder(parameters->codec_id));
+        avcodec_parameters_to_context(decoder, parameters);
+        avcodec_open2(decoder, avcodec_find_decoder(parameters->codec_id), nullptr);
+    }
+    if (audio >= 0)
+    {
+        const AVCodecParameters* parameters = format->streams[audio]->codecpar;
+        contents.audioCodec = parameters->codec_id;
+        contents.sampleRate = parameters->sample_rate;
+        contents.channels = parameters->ch_layout.nb_channels;
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* rgb = av_frame_alloc();
+    SwsContext* toRgb = nullptr;
+    auto takeFrames = [&]
+    {
+        while (avcodec_receive_frame(decoder, frame) >= 0)
+        {
+            const AVRational base = format->streams[video]->time_base;
+            contents.frameSeconds.push_back(static_cast<double>(frame->best_effort_timestamp) * base.num / base.den);
+            if (toRgb == nullptr)
+            {
+                toRgb = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                       AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+                rgb->format = AV_PIX_FMT_RGB24;
+                rgb->width = frame->width;
+                rgb->height = frame->height;
+                av_frame_get_buffer(rgb, 0);
+            }
+            sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, rgb->data, rgb->linesize);
+            contents.topColours.push_back(PixelAt(rgb, frame->width / 2, frame->height / 4));
+            contents.bottomColours.push_back(PixelAt(rgb, frame->width / 2, frame->height * 3 / 4));
+        }
+    };
+    while (av_read_frame(format, packet) >= 0)
+    {
+        if (packet->stream_index == video)
+        {
+            avcodec_send_packet(decoder, packet);
+            takeFrames();
+        }
+        else if (packet->stream_index == audio)
+        {
+            const AVCodecParameters* parameters = format->streams[audio]->codecpar;
+            contents.audioSamples += packet->size / (4 * parameters->ch_layout.nb_channels);
+        }
+        av_packet_unref(packet);
+    }
+    if (decoder != nullptr)
+    {
+        avcodec_send_packet(decoder, nullptr);
+        takeFrames();
+    }
+    sws_freeContext(toRgb);
+    av_frame_free(&rgb);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return contents;
+}
+
+bool Near(Colour a, Colour b)
+{
+    return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12;
+}
+
+class NativeRecorderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = std::filesystem::temp_directory_path() / ("velto-recorder-" + std::to_string(::getpid()) + "-" +
+                                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_Folder);
+        NativeRecorderSetCallbacks(&OnEncoded, &OnFinished, m_Folder.c_str());
+        nativerecorder::SetTextureReader(&PaintedTexture);
+        std::lock_guard<std::mutex> lock(TheReports().lock);
+        TheReports().encoded.clear();
+        TheReports().finished.clear();
+    }
+    void TearDown() override
+    {
+        if (NativeRecorderIsRecording())
+            NativeRecorderStop();
+        NativeRecorderGetRenderEventFunction()(kEvent);
+        nativerecorder::WaitForFinishedFiles();
+        nativerecorder::SetTextureReader(nullptr);
+        std::filesystem::remove_all(m_Folder);
+    }
+
+    // Stops, lets the render event reach the end-of-stream marker and waits
+    // for the writer: the finished path.
+    std::string StopAndFinish()
+    {
+        NativeRecorderStop();
+        EXPECT_FALSE(NativeRecorderIsRecording()) << "gone at once";
+        NativeRecorderGetRenderEventFunction()(kEvent);
+        nativerecorder::WaitForFinishedFiles();
+        std::lock_guard<std::mutex> lock(TheReports().lock);
+        EXPECT_EQ(TheReports().finished.size(), 1u);
+        return TheReports().finished.empty() ? std::string() : TheReports().finished.back();
+    }
+
+    std::filesystem::path m_Folder;
+};
+
+TEST_F(NativeRecorderTest, WritesTheCommittedFramesAsH264AtTheirTimestamps)
+{
+    NativeRecorderStart(kWidth, kHeight, 30, 800000, 2, false, 0, 0, 0);
+    ASSERT_TRUE(NativeRecorderIsRecording());
+    NativeRecorderStart(128, 128, 30, 800000, 2, false, 0, 0, 0);
+    const int64_t start = 5 * kSecond;
+    NativeRecorderEncodeFrame(1, start);
+    NativeRecorderEncodeFrame(2, start + kSecond / 10);
+    NativeRecorderGetRenderEventFunction()(kEvent + 1);
+    EXPECT_TRUE(TheReports().encoded.empty()) << "other events are not the recorder's";
+    std::thread renderThread([] { NativeRecorderGetRenderEventFunction()(kEvent); });
+    renderThread.join();
+    NativeRecorderEncodeFrame(3, start + kSecond / 2);
+    NativeRecorderGetRenderEventFunction()(kEvent);
+    EXPECT_EQ(TheReports().encoded, (std::vector<intptr_t>{1, 2, 3}));
+    const std::string path = StopAndFinish();
+
+    EXPECT_TRUE(std::regex_match(path, std::regex(std::regex_replace(m_Folder.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                                                  R"(/recording_\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2}_\d{3}\.mov)")))
+        << path;
+    const MovieContents movie = ReadMovie(path);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.videoCodec, AV_CODEC_ID_H264);
+    EXPECT_EQ(movie.width, kWidth) << "the second start changed nothing";
+    EXPECT_EQ(movie.height, kHeight);
+    ASSERT_EQ(movie.frameSeconds.size(), 3u);
+    const double expected[] = {0.0, 0.1, 0.5};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(movie.frameSeconds[i], expected[i], 1e-5) << i;
+        EXPECT_TRUE(Near(movie.topColours[i], kColours[i + 1])) << "frame " << i << " upright, in its colour";
+        EXPECT_TRUE(Near(movie.bottomColours[i], Colour{0, 0, 0})) << i;
+    }
+    EXPECT_EQ(movie.audioCodec, AV_CODEC_ID_NONE);
+}
+
+TEST_F(NativeRecorderTest, AudioAfterTheFirstFrameGoesIntoAFloatTrack)
+{
+    NativeRecorderStart(kWidth, kHeight, 30, 800000, 2, true, 48000, 480, 2);
+    std::vector<float> buffer(960, 0.25f);
+    NativeRecorderEncodeSamples(buffer.data(), 4 * kSecond);
+    NativeRecorderGetRenderEventFunction()(kEvent);
+    NativeRecorderEncodeFrame(1, 4 * kSecond);
+    NativeRecorderGetRenderEventFunction()(kEvent);
+    for (int i = 0; i < 3; ++i)
+        NativeRecorderEncodeSamples(buffer.data(), 4 * kSecond + i * kSecond / 100);
+    const MovieContents movie = ReadMovie(StopAndFinish());
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.audioCodec, AV_CODEC_ID_PCM_F32LE);
+    EXPECT_EQ(movie.sampleRate, 48000);
+    EXPECT_EQ(movie.channels, 2);
+    EXPECT_EQ(movie.audioSamples, 3 * 480) << "the buffer before the first frame is dropped";
+    EXPECT_EQ(movie.frameSeconds.size(), 1u);
+}
+
+TEST_F(NativeRecorderTest, BadSettingsRecordNothing)
+{
+    const struct
+    {
+        int32_t width, height, framerate, bitrate;
+        bool audio;
+        int32_t sampleRate, sampleCount, channels;
+    } cases[] = {{63, 48, 30, 1000, false, 0, 0, 0}, {64, 0, 30, 1000, false, 0, 0, 0}, {64, 48, 0, 1000, false, 0, 0, 0},
+                 {64, 48, 30, 0, false, 0, 0, 0},    {64, 48, 30, 1000, true, 48000, 0, 2}};
+    for (const auto& c : cases)
+    {
+        LoggedErrors log;
+        NativeRecorderStart(c.width, c.height, c.framerate, c.bitrate, 1, c.audio, c.sampleRate, c.sampleCount, c.channels);
+        EXPECT_FALSE(NativeRecorderIsRecording()) << c.width << "x" << c.height;
+        EXPECT_EQ(log.errors.size(), 1u);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(m_Folder));
+}
+
+TEST_F(NativeRecorderTest, FramesWithoutARecordingOrAReadableTextureAreStillReported)
+{
+    NativeRecorderEncodeFrame(2, kSecond);
+    NativeRecorderGetRenderEventFunction()(kEvent);
+    EXPECT_EQ(TheReports().encoded, std::vector<intptr_t>{2}) << "so its texture goes back to the pool";
+
+    NativeRecorderStart(kWidth, kHeight, 30, 800000, 2, false, 0, 0, 0);
+    NativeRecorderEncodeFrame(1, kSecond);
+    NativeRecorderEncodeFrame(9, 2 * kSecond);
+    {
+        LoggedErrors log;
+        NativeRecorderGetRenderEventFunction()(kEvent);
+        EXPECT_EQ(log.errors.size(), 1u) << "the unreadable frame is left out";
+    }
+    EXPECT_EQ(TheReports().encoded, (std::vector<intptr_t>{2, 1, 9}));
+    const MovieContents movie = ReadMovie(StopAndFinish());
+    EXPECT_EQ(movie.frameSeconds.size(), 1u);
+}
+} // namespace
