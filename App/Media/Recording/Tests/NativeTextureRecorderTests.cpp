@@ -34,7 +34,7 @@ class NativeTextureRecorderTest : public RecorderTest
 TEST_F(NativeTextureRecorderTest, TheRecorderHandsOverItsCallbacksAndTicksARenderEventEveryFrame)
 {
     EXPECT_TRUE(NativeRecorderDouble::Get().HasCallbacks());
-    EXPECT_EQ(NativeRecorderDouble::Get().OutputFolder(), kTestDataFolder);
+    EXPECT_EQ(NativeRecorderDouble::Get().OutputFolder(), TestDataFolder());
     for (int frame = 1; frame <= 3; ++frame)
     {
         EndFrame();

@@ -1,6 +1,10 @@
 #include "App/Media/Recording/Tests/RecordingTestSupport.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "App/Media/Recording/RecordingKit.h"
 #include "App/Media/Recording/RecordingNames.h"
@@ -57,7 +61,7 @@ int32_t TargetFrameRateDouble()
 
 managed::Ref<managed::String> DataFolderDouble()
 {
-    return managed::String::Create(kTestDataFolder);
+    return managed::String::Create(TestDataFolder().c_str());
 }
 
 // "VeltoEngine.dll" stands for the engine's modules merged: here the core
@@ -70,6 +74,19 @@ ScriptingClass FindRecordingTestClass(const char* assemblyFileName, const char* 
     return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
 }
 } // namespace
+
+const std::string& TestDataFolder()
+{
+    static const std::string folder = []
+    {
+        const std::filesystem::path made =
+            std::filesystem::temp_directory_path() / ("velto-recording-" + std::to_string(::getpid())) / "data";
+        std::filesystem::create_directories(made);
+        std::atexit([] { std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("velto-recording-" + std::to_string(::getpid()))); });
+        return made.string();
+    }();
+    return folder;
+}
 
 void EnsureRecordingTestEnvironment()
 {

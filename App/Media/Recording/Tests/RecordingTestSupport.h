@@ -30,7 +30,9 @@ void EnsureRecordingTestEnvironment();
 // The frame-end point of the player loop: the end-of-frame coroutines.
 void EndFrame();
 
-inline constexpr const char* kTestDataFolder = "/recording-test/data";
+// The data folder Application.persistentDataPath answers: a fresh folder
+// of this run, removed at exit.
+const std::string& TestDataFolder();
 
 void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate);
 
