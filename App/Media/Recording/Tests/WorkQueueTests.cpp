@@ -171,6 +171,15 @@ TEST_F(WorkQueueTest, QueuesShareOnePersistentHelperObject)
     EndFrame();
 }
 
+TEST_F(WorkQueueTest, TheFrameEndLoopRefusesAReset)
+{
+    WorkQueue::Create()->Release();
+    EndFrame();
+    Ref<managed::IEnumerator> loop = DispatchHelper::get_Instance()->FrameEndLoop();
+    EXPECT_TRUE(loop->MoveNext()) << "it yields for ever";
+    EXPECT_EQ(RaisedClass([&] { loop->Reset(); }), "System.NotSupportedException");
+}
+
 bool s_PausedSeen = false;
 int s_Pauses = 0;
 int s_Quits = 0;
