@@ -1,6 +1,7 @@
 #include "App/Assemblies/AppAssemblies.h"
 
 #include "App/Frames/FramesKit.h"
+#include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
@@ -14,6 +15,7 @@ void RegisterAppClasses(managed::Image& image)
     MovieKit::RegisterMovieKitClasses(image);
     Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
+    Manipulation::RegisterUndoAndSelectionClasses(image);
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};

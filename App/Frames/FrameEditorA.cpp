@@ -203,6 +203,15 @@ int32_t FrameEditorA::get_FrameLimit()
     return EditorStatics().FrameLimit;
 }
 
+bool FrameEditorA::IsActiveSceneFirstEditors()
+{
+    Ref<String> scene = VeltoEngine::Application::GetLoadedLevelName();
+    for (const char* name : FramesTexts::kFirstEditorScenes)
+        if (String::ToUTF8(scene.Get()) == name)
+            return true;
+    return false;
+}
+
 FrameSnapshot& FrameEditorA::CurrentSnapshot()
 {
     Ref<FrameSnapshot> snapshot = frames->GetItem(currentFrame);

@@ -52,6 +52,9 @@ public:
     static void remove_FrameChanged(FrameChangedHandler* value);
     static managed::Ref<FrameChangedHandler> GetFrameChanged();
     static int32_t get_FrameLimit();
+    // Whether the active scene is one of the two this editor serves (the
+    // others have the second editor).
+    static bool IsActiveSceneFirstEditors();
 
     // The "next frame" and "previous frame" entries of the buttons and keys.
     void GoToNextFrame();

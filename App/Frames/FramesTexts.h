@@ -44,6 +44,12 @@ inline constexpr const char* kNewFrameSeparator = " ";
 // Written before the frame number while the label pulses for a new frame.
 inline constexpr const char* kAppendedFrameLabel = "+";
 
+// The two scenes whose frame editor is FrameEditorA (every other scene has
+// the second editor), and the tag of the object that carries the scene's
+// frame editor.
+inline constexpr const char* kFirstEditorScenes[] = {"FrameEditor", "FrameEditorTour"};
+inline constexpr const char* kFrameEditorTag = "FrameEditor";
+
 // The editor's coroutines started by name.
 inline constexpr const char* kHideMessageCoroutine = "HideMessageLater";
 inline constexpr const char* kPulseCoroutine = "PulseFrameLabel";

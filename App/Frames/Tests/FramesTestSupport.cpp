@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "App/Frames/FramesKit.h"
+#include "App/Frames/FramesTexts.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
@@ -15,6 +16,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
@@ -156,6 +158,8 @@ void ComponentTest::SetUp()
     m_Time->Reset();
     m_Time->ResetTime();
     m_Time->SetCaptureFrameRate(60);
+    m_Tags = CreateObjectFromCode<TagManager>();
+    m_Tags->SetTag(kFrameEditorTagNumber, Frames::FramesTexts::kFrameEditorTag);
 }
 
 void ComponentTest::TearDown()
@@ -166,8 +170,10 @@ void ComponentTest::TearDown()
     m_Made.clear();
     Object::DeleteInstance(m_Calls);
     Object::DeleteInstance(m_Time);
+    Object::DeleteInstance(m_Tags);
     m_Calls = nullptr;
     m_Time = nullptr;
+    m_Tags = nullptr;
     SetIsWorldPlaying(false);
     FramesTest::TearDown();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/ManagedException.h"
@@ -22,6 +23,7 @@
 class DelayedCallManager;
 class GameObject;
 class MonoBehaviour;
+class TagManager;
 class TimeManager;
 namespace managed
 {
@@ -130,6 +132,9 @@ protected:
 
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
+    // Knows the frame-editor tag (number kFrameEditorTagNumber).
+    TagManager* m_Tags = nullptr;
+    static constexpr int kFrameEditorTagNumber = 20;
 
 private:
     static managed::Object* ScriptInstance(MonoBehaviour& behaviour);

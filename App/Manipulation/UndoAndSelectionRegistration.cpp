@@ -1,0 +1,11 @@
+#include "App/Manipulation/UndoAndSelectionKit.h"
+#include "App/Manipulation/UndoHistory.h"
+#include "Host/ManagedRuntime/Image.h"
+
+namespace Manipulation
+{
+void RegisterUndoAndSelectionClasses(managed::Image& image)
+{
+    image.Register<UndoHistory>();
+}
+} // namespace Manipulation
