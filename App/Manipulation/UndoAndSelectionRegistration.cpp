@@ -1,3 +1,4 @@
+#include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Manipulation/UndoHistory.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -7,5 +8,6 @@ namespace Manipulation
 void RegisterUndoAndSelectionClasses(managed::Image& image)
 {
     image.Register<UndoHistory>();
+    image.Register<SelectionHud>();
 }
 } // namespace Manipulation

@@ -15,4 +15,10 @@ inline constexpr const char* kUndoNoTarget = "(static)";
 inline constexpr const char* kUndoNoMethod = "(function)";
 // The text-table key of the message the frame editor shows for an undo.
 inline constexpr const char* kUndoMessageKey = "Undo";
+
+// The selection display's highlight material resource and the bool
+// parameters of the two indicators' animators.
+inline constexpr const char* kHighlightMaterialResource = "Materials/SelectionHighlight";
+inline constexpr const char* kIndicatorParameterA = "ModeA";
+inline constexpr const char* kIndicatorParameterB = "ModeB";
 } // namespace Manipulation::UndoAndSelectionTexts

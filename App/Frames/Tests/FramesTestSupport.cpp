@@ -36,7 +36,11 @@
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Camera.h"
+#include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "ScriptingApi/Physics/PhysicsQueries.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UI/Events/UIAssembly.h"
@@ -68,6 +72,48 @@ void GetActiveSceneDouble(VeltoEngine::SceneManagement::Scene* scene)
 managed::Ref<managed::String> GetSceneNameDouble(int32_t handle)
 {
     return handle == 1 ? managed::String::Create(s_Doubles.sceneName) : managed::Ref<managed::String>();
+}
+
+int32_t TouchCountDouble()
+{
+    return static_cast<int32_t>(s_Doubles.touches.size());
+}
+
+void GetTouchDouble(int32_t index, VeltoEngine::Touch* touch)
+{
+    *touch = VeltoEngine::Touch{};
+    touch->m_Phase = static_cast<VeltoEngine::TouchPhase>(s_Doubles.touches.at(index).phase);
+    touch->m_Position = VeltoEngine::Vector2(s_Doubles.touches.at(index).x, s_Doubles.touches.at(index).y);
+}
+
+void MousePositionDouble(VeltoEngine::Vector3* position)
+{
+    *position = VeltoEngine::Vector3(s_Doubles.mouseX, s_Doubles.mouseY, 0.0f);
+}
+
+using CameraEye = VeltoEngine::Camera::MonoOrStereoscopicEye;
+
+void WorldToScreenDouble(managed::Object*, VeltoEngine::Vector3* point, CameraEye, VeltoEngine::Vector3* result)
+{
+    *result = VeltoEngine::Vector3(400.0f + 100.0f * point->x, 300.0f + 100.0f * point->y, point->z);
+}
+
+void ScreenPointToRayDouble(managed::Object*, VeltoEngine::Vector2* point, CameraEye, VeltoEngine::Ray* ray)
+{
+    *ray = VeltoEngine::Ray(VeltoEngine::Vector3((point->x - 400.0f) / 100.0f, (point->y - 300.0f) / 100.0f, -10.0f),
+                            VeltoEngine::Vector3(0.0f, 0.0f, 1.0f));
+}
+
+bool RaycastDouble(VeltoEngine::PhysicsScene*, VeltoEngine::Ray*, float, VeltoEngine::RaycastHit*, int32_t, VeltoEngine::QueryTriggerInteraction)
+{
+    ++s_Doubles.rays;
+    return s_Doubles.rayHits;
+}
+
+managed::Ref<managed::Object> LoadResourceDouble(managed::String* path, managed::Object*)
+{
+    s_Doubles.loadedPath = managed::String::ToUTF8(path).c_str();
+    return managed::Ref<managed::Object>(s_Doubles.resource);
 }
 
 ScriptingClass FindClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
@@ -138,6 +184,19 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::GetActiveScene_Injected(VeltoEngine.SceneManagement.Scene&)",
                                  &GetActiveSceneDouble);
         managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &GetSceneNameDouble);
+        managed::AddInternalCall("VeltoEngine.Resources::Load(System.String,System.Type)", &LoadResourceDouble);
+        managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &GetTouchDouble);
+        managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
+        managed::AddInternalCall("VeltoEngine.Camera::WorldToScreenPoint_Injected(VeltoEngine.Vector3&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
+                                 "VeltoEngine.Vector3&)",
+                                 &WorldToScreenDouble);
+        managed::AddInternalCall("VeltoEngine.Camera::ScreenPointToRay_Injected(VeltoEngine.Vector2&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
+                                 "VeltoEngine.Ray&)",
+                                 &ScreenPointToRayDouble);
+        managed::AddInternalCall("VeltoEngine.PhysicsScene::Internal_Raycast_Injected(VeltoEngine.PhysicsScene&,VeltoEngine.Ray&,System.Single,"
+                                 "VeltoEngine.RaycastHit&,System.Int32,VeltoEngine.QueryTriggerInteraction)",
+                                 &RaycastDouble);
         return true;
     }();
     (void)ready;

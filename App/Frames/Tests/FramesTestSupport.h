@@ -99,12 +99,29 @@ private:
 };
 
 // What the engine doubles saw and answer: unloads of unused assets, the keys
-// down in the current frame, the active scene's name.
+// down in the current frame, the active scene's name, the touches and the
+// pointer, whether a physics ray hits. A camera projects world (x, y, z) to
+// the screen pixel (400 + 100 x, 300 + 100 y) at depth z, and casts its rays
+// along +z.
 struct EngineDoubles
 {
     int unloads = 0;
     std::set<int32_t> keysDown;
     std::string sceneName = "FrameScene";
+    // Phase and position of each touch down.
+    struct TouchDown
+    {
+        int32_t phase = 0;
+        float x = 0.0f, y = 0.0f;
+    };
+    std::vector<TouchDown> touches;
+    float mouseX = 0.0f, mouseY = 0.0f;
+    bool rayHits = false;
+    int rays = 0;
+    // What a resource load answers (the test keeps it alive), and the path
+    // it was asked for.
+    managed::Object* resource = nullptr;
+    std::string loadedPath;
 };
 EngineDoubles& Doubles();
 

@@ -4,7 +4,13 @@
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 
 namespace manipulationtest
@@ -31,6 +37,7 @@ void RegisterPhysicsAndTests()
     managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
     managed::LoadAssembly({kManipulationTestAssembly, &RegisterTestClasses});
     RegisterPhysicsClasses();
+    RegisterClass_Camera("Core");
 }
 
 std::vector<std::string> s_Calls;
@@ -58,5 +65,29 @@ void ManipulationTest::SetUp()
 {
     framestest::EnsureFramesTestEnvironment(&kAppClasses, &RegisterPhysicsAndTests);
     ComponentTest::SetUp();
+    PhysicMaterial::InitializeClass();
+    PhysicsManager::InitializeClass();
+    m_Physics = CreateObjectFromCode<PhysicsManager>();
+    Collider::InitializeClass();
+    Rigidbody::InitializeClass();
+    if (!GetMessageHandler().IsSupportTableBuilt())
+        GetMessageHandler().BuildSupportTable();
+}
+
+void ManipulationTest::TearDown()
+{
+    ComponentTest::TearDown();
+    Object::DeleteInstance(m_Physics);
+    m_Physics = nullptr;
+    PhysicsManager::CleanupClass();
+}
+
+GameObject& ManipulationTest::MakeCamera()
+{
+    // Inactive: the camera only carries a transform and answers the
+    // projection doubles.
+    GameObject& gameObject = MakeGameObject("View Camera", false);
+    gameObject.AddComponentInternal(CreateObjectFromCode<Camera>());
+    return gameObject;
 }
 } // namespace manipulationtest

@@ -9,6 +9,8 @@
 
 // The frame tests' engine with the physics module and body-part
 // manipulation's classes beside the frame classes.
+class PhysicsManager;
+
 namespace manipulationtest
 {
 // A component with an undo operation of its own, as a part controller has:
@@ -28,5 +30,10 @@ class ManipulationTest : public framestest::ComponentTest
 {
 protected:
     void SetUp() override;
+    void TearDown() override;
+    // A game object with a Camera component.
+    GameObject& MakeCamera();
+
+    PhysicsManager* m_Physics = nullptr;
 };
 } // namespace manipulationtest
