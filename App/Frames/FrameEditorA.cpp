@@ -4,7 +4,7 @@
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
 #include "Host/ManagedRuntime/Cast.h"
-#include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
+#include "Host/ManagedRuntime/ClassLibrary/Monitor.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/New.h"
@@ -34,20 +34,14 @@ FrameEditorAStatics& EditorStatics()
     return *managed::GetStatics<FrameEditorAStatics>();
 }
 
-// The event's compare-and-swap update, retried until the slot still holds
-// what the change started from.
+// The event's update, under the statics' lock: with counted references, a
+// compare-and-swap loser could take hold of a delegate the winner had just
+// let go of. No subscription is lost either way.
 template <class Change> void UpdateFrameChanged(FrameEditorA::FrameChangedHandler* value, Change change)
 {
-    Ref<FrameEditorA::FrameChangedHandler>& field = EditorStatics().FrameChanged;
-    Ref<FrameEditorA::FrameChangedHandler> current = field;
-    for (;;)
-    {
-        Ref<FrameEditorA::FrameChangedHandler> updated = change(current.Get(), value);
-        Ref<FrameEditorA::FrameChangedHandler> found = managed::Interlocked::CompareExchange(field, updated, current);
-        if (found.Get() == current.Get())
-            return;
-        current = found;
-    }
+    FrameEditorAStatics& statics = EditorStatics();
+    managed::MonitorScope lock(&statics);
+    statics.FrameChanged = change(statics.FrameChanged.Get(), value);
 }
 
 // A combined delegate of another class in the slot is the invalid cast a
@@ -195,7 +189,9 @@ void FrameEditorA::remove_FrameChanged(FrameChangedHandler* value)
 
 Ref<FrameEditorA::FrameChangedHandler> FrameEditorA::GetFrameChanged()
 {
-    return EditorStatics().FrameChanged;
+    FrameEditorAStatics& statics = EditorStatics();
+    managed::MonitorScope lock(&statics);
+    return statics.FrameChanged;
 }
 
 int32_t FrameEditorA::get_FrameLimit()
@@ -263,7 +259,7 @@ void FrameEditorA::GoToNextFrame()
                                                   managed::Strings::ToString(currentFrame + 1).Get())
                              .Get());
     UnloadAssetsAtEveryFifthFrame();
-    if (Ref<FrameChangedHandler> handlers = EditorStatics().FrameChanged)
+    if (Ref<FrameChangedHandler> handlers = GetFrameChanged())
         handlers->Invoke();
     StepForward();
 }

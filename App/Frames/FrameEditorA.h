@@ -47,7 +47,8 @@ public:
     FrameEditorA();
 
     // The static frame-changed event, raised before a step to the next
-    // frame. Combined and removed with a compare-and-swap loop on the slot.
+    // frame. Combined and removed under a lock, from any thread; a value of
+    // another delegate class in it is an invalid cast.
     static void add_FrameChanged(FrameChangedHandler* value);
     static void remove_FrameChanged(FrameChangedHandler* value);
     static managed::Ref<FrameChangedHandler> GetFrameChanged();
