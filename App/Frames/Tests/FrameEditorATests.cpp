@@ -10,6 +10,9 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "ScriptingApi/UI/Text.h"
 
@@ -503,5 +506,28 @@ TEST_F(FrameEditorATest, TheTextTableTakesTheFirstTwoPiecesOfEachLine)
         ASSERT_TRUE(m_Editor->textTable->TryGetValue(Text(c.key), text)) << c.key;
         EXPECT_EQ(Utf8(text.Get()), c.text) << c.key;
     }
+}
+TEST_F(FrameEditorATest, TheTextTableIsReadFromTheEditorsTextResource)
+{
+    TextAsset* asset = CreateObjectFromCode<TextAsset>();
+    asset->SetText(core::string("PreviousFrame:Back\n"));
+    Ref<managed::Object> shell = GetOrCreateScriptingWrapper(asset);
+    Doubles().resource = shell.Get();
+    m_Editor->textTable->Clear();
+    m_Editor->LoadTextTable();
+    EXPECT_EQ(Doubles().loadedPath, "Texts/FrameEditorTexts");
+    Ref<managed::String> text;
+    ASSERT_TRUE(m_Editor->textTable->TryGetValue(Text("PreviousFrame"), text));
+    EXPECT_EQ(Utf8(text.Get()), "Back");
+
+    // Nothing under the path: an error, the table as it was.
+    Doubles().resource = nullptr;
+    framestest::LogCapture log;
+    m_Editor->LoadTextTable();
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].message, "FrameEditorA: no text table found under Texts/FrameEditorTexts");
+    EXPECT_EQ(m_Editor->textTable->GetCount(), 1);
+    shell = nullptr;
+    DestroyObjectImmediate(asset);
 }
 } // namespace
