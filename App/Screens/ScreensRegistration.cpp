@@ -1,0 +1,18 @@
+#include "App/Screens/ConfigurableOrbitCamera.h"
+#include "App/Screens/ControlPointCurve.h"
+#include "App/Screens/PinchPanCamera.h"
+#include "App/Screens/ScreensKit.h"
+#include "Host/ManagedRuntime/Image.h"
+
+namespace Screens
+{
+void RegisterScreensClasses(managed::Image& image)
+{
+    image.Register<ControlPointCurve>();
+    image.Register<ConfigurableOrbitCamera>();
+    image.Register<PinchPanCamera>();
+    image.Register<MouseDragCamera>();
+}
+
+const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};
+} // namespace Screens
