@@ -28,11 +28,14 @@ void PinchPanLog(const std::string& text)
     VeltoEngine::Debug::Log(managed::String::Create(text.c_str()).Get());
 }
 
-// Right by -dx and the transform's own up by -dy, each times the speed: the
-// first in the transform's axes, the second in the world's.
+// Along the transform's own right axis by -dx and its own up axis by -dy,
+// each times the speed. Both axes are world directions already, so both
+// moves are made in world axes: a world right vector applied in the
+// transform's own axes would be turned twice, and a turned camera would pan
+// along its view instead of across it.
 void PanTransformBy(VeltoEngine::Transform& transform, float dx, float dy, float speed)
 {
-    transform.Translate(Vector3::op_Multiply(Vector3::op_Multiply(transform.get_right(), -dx), speed), Space::Self);
+    transform.Translate(Vector3::op_Multiply(Vector3::op_Multiply(transform.get_right(), -dx), speed), Space::World);
     transform.Translate(Vector3::op_Multiply(Vector3::op_Multiply(transform.get_up(), -dy), speed), Space::World);
 }
 
