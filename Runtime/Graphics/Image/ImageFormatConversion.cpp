@@ -31,24 +31,6 @@ struct ConversionColor8
     uint8_t a, r, g, b;
 };
 
-uint8_t Widen4(uint32_t v)
-{
-    return static_cast<uint8_t>(v * 17);
-}
-uint8_t Widen5(uint32_t v)
-{
-    return static_cast<uint8_t>((v << 3) | (v >> 2));
-}
-uint8_t Widen6(uint32_t v)
-{
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
-
-constexpr bool IsFloatConversionFormat(int f)
-{
-    return f == 6 || (f >= 15 && f <= 20) || f == 22 || f == 23;
-}
-
 template <int F>
 ConversionColor8 DecodeColor8(const uint8_t* p)
 {
@@ -61,19 +43,20 @@ ConversionColor8 DecodeColor8(const uint8_t* p)
     else if constexpr (F == 7)
     {
         const uint32_t v = LoadImageU16(p);
-        return {255, Widen5(v >> 11), Widen6((v >> 5) & 0x3F), Widen5(v & 0x1F)};
+        return {255, WidenImageBits5(v >> 11), WidenImageBits6((v >> 5) & 0x3F), WidenImageBits5(v & 0x1F)};
     }
     else if constexpr (F == 3)
         return {255, p[0], p[1], p[2]};
     else if constexpr (F == 1002)
     {
         const uint32_t v = LoadImageU16(p);
-        return {static_cast<uint8_t>((v & 0x8000) ? 255 : 0), Widen5((v >> 10) & 0x1F), Widen5((v >> 5) & 0x1F), Widen5(v & 0x1F)};
+        return {static_cast<uint8_t>((v & 0x8000) ? 255 : 0), WidenImageBits5((v >> 10) & 0x1F), WidenImageBits5((v >> 5) & 0x1F),
+                WidenImageBits5(v & 0x1F)};
     }
     else if constexpr (F == 2)
     {
         const uint32_t v = LoadImageU16(p);
-        return {Widen4(v >> 12), Widen4((v >> 8) & 0xF), Widen4((v >> 4) & 0xF), Widen4(v & 0xF)};
+        return {WidenImageBits4(v >> 12), WidenImageBits4((v >> 8) & 0xF), WidenImageBits4((v >> 4) & 0xF), WidenImageBits4(v & 0xF)};
     }
     else if constexpr (F == 8)
         return {255, p[2], p[1], p[0]};
@@ -82,7 +65,7 @@ ConversionColor8 DecodeColor8(const uint8_t* p)
     else if constexpr (F == 13)
     {
         const uint32_t v = LoadImageU16(p);
-        return {Widen4(v & 0xF), Widen4(v >> 12), Widen4((v >> 8) & 0xF), Widen4((v >> 4) & 0xF)};
+        return {WidenImageBits4(v & 0xF), WidenImageBits4(v >> 12), WidenImageBits4((v >> 8) & 0xF), WidenImageBits4((v >> 4) & 0xF)};
     }
     else if constexpr (F == 14)
         return {p[3], p[2], p[1], p[0]};
@@ -260,9 +243,9 @@ void ConvertPixelRow(const RowConversionJob& job)
         }
         else if constexpr (S == 6 && D == 9)
             StoreImageU16(dst, ARGBFloatAlphaToR16(LoadImageFloat(src)));
-        else if constexpr (!IsFloatConversionFormat(S) && !IsFloatConversionFormat(D))
+        else if constexpr (!IsFloatImageFormatNumber(S) && !IsFloatImageFormatNumber(D))
             EncodeColor8<D>(DecodeColor8<S>(src), dst);
-        else if constexpr (!IsFloatConversionFormat(S))
+        else if constexpr (!IsFloatImageFormatNumber(S))
         {
             const ConversionColor8 c = DecodeColor8<S>(src);
             float rgba[4];
@@ -281,7 +264,7 @@ void ConvertPixelRow(const RowConversionJob& job)
             rgba[3] = c.a * kByteToFloat;
             EncodeColorFloat<D>(rgba, dst);
         }
-        else if constexpr (!IsFloatConversionFormat(D))
+        else if constexpr (!IsFloatImageFormatNumber(D))
         {
             float rgba[4];
             DecodeColorFloat<S>(src, rgba);
@@ -417,7 +400,7 @@ void CallVectorizedRoutine(const void* context, const RowConversionJob& job)
 
 bool IsFloatImageFormat(TextureFormat format)
 {
-    return IsFloatConversionFormat(static_cast<int>(format));
+    return IsFloatImageFormatNumber(static_cast<int>(format));
 }
 
 void EnsureFormatConversions()

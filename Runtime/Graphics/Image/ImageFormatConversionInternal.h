@@ -31,6 +31,26 @@ inline uint8_t ImageFloatToByte(float value)
     return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
+// IsFloatImageFormat for templates over format numbers.
+constexpr bool IsFloatImageFormatNumber(int format)
+{
+    return format == 6 || (format >= 15 && format <= 20) || format == 22 || format == 23;
+}
+
+// Narrow fields widened to 8 bits by replicating their top bits.
+inline uint8_t WidenImageBits4(uint32_t v)
+{
+    return static_cast<uint8_t>(v * 17);
+}
+inline uint8_t WidenImageBits5(uint32_t v)
+{
+    return static_cast<uint8_t>((v << 3) | (v >> 2));
+}
+inline uint8_t WidenImageBits6(uint32_t v)
+{
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
 inline uint16_t LoadImageU16(const uint8_t* p)
 {
     uint16_t v;
