@@ -14,7 +14,6 @@
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
-#include "Runtime/Math/RGB9E5.h"
 
 namespace
 {
@@ -85,11 +84,6 @@ uint32_t QuantizePixelChannel(float value, uint32_t maximum)
     if (!(value > 0.0f))
         return 0;
     return static_cast<uint32_t>(std::min(value, 1.0f) * static_cast<float>(maximum) + 0.5f);
-}
-
-uint8_t PixelLuminanceTruncated(const ColorRGBA32& c)
-{
-    return static_cast<uint8_t>(c.r * 0.299f + c.g * 0.587f + c.b * 0.114f);
 }
 
 constexpr int PixelAccessBytes(int format)
@@ -172,6 +166,10 @@ template <class Visitor> bool VisitPixelAccessFormat(TextureFormat format, Visit
     }
 }
 
+// Reads and writes by format number, on the conversion table's codecs. Where
+// script pixel access differs from the table (Alpha8 reads with white colour;
+// R16 is written as the byte shifted up; luminance is written truncated from
+// bytes) it says so here.
 template <int F> ColorRGBAf ReadPixelFloat(const uint8_t* p);
 
 template <int F> ColorRGBA32 ReadPixel32(const uint8_t* p)
@@ -180,65 +178,28 @@ template <int F> ColorRGBA32 ReadPixel32(const uint8_t* p)
         return ColorRGBA32::FromColorRGBAf(ReadPixelFloat<F>(p));
     else if constexpr (F == 1)
         return ColorRGBA32(255, 255, 255, p[0]);
-    else if constexpr (F == 2)
-    {
-        const uint32_t w = LoadImageU16(p);
-        return ColorRGBA32(WidenImageBits4((w >> 8) & 0xF), WidenImageBits4((w >> 4) & 0xF), WidenImageBits4(w & 0xF),
-                           WidenImageBits4(w >> 12));
-    }
-    else if constexpr (F == 3)
-        return ColorRGBA32(p[0], p[1], p[2], 255);
-    else if constexpr (F == 4)
-        return ColorRGBA32(p[0], p[1], p[2], p[3]);
-    else if constexpr (F == 5)
-        return ColorRGBA32(p[1], p[2], p[3], p[0]);
-    else if constexpr (F == 7)
-    {
-        const uint32_t w = LoadImageU16(p);
-        return ColorRGBA32(WidenImageBits5(w >> 11), WidenImageBits6((w >> 5) & 0x3F), WidenImageBits5(w & 0x1F), 255);
-    }
-    else if constexpr (F == 8)
-        return ColorRGBA32(p[2], p[1], p[0], 255);
-    else if constexpr (F == 9)
-        return ColorRGBA32(p[1], 255, 255, 255);
-    else if constexpr (F == 13)
-    {
-        const uint32_t w = LoadImageU16(p);
-        return ColorRGBA32(WidenImageBits4(w >> 12), WidenImageBits4((w >> 8) & 0xF), WidenImageBits4((w >> 4) & 0xF),
-                           WidenImageBits4(w & 0xF));
-    }
-    else if constexpr (F == 14)
-        return ColorRGBA32(p[2], p[1], p[0], p[3]);
-    else if constexpr (F == 62)
-        return ColorRGBA32(p[0], p[1], 255, 255);
-    else if constexpr (F == 63)
-        return ColorRGBA32(p[0], 255, 255, 255);
-    else if constexpr (F == 1000)
-        return ColorRGBA32(p[3], p[2], p[1], p[0]);
-    else if constexpr (F == 1001)
-        return ColorRGBA32(p[0], p[0], p[0], 255);
     else
     {
-        static_assert(F == 1002);
-        const uint32_t w = LoadImageU16(p);
-        return ColorRGBA32(WidenImageBits5((w >> 10) & 0x1F), WidenImageBits5((w >> 5) & 0x1F), WidenImageBits5(w & 0x1F),
-                           (w & 0x8000) != 0 ? 255 : 0);
+        const ConversionColor8 c = DecodeColor8<F>(p);
+        return ColorRGBA32(c.r, c.g, c.b, c.a);
     }
 }
 
 template <int F> ColorRGBAf ReadPixelFloat(const uint8_t* p)
 {
-    if constexpr (F == 2 || F == 13)
+    if constexpr (IsFloatImageFormatNumber(F))
     {
-        const uint32_t w = LoadImageU16(p);
-        const uint32_t r = F == 2 ? (w >> 8) & 0xF : w >> 12;
-        const uint32_t g = F == 2 ? (w >> 4) & 0xF : (w >> 8) & 0xF;
-        const uint32_t b = F == 2 ? w & 0xF : (w >> 4) & 0xF;
-        const uint32_t a = F == 2 ? w >> 12 : w & 0xF;
-        return ColorRGBAf(r * kNibbleToFloat, g * kNibbleToFloat, b * kNibbleToFloat, a * kNibbleToFloat);
+        if constexpr (F == 15)
+            return ReadRHalfPixel(p);
+        float rgba[4];
+        DecodeColorFloat<F>(p, rgba);
+        return ColorRGBAf(rgba[0], rgba[1], rgba[2], rgba[3]);
     }
-    else if constexpr (F == 6)
-        return ColorRGBAf(LoadImageFloat(p + 4), LoadImageFloat(p + 8), LoadImageFloat(p + 12), LoadImageFloat(p));
+    else if constexpr (F == 2 || F == 13)
+    {
+        const ConversionColor8 c = DecodeColor8<F>(p);
+        return ColorRGBAf(c.r / 17 * kNibbleToFloat, c.g / 17 * kNibbleToFloat, c.b / 17 * kNibbleToFloat, c.a / 17 * kNibbleToFloat);
+    }
     else if constexpr (F == 7)
     {
         const uint32_t w = LoadImageU16(p);
@@ -246,27 +207,6 @@ template <int F> ColorRGBAf ReadPixelFloat(const uint8_t* p)
     }
     else if constexpr (F == 9)
         return ColorRGBAf(LoadImageU16(p) / 65535.0f, 1.0f, 1.0f, 1.0f);
-    else if constexpr (F == 15)
-        return ReadRHalfPixel(p);
-    else if constexpr (F == 16)
-        return ColorRGBAf(HalfToFloat(LoadImageU16(p)), HalfToFloat(LoadImageU16(p + 2)), 1.0f, 1.0f);
-    else if constexpr (F == 17)
-        return ColorRGBAf(HalfToFloat(LoadImageU16(p)), HalfToFloat(LoadImageU16(p + 2)), HalfToFloat(LoadImageU16(p + 4)),
-                          HalfToFloat(LoadImageU16(p + 6)));
-    else if constexpr (F == 18)
-        return ColorRGBAf(LoadImageFloat(p), 1.0f, 1.0f, 1.0f);
-    else if constexpr (F == 19)
-        return ColorRGBAf(LoadImageFloat(p), LoadImageFloat(p + 4), 1.0f, 1.0f);
-    else if constexpr (F == 20)
-        return ColorRGBAf(LoadImageFloat(p), LoadImageFloat(p + 4), LoadImageFloat(p + 8), LoadImageFloat(p + 12));
-    else if constexpr (F == 23)
-        return ColorRGBAf(LoadImageFloat(p), LoadImageFloat(p + 4), LoadImageFloat(p + 8), 1.0f);
-    else if constexpr (F == 22)
-    {
-        float rgba[4];
-        DecodeRGB9E5(LoadImageU32(p), rgba);
-        return ColorRGBAf(rgba[0], rgba[1], rgba[2], 1.0f);
-    }
     else if constexpr (F == 1002)
     {
         const uint32_t w = LoadImageU16(p);
@@ -282,41 +222,8 @@ template <int F> ColorRGBAf ReadPixelFloat(const uint8_t* p)
 
 template <int F> void StorePixelFloats(uint8_t* p, float r, float g, float b, float a)
 {
-    if constexpr (F == 15 || F == 16 || F == 17)
-    {
-        StoreImageU16(p, FloatToHalf(r));
-        if constexpr (F != 15)
-            StoreImageU16(p + 2, FloatToHalf(g));
-        if constexpr (F == 17)
-        {
-            StoreImageU16(p + 4, FloatToHalf(b));
-            StoreImageU16(p + 6, FloatToHalf(a));
-        }
-    }
-    else if constexpr (F == 6)
-    {
-        StoreImageFloat(p, a);
-        StoreImageFloat(p + 4, r);
-        StoreImageFloat(p + 8, g);
-        StoreImageFloat(p + 12, b);
-    }
-    else if constexpr (F == 22)
-    {
-        uint32_t word;
-        EncodeRGB9E5(r, g, b, &word);
-        StoreImageU32(p, word);
-    }
-    else
-    {
-        static_assert(F == 18 || F == 19 || F == 20 || F == 23);
-        StoreImageFloat(p, r);
-        if constexpr (F != 18)
-            StoreImageFloat(p + 4, g);
-        if constexpr (F == 20 || F == 23)
-            StoreImageFloat(p + 8, b);
-        if constexpr (F == 20)
-            StoreImageFloat(p + 12, a);
-    }
+    const float rgba[4] = {r, g, b, a};
+    EncodeColorFloat<F>(rgba, p);
 }
 
 // Every format the codecs know except 6.
@@ -327,68 +234,18 @@ template <int F> void WritePixel32(uint8_t* p, const ColorRGBA32& c)
         static_assert(F != 6);
         StorePixelFloats<F>(p, c.r * kByteToFloat, c.g * kByteToFloat, c.b * kByteToFloat, c.a * kByteToFloat);
     }
-    else if constexpr (F == 1)
-        p[0] = c.a;
-    else if constexpr (F == 2)
-        StoreImageU16(p, static_cast<uint16_t>(((c.a >> 4) << 12) | ((c.r >> 4) << 8) | ((c.g >> 4) << 4) | (c.b >> 4)));
-    else if constexpr (F == 3 || F == 4)
-    {
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
-        if constexpr (F == 4)
-            p[3] = c.a;
-    }
-    else if constexpr (F == 5)
-    {
-        p[0] = c.a;
-        p[1] = c.r;
-        p[2] = c.g;
-        p[3] = c.b;
-    }
-    else if constexpr (F == 7)
-        StoreImageU16(p, static_cast<uint16_t>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)));
-    else if constexpr (F == 8 || F == 14)
-    {
-        p[0] = c.b;
-        p[1] = c.g;
-        p[2] = c.r;
-        if constexpr (F == 14)
-            p[3] = c.a;
-    }
     else if constexpr (F == 9)
         StoreImageU16(p, static_cast<uint16_t>(c.r << 8));
-    else if constexpr (F == 13)
-        StoreImageU16(p, static_cast<uint16_t>(((c.r >> 4) << 12) | ((c.g >> 4) << 8) | ((c.b >> 4) << 4) | (c.a >> 4)));
-    else if constexpr (F == 62)
-    {
-        p[0] = c.r;
-        p[1] = c.g;
-    }
-    else if constexpr (F == 63)
-        p[0] = c.r;
-    else if constexpr (F == 1000)
-    {
-        p[0] = c.a;
-        p[1] = c.b;
-        p[2] = c.g;
-        p[3] = c.r;
-    }
     else if constexpr (F == 1001)
-        p[0] = PixelLuminanceTruncated(c);
+        p[0] = static_cast<uint8_t>(c.r * 0.299f + c.g * 0.587f + c.b * 0.114f);
     else
-    {
-        static_assert(F == 1002);
-        StoreImageU16(p, static_cast<uint16_t>(((c.a >> 7) << 15) | ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3)));
-    }
+        EncodeColor8<F>(ConversionColor8{c.a, c.r, c.g, c.b}, p);
 }
 
 template <int F> void WritePixelFloat(uint8_t* p, const ColorRGBAf& c)
 {
     if constexpr (IsFloatImageFormatNumber(F))
         StorePixelFloats<F>(p, c.r, c.g, c.b, c.a);
-    else if constexpr (F == 1)
-        p[0] = static_cast<uint8_t>(QuantizePixelChannel(c.a, 255));
     else if constexpr (F == 2)
         StoreImageU16(p, static_cast<uint16_t>(QuantizePixelChannel(c.a, 15) << 12 | QuantizePixelChannel(c.r, 15) << 8 |
                                                QuantizePixelChannel(c.g, 15) << 4 | QuantizePixelChannel(c.b, 15)));
