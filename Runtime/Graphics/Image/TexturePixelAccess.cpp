@@ -268,53 +268,14 @@ template <int F> void WritePixelFloat(uint8_t* p, const ColorRGBAf& c)
                            static_cast<uint8_t>(QuantizePixelChannel(c.b, 255)), static_cast<uint8_t>(QuantizePixelChannel(c.a, 255))));
 }
 
-// The formats the rectangle reads convert row by row.
-bool IsPixelRectangleReadFormat(TextureFormat format)
-{
-    switch (static_cast<int>(format))
-    {
-    case 1:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 9:
-    case 14:
-    case 15:
-    case 17:
-    case 20:
-    case 22:
-    case 63:
-        return true;
-    default:
-        return false;
-    }
-}
+// The formats the rectangle reads convert row by row, and those
+// SetTexturePixels writes.
+constexpr int kPixelRectangleReadFormats[] = {1, 3, 4, 5, 7, 9, 14, 15, 17, 20, 22, 63};
+constexpr int kPixelRectangleWriteFormats[] = {1, 3, 4, 5, 7, 9, 15, 16, 17, 18, 19, 20, 22, 62, 63};
 
-// The formats SetTexturePixels writes.
-bool IsPixelRectangleWriteFormat(TextureFormat format)
+template <size_t N> bool IsPixelFormatListed(TextureFormat format, const int (&formats)[N])
 {
-    switch (static_cast<int>(format))
-    {
-    case 1:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 9:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 22:
-    case 62:
-    case 63:
-        return true;
-    default:
-        return false;
-    }
+    return std::find(formats, formats + N, static_cast<int>(format)) != formats + N;
 }
 
 template <int F> void ReadPixelRow(const uint8_t* row, int count, ColorRGBAf* out)
@@ -397,7 +358,7 @@ bool ReadPixelRectangle(const uint8_t* data, int width, int height, TextureForma
     const PixelAccessGroup group = GetPixelAccessGroup(format);
     if (group == kPixelAccessUncompressed)
     {
-        if (!IsPixelRectangleReadFormat(format))
+        if (!IsPixelFormatListed(format, kPixelRectangleReadFormats))
         {
             ErrorString(kPixelReadFormatError);
             return false;
@@ -675,7 +636,7 @@ bool SetTexturePixels(uint8_t* data, int width, int height, TextureFormat format
         ErrorString("Texture rectangle is out of bounds");
         return false;
     }
-    if (!IsPixelRectangleWriteFormat(format))
+    if (!IsPixelFormatListed(format, kPixelRectangleWriteFormats))
     {
         ErrorString(kPixelWriteFormatError);
         return false;
