@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
 namespace posingtest
@@ -39,14 +41,21 @@ float FrameTimeDouble()
     return s_FrameTime;
 }
 
-// "VeltoEngine.dll" stands for the engine's modules merged: here the core
-// module.
-ScriptingClass FindPosingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+ScriptingClass FindClassInPosingTestImage(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") == 0)
-        assemblyFileName = VeltoEngine::kCoreModuleAssembly;
     const managed::Image* image = managed::FindImage(assemblyFileName);
     return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
+}
+
+// "VeltoEngine.dll" stands for the engine's modules merged: here the core
+// and physics modules.
+ScriptingClass FindPosingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
+        return FindClassInPosingTestImage(assemblyFileName, nameSpace, name);
+    if (ScriptingClass klass = FindClassInPosingTestImage(VeltoEngine::kCoreModuleAssembly, nameSpace, name))
+        return klass;
+    return FindClassInPosingTestImage(VeltoEngine::kPhysicsModuleAssembly, nameSpace, name);
 }
 } // namespace
 
@@ -67,11 +76,13 @@ void EnsurePosingTestEnvironment()
         managed::InitializeRuntime();
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
         managed::LoadAssembly(Posing::kPosingKitAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");
         RegisterClass_MonoBehaviour("Core");
+        RegisterPhysicsClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();
@@ -112,7 +123,7 @@ GameObject& PosingTest::MakeGameObject(const char* name, GameObject* parent, con
 {
     GameObject* gameObject = CreateObjectFromCode<GameObject>();
     gameObject->SetName(name);
-    gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+    gameObject->AddComponentInternal(CreateObjectFromCode<::Transform>());
     if (parent != nullptr)
         gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
     gameObject->GetTransform().SetPosition(position);
