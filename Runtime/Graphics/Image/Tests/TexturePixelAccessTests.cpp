@@ -476,6 +476,10 @@ TEST(TexturePixelAccess, RectangleWriteChecksComeInOrder)
         EXPECT_EQ(std::vector<std::string>{c.message}, PixelErrors(log));
         EXPECT_EQ(std::vector<uint8_t>(256, 0x5A), level);
     }
+    uint8_t level[16] = {};
+    LogCapture log;
+    EXPECT_FALSE(SetTexturePixels(level, 2, 2, kTexFormatRGBA32, 0, 0, 1, 1, 1, nullptr));
+    EXPECT_EQ(std::vector<std::string>{"Array size must be at least width*height"}, PixelErrors(log));
 }
 
 TEST(TexturePixelAccess, SinglePixelsClampOrRepeatOutsideTheImage)
@@ -524,17 +528,19 @@ TEST(TexturePixelAccess, BilinearSamplesBlendFourNeighboursWithTheWrapModes)
         float red, green;
     };
     const Case cases[] = {
-        {0.25f, 0.25f, false, false, 2, 4}, // between the two columns and rows
-        {0.0f, 0.0f, false, false, 0, 0},   // sample 0 sits at position 0
-        {0.5f, 0.0f, false, false, 4, 0},   // x0 = 1, tx = 0: the second sample has no weight
-        {0.75f, 0.0f, false, false, 2, 0},  // right edge repeats into column 0
-        {0.75f, 0.0f, true, false, 4, 0},   // ... or clamps to column 1
-        {-0.25f, 0.0f, false, false, 2, 0}, // left of the image: columns 1 and 0
-        {-0.25f, 0.0f, true, false, 0, 0},  // clamped: column 0 twice
-        {0.75f, 0.75f, false, false, 2, 4}, // corner, both repeat
-        {0.75f, 0.75f, true, true, 4, 8},   // corner, both clamp
-        {0.75f, 0.75f, true, false, 4, 4},  // clamp across, repeat down
-        {1.25f, 1.25f, false, false, 2, 4}, // a whole image away repeats
+        {0.25f, 0.25f, false, false, 2, 4},                                   // between the two columns and rows
+        {0.0f, 0.0f, false, false, 0, 0},                                     // sample 0 sits at position 0
+        {0.5f, 0.0f, false, false, 4, 0},                                     // x0 = 1, tx = 0: the second sample has no weight
+        {0.75f, 0.0f, false, false, 2, 0},                                    // right edge repeats into column 0
+        {0.75f, 0.0f, true, false, 4, 0},                                     // ... or clamps to column 1
+        {-0.25f, 0.0f, false, false, 2, 0},                                   // left of the image: columns 1 and 0
+        {-0.25f, 0.0f, true, false, 0, 0},                                    // clamped: column 0 twice
+        {0.75f, 0.75f, false, false, 2, 4},                                   // corner, both repeat
+        {0.75f, 0.75f, true, true, 4, 8},                                     // corner, both clamp
+        {0.75f, 0.75f, true, false, 4, 4},                                    // clamp across, repeat down
+        {1.25f, 1.25f, false, false, 2, 4},                                   // a whole image away repeats
+        {std::numeric_limits<float>::quiet_NaN(), 0.25f, false, false, 0, 4}, // NaN samples at 0 with weight 0
+        {-3.0e9f, 0.0f, false, false, 0, 0},                                  // far outside: no overflow, repeats to column 0
     };
     for (const Case& c : cases)
     {
