@@ -13,6 +13,8 @@
 #include "App/Posing/Components/LookAtIkComponent.h"
 #include "App/Posing/Components/PoseFollowerBase.h"
 #include "App/Posing/Components/PoseOffsetBone.h"
+#include "App/Posing/FullBody/BodyChain.h"
+#include "App/Posing/FullBody/LimbBendConstraint.h"
 #include "App/Posing/Grounding/GroundingSolver.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
@@ -29,6 +31,10 @@
 #include "App/Posing/Solvers/CcdSolver.h"
 #include "App/Posing/Solvers/FabrikRootSolver.h"
 #include "App/Posing/Solvers/FabrikSolver.h"
+#include "App/Posing/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/FullBodyEffector.h"
+#include "App/Posing/FullBody/LimbMapping.h"
+#include "App/Posing/FullBody/SpineMapping.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/LimbSolver.h"
@@ -104,6 +110,17 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<BonePositionOffset>();
     image.Register<BoneRotationTarget>();
     image.Register<BoneRotationTargetLocal>();
+    image.Register<LimbBendConstraint>();
+    image.Register<ResponseCurve>();
+    image.Register<IBodyChainLookup>();
+    image.Register<ChainDistanceConstraint>();
+    image.Register<BodyChain>();
+    image.Register<FullBodyEffector>();
+    image.Register<PoseMapping>();
+    image.Register<BoneMap>();
+    image.Register<SpineMapping>();
+    image.Register<LimbMapping>();
+    image.Register<BoneMapping>();
     image.Register<PoseRange>();
     image.Register<PoseRangeSelector>();
     image.Register<RangePoseDriver>();

@@ -119,6 +119,39 @@ inline constexpr const char* kBipedSidesSwapped = "Biped bone set: left and righ
 inline constexpr const char* kPoseOffsetNotFinite =
     "Pose offset skipped: an offset or target of the pelvis record is not a finite number (NaN or infinity); the bone is left as it is.";
 
+// The full-body effector's checks (a bone that is not the solver's is
+// named: before, the bone's name, after), its plane warning, and the errors
+// of its offset and target, which are logged and used all the same.
+inline constexpr const char* kEffectorMissingBone = "Full-body effector: its bone is missing.";
+inline constexpr const char* kEffectorMissingChildBone = "Full-body effector: one of its child bones is missing.";
+inline constexpr const char* kEffectorBoneNotInSolverBefore = "Full-body effector: the bone \"";
+inline constexpr const char* kEffectorBoneNotInSolverAfter = "\" is not a bone of the solver.";
+inline constexpr const char* kEffectorPlaneNodesCoincide =
+    "Full-body effector: the first two nodes of its plane are at the same position, so the plane does not turn.";
+inline constexpr const char* kEffectorOffsetInfinite = "Full-body effector: the position offset is infinite.";
+inline constexpr const char* kEffectorOffsetNaN = "Full-body effector: the position offset is NaN.";
+inline constexpr const char* kEffectorOffsetHuge = "Full-body effector: the position offset is too large (its squared length is above 1e10).";
+inline constexpr const char* kEffectorPositionInfinite = "Full-body effector: the target position is infinite.";
+
+// The pose mappings' checks. A bone that is not the solver's is named:
+// before, the bone's name, after.
+inline constexpr const char* kMappingMissingBone = "Pose mapping: one of its bones is missing.";
+inline constexpr const char* kMappingBoneNotInSolverBefore = "Pose mapping: the bone \"";
+inline constexpr const char* kMappingBoneNotInSolverAfter = "\" is not a bone of the solver.";
+inline constexpr const char* kSpineMissingBone = "Spine mapping: a spine bone is missing.";
+inline constexpr const char* kSpineNoSolverBone = "Spine mapping: none of the spine bones is a bone of the solver.";
+inline constexpr const char* kSpineMissingLeftUpperArm = "Spine mapping: the left upper arm is missing.";
+inline constexpr const char* kSpineMissingRightUpperArm = "Spine mapping: the right upper arm is missing.";
+inline constexpr const char* kSpineMissingLeftUpperLeg = "Spine mapping: the left upper leg is missing.";
+inline constexpr const char* kSpineMissingRightUpperLeg = "Spine mapping: the right upper leg is missing.";
+inline constexpr const char* kSpineLeftUpperArmNotInSolver = "Spine mapping: the left upper arm is not a bone of the solver.";
+inline constexpr const char* kSpineRightUpperArmNotInSolver = "Spine mapping: the right upper arm is not a bone of the solver.";
+inline constexpr const char* kSpineLeftUpperLegNotInSolver = "Spine mapping: the left upper leg is not a bone of the solver.";
+inline constexpr const char* kSpineRightUpperLegNotInSolver = "Spine mapping: the right upper leg is not a bone of the solver.";
+inline constexpr const char* kLimbMappingNoParentBone =
+    "Limb mapping: the limb has no parent bone; the parent map returned has no bone.";
+inline constexpr const char* kBoneMappingMissingBone = "Bone mapping: its bone is missing.";
+
 // The grounding solver's reports: four set-up checks (the solver stays
 // unset) and the warning of an update with no ground layer.
 inline constexpr const char* kGroundingMissingRoot = "Grounding solver: the root transform is not assigned.";
@@ -127,6 +160,24 @@ inline constexpr const char* kGroundingMissingPelvis = "Grounding solver: the pe
 inline constexpr const char* kGroundingNoLegs = "Grounding solver: there are no legs: give it at least one foot.";
 inline constexpr const char* kGroundingNoGroundLayers =
     "Grounding solver: no ground layer is set, so the ground probes hit nothing: set groundLayers to the layers of the ground.";
+
+// The limb bend constraint's checks: a bone missing, and a bone that is no
+// point of the solver (before, the bone's name, after). A zero orientation
+// axis is an error and is used anyway.
+inline constexpr const char* kBendMissingBone = "Limb bend constraint: a bone of the limb is missing.";
+inline constexpr const char* kBendBoneNotInSolverBefore = "Limb bend constraint: the bone \"";
+inline constexpr const char* kBendBoneNotInSolverAfter = "\" is not part of the solver: it must be a node of one of its chains.";
+inline constexpr const char* kBendZeroOrientationAxis =
+    "Limb bend constraint: an orientation axis is zero: each axis needs a direction in its bone's local space.";
+
+// The body chain's checks, and two neighbouring nodes' bones at one place
+// (before, the first bone's name, between, the second's name, after), which
+// leaves the rest of that read's lengths as they were.
+inline constexpr const char* kBodyChainNoNodes = "Body chain: the chain has no nodes.";
+inline constexpr const char* kBodyChainMissingBone = "Body chain: the bone of a chain node is missing.";
+inline constexpr const char* kBodyChainSamePlaceBefore = "Body chain: the bones \"";
+inline constexpr const char* kBodyChainSamePlaceBetween = "\" and \"";
+inline constexpr const char* kBodyChainSamePlaceAfter = "\" are at the same position: a chain's nodes must be apart.";
 
 // The kit's documentation, opened by every component's "User Manual" and
 // "Scrpt Reference" commands.
