@@ -40,6 +40,8 @@
 #include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
+#include "App/Posing/Tools/PoseRangeSelector.h"
+#include "App/Posing/Tools/RangePoseDriver.h"
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -119,6 +121,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<SpineMapping>();
     image.Register<LimbMapping>();
     image.Register<BoneMapping>();
+    image.Register<PoseRange>();
+    image.Register<PoseRangeSelector>();
+    image.Register<RangePoseDriver>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
