@@ -1,3 +1,4 @@
+#include "App/Screens/CameraOptionsPanel.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
 #include "App/Screens/ControlPointCurve.h"
 #include "App/Screens/PinchPanCamera.h"
@@ -12,6 +13,7 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<ConfigurableOrbitCamera>();
     image.Register<PinchPanCamera>();
     image.Register<MouseDragCamera>();
+    image.Register<CameraOptionsPanel>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};
