@@ -6,6 +6,11 @@
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/ScreensTexts.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Transform/Transform.h"
@@ -422,5 +427,35 @@ TEST_F(ConfigurableOrbitCameraTest, ABodyOnTheCameraHasItsRotationFrozenAtStartU
     m_Camera->AddComponentInternal(body);
     orbit->Start();
     EXPECT_EQ(body->GetConstraints(), static_cast<int32_t>(kRigidbodyFreezeRotation));
+}
+
+TEST_F(ConfigurableOrbitCameraTest, TheCollisionTestShrinksTheDistanceToASphereCastsHitFromTheTarget)
+{
+    PhysicMaterial::InitializeClass();
+    PhysicsManager::InitializeClass();
+    PhysicsManager* physics = CreateObjectFromCode<PhysicsManager>();
+    Collider::InitializeClass();
+    Rigidbody::InitializeClass();
+    if (!GetMessageHandler().IsSupportTableBuilt())
+        GetMessageHandler().BuildSupportTable();
+    {
+        Ref<ConfigurableOrbitCamera> orbit = MakeOrbit();
+        // A wall between the target and the camera, its near face 5.5 from
+        // the target.
+        GameObject& wall = MakeGameObject("Wall", nullptr, Vector3f(0, 0, -6));
+        BoxCollider* box = CreateObjectFromCode<BoxCollider>();
+        wall.AddComponentInternal(box);
+        box->SetSize(Vector3f(4, 4, 1));
+        orbit->Start();
+        Frame(*orbit);
+        EXPECT_EQ(orbit->distance, 10.0f) << "off by default";
+        orbit->collisionOn = true;
+        Frame(*orbit);
+        EXPECT_NEAR(orbit->distance, 5.25f, 1e-3f) << "the sphere's radius short of the face";
+        EXPECT_EQ(CameraPosition().z, -10.0f) << "the distance places nothing";
+        DestroyObjectImmediate(&wall);
+    }
+    Object::DeleteInstance(physics);
+    PhysicsManager::CleanupClass();
 }
 } // namespace
