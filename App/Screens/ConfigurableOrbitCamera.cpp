@@ -110,7 +110,7 @@ void ConfigurableOrbitCamera::Describe(managed::ClassBuilder<ConfigurableOrbitCa
     d.Method<&C::Start>("Start", kMethodPrivate);
     d.Method<&C::Update>("Update", kMethodPrivate);
     d.Method<&C::CaptureOffset>("CaptureOffset").Params({"cameraPosition"});
-    d.Method<&C::RefreshSigns>("RefreshSigns");
+    d.Method<&C::RefreshSigns>("RefreshSigns", kMethodAssembly);
 }
 MANAGED_CLASS_DEFINE(ConfigurableOrbitCamera)
 

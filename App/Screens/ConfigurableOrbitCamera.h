@@ -34,7 +34,8 @@ public:
     // placement reads the press offset, so only a reader of the start
     // offset sees this.
     void CaptureOffset(VeltoEngine::Vector3 cameraPosition);
-    // The four direction signs from the invert flags (-1 when set, else 1).
+    // The four direction signs from the invert flags (-1 when set, else 1);
+    // start-up and the options panel share it (internal to the assembly).
     void RefreshSigns();
 
     // Settings.

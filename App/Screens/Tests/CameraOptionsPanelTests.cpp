@@ -16,7 +16,7 @@ namespace
 using managed::Ref;
 using Screens::CameraOptionsPanel;
 using Screens::ConfigurableOrbitCamera;
-using screenstest::LogLines;
+using screenstest::CountOf;
 using screenstest::RaisedClass;
 namespace texts = Screens::ScreensTexts;
 
@@ -379,17 +379,17 @@ TEST_F(CameraOptionsPanelTest, TheReloadButtonLoadsTheActiveSceneAgainByItsBuild
     InitSceneManager();
     GetSceneManager().CreateScene(0);
     {
-        LogLines log;
+        LogCapture log;
         Pass();
-        EXPECT_TRUE(log.lines.empty()) << "not pressed: nothing loads";
+        EXPECT_EQ(log.Count(), 0u) << "not pressed: nothing loads";
     }
     // A scene made in code has no build index: the request by index alone
     // reaches the scene manager, which refuses it.
     m_GUI.pressed = {texts::kPanelReload};
-    LogLines log;
+    LogCapture log;
     Pass();
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].message, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1");
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Messages()[0], "Cannot load scene: Invalid scene name (empty string) and invalid build index -1");
     EXPECT_EQ(m_GUI.lines[1], "box 10,10 340x204 ''") << "the pass goes on";
     CleanupSceneManager();
 }

@@ -20,7 +20,7 @@ namespace
 {
 using managed::Ref;
 using Screens::ConfigurableOrbitCamera;
-using screenstest::LogLines;
+using screenstest::CountOf;
 using screenstest::RaisedClass;
 using VeltoEngine::Vector3;
 namespace texts = Screens::ScreensTexts;
@@ -167,7 +167,7 @@ TEST_F(ConfigurableOrbitCameraTest, OneFingerFeedsTheVelocitiesByItsDeltaSpeedAn
 
 TEST_F(ConfigurableOrbitCameraTest, AFlickOfTenPixelsTurnsTwoDegreesThenDecaysByTheDampingAfterTheFingerLifts)
 {
-    LogLines log;
+    LogCapture log;
     Ref<ConfigurableOrbitCamera> orbit = MakeOrbit();
     orbit->yawLimitOn = true;
     orbit->yawMin = -180.0f;
@@ -179,7 +179,7 @@ TEST_F(ConfigurableOrbitCameraTest, AFlickOfTenPixelsTurnsTwoDegreesThenDecaysBy
     EXPECT_NEAR(placed.x, -10.0f * std::sin(2.0f * kDegrees), 1e-4f);
     EXPECT_NEAR(placed.z, -10.0f * std::cos(2.0f * kDegrees), 1e-4f);
     EXPECT_NEAR(Magnitude(placed), 10.0f, 1e-4f);
-    EXPECT_EQ(log.Count(texts::kOrbitPlaced, kLogTypeLog), 1);
+    EXPECT_EQ(CountOf(log, texts::kOrbitPlaced, kLogTypeLog), 1);
 
     const float yaws[] = {3.8f, 5.42f, 6.878f};
     for (float expected : yaws)
@@ -191,8 +191,8 @@ TEST_F(ConfigurableOrbitCameraTest, AFlickOfTenPixelsTurnsTwoDegreesThenDecaysBy
         EXPECT_EQ(still.x, placed.x) << "no finger: the camera turns where it stands";
         EXPECT_EQ(still.z, placed.z);
     }
-    EXPECT_EQ(log.Count(texts::kOrbitPlaced, kLogTypeLog), 1);
-    EXPECT_EQ(log.Count(texts::kOrbitHeld, kLogTypeWarning), 0);
+    EXPECT_EQ(CountOf(log, texts::kOrbitPlaced, kLogTypeLog), 1);
+    EXPECT_EQ(CountOf(log, texts::kOrbitHeld, kLogTypeWarning), 0);
 }
 
 TEST_F(ConfigurableOrbitCameraTest, LimitsCutTheVelocityToReachTheirBoundExactlyAndAnOffLimitKeepsTheAngle)
@@ -339,13 +339,13 @@ TEST_F(ConfigurableOrbitCameraTest, APanInProgressOrAMissingTargetHoldsTheCamera
     orbit->yawVelocity = 4.0f;
     pan->pendingCapture = true;
     {
-        LogLines log;
+        LogCapture log;
         SetPrimaryButton(true);
         for (int frame = 0; frame < 3; ++frame)
             Frame(*orbit, {Drag(10, 10)});
-        EXPECT_EQ(log.Count(texts::kOrbitHeld, kLogTypeWarning), 3);
-        EXPECT_EQ(log.Count(texts::kOrbitPlaced, kLogTypeLog), 0);
-        EXPECT_EQ(log.Count(texts::kOrbitPressed, kLogTypeLog), 1) << "the press is still taken";
+        EXPECT_EQ(CountOf(log, texts::kOrbitHeld, kLogTypeWarning), 3);
+        EXPECT_EQ(CountOf(log, texts::kOrbitPlaced, kLogTypeLog), 0);
+        EXPECT_EQ(CountOf(log, texts::kOrbitPressed, kLogTypeLog), 1) << "the press is still taken";
         EXPECT_EQ(orbit->yawVelocity, 4.0f);
         EXPECT_EQ(CameraPosition().z, -10.0f);
         EXPECT_EQ(CameraYaw(), 0.0f);
@@ -354,10 +354,10 @@ TEST_F(ConfigurableOrbitCameraTest, APanInProgressOrAMissingTargetHoldsTheCamera
     pan->pendingCapture = false;
     orbit->target = nullptr;
     {
-        LogLines log;
+        LogCapture log;
         for (int frame = 0; frame < 2; ++frame)
             EXPECT_EQ(RaisedClass([&] { Frame(*orbit, {Drag(10, 10)}); }), "");
-        EXPECT_EQ(log.Count(texts::kOrbitHeld, kLogTypeWarning), 2);
+        EXPECT_EQ(CountOf(log, texts::kOrbitHeld, kLogTypeWarning), 2);
         EXPECT_EQ(orbit->yawVelocity, 4.0f);
         EXPECT_EQ(CameraYaw(), 0.0f);
     }
@@ -372,15 +372,15 @@ TEST_F(ConfigurableOrbitCameraTest, WithoutACameraTheFrameStopsWithANullReferenc
 
 TEST_F(ConfigurableOrbitCameraTest, PlacementFollowsThePressOffsetAndCaptureOffsetChangesOnlyTheStartOffset)
 {
-    LogLines log;
+    LogCapture log;
     Ref<ConfigurableOrbitCamera> orbit = MakeOrbit();
     orbit->Start();
     m_Camera->GetTransform().SetPosition(Vector3f(0, 0, -4));
     SetPrimaryButton(true);
     Frame(*orbit);
     EXPECT_EQ(orbit->pressOffset.z, -4.0f);
-    EXPECT_EQ(log.Count(texts::kOrbitPressed, kLogTypeLog), 1);
-    EXPECT_EQ(log.Count("(0.00, 0.00, -4.00)", kLogTypeLog), 1) << "the offset is logged each frame";
+    EXPECT_EQ(CountOf(log, texts::kOrbitPressed, kLogTypeLog), 1);
+    EXPECT_EQ(CountOf(log, "(0.00, 0.00, -4.00)", kLogTypeLog), 1) << "the offset is logged each frame";
     EXPECT_EQ(CameraPosition().z, -4.0f);
 
     orbit->CaptureOffset(Vector3(3, 0, 0));
@@ -389,10 +389,10 @@ TEST_F(ConfigurableOrbitCameraTest, PlacementFollowsThePressOffsetAndCaptureOffs
     EXPECT_EQ(orbit->pressOffset.z, -4.0f);
     Frame(*orbit);
     EXPECT_EQ(CameraPosition().z, -4.0f) << "the button is held: placed at the press offset";
-    EXPECT_EQ(log.Count(texts::kOrbitPlaced, kLogTypeLog), 2);
+    EXPECT_EQ(CountOf(log, texts::kOrbitPlaced, kLogTypeLog), 2);
     SetPrimaryButton(false);
     Frame(*orbit);
-    EXPECT_EQ(log.Count(texts::kOrbitPlaced, kLogTypeLog), 2);
+    EXPECT_EQ(CountOf(log, texts::kOrbitPlaced, kLogTypeLog), 2);
 }
 
 TEST_F(ConfigurableOrbitCameraTest, APinchMovesOnlyTheCurrentDistanceWithinItsRange)

@@ -14,7 +14,7 @@ using managed::Ref;
 using Screens::ConfigurableOrbitCamera;
 using Screens::MouseDragCamera;
 using Screens::PinchPanCamera;
-using screenstest::LogLines;
+using screenstest::CountOf;
 using screenstest::RaisedClass;
 using VeltoEngine::Vector3;
 namespace texts = Screens::ScreensTexts;
@@ -92,7 +92,7 @@ TEST_F(PinchPanCameraTest, FingersUpTo22DegreesApartPanAndWiderOnesZoom)
 
 TEST_F(PinchPanCameraTest, APanMovesAgainstTheFingerByTheViewportDeltaTimesThePanSpeed)
 {
-    LogLines log;
+    LogCapture log;
     // 102.4 x 76.8 pixels of the 1024 x 768 screen: a tenth of the viewport.
     Frame({MakeTouch(0, 300, 300, 102.4f, 76.8f, 1), MakeTouch(1, 500, 300, 102.4f, 76.8f, 2)});
     const Vector3f moved = MainPosition();
@@ -100,7 +100,7 @@ TEST_F(PinchPanCameraTest, APanMovesAgainstTheFingerByTheViewportDeltaTimesThePa
     EXPECT_NEAR(moved.y, -0.222f, 1e-5f);
     EXPECT_EQ(moved.z, -10.0f);
     EXPECT_TRUE(m_Pinch->pendingCapture);
-    EXPECT_EQ(log.Count(texts::kPinchPanPan, kLogTypeLog), 1);
+    EXPECT_EQ(CountOf(log, texts::kPinchPanPan, kLogTypeLog), 1);
     EXPECT_EQ(m_MainCamera->get_fieldOfView(), 60.0f);
 
     // Turned, the camera still pans across its view, along its own right
@@ -191,9 +191,9 @@ TEST_F(PinchPanCameraTest, AfterAPanTheNextPressHandsTheOffsetOverWhateverTheFin
     Frame({MakeTouch(0, 300, 300, 102.4f, 0, 1), MakeTouch(1, 500, 300, 102.4f, 0, 1)});
     ASSERT_TRUE(m_Pinch->pendingCapture);
     {
-        LogLines log;
+        LogCapture log;
         m_Orbit->Update();
-        EXPECT_EQ(log.Count(texts::kOrbitHeld, kLogTypeWarning), 1) << "the orbit camera waits for the hand-over";
+        EXPECT_EQ(CountOf(log, texts::kOrbitHeld, kLogTypeWarning), 1) << "the orbit camera waits for the hand-over";
     }
     const float panned = MainPosition().x;
     Frame({MakeTouch(0, 300, 300, 0, 0, 2)});

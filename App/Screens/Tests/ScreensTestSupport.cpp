@@ -94,7 +94,7 @@ void EnsureScreensTestEnvironment()
         InstallScriptingObjectHandles();
         SetScriptingClassFromAssemblyLookup(&FindScreensTestClass);
         // The core record misses the classes of modules not loaded here.
-        LogLines quiet;
+        LogCapture quiet;
         FillCoreScriptingClasses();
         ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
         FillCommonScriptingClasses(manager->GetCommonClasses());

@@ -14,7 +14,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Touch.h"
-#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "ScriptingApi/Core/Camera.h"
@@ -48,37 +48,14 @@ template <class F> std::string RaisedClass(F&& call)
     return "";
 }
 
-struct LoggedLine
+// How many records of the type with exactly this message the capture holds.
+inline int CountOf(const LogCapture& log, const std::string& message, LogType type)
 {
-    std::string message;
-    LogType type = kLogTypeLog;
-};
-
-// The lines logged while it lives.
-class LogLines
-{
-public:
-    LogLines() { RegisterLogCallback(&Record, this); }
-    ~LogLines() { UnregisterLogCallback(&Record, this); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    int Count(const std::string& message, LogType type) const
-    {
-        int count = 0;
-        for (const LoggedLine& line : lines)
-            count += line.message == message && line.type == type ? 1 : 0;
-        return count;
-    }
-
-    std::vector<LoggedLine> lines;
-
-private:
-    static void Record(void* userData, const LogRecord& record, LogType type, bool)
-    {
-        static_cast<LogLines*>(userData)->lines.push_back({record.message, type});
-    }
-};
+    int count = 0;
+    for (const std::string& logged : log.Messages(type))
+        count += logged == message ? 1 : 0;
+    return count;
+}
 
 class ScreensTest : public ::testing::Test
 {
