@@ -251,5 +251,16 @@ TEST_F(PinchPanCameraTest, TheMouseDragCameraPansByThePointersMovementWhileTheBu
     frame(300, 300);
     EXPECT_FALSE(drag->dragging);
     EXPECT_EQ(object.GetTransform().GetPosition().x, -22.0f);
+
+    // Turned a quarter round the up axis, its right is -z: a drag to the
+    // right moves it to +z, across its view.
+    object.GetTransform().SetPosition(Vector3f(0, 0, 0));
+    object.GetTransform().SetRotation(Quaternionf(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)));
+    SetPrimaryButton(true);
+    frame(100, 100);
+    frame(101, 100);
+    EXPECT_NEAR(object.GetTransform().GetPosition().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(object.GetTransform().GetPosition().z, 2.0f, 1e-5f);
+    SetPrimaryButton(false);
 }
 } // namespace
