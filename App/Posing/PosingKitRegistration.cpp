@@ -43,6 +43,8 @@
 #include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
+#include "App/Posing/Tools/PoseRangeSelector.h"
+#include "App/Posing/Tools/RangePoseDriver.h"
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -128,6 +130,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<LimbOrientations>();
     image.Register<FullBodySolver>();
     image.Register<FullBodyBipedIkComponent>();
+    image.Register<PoseRange>();
+    image.Register<PoseRangeSelector>();
+    image.Register<RangePoseDriver>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -242,4 +242,19 @@ inline constexpr const char* kFullBodyNotBiped =
 // "Full Body Biped IK"'s own pages.
 inline constexpr const char* kFullBodyBipedIkManualUrl = "https://velto.dev/manual/posing/full-body-biped-ik";
 inline constexpr const char* kFullBodyBipedIkReferenceUrl = "https://velto.dev/reference/posing/FullBodyBipedIkComponent";
+// The direction pose ranges' pages and the range pose driver's set-up
+// warnings; a clip the animation lacks is kRangeDriverNoClipBefore, the clip
+// name, kRangeDriverNoClipAfter.
+inline constexpr const char* kPoseRangeSelectorManualUrl = "https://velto.dev/manual/posing/pose-range-selector";
+inline constexpr const char* kPoseRangeSelectorReferenceUrl = "https://velto.dev/reference/posing/PoseRangeSelector";
+inline constexpr const char* kRangePoseDriverManualUrl = "https://velto.dev/manual/posing/range-pose-driver";
+inline constexpr const char* kRangePoseDriverReferenceUrl = "https://velto.dev/reference/posing/RangePoseDriver";
+inline constexpr const char* kRangeDriverNoSelector = "Range pose driver: it has no pose range selector.";
+inline constexpr const char* kRangeDriverNoIk = "Range pose driver: it needs two IK components, each with its solver.";
+inline constexpr const char* kRangeDriverNotChain = "Range pose driver: the first IK component's solver is not a bone-chain solver.";
+inline constexpr const char* kRangeDriverNoFirstBone = "Range pose driver: the first IK component's chain has no first bone.";
+inline constexpr const char* kRangeDriverNoAnimation =
+    "Range pose driver: the figure has no legacy animation, so no range's clip is played.";
+inline constexpr const char* kRangeDriverNoClipBefore = "Range pose driver: the legacy animation has no clip named \"";
+inline constexpr const char* kRangeDriverNoClipAfter = "\", so that range plays nothing.";
 } // namespace Posing::KitTexts
