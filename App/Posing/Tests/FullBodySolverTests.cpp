@@ -672,7 +672,15 @@ TEST_F(FullBodySolverTest, WithNoIterationsTheBodyIsOnlyShiftedTowardTheBodyEffe
     Pull(EffectorKind::LeftFoot, At(m_Set->leftFoot));
     Pull(EffectorKind::RightFoot, At(m_Set->rightFoot));
     const Vector3 footRest = At(m_Set->leftFoot);
+    // The spine and head mappings are not written without iterations.
+    std::vector<Quaternion> spineRest;
+    for (const Ref<Transform>& bone : *m_Set->spine)
+        spineRest.push_back(bone->get_localRotation());
+    const Quaternion headRest = m_Set->head->get_localRotation();
     m_Solver->Update();
+    for (int32_t i = 0; i < m_Set->spine->GetLength(); ++i)
+        EXPECT_TRUE(SameBits((*m_Set->spine)[i]->get_localRotation(), spineRest[static_cast<size_t>(i)])) << i;
+    EXPECT_TRUE(SameBits(m_Set->head->get_localRotation(), headRest));
     for (size_t i = 0; i < before.size(); ++i)
     {
         const Vector3 shift = Vector3::op_Subtraction(const_cast<Transform*>(moved[i])->get_position(), before[i]);
