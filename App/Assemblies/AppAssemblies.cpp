@@ -3,6 +3,7 @@
 #include "App/Frames/FramesKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Screens/ScreensKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
 namespace VeltoApp
@@ -14,6 +15,7 @@ void RegisterAppClasses(managed::Image& image)
     MovieKit::RegisterMovieKitClasses(image);
     Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
+    Screens::RegisterScreensClasses(image);
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};
