@@ -4,6 +4,7 @@
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Screens/ScreensKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
 namespace VeltoApp
@@ -15,6 +16,7 @@ void RegisterAppClasses(managed::Image& image)
     MovieKit::RegisterMovieKitClasses(image);
     Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
+    Screens::RegisterScreensClasses(image);
     Manipulation::RegisterUndoAndSelectionClasses(image);
 }
 
