@@ -169,7 +169,7 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         {
             // The engine's records miss the classes of modules not loaded
             // here.
-            LogCapture quiet;
+            ::LogCapture quiet;
             FillCoreScriptingClasses();
             ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
             FillCommonScriptingClasses(manager->GetCommonClasses());

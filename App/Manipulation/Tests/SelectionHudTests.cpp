@@ -351,6 +351,15 @@ TEST_F(SelectionHudTest, ABeginForAnotherPartClearsTheFirstOne)
     EXPECT_EQ(m_Hud->highlightIndex, 4);
 }
 
+TEST_F(SelectionHudTest, AVisualWithoutMaterialsIsGivenItsEmptyListBack)
+{
+    m_Visuals.lists["VisualP0"] = {};
+    m_Hud->ShowSelection(false, IdOf(m_Hud->pairedParts.Get(), 0));
+    EXPECT_EQ(m_Visuals.calls, (Calls{"flag IndicatorA ModeA 1", "flag IndicatorB ModeB 0", "materials VisualP0"}));
+    EXPECT_TRUE(m_Hud->selectionActive);
+    ExpectFrameAround(0.5f, 0.5f, "no materials");
+}
+
 TEST_F(SelectionHudTest, APartInNoGroupShowsTheFrameAtTheOriginAndMarksNothing)
 {
     GameObject& stranger = MakeGameObject("Stranger");
