@@ -241,14 +241,17 @@ void FrameEditorA::StartNamedCoroutine(const char* name)
     StartCoroutineByName(String::Create(name).Get());
 }
 
+bool FrameEditorA::StopPlaybackInstead()
+{
+    if (!isPlaying)
+        return false;
+    StopPlayback();
+    return true;
+}
+
 void FrameEditorA::GoToNextFrame()
 {
-    if (isPlaying)
-    {
-        StopPlayback();
-        return;
-    }
-    if (isBusy || isModal)
+    if (StopPlaybackInstead() || isBusy || isModal)
         return;
     BusyScope busy(isBusy);
     if (currentFrame < frameCount)
@@ -313,12 +316,7 @@ void FrameEditorA::StepForward()
 
 void FrameEditorA::GoToPreviousFrame()
 {
-    if (isPlaying)
-    {
-        StopPlayback();
-        return;
-    }
-    if (isBusy || isModal)
+    if (StopPlaybackInstead() || isBusy || isModal)
         return;
     BusyScope busy(isBusy);
     if (currentFrame != 1)

@@ -57,6 +57,10 @@ public:
     // others have the second editor).
     static bool IsActiveSceneFirstEditors();
 
+    // The guard every button entry starts with: while playing, the entry
+    // stops playback (true) instead of doing its work.
+    bool StopPlaybackInstead();
+
     // The "next frame" and "previous frame" entries of the buttons and keys.
     void GoToNextFrame();
     void GoToPreviousFrame();
