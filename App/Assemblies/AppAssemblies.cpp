@@ -1,9 +1,11 @@
 #include "App/Assemblies/AppAssemblies.h"
 
 #include "App/Frames/FramesKit.h"
+#include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Media/Recording/RecordingKit.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Screens/ScreensKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
 namespace VeltoApp
@@ -13,9 +15,11 @@ namespace
 void RegisterAppClasses(managed::Image& image)
 {
     MovieKit::RegisterMovieKitClasses(image);
-    Recording::RegisterRecordingClasses(image);
     Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
+    Screens::RegisterScreensClasses(image);
+    Manipulation::RegisterUndoAndSelectionClasses(image);
+    Recording::RegisterRecordingClasses(image);
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};

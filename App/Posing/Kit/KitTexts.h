@@ -227,4 +227,34 @@ inline constexpr const char* kFabrikManualUrl = "https://velto.dev/manual/posing
 inline constexpr const char* kFabrikReferenceUrl = "https://velto.dev/reference/posing/FabrikComponent";
 inline constexpr const char* kFabrikRootManualUrl = "https://velto.dev/manual/posing/fabrik-root";
 inline constexpr const char* kFabrikRootReferenceUrl = "https://velto.dev/reference/posing/FabrikRootComponent";
+// The full-body solver's checks: no chain array, an empty one, a child index
+// that names no chain and a loop in the tree of chains; the biped solver's
+// missing root node and a set-up of another shape.
+inline constexpr const char* kFullBodyNoChainArray = "Full-body solver: it has no chain array: set the solver up from the figure's bones.";
+inline constexpr const char* kFullBodyNoChains = "Full-body solver: it has no chains: set the solver up from the figure's bones.";
+inline constexpr const char* kFullBodyChildOutOfRange = "Full-body solver: a chain has a child index that names no chain.";
+inline constexpr const char* kFullBodyChainLoop = "Full-body solver: the chains' child indices form a loop: a chain cannot contain itself.";
+inline constexpr const char* kFullBodyMissingRootNode =
+    "Full-body biped solver: the root node bone is missing: give the spine bone that stands for the body, or set the solver up from the "
+    "bone references.";
+inline constexpr const char* kFullBodyNotBiped =
+    "Full-body biped solver: the solver is not set up for a biped: set it up from the bone references.";
+// "Full Body Biped IK"'s own pages.
+inline constexpr const char* kFullBodyBipedIkManualUrl = "https://velto.dev/manual/posing/full-body-biped-ik";
+inline constexpr const char* kFullBodyBipedIkReferenceUrl = "https://velto.dev/reference/posing/FullBodyBipedIkComponent";
+// The direction pose ranges' pages and the range pose driver's set-up
+// warnings; a clip the animation lacks is kRangeDriverNoClipBefore, the clip
+// name, kRangeDriverNoClipAfter.
+inline constexpr const char* kPoseRangeSelectorManualUrl = "https://velto.dev/manual/posing/pose-range-selector";
+inline constexpr const char* kPoseRangeSelectorReferenceUrl = "https://velto.dev/reference/posing/PoseRangeSelector";
+inline constexpr const char* kRangePoseDriverManualUrl = "https://velto.dev/manual/posing/range-pose-driver";
+inline constexpr const char* kRangePoseDriverReferenceUrl = "https://velto.dev/reference/posing/RangePoseDriver";
+inline constexpr const char* kRangeDriverNoSelector = "Range pose driver: it has no pose range selector.";
+inline constexpr const char* kRangeDriverNoIk = "Range pose driver: it needs two IK components, each with its solver.";
+inline constexpr const char* kRangeDriverNotChain = "Range pose driver: the first IK component's solver is not a bone-chain solver.";
+inline constexpr const char* kRangeDriverNoFirstBone = "Range pose driver: the first IK component's chain has no first bone.";
+inline constexpr const char* kRangeDriverNoAnimation =
+    "Range pose driver: the figure has no legacy animation, so no range's clip is played.";
+inline constexpr const char* kRangeDriverNoClipBefore = "Range pose driver: the legacy animation has no clip named \"";
+inline constexpr const char* kRangeDriverNoClipAfter = "\", so that range plays nothing.";
 } // namespace Posing::KitTexts
