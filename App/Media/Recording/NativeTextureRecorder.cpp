@@ -309,11 +309,6 @@ void RenderEventTicker::Release()
     }
 }
 
-Ref<WorkQueue> RenderEventTicker::get_Queue()
-{
-    return TickerStatics().queue;
-}
-
 void RenderEventTicker::Tick()
 {
     NativeRenderEventFunction function = GetNativeRecorderEntries().getRenderEventFunction();

@@ -97,7 +97,6 @@ public:
     // Further calls do nothing.
     static void Initialize();
     static void Release();
-    static managed::Ref<WorkQueue> get_Queue();
 
 private:
     static void Tick();

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,6 +17,8 @@ extern "C" {
 }
 
 #include "Host/Recorder/NativeRecorder.h"
+#include "Host/iOS/EAGL.h"
+#include "Host/iOS/GLPlatform.h"
 #include "Runtime/Logging/LogHooks.h"
 
 namespace
@@ -326,5 +330,37 @@ TEST_F(NativeRecorderTest, FramesWithoutARecordingOrAReadableTextureAreStillRepo
     EXPECT_EQ(TheReports().encoded, (std::vector<intptr_t>{2, 1, 9}));
     const MovieContents movie = ReadMovie(StopAndFinish());
     EXPECT_EQ(movie.frameSeconds.size(), 1u);
+}
+TEST_F(NativeRecorderTest, TheDefaultReaderCopiesAGLTextureInTheCurrentContext)
+{
+    ASSERT_TRUE(ios::GLPlatform::Get().InitializeHeadless()) << ios::GLPlatform::Get().Error();
+    ios::Ref<ios::EAGLContext> context = ios::EAGLContext::Create(ios::kEAGLRenderingAPIOpenGLES2);
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(ios::EAGLContext::SetCurrent(context.Get()));
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    PaintedTexture(3, kWidth, kHeight, pixels.data());
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    nativerecorder::SetTextureReader(nullptr);
+    NativeRecorderStart(kWidth, kHeight, 30, 800000, 2, false, 0, 0, 0);
+    NativeRecorderEncodeFrame(static_cast<intptr_t>(texture), kSecond);
+    NativeRecorderEncodeFrame(static_cast<intptr_t>(texture + 100), 2 * kSecond);
+    {
+        LoggedErrors log;
+        NativeRecorderGetRenderEventFunction()(kEvent);
+        EXPECT_EQ(log.errors.size(), 1u) << "a name that is no texture is left out";
+    }
+    EXPECT_EQ(TheReports().encoded, (std::vector<intptr_t>{static_cast<intptr_t>(texture), static_cast<intptr_t>(texture + 100)}));
+    const MovieContents movie = ReadMovie(StopAndFinish());
+    ASSERT_EQ(movie.topColours.size(), 1u);
+    EXPECT_TRUE(Near(movie.topColours[0], kColours[3])) << "upright, in the texture's colour";
+    EXPECT_TRUE(Near(movie.bottomColours[0], Colour{0, 0, 0}));
+    glDeleteTextures(1, &texture);
+    ios::EAGLContext::SetCurrent(nullptr);
 }
 } // namespace
