@@ -69,6 +69,11 @@ public:
     void Finish(NativeRecorderFinishedFunction finished);
     void Join();
     bool IsDone() const { return m_Done.load(); }
+    bool IsFinishing()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Finishing;
+    }
 
     int32_t Width() const { return m_Width; }
     int32_t Height() const { return m_Height; }
@@ -566,11 +571,22 @@ void SetTextureReader(NativeRecorderTextureReader reader)
 
 void WaitForFinishedFiles()
 {
+    // Only recordings whose end-of-stream marker a render event has reached
+    // are being finished; the others stay listed.
     std::vector<std::shared_ptr<RecordingSession>> finishing;
     {
         RecorderState& state = State();
         std::lock_guard<std::mutex> lock(state.lock);
-        finishing.swap(state.finishing);
+        for (auto it = state.finishing.begin(); it != state.finishing.end();)
+        {
+            if ((*it)->IsFinishing())
+            {
+                finishing.push_back(std::move(*it));
+                it = state.finishing.erase(it);
+            }
+            else
+                ++it;
+        }
     }
     for (const std::shared_ptr<RecordingSession>& recording : finishing)
         recording->Join();

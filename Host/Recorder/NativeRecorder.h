@@ -37,6 +37,7 @@ namespace nativerecorder
 // The reader the render event uses; null restores the default, which reads
 // an OpenGL ES texture name through a framebuffer in the current context.
 void SetTextureReader(NativeRecorderTextureReader reader);
-// Waits until every finished file has been reported (for tests and shut-down).
+// Waits until every file whose end-of-stream marker a render event has
+// reached is finished and reported (for tests and shut-down).
 void WaitForFinishedFiles();
 } // namespace nativerecorder

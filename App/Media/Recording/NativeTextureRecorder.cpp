@@ -182,7 +182,7 @@ Ref<RecordingFrame> PlatformRecorderB::AcquireFrame()
 
 void PlatformRecorderB::CommitFrame(RecordingFrame* frame)
 {
-    if (!frame)
+    if (!frame || !frame->texture)
         managed::RaiseNullReferenceException();
     const intptr_t handle = frame->texture->GetNativeTexturePtr();
     RecorderStatics().pendingTextures->SetItem(handle, frame->texture);

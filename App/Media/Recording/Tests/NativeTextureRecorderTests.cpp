@@ -136,6 +136,15 @@ TEST_F(NativeTextureRecorderTest, CommittedTexturesStayPendingUntilTheirReportsA
     VeltoEngine::RenderTexture::ReleaseTemporary(reused->texture.Get());
 }
 
+TEST_F(NativeTextureRecorderTest, AFrameWithoutATextureIsACallerError)
+{
+    Recorder().StartRecording(ExportConfiguration(), RecordFinishedPaths().Get(), nullptr);
+    EXPECT_EQ(RaisedClass([&] { Recorder().CommitFrame(RecordingFrame::Create(nullptr, 5).Get()); }), "System.NullReferenceException");
+    EXPECT_EQ(RaisedClass([&] { Recorder().CommitFrame(nullptr); }), "System.NullReferenceException");
+    EXPECT_EQ(NativeRecorderDouble::Get().Calls().size(), 1u) << "only the start reached the native side";
+    EXPECT_EQ(PlatformRecorderB::PendingTextureCount(), 0);
+}
+
 TEST_F(NativeTextureRecorderTest, AfterStopThePathArrivesOnceOnTheMainThreadAfterTheReleasesBeforeIt)
 {
     NativeRecorderDouble& native = NativeRecorderDouble::Get();
