@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "App/Posing/Components/FigureAnimation.h"
+#include "App/Posing/FullBody/BodyChain.h"
+#include "App/Posing/FullBody/FullBodyEffector.h"
+#include "App/Posing/Interaction/EffectorLookup.h"
+#include "App/Posing/Solvers/IkSolverBase.h"
+#include "App/Posing/Tests/PosingTestSupport.h"
+#include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Ref.h"
+#include "ScriptingApi/Core/Curves.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+
+// What the interaction tests stand on: a solver double that holds nine
+// effectors and five chains and answers the effector lookup, a message
+// receiver, and an animation double that records the cross-fades asked of
+// it.
+namespace posingtest
+{
+class EffectorTableSolver final : public Posing::IkSolverBase, public Posing::IEffectorLookup
+{
+    MANAGED_CLASS(EffectorTableSolver, Posing::IkSolverBase)
+
+public:
+    // Nine effectors and five chains with their defaults.
+    EffectorTableSolver();
+
+    bool CheckValid(bool) override { return true; }
+    managed::Ref<Posing::PointBaseArray> CollectPoints() override;
+    managed::Ref<Posing::IkPointBase> FindPoint(VeltoEngine::Transform*) override { return nullptr; }
+    void FixTransforms() override {}
+    void StoreDefaultLocalState() override {}
+
+    managed::Ref<Posing::FullBodyEffector> GetEffectorOfKind(int32_t kind) override;
+    managed::Ref<Posing::BodyChain> GetChainOfEffectorKind(int32_t kind) override;
+
+    managed::Ref<managed::Array<managed::Ref<Posing::FullBodyEffector>>> effectors;
+    managed::Ref<Posing::BodyChainArray> chains;
+
+protected:
+    void OnInitialize() override {}
+    void OnUpdate() override {}
+};
+
+// A plain solver without the lookup.
+class LookuplessSolver final : public Posing::IkSolverBase
+{
+    MANAGED_CLASS(LookuplessSolver, Posing::IkSolverBase)
+
+public:
+    bool CheckValid(bool) override { return true; }
+    managed::Ref<Posing::PointBaseArray> CollectPoints() override;
+    managed::Ref<Posing::IkPointBase> FindPoint(VeltoEngine::Transform*) override { return nullptr; }
+    void FixTransforms() override {}
+    void StoreDefaultLocalState() override {}
+
+protected:
+    void OnInitialize() override {}
+    void OnUpdate() override {}
+};
+
+// Records the messages it receives: "OnGrab" with a transform.
+class MessageReceiver final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(MessageReceiver, VeltoEngine::MonoBehaviour)
+
+public:
+    void OnGrab(VeltoEngine::Transform* bone);
+
+    int32_t received = 0;
+    managed::Ref<VeltoEngine::Transform> lastBone;
+};
+
+// Finds nothing; records every cross-fade and root-motion switch as text.
+class RecordingFigureAnimation final : public Posing::FigureAnimation
+{
+public:
+    managed::Ref<VeltoEngine::Behaviour> FindAnimator(VeltoEngine::Component*, bool) override { return nullptr; }
+    managed::Ref<VeltoEngine::Behaviour> FindLegacyAnimation(VeltoEngine::Component*, bool) override { return nullptr; }
+    int32_t GetUpdateMode(VeltoEngine::Behaviour*) override { return kUpdateModeNormal; }
+    bool IsHuman(VeltoEngine::Behaviour*) override { return false; }
+    managed::Ref<VeltoEngine::Transform> GetBoneTransform(VeltoEngine::Behaviour*, int32_t) override { return nullptr; }
+    bool AnimatesPhysics(VeltoEngine::Behaviour*) override { return false; }
+    void SetApplyRootMotion(VeltoEngine::Behaviour* animator, bool apply) override;
+    void CrossFadeState(VeltoEngine::Behaviour* animator, managed::String* stateName, float seconds, int32_t layer,
+                        float normalizedTime) override;
+    void CrossFadeLegacyState(VeltoEngine::Behaviour* legacyAnimation, managed::String* stateName, float seconds, int32_t layer,
+                              bool fromStart) override;
+
+    std::vector<std::string> calls;
+};
+
+// Loads the test assembly of the classes above once.
+void EnsureInteractionTestAssembly();
+
+// A curve through the keys (time, value), slopes 0.
+managed::Ref<VeltoEngine::AnimationCurve> MakeCurve(std::initializer_list<std::pair<float, float>> keys);
+} // namespace posingtest
