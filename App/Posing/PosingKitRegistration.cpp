@@ -17,6 +17,7 @@
 #include "App/Posing/FullBody/LimbBendConstraint.h"
 #include "App/Posing/Grounding/GroundingSolver.h"
 #include "App/Posing/Interaction/EffectorLookup.h"
+#include "App/Posing/Interaction/InteractionGaze.h"
 #include "App/Posing/Interaction/InteractionObjectComponent.h"
 #include "App/Posing/Interaction/InteractionTargetComponent.h"
 #include "App/Posing/Interaction/InteractionTriggerComponent.h"
@@ -141,6 +142,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<TriggerRangeInteraction>();
     image.Register<TriggerRange>();
     image.Register<InteractionTriggerComponent>();
+    image.Register<InteractionGaze>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
