@@ -17,8 +17,11 @@
 #include "App/Posing/FullBody/LimbBendConstraint.h"
 #include "App/Posing/Grounding/GroundingSolver.h"
 #include "App/Posing/Interaction/EffectorLookup.h"
+#include "App/Posing/Interaction/InteractionEffectorState.h"
+#include "App/Posing/Interaction/InteractionEvents.h"
 #include "App/Posing/Interaction/InteractionGaze.h"
 #include "App/Posing/Interaction/InteractionObjectComponent.h"
+#include "App/Posing/Interaction/InteractionSystemComponent.h"
 #include "App/Posing/Interaction/InteractionTargetComponent.h"
 #include "App/Posing/Interaction/InteractionTriggerComponent.h"
 #include "App/Posing/Kit/Easing.h"
@@ -143,6 +146,10 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<TriggerRange>();
     image.Register<InteractionTriggerComponent>();
     image.Register<InteractionGaze>();
+    image.Register<InteractionEventHandler>();
+    image.Register<InteractionTimedEventHandler>();
+    image.Register<InteractionEffectorState>();
+    image.Register<InteractionSystemComponent>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -59,7 +59,7 @@ protected:
     Ref<InteractionGaze> m_Gaze;
 };
 
-bool SameBits(Quaternion a, Quaternion b)
+bool GazeSameBits(Quaternion a, Quaternion b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
@@ -136,8 +136,8 @@ TEST_F(InteractionGazeTest, TheSpineTurnsBeforeTheSolveAndTheHeadAfterItOnlyInAT
     // Not ticked in this frame: neither half solves.
     m_Gaze->SolveSpine();
     m_Gaze->SolveHead();
-    EXPECT_TRUE(SameBits(NeckRotation(), neck));
-    EXPECT_TRUE(SameBits(HeadRotation(), head));
+    EXPECT_TRUE(GazeSameBits(NeckRotation(), neck));
+    EXPECT_TRUE(GazeSameBits(HeadRotation(), head));
 
     m_Gaze->glideSpeed = 4.0f;
     m_Gaze->fadeSpeed = 4.0f;
@@ -151,7 +151,7 @@ TEST_F(InteractionGazeTest, TheSpineTurnsBeforeTheSolveAndTheHeadAfterItOnlyInAT
     const Quaternion turnedNeck = NeckRotation();
 
     m_Gaze->SolveHead();
-    EXPECT_TRUE(SameBits(NeckRotation(), turnedNeck));
+    EXPECT_TRUE(GazeSameBits(NeckRotation(), turnedNeck));
     EXPECT_FALSE(Quaternion::op_Equality(HeadRotation(), head));
     EXPECT_EQ(m_Solver->bodyWeight, 1.0f);
     EXPECT_FALSE(m_Gaze->activeThisFrame);

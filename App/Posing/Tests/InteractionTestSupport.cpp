@@ -34,6 +34,22 @@ void MessageReceiver::Describe(managed::ClassBuilder<MessageReceiver>& d)
 }
 MANAGED_CLASS_DEFINE(MessageReceiver)
 
+void EffectorTableComponent::Describe(managed::ClassBuilder<EffectorTableComponent>& d)
+{
+    d.Name("PosingTests", "EffectorTableComponent", "PosingInteractionTests.dll");
+    d.Field("solver", &EffectorTableComponent::solver, managed::kFieldPublic);
+}
+MANAGED_CLASS_DEFINE(EffectorTableComponent)
+
+EffectorTableComponent::EffectorTableComponent() : solver(managed::New<EffectorTableSolver>()) {}
+
+void MappingCountFollower::Describe(managed::ClassBuilder<MappingCountFollower>& d)
+{
+    d.Name("PosingTests", "MappingCountFollower", "PosingInteractionTests.dll");
+    d.Field("mappings", &MappingCountFollower::mappings, managed::kFieldPublic);
+}
+MANAGED_CLASS_DEFINE(MappingCountFollower)
+
 namespace
 {
 void RegisterInteractionTestAssembly(managed::Image& image)
@@ -41,6 +57,8 @@ void RegisterInteractionTestAssembly(managed::Image& image)
     image.Register<EffectorTableSolver>();
     image.Register<LookuplessSolver>();
     image.Register<MessageReceiver>();
+    image.Register<EffectorTableComponent>();
+    image.Register<MappingCountFollower>();
 }
 
 std::string Name(managed::String* text)

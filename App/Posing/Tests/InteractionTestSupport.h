@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "App/Posing/Components/FigureAnimation.h"
+#include "App/Posing/Components/IkSolverComponent.h"
+#include "App/Posing/Components/PoseFollowerBase.h"
 #include "App/Posing/FullBody/BodyChain.h"
 #include "App/Posing/FullBody/FullBodyEffector.h"
 #include "App/Posing/Interaction/EffectorLookup.h"
@@ -93,6 +95,30 @@ public:
                               bool fromStart) override;
 
     std::vector<std::string> calls;
+};
+
+// An IK component that owns an effector table solver, as the full-body
+// component owns its solver.
+class EffectorTableComponent final : public Posing::IkSolverComponent
+{
+    MANAGED_CLASS(EffectorTableComponent, Posing::IkSolverComponent)
+
+public:
+    EffectorTableComponent();
+    managed::Ref<Posing::IkSolverBase> GetSolver() override { return solver; }
+
+    managed::Ref<EffectorTableSolver> solver;
+};
+
+// A pose follower that counts its mapping builds.
+class MappingCountFollower final : public Posing::PoseFollowerBase
+{
+    MANAGED_CLASS(MappingCountFollower, Posing::PoseFollowerBase)
+
+public:
+    void BuildMapping() override { ++mappings; }
+
+    int32_t mappings = 0;
 };
 
 // Loads the test assembly of the classes above once.
