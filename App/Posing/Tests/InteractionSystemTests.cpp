@@ -11,12 +11,17 @@
 #include "App/Posing/Tests/InteractionTestSupport.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Export/Application.bindings.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Quaternion.h"
+#include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Physics/PhysicsComponents.h"
 
 namespace posingtest
@@ -33,6 +38,17 @@ using VeltoEngine::Vector3;
 constexpr float kTolerance = 1e-5f;
 constexpr int32_t kLeftHand = 5;
 constexpr int32_t kRightHand = 6;
+
+std::vector<std::string>& OpenedPages()
+{
+    static std::vector<std::string> pages;
+    return pages;
+}
+
+void RecordOpenedPage(const char* url)
+{
+    OpenedPages().push_back(url);
+}
 
 #define EXPECT_VEC3_NEAR(actual, ex, ey, ez)                                                                                               \
     do                                                                                                                                     \
@@ -139,6 +155,7 @@ protected:
     Ref<InteractionObjectComponent> MakeObject(const char* name, const Vector3f& position, int32_t kind, const Vector3f& targetPosition)
     {
         GameObject& object = MakeGameObject(name, nullptr, position);
+        m_LastObject = &object;
         Ref<InteractionObjectComponent> component = AddKitComponent<InteractionObjectComponent>(object);
         if (kind >= 0)
         {
@@ -161,6 +178,7 @@ protected:
 
     GameObject* m_Figure = nullptr;
     GameObject* m_BoneObjects[9] = {};
+    GameObject* m_LastObject = nullptr;
     Ref<EffectorTableComponent> m_Ik;
     Ref<EffectorTableSolver> m_Solver;
     Ref<VeltoEngine::Transform> m_LeftHand;
@@ -595,6 +613,103 @@ TEST_F(InteractionSystemTest, TheSolverHooksRunOnlyWhileEnabledAndGoAwayAtTearDo
     ASSERT_TRUE(m_System->StartInteraction(kLeftHand, object.Get(), false));
     EXPECT_EQ(m_Events, std::vector<std::string>({"event 5 at 200", "stop 5", "start 5"}));
     EXPECT_EQ(m_System->gaze->stopTime, now + 1.0f);
+}
+TEST_F(InteractionSystemTest, AfterTheSolveTheBoneTurnsTowardTheGoalByTheSquaredBoneWeight)
+{
+    SetUpSystem();
+    struct Case
+    {
+        float boneWeight;
+        float expectedDegrees;
+    };
+    const Case cases[] = {{1.0f, 90.0f}, {0.5f, 22.5f}, {0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.boneWeight);
+        m_LeftHand->set_rotation(Quaternion::get_identity());
+        Ref<InteractionObjectComponent> object = MakeObject("Handle", Vector3f(1.0f, 1.0f, 1.0f), kLeftHand, Vector3f(1.0f, 1.0f, 1.0f));
+        object->Initiate();
+        Posing::TransformOf((*object->get_targets())[0].Get())->set_rotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
+        object->weightCurves = Items<Posing::InteractionWeightCurve>({Flat(InteractionCurveKind::BoneRotationWeight, c.boneWeight)});
+        object->timedEvents = Items<Posing::InteractionTimedEvent>({At(2.0f)});
+        object->Initiate();
+        m_System->fadeInSeconds = 0.0f;
+        ASSERT_TRUE(m_System->StartInteraction(kLeftHand, object.Get(), true));
+        Frame();
+        m_Solver->Update();
+        EXPECT_NEAR(Quaternion::Angle(m_LeftHand->get_rotation(), Quaternion::get_identity()), c.expectedDegrees, 1e-3f);
+        EXPECT_NEAR(Quaternion::Angle(m_LeftHand->get_rotation(), Quaternion::Euler(0.0f, c.expectedDegrees, 0.0f)), 0.0f, 1e-3f);
+    }
+}
+
+TEST_F(InteractionSystemTest, PickingUpMakesTheHeldBodyKinematicAndIgnoresItsSolidChildColliders)
+{
+    SetUpSystem();
+    Ref<InteractionObjectComponent> object = MakeObject("Crate", Vector3f(1.0f, 1.0f, 1.0f), kLeftHand, Vector3f(1.0f, 1.0f, 1.0f));
+    GameObject* crateObject = m_LastObject;
+    Rigidbody* body = CreateObjectFromCode<Rigidbody>();
+    crateObject->AddComponentInternal(body);
+    BoxCollider* own = CreateObjectFromCode<BoxCollider>();
+    crateObject->AddComponentInternal(own);
+    GameObject& lid = MakeGameObject("Lid", crateObject, Vector3f(1.0f, 1.5f, 1.0f));
+    BoxCollider* solid = CreateObjectFromCode<BoxCollider>();
+    lid.AddComponentInternal(solid);
+    GameObject& sensor = MakeGameObject("Sensor", crateObject, Vector3f(1.0f, 2.0f, 1.0f));
+    BoxCollider* trigger = CreateObjectFromCode<BoxCollider>();
+    sensor.AddComponentInternal(trigger);
+    trigger->SetIsTrigger(true);
+    object->timedEvents = Items<Posing::InteractionTimedEvent>({At(0.0f, true), At(2.0f)});
+    object->Initiate();
+    ASSERT_FALSE(body->GetIsKinematic());
+    ASSERT_TRUE(m_System->StartInteraction(kLeftHand, object.Get(), false));
+    Frame();
+    EXPECT_TRUE(body->GetIsKinematic());
+    const dynamic_array<Collider*>& ignored = own->GetIgnoreList();
+    ASSERT_EQ(ignored.size(), 1u);
+    EXPECT_EQ(ignored[0], solid);
+}
+
+TEST_F(InteractionSystemTest, TheInteractionComponentsCarryTheirMenuLabelsAndOpenTheirPages)
+{
+    std::vector<std::string>& opened = OpenedPages();
+    opened.clear();
+    SetApplicationOpenURLFunction(&RecordOpenedPage);
+    struct Case
+    {
+        const managed::Class* klass;
+        const char* label;
+        const char* reference;
+        managed::Object* instance;
+    };
+    GameObject& holder = MakeGameObject("Holder");
+    const Case cases[] = {
+        {Posing::InteractionTargetComponent::StaticClass(), "Interaction Target", Posing::KitTexts::kInteractionTargetReferenceUrl,
+         AddKitComponent<Posing::InteractionTargetComponent>(holder).Get()},
+        {Posing::InteractionObjectComponent::StaticClass(), "Interaction Object", Posing::KitTexts::kInteractionObjectReferenceUrl,
+         AddKitComponent<Posing::InteractionObjectComponent>(holder).Get()},
+        {Posing::InteractionTriggerComponent::StaticClass(), "Interaction Trigger", Posing::KitTexts::kInteractionTriggerReferenceUrl,
+         AddKitComponent<Posing::InteractionTriggerComponent>(holder).Get()},
+        {InteractionSystemComponent::StaticClass(), "Interaction System", Posing::KitTexts::kInteractionSystemReferenceUrl, m_System.Get()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const managed::CustomAttribute* menu = c.klass->FindAttribute(VeltoEngine::AddComponentMenu::StaticClass());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_STREQ(menu->text, c.label);
+        opened.clear();
+        for (const char* command : {"OpenUserManual", "OpenScriptReference"})
+        {
+            const managed::Method* method = c.klass->FindMethod(command);
+            ASSERT_NE(method, nullptr) << command;
+            EXPECT_NE(method->FindAttribute(VeltoEngine::ContextMenu::StaticClass()), nullptr) << command;
+            managed::Ref<managed::Exception> exception;
+            managed::Invoke(method, c.instance, nullptr, &exception);
+            EXPECT_FALSE(exception) << command;
+        }
+        EXPECT_EQ(opened, std::vector<std::string>({Posing::KitTexts::kInteractionManualUrl, c.reference}));
+    }
+    SetApplicationOpenURLFunction(nullptr);
 }
 } // namespace
 } // namespace posingtest
