@@ -9,12 +9,13 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
 namespace posingtest
 {
-namespace
+namespace interaction_gaze_tests
 {
 using managed::Ref;
 using Posing::InteractionGaze;
@@ -169,5 +170,5 @@ TEST_F(InteractionGazeTest, WithoutALookAtComponentTheGazeDoesNothing)
     EXPECT_FALSE(idle->activeThisFrame);
     EXPECT_TRUE(m_Component->get_enabled());
 }
-} // namespace
+} // namespace interaction_gaze_tests
 } // namespace posingtest

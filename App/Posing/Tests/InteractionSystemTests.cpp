@@ -16,6 +16,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/Application.bindings.h"
@@ -26,7 +27,7 @@
 
 namespace posingtest
 {
-namespace
+namespace interaction_system_tests
 {
 using managed::Ref;
 using Posing::InteractionCurveKind;
@@ -711,5 +712,5 @@ TEST_F(InteractionSystemTest, TheInteractionComponentsCarryTheirMenuLabelsAndOpe
     }
     SetApplicationOpenURLFunction(nullptr);
 }
-} // namespace
+} // namespace interaction_system_tests
 } // namespace posingtest

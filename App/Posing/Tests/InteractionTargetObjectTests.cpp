@@ -19,7 +19,7 @@
 
 namespace posingtest
 {
-namespace
+namespace interaction_target_object_tests
 {
 using managed::Ref;
 using Posing::InteractionCurveKind;
@@ -536,5 +536,5 @@ TEST_F(InteractionObjectTest, TimedEventsCrossFadeTheirAnimationsThenSendTheirMe
     event->Activate(bone.Get());
     EXPECT_EQ(m_Animation.calls, std::vector<std::string>({"animator Lift 0.3 layer 1 from 0"}));
 }
-} // namespace
+} // namespace interaction_target_object_tests
 } // namespace posingtest

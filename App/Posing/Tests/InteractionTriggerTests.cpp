@@ -15,7 +15,7 @@
 
 namespace posingtest
 {
-namespace
+namespace interaction_trigger_tests
 {
 using managed::Ref;
 using Posing::InteractionTriggerComponent;
@@ -192,5 +192,5 @@ TEST_F(InteractionTriggerTest, ATriggerWithoutColliderOrFaceTargetOffersNothingA
         EXPECT_EQ(log.records[0].type, kLogTypeWarning);
     }
 }
-} // namespace
+} // namespace interaction_trigger_tests
 } // namespace posingtest
