@@ -8,6 +8,7 @@
 #include "App/Posing/Kit/IkLogTesting.h"
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/Tests/GroundingTestSupport.h"
+#include "App/Posing/Tests/BodyChainTestSupport.h"
 #include "App/Posing/Tests/InteractionTestSupport.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -49,24 +50,6 @@ std::vector<std::string>& OpenedPages()
 void RecordOpenedPage(const char* url)
 {
     OpenedPages().push_back(url);
-}
-
-#define EXPECT_VEC3_NEAR(actual, ex, ey, ez)                                                                                               \
-    do                                                                                                                                     \
-    {                                                                                                                                      \
-        const Vector3 value_ = (actual);                                                                                                   \
-        EXPECT_NEAR(value_.x, (ex), kTolerance);                                                                                           \
-        EXPECT_NEAR(value_.y, (ey), kTolerance);                                                                                           \
-        EXPECT_NEAR(value_.z, (ez), kTolerance);                                                                                           \
-    } while (false)
-
-template <class T> Ref<managed::Array<Ref<T>>> Items(std::initializer_list<Ref<T>> items)
-{
-    Ref<managed::Array<Ref<T>>> array = managed::NewArray<Ref<T>>(static_cast<int32_t>(items.size()));
-    int32_t i = 0;
-    for (const Ref<T>& item : items)
-        (*array)[i++] = item;
-    return array;
 }
 
 Ref<managed::Array<int32_t>> Kinds(std::initializer_list<int32_t> kinds)
@@ -209,7 +192,7 @@ TEST_F(InteractionSystemTest, BeforeSetUpEveryOperationWarnsOnceAndDoesNothing)
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].message, Posing::KitTexts::kSystemNotSetUp);
     Frame();
-    EXPECT_VEC3_NEAR(Effector(kLeftHand).position, 0.0f, 0.0f, 0.0f);
+    EXPECT_VECTOR_NEAR(Effector(kLeftHand).position, Vector3(0.0f, 0.0f, 0.0f));
 }
 
 TEST_F(InteractionSystemTest, WithoutAFullBodyComponentSetUpWarnsAndTheSystemStaysNotSetUp)
@@ -240,9 +223,9 @@ TEST_F(InteractionSystemTest, AnInteractionReachesPicksUpHoldsAndEasesBackOnTheC
 {
     SetUpSystem();
     Ref<InteractionObjectComponent> object = MakeObject("Cup", Vector3f(1.0f, 1.0f, 2.0f), kLeftHand, Vector3f(1.0f, 1.0f, 1.0f));
-    object->weightCurves = Items<Posing::InteractionWeightCurve>(
+    object->weightCurves = ItemsOf<Posing::InteractionWeightCurve>(
         {Flat(InteractionCurveKind::PositionWeight, 1.0f), Flat(InteractionCurveKind::ChainWeight4, 0.6f)});
-    object->timedEvents = Items<Posing::InteractionTimedEvent>({At(0.5f, true), At(1.0f)});
+    object->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(0.5f, true), At(1.0f)});
     object->Initiate();
     ASSERT_EQ(object->get_length(), 1.0f);
     m_System->fadeInSeconds = 0.5f;
@@ -252,7 +235,7 @@ TEST_F(InteractionSystemTest, AnInteractionReachesPicksUpHoldsAndEasesBackOnTheC
     ASSERT_TRUE(m_System->StartInteraction(kLeftHand, object.Get(), false));
     EXPECT_TRUE(m_System->IsEffectorInteracting(kLeftHand));
     EXPECT_TRUE(m_System->GetInteractionObject(kLeftHand).Get() == object.Get());
-    EXPECT_VEC3_NEAR(Effector(kLeftHand).position, 0.0f, 1.0f, 0.0f);
+    EXPECT_VECTOR_NEAR(Effector(kLeftHand).position, Vector3(0.0f, 1.0f, 0.0f));
 
     struct Expected
     {
@@ -273,7 +256,7 @@ TEST_F(InteractionSystemTest, AnInteractionReachesPicksUpHoldsAndEasesBackOnTheC
     for (const Expected& e : frames)
     {
         Frame();
-        EXPECT_VEC3_NEAR(Effector(kLeftHand).position, e.position.x, e.position.y, e.position.z);
+        EXPECT_VECTOR_NEAR(Effector(kLeftHand).position, e.position);
         EXPECT_NEAR(Effector(kLeftHand).positionWeight, e.positionWeight, kTolerance);
         EXPECT_NEAR(Chain(1).reachStrength, e.reach, kTolerance);
         EXPECT_NEAR(m_System->GetProgress(kLeftHand), e.progress, kTolerance);
@@ -283,7 +266,7 @@ TEST_F(InteractionSystemTest, AnInteractionReachesPicksUpHoldsAndEasesBackOnTheC
             EXPECT_TRUE(Posing::TransformOf(object.Get())->get_parent().Get() == nullptr);
             m_Solver->Update();
             EXPECT_TRUE(Posing::TransformOf(object.Get())->get_parent().Get() == m_LeftHand.Get());
-            EXPECT_VEC3_NEAR(Posing::TransformOf(object.Get())->get_localPosition(), 0.0f, 0.0f, 1.0f);
+            EXPECT_VECTOR_NEAR(Posing::TransformOf(object.Get())->get_localPosition(), Vector3(0.0f, 0.0f, 1.0f));
         }
     }
     // The idle right hand took its one recovery step in the first frame.
@@ -309,17 +292,17 @@ TEST_F(InteractionSystemTest, PausedEffectorsHoldTheirPlaceOnTheTargetAndResumeO
 {
     SetUpSystem();
     Ref<InteractionObjectComponent> object = MakeObject("Door", Vector3f(0.0f, 0.0f, 0.0f), kLeftHand, Vector3f(1.0f, 1.0f, 1.0f));
-    object->timedEvents = Items<Posing::InteractionTimedEvent>({At(0.25f, false, true), At(2.0f)});
+    object->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(0.25f, false, true), At(2.0f)});
     object->Initiate();
     Ref<InteractionObjectComponent> other = MakeObject("Knob", Vector3f(0.0f, 0.0f, 0.0f), kRightHand, Vector3f(0.5f, 1.0f, 1.0f));
-    other->timedEvents = Items<Posing::InteractionTimedEvent>({At(2.0f)});
+    other->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(2.0f)});
     other->Initiate();
     m_System->fadeInSeconds = 0.0f;
     ASSERT_TRUE(m_System->StartInteraction(kLeftHand, object.Get(), false));
     ASSERT_TRUE(m_System->StartInteraction(kRightHand, other.Get(), false));
     Frame();
     // Full weight at once with no fade-in time.
-    EXPECT_VEC3_NEAR(Effector(kLeftHand).position, 1.0f, 1.0f, 1.0f);
+    EXPECT_VECTOR_NEAR(Effector(kLeftHand).position, Vector3(1.0f, 1.0f, 1.0f));
     EXPECT_TRUE(m_System->ArePausesInStep());
     Frame();
     // The pause at 0.25 fired and pulled the timer back to it.
@@ -332,7 +315,7 @@ TEST_F(InteractionSystemTest, PausedEffectorsHoldTheirPlaceOnTheTargetAndResumeO
     // The target moves: the paused effector goes with it, the timer stands.
     Posing::TransformOf(object.Get())->set_position(Vector3(0.0f, 0.0f, 1.0f));
     Frame();
-    EXPECT_VEC3_NEAR(Effector(kLeftHand).position, 1.0f, 1.0f, 2.0f);
+    EXPECT_VECTOR_NEAR(Effector(kLeftHand).position, Vector3(1.0f, 1.0f, 2.0f));
     EXPECT_NEAR(m_System->GetProgress(kLeftHand), 0.125f, kTolerance);
 
     m_System->PauseAll();
@@ -352,10 +335,10 @@ TEST_F(InteractionSystemTest, StartingRunsOnlyOnFreeEffectorsUnlessInterrupting)
 {
     SetUpSystem();
     Ref<InteractionObjectComponent> first = MakeObject("First", Vector3f(0.0f, 0.0f, 0.0f), kLeftHand, Vector3f(1.0f, 1.0f, 1.0f));
-    first->timedEvents = Items<Posing::InteractionTimedEvent>({At(2.0f)});
+    first->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(2.0f)});
     first->Initiate();
     Ref<InteractionObjectComponent> second = MakeObject("Second", Vector3f(0.0f, 0.0f, 0.0f), kLeftHand, Vector3f(-1.0f, 1.0f, 1.0f));
-    second->timedEvents = Items<Posing::InteractionTimedEvent>({At(2.0f)});
+    second->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(2.0f)});
     second->Initiate();
 
     EXPECT_FALSE(m_System->StartInteraction(kLeftHand, nullptr, false));
@@ -371,12 +354,12 @@ TEST_F(InteractionSystemTest, StartingRunsOnlyOnFreeEffectorsUnlessInterrupting)
     // from the bone.
     ASSERT_TRUE(m_System->StartInteraction(kLeftHand, second.Get(), true));
     EXPECT_TRUE(m_System->GetInteractionObject(kLeftHand).Get() == second.Get());
-    EXPECT_VEC3_NEAR(Effector(kLeftHand).position, 1.0f, 1.0f, 1.0f);
+    EXPECT_VECTOR_NEAR(Effector(kLeftHand).position, Vector3(1.0f, 1.0f, 1.0f));
     EXPECT_EQ(m_System->GetProgress(kLeftHand), 0.0f);
 
     // One at 0 does not lower the smallest progress; one at 0.25 does.
     Ref<InteractionObjectComponent> third = MakeObject("Third", Vector3f(0.0f, 0.0f, 0.0f), kRightHand, Vector3f(1.0f, 1.0f, 1.0f));
-    third->timedEvents = Items<Posing::InteractionTimedEvent>({At(1.0f)});
+    third->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(1.0f)});
     third->Initiate();
     ASSERT_TRUE(m_System->StartInteraction(kRightHand, third.Get(), false));
     EXPECT_EQ(m_System->GetMinProgress(), 1.0f);
@@ -390,7 +373,7 @@ TEST_F(InteractionSystemTest, StoppingFiresTheRemainingEventsInOrderAndAZeroLeng
 {
     SetUpSystem();
     Ref<InteractionObjectComponent> object = MakeObject("Box", Vector3f(0.0f, 0.0f, 0.0f), kLeftHand, Vector3f(1.0f, 1.0f, 1.0f));
-    object->timedEvents = Items<Posing::InteractionTimedEvent>({At(0.5f), At(0.75f), At(1.0f)});
+    object->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(0.5f), At(0.75f), At(1.0f)});
     object->Initiate();
     ASSERT_TRUE(m_System->StartInteraction(kLeftHand, object.Get(), false));
     m_System->StopInteraction(kLeftHand);
@@ -411,7 +394,7 @@ TEST_F(InteractionSystemTest, APoseFollowerFollowsTheTargetOnlyWhenItHasATargetC
     Ref<MappingCountFollower> follower = AddKitComponent<MappingCountFollower>(*m_BoneObjects[kLeftHand]);
     SetUpSystem();
     Ref<InteractionObjectComponent> bare = MakeObject("Bare", Vector3f(2.0f, 0.0f, 0.0f), -1, Vector3f::zero);
-    bare->timedEvents = Items<Posing::InteractionTimedEvent>({At(1.0f)});
+    bare->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(1.0f)});
     bare->Initiate();
     follower->weight = 0.5f;
     follower->sourceRoot = m_RightHand;
@@ -423,8 +406,8 @@ TEST_F(InteractionSystemTest, APoseFollowerFollowsTheTargetOnlyWhenItHasATargetC
     EXPECT_EQ(follower->weight, 0.0f);
 
     Ref<InteractionObjectComponent> held = MakeObject("Held", Vector3f(0.0f, 0.0f, 0.0f), kLeftHand, Vector3f(1.0f, 1.0f, 1.0f));
-    held->weightCurves = Items<Posing::InteractionWeightCurve>({Flat(InteractionCurveKind::PoseFollowWeight, 0.8f)});
-    held->timedEvents = Items<Posing::InteractionTimedEvent>({At(1.0f)});
+    held->weightCurves = ItemsOf<Posing::InteractionWeightCurve>({Flat(InteractionCurveKind::PoseFollowWeight, 0.8f)});
+    held->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(1.0f)});
     held->Initiate();
     follower->weight = 0.5f;
     m_System->fadeInSeconds = 0.5f;
@@ -450,8 +433,8 @@ protected:
         trigger->faceTarget = MakePoint("FaceTarget", Vector3f(0.0f, 1.0f, 5.0f));
         Ref<Posing::TriggerRange> range = managed::New<Posing::TriggerRange>();
         range->radius = radius;
-        range->interactions = Items<Posing::TriggerRangeInteraction>(interactions);
-        trigger->ranges = Items<Posing::TriggerRange>({range});
+        range->interactions = ItemsOf<Posing::TriggerRangeInteraction>(interactions);
+        trigger->ranges = ItemsOf<Posing::TriggerRange>({range});
         return trigger;
     }
 
@@ -474,7 +457,7 @@ protected:
     Ref<InteractionObjectComponent> Lasting(const char* name)
     {
         Ref<InteractionObjectComponent> object = MakeObject(name, Vector3f(0.0f, 1.0f, 1.0f), -1, Vector3f::zero);
-        object->timedEvents = Items<Posing::InteractionTimedEvent>({At(4.0f)});
+        object->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(4.0f)});
         object->Initiate();
         return object;
     }
@@ -585,7 +568,7 @@ TEST_F(InteractionSystemTest, TheSolverHooksRunOnlyWhileEnabledAndGoAwayAtTearDo
     m_System->gaze->lookAtComponent = look;
     SetUpSystem();
     Ref<InteractionObjectComponent> object = MakeObject("Ball", Vector3f(1.0f, 1.0f, 2.0f), kLeftHand, Vector3f(1.0f, 1.0f, 1.0f));
-    object->timedEvents = Items<Posing::InteractionTimedEvent>({At(0.0f, true), At(2.0f)});
+    object->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(0.0f, true), At(2.0f)});
     object->Initiate();
     const float now = VeltoEngine::Time::get_time();
     ASSERT_TRUE(m_System->StartInteraction(kLeftHand, object.Get(), false));
@@ -631,8 +614,8 @@ TEST_F(InteractionSystemTest, AfterTheSolveTheBoneTurnsTowardTheGoalByTheSquared
         Ref<InteractionObjectComponent> object = MakeObject("Handle", Vector3f(1.0f, 1.0f, 1.0f), kLeftHand, Vector3f(1.0f, 1.0f, 1.0f));
         object->Initiate();
         Posing::TransformOf((*object->get_targets())[0].Get())->set_rotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
-        object->weightCurves = Items<Posing::InteractionWeightCurve>({Flat(InteractionCurveKind::BoneRotationWeight, c.boneWeight)});
-        object->timedEvents = Items<Posing::InteractionTimedEvent>({At(2.0f)});
+        object->weightCurves = ItemsOf<Posing::InteractionWeightCurve>({Flat(InteractionCurveKind::BoneRotationWeight, c.boneWeight)});
+        object->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(2.0f)});
         object->Initiate();
         m_System->fadeInSeconds = 0.0f;
         ASSERT_TRUE(m_System->StartInteraction(kLeftHand, object.Get(), true));
@@ -659,7 +642,7 @@ TEST_F(InteractionSystemTest, PickingUpMakesTheHeldBodyKinematicAndIgnoresItsSol
     BoxCollider* trigger = CreateObjectFromCode<BoxCollider>();
     sensor.AddComponentInternal(trigger);
     trigger->SetIsTrigger(true);
-    object->timedEvents = Items<Posing::InteractionTimedEvent>({At(0.0f, true), At(2.0f)});
+    object->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({At(0.0f, true), At(2.0f)});
     object->Initiate();
     ASSERT_FALSE(body->GetIsKinematic());
     ASSERT_TRUE(m_System->StartInteraction(kLeftHand, object.Get(), false));

@@ -8,6 +8,7 @@
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLogTesting.h"
 #include "App/Posing/Kit/KitTexts.h"
+#include "App/Posing/Tests/BodyChainTestSupport.h"
 #include "App/Posing/Tests/InteractionTestSupport.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/New.h"
@@ -29,15 +30,6 @@ using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 
 constexpr float kTolerance = 1e-5f;
-
-#define EXPECT_VEC3_NEAR(actual, ex, ey, ez)                                                                                               \
-    do                                                                                                                                     \
-    {                                                                                                                                      \
-        const Vector3 value_ = (actual);                                                                                                   \
-        EXPECT_NEAR(value_.x, (ex), kTolerance);                                                                                           \
-        EXPECT_NEAR(value_.y, (ey), kTolerance);                                                                                           \
-        EXPECT_NEAR(value_.z, (ez), kTolerance);                                                                                           \
-    } while (false)
 
 bool SameRotation(Quaternion a, Quaternion b)
 {
@@ -115,15 +107,6 @@ Ref<Posing::InteractionMultiplier> Multiplier(InteractionCurveKind source, float
     return multiplier;
 }
 
-template <class T> Ref<managed::Array<Ref<T>>> ArrayOf(std::initializer_list<Ref<T>> items)
-{
-    Ref<managed::Array<Ref<T>>> array = managed::NewArray<Ref<T>>(static_cast<int32_t>(items.size()));
-    int32_t i = 0;
-    for (const Ref<T>& item : items)
-        (*array)[i++] = item;
-    return array;
-}
-
 Ref<Posing::InteractionTimedEvent> TimedEvent(float time)
 {
     Ref<Posing::InteractionTimedEvent> event = managed::New<Posing::InteractionTimedEvent>();
@@ -175,8 +158,8 @@ TEST_F(InteractionTest, TargetTwistsAndSwingsItsPivotTowardThePosition)
         target->twistWeight = c.twist;
         target->swingWeight = c.swing;
         target->RotateTo(c.position);
-        EXPECT_VEC3_NEAR(Posing::TransformOf(target.Get())->get_position(), c.expectedTarget.x, c.expectedTarget.y, c.expectedTarget.z);
-        EXPECT_VEC3_NEAR(pivot->get_position(), 0.0f, 0.0f, 0.0f);
+        EXPECT_VECTOR_NEAR(Posing::TransformOf(target.Get())->get_position(), c.expectedTarget);
+        EXPECT_VECTOR_NEAR(pivot->get_position(), Vector3(0.0f, 0.0f, 0.0f));
     }
 }
 
@@ -188,7 +171,7 @@ TEST_F(InteractionTest, TargetTurnsStartFromThePivotsStoredRotation)
     target->RotateTo(Vector3(0.0f, 0.0f, 3.0f));
     target->RotateTo(Vector3(0.0f, 0.0f, 3.0f));
     // Twice toward the same position is one turn, not two.
-    EXPECT_VEC3_NEAR(Posing::TransformOf(target.Get())->get_position(), 0.0f, 0.0f, 1.0f);
+    EXPECT_VECTOR_NEAR(Posing::TransformOf(target.Get())->get_position(), Vector3(0.0f, 0.0f, 1.0f));
 
     // With both weights 0 the pivot only goes back to where it started.
     target->twistWeight = 0.0f;
@@ -197,7 +180,7 @@ TEST_F(InteractionTest, TargetTurnsStartFromThePivotsStoredRotation)
 
     target->twistWeight = 1.0f;
     target->RotateTo(Vector3(-3.0f, 0.0f, 0.0f));
-    EXPECT_VEC3_NEAR(Posing::TransformOf(target.Get())->get_position(), -1.0f, 0.0f, 0.0f);
+    EXPECT_VECTOR_NEAR(Posing::TransformOf(target.Get())->get_position(), Vector3(-1.0f, 0.0f, 0.0f));
     target->ResetRotation();
     EXPECT_TRUE(SameRotation(pivot->get_localRotation(), start));
 }
@@ -276,18 +259,18 @@ protected:
 TEST_F(InteractionObjectTest, LengthIsTheLatestKeyOrEventTimeAndNeverShrinks)
 {
     EXPECT_EQ(m_Object->get_length(), 0.0f);
-    m_Object->timedEvents = ArrayOf<Posing::InteractionTimedEvent>({TimedEvent(0.75f), TimedEvent(1.25f)});
+    m_Object->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({TimedEvent(0.75f), TimedEvent(1.25f)});
     m_Object->Initiate();
     EXPECT_EQ(m_Object->get_length(), 1.25f);
 
     m_Object->timedEvents = nullptr;
-    m_Object->weightCurves = ArrayOf<Posing::InteractionWeightCurve>(
+    m_Object->weightCurves = ItemsOf<Posing::InteractionWeightCurve>(
         {WeightCurve(InteractionCurveKind::PositionWeight, MakeCurve({{0.0f, 0.0f}, {2.5f, 1.0f}})),
          WeightCurve(InteractionCurveKind::RotationWeight, MakeCurve({})),
          WeightCurve(InteractionCurveKind::RotationWeight, nullptr)});
     m_Object->Initiate();
     EXPECT_EQ(m_Object->get_length(), 2.5f);
-    m_Object->weightCurves = ArrayOf<Posing::InteractionWeightCurve>(
+    m_Object->weightCurves = ItemsOf<Posing::InteractionWeightCurve>(
         {WeightCurve(InteractionCurveKind::PositionWeight, MakeCurve({{0.0f, 0.0f}, {0.5f, 1.0f}}))});
     m_Object->Initiate();
     EXPECT_EQ(m_Object->get_length(), 2.5f);
@@ -382,15 +365,15 @@ TEST_F(InteractionObjectTest, OffsetsMoveTheGoalAlongTheOffsetSpaceByAnUnclamped
     Effector(5).position = Vector3(1.0f, 1.0f, 1.0f);
     // The solver's root turned a quarter about up: its right is world -z.
     m_Object->ApplyValue(m_Solver.Get(), 5, InteractionCurveKind::PositionOffsetX, 0.5f, 2.0f);
-    EXPECT_VEC3_NEAR(Effector(5).position, 1.0f, 1.0f, 0.0f);
+    EXPECT_VECTOR_NEAR(Effector(5).position, Vector3(1.0f, 1.0f, 0.0f));
     m_Object->ApplyValue(m_Solver.Get(), 5, InteractionCurveKind::PositionOffsetZ, 1.0f, 1.0f);
-    EXPECT_VEC3_NEAR(Effector(5).position, 2.0f, 1.0f, 0.0f);
+    EXPECT_VECTOR_NEAR(Effector(5).position, Vector3(2.0f, 1.0f, 0.0f));
 
     Ref<VeltoEngine::Transform> space = Point("Space", Vector3(9.0f, 9.0f, 9.0f));
     m_Object->positionOffsetSpace = space;
     m_Object->ApplyValue(m_Solver.Get(), 5, InteractionCurveKind::PositionOffsetY, -0.5f, 1.0f);
     m_Object->ApplyValue(m_Solver.Get(), 5, InteractionCurveKind::PositionOffsetX, 1.0f, 1.0f);
-    EXPECT_VEC3_NEAR(Effector(5).position, 3.0f, 0.5f, 0.0f);
+    EXPECT_VECTOR_NEAR(Effector(5).position, Vector3(3.0f, 0.5f, 0.0f));
 }
 
 TEST_F(InteractionObjectTest, KindsReadAfterTheSolveAndSolversWithoutEffectorsTakeNothing)
@@ -401,7 +384,7 @@ TEST_F(InteractionObjectTest, KindsReadAfterTheSolveAndSolversWithoutEffectorsTa
     EXPECT_EQ(Effector(5).positionWeight, 0.0f);
     EXPECT_EQ(Effector(5).rotationWeight, 0.0f);
     EXPECT_EQ(Chain(1).pullWeight, 1.0f);
-    EXPECT_VEC3_NEAR(Effector(5).position, 1.0f, 2.0f, 3.0f);
+    EXPECT_VECTOR_NEAR(Effector(5).position, Vector3(1.0f, 2.0f, 3.0f));
 
     Ref<LookuplessSolver> plain = managed::New<LookuplessSolver>();
     m_Object->ApplyValue(plain.Get(), 5, InteractionCurveKind::PositionWeight, 1.0f, 1.0f);
@@ -409,15 +392,15 @@ TEST_F(InteractionObjectTest, KindsReadAfterTheSolveAndSolversWithoutEffectorsTa
     m_Object->ApplyValue(m_Solver.Get(), 9, InteractionCurveKind::PositionWeight, 1.0f, 1.0f);
     // Without a root or offset space an offset has no axes to move along.
     m_Object->ApplyValue(m_Solver.Get(), 5, InteractionCurveKind::PositionOffsetX, 1.0f, 1.0f);
-    EXPECT_VEC3_NEAR(Effector(5).position, 1.0f, 2.0f, 3.0f);
+    EXPECT_VECTOR_NEAR(Effector(5).position, Vector3(1.0f, 2.0f, 3.0f));
 }
 
 TEST_F(InteractionObjectTest, ApplyWritesTheCurvesThenTheMultipliersScaledByTheTarget)
 {
-    m_Object->weightCurves = ArrayOf<Posing::InteractionWeightCurve>(
+    m_Object->weightCurves = ItemsOf<Posing::InteractionWeightCurve>(
         {WeightCurve(InteractionCurveKind::PositionWeight, MakeCurve({{0.0f, 0.8f}})),
          WeightCurve(InteractionCurveKind::ChainWeight1, MakeCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}))});
-    m_Object->multipliers = ArrayOf<Posing::InteractionMultiplier>(
+    m_Object->multipliers = ItemsOf<Posing::InteractionMultiplier>(
         {Multiplier(InteractionCurveKind::PositionWeight, 0.5f, InteractionCurveKind::RotationWeight),
          Multiplier(InteractionCurveKind::ChainWeight1, 2.0f, InteractionCurveKind::PositionWeight)});
     GameObject& targetObject = MakeGameObject("Target");
@@ -471,8 +454,8 @@ TEST_F(InteractionObjectTest, BadMultipliersWarnOnceAndTheRestStillApply)
         Posing::testing::ResetWarningShown();
         m_Solver = managed::New<EffectorTableSolver>();
         m_Object->weightCurves =
-            ArrayOf<Posing::InteractionWeightCurve>({WeightCurve(InteractionCurveKind::RotationWeight, MakeCurve({{0.0f, 0.5f}}))});
-        m_Object->multipliers = ArrayOf<Posing::InteractionMultiplier>(
+            ItemsOf<Posing::InteractionWeightCurve>({WeightCurve(InteractionCurveKind::RotationWeight, MakeCurve({{0.0f, 0.5f}}))});
+        m_Object->multipliers = ItemsOf<Posing::InteractionMultiplier>(
             {c.multiplier, Multiplier(InteractionCurveKind::RotationWeight, 1.0f, InteractionCurveKind::ChainWeight4)});
         LogCapture log;
         m_Object->Apply(m_Solver.Get(), 5, nullptr, 0.0f, 1.0f);
@@ -515,8 +498,8 @@ TEST_F(InteractionObjectTest, TimedEventsCrossFadeTheirAnimationsThenSendTheirMe
 
     Ref<Posing::InteractionTimedEvent> event = TimedEvent(1.0f);
     event->picksUp = true;
-    event->animationActions = ArrayOf<Posing::InteractionAnimationAction>({byAnimator, byLegacy, unnamed});
-    event->messages = ArrayOf<Posing::InteractionMessage>({grab, nameless, nowhere});
+    event->animationActions = ItemsOf<Posing::InteractionAnimationAction>({byAnimator, byLegacy, unnamed});
+    event->messages = ItemsOf<Posing::InteractionMessage>({grab, nameless, nowhere});
     Ref<VeltoEngine::Transform> bone = Point("Hand", Vector3(0.0f, 1.0f, 0.0f));
     LogCapture log;
     event->Activate(bone.Get());
@@ -531,7 +514,7 @@ TEST_F(InteractionObjectTest, TimedEventsCrossFadeTheirAnimationsThenSendTheirMe
     m_Animation.calls.clear();
     event->picksUp = false;
     byAnimator->resetTime = true;
-    event->animationActions = ArrayOf<Posing::InteractionAnimationAction>({byAnimator});
+    event->animationActions = ItemsOf<Posing::InteractionAnimationAction>({byAnimator});
     event->messages = nullptr;
     event->Activate(bone.Get());
     EXPECT_EQ(m_Animation.calls, std::vector<std::string>({"animator Lift 0.3 layer 1 from 0"}));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "App/Posing/Tests/PosingTestSupport.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "ScriptingApi/Core/Curves.h"
 #include "ScriptingApi/Core/EngineClasses.h"
@@ -123,6 +125,16 @@ public:
 
 // Loads the test assembly of the classes above once.
 void EnsureInteractionTestAssembly();
+
+// A managed array of the items, in order.
+template <class T> managed::Ref<managed::Array<managed::Ref<T>>> ItemsOf(std::initializer_list<managed::Ref<T>> items)
+{
+    managed::Ref<managed::Array<managed::Ref<T>>> array = managed::NewArray<managed::Ref<T>>(static_cast<int32_t>(items.size()));
+    int32_t i = 0;
+    for (const managed::Ref<T>& item : items)
+        (*array)[i++] = item;
+    return array;
+}
 
 // A curve through the keys (time, value), slopes 0.
 managed::Ref<VeltoEngine::AnimationCurve> MakeCurve(std::initializer_list<std::pair<float, float>> keys);
