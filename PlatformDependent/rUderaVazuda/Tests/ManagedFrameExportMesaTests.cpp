@@ -79,31 +79,31 @@ bool DecodePng(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba, int
     return read;
 }
 
-class ManagedFrameExportMesaTest : public MesaGLSuite<ManagedFrameExportMesaTest>
+class ManagedFrameExportMesaTest : public MesaGLESDeviceSuite<ManagedFrameExportMesaTest>
 {
 protected:
+    void BeforeDevice() override { EnsureManagedTexturesOverMesa(); }
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        MesaGLESDeviceSuite::SetUp();
         if (Stopped())
             return;
-        EnsureManagedTexturesOverMesa();
-        ASSERT_TRUE(m_Session.Start());
         InstallGraphicsFormatSupportQueries();
         CreateRenderBufferManager();
     }
     void TearDown() override
     {
-        if (m_Session.device == nullptr)
-            return;
-        ve::RenderTexture::SetActive(nullptr);
-        for (const Ref<ve::Texture2D>& texture : m_Textures)
-            if (Object* native = GetCachedNativePointer(texture.Get()))
-                Object::DeleteInstance(native);
-        m_Textures.clear();
-        DestroyRenderBufferManager();
-        SetScriptingGraphicsCapsQueries(nullptr);
-        m_Session.Stop();
+        if (m_Session.device != nullptr)
+        {
+            ve::RenderTexture::SetActive(nullptr);
+            for (const Ref<ve::Texture2D>& texture : m_Textures)
+                if (Object* native = GetCachedNativePointer(texture.Get()))
+                    Object::DeleteInstance(native);
+            m_Textures.clear();
+            DestroyRenderBufferManager();
+            SetScriptingGraphicsCapsQueries(nullptr);
+        }
+        MesaGLESDeviceSuite::TearDown();
     }
     Ref<ve::Texture2D> NewTexture()
     {
@@ -119,7 +119,6 @@ protected:
         return bytes;
     }
 
-    MesaGLESDeviceSession m_Session;
     std::vector<Ref<ve::Texture2D>> m_Textures;
 };
 
