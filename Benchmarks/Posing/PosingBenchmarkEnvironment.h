@@ -24,6 +24,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/Quaternion.h"
@@ -56,12 +57,7 @@ inline void EnsurePosingBenchmarkEnvironment()
         RegisterClass_MonoBehaviour("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindPosingBenchmarkClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindPosingBenchmarkClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         return true;

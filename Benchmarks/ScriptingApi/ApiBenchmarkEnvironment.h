@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "ScriptingApi/Core/CoreModule.h"
@@ -57,12 +58,7 @@ inline void EnsureApiBenchmarkEnvironment()
         RegisterClass_Material("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindApiClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindApiClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         return true;

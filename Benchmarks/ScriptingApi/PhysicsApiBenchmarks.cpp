@@ -26,6 +26,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
@@ -97,12 +98,7 @@ struct PhysicsApiWorld
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindPhysicsBenchClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* scripting = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(scripting->GetCommonClasses());
-        scripting->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindPhysicsBenchClass);
         RegisterAllNativeCalls();
         PhysicMaterial::InitializeClass();
         PhysicsManager::InitializeClass();

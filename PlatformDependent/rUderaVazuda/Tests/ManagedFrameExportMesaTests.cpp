@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/Texture.h"
@@ -50,12 +51,7 @@ void EnsureManagedTexturesOverMesa()
     EnsureManagedApiOverThePlatform();
     static const bool ready = []
     {
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindCoreModuleClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindCoreModuleClass);
         return true;
     }();
     (void)ready;

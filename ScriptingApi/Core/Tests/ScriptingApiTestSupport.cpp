@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -79,12 +80,7 @@ void EnsureScriptingApiTestEnvironment()
         RegisterSpriteClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindApiClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindApiClass);
         MonoBehaviour::InitializeClass();
         Camera::InitializeClass();
         RegisterAllNativeCalls();

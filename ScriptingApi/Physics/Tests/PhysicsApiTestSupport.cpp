@@ -32,6 +32,7 @@
 #include "Runtime/Scripting/ScriptingObjectLayout.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
@@ -166,12 +167,7 @@ void EnsurePhysicsApiTestEnvironment()
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindPhysicsApiClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindPhysicsApiClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         RegisterCountingQueryCalls();

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
@@ -75,14 +76,9 @@ void EnsureTextRenderingApiEnvironment()
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
         EnsureFontClassesForTests();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindTextApiClass);
         // The core record misses the classes of modules not loaded here.
         LogCapture quiet;
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindTextApiClass);
         RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.TextGenerator::Populate_Internal_Injected", &CountingPopulate);
         managed::AddInternalCall("VeltoEngine.TextGenerator::GetVerticesInternal", &CountingVertexCopy);

@@ -22,6 +22,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
@@ -116,12 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
     managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
     managed::LoadAssembly(VeltoEngine::kUIRegistration);
-    InstallScriptingObjectHandles();
-    SetScriptingClassFromAssemblyLookup(&FindFuzzClass);
-    FillCoreScriptingClasses();
-    ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-    FillCommonScriptingClasses(manager->GetCommonClasses());
-    manager->BuildScriptingTypeTables();
+    StartScriptingForTests(&FindFuzzClass);
     RegisterBuiltinSerializationExecutors();
     SetManagedSerializationScriptQueries(&kFuzzQueries);
     WriteFuzzSeedsAndExitWhenAsked(&WriteSeeds);

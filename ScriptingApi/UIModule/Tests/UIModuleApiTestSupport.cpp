@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
@@ -65,14 +66,9 @@ void EnsureUIModuleApiEnvironment(std::span<const managed::AssemblyRegistration>
         for (const managed::AssemblyRegistration& assembly : more)
             managed::LoadAssembly(assembly);
         EnsureCanvasClassesForTests();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindUIApiClass);
         // The core record misses the classes of modules not loaded here.
         LogCapture quiet;
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindUIApiClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         return true;

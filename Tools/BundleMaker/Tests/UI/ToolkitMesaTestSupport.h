@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
@@ -67,14 +68,9 @@ inline void EnsureToolkitOverTheEngine()
              {VeltoEngine::kSharedInternalsModuleRegistration, VeltoEngine::kCoreModuleRegistration,
               VeltoEngine::kTextRenderingModuleRegistration, VeltoEngine::kUIModuleRegistration, VeltoEngine::kUIRegistration})
             managed::LoadAssembly(assembly);
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindToolkitClass);
         // The core record misses the classes of modules not loaded here.
         LogCapture quiet;
-        FillCoreScriptingClasses();
-        s_Manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(s_Manager->GetCommonClasses());
-        s_Manager->BuildScriptingTypeTables();
+        s_Manager = &StartScriptingForTests(&FindToolkitClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         return true;

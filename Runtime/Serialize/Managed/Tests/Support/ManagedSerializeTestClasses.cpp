@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
 #include "Runtime/File/MemoryCacher.h"
@@ -962,12 +963,7 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
             registerObjectModel();
         else
             RegisterManagedSerializeObjectModel();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindEnvironmentClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindEnvironmentClass);
         RegisterBuiltinSerializationExecutors();
         SetManagedSerializationScriptQueries(&kTestScriptQueries);
         MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
