@@ -39,10 +39,7 @@ namespace posingbench
 {
 inline ScriptingClass FindPosingBenchmarkClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") == 0)
-        assemblyFileName = VeltoEngine::kCoreModuleAssembly;
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {VeltoEngine::kCoreModuleAssembly});
 }
 
 inline void EnsurePosingBenchmarkEnvironment()

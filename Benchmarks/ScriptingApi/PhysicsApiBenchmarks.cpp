@@ -72,15 +72,8 @@ std::vector<BenchRay> MakeRays()
 
 ScriptingClass FindPhysicsBenchClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    const auto find = [&](const char* assembly)
-    {
-        const managed::Image* image = managed::FindImage(assembly);
-        return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-    };
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return find(assemblyFileName);
-    ScriptingClass klass = find(VeltoEngine::kCoreModuleAssembly);
-    return klass != nullptr ? klass : find(VeltoEngine::kPhysicsModuleAssembly);
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly});
 }
 
 // The engine under the managed physics module with a manager and the grid

@@ -22,21 +22,12 @@ namespace textapitest
 {
 namespace
 {
-ScriptingClass FindTextApiClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-}
-
 // "VeltoEngine.dll" is the engine's modules merged: here the core and text
 // rendering modules.
 ScriptingClass FindTextApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindTextApiClassInImage(assemblyFileName, nameSpace, name);
-    if (ScriptingClass klass = FindTextApiClassInImage(VeltoEngine::kCoreModuleAssembly, nameSpace, name))
-        return klass;
-    return FindTextApiClassInImage(VeltoEngine::kTextRenderingModuleAssembly, nameSpace, name);
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly});
 }
 
 bool CountingPopulate(ScriptingObjectPtr self, ScriptingStringPtr text, ScriptingObjectPtr font, const ColorRGBAf* color, int32_t fontSize,

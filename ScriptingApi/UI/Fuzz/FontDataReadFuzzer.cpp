@@ -41,21 +41,12 @@ namespace
 using managed::Ref;
 using VeltoEngine::UI::FontData;
 
-ScriptingClass FindClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-}
-
 // "VeltoEngine.dll" is the engine's modules merged.
 ScriptingClass FindFuzzClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindClassInImage(assemblyFileName, nameSpace, name);
-    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly})
-        if (ScriptingClass klass = FindClassInImage(assembly, nameSpace, name))
-            return klass;
-    return nullptr;
+    return FindClassInTestAssemblies(
+        assemblyFileName, nameSpace, name,
+        {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly});
 }
 
 bool IsToolkitImage(ScriptingImage image)

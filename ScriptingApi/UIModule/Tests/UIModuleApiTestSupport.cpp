@@ -23,24 +23,14 @@ namespace uiapitest
 {
 namespace
 {
-ScriptingClass FindUIApiClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-}
-
 // "VeltoEngine.dll" is the engine's modules merged: here the core, text
 // rendering and UI modules, and the physics module when a test program
 // loads it.
 ScriptingClass FindUIApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindUIApiClassInImage(assemblyFileName, nameSpace, name);
-    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly,
-                                 "VeltoEngine.PhysicsModule.dll"})
-        if (ScriptingClass klass = FindUIApiClassInImage(assembly, nameSpace, name))
-            return klass;
-    return nullptr;
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly,
+                                      VeltoEngine::kUIModuleAssembly, "VeltoEngine.PhysicsModule.dll"});
 }
 // The shader property names start before any test, as at the engine's
 // start-up, so that the shaders and materials the tests make name their

@@ -29,17 +29,9 @@ namespace toolkitmesa
 // "VeltoEngine.dll" is the engine's modules merged.
 inline ScriptingClass FindToolkitClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    const auto inImage = [&](const char* assembly) -> ScriptingClass
-    {
-        const managed::Image* image = managed::FindImage(assembly);
-        return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-    };
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return inImage(assemblyFileName);
-    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly})
-        if (ScriptingClass klass = inImage(assembly))
-            return klass;
-    return nullptr;
+    return FindClassInTestAssemblies(
+        assemblyFileName, nameSpace, name,
+        {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly});
 }
 
 // The managed runtime with the engine's modules up to the toolkit, the script

@@ -924,10 +924,7 @@ void RegisterOldLayouts(managed::Image& image)
 
 ScriptingClass FindEnvironmentClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") == 0)
-        assemblyFileName = kCoreModule;
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image ? image->FindClass(nameSpace, name) : nullptr;
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {kCoreModule});
 }
 
 bool IsTestScriptImage(ScriptingImage image)
