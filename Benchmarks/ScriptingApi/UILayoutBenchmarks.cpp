@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/Generics.h"
@@ -91,11 +92,7 @@ GameObject& MakeNode(const char* name, GameObject* parent, const managed::Class*
     AddComponentByName(gameObject, "RectTransform", nullptr);
     if (parent != nullptr)
         gameObject.GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
-    ::MonoBehaviour* behaviour = CreateObjectFromCode<::MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    gameObject.AddComponentInternal(behaviour);
+    AddScriptComponentForTests(gameObject, klass);
     gameObject.Activate();
     return gameObject;
 }

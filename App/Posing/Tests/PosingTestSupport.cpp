@@ -16,6 +16,7 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -122,11 +123,6 @@ managed::Ref<VeltoEngine::Transform> PosingTest::TransformShell(GameObject& game
 
 MonoBehaviour& PosingTest::AddScript(GameObject& gameObject, const managed::Class* klass)
 {
-    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    gameObject.AddComponentInternal(behaviour);
-    return *behaviour;
+    return AddScriptComponentForTests(gameObject, klass);
 }
 } // namespace posingtest

@@ -10,12 +10,13 @@
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
 #include "Runtime/Utilities/InitCleanup.h"
@@ -528,12 +529,7 @@ void UIToolkitTest::TearDown()
 
 ::MonoBehaviour& UIToolkitTest::AddScript(GameObject& gameObject, const managed::Class* klass)
 {
-    ::MonoBehaviour* behaviour = CreateObjectFromCode<::MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    gameObject.AddComponentInternal(behaviour);
-    return *behaviour;
+    return AddScriptComponentForTests(gameObject, klass);
 }
 
 ApiLogWatch::ApiLogWatch()

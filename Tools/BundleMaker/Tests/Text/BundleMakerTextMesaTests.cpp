@@ -42,6 +42,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -399,13 +400,8 @@ protected:
         rect->set_pivot(ve::Vector2(0, 1));
         rect->set_anchoredPosition(ve::Vector2(kBoxLeft, -kBoxTop));
         rect->set_sizeDelta(ve::Vector2(kTextFrameWidth - 2 * kBoxLeft, kTextFrameHeight - 2 * kBoxTop));
-        MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-        ManagedMonoBehaviourRef& script = behaviour->GetMonoBehaviourReference();
-        const managed::Class* klass = ve::UI::Text::StaticClass();
-        script.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-        script.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-        textObject->AddComponentInternal(behaviour);
-        managed::Ref<ve::UI::Text> text = Shell<ve::UI::Text>(behaviour);
+        MonoBehaviour& behaviour = AddScriptComponentForTests(*textObject, ve::UI::Text::StaticClass());
+        managed::Ref<ve::UI::Text> text = Shell<ve::UI::Text>(&behaviour);
         text->set_font(Shell<ve::Font>(m_Font).Get());
         text->set_fontSize(kTextSize);
         text->set_text(managed::String::Create(kTextLine).Get());

@@ -10,6 +10,7 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -73,11 +74,6 @@ inline void EnsureToolkitOverTheEngine()
 // A script component of the class on the object, with its instance.
 inline MonoBehaviour& AddToolkitScript(GameObject& object, const managed::Class* klass)
 {
-    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    object.AddComponentInternal(behaviour);
-    return *behaviour;
+    return AddScriptComponentForTests(object, klass);
 }
 } // namespace toolkitmesa
