@@ -61,6 +61,7 @@
 #include "ScriptingApi/UI/Text.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/CanvasMesaTestSupport.h"
 
 // One line of text drawn by each of the three text roads (a pixel-correct GUI
 // text, a UI text on an overlay canvas, a text mesh under an orthographic
@@ -234,23 +235,8 @@ protected:
         SetManagerInSlot(kMonoManagerSlot, scripts);
         for (const char* file : {"globalgamemanagers.assets", "velto default resources"})
             ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
-        m_OwnsPassContext = GetGlobalShaderPassContext() == nullptr;
-        if (m_OwnsPassContext)
-            CreateGlobalShaderPassContext();
-        SetMainDisplaySizeQuery(&QueryDisplay);
-        m_OwnsScreen = GetScreenManager() == nullptr;
-        if (m_OwnsScreen)
-            ScreenManager::Create();
-        // The batches are built by worker threads, as in the player.
-        m_OwnsJobQueues = GetJobQueue() == nullptr;
-        if (m_OwnsJobQueues)
-            CreateJobQueues(2);
-        m_SceneHooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
-        SetSceneHooks(&m_SceneHooks);
         TextRendering::SetTextRenderingServices(nullptr);
-        Canvas::InitializeClass();
-        CanvasRenderer::InitializeClass();
-        GetMessageHandler().BuildSupportTable();
+        m_Stage.Begin(&QueryDisplay);
         SetIsWorldPlaying(true);
         m_Font = LoadAt<TextRendering::Font>("velto default resources", 10102);
         ASSERT_NE(m_Font, nullptr);
@@ -273,20 +259,7 @@ protected:
             for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
                 DestroyObjectImmediate(*it);
             SetIsWorldPlaying(false);
-            UI::ForgetDefaultUIMaterials();
-            CanvasRenderer::CleanupClass();
-            Canvas::CleanupClass();
-            SetSceneHooks(nullptr);
-            if (m_OwnsJobQueues)
-            {
-                ShutdownJobQueues();
-                DestroyJobQueues();
-            }
-            if (m_OwnsScreen)
-                ScreenManager::Destroy();
-            SetMainDisplaySizeQuery(nullptr);
-            if (m_OwnsPassContext)
-                DestroyGlobalShaderPassContext();
+            m_Stage.End();
             SetManagerInSlot(kMonoManagerSlot, nullptr);
             // The layouts' buffers and the shaders' programs go while their
             // device still exists.
@@ -476,10 +449,7 @@ protected:
     MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* m_Device = nullptr;
     bool m_Started = false;
-    bool m_OwnsPassContext = false;
-    bool m_OwnsScreen = false;
-    bool m_OwnsJobQueues = false;
-    SceneHooks m_SceneHooks;
+    MesaCanvasFrameStage m_Stage;
     TextRendering::Font* m_Font = nullptr;
     Material* m_FontMaterial = nullptr;
     RenderSurfaceBase* m_Color = nullptr;
