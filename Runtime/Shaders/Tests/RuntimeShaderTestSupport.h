@@ -12,6 +12,20 @@
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 
+// Builds `shader` from its parsed form, named as the form, with its
+// dependencies; marked baked unless told.
+inline Shader* BuildShaderFromParsedForm(Shader* shader, const SerializedShader& parsed, const std::vector<Shader*>& dependencies = {},
+                                         bool baked = true)
+{
+    *shader->GetParsedForm() = parsed;
+    shader->SetName(parsed.m_Name.c_str());
+    shader->SetBaked(baked);
+    for (Shader* dependency : dependencies)
+        shader->GetDependencies().push_back(PPtr<Shader>(dependency));
+    shader->EnsureBuilt();
+    return shader;
+}
+
 // Shaders built by the real runtime shader over a recording device whose
 // renderer a test chooses (the null device's by default); the graphics caps
 // and the program factories are restored afterwards.
@@ -59,14 +73,7 @@ protected:
     // A shader built from its parsed form, named as the form.
     Shader* BuildShader(const SerializedShader& parsed, std::vector<Shader*> dependencies = {}, bool baked = true)
     {
-        Shader* shader = NewShader();
-        *shader->GetParsedForm() = parsed;
-        shader->SetName(parsed.m_Name.c_str());
-        shader->SetBaked(baked);
-        for (Shader* dependency : dependencies)
-            shader->GetDependencies().push_back(PPtr<Shader>(dependency));
-        shader->EnsureBuilt();
-        return shader;
+        return BuildShaderFromParsedForm(NewShader(), parsed, dependencies, baked);
     }
 
     RecordingGfxDevice device;

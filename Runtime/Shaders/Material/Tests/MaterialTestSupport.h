@@ -95,11 +95,7 @@ protected:
     {
         Shader* shader = CreateObjectFromCode<Shader>();
         created.push_back(shader);
-        *shader->GetParsedForm() = parsed;
-        shader->SetName(parsed.m_Name.c_str());
-        shader->SetBaked(true);
-        shader->EnsureBuilt();
-        return shader;
+        return BuildShaderFromParsedForm(shader, parsed);
     }
     // A shader of one pass declaring "_Color" (0.5, 0.5, 0.5, 1), "_Glossiness"
     // 0.5 and "_MainTex".

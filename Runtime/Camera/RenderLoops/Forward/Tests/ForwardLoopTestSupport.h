@@ -214,11 +214,7 @@ protected:
     {
         Shader* shader = CreateObjectFromCode<Shader>();
         created.push_back(shader);
-        *shader->GetParsedForm() = parsed;
-        shader->SetName(parsed.m_Name.c_str());
-        shader->SetBaked(true);
-        shader->EnsureBuilt();
-        return shader;
+        return BuildShaderFromParsedForm(shader, parsed);
     }
 
     // A shader of one subshader with a pass per light mode (null: no tag).
