@@ -1,13 +1,21 @@
+#include "App/Posing/Components/AimIkComponent.h"
 #include "App/Posing/Components/BipedBoneSet.h"
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "App/Posing/Components/BipedIkSolverSet.h"
 #include "App/Posing/Components/BoneNameClassifier.h"
+#include "App/Posing/Components/CcdIkComponent.h"
+#include "App/Posing/Components/FabrikComponent.h"
+#include "App/Posing/Components/FabrikRootChain.h"
+#include "App/Posing/Components/FabrikRootComponent.h"
 #include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/Components/LimbIkComponent.h"
 #include "App/Posing/Components/LookAtIkComponent.h"
 #include "App/Posing/Components/PoseFollowerBase.h"
 #include "App/Posing/Components/PoseOffsetBone.h"
+#include "App/Posing/FullBody/BodyChain.h"
+#include "App/Posing/FullBody/LimbBendConstraint.h"
+#include "App/Posing/Grounding/GroundingSolver.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -21,12 +29,20 @@
 #include "App/Posing/Solvers/AimSolver.h"
 #include "App/Posing/Solvers/BoneChainSolver.h"
 #include "App/Posing/Solvers/CcdSolver.h"
+#include "App/Posing/Solvers/FabrikRootSolver.h"
 #include "App/Posing/Solvers/FabrikSolver.h"
+#include "App/Posing/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/FullBodyEffector.h"
+#include "App/Posing/FullBody/LimbMapping.h"
+#include "App/Posing/FullBody/SpineMapping.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
+#include "App/Posing/Tools/PoseRangeSelector.h"
+#include "App/Posing/Tools/RangePoseDriver.h"
+#include "App/Posing/Tools/WeightedBoneModifiers.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -79,6 +95,35 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PoseOffsetBone>();
     image.Register<BipedIkSolverSet>();
     image.Register<BipedIkComponent>();
+    image.Register<AimIkComponent>();
+    image.Register<CcdIkComponent>();
+    image.Register<FabrikComponent>();
+    image.Register<FabrikRootChain>();
+    image.Register<FabrikRootSolver>();
+    image.Register<FabrikRootComponent>();
+    image.Register<GroundProbeMode>();
+    image.Register<GroundingSolver>();
+    image.Register<GroundingLeg>();
+    image.Register<GroundingPelvis>();
+    image.Register<WeightedBoneModifier>();
+    image.Register<BonePositionTarget>();
+    image.Register<BonePositionOffset>();
+    image.Register<BoneRotationTarget>();
+    image.Register<BoneRotationTargetLocal>();
+    image.Register<LimbBendConstraint>();
+    image.Register<ResponseCurve>();
+    image.Register<IBodyChainLookup>();
+    image.Register<ChainDistanceConstraint>();
+    image.Register<BodyChain>();
+    image.Register<FullBodyEffector>();
+    image.Register<PoseMapping>();
+    image.Register<BoneMap>();
+    image.Register<SpineMapping>();
+    image.Register<LimbMapping>();
+    image.Register<BoneMapping>();
+    image.Register<PoseRange>();
+    image.Register<PoseRangeSelector>();
+    image.Register<RangePoseDriver>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -53,6 +53,27 @@ bool CompareApproximatelyULP(float a, float b, int maxULP)
 
 RectTransform::RectTransform(MemLabelId label, ObjectCreationMode mode) : Transform(label, mode), m_Rect(0.0f, 0.0f, 0.0f, 0.0f) {}
 
+VELTO_IMPLEMENT_OBJECT_TRANSFER(RectTransform)
+
+Vector2f RectTransform::AnchoredPositionForWriting()
+{
+    // Writing never builds a hierarchy; a placement made one, so without it
+    // there is nothing to follow.
+    if (!PlacedUnderCurrentParent() || !HasHierarchy())
+        return m_AnchoredPosition;
+    const Vector3f local = GetLocalPosition();
+    if (local.x == m_PlacedLocal.x && local.y == m_PlacedLocal.y)
+        return m_AnchoredPosition;
+    return Vector2f(local.x - m_PlacedReference.x, local.y - m_PlacedReference.y);
+}
+
+void RectTransform::MarkReadForLayout()
+{
+    m_LayoutDirty = true;
+    m_HasPlacedReference = false;
+    m_PlacedParent = kInstanceIDNone;
+}
+
 void RectTransform::Reset()
 {
     Transform::Reset();

@@ -16,6 +16,7 @@
 class RectTransform : public Transform
 {
     VELTO_DECLARE_OBJECT_CLASS(RectTransform, Transform)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     RectTransform(MemLabelId label, ObjectCreationMode mode);
@@ -60,6 +61,11 @@ public:
     void SendReapplyDrivenProperties();
 
 private:
+    // The anchored position that matches the stored local position: a local
+    // position written since the last placement moves it, as the next layout
+    // would.
+    Vector2f AnchoredPositionForWriting();
+    void MarkReadForLayout();
     bool StoreIfChanged(Vector2f& field, const Vector2f& value);
     Rectf ComputeRect();
     bool PlacedUnderCurrentParent() const;
@@ -81,6 +87,28 @@ private:
     InstanceID m_PlacedParent = kInstanceIDNone;
     bool m_HasPlacedReference = false;
 };
+
+// Stored after the Transform's fields: "m_AnchorMin", "m_AnchorMax",
+// "m_AnchoredPosition", "m_SizeDelta", "m_Pivot". A read rect transform is
+// placed from its anchored position at its next layout (its local position
+// may have been laid out under another parent or parent size).
+template <class TransferFunction> void RectTransform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    Vector2f anchoredPosition = m_AnchoredPosition;
+    if constexpr (TransferFunction::kIsWriting)
+        anchoredPosition = AnchoredPositionForWriting();
+    transfer.Transfer(m_AnchorMin, "m_AnchorMin");
+    transfer.Transfer(m_AnchorMax, "m_AnchorMax");
+    transfer.Transfer(anchoredPosition, "m_AnchoredPosition");
+    transfer.Transfer(m_SizeDelta, "m_SizeDelta");
+    transfer.Transfer(m_Pivot, "m_Pivot");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        m_AnchoredPosition = anchoredPosition;
+        MarkReadForLayout();
+    }
+}
 
 // Whether two floats are within maxULP units in the last place; values of
 // opposite sign only when they compare equal (+0 and -0).

@@ -473,6 +473,9 @@ Ref<GameObject> Dropdown::CreateBlocker(Canvas* hostCanvas)
     blockerCanvas->set_sortingLayerID(listCanvas->get_sortingLayerID());
     blockerCanvas->set_sortingOrder(listCanvas->get_sortingOrder() - 1);
     blocker->AddComponent<GraphicRaycaster>();
+    // An image draws and answers raycasts through the canvas renderer on its
+    // object, which adding the image does not bring along.
+    blocker->AddComponent<CanvasRenderer>();
     Ref<Image> blockerImage = blocker->AddComponent<Image>();
     blockerImage->set_color(Color(0.0f, 0.0f, 0.0f, 0.0f));
     Ref<Button> blockerButton = blocker->AddComponent<Button>();

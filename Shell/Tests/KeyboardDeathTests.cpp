@@ -1,8 +1,6 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "Host/iOS/EventFeed.h"
 #include "Host/iOS/SystemKeyboard.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "Runtime/Input/InputManager.h"
@@ -16,25 +14,6 @@ using namespace shell_tests;
 bool KeyboardGameUIShown()
 {
     return GetShellState().appReady;
-}
-
-// A feed whose times count from now.
-ios::Ref<ios::EventFeedSource> FeedFromNow(const std::vector<std::pair<double, std::string>>& lines)
-{
-    const double now = ios::Clock::Main().Now();
-    std::string text;
-    for (const auto& [after, event] : lines)
-    {
-        char time[32];
-        std::snprintf(time, sizeof(time), "%.4f ", now + after);
-        text += time + event + "\n";
-    }
-    std::vector<ios::FeedEvent> events;
-    std::string error;
-    EXPECT_TRUE(ios::ParseEventFeed(text, "feed", &events, &error)) << error;
-    ios::Ref<ios::EventFeedSource> feed = ios::MakeRef<ios::EventFeedSource>(std::move(events));
-    ios::RunLoop::Main().AddInputSource(feed);
-    return feed;
 }
 
 TEST_F(ShellScenarioTest, TheOnScreenKeyboardOpensOnRequestTakesTheFeedAndThenKeysReachTheEngine)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "Host/iOS/Application.h"
 #include "Host/iOS/Assertion.h"
 #include "Host/iOS/Clock.h"
+#include "Host/iOS/EventFeed.h"
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Screen.h"
@@ -88,6 +91,25 @@ inline bool RunPassesUntil(const std::function<bool()>& done, int passes = 600)
 inline void RunPasses(int passes)
 {
     RunPassesUntil([] { return false; }, passes);
+}
+
+// A feed on the main run loop whose times count from now.
+inline ios::Ref<ios::EventFeedSource> FeedFromNow(const std::vector<std::pair<double, std::string>>& lines)
+{
+    const double now = ios::Clock::Main().Now();
+    std::string text;
+    for (const auto& [after, event] : lines)
+    {
+        char time[32];
+        std::snprintf(time, sizeof(time), "%.4f ", now + after);
+        text += time + event + "\n";
+    }
+    std::vector<ios::FeedEvent> events;
+    std::string error;
+    EXPECT_TRUE(ios::ParseEventFeed(text, "feed", &events, &error)) << error;
+    ios::Ref<ios::EventFeedSource> feed = ios::MakeRef<ios::EventFeedSource>(std::move(events));
+    ios::RunLoop::Main().AddInputSource(feed);
+    return feed;
 }
 
 inline std::string ParentOf(const std::string& folder)

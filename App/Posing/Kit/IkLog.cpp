@@ -56,6 +56,13 @@ bool IkLog::get_warningShown()
     return managed::GetStatics<IkLogStatics>()->warningShown;
 }
 
+void IkLog::ReportToCallback(IkLogCallback* warning, const char* text)
+{
+    if (warning == nullptr || get_warningShown())
+        return;
+    warning->Invoke(managed::String::Create(text).Get());
+}
+
 void testing::ResetWarningShown()
 {
     managed::GetStatics<IkLogStatics>()->warningShown = false;

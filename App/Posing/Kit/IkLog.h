@@ -37,6 +37,11 @@ public:
 
     static bool get_warningShown();
 
+    // A set-up check's warning handed to the check's callback (none: the
+    // check is silent), and only while no warning was shown: the solver's
+    // callback would drop it then.
+    static void ReportToCallback(IkLogCallback* warning, const char* text);
+
 private:
     // False when the warning is not to be shown at all.
     static bool MayShow(bool logInEditor);

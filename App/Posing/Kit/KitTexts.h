@@ -119,6 +119,66 @@ inline constexpr const char* kBipedSidesSwapped = "Biped bone set: left and righ
 inline constexpr const char* kPoseOffsetNotFinite =
     "Pose offset skipped: an offset or target of the pelvis record is not a finite number (NaN or infinity); the bone is left as it is.";
 
+// The full-body effector's checks (a bone that is not the solver's is
+// named: before, the bone's name, after), its plane warning, and the errors
+// of its offset and target, which are logged and used all the same.
+inline constexpr const char* kEffectorMissingBone = "Full-body effector: its bone is missing.";
+inline constexpr const char* kEffectorMissingChildBone = "Full-body effector: one of its child bones is missing.";
+inline constexpr const char* kEffectorBoneNotInSolverBefore = "Full-body effector: the bone \"";
+inline constexpr const char* kEffectorBoneNotInSolverAfter = "\" is not a bone of the solver.";
+inline constexpr const char* kEffectorPlaneNodesCoincide =
+    "Full-body effector: the first two nodes of its plane are at the same position, so the plane does not turn.";
+inline constexpr const char* kEffectorOffsetInfinite = "Full-body effector: the position offset is infinite.";
+inline constexpr const char* kEffectorOffsetNaN = "Full-body effector: the position offset is NaN.";
+inline constexpr const char* kEffectorOffsetHuge = "Full-body effector: the position offset is too large (its squared length is above 1e10).";
+inline constexpr const char* kEffectorPositionInfinite = "Full-body effector: the target position is infinite.";
+
+// The pose mappings' checks. A bone that is not the solver's is named:
+// before, the bone's name, after.
+inline constexpr const char* kMappingMissingBone = "Pose mapping: one of its bones is missing.";
+inline constexpr const char* kMappingBoneNotInSolverBefore = "Pose mapping: the bone \"";
+inline constexpr const char* kMappingBoneNotInSolverAfter = "\" is not a bone of the solver.";
+inline constexpr const char* kSpineMissingBone = "Spine mapping: a spine bone is missing.";
+inline constexpr const char* kSpineNoSolverBone = "Spine mapping: none of the spine bones is a bone of the solver.";
+inline constexpr const char* kSpineMissingLeftUpperArm = "Spine mapping: the left upper arm is missing.";
+inline constexpr const char* kSpineMissingRightUpperArm = "Spine mapping: the right upper arm is missing.";
+inline constexpr const char* kSpineMissingLeftUpperLeg = "Spine mapping: the left upper leg is missing.";
+inline constexpr const char* kSpineMissingRightUpperLeg = "Spine mapping: the right upper leg is missing.";
+inline constexpr const char* kSpineLeftUpperArmNotInSolver = "Spine mapping: the left upper arm is not a bone of the solver.";
+inline constexpr const char* kSpineRightUpperArmNotInSolver = "Spine mapping: the right upper arm is not a bone of the solver.";
+inline constexpr const char* kSpineLeftUpperLegNotInSolver = "Spine mapping: the left upper leg is not a bone of the solver.";
+inline constexpr const char* kSpineRightUpperLegNotInSolver = "Spine mapping: the right upper leg is not a bone of the solver.";
+inline constexpr const char* kLimbMappingNoParentBone =
+    "Limb mapping: the limb has no parent bone; the parent map returned has no bone.";
+inline constexpr const char* kBoneMappingMissingBone = "Bone mapping: its bone is missing.";
+
+// The grounding solver's reports: four set-up checks (the solver stays
+// unset) and the warning of an update with no ground layer.
+inline constexpr const char* kGroundingMissingRoot = "Grounding solver: the root transform is not assigned.";
+inline constexpr const char* kGroundingMissingLegs = "Grounding solver: the legs are missing.";
+inline constexpr const char* kGroundingMissingPelvis = "Grounding solver: the pelvis is missing.";
+inline constexpr const char* kGroundingNoLegs = "Grounding solver: there are no legs: give it at least one foot.";
+inline constexpr const char* kGroundingNoGroundLayers =
+    "Grounding solver: no ground layer is set, so the ground probes hit nothing: set groundLayers to the layers of the ground.";
+
+// The limb bend constraint's checks: a bone missing, and a bone that is no
+// point of the solver (before, the bone's name, after). A zero orientation
+// axis is an error and is used anyway.
+inline constexpr const char* kBendMissingBone = "Limb bend constraint: a bone of the limb is missing.";
+inline constexpr const char* kBendBoneNotInSolverBefore = "Limb bend constraint: the bone \"";
+inline constexpr const char* kBendBoneNotInSolverAfter = "\" is not part of the solver: it must be a node of one of its chains.";
+inline constexpr const char* kBendZeroOrientationAxis =
+    "Limb bend constraint: an orientation axis is zero: each axis needs a direction in its bone's local space.";
+
+// The body chain's checks, and two neighbouring nodes' bones at one place
+// (before, the first bone's name, between, the second's name, after), which
+// leaves the rest of that read's lengths as they were.
+inline constexpr const char* kBodyChainNoNodes = "Body chain: the chain has no nodes.";
+inline constexpr const char* kBodyChainMissingBone = "Body chain: the bone of a chain node is missing.";
+inline constexpr const char* kBodyChainSamePlaceBefore = "Body chain: the bones \"";
+inline constexpr const char* kBodyChainSamePlaceBetween = "\" and \"";
+inline constexpr const char* kBodyChainSamePlaceAfter = "\" are at the same position: a chain's nodes must be apart.";
+
 // The kit's documentation, opened by every component's "User Manual" and
 // "Scrpt Reference" commands.
 inline constexpr const char* kUserManualUrl = "https://velto.dev/manual/posing/";
@@ -135,4 +195,51 @@ inline constexpr const char* kLimbIkReferenceUrl = "https://velto.dev/reference/
 // "Biped IK"'s own pages.
 inline constexpr const char* kBipedIkManualUrl = "https://velto.dev/manual/posing/biped-ik";
 inline constexpr const char* kBipedIkReferenceUrl = "https://velto.dev/reference/posing/BipedIkComponent";
+
+// The FABRIK root solver's checks and its chains'. Messages with parts are
+// written in the order shown: a component used twice is its name then
+// kRootComponentTwice; a bad child index is the chain's component name,
+// kRootChainBefore, the chain's index, then the text of the fault; two
+// chains that are each other's children are kRootMutualBefore, one name,
+// kRootMutualBetween, the other, kRootMutualAfter; a child listed twice is
+// kRootChildTwiceBefore, the index, kRootChildTwiceAfter, the name; a loop is
+// kRootLoopBefore, the name of a chain on it, kRootLoopAfter.
+inline constexpr const char* kRootNoChains = "FABRIK root solver: it has no chains.";
+inline constexpr const char* kRootComponentTwice = " is used by more than one chain of the FABRIK root solver.";
+inline constexpr const char* kRootChainBefore = " (chain ";
+inline constexpr const char* kRootChildNegative = ") has a negative child index.";
+inline constexpr const char* kRootChildSelf = ") lists itself as its own child.";
+inline constexpr const char* kRootChildOutOfRange = ") has a child index beyond the last chain.";
+inline constexpr const char* kRootMutualBefore = "FABRIK root solver: the chains of ";
+inline constexpr const char* kRootMutualBetween = " and ";
+inline constexpr const char* kRootMutualAfter = " are each other's children.";
+inline constexpr const char* kRootChildTwiceBefore = "FABRIK root solver: child index ";
+inline constexpr const char* kRootChildTwiceAfter = " is listed more than once by the chain of ";
+inline constexpr const char* kRootLoopBefore = "FABRIK root solver: the child indices form a loop through the chain of ";
+inline constexpr const char* kRootLoopAfter = ": a chain cannot continue itself.";
+inline constexpr const char* kRootChainNoComponent = "FABRIK root solver: a chain has no FABRIK component.";
+// "Aim IK"'s, "CCD IK"'s, "FABRIK"'s and "FABRIK Root"'s own pages.
+inline constexpr const char* kAimIkManualUrl = "https://velto.dev/manual/posing/aim-ik";
+inline constexpr const char* kAimIkReferenceUrl = "https://velto.dev/reference/posing/AimIkComponent";
+inline constexpr const char* kCcdIkManualUrl = "https://velto.dev/manual/posing/ccd-ik";
+inline constexpr const char* kCcdIkReferenceUrl = "https://velto.dev/reference/posing/CcdIkComponent";
+inline constexpr const char* kFabrikManualUrl = "https://velto.dev/manual/posing/fabrik";
+inline constexpr const char* kFabrikReferenceUrl = "https://velto.dev/reference/posing/FabrikComponent";
+inline constexpr const char* kFabrikRootManualUrl = "https://velto.dev/manual/posing/fabrik-root";
+inline constexpr const char* kFabrikRootReferenceUrl = "https://velto.dev/reference/posing/FabrikRootComponent";
+// The direction pose ranges' pages and the range pose driver's set-up
+// warnings; a clip the animation lacks is kRangeDriverNoClipBefore, the clip
+// name, kRangeDriverNoClipAfter.
+inline constexpr const char* kPoseRangeSelectorManualUrl = "https://velto.dev/manual/posing/pose-range-selector";
+inline constexpr const char* kPoseRangeSelectorReferenceUrl = "https://velto.dev/reference/posing/PoseRangeSelector";
+inline constexpr const char* kRangePoseDriverManualUrl = "https://velto.dev/manual/posing/range-pose-driver";
+inline constexpr const char* kRangePoseDriverReferenceUrl = "https://velto.dev/reference/posing/RangePoseDriver";
+inline constexpr const char* kRangeDriverNoSelector = "Range pose driver: it has no pose range selector.";
+inline constexpr const char* kRangeDriverNoIk = "Range pose driver: it needs two IK components, each with its solver.";
+inline constexpr const char* kRangeDriverNotChain = "Range pose driver: the first IK component's solver is not a bone-chain solver.";
+inline constexpr const char* kRangeDriverNoFirstBone = "Range pose driver: the first IK component's chain has no first bone.";
+inline constexpr const char* kRangeDriverNoAnimation =
+    "Range pose driver: the figure has no legacy animation, so no range's clip is played.";
+inline constexpr const char* kRangeDriverNoClipBefore = "Range pose driver: the legacy animation has no clip named \"";
+inline constexpr const char* kRangeDriverNoClipAfter = "\", so that range plays nothing.";
 } // namespace Posing::KitTexts

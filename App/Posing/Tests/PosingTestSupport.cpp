@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
 namespace posingtest
@@ -42,10 +44,11 @@ float FrameTimeDouble()
 }
 
 // "VeltoEngine.dll" stands for the engine's modules merged: here the core
-// module.
+// and physics modules.
 ScriptingClass FindPosingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {VeltoEngine::kCoreModuleAssembly});
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly});
 }
 } // namespace
 
@@ -66,11 +69,13 @@ void EnsurePosingTestEnvironment()
         managed::InitializeRuntime();
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
         managed::LoadAssembly(Posing::kPosingKitAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");
         RegisterClass_MonoBehaviour("Core");
+        RegisterPhysicsClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindPosingTestClass);
@@ -106,7 +111,7 @@ GameObject& PosingTest::MakeGameObject(const char* name, GameObject* parent, con
 {
     GameObject* gameObject = CreateObjectFromCode<GameObject>();
     gameObject->SetName(name);
-    gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+    gameObject->AddComponentInternal(CreateObjectFromCode<::Transform>());
     if (parent != nullptr)
         gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
     gameObject->GetTransform().SetPosition(position);

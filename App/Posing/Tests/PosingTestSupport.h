@@ -21,10 +21,10 @@
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
 
-// The engine under the posing kit: the runtime with the engine's shared and
-// core modules and the kit's assembly, the object model with the script
-// component, every internal call registered (the frame time through a test
-// double), the world playing.
+// The engine under the posing kit: the runtime with the engine's shared,
+// core and physics modules and the kit's assembly, the object model with the
+// script component and the physics classes, every internal call registered
+// (the frame time through a test double), the world playing.
 namespace posingtest
 {
 void EnsurePosingTestEnvironment();

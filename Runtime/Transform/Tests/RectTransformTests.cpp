@@ -1,10 +1,13 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Transform/RectTransform.h"
 
 namespace
@@ -166,5 +169,87 @@ TEST_F(RectTransformTest, WrittenLocalPositionMovesTheAnchoredPositionAndSurvive
     EXPECT_EQ(0.3f, child.GetAnchoredPosition().x);
     EXPECT_EQ(0.1f, child.GetAnchoredPosition().y);
     EXPECT_EQ(-300.0f + 0.3f, child.GetLocalPosition().x);
+}
+
+TEST_F(RectTransformTest, StoredFormKeepsTheRectAndAReadCopyIsPlacedFromItsAnchoredPosition)
+{
+    // Written under a 400 x 200 parent, read under a 200 x 100 one.
+    RectTransform& wide = MakeRect("Wide", nullptr);
+    wide.SetSizeDelta(Vector2f(400, 200));
+    RectTransform& source = MakeRect("Source", &wide);
+    source.SetAnchorMin(Vector2f(0, 0));
+    source.SetAnchorMax(Vector2f(1, 0.5f));
+    source.SetPivot(Vector2f(0.25f, 1));
+    source.SetSizeDelta(Vector2f(-20, 10));
+    source.SetAnchoredPosition(Vector2f(5, 7));
+    EXPECT_EQ(-95.0f, source.GetLocalPosition().x);
+    RectTransform& narrow = MakeRect("Narrow", nullptr);
+    narrow.SetSizeDelta(Vector2f(200, 100));
+
+    TypeTree tree;
+    GenerateTypeTree(source, tree, kIgnoreGameObjectField);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.Next())
+        fields.push_back(std::string(field.Name()) + ":" + field.Type());
+    const std::vector<std::string> expectedFields = {
+        "m_LocalRotation:Quaternionf", "m_LocalPosition:Vector3f", "m_LocalScale:Vector3f", "m_Children:vector",
+        "m_Father:PPtr<Transform>",    "m_AnchorMin:Vector2f",     "m_AnchorMax:Vector2f",  "m_AnchoredPosition:Vector2f",
+        "m_SizeDelta:Vector2f",        "m_Pivot:Vector2f",
+    };
+    EXPECT_EQ(fields, expectedFields);
+    EXPECT_STREQ(tree.Root().Type(), "RectTransform");
+
+    const std::vector<uint8_t> bytes =
+        WriteBinaryWith([&source](StreamBinaryWriter& writer) { source.DispatchTransferWrite(writer); }, kIgnoreGameObjectField);
+    for (bool safe : {false, true})
+    {
+        SCOPED_TRACE(safe ? "type tree reader" : "binary reader");
+        RectTransform& copy = MakeRect("Copy", &narrow);
+        BytesCache blocks(bytes);
+        uint64_t end;
+        if (safe)
+        {
+            SafeReader reader(kIgnoreGameObjectField, kMemDefault, tree.Root(), 0, bytes.size());
+            reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
+            copy.DispatchTransferSafeRead(reader);
+            end = reader.GetCachedReader().End();
+        }
+        else
+        {
+            StreamBinaryReader reader(kIgnoreGameObjectField, kMemDefault);
+            reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
+            copy.DispatchTransferRead(reader);
+            end = reader.GetCachedReader().End();
+        }
+        EXPECT_EQ(end, bytes.size());
+        EXPECT_EQ(copy.GetAnchorMin(), Vector2f(0, 0));
+        EXPECT_EQ(copy.GetAnchorMax(), Vector2f(1, 0.5f));
+        EXPECT_EQ(copy.GetPivot(), Vector2f(0.25f, 1));
+        EXPECT_EQ(copy.GetSizeDelta(), Vector2f(-20, 10));
+        // The read local position (-95, 7) was laid out under the wide
+        // parent; the anchors' span here is x -100..100, y -50..0.
+        const Rectf r = copy.GetRect();
+        EXPECT_EQ(-45.0f, r.x);
+        EXPECT_EQ(-60.0f, r.y);
+        EXPECT_EQ(180.0f, r.width);
+        EXPECT_EQ(60.0f, r.height);
+        EXPECT_EQ(copy.GetAnchoredPosition(), Vector2f(5, 7));
+        EXPECT_EQ(-45.0f, copy.GetLocalPosition().x);
+        EXPECT_EQ(7.0f, copy.GetLocalPosition().y);
+    }
+
+    // A local position written after the last layout is stored as the
+    // anchored position the next layout would take from it.
+    source.SetLocalPosition(Vector3f(-80, 20, 0));
+    const std::vector<uint8_t> moved =
+        WriteBinaryWith([&source](StreamBinaryWriter& writer) { source.DispatchTransferWrite(writer); }, kIgnoreGameObjectField);
+    RectTransform& copy = MakeRect("Moved", &wide);
+    BytesCache blocks(moved);
+    StreamBinaryReader reader(kIgnoreGameObjectField, kMemDefault);
+    reader.GetCachedReader().InitRead(blocks.Cache(), 0, moved.size());
+    copy.DispatchTransferRead(reader);
+    EXPECT_EQ(copy.GetAnchoredPosition(), Vector2f(20, 20));
+    EXPECT_EQ(-80.0f, copy.GetLocalPosition().x);
+    EXPECT_EQ(source.GetAnchoredPosition(), Vector2f(20, 20));
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "ScriptingApi/UI/DefaultControls.h"
 #include "ScriptingApi/UI/Dropdown.h"
 #include "ScriptingApi/UI/GraphicRaycaster.h"
 #include "ScriptingApi/UI/Tests/ControlsTestSupport.h"
@@ -51,9 +52,8 @@ class DropdownTest;
 DropdownTest* s_Current = nullptr;
 
 // A drop-down whose list and entries are made by the test from the same
-// parts as the template, with the references the engine's copy would remap.
-// The engine's copy keeps no rect of a rect transform (anchors, size), which
-// the layout of the list relies on.
+// parts as the template, with the references the engine's copy would remap,
+// so that the list's layout is checked apart from the copying.
 class CopyingDropdown final : public ui::Dropdown
 {
     MANAGED_CLASS(CopyingDropdown, ui::Dropdown)
@@ -470,6 +470,51 @@ TEST_F(DropdownTest, TheDropdownsOwnCopiesOfTheTemplateMakeTheList)
     EXPECT_TRUE(dropdown.m_ListObject->get_activeSelf());
 }
 
+TEST_F(DropdownTest, AFactoryDropdownListsItsEntriesOneBelowTheOtherInAContentOfTheirHeight)
+{
+    Ref<ev::EventSystem> system = MakeSystem();
+    Ref<ve::GameObject> root = ui::DefaultControls::CreateDropdown(ui::DefaultControls::Resources());
+    ui::DefaultControls::SetParentAndAlign(root.Get(), Shell<ve::GameObject>(&m_Canvas->GetGameObject()).Get());
+    Ref<ui::Dropdown> dropdown = root->GetComponent<ui::Dropdown>();
+    dropdown->set_value(1);
+    LogCapture log;
+    dropdown->Show();
+    EXPECT_EQ(log.Count(), 0u);
+    ASSERT_TRUE(Live(dropdown->m_ListObject.Get()));
+    ASSERT_EQ(dropdown->m_Items->GetCount(), 3);
+
+    // The 28-high content holds its 20-high item 4 in from each edge, so 3
+    // entries need 68; the 150-high list shrinks to it and hangs 2 above the
+    // drop-down's bottom edge (the 160 x 30 drop-down sits at the middle).
+    Ref<ve::RectTransform> list = ListRect(*dropdown);
+    Ref<ve::RectTransform> content = managed::As<ve::RectTransform>(dropdown->m_Items->GetItem(0)->get_rectTransform()->get_parent().Get());
+    EXPECT_EQ(content->get_sizeDelta().y, 68.0f);
+    EXPECT_EQ(content->get_rect().get_height(), 68.0f);
+    EXPECT_EQ(list->get_rect().get_height(), 68.0f);
+    EXPECT_EQ(list->get_rect().get_width(), 160.0f);
+    EXPECT_EQ(Pair(list->get_pivot()), Pair(ve::Vector2(0.5f, 1.0f)));
+    EXPECT_EQ(list->get_position().y, managed::As<ve::Transform>(root->get_transform().Get())->get_position().y - 13.0f);
+    const char* const names[] = {"Entry 0 - Option 1", "Entry 1 - Option 2", "Entry 2 - Option 3"};
+    const float anchored[] = {54.0f, 34.0f, 14.0f};
+    // From the list's top: the content's top is the list's, the entries'
+    // middles 14, 34 and 54 below it.
+    const float below[] = {14.0f, 34.0f, 54.0f};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        Ref<ui::DropdownListItem> item = dropdown->m_Items->GetItem(i);
+        EXPECT_EQ(NameOf(*item), names[i]);
+        EXPECT_EQ(item->get_toggle()->get_isOn(), i == 1);
+        Ref<ve::RectTransform> rect = item->get_rectTransform();
+        EXPECT_EQ(rect->get_anchoredPosition().y, anchored[i]);
+        EXPECT_EQ(rect->get_rect().get_height(), 20.0f);
+        EXPECT_EQ(rect->get_rect().get_width(), 142.0f);
+        EXPECT_EQ(rect->get_position().y, list->get_position().y - below[i]);
+        EXPECT_EQ(DropdownUtf8(item->get_text()->get_text().Get()), std::string(names[i]).substr(10));
+    }
+    EXPECT_EQ(system->get_currentSelectedGameObject().Get(), dropdown->m_Items->GetItem(1)->get_gameObject().Get());
+}
+
 TEST_F(DropdownTest, AListThatWouldLeaveTheHostCanvasIsFlippedOnThatAxisOnly)
 {
     struct Case
@@ -574,8 +619,10 @@ TEST_F(DropdownTest, TheListFadesInOverUnscaledTimeAndTheBlockerLiesJustBelowIt)
     Ref<ui::Image> blockerImage = blocker->GetComponent<ui::Image>();
     EXPECT_EQ(Rgba(blockerImage->get_color()), ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
 
-    // Nothing drawn, but a target of the raycaster on the blocker's own canvas.
+    // Nothing drawn, but a target of the raycaster on the blocker's own
+    // canvas, through the canvas renderer that gives it a depth.
     EXPECT_TRUE(blockerImage->get_raycastTarget());
+    EXPECT_TRUE(Live(blocker->GetComponent<ve::CanvasRenderer>().Get()));
     EXPECT_TRUE(Live(blocker->GetComponent<ui::GraphicRaycaster>().Get()));
     Ref<ev::PointerEventData> pointer = Pointer(system.Get());
     // Its click closes the list without a change.

@@ -1224,4 +1224,42 @@ TEST_F(InputFieldKeyboardTest, OnThisDeviceTheCaretIsDrawnOnlyForHiddenInput)
     field->Rebuild(ui::CanvasUpdate::LatePreRender);
     EXPECT_NE(field->m_CachedInputRenderer, nullptr);
 }
+
+TEST_F(InputFieldKeyboardTest, WithHiddenInputTheDrawnCaretSitsAtTheGeneratorsBoundaryAfterTyping)
+{
+    Ref<InputField> field = MakeField();
+    field->set_shouldHideMobileInput(true);
+    Open(*field);
+    const struct
+    {
+        const char* typed;
+        int32_t caret;
+    } steps[] = {{"W", 1}, {"Wi", 2}, {"Wi W", 4}};
+    // Each boundary lies right of the one before, the first right of the
+    // text's left edge.
+    float previous = field->get_textComponent()->get_rectTransform()->get_rect().get_xMin();
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.typed);
+        g_Keyboard.text = step.typed;
+        field->LateUpdate();
+        ASSERT_EQ(field->m_CaretPosition, step.caret);
+        // The text lays out what it shows at its own rebuild, the caret at
+        // the late stage after it.
+        ve::Canvas::ForceUpdateCanvases();
+        field->Rebuild(ui::CanvasUpdate::LatePreRender);
+        Ref<ve::TextGenerator> generator = field->get_textComponent()->get_cachedTextGenerator();
+        ASSERT_GT(generator->get_characterCount(), step.caret);
+        const float boundary =
+            generator->get_characters()->GetItem(step.caret).cursorPos.x / field->get_textComponent()->get_pixelsPerUnit();
+        ASSERT_NE(field->m_Mesh, nullptr);
+        Ref<managed::Array<ve::Vector3>> corners = field->m_Mesh->get_vertices();
+        ASSERT_EQ(corners->GetLength(), 4);
+        EXPECT_EQ(corners->Data()[0].x, boundary);
+        EXPECT_EQ(corners->Data()[3].x, boundary);
+        EXPECT_EQ(corners->Data()[1].x, boundary + 1.0f) << "one unit wide";
+        EXPECT_GT(boundary, previous);
+        previous = boundary;
+    }
+}
 } // namespace inputfieldtest

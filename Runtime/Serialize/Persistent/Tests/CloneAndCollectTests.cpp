@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/Persistent/CloneObject.h"
 #include "Runtime/Serialize/Persistent/RemapFunctors.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
+#include "Runtime/Transform/RectTransform.h"
 
 namespace
 {
@@ -28,6 +29,29 @@ struct RecordingFunctor : GenerateIDFunctor
     }
     std::vector<std::pair<int32_t, FieldMetaFlags>> seen;
 };
+
+struct RectValues
+{
+    Vector2f anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
+};
+
+// A game object whose transform is a rect transform with the values, under
+// the parent when there is one.
+RectTransform& MakeRectObject(const char* name, RectTransform* parent, const RectValues& values)
+{
+    GameObject& gameObject = MakeTestGameObject(name);
+    RectTransform* rect = CreateObjectFromCode<RectTransform>();
+    gameObject.ReplaceTransform(rect);
+    rect->Reset();
+    if (parent != nullptr)
+        rect->SetParent(parent, kLocalPositionStays);
+    rect->SetAnchorMin(values.anchorMin);
+    rect->SetAnchorMax(values.anchorMax);
+    rect->SetPivot(values.pivot);
+    rect->SetSizeDelta(values.sizeDelta);
+    rect->SetAnchoredPosition(values.anchoredPosition);
+    return *rect;
+}
 } // namespace
 
 TEST_F(CloneAndCollectTest, CollectorVisitsEachObjectOfACycleOnce)
@@ -117,4 +141,62 @@ TEST_F(CloneAndCollectTest, CloneOfAHierarchyPointsIntoTheCopy)
     DestroyObjectImmediate(&copy);
     DestroyObjectImmediate(&root);
     Object::DeleteInstance(outside);
+}
+
+TEST_F(CloneAndCollectTest, ACopiedTreeOfRectTransformsKeepsEveryRectAndIsPlacedUnderItsNewParent)
+{
+    // A list hung below its owner's bottom edge, a content strip at its top
+    // and an item across the content's middle, under a 400 x 200 canvas.
+    const RectValues values[] = {
+        {{0, 0}, {1, 0}, {0, 2}, {0, 150}, {0.5f, 1}},
+        {{0, 1}, {1, 1}, {0, 0}, {0, 28}, {0.5f, 1}},
+        {{0, 0.5f}, {1, 0.5f}, {3, -4}, {-10, 20}, {0.25f, 0.5f}},
+    };
+    RectTransform& canvas = MakeRectObject("Canvas", nullptr, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 200}, {0.5f, 0.5f}});
+    RectTransform& list = MakeRectObject("List", &canvas, values[0]);
+    RectTransform& content = MakeRectObject("Content", &list, values[1]);
+    RectTransform& item = MakeRectObject("Item", &content, values[2]);
+    // The layout that follows from them: the list spans the canvas's width
+    // with its top 2 above the canvas's bottom edge.
+    EXPECT_EQ(list.GetRect().width, 400.0f);
+    EXPECT_EQ(list.GetLocalPosition().y, -98.0f);
+
+    Object* result = CloneObject(list.GetGameObject());
+    ASSERT_NE(result, nullptr);
+    RectTransform* listCopy = static_cast<GameObject*>(result)->QueryComponent<RectTransform>();
+    ASSERT_NE(listCopy, nullptr);
+    listCopy->SetParent(&canvas, kLocalPositionStays);
+    ASSERT_EQ(listCopy->GetChildrenCount(), 1u);
+    ASSERT_TRUE(listCopy->GetChild(0).IsDerivedFrom<RectTransform>());
+    RectTransform& contentCopy = static_cast<RectTransform&>(listCopy->GetChild(0));
+    ASSERT_EQ(contentCopy.GetChildrenCount(), 1u);
+    ASSERT_TRUE(contentCopy.GetChild(0).IsDerivedFrom<RectTransform>());
+    RectTransform& itemCopy = static_cast<RectTransform&>(contentCopy.GetChild(0));
+
+    RectTransform* const sources[] = {&list, &content, &item};
+    RectTransform* const copies[] = {listCopy, &contentCopy, &itemCopy};
+    const float widths[] = {400.0f, 400.0f, 390.0f};
+    const float heights[] = {150.0f, 28.0f, 20.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(sources[i]->GetGameObject().GetName());
+        RectTransform& copy = *copies[i];
+        EXPECT_EQ(copy.GetAnchorMin(), values[i].anchorMin);
+        EXPECT_EQ(copy.GetAnchorMax(), values[i].anchorMax);
+        EXPECT_EQ(copy.GetAnchoredPosition(), values[i].anchoredPosition);
+        EXPECT_EQ(copy.GetSizeDelta(), values[i].sizeDelta);
+        EXPECT_EQ(copy.GetPivot(), values[i].pivot);
+        const Rectf rect = copy.GetRect();
+        const Rectf expected = sources[i]->GetRect();
+        EXPECT_EQ(rect.width, widths[i]);
+        EXPECT_EQ(rect.height, heights[i]);
+        EXPECT_EQ(rect.x, expected.x);
+        EXPECT_EQ(rect.y, expected.y);
+        EXPECT_EQ(rect.width, expected.width);
+        EXPECT_EQ(rect.height, expected.height);
+        EXPECT_EQ(copy.GetLocalPosition(), sources[i]->GetLocalPosition());
+        EXPECT_EQ(copy.GetPosition(), sources[i]->GetPosition());
+    }
+    DestroyObjectImmediate(result);
+    DestroyObjectImmediate(&canvas.GetGameObject());
 }

@@ -1,20 +1,28 @@
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Host/iOS/Application.h"
+#include "Host/iOS/Clock.h"
 #include "Host/iOS/DisplayLink.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Host/iOS/Touch.h"
 #include "Host/iOS/ViewController.h"
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "PlatformDependent/rUderaVazuda/Tests/EngineTouchView.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
 #include "ScriptingApi/UI/Button.h"
 #include "ScriptingApi/UI/DefaultControls.h"
+#include "ScriptingApi/UI/Dropdown.h"
 #include "ScriptingApi/UI/Events/StandaloneInputModule.h"
 #include "ScriptingApi/UI/Events/Tests/InputModuleTestSupport.h"
 #include "ScriptingApi/UI/GraphicRaycaster.h"
@@ -106,7 +114,7 @@ protected:
         s_Test = this;
         FeedDelegate::FrameFunction() = []
         {
-            s_Test->Frame();
+            s_Test->FeedFrame();
             ++s_Test->frames;
         };
         ios::RegisterClass("TouchFeedClickDelegate", [] { return ios::Ref<ios::Object>(new FeedDelegate()); });
@@ -134,6 +142,7 @@ protected:
     {
         ResetInputTouches();
         ios::Application::Shutdown();
+        SetPlatformScreenManagerMaker(nullptr);
         ResetPlatformScreenState();
         VeltoEngine::SetScreenQueries(nullptr);
         ios::RunLoop::Main().Reset();
@@ -143,6 +152,8 @@ protected:
         s_Test = nullptr;
         InputModuleTest::TearDown();
     }
+    // What each tick of the feed runs of the engine's frame.
+    virtual void FeedFrame() { Frame(); }
     // The button's events over the whole feed (it notes down and click).
     std::vector<std::string> RunFeed(std::string text)
     {
@@ -204,6 +215,35 @@ TEST_F(TouchFeedClickTest, ATapInsideTheButtonClicksItOnce)
     EXPECT_EQ(events, (std::vector<std::string>{"button:down", "button:click"}));
     EXPECT_EQ(system->get_currentInputModule().Get(), module.Get());
     EXPECT_GT(frames, 60);
+}
+
+// As the player measures the screen: through Screen and Display over the
+// device's screen manager, which the feed's rendering size reaches.
+TEST_F(TouchFeedClickTest, OverTheEngineScreenQueriesATapInsideTheButtonClicksItOnce)
+{
+    VeltoEngine::SetScreenQueries(nullptr);
+    // The device's screen manager in place of the fixture's (which the
+    // fixture's tear-down destroys in its turn).
+    ScreenManager::Destroy();
+    InstallScreenManagerIPhone();
+    ScreenManager::Create();
+    VeltoEngine::InstallEngineScreenQueries();
+    static std::vector<std::string> s_Sizes;
+    static void (*s_FixtureFrame)() = nullptr;
+    s_Sizes.clear();
+    s_FixtureFrame = FeedDelegate::FrameFunction();
+    FeedDelegate::FrameFunction() = []
+    {
+        VeltoEngine::ScreenQueries& screen = VeltoEngine::GetScreenQueries();
+        const std::string size = std::to_string(screen.ScreenWidth()) + " x " + std::to_string(screen.ScreenHeight());
+        if (s_Sizes.empty() || s_Sizes.back() != size)
+            s_Sizes.push_back(size);
+        s_FixtureFrame();
+    };
+    const std::vector<std::string> events = RunFeed("0.500 touch began id=1 x=150 y=150\n"
+                                                    "0.600 touch ended id=1 x=150 y=150\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"button:down", "button:click"}));
+    EXPECT_EQ(s_Sizes, (std::vector<std::string>{"640 x 960"})) << "the feed's screen in every frame";
 }
 
 TEST_F(TouchFeedClickTest, TouchesThatDoNotBeginAndEndInsideTheButtonNeverClickIt)
@@ -288,5 +328,179 @@ TEST_F(TouchFeedClickTest, FactoryControlsAnswerTheirFirstTaps)
     EXPECT_EQ(g_FactoryClicks, 1);
     EXPECT_EQ(FactorySwitches(), std::vector<bool>({false}));
     EXPECT_EQ(FactoryValues(), std::vector<float>({0.75f}));
+}
+
+// The fixture's feed with the rest of a player frame: coroutines, the root
+// canvases' rectangles, then the canvases drawn (which numbers the graphics'
+// depths for the raycasters). Ticks, game frames and real time all step 1/64
+// s, exact in binary; real time runs on over the feeds of one test. The
+// canvas covers the 640 x 960 pixel screen, its middle at (320, 480).
+class TouchFeedDropdownTest : public TouchFeedClickTest
+{
+protected:
+    struct Sample
+    {
+        double realtime;
+        bool list;
+        bool blocker;
+        int32_t value;
+    };
+
+    void SetUp() override
+    {
+        TouchFeedClickTest::SetUp();
+        m_Calls = CreateObjectFromCode<DelayedCallManager>();
+        m_Time->SetCaptureFrameRate(64);
+        s_RealtimeBase = 0.0;
+        m_Time->SetRealtimeClock([] { return s_RealtimeBase + ios::Clock::Main().Now(); });
+        Ref<VeltoEngine::RectTransform> canvas = Shell<VeltoEngine::RectTransform>(m_ButtonObject->GetTransform().GetParent());
+        canvas->set_sizeDelta(VeltoEngine::Vector2(640.0f, 960.0f));
+        canvas->set_anchoredPosition(VeltoEngine::Vector2(320.0f, 480.0f));
+    }
+    void TearDown() override
+    {
+        dropdown = nullptr;
+        TouchFeedClickTest::TearDown();
+        Object::DeleteInstance(m_Calls);
+    }
+    void FeedFrame() override
+    {
+        Frame();
+        m_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+        m_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+        GetCanvasManager()->UpdateRootRectTransforms();
+        VeltoEngine::Canvas::SendWillRenderCanvases();
+        UpdateCanvases();
+        if (dropdown)
+            samples.push_back({m_Time->GetRealtimeSinceStartup(), Live(dropdown->m_ListObject.Get()), Live(dropdown->m_Blocker.Get()), dropdown->get_value()});
+    }
+    // One feed at 64 ticks a second; the next one's real time goes on from
+    // its end.
+    void Feed(const std::string& text)
+    {
+        samples.clear();
+        LogCapture capture;
+        RunFeed("0.000 screen 320x480@2 rate=64\n" + text);
+        log = capture.Messages();
+        s_RealtimeBase += ios::Clock::Main().Now();
+        ios::Application::Shutdown();
+        ResetInputTouches();
+        ios::RunLoop::Main().Reset();
+    }
+    static bool Live(VeltoEngine::Object* object) { return VeltoEngine::Object::op_Implicit(object); }
+    // The first hit of a raycast at the pixel.
+    std::string HitAt(float x, float y)
+    {
+        Ref<BaseRaycaster::ResultList> results = managed::New<BaseRaycaster::ResultList>();
+        Ref<PointerEventData> data = managed::New<PointerEventData>(system.Get());
+        data->position = VeltoEngine::Vector2(x, y);
+        system->RaycastAll(data.Get(), results.Get());
+        if (results->GetCount() == 0)
+            return "";
+        Ref<VeltoEngine::GameObject> hit = results->GetItem(0).m_GameObject;
+        Ref<VeltoEngine::Transform> parent = managed::As<VeltoEngine::Transform>(hit->get_transform().Get())->get_parent();
+        return std::string(managed::String::ToUTF8(parent->get_gameObject()->get_name().Get()).c_str()) + "/" +
+               managed::String::ToUTF8(hit->get_name().Get()).c_str();
+    }
+
+    static inline double s_RealtimeBase = 0.0;
+    DelayedCallManager* m_Calls = nullptr;
+    Ref<VeltoEngine::UI::Dropdown> dropdown;
+    std::vector<Sample> samples;
+    // The messages logged during the last feed.
+    std::vector<std::string> log;
+};
+std::vector<int32_t>& DropdownChanges()
+{
+    static std::vector<int32_t> s_Changes;
+    return s_Changes;
+}
+
+TEST_F(TouchFeedDropdownTest, TapsOpenTheListChooseAnEntryAndCloseItOnTheBlocker)
+{
+    using VeltoEngine::UI::DefaultControls;
+    // The 160 x 30 drop-down's middle at the pixel (320, 680), the point
+    // (160, 140). Its 68-high list hangs from 2 above its bottom edge: the
+    // entries' middles at the pixels' y 653, 633 and 613, the points' y
+    // 153.5, 163.5 and 173.5 (x 150 is inside the view left of the bar).
+    dropdown = Factory<VeltoEngine::UI::Dropdown>(&DefaultControls::CreateDropdown, 0.0f, 200.0f);
+    ASSERT_TRUE(dropdown);
+    DropdownChanges().clear();
+    dropdown->get_onValueChanged()->AddListener(
+        VeltoEngine::Events::EventCallback<int32_t>::Create([](int32_t value) { DropdownChanges().push_back(value); }).Get());
+    // A touch at the point from one time to the other.
+    auto tap = [](const char* began, const char* ended, const char* point)
+    { return std::string(began) + " touch began id=1 " + point + "\n" + ended + " touch ended id=1 " + point + "\n"; };
+    // Drawing the shown list warns about its view's mask (the test material
+    // has no stencil); nothing else may be logged.
+    auto othersLogged = [this]
+    {
+        std::vector<std::string> others;
+        for (const std::string& message : log)
+            if (message != "Material Default UI Material cannot be used with a mask: its shader has no _StencilRef property.")
+                others.push_back(message);
+        return others;
+    };
+
+    // A tap on the drop-down opens its list above a blocker that takes any
+    // other point of the canvas; the entries lie under their own points.
+    Feed(tap("0.500", "0.600", "x=160 y=140"));
+    ASSERT_FALSE(samples.empty());
+    EXPECT_TRUE(samples.back().list);
+    EXPECT_TRUE(samples.back().blocker);
+    ASSERT_EQ(dropdown->m_Items->GetCount(), 3);
+    EXPECT_TRUE(dropdown->m_Items->GetItem(0)->get_toggle()->get_isOn());
+    EXPECT_EQ(HitAt(320.0f, 300.0f), "Canvas/List Blocker");
+    EXPECT_EQ(HitAt(300.0f, 613.0f), "Entry 2 - Option 3/Item Label");
+    EXPECT_EQ(HitAt(300.0f, 653.0f), "Entry 0 - Option 1/Item Label");
+    EXPECT_TRUE(DropdownChanges().empty());
+    EXPECT_EQ(othersLogged(), std::vector<std::string>{});
+
+    // A tap on another entry sets the value, raises the event once and
+    // closes: the blocker goes in that frame, the list from the first frame
+    // 0.15 s of real time later; then a tap opens the list again.
+    Feed(tap("0.500", "0.600", "x=150 y=173.5") + tap("1.000", "1.100", "x=160 y=140"));
+    size_t closed = 0;
+    while (closed < samples.size() && samples[closed].blocker)
+        ++closed;
+    ASSERT_LT(closed, samples.size());
+    EXPECT_EQ(samples[closed].value, 2);
+    EXPECT_TRUE(samples[closed].list);
+    size_t gone = 0;
+    for (size_t i = closed; i < samples.size() && !samples[i].blocker; ++i)
+    {
+        const double after = samples[i].realtime - samples[closed].realtime;
+        EXPECT_EQ(samples[i].list, after < 0.15) << after;
+        gone += samples[i].list ? 0 : 1;
+    }
+    EXPECT_GT(gone, 0u);
+    EXPECT_EQ(DropdownChanges(), std::vector<int32_t>({2}));
+    EXPECT_TRUE(samples.back().list);
+    EXPECT_TRUE(samples.back().blocker);
+    ASSERT_EQ(dropdown->m_Items->GetCount(), 3);
+    EXPECT_TRUE(dropdown->m_Items->GetItem(2)->get_toggle()->get_isOn());
+    EXPECT_EQ(othersLogged(), std::vector<std::string>{});
+
+    // A tap on the chosen entry closes the list without an event; a tap
+    // opens it again.
+    Feed(tap("0.500", "0.600", "x=150 y=173.5") + tap("1.000", "1.100", "x=160 y=140"));
+    bool shut = false;
+    for (const Sample& sample : samples)
+        shut = shut || (!sample.list && !sample.blocker);
+    EXPECT_TRUE(shut);
+    EXPECT_EQ(DropdownChanges(), std::vector<int32_t>({2}));
+    EXPECT_EQ(dropdown->get_value(), 2);
+    EXPECT_TRUE(samples.back().list);
+    EXPECT_EQ(othersLogged(), std::vector<std::string>{});
+
+    // A tap outside the list lands on the blocker, which closes it without
+    // a change and leaves the drop-down selected.
+    Feed(tap("0.500", "0.600", "x=160 y=330"));
+    EXPECT_FALSE(samples.back().list);
+    EXPECT_FALSE(samples.back().blocker);
+    EXPECT_EQ(dropdown->get_value(), 2);
+    EXPECT_EQ(DropdownChanges(), std::vector<int32_t>({2}));
+    EXPECT_EQ(system->get_currentSelectedGameObject().Get(), dropdown->get_gameObject().Get());
+    EXPECT_EQ(othersLogged(), std::vector<std::string>{});
 }
 } // namespace
