@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/Tests/GpuProgramStateSnapshot.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 
 // Builds `shader` from its parsed form, named as the form, with its
@@ -36,9 +37,7 @@ protected:
     {
         ShaderAssetTest::SetUp();
         SetShaderAssetServices(nullptr);
-        m_SavedCaps = GetGraphicsCaps();
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            m_SavedFactories[i] = GetGpuProgramFactory(static_cast<GpuProgramBackend>(i));
+        m_SavedPrograms.Take();
         device.SetRenderer(kGfxRendererNull);
         SetGfxDevice(&device);
         SetBackendGfxDevice(&device);
@@ -52,9 +51,7 @@ protected:
         Shader::ProcessPendingUnsupported();
         Shader::CleanupClass();
         SetGfxDevice(nullptr);
-        GetGraphicsCaps() = m_SavedCaps;
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            SetGpuProgramFactory(static_cast<GpuProgramBackend>(i), m_SavedFactories[i]);
+        m_SavedPrograms.Restore();
         SetCurrentRenderPipelineName("");
         Shader::SetGlobalMaximumLOD(2147483647);
         ShaderAssetTest::TearDown();
@@ -79,8 +76,7 @@ protected:
     RecordingGfxDevice device;
 
 private:
-    GraphicsCaps m_SavedCaps;
-    GpuProgramFactory m_SavedFactories[kGpuProgramBackendCount] = {};
+    GpuProgramStateSnapshot m_SavedPrograms;
 };
 
 // A variant of the program type with the keywords (names registered when new).
