@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Media/Recording/NativeRecorderBridge.h"
@@ -12,6 +13,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -117,15 +119,7 @@ private:
 // raised none.
 template <class F> std::string RaisedClass(F&& call)
 {
-    try
-    {
-        call();
-    }
-    catch (const managed::ManagedException& e)
-    {
-        return e.GetException()->GetClass()->GetFullName().c_str();
-    }
-    return "";
+    return managedtest::CatchManagedClass(std::forward<F>(call));
 }
 
 class RecordingTest : public ::testing::Test

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -11,6 +8,7 @@
 #include "App/Media/Recording/Tests/RecorderTestSupport.h"
 #include "Host/ManagedRuntime/Thread.h"
 #include "Host/Recorder/NativeRecorder.h"
+#include "Host/Recorder/Tests/MovieReadBack.h"
 
 namespace recordingtest
 {
@@ -20,25 +18,6 @@ using managed::Ref;
 using Recording::PlatformRecorderB;
 using Recording::RecordingConfiguration;
 using Recording::RecordingFrame;
-
-bool OnPath(const char* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string RunCapturing(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    std::array<char, 4096> chunk;
-    size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        output.append(chunk.data(), n);
-    pclose(pipe);
-    return output;
-}
 
 // Any handle names a grey image: the graphics device here draws nothing.
 bool GreyImage(intptr_t, int32_t width, int32_t height, uint8_t* rgba)
@@ -100,14 +79,17 @@ TEST_F(RecordingToFileTest, TheFramesOfARecordingEndUpInTheFinishedMovie)
                                  std::regex(R"(recording_\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2}_\d{3}\.mov)")))
         << path;
     EXPECT_EQ(std::filesystem::path(path).parent_path().string(), TestDataFolder());
-    ASSERT_TRUE(std::filesystem::exists(path));
-    if (!OnPath("ffprobe"))
-        GTEST_SKIP() << "ffprobe not found";
-    EXPECT_EQ(RunCapturing("ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=codec_name,width,height,nb_read_frames "
-                           "-of csv=p=0 '" +
-                           path + "'"),
-              "h264,160,120,3\n")
-        << "the size evened, three frames";
+    const recordertest::MovieContents movie = recordertest::ReadMovie(path);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.videoCodec, AV_CODEC_ID_H264);
+    EXPECT_EQ(movie.width, 160) << "the size evened";
+    EXPECT_EQ(movie.height, 120);
+    ASSERT_EQ(movie.frameSeconds.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(movie.frameSeconds[i], 0.1 * static_cast<double>(i), 1e-5) << "times from the first frame's";
+        EXPECT_TRUE(recordertest::Near(movie.topColours[i], recordertest::Colour{128, 128, 128})) << i;
+    }
 }
 } // namespace
 } // namespace recordingtest
