@@ -1,3 +1,4 @@
+#include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
 #include "App/Media/Recording/RecorderCore.h"
 #include "App/Media/Recording/RecordingKit.h"
@@ -11,6 +12,7 @@ void RegisterRecordingClasses(managed::Image& image)
     RegisterWorkQueueClasses(image);
     RegisterRecorderCoreClasses(image);
     RegisterNativeTextureRecorderClasses(image);
+    RegisterCameraRecordingClasses(image);
 }
 
 const managed::AssemblyRegistration kRecordingAssembly = {kAppAssembly, &RegisterRecordingClasses};

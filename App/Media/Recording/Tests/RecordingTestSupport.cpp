@@ -15,6 +15,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -95,6 +97,7 @@ void EnsureRecordingTestEnvironment()
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
         RegisterClass_RenderTexture("Core");
+        RegisterClass_Camera("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindRecordingTestClass);
@@ -103,6 +106,7 @@ void EnsureRecordingTestEnvironment()
         GetMessageHandler().BuildSupportTable();
         Texture::InitializeClass();
         Texture2D::InitializeClass();
+        Camera::InitializeClass();
         RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
@@ -112,6 +116,7 @@ void EnsureRecordingTestEnvironment()
         SetIsWorldPlaying(true);
         s_Calls = CreateObjectFromCode<DelayedCallManager>();
         CreateRenderBufferManager();
+        CreateRenderManager();
         return true;
     }();
     (void)ready;
@@ -120,6 +125,11 @@ void EnsureRecordingTestEnvironment()
 void EndFrame()
 {
     s_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+}
+
+void RunDelayedDestroys()
+{
+    s_Calls->Update(DelayedCallManager::kDestroyObjectMode);
 }
 
 void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate)

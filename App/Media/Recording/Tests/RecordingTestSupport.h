@@ -31,6 +31,8 @@ void EnsureRecordingTestEnvironment();
 
 // The frame-end point of the player loop: the end-of-frame coroutines.
 void EndFrame();
+// The objects destroyed with a delay of 0 go, as after the frame's update.
+void RunDelayedDestroys();
 
 // The data folder Application.persistentDataPath answers: a fresh folder
 // of this run, removed at exit.
