@@ -1,8 +1,5 @@
 #include "Host/Share/ShareBridge.h"
 
-#include <png.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Host/iOS/FrameSink.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -102,29 +100,18 @@ std::string EscapeLine(const std::string& text)
     return escaped;
 }
 
-// Rows arrive from the bottom up; a PNG stores them from the top.
+// Rows arrive from the bottom up; the PNG writer takes them from the top.
 bool WritePNG(const std::filesystem::path& path, const PayloadItem& image)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (png && info && setjmp(png_jmpbuf(png)) == 0)
-    {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGBA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        const size_t stride = static_cast<size_t>(image.width) * 4;
-        for (int32_t row = image.height - 1; row >= 0; --row)
-            png_write_row(png, image.rgba.data() + static_cast<size_t>(row) * stride);
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && written;
+    ios::FrameImage upright;
+    upright.width = image.width;
+    upright.height = image.height;
+    const size_t stride = static_cast<size_t>(image.width) * 4;
+    upright.pixels.reserve(image.rgba.size());
+    for (int32_t row = image.height - 1; row >= 0; --row)
+        upright.pixels.insert(upright.pixels.end(), image.rgba.begin() + static_cast<ptrdiff_t>(row * stride),
+                              image.rgba.begin() + static_cast<ptrdiff_t>((row + 1) * stride));
+    return ios::WritePng(path.string(), upright);
 }
 
 const char* KindName(PayloadKind kind)

@@ -3,6 +3,7 @@
 #include "App/Media/Recording/RecorderCore.h"
 #include "App/Media/Recording/RecordingKit.h"
 #include "App/Media/Recording/WorkQueue.h"
+#include "App/Media/Sharing/Payloads.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Recording
@@ -13,6 +14,7 @@ void RegisterRecordingClasses(managed::Image& image)
     RegisterRecorderCoreClasses(image);
     RegisterNativeTextureRecorderClasses(image);
     RegisterCameraRecordingClasses(image);
+    Sharing::RegisterSharingClasses(image);
 }
 
 const managed::AssemblyRegistration kRecordingAssembly = {kAppAssembly, &RegisterRecordingClasses};

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "Host/Share/ShareBridge.h"
+#include "Host/iOS/FrameSink.h"
 
 namespace
 {
@@ -22,22 +22,6 @@ std::string ReadFile(const fs::path& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// The image's rows from the top, RGBA.
-std::vector<uint8_t> ReadPNG(const fs::path& path, uint32_t& width, uint32_t& height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return {};
-    width = image.width;
-    height = image.height;
-    return pixels;
 }
 
 std::atomic<int> s_Completions{0};
@@ -117,11 +101,11 @@ TEST_F(ShareBridgeTest, ImagesAreWrittenUprightAndMediaFilesCopied)
     EXPECT_EQ(ReadFile(folder / "payload.txt"), "share\nsubject \nimage item_1.png\nmedia item_2.mov\ntext item_4.txt\n")
         << "a media file that cannot be read is left out";
     EXPECT_EQ(ReadFile(folder / "item_2.mov"), "movie bytes");
-    uint32_t width = 0, height = 0;
-    const std::vector<uint8_t> read = ReadPNG(folder / "item_1.png", width, height);
-    EXPECT_EQ(width, 2u);
-    EXPECT_EQ(height, 2u);
-    EXPECT_EQ(read, (std::vector<uint8_t>{0, 0, 255, 255, 255, 255, 255, 128, 255, 0, 0, 255, 0, 255, 0, 255}));
+    ios::FrameImage read;
+    ASSERT_TRUE(ios::ReadPng((folder / "item_1.png").string(), &read));
+    EXPECT_EQ(read.width, 2);
+    EXPECT_EQ(read.height, 2);
+    EXPECT_EQ(read.pixels, (std::vector<uint8_t>{0, 0, 255, 255, 255, 255, 255, 128, 255, 0, 0, 255, 0, 255, 0, 255}));
     EXPECT_EQ(s_Completions, 1);
     EXPECT_EQ(s_LastContext, 7);
 }

@@ -28,7 +28,7 @@ TEST(RecordingLayoutTest, EveryRecorderClassAndStaticsHolderIsFullyDescribed)
           Recording::RenderEventTickerStatics::StaticClass(), Recording::FinishedPathDelivery::StaticClass(),
           Recording::VideoRecorderStatics::StaticClass()})
         classes.push_back(statics);
-    EXPECT_EQ(classes.size(), 20u);
+    EXPECT_EQ(classes.size(), 27u);
     for (const managed::Class* klass : classes)
     {
         core::string problems;

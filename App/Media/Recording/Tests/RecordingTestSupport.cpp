@@ -39,6 +39,7 @@ namespace
 int32_t s_ScreenWidth = 1024;
 int32_t s_ScreenHeight = 768;
 int32_t s_TargetFrameRate = -1;
+int32_t s_PlatformCode = 8;
 DelayedCallManager* s_Calls = nullptr;
 
 int32_t ScreenWidthDouble()
@@ -49,6 +50,11 @@ int32_t ScreenWidthDouble()
 int32_t ScreenHeightDouble()
 {
     return s_ScreenHeight;
+}
+
+int32_t PlatformCodeDouble()
+{
+    return s_PlatformCode;
 }
 
 int32_t TargetFrameRateDouble()
@@ -112,6 +118,7 @@ void EnsureRecordingTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_targetFrameRate()", &TargetFrameRateDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &DataFolderDouble);
+        managed::AddInternalCall("VeltoEngine.Application::get_platform()", &PlatformCodeDouble);
         Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
         SetIsWorldPlaying(true);
         s_Calls = CreateObjectFromCode<DelayedCallManager>();
@@ -125,6 +132,11 @@ void EnsureRecordingTestEnvironment()
 void EndFrame()
 {
     s_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+}
+
+void SetPlatformCode(int32_t code)
+{
+    s_PlatformCode = code;
 }
 
 void RunDelayedDestroys()

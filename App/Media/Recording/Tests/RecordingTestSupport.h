@@ -39,6 +39,8 @@ void RunDelayedDestroys();
 const std::string& TestDataFolder();
 
 void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate);
+// What Application.platform answers; 8 (this system) by default.
+void SetPlatformCode(int32_t code);
 
 // Stands for the native video recorder: each entry appends a line to
 // Calls(); a start with a size of 0 or less is refused; a render event reports the frames queued so far through the
