@@ -15,7 +15,12 @@
 #include "App/Posing/Components/PoseOffsetBone.h"
 #include "App/Posing/FullBody/BodyChain.h"
 #include "App/Posing/FullBody/LimbBendConstraint.h"
+#include "App/Posing/Grounding/BipedGrounder.h"
+#include "App/Posing/Grounding/FullBodyBipedGrounder.h"
+#include "App/Posing/Grounding/GrounderBase.h"
 #include "App/Posing/Grounding/GroundingSolver.h"
+#include "App/Posing/Grounding/LimbIkGrounder.h"
+#include "App/Posing/Grounding/QuadrupedGrounder.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -133,6 +138,14 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PoseRange>();
     image.Register<PoseRangeSelector>();
     image.Register<RangePoseDriver>();
+    image.Register<GrounderEventHandler>();
+    image.Register<GrounderBase>();
+    image.Register<BipedGrounder>();
+    image.Register<FullBodyBipedGrounder>();
+    image.Register<SpineEffectorWeight>();
+    image.Register<LimbIkGrounder>();
+    image.Register<QuadrupedGrounder>();
+    image.Register<QuadrupedFoot>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -257,4 +257,20 @@ inline constexpr const char* kRangeDriverNoAnimation =
     "Range pose driver: the figure has no legacy animation, so no range's clip is played.";
 inline constexpr const char* kRangeDriverNoClipBefore = "Range pose driver: the legacy animation has no clip named \"";
 inline constexpr const char* kRangeDriverNoClipAfter = "\", so that range plays nothing.";
+// The grounders share one manual page and one reference page. A leg of a
+// limb-IK or quadruped grounder must be one chain that ends in the foot:
+// the components below are refused, each with its own warning.
+inline constexpr const char* kGrounderManualUrl = "https://velto.dev/manual/posing/grounders";
+inline constexpr const char* kGrounderReferenceUrl = "https://velto.dev/reference/posing/GrounderBase";
+inline constexpr const char* kGrounderLegIsFullBody =
+    "Grounder: a \"Full Body Biped IK\" component cannot be a leg; ground that figure with \"Grounder Full Body Biped\".";
+inline constexpr const char* kGrounderLegIsFabrikRoot =
+    "Grounder: a \"FABRIK Root\" component cannot be a leg; give each leg its own \"FABRIK\" component.";
+inline constexpr const char* kGrounderLegIsLookAt = "Grounder: a \"Look At IK\" component cannot be a leg: it turns bones toward a target and reaches none.";
+// The object a quadruped grounder creates as the root of its forelegs.
+inline constexpr const char* kForefeetRootName = "Forefeet Root";
+// The motion offset modifier moves effectors by measured motion only when
+// the IK restores the bones before each frame's animation.
+inline constexpr const char* kMotionOffsetNeedsFixTransforms =
+    "Motion offset modifier: the Full Body Biped IK component does not restore its bones each frame (restoreBonesEachFrame is off), so the measured motion would add up; switch it on.";
 } // namespace Posing::KitTexts
