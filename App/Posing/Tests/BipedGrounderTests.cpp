@@ -11,6 +11,7 @@
 #include "App/Posing/Tests/GrounderTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 
 namespace posingtest
@@ -348,6 +349,41 @@ TEST_F(BipedGrounderTest, ASpineOfOneBoneIsNeverGrounded)
     EXPECT_EQ(s_OneBoneGroundings, 0);
     EXPECT_EQ(m_Grounder->lastWeight, 0.0f);
     EXPECT_NEAR(m_Set->pelvis->get_position().y, m_RestPelvis.y, 1e-6f);
+}
+// A grounding solver set up outside play stays unset, so its legs carry no
+// targets: the grounder then hands nothing to the IK rather than pulling the
+// feet to the world origin.
+TEST_F(BipedGrounderTest, AGroundingSolverLeftUnsetHandsNothingToTheIk)
+{
+    MakeGroundedFigure();
+    MakeSplitGround(0.03f, 0.0f, -0.1f);
+    SetIsWorldPlaying(false);
+    Frame();
+    SetIsWorldPlaying(true);
+    ASSERT_TRUE(m_Grounder->isInitialized);
+    ASSERT_FALSE(m_Grounder->solver->isInitialized);
+    Frames(3);
+    EXPECT_EQ(m_Solvers->leftFoot->targetWeight, 0.0f);
+    EXPECT_EQ(m_Solvers->rightFoot->targetWeight, 0.0f);
+    EXPECT_NEAR(Vector3::Distance(m_Set->rightFoot->get_position(), m_RestRightFoot), 0.0f, 1e-6f);
+    EXPECT_NEAR(Vector3::Distance(m_Set->pelvis->get_position(), m_RestPelvis), 0.0f, 1e-6f);
+}
+
+// The grounding solver's own set-up checks speak for the grounder: with no
+// ground layer it warns once, with the figure's root as context.
+TEST_F(BipedGrounderTest, AGrounderWithoutAGroundLayerWarnsOnceThroughItsSolver)
+{
+    MakeGroundedFigure();
+    MakeFloor(0.0f);
+    m_Grounder->solver->groundLayers = 0;
+    LogCapture capture;
+    Frames(3);
+    std::vector<std::string> warnings;
+    for (const LoggedRecord& record : capture.records)
+        if (record.type == kLogTypeWarning)
+            warnings.push_back(record.message.c_str());
+    EXPECT_EQ(warnings, std::vector<std::string>{Posing::KitTexts::kGroundingNoGroundLayers});
+    EXPECT_NEAR(Vector3::Distance(m_Set->pelvis->get_position(), m_RestPelvis), 0.0f, 1e-6f);
 }
 } // namespace
 } // namespace posingtest
