@@ -127,11 +127,11 @@ void GrounderBase::HookSolver(IkSolverBase* ikSolver, bool before, bool after)
     if (ikSolver == nullptr)
         managed::RaiseNullReferenceException();
     if (before)
-        ikSolver->beforeUpdate = SolverUpdateHandler::Combine(
-            ikSolver->beforeUpdate.Get(), SolverUpdateHandler::Create(this, &GrounderBase::GroundBeforeSolve).Get());
+        ikSolver->beforeUpdate = SolverUpdateHandler::Combine(ikSolver->beforeUpdate.Get(),
+                                                              SolverUpdateHandler::Create(this, &GrounderBase::GroundBeforeSolve).Get());
     if (after)
-        ikSolver->afterUpdate = SolverUpdateHandler::Combine(
-            ikSolver->afterUpdate.Get(), SolverUpdateHandler::Create(this, &GrounderBase::RotateFeetAfterSolve).Get());
+        ikSolver->afterUpdate = SolverUpdateHandler::Combine(ikSolver->afterUpdate.Get(),
+                                                             SolverUpdateHandler::Create(this, &GrounderBase::RotateFeetAfterSolve).Get());
 }
 
 void GrounderBase::UnhookSolver(IkSolverBase* ikSolver, bool before, bool after)
@@ -139,11 +139,11 @@ void GrounderBase::UnhookSolver(IkSolverBase* ikSolver, bool before, bool after)
     if (ikSolver == nullptr)
         return;
     if (before)
-        ikSolver->beforeUpdate = SolverUpdateHandler::Remove(
-            ikSolver->beforeUpdate.Get(), SolverUpdateHandler::Create(this, &GrounderBase::GroundBeforeSolve).Get());
+        ikSolver->beforeUpdate = SolverUpdateHandler::Remove(ikSolver->beforeUpdate.Get(),
+                                                             SolverUpdateHandler::Create(this, &GrounderBase::GroundBeforeSolve).Get());
     if (after)
-        ikSolver->afterUpdate = SolverUpdateHandler::Remove(
-            ikSolver->afterUpdate.Get(), SolverUpdateHandler::Create(this, &GrounderBase::RotateFeetAfterSolve).Get());
+        ikSolver->afterUpdate = SolverUpdateHandler::Remove(ikSolver->afterUpdate.Get(),
+                                                            SolverUpdateHandler::Create(this, &GrounderBase::RotateFeetAfterSolve).Get());
 }
 
 void GrounderBase::HandOverPosition(Transform& bone, Vector3 solved, Vector3& animated)

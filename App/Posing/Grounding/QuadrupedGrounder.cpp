@@ -188,7 +188,8 @@ void QuadrupedGrounder::Initialize()
         animatedHeadLocalRotation = head->get_localRotation();
 
     managed::Ref<Transform> own = TransformOf(this);
-    managed::Ref<VeltoEngine::GameObject> rootObject = VeltoEngine::GameObject::Create(managed::String::Create(KitTexts::kForefeetRootName).Get());
+    managed::Ref<VeltoEngine::GameObject> rootObject =
+        VeltoEngine::GameObject::Create(managed::String::Create(KitTexts::kForefeetRootName).Get());
     forefeetRoot = managed::Cast<Transform>(Existing(rootObject).get_transform().Get());
     Existing(forefeetRoot).SetParent(own.Get(), true);
 
@@ -201,7 +202,8 @@ void QuadrupedGrounder::Initialize()
     isInitialized = true;
 }
 
-managed::Ref<TransformArray> QuadrupedGrounder::CreateFeet(IkSolverComponentArray* components, QuadrupedFootArray* footRecords, int32_t start)
+managed::Ref<TransformArray> QuadrupedGrounder::CreateFeet(IkSolverComponentArray* components, QuadrupedFootArray* footRecords,
+                                                           int32_t start)
 {
     if (components == nullptr || footRecords == nullptr)
         managed::RaiseNullReferenceException();

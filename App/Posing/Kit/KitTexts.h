@@ -297,11 +297,13 @@ inline constexpr const char* kGrounderLegIsFullBody =
     "Grounder: a \"Full Body Biped IK\" component cannot be a leg; ground that figure with \"Grounder Full Body Biped\".";
 inline constexpr const char* kGrounderLegIsFabrikRoot =
     "Grounder: a \"FABRIK Root\" component cannot be a leg; give each leg its own \"FABRIK\" component.";
-inline constexpr const char* kGrounderLegIsLookAt = "Grounder: a \"Look At IK\" component cannot be a leg: it turns bones toward a target and reaches none.";
+inline constexpr const char* kGrounderLegIsLookAt =
+    "Grounder: a \"Look At IK\" component cannot be a leg: it turns bones toward a target and reaches none.";
 // The object a quadruped grounder creates as the root of its forelegs.
 inline constexpr const char* kForefeetRootName = "Forefeet Root";
 // The motion offset modifier moves effectors by measured motion only when
 // the IK restores the bones before each frame's animation.
 inline constexpr const char* kMotionOffsetNeedsFixTransforms =
-    "Motion offset modifier: the Full Body Biped IK component does not restore its bones each frame (restoreBonesEachFrame is off), so the measured motion would add up; switch it on.";
+    "Motion offset modifier: the Full Body Biped IK component does not restore its bones each frame (restoreBonesEachFrame is "
+    "off), so the measured motion would add up; switch it on.";
 } // namespace Posing::KitTexts

@@ -171,16 +171,16 @@ TEST_F(LimbIkGrounderTest, ThreeLegsAreGroundedOnceAFrameAndTheFeetTurnAfterTheL
     for (int i = 0; i < 3; ++i)
     {
         Posing::IkSolverBase& solver = *m_Legs[i].component->solver;
-        solver.afterUpdate = Posing::SolverUpdateHandler::Combine(solver.afterUpdate.Get(),
-                                                                  Posing::SolverUpdateHandler::Create(
-                                                                      []
-                                                                      {
-                                                                          s_LimbLegs.solvedCounts.push_back(s_LimbGrounder->solvedLegCount);
-                                                                          if (s_LimbGrounder->solvedLegCount == 2)
-                                                                              s_LimbLegs.secondLegFootTilt = Quaternion::Angle(
-                                                                                  s_LimbFirstFoot->get_rotation(), Quaternion::get_identity());
-                                                                      })
-                                                                      .Get());
+        solver.afterUpdate = Posing::SolverUpdateHandler::Combine(
+            solver.afterUpdate.Get(), Posing::SolverUpdateHandler::Create(
+                                          []
+                                          {
+                                              s_LimbLegs.solvedCounts.push_back(s_LimbGrounder->solvedLegCount);
+                                              if (s_LimbGrounder->solvedLegCount == 2)
+                                                  s_LimbLegs.secondLegFootTilt =
+                                                      Quaternion::Angle(s_LimbFirstFoot->get_rotation(), Quaternion::get_identity());
+                                          })
+                                          .Get());
     }
     const int before = s_LimbLegs.groundings;
     Frames(3);
@@ -338,8 +338,7 @@ protected:
                 for (int32_t i = 0; i < s_QuadrupedGrounder->feet->GetLength(); ++i)
                 {
                     const Posing::QuadrupedFoot& foot = (*s_QuadrupedGrounder->feet)[i];
-                    s_Quadruped.targetMoves.push_back(
-                        Vector3::op_Subtraction(foot.solver->targetPosition, foot.transform->get_position()));
+                    s_Quadruped.targetMoves.push_back(Vector3::op_Subtraction(foot.solver->targetPosition, foot.transform->get_position()));
                 }
             });
     }
