@@ -56,6 +56,7 @@
 #include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
+#include "App/Posing/Tools/MotionOffsetModifier.h"
 #include "App/Posing/Tools/PoseRangeSelector.h"
 #include "App/Posing/Tools/RangePoseDriver.h"
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
@@ -172,6 +173,10 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<LimbIkGrounder>();
     image.Register<QuadrupedGrounder>();
     image.Register<QuadrupedFoot>();
+    image.Register<WeightedBehaviourBase>();
+    image.Register<EffectorLink>();
+    image.Register<MotionOffsetBody>();
+    image.Register<MotionOffsetModifier>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -301,6 +301,8 @@ inline constexpr const char* kGrounderLegIsLookAt =
     "Grounder: a \"Look At IK\" component cannot be a leg: it turns bones toward a target and reaches none.";
 // The object a quadruped grounder creates as the root of its forelegs.
 inline constexpr const char* kForefeetRootName = "Forefeet Root";
+inline constexpr const char* kMotionOffsetManualUrl = "https://velto.dev/manual/posing/motion-offset-modifier";
+inline constexpr const char* kMotionOffsetReferenceUrl = "https://velto.dev/reference/posing/MotionOffsetModifier";
 // The motion offset modifier moves effectors by measured motion only when
 // the IK restores the bones before each frame's animation.
 inline constexpr const char* kMotionOffsetNeedsFixTransforms =
