@@ -95,15 +95,8 @@ void BipedGrounder::Initialize()
 
 void BipedGrounder::GroundBeforeSolve()
 {
-    if (!get_enabled())
+    if (!WeightAllowsGrounding(lastWeight))
         return;
-    if (weight <= 0.0f)
-    {
-        if (lastWeight <= 0.0f)
-            return;
-        ReleaseFeet();
-    }
-    lastWeight = weight;
     // Outside play, or after a failed set-up, the legs carry no targets.
     if (!SolverIsSetUp())
         return;
@@ -172,10 +165,7 @@ void BipedGrounder::ReleaseFeet()
 
 void BipedGrounder::OnDisable()
 {
-    // A disabled grounder's hooks return at once: the feet it held are let
-    // go, so the IK does not keep them at the last ground it found.
-    ReleaseFeet();
-    lastWeight = 0.0f;
+    LetGoOfFeet(lastWeight);
 }
 
 void BipedGrounder::OnDestroy()

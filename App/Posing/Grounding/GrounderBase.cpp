@@ -117,6 +117,26 @@ GroundingLeg& GrounderBase::Leg(int32_t index)
     return *leg;
 }
 
+bool GrounderBase::WeightAllowsGrounding(float& lastWeight)
+{
+    if (!get_enabled())
+        return false;
+    if (weight <= 0.0f)
+    {
+        if (lastWeight <= 0.0f)
+            return false;
+        ReleaseFeet();
+    }
+    lastWeight = weight;
+    return true;
+}
+
+void GrounderBase::LetGoOfFeet(float& lastWeight)
+{
+    ReleaseFeet();
+    lastWeight = 0.0f;
+}
+
 bool GrounderBase::SolverIsSetUp()
 {
     return solver && solver->isInitialized;

@@ -74,6 +74,14 @@ protected:
     // The spine bend offset one smoothing step toward the weighted target;
     // the speed is kept at least 0.
     VeltoEngine::Vector3 SmoothSpineBend(VeltoEngine::Vector3 current, float amount, float& speed);
+    // The start of a grounding step of a grounder that holds its feet: false
+    // while disabled, and while the weight is 0 after a pass at weight 0
+    // (the first such pass releases the feet and goes on); keeps the weight
+    // in lastWeight.
+    bool WeightAllowsGrounding(float& lastWeight);
+    // On disable: the feet let go and the weight forgotten, so the IK does
+    // not hold the feet at the last ground found.
+    void LetGoOfFeet(float& lastWeight);
     // The grounding solver's leg, or the null-reference failure.
     GroundingLeg& Leg(int32_t index);
     // The grounding solver set up (in play, with a valid set-up): only then

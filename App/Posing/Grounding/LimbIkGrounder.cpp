@@ -151,15 +151,8 @@ void LimbIkGrounder::Initialize()
 
 void LimbIkGrounder::GroundBeforeSolve()
 {
-    if (!get_enabled())
+    if (!WeightAllowsGrounding(lastWeight))
         return;
-    if (weight <= 0.0f)
-    {
-        if (lastWeight <= 0.0f)
-            return;
-        ReleaseFeet();
-    }
-    lastWeight = weight;
     if (groundedThisFrame)
         return;
     // Outside play, or after a failed set-up, the legs carry no targets.
@@ -213,10 +206,7 @@ void LimbIkGrounder::ReleaseFeet()
 
 void LimbIkGrounder::OnDisable()
 {
-    // A disabled grounder's hooks return at once: the feet it held are let
-    // go, so the IK does not keep them at the last ground it found.
-    ReleaseFeet();
-    lastWeight = 0.0f;
+    LetGoOfFeet(lastWeight);
 }
 
 void LimbIkGrounder::OnDestroy()

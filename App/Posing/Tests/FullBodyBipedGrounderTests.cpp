@@ -41,12 +41,7 @@ protected:
     // on its bones, and a grounder on it that records each grounding.
     void MakeGroundedFullBody()
     {
-        m_FigureObject = &MakeGameObject("Figure");
-        Posing::BipedFigureOptions options;
-        options.eyes = false;
-        m_Bones = Posing::BuildBipedFigure(TransformShell(*m_FigureObject).Get(), options);
-        m_FullBody = AddKitComponent<FullBodyBipedIkComponent>(*m_FigureObject);
-        m_FullBody->SetReferences(m_Bones.Get(), nullptr);
+        MakeFullBodyFigure();
         m_GrounderBehaviour = &AddScript(*m_FigureObject, FullBodyBipedGrounder::StaticClass());
         m_Grounder = managed::Cast<FullBodyBipedGrounder>(m_GrounderBehaviour->GetInstance().Get());
         m_Grounder->fullBodyIk = m_FullBody;
@@ -72,9 +67,6 @@ protected:
     }
     FullBodySolver& Solver() { return *m_FullBody->solver; }
 
-    GameObject* m_FigureObject = nullptr;
-    Ref<Posing::BipedBoneSet> m_Bones;
-    Ref<FullBodyBipedIkComponent> m_FullBody;
     MonoBehaviour* m_GrounderBehaviour = nullptr;
     Ref<FullBodyBipedGrounder> m_Grounder;
     Vector3 m_RestLeftFoot;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "App/Posing/FullBody/FullBodyBipedIkComponent.h"
 #include "App/Posing/Grounding/GroundingSolver.h"
 #include "App/Posing/Tests/BipedIkTestSupport.h"
 #include "App/Posing/Tests/GroundingTestSupport.h"
@@ -52,8 +53,23 @@ protected:
         solver.probeMode = mode;
     }
 
+    // The procedural figure (no limits, no eyes) under "Full Body Biped IK"
+    // set up on its bones.
+    void MakeFullBodyFigure()
+    {
+        m_FigureObject = &MakeGameObject("Figure");
+        Posing::BipedFigureOptions options;
+        options.eyes = false;
+        m_Bones = Posing::BuildBipedFigure(TransformShell(*m_FigureObject).Get(), options);
+        m_FullBody = AddKitComponent<Posing::FullBodyBipedIkComponent>(*m_FigureObject);
+        m_FullBody->SetReferences(m_Bones.Get(), nullptr);
+    }
+
     static VeltoEngine::Vector3 Up(VeltoEngine::Transform& transform) { return transform.get_up(); }
 
     GroundPhysics m_Physics;
+    GameObject* m_FigureObject = nullptr;
+    managed::Ref<Posing::BipedBoneSet> m_Bones;
+    managed::Ref<Posing::FullBodyBipedIkComponent> m_FullBody;
 };
 } // namespace posingtest

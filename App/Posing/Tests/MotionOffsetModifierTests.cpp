@@ -37,12 +37,7 @@ class MotionOffsetModifierTest : public GrounderTest
 protected:
     void MakeFullBody()
     {
-        m_FigureObject = &MakeGameObject("Figure");
-        Posing::BipedFigureOptions options;
-        options.eyes = false;
-        m_Bones = Posing::BuildBipedFigure(TransformShell(*m_FigureObject).Get(), options);
-        m_FullBody = AddKitComponent<FullBodyBipedIkComponent>(*m_FigureObject);
-        m_FullBody->SetReferences(m_Bones.Get(), nullptr);
+        MakeFullBodyFigure();
         m_Frame = TransformShell(MakeGameObject("Frame", nullptr, Vector3f(1.0f, 0.0f, 0.0f)));
         m_Tracked = TransformShell(MakeGameObject("Tracked", nullptr, Vector3f(1.0f, 1.0f, 0.0f)));
     }
@@ -70,9 +65,6 @@ protected:
     void ClearOffset(EffectorKind kind) { Offset(kind) = Vector3::get_zero(); }
     void Move(Vector3 by) { m_Tracked->set_position(Vector3::op_Addition(m_Tracked->get_position(), by)); }
 
-    GameObject* m_FigureObject = nullptr;
-    Ref<Posing::BipedBoneSet> m_Bones;
-    Ref<FullBodyBipedIkComponent> m_FullBody;
     Ref<Transform> m_Frame;
     Ref<Transform> m_Tracked;
 };
