@@ -545,5 +545,42 @@ TEST_F(QuadrupedGrounderTest, ALegComponentOfARefusedKindWarnsAndAMissingHeadIsA
     Frames(2);
     EXPECT_TRUE(m_Grounder->isInitialized);
 }
+// The late update keeps the settings in range, in order (the lowest pitch
+// within -90 and the highest, the highest within the lowest and 90); a
+// weightless grounder leaves them alone.
+TEST_F(QuadrupedGrounderTest, TheLateUpdateClampsTheSettingsWhileWeighted)
+{
+    struct Case
+    {
+        const char* name;
+        float weight;
+        float pitchWeight, pitchMin, pitchMax, speed, hindReach, foreReach, keep;
+    };
+    for (const Case& c : {Case{"weighted", 1.0f, 1.0f, -90.0f, 90.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+                          Case{"weightless", 0.0f, 2.0f, -100.0f, 100.0f, -1.0f, -1.0f, -2.0f, 3.0f}})
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        MakeQuadruped();
+        MakeFloor(0.0f);
+        m_Grounder->weight = c.weight;
+        m_Grounder->bodyPitchWeight = 2.0f;
+        m_Grounder->bodyPitchMin = -100.0f;
+        m_Grounder->bodyPitchMax = 100.0f;
+        m_Grounder->bodyPitchSpeed = -1.0f;
+        m_Grounder->hindFootReach = -1.0f;
+        m_Grounder->foreFootReach = -2.0f;
+        m_Grounder->headRotationKeep = 3.0f;
+        Frame();
+        EXPECT_EQ(m_Grounder->bodyPitchWeight, c.pitchWeight);
+        EXPECT_EQ(m_Grounder->bodyPitchMin, c.pitchMin);
+        EXPECT_EQ(m_Grounder->bodyPitchMax, c.pitchMax);
+        EXPECT_EQ(m_Grounder->bodyPitchSpeed, c.speed);
+        EXPECT_EQ(m_Grounder->hindFootReach, c.hindReach);
+        EXPECT_EQ(m_Grounder->foreFootReach, c.foreReach);
+        EXPECT_EQ(m_Grounder->headRotationKeep, c.keep);
+    }
+}
 } // namespace
 } // namespace posingtest
