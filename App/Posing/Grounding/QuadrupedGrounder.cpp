@@ -256,8 +256,9 @@ void QuadrupedGrounder::GroundBeforeSolve()
     // forelegs can only lower the front.
     Transform& front = Existing(frontSpineBone);
     const Vector3 before = Minus(front.get_position(), pelvisBone.get_position());
-    const Vector3 target = Minus(Plus(front.get_position(), Times(fore.get_Up(), Mathf::Min(Existing(fore.pelvis).height, 0.0f))),
-                                 Times(hind.get_Up(), Existing(hind.pelvis).height));
+    const Vector3 target =
+        Minus(Plus(front.get_position(), Times(Existing(fore.root).get_up(), Mathf::Min(Existing(fore.pelvis).height, 0.0f))),
+              Times(Existing(hind.root).get_up(), Existing(hind.pelvis).height));
     const Vector3 after = Minus(target, pelvisBone.get_position());
     pelvisBone.set_rotation(Times(PartOf(Quaternion::FromToRotation(before, after), weight), pelvisBone.get_rotation()));
 
