@@ -28,6 +28,7 @@ void BipedGrounder::Describe(managed::ClassBuilder<BipedGrounder>& d)
     d.Field("solvedPelvisPosition", &BipedGrounder::solvedPelvisPosition, kFieldPrivate | kFieldNotSerialized);
     d.Field("spineBendOffset", &BipedGrounder::spineBendOffset, kFieldPrivate | kFieldNotSerialized);
     d.Field("lastWeight", &BipedGrounder::lastWeight, kFieldPrivate | kFieldNotSerialized);
+    d.Field("spineBendTime", &BipedGrounder::spineBendTime, kFieldPrivate | kFieldNotSerialized);
     d.Method<&BipedGrounder::CanInitialize>("CanInitialize", kMethodPublic | kMethodVirtual);
     d.Method<&BipedGrounder::Initialize>("Initialize", kMethodPublic | kMethodVirtual);
     d.Method<&BipedGrounder::GroundBeforeSolve>("GroundBeforeSolve", kMethodPublic | kMethodVirtual);
@@ -115,8 +116,10 @@ void BipedGrounder::GroundBeforeSolve()
     ApplyFootTarget(set.leftFoot.Get(), 0);
     ApplyFootTarget(set.rightFoot.Get(), 1);
 
-    if (spineBendAmount != 0.0f && bones.spine && bones.spine->GetLength() > 0)
+    const float now = VeltoEngine::Time::get_time();
+    if (spineBendAmount != 0.0f && bones.spine && bones.spine->GetLength() > 0 && now != spineBendTime)
     {
+        spineBendTime = now;
         spineBendOffset = SmoothSpineBend(spineBendOffset, spineBendAmount, spineBendSpeed);
         Transform& leftArm = Existing(bones.leftUpperArm);
         Transform& rightArm = Existing(bones.rightUpperArm);

@@ -43,6 +43,10 @@ public:
     VeltoEngine::Vector3 solvedPelvisPosition{0.0f, 0.0f, 0.0f};
     VeltoEngine::Vector3 spineBendOffset{0.0f, 0.0f, 0.0f};
     float lastWeight = 0.0f;
+    // The game time of the last spine bend; the spine keeps its bend until
+    // the next frame restores it, so a re-solve in the same frame does not
+    // bend it again.
+    float spineBendTime = -1.0f;
 
 private:
     BipedBoneSet& Bones();

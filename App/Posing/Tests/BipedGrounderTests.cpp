@@ -385,5 +385,21 @@ TEST_F(BipedGrounderTest, AGrounderWithoutAGroundLayerWarnsOnceThroughItsSolver)
     EXPECT_EQ(warnings, std::vector<std::string>{Posing::KitTexts::kGroundingNoGroundLayers});
     EXPECT_NEAR(Vector3::Distance(m_Set->pelvis->get_position(), m_RestPelvis), 0.0f, 1e-6f);
 }
+// The app re-solves a figure right after it changed it: the pelvis starts
+// each grounding from the animated pose, so the offset never adds up.
+TEST_F(BipedGrounderTest, ReSolvingInTheSameFrameLeavesThePoseAsTheFirstSolveDid)
+{
+    MakeGroundedFigure();
+    MakeSplitGround(0.03f, 0.0f, -0.1f);
+    Frames(4);
+    const ChainPoseRecord once = FigurePose();
+    m_Component->UpdateSolver();
+    m_Component->UpdateSolver();
+    const ChainPoseRecord thrice = FigurePose();
+    ASSERT_EQ(once.positions.size(), thrice.positions.size());
+    for (size_t i = 0; i < once.positions.size(); ++i)
+        EXPECT_NEAR(Vector3::Distance(once.positions[i], thrice.positions[i]), 0.0f, 1e-5f) << i;
+    EXPECT_NEAR(m_Set->pelvis->get_position().y - m_RestPelvis.y, -0.1f, 1e-5f);
+}
 } // namespace
 } // namespace posingtest
