@@ -214,5 +214,36 @@ TEST_F(FullBodyBipedGrounderTest, WeightZeroAddsNoOffsetAndNeverSetsTheGrounderU
     EXPECT_NEAR(Vector3::Distance(m_Bones->pelvis->get_position(), m_RestPelvis), 0.0f, 1e-4f);
     EXPECT_NEAR(Vector3::Distance(m_Bones->rightFoot->get_position(), m_RestRightFoot), 0.0f, 1e-4f);
 }
+TEST_F(FullBodyBipedGrounderTest, OnASlopeTheFeetFollowTheGroundAndLieOnIt)
+{
+    MakeGroundedFullBody();
+    m_Grounder->spineBendAmount = 0.0f;
+    // A wide box turned 10 degrees about z, its top through the origin: the
+    // ground rises toward +x, under the right foot.
+    const float centreY = -0.5f / std::cos(10.0f * 0.017453292f);
+    MakeGroundBox("Slope", 0.0f, centreY + 0.5f, 0.0f, Vector3f(4.0f, 1.0f, 4.0f), Vector3f(0.0f, 0.0f, 10.0f));
+    Frames(5);
+    const float rise = std::tan(10.0f * 0.017453292f) * 0.09f;
+    EXPECT_NEAR(m_Bones->leftFoot->get_position().y - m_RestLeftFoot.y, -rise, 1e-4f);
+    EXPECT_NEAR(m_Bones->rightFoot->get_position().y - m_RestRightFoot.y, rise, 1e-4f);
+    EXPECT_NEAR(m_Grounder->solver->pelvis->offset.y, -rise, 1e-5f);
+    const Vector3 normal = Quaternion::op_MultiplyVector3(Quaternion::Euler(0.0f, 0.0f, 10.0f), Vector3::get_up());
+    for (const Ref<Transform>& foot : {m_Bones->leftFoot, m_Bones->rightFoot})
+        EXPECT_NEAR(Vector3::Angle(foot->get_up(), normal), 0.0f, 0.05f);
+}
+// The offsets last one solve: a grounder whose weight drops to 0 adds no
+// more, and the figure stands as animated again.
+TEST_F(FullBodyBipedGrounderTest, DroppingTheWeightToZeroStopsTheOffsets)
+{
+    MakeGroundedFullBody();
+    MakeSplitGround(0.03f, 0.0f, -0.1f);
+    Frames(3);
+    EXPECT_NEAR(m_Bones->pelvis->get_position().y - m_RestPelvis.y, -0.1f, 1e-4f);
+    m_Grounder->weight = 0.0f;
+    Frames(2);
+    EXPECT_EQ(s_FullBodyGrounding.groundings, 3);
+    EXPECT_NEAR(Vector3::Distance(m_Bones->pelvis->get_position(), m_RestPelvis), 0.0f, 1e-4f);
+    EXPECT_NEAR(Vector3::Distance(m_Bones->rightFoot->get_position(), m_RestRightFoot), 0.0f, 1e-4f);
+}
 } // namespace
 } // namespace posingtest
