@@ -1,6 +1,7 @@
 #include "App/Assemblies/AppAssemblies.h"
 
 #include "App/Frames/FramesKit.h"
+#include "App/Manipulation/ManipulationKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
@@ -13,6 +14,7 @@ void RegisterAppClasses(managed::Image& image)
 {
     MovieKit::RegisterMovieKitClasses(image);
     Posing::RegisterPosingKitClasses(image);
+    Manipulation::RegisterManipulationClasses(image);
     Frames::RegisterFramesClasses(image);
 }
 
