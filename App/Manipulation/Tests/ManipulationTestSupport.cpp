@@ -359,7 +359,7 @@ GameObject& ManipulationTest::MakeGameObject(const char* name, GameObject* paren
 {
     GameObject* gameObject = CreateObjectFromCode<GameObject>();
     gameObject->SetName(name);
-    gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+    gameObject->AddComponentInternal(CreateObjectFromCode<::Transform>());
     if (parent != nullptr)
         gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
     gameObject->GetTransform().SetPosition(position);
