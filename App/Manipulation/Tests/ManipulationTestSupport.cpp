@@ -139,7 +139,8 @@ const char* EditorName(int index)
 
 void DragIndicator::Describe(managed::ClassBuilder<DragIndicator>& d)
 {
-    d.Name("ManipulationTests", ContentNames::kDragBehaviourTypeName, kTestAssembly);
+    // No namespace: the engine finds scripts by their full name.
+    d.Name("", ContentNames::kDragBehaviourTypeName, kTestAssembly);
 }
 MANAGED_CLASS_DEFINE(DragIndicator)
 
