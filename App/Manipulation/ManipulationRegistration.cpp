@@ -1,5 +1,6 @@
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
+#include "App/Manipulation/Controllers/PartDragMembers.h"
 #include "App/Manipulation/ManipulationKit.h"
 #include "App/Manipulation/ManipulationServices.h"
 #include "App/Manipulation/Rig/FigureRig.h"
@@ -25,6 +26,11 @@ void RegisterManipulationClasses(managed::Image& image)
     image.Register<FigureRig>();
     image.Register<PartDragController>();
     image.Register<PartDragController01>();
+    image.Register<PartDragController140>();
+    image.Register<PartDragController141>();
+    image.Register<PartDragController142>();
+    image.Register<PartDragController162>();
+    image.Register<PartDragController164>();
 }
 
 const managed::AssemblyRegistration kManipulationAssembly = {kAppAssembly, &RegisterPosingAndManipulationClasses};

@@ -65,6 +65,8 @@ constexpr const char* kDragFeedbackObjectName = "DragFeedback";
 // The pointer-motion axes that drive the turns.
 constexpr const char* kDragHorizontalAxis = "Mouse X";
 constexpr const char* kDragVerticalAxis = "Mouse Y";
+// A bend controller whose parent's name holds this bends it further.
+constexpr const char* kWideBendNameKeyword = "Torso";
 // The figure rig's joints, from the first control point to the last.
 constexpr const char* kRigJointAName = "RigJointA";
 constexpr const char* kRigJointBName = "RigJointB";

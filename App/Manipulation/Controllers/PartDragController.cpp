@@ -10,6 +10,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/ResourcesAndScenes.h"
 
 namespace Manipulation
 {
@@ -58,6 +59,8 @@ void PartDragController::Describe(managed::ClassBuilder<PartDragController>& d)
     d.Field("workMaterials", &PartDragController::workMaterials, kFieldPrivate | kFieldNotSerialized);
     d.Field("selectionHud", &PartDragController::selectionHud, kFieldPublic);
     d.Field("lastUndoAction", &PartDragController::lastUndoAction, kFieldPrivate | kFieldNotSerialized);
+    d.Field("feedbackGraphic", &PartDragController::feedbackGraphic, kFieldPrivate | kFieldNotSerialized);
+    d.Field("feedbackColor", &PartDragController::feedbackColor, kFieldPrivate | kFieldNotSerialized);
     d.Method<&PartDragController::OnFrameChanged>("OnFrameChanged", kMethodPublic | kMethodVirtual);
     d.Method<&PartDragController::Undo>("Undo", kMethodPublic | kMethodVirtual);
     d.Method<&PartDragController::KeepDominantAxis>("KeepDominantAxis", kMethodStatic).Params({"h", "v", "scaledH", "scaledV"});
@@ -180,6 +183,37 @@ void PartDragController::SetDragBehaviourEnabled(bool enabled)
     Required(behaviour).set_enabled(enabled);
 }
 
+void PartDragController::FindEditorAndViewCamera()
+{
+    editorObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kFrameEditorTag).Get());
+    Ref<GameObject> cameraObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kMainCameraTag).Get());
+    viewCamera = Required(cameraObject).GetComponent<VeltoEngine::Camera>();
+}
+
+void PartDragController::TakeRestMaterials()
+{
+    restMaterials = GetRendererMaterials().GetMaterials(&Required(highlightObject));
+}
+
+void PartDragController::LoadHighlightMaterial()
+{
+    Ref<VeltoEngine::Object> loaded = VeltoEngine::Resources::LoadByPath(managed::String::Create(ContentNames::kHighlightMaterialPath).Get());
+    highlightMaterial = managed::Cast<VeltoEngine::Material>(loaded.Get());
+}
+
+void PartDragController::FindFeedbackGraphic()
+{
+    Ref<GameObject> holder = GameObject::Find(managed::String::Create(ContentNames::kDragFeedbackObjectName).Get());
+    feedbackGraphic = Required(holder).GetComponent<VeltoEngine::UI::Graphic>();
+    feedbackColor = VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void PartDragController::SetOwnFeedback(float alpha)
+{
+    feedbackColor.a = alpha;
+    Required(feedbackGraphic).set_color(feedbackColor);
+}
+
 void PartDragController::FindSelectionHud()
 {
     Ref<GameObject> display = GameObject::Find(managed::String::Create(ContentNames::kSelectionHudObjectName).Get());
@@ -203,6 +237,17 @@ void PartDragController::Highlight()
     workMaterials->Data()[0] = highlightMaterial;
     if (workMaterials->GetLength() > 1)
         workMaterials->Data()[1] = highlightMaterial;
+    renderer.SetMaterials(highlightObject.Get(), workMaterials.Get());
+}
+
+void PartDragController::HighlightEverySlot()
+{
+    RendererMaterialServices& renderer = GetRendererMaterials();
+    workMaterials = renderer.GetMaterials(&Required(highlightObject));
+    if (!workMaterials)
+        return;
+    for (int32_t i = 0; i < workMaterials->GetLength(); ++i)
+        workMaterials->Data()[i] = highlightMaterial;
     renderer.SetMaterials(highlightObject.Get(), workMaterials.Get());
 }
 

@@ -10,9 +10,11 @@
 #include "Host/ManagedRuntime/Ref.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
+#include "ScriptingApi/UI/Graphic.h"
 
 namespace Manipulation
 {
@@ -62,6 +64,10 @@ public:
     managed::Ref<MaterialArray> workMaterials;
     managed::Ref<VeltoEngine::Behaviour> selectionHud;
     managed::Ref<managed::Action<>> lastUndoAction;
+    // Members with a feedback graphic of their own: white, the alpha
+    // carrying the feedback.
+    managed::Ref<VeltoEngine::UI::Graphic> feedbackGraphic;
+    VeltoEngine::Color feedbackColor{0.0f, 0.0f, 0.0f, 0.0f};
 
     // The scaled drag axes with the smaller one zeroed when their sizes
     // differ by more than the margin (h and v are the raw axis values).
@@ -101,6 +107,17 @@ protected:
 
     // The component named by the drag type name on the holder, switched.
     void SetDragBehaviourEnabled(bool enabled);
+    // Set-up: the frame editor's object by its tag and the view camera by
+    // the camera tag.
+    void FindEditorAndViewCamera();
+    // Set-up: the highlighted renderer's own materials, and the highlight
+    // material from the resources (a resource of another type raises the
+    // invalid-cast failure).
+    void TakeRestMaterials();
+    void LoadHighlightMaterial();
+    // Set-up: the feedback graphic by its object name, white.
+    void FindFeedbackGraphic();
+    void SetOwnFeedback(float alpha);
     // Finds the selection display by its object name.
     void FindSelectionHud();
     // The selection display for the controller's own transform.
@@ -108,6 +125,8 @@ protected:
     // The highlight material in element 0 (and 1, when there is one) of the
     // highlighted renderer's materials.
     void Highlight();
+    // The highlight material in every element.
+    void HighlightEverySlot();
     void RestoreMaterials();
 
     // The frame link's edited mark and one new undo action on the view

@@ -32,12 +32,16 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UI/Events/UIAssembly.h"
+#include "ScriptingApi/UIModule/UIModule.h"
 
 namespace manipulationtest
 {
@@ -105,6 +109,7 @@ int32_t PreferenceIntDouble(managed::String* key, int32_t defaultValue)
 void RegisterManipulationTestClasses(managed::Image& image)
 {
     image.Register<DragIndicator>();
+    image.Register<RecordingGraphic>();
 }
 
 ScriptingClass FindClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
@@ -144,6 +149,12 @@ void DragIndicator::Describe(managed::ClassBuilder<DragIndicator>& d)
 }
 MANAGED_CLASS_DEFINE(DragIndicator)
 
+void RecordingGraphic::Describe(managed::ClassBuilder<RecordingGraphic>& d)
+{
+    d.Name("ManipulationTests", "RecordingGraphic", kTestAssembly);
+}
+MANAGED_CLASS_DEFINE(RecordingGraphic)
+
 void EnsureManipulationTestEnvironment()
 {
     static const bool ready = []
@@ -152,6 +163,9 @@ void EnsureManipulationTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIRegistration);
         managed::LoadAssembly(Manipulation::kManipulationAssembly);
         managed::LoadAssembly({kTestAssembly, &RegisterManipulationTestClasses});
         RegisterObjectModelClasses();
@@ -390,12 +404,31 @@ MonoBehaviour& ManipulationTest::AddScript(GameObject& gameObject, const managed
     return *behaviour;
 }
 
-managed::Ref<VeltoEngine::Camera> ManipulationTest::MakeCamera(const Vector3f& position)
+managed::Ref<VeltoEngine::Camera> ManipulationTest::MakeCamera(const Vector3f& position, int tag)
 {
     GameObject& object = MakeGameObject("View Camera", nullptr, position);
+    object.SetTag(static_cast<uint16_t>(tag));
     ::Camera* camera = CreateObjectFromCode<::Camera>();
     object.AddComponentInternal(camera);
     return managed::Cast<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera).Get());
+}
+
+void ManipulationTest::MakeMemberScene()
+{
+    m_ViewCamera = MakeCamera(Vector3f(0, 0, -8), TagManager::kMainCameraTag);
+    m_EditorObject = &MakeGameObject("Frame Editor");
+    m_EditorObject->SetTag(kFrameEditorTagNumber);
+    MakeGameObject(ContentNames::kSelectionHudObjectName);
+    // A UI element: its graphic lives on a rect transform.
+    GameObject* feedback = CreateObjectFromCode<GameObject>();
+    feedback->SetName(ContentNames::kDragFeedbackObjectName);
+    feedback->AddComponentInternal(CreateObjectFromCode<RectTransform>());
+    feedback->Activate();
+    m_Made.push_back(feedback->GetInstanceID());
+    m_Graphic = AddScriptOf<RecordingGraphic>(*feedback);
+    m_DragHolder = &MakeGameObject("Drag Marker");
+    m_Indicator = AddScriptOf<DragIndicator>(*m_DragHolder);
+    m_Indicator->set_enabled(false);
 }
 
 void ManipulationTest::SendPointerMessage(GameObject& gameObject, const char* message)

@@ -17,6 +17,7 @@
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
+#include "ScriptingApi/UI/RawImage.h"
 
 class DelayedCallManager;
 class TimeManager;
@@ -53,6 +54,17 @@ template <class F> std::string RaisedClass(F&& call)
 class DragIndicator final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(DragIndicator, VeltoEngine::MonoBehaviour)
+};
+
+// A feedback graphic that keeps the colours it was given.
+class RecordingGraphic final : public VeltoEngine::UI::RawImage
+{
+    MANAGED_CLASS(RecordingGraphic, VeltoEngine::UI::RawImage)
+
+public:
+    void set_color(VeltoEngine::Color value) override { colors.push_back(value); }
+
+    std::vector<VeltoEngine::Color> colors;
 };
 
 // Every service the controllers call, as one double that writes what was
@@ -143,8 +155,13 @@ protected:
         MonoBehaviour& behaviour = AddScript(gameObject, managed::ClassOf<T>::Get());
         return managed::Cast<T>(behaviour.GetInstance().Get());
     }
-    // A camera on a new object at the position.
-    managed::Ref<VeltoEngine::Camera> MakeCamera(const Vector3f& position);
+    // A camera on a new object at the position, with the tag.
+    managed::Ref<VeltoEngine::Camera> MakeCamera(const Vector3f& position, int tag = 0);
+    // The scene the members' set-up looks up: the view camera (camera tag)
+    // at (0, 0, -8), the frame editor's object (editor tag), the selection
+    // display's object, the feedback
+    // graphic under its object name, and the drag behaviour's holder.
+    void MakeMemberScene();
     // Sends the engine's message by name to the object's behaviours.
     void SendPointerMessage(GameObject& gameObject, const char* message);
 
@@ -160,6 +177,11 @@ protected:
     static void SetAppMode(int mode);
 
     RecordingServices m_Services;
+    managed::Ref<VeltoEngine::Camera> m_ViewCamera;
+    GameObject* m_EditorObject = nullptr;
+    GameObject* m_DragHolder = nullptr;
+    managed::Ref<DragIndicator> m_Indicator;
+    managed::Ref<RecordingGraphic> m_Graphic;
     DelayedCallManager* m_Calls = nullptr;
     TimeManager* m_Time = nullptr;
     std::vector<InstanceID> m_Made;
