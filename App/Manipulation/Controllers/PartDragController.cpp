@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "App/Manipulation/ManipulationKit.h"
+#include "App/Manipulation/Present.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -21,15 +22,6 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-// A reference the scene must have set: the managed null-reference failure at
-// its first use, as a missing object would raise.
-template <class T> T& Required(const Ref<T>& reference)
-{
-    if (!Posing::IsPresent(reference.Get()))
-        managed::RaiseNullReferenceException();
-    return *reference;
-}
-
 template <class T> T& RequiredArray(const Ref<T>& array)
 {
     if (!array)
@@ -103,7 +95,7 @@ float PartDragController::VerticalDragAxis()
 
 Vector3 PartDragController::ScreenToWorld(float x, float y)
 {
-    return Required(viewCamera).ScreenToWorldPoint(Vector3(x, y, depth));
+    return RequirePresent(viewCamera).ScreenToWorldPoint(Vector3(x, y, depth));
 }
 
 Vector3 PartDragController::TouchToWorld()
@@ -114,7 +106,7 @@ Vector3 PartDragController::TouchToWorld()
 
 float PartDragController::DistanceToViewCamera(Vector3 point)
 {
-    return Vector3::Distance(point, Posing::TransformOf(&Required(viewCamera))->get_position());
+    return Vector3::Distance(point, Posing::TransformOf(&RequirePresent(viewCamera))->get_position());
 }
 
 void PartDragController::SetUpRing(float gain)
@@ -178,21 +170,33 @@ void PartDragController::ClearUndoInProgress(FrameEditorId editor)
 void PartDragController::SetDragBehaviourEnabled(bool enabled)
 {
     Ref<VeltoEngine::Component> component =
-        Required(dragBehaviourHolder).GetComponentByTypeName(managed::String::Create(ContentNames::kDragBehaviourTypeName).Get());
+        RequirePresent(dragBehaviourHolder).GetComponentByTypeName(managed::String::Create(ContentNames::kDragBehaviourTypeName).Get());
     Ref<VeltoEngine::Behaviour> behaviour = managed::Cast<VeltoEngine::Behaviour>(component.Get());
-    Required(behaviour).set_enabled(enabled);
+    RequirePresent(behaviour).set_enabled(enabled);
+}
+
+void PartDragController::SetUpMember(bool findSelectionHud, bool ownFeedback, float gain)
+{
+    if (findSelectionHud)
+        FindSelectionHud();
+    FindEditorAndViewCamera();
+    TakeRestMaterials();
+    LoadHighlightMaterial();
+    if (ownFeedback)
+        FindFeedbackGraphic();
+    SetUpRing(gain);
 }
 
 void PartDragController::FindEditorAndViewCamera()
 {
     editorObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kFrameEditorTag).Get());
     Ref<GameObject> cameraObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kMainCameraTag).Get());
-    viewCamera = Required(cameraObject).GetComponent<VeltoEngine::Camera>();
+    viewCamera = RequirePresent(cameraObject).GetComponent<VeltoEngine::Camera>();
 }
 
 void PartDragController::TakeRestMaterials()
 {
-    restMaterials = GetRendererMaterials().GetMaterials(&Required(highlightObject));
+    restMaterials = GetRendererMaterials().GetMaterials(&RequirePresent(highlightObject));
 }
 
 void PartDragController::LoadHighlightMaterial()
@@ -204,20 +208,20 @@ void PartDragController::LoadHighlightMaterial()
 void PartDragController::FindFeedbackGraphic()
 {
     Ref<GameObject> holder = GameObject::Find(managed::String::Create(ContentNames::kDragFeedbackObjectName).Get());
-    feedbackGraphic = Required(holder).GetComponent<VeltoEngine::UI::Graphic>();
+    feedbackGraphic = RequirePresent(holder).GetComponent<VeltoEngine::UI::Graphic>();
     feedbackColor = VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void PartDragController::SetOwnFeedback(float alpha)
 {
     feedbackColor.a = alpha;
-    Required(feedbackGraphic).set_color(feedbackColor);
+    RequirePresent(feedbackGraphic).set_color(feedbackColor);
 }
 
 void PartDragController::FindSelectionHud()
 {
     Ref<GameObject> display = GameObject::Find(managed::String::Create(ContentNames::kSelectionHudObjectName).Get());
-    selectionHud = GetSelectionHud().FindSelectionHud(&Required(display));
+    selectionHud = GetSelectionHud().FindSelectionHud(&RequirePresent(display));
 }
 
 void PartDragController::ShowSelection(bool moving)
@@ -228,7 +232,7 @@ void PartDragController::ShowSelection(bool moving)
 void PartDragController::Highlight()
 {
     RendererMaterialServices& renderer = GetRendererMaterials();
-    workMaterials = renderer.GetMaterials(&Required(highlightObject));
+    workMaterials = renderer.GetMaterials(&RequirePresent(highlightObject));
     // No renderer answers for the object: nothing to tint.
     if (!workMaterials)
         return;
@@ -243,7 +247,7 @@ void PartDragController::Highlight()
 void PartDragController::HighlightEverySlot()
 {
     RendererMaterialServices& renderer = GetRendererMaterials();
-    workMaterials = renderer.GetMaterials(&Required(highlightObject));
+    workMaterials = renderer.GetMaterials(&RequirePresent(highlightObject));
     if (!workMaterials)
         return;
     for (int32_t i = 0; i < workMaterials->GetLength(); ++i)
@@ -253,13 +257,31 @@ void PartDragController::HighlightEverySlot()
 
 void PartDragController::RestoreMaterials()
 {
-    GetRendererMaterials().SetMaterials(&Required(highlightObject), restMaterials.Get());
+    GetRendererMaterials().SetMaterials(&RequirePresent(highlightObject), restMaterials.Get());
 }
 
 void PartDragController::RecordUndoStep()
 {
     GetFrameEditorLink().NotifyPartEdited(this);
     lastUndoAction = managed::Action<>::Create(this, &PartDragController::Undo);
-    GetUndoHistory().Push(Required(viewCamera).get_gameObject().Get(), lastUndoAction.Get());
+    GetUndoHistory().Push(RequirePresent(viewCamera).get_gameObject().Get(), lastUndoAction.Get());
+}
+
+bool PartDragController::RecordIfTurned(VeltoEngine::Transform& turned, VeltoEngine::Quaternion start, RotationStack& undo)
+{
+    if (!VeltoEngine::Quaternion::op_Inequality(turned.get_rotation(), start))
+        return false;
+    undo.Push(start);
+    RecordUndoStep();
+    return true;
+}
+
+bool PartDragController::RecordIfMoved(VeltoEngine::Transform& moved, Vector3 start, PositionStack& undo)
+{
+    if (!Vector3::op_Inequality(moved.get_position(), start))
+        return false;
+    undo.Push(start);
+    RecordUndoStep();
+    return true;
 }
 } // namespace Manipulation

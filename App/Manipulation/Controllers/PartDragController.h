@@ -6,18 +6,23 @@
 #include "App/Manipulation/SceneChoice.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
+#include "Host/ManagedRuntime/ClassLibrary/Stack.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
 #include "ScriptingApi/UI/Graphic.h"
 
 namespace Manipulation
 {
+using PositionStack = managed::Collections::Generic::Stack<VeltoEngine::Vector3>;
+using RotationStack = managed::Collections::Generic::Stack<VeltoEngine::Quaternion>;
+
 // What every part drag controller shares: the drag state, the ring of recent
 // drag amounts whose average is the feedback alpha, the highlight, the drag
 // behaviour, the selection display and the recording of an edit (the frame
@@ -107,6 +112,10 @@ protected:
 
     // The component named by the drag type name on the holder, switched.
     void SetDragBehaviourEnabled(bool enabled);
+    // The set-up of the members that have one, in its order: the selection
+    // display (when asked), the editor and the view camera, the materials,
+    // the feedback graphic (members with their own), the ring.
+    void SetUpMember(bool findSelectionHud, bool ownFeedback, float gain);
     // Set-up: the frame editor's object by its tag and the view camera by
     // the camera tag.
     void FindEditorAndViewCamera();
@@ -132,5 +141,10 @@ protected:
     // The frame link's edited mark and one new undo action on the view
     // camera's undo history; the caller has pushed the start values.
     void RecordUndoStep();
+    // The edit test and recording of the members with one start value: when
+    // the current value differs, the start goes on the stack and the step is
+    // recorded.
+    bool RecordIfTurned(VeltoEngine::Transform& turned, VeltoEngine::Quaternion start, RotationStack& undo);
+    bool RecordIfMoved(VeltoEngine::Transform& moved, VeltoEngine::Vector3 start, PositionStack& undo);
 };
 } // namespace Manipulation

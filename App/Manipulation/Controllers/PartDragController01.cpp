@@ -1,6 +1,7 @@
 #include "App/Manipulation/Controllers/PartDragController01.h"
 
 #include "App/Manipulation/ManipulationKit.h"
+#include "App/Manipulation/Present.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Exception.h"
@@ -19,13 +20,6 @@ using VeltoEngine::Vector3;
 namespace
 {
 constexpr FrameEditorId kEditor = FrameEditorId::B;
-
-Transform& Part(const Ref<Transform>& transform)
-{
-    if (!Posing::IsPresent(transform.Get()))
-        managed::RaiseNullReferenceException();
-    return *transform;
-}
 } // namespace
 
 void PartDragController01::Describe(managed::ClassBuilder<PartDragController01>& d)
@@ -100,15 +94,15 @@ void PartDragController01::Press(Vector2 screenPoint)
     Subscribe(kEditor);
     captureRequested = true;
     SetCurrentFrameEdited(kEditor);
-    startPivotRotation = Part(pivotJoint).get_rotation();
-    referencePosition = Part(referenceObject).get_position();
-    depth = DistanceToViewCamera(Part(handle).get_position());
+    startPivotRotation = RequirePresent(pivotJoint).get_rotation();
+    referencePosition = RequirePresent(referenceObject).get_position();
+    depth = DistanceToViewCamera(RequirePresent(handle).get_position());
     if (ShowsSelection())
         ShowSelection(false);
     else
         Highlight();
     dragging = true;
-    Transform& moved = Part(movedObject);
+    Transform& moved = RequirePresent(movedObject);
     startPartPosition = moved.get_position();
     startRotation = moved.get_rotation();
     moved.set_position(referencePosition);
@@ -143,7 +137,7 @@ void PartDragController01::Drag(Vector2 screenPoint, bool scripted)
     const float alpha = StepRing(Vector3::Distance(fingerPoint, previousFingerPoint));
     SetEditorFeedback(kEditor, kFeedbackCode, alpha);
 
-    Transform& handleTransform = Part(handle);
+    Transform& handleTransform = RequirePresent(handle);
     const Vector3 before = handleTransform.get_position();
     const Vector3 after(before.x, before.y + (fingerPoint.y - previousFingerPoint.y), before.z);
     handleTransform.set_position(after);
@@ -166,22 +160,20 @@ void PartDragController01::Drag(Vector2 screenPoint, bool scripted)
         else
             turns = false;
     }
-    Transform& pivot = Part(pivotJoint);
+    Transform& pivot = RequirePresent(pivotJoint);
     if (turns)
-        Part(movedObject).RotateAround(pivot.get_position(), pivot.get_right(), angle);
+        RequirePresent(movedObject).RotateAround(pivot.get_position(), pivot.get_right(), angle);
     previousFingerPoint = fingerPoint;
     pivot.set_rotation(heldPivotRotation);
     if (scripted)
     {
-        if (!Posing::IsPresent(ikComponent.Get()))
-            managed::RaiseNullReferenceException();
-        ikComponent->UpdateSolver();
+        RequirePresent(ikComponent).UpdateSolver();
     }
 }
 
-bool PartDragController01::RecordIfMoved()
+bool PartDragController01::RecordIfLeftStart()
 {
-    if (!Vector3::op_Inequality(Part(movedObject).get_position(), startPartPosition))
+    if (!Vector3::op_Inequality(RequirePresent(movedObject).get_position(), startPartPosition))
         return false;
     undoPositions->Push(startPartPosition);
     undoRotations->Push(startRotation);
@@ -197,7 +189,7 @@ void PartDragController01::EndDrag()
     dragging = false;
     if (AppMode() > 7)
         RestoreMaterials();
-    RecordIfMoved();
+    RecordIfLeftStart();
     SetDragBehaviourEnabled(false);
     SetEditorFeedback(kEditor, kFeedbackCode, kReleaseAlpha);
     Unsubscribe(kEditor);
@@ -207,15 +199,15 @@ void PartDragController01::OnFrameChanged()
 {
     // The moved object's start values stay those of the press, so a later
     // release records against the press as well.
-    if (!RecordIfMoved())
+    if (!RecordIfLeftStart())
         return;
-    startPivotRotation = Part(pivotJoint).get_rotation();
-    referencePosition = Part(referenceObject).get_position();
+    startPivotRotation = RequirePresent(pivotJoint).get_rotation();
+    referencePosition = RequirePresent(referenceObject).get_position();
 }
 
 void PartDragController01::Undo()
 {
-    Transform& moved = Part(movedObject);
+    Transform& moved = RequirePresent(movedObject);
     moved.set_rotation(undoRotations->Pop());
     moved.set_position(undoPositions->Pop());
     SetCurrentFrameEdited(kEditor);
@@ -234,13 +226,13 @@ void PartDragController01::Update()
     if (restorePivotPending)
     {
         restorePivotPending = false;
-        Part(pivotJoint).set_rotation(undoPivotRotations->Pop());
+        RequirePresent(pivotJoint).set_rotation(undoPivotRotations->Pop());
         ClearUndoInProgress(ChooseEditor(EditorChoice::FirstSceneName));
     }
     if (captureRequested)
     {
         captureRequested = false;
-        heldPivotRotation = Part(pivotJoint).get_rotation();
+        heldPivotRotation = RequirePresent(pivotJoint).get_rotation();
     }
 }
 

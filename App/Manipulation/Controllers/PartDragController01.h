@@ -65,7 +65,7 @@ private:
     // re-solves the figure.
     void Drag(VeltoEngine::Vector2 screenPoint, bool scripted);
     // Records when the moved object left its start position.
-    bool RecordIfMoved();
+    bool RecordIfLeftStart();
     bool ShowsSelection() const;
     managed::Ref<managed::IEnumerator> RestorePivotLater();
 };

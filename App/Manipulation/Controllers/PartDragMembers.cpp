@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "App/Manipulation/ManipulationKit.h"
+#include "App/Manipulation/Present.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Exception.h"
@@ -21,19 +22,12 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-Transform& MemberPart(const Ref<Transform>& transform)
-{
-    if (!Posing::IsPresent(transform.Get()))
-        managed::RaiseNullReferenceException();
-    return *transform;
-}
-
 // The controller's parent (up = 1) or grandparent (up = 2).
 Ref<Transform> Above(VeltoEngine::Component* controller, int up)
 {
     Ref<Transform> transform = Posing::TransformOf(controller);
     for (int i = 0; i < up; ++i)
-        transform = MemberPart(transform).get_parent();
+        transform = RequirePresent(transform).get_parent();
     return transform;
 }
 
@@ -79,14 +73,8 @@ PartDragController140::PartDragController140() : undoPositions(managed::New<Posi
 
 void PartDragController140::Start()
 {
-    if (AppMode() <= 5)
-        FindSelectionHud();
-    FindEditorAndViewCamera();
-    TakeRestMaterials();
-    LoadHighlightMaterial();
-    FindFeedbackGraphic();
-    SetUpRing(kRingGain);
-    startPartPosition = MemberPart(movedObject).get_position();
+    SetUpMember(AppMode() <= 5, true, kRingGain);
+    startPartPosition = RequirePresent(movedObject).get_position();
 }
 
 void PartDragController140::Update() {}
@@ -104,7 +92,7 @@ void PartDragController140::PressBegan()
     dragging = true;
     Subscribe(editor);
     SetCurrentFrameEdited(editor);
-    startPartPosition = MemberPart(movedObject).get_position();
+    startPartPosition = RequirePresent(movedObject).get_position();
     SetDragBehaviourEnabled(true);
     SetOwnFeedback(kPressAlpha);
     ResetRing();
@@ -124,7 +112,7 @@ void PartDragController140::PressMoved()
     GetFrameEditor(ChooseEditor(EditorChoice::EitherSceneName)).SetPartMoved(editorObject.Get());
     SetOwnFeedback(StepRing(std::fabs(v)));
 
-    Transform& moved = MemberPart(movedObject);
+    Transform& moved = RequirePresent(movedObject);
     const float step = v * moveGain * 0.5f;
     Vector3 position = moved.get_position();
     position.y += step;
@@ -139,21 +127,12 @@ void PartDragController140::PressMoved()
     }
 }
 
-bool PartDragController140::RecordIfMoved()
-{
-    if (!Vector3::op_Inequality(MemberPart(movedObject).get_position(), startPartPosition))
-        return false;
-    undoPositions->Push(startPartPosition);
-    RecordUndoStep();
-    return true;
-}
-
 void PartDragController140::PressEnded()
 {
     if (!dragging)
         return;
     dragging = false;
-    RecordIfMoved();
+    RecordIfMoved(RequirePresent(movedObject), startPartPosition, *undoPositions);
     Unsubscribe(ChooseEditor(EditorChoice::EitherSceneName));
     SetDragBehaviourEnabled(false);
     SetOwnFeedback(kReleaseAlpha);
@@ -163,15 +142,15 @@ void PartDragController140::PressEnded()
 
 void PartDragController140::OnFrameChanged()
 {
-    if (RecordIfMoved())
-        startPartPosition = MemberPart(movedObject).get_position();
+    if (RecordIfMoved(RequirePresent(movedObject), startPartPosition, *undoPositions))
+        startPartPosition = RequirePresent(movedObject).get_position();
 }
 
 void PartDragController140::Undo()
 {
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
-    MemberPart(movedObject).set_position(undoPositions->Pop());
+    RequirePresent(movedObject).set_position(undoPositions->Pop());
     GetFrameEditorLink().NotifyPartEditing(this);
     ClearUndoInProgress(editor);
 }
@@ -196,13 +175,7 @@ PartDragController141::PartDragController141() : undoRotations(managed::New<Rota
 
 void PartDragController141::Start()
 {
-    if (AppMode() <= 5)
-        FindSelectionHud();
-    FindEditorAndViewCamera();
-    TakeRestMaterials();
-    LoadHighlightMaterial();
-    FindFeedbackGraphic();
-    SetUpRing(kRingGain);
+    SetUpMember(AppMode() <= 5, true, kRingGain);
 }
 
 void PartDragController141::Update() {}
@@ -220,7 +193,7 @@ void PartDragController141::PressBegan()
     dragging = true;
     Subscribe(editor);
     SetCurrentFrameEdited(editor);
-    startRotation = MemberPart(Above(this, 1)).get_rotation();
+    startRotation = RequirePresent(Above(this, 1)).get_rotation();
     SetDragBehaviourEnabled(true);
     SetOwnFeedback(kPressAlpha);
     ResetRing();
@@ -241,19 +214,10 @@ void PartDragController141::PressMoved()
     SetOwnFeedback(StepRing(std::fabs(v)));
 
     Ref<Transform> own = Posing::TransformOf(this);
-    Transform& parent = MemberPart(Above(this, 1));
+    Transform& parent = RequirePresent(Above(this, 1));
     if (!yawLocked)
         parent.RotateAxis(own->get_up(), h * kYawGain, Space::World);
     parent.RotateAxis(own->get_right(), -(v * kPitchGain), Space::World);
-}
-
-bool PartDragController141::RecordIfTurned()
-{
-    if (!Quaternion::op_Inequality(MemberPart(Above(this, 1)).get_rotation(), startRotation))
-        return false;
-    undoRotations->Push(startRotation);
-    RecordUndoStep();
-    return true;
 }
 
 void PartDragController141::PressEnded()
@@ -261,7 +225,7 @@ void PartDragController141::PressEnded()
     if (!dragging)
         return;
     dragging = false;
-    RecordIfTurned();
+    RecordIfTurned(RequirePresent(Above(this, 1)), startRotation, *undoRotations);
     Unsubscribe(ChooseEditor(EditorChoice::EitherSceneName));
     SetDragBehaviourEnabled(false);
     SetOwnFeedback(kReleaseAlpha);
@@ -271,15 +235,15 @@ void PartDragController141::PressEnded()
 
 void PartDragController141::OnFrameChanged()
 {
-    if (RecordIfTurned())
-        startRotation = MemberPart(Above(this, 1)).get_rotation();
+    if (RecordIfTurned(RequirePresent(Above(this, 1)), startRotation, *undoRotations))
+        startRotation = RequirePresent(Above(this, 1)).get_rotation();
 }
 
 void PartDragController141::Undo()
 {
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
-    MemberPart(Above(this, 1)).set_rotation(undoRotations->Pop());
+    RequirePresent(Above(this, 1)).set_rotation(undoRotations->Pop());
     GetFrameEditorLink().NotifyPartEditing(this);
     ClearUndoInProgress(editor);
 }
@@ -322,13 +286,8 @@ float PartDragController142::BendAtPress(float localEulerX, float previous)
 
 void PartDragController142::Start()
 {
-    if (ShowsSelection())
-        FindSelectionHud();
-    FindEditorAndViewCamera();
-    TakeRestMaterials();
-    LoadHighlightMaterial();
-    SetUpRing(kRingGain);
-    const std::string name = managed::String::ToUTF8(MemberPart(Above(this, 1)).get_name().Get()).c_str();
+    SetUpMember(ShowsSelection(), false, kRingGain);
+    const std::string name = managed::String::ToUTF8(RequirePresent(Above(this, 1)).get_name().Get()).c_str();
     if (name.find(ContentNames::kWideBendNameKeyword) != std::string::npos)
     {
         bendLow = -50.0f;
@@ -350,7 +309,7 @@ void PartDragController142::PressBegan()
     dragging = true;
     Subscribe(FrameEditorId::B);
     SetCurrentFrameEdited(FrameEditorId::B);
-    Transform& parent = MemberPart(Above(this, 1));
+    Transform& parent = RequirePresent(Above(this, 1));
     startRotation = parent.get_rotation();
     bend = BendAtPress(parent.get_localEulerAngles().x, bend);
     SetDragBehaviourEnabled(true);
@@ -371,7 +330,7 @@ void PartDragController142::PressMoved()
         ShowSelection(true);
     SetEditorFeedback(FrameEditorId::B, kFeedbackCode, StepRing(std::fabs(g)));
 
-    Transform& parent = MemberPart(Above(this, 1));
+    Transform& parent = RequirePresent(Above(this, 1));
     const float reached = bend + 2.0f * g;
     if (bendLow < reached && reached < bendHigh)
     {
@@ -382,15 +341,6 @@ void PartDragController142::PressMoved()
     parent.set_localEulerAngles(Vector3(angles.x, angles.y, 0.0f));
 }
 
-bool PartDragController142::RecordIfTurned()
-{
-    if (!Quaternion::op_Inequality(MemberPart(Above(this, 1)).get_rotation(), startRotation))
-        return false;
-    undoRotations->Push(startRotation);
-    RecordUndoStep();
-    return true;
-}
-
 void PartDragController142::PressEnded()
 {
     if (!dragging)
@@ -399,21 +349,21 @@ void PartDragController142::PressEnded()
     if (AppMode() >= 8)
         RestoreMaterials();
     SetEditorFeedback(FrameEditorId::B, kFeedbackCode, kReleaseAlpha);
-    RecordIfTurned();
+    RecordIfTurned(RequirePresent(Above(this, 1)), startRotation, *undoRotations);
     SetDragBehaviourEnabled(false);
     Unsubscribe(FrameEditorId::B);
 }
 
 void PartDragController142::OnFrameChanged()
 {
-    if (RecordIfTurned())
-        startRotation = MemberPart(Above(this, 1)).get_rotation();
+    if (RecordIfTurned(RequirePresent(Above(this, 1)), startRotation, *undoRotations))
+        startRotation = RequirePresent(Above(this, 1)).get_rotation();
 }
 
 void PartDragController142::Undo()
 {
     SetCurrentFrameEdited(FrameEditorId::B);
-    MemberPart(Above(this, 1)).set_rotation(undoRotations->Pop());
+    RequirePresent(Above(this, 1)).set_rotation(undoRotations->Pop());
     GetFrameEditorLink().NotifyPartEditing(this);
     ClearUndoInProgress(ChooseEditor(EditorChoice::FirstSceneName));
 }
@@ -438,13 +388,8 @@ PartDragController162::PartDragController162() : undoRotations(managed::New<Rota
 
 void PartDragController162::Start()
 {
-    if (AppMode() <= 3)
-        FindSelectionHud();
-    FindEditorAndViewCamera();
     highlightObject = get_gameObject();
-    TakeRestMaterials();
-    LoadHighlightMaterial();
-    SetUpRing(kRingGain);
+    SetUpMember(AppMode() <= 3, false, kRingGain);
 }
 
 void PartDragController162::Update() {}
@@ -504,22 +449,13 @@ void PartDragController162::RotateAboutCamera(float a, float b)
     own->RotateAxis(forward, b, Space::Self);
 }
 
-bool PartDragController162::RecordIfTurned()
-{
-    if (!Quaternion::op_Inequality(Posing::TransformOf(this)->get_rotation(), startRotation))
-        return false;
-    undoRotations->Push(startRotation);
-    RecordUndoStep();
-    return true;
-}
-
 void PartDragController162::PressEnded()
 {
     if (!dragging)
         return;
     dragging = false;
     SetDragBehaviourEnabled(false);
-    RecordIfTurned();
+    RecordIfTurned(*Posing::TransformOf(this), startRotation, *undoRotations);
     Unsubscribe(FrameEditorId::B);
     if (AppMode() >= 4)
         RestoreMaterials();
@@ -528,7 +464,7 @@ void PartDragController162::PressEnded()
 
 void PartDragController162::OnFrameChanged()
 {
-    if (RecordIfTurned())
+    if (RecordIfTurned(*Posing::TransformOf(this), startRotation, *undoRotations))
         startRotation = Posing::TransformOf(this)->get_rotation();
 }
 
@@ -562,13 +498,7 @@ PartDragController164::PartDragController164() : undoRotations(managed::New<Rota
 void PartDragController164::Start()
 {
     const int32_t mode = AppMode();
-    if (mode <= 7)
-        FindSelectionHud();
-    FindEditorAndViewCamera();
-    TakeRestMaterials();
-    LoadHighlightMaterial();
-    FindFeedbackGraphic();
-    SetUpRing(kRingGain);
+    SetUpMember(mode <= 7, true, kRingGain);
     if (mode == 5)
         turnedObject = Above(this, 0);
     else if (mode == 3 || mode == 4 || mode == 6 || mode == 7)
@@ -599,7 +529,7 @@ void PartDragController164::PressBegan()
     SetDragBehaviourEnabled(true);
     SetOwnFeedback(kPressAlpha);
     ResetRing();
-    startRotation = MemberPart(turnedObject).get_rotation();
+    startRotation = RequirePresent(turnedObject).get_rotation();
 }
 
 void PartDragController164::PressMoved()
@@ -621,25 +551,16 @@ void PartDragController164::PressMoved()
 void PartDragController164::RotateAboutOwnAxes(float a, float b)
 {
     Ref<Transform> own = Posing::TransformOf(this);
-    Transform& turned = MemberPart(turnedObject);
+    Transform& turned = RequirePresent(turnedObject);
     turned.RotateAxis(own->get_right(), a, Space::World);
     turned.RotateAxis(own->get_up(), b, Space::World);
-}
-
-bool PartDragController164::RecordIfTurned()
-{
-    if (!Quaternion::op_Inequality(MemberPart(turnedObject).get_rotation(), startRotation))
-        return false;
-    undoRotations->Push(startRotation);
-    RecordUndoStep();
-    return true;
 }
 
 void PartDragController164::PressEnded()
 {
     if (!dragging)
         return;
-    RecordIfTurned();
+    RecordIfTurned(RequirePresent(turnedObject), startRotation, *undoRotations);
     dragging = false;
     if (AppMode() >= 8)
         RestoreMaterials();
@@ -650,15 +571,15 @@ void PartDragController164::PressEnded()
 
 void PartDragController164::OnFrameChanged()
 {
-    if (RecordIfTurned())
-        startRotation = MemberPart(turnedObject).get_rotation();
+    if (RecordIfTurned(RequirePresent(turnedObject), startRotation, *undoRotations))
+        startRotation = RequirePresent(turnedObject).get_rotation();
 }
 
 void PartDragController164::Undo()
 {
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
-    MemberPart(turnedObject).set_rotation(undoRotations->Pop());
+    RequirePresent(turnedObject).set_rotation(undoRotations->Pop());
     GetFrameEditorLink().NotifyPartEditing(this);
     ClearUndoInProgress(editor);
 }

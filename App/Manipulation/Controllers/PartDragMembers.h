@@ -13,9 +13,6 @@
 // feedback differ; the steps keep each member's own order.
 namespace Manipulation
 {
-using PositionStack = managed::Collections::Generic::Stack<VeltoEngine::Vector3>;
-using RotationStack = managed::Collections::Generic::Stack<VeltoEngine::Quaternion>;
-
 // Raises and lowers a moved object with the vertical drag axis, keeping the
 // direction from the controller to it between 25 and 160 degrees from world
 // up.
@@ -45,7 +42,6 @@ private:
     void Start();
     void Update();
     void OnDisable();
-    bool RecordIfMoved();
 };
 
 // Turns its parent with the drag axes: yaw about the controller's own up
@@ -76,7 +72,6 @@ private:
     void Start();
     void Update();
     void OnDisable();
-    bool RecordIfTurned();
 };
 
 // Bends its parent about the parent's own x axis with the vertical drag
@@ -115,7 +110,6 @@ private:
     void Start();
     void Update();
     void OnDisable();
-    bool RecordIfTurned();
     bool ShowsSelection() const;
 };
 
@@ -148,7 +142,6 @@ private:
     void Start();
     void Update();
     void OnDisable();
-    bool RecordIfTurned();
 };
 
 // Turns an object above it (its own object in app mode 5, its parent in
@@ -180,6 +173,5 @@ private:
     void Start();
     void Update();
     void OnDisable();
-    bool RecordIfTurned();
 };
 } // namespace Manipulation

@@ -2,6 +2,7 @@
 
 #include "App/Manipulation/ManipulationKit.h"
 #include "App/Manipulation/ManipulationServices.h"
+#include "App/Manipulation/Present.h"
 #include "App/Manipulation/SceneChoice.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
@@ -24,13 +25,6 @@ Ref<Transform> RigJoint(const char* name)
     if (!Posing::IsPresent(found.Get()))
         managed::RaiseNullReferenceException();
     return managed::Cast<Transform>(found->get_transform().Get());
-}
-
-Transform& RigTransform(const Ref<Transform>& transform)
-{
-    if (!Posing::IsPresent(transform.Get()))
-        managed::RaiseNullReferenceException();
-    return *transform;
 }
 
 // Element i of an array the scene filled; the managed index failure past its
@@ -103,21 +97,20 @@ void FigureRig::CaptureJointPoints()
         return;
     busy = true;
     const bool sixPoints = IsSceneNamed(ContentNames::kEditorASecondSceneName);
-    if (!Posing::IsPresent(curve.Get()))
-        managed::RaiseNullReferenceException();
+    RequirePresent(curve);
     ControlPointCurveServices& points = GetControlPointCurve();
-    points.SetControlPoint(curve.Get(), 0, RigTransform(jointA).get_position());
-    points.SetControlPoint(curve.Get(), 1, RigTransform(jointB).get_position());
-    points.SetControlPoint(curve.Get(), 2, RigTransform(jointC).get_position());
-    points.SetControlPoint(curve.Get(), 3, RigTransform(jointD).get_position());
+    points.SetControlPoint(curve.Get(), 0, RequirePresent(jointA).get_position());
+    points.SetControlPoint(curve.Get(), 1, RequirePresent(jointB).get_position());
+    points.SetControlPoint(curve.Get(), 2, RequirePresent(jointC).get_position());
+    points.SetControlPoint(curve.Get(), 3, RequirePresent(jointD).get_position());
     if (sixPoints)
     {
-        points.SetControlPoint(curve.Get(), 4, RigTransform(jointE).get_position());
-        points.SetControlPoint(curve.Get(), 5, RigTransform(jointLast).get_position());
+        points.SetControlPoint(curve.Get(), 4, RequirePresent(jointE).get_position());
+        points.SetControlPoint(curve.Get(), 5, RequirePresent(jointLast).get_position());
     }
     else
     {
-        points.SetControlPoint(curve.Get(), 4, RigTransform(jointLast).get_position());
+        points.SetControlPoint(curve.Get(), 4, RequirePresent(jointLast).get_position());
     }
 
     Ref<Transform> rig = Posing::TransformOf(this);
@@ -126,7 +119,7 @@ void FigureRig::CaptureJointPoints()
     {
         const float t = RigElement(curveParameters, i);
         const Vector3 onCurve = rig->InverseTransformPoint(points.GetWorldPoint(curve.Get(), t));
-        RigTransform(RigElement(drivenObjects, i)).set_position(onCurve);
+        RequirePresent(RigElement(drivenObjects, i)).set_position(onCurve);
     }
 
     if (IsSceneNamed(ContentNames::kEditorAFirstSceneName))
@@ -137,10 +130,10 @@ void FigureRig::CaptureJointPoints()
 
 void FigureRig::OrientAlongCurve()
 {
-    Transform& first = RigTransform(RigElement(drivenObjects, 1));
-    Transform& second = RigTransform(RigElement(drivenObjects, 2));
-    Transform& third = RigTransform(RigElement(drivenObjects, 3));
-    Transform& fourth = RigTransform(RigElement(drivenObjects, 4));
+    Transform& first = RequirePresent(RigElement(drivenObjects, 1));
+    Transform& second = RequirePresent(RigElement(drivenObjects, 2));
+    Transform& third = RequirePresent(RigElement(drivenObjects, 3));
+    Transform& fourth = RequirePresent(RigElement(drivenObjects, 4));
     FrameEditorServices& editorA = GetFrameEditor(FrameEditorId::A);
 
     const Vector3 a1 = first.get_localEulerAngles();
@@ -151,7 +144,7 @@ void FigureRig::OrientAlongCurve()
     {
         if (k == 2 || (k == 0 && !editorA.IsUndoInProgress(editorObject.Get())))
         {
-            Transform& turned = RigTransform(drivenObjects->Data()[k]);
+            Transform& turned = RequirePresent(drivenObjects->Data()[k]);
             turned.set_localEulerAngles(AddEuler(turned.get_localEulerAngles(), d1));
         }
     }

@@ -1,25 +1,13 @@
 #include "App/Manipulation/Rig/SegmentFollower.h"
 
 #include "App/Manipulation/ManipulationKit.h"
-#include "App/Posing/Kit/Hierarchy.h"
-#include "Host/ManagedRuntime/Exception.h"
+#include "App/Manipulation/Present.h"
 
 namespace Manipulation
 {
 using managed::Ref;
 using VeltoEngine::Transform;
 using VeltoEngine::Vector3;
-
-namespace
-{
-// An anchor the scene left unset fails before anything is stored or moved.
-Transform& FollowerAnchor(const Ref<Transform>& anchor)
-{
-    if (!Posing::IsPresent(anchor.Get()))
-        managed::RaiseNullReferenceException();
-    return *anchor;
-}
-} // namespace
 
 void SegmentFollower::Describe(managed::ClassBuilder<SegmentFollower>& d)
 {
@@ -46,8 +34,8 @@ void SegmentFollower::Update() {}
 
 void SegmentFollower::Calibrate()
 {
-    const Vector3 a = FollowerAnchor(segmentStart).get_position();
-    const Vector3 b = FollowerAnchor(segmentEnd).get_position();
+    const Vector3 a = RequirePresent(segmentStart).get_position();
+    const Vector3 b = RequirePresent(segmentEnd).get_position();
     Ref<Transform> own = Posing::TransformOf(this);
     const Vector3 o = own->get_position();
     const Vector3 u = Vector3::Normalize(Vector3::op_Subtraction(b, a));
@@ -70,8 +58,8 @@ void SegmentFollower::Calibrate()
 
 void SegmentFollower::Follow()
 {
-    const Vector3 a = FollowerAnchor(segmentStart).get_position();
-    const Vector3 b = FollowerAnchor(segmentEnd).get_position();
+    const Vector3 a = RequirePresent(segmentStart).get_position();
+    const Vector3 b = RequirePresent(segmentEnd).get_position();
     const Vector3 u = Vector3::Normalize(Vector3::op_Subtraction(b, a));
     const Vector3 placed = Vector3::op_Addition(Vector3::op_Addition(a, Vector3::op_Multiply(u, stepAlongSegment)),
                                                 Vector3::op_Multiply(offsetDirection, offsetDistance));
@@ -89,7 +77,7 @@ MANAGED_CLASS_DEFINE(TransformFollower)
 
 void TransformFollower::Update()
 {
-    Transform& followed = FollowerAnchor(target);
+    Transform& followed = RequirePresent(target);
     const Vector3 position = followed.get_position();
     const VeltoEngine::Quaternion rotation = followed.get_rotation();
     Ref<Transform> own = Posing::TransformOf(this);

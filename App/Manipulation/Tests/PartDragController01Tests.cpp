@@ -409,3 +409,25 @@ TEST_F(PartDragController01Test, MarkDraggingTakesThePivotRotationAtTheNextFrame
 }
 } // namespace
 } // namespace manipulationtest
+
+namespace manipulationtest
+{
+namespace
+{
+// Without a frame editor, undo history, selection display or renderer in
+// the scene, a drag still turns the part and records nothing anywhere.
+TEST_F(PartDragController01Test, TheDefaultServicesLetADragRunWithoutAnEditor)
+{
+    m_Services.UninstallAll();
+    Press();
+    Frame();
+    DragUp();
+    Release();
+    ExpectNear(MovedPosition(), 0.0f, 2.0f, -1.0f);
+    EXPECT_FALSE(m_Controller->dragging);
+    EXPECT_EQ(m_Controller->undoPositions->GetCount(), 1);
+    EXPECT_TRUE(m_Services.calls.empty());
+    m_Services.InstallAll();
+}
+} // namespace
+} // namespace manipulationtest
