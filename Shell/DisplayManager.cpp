@@ -1,6 +1,7 @@
 #include "Shell/DisplayManager.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -8,6 +9,7 @@
 #include "Host/iOS/EAGL.h"
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/Window.h"
+#include "Runtime/Export/Display.bindings.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/GlesHelper.h"
@@ -370,6 +372,16 @@ DisplayConnection* DisplayManager::Display(const ios::Screen* screen) const
     return (*this)[screen];
 }
 
+DisplayConnection* DisplayManager::ConnectionForHandle(const void* handle) const
+{
+    if (handle == nullptr)
+        return nullptr;
+    for (const auto& entry : m_Connections)
+        if (static_cast<const void*>(entry.first.Get()) == handle)
+            return entry.second.Get();
+    return nullptr;
+}
+
 void DisplayManager::UpdateDisplayListCacheInVelto()
 {
     std::vector<void*> screens;
@@ -474,6 +486,45 @@ void VeltoDisplayManager_DisplayRenderingResolution(ios::Screen* screen, int* wi
         *width = static_cast<int>(surface->targetW);
         *height = static_cast<int>(surface->targetH);
     }
+}
+
+namespace
+{
+bool ScriptDisplaySize(void* handle, int32_t* width, int32_t* height, bool rendering)
+{
+    if (!DisplayManager::Exists())
+        return false;
+    DisplayConnection* connection = DisplayManager::Instance().ConnectionForHandle(handle);
+    if (connection == nullptr)
+        return false;
+    int w = *width;
+    int h = *height;
+    if (rendering)
+        VeltoDisplayManager_DisplayRenderingResolution(connection->GetScreen(), &w, &h);
+    else
+        VeltoDisplayManager_DisplaySystemResolution(connection->GetScreen(), &w, &h);
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool ScriptDisplaySystemSize(void* handle, int32_t* width, int32_t* height)
+{
+    return ScriptDisplaySize(handle, width, height, false);
+}
+
+bool ScriptDisplayRenderingSize(void* handle, int32_t* width, int32_t* height)
+{
+    return ScriptDisplaySize(handle, width, height, true);
+}
+} // namespace
+
+void InstallScriptDisplayQueries()
+{
+    ShellDisplayQueries queries;
+    queries.systemSize = &ScriptDisplaySystemSize;
+    queries.renderingSize = &ScriptDisplayRenderingSize;
+    SetShellDisplayQueries(&queries);
 }
 
 void EnsureDisplaySurface(DisplayConnection& connection)

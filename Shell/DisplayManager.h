@@ -88,6 +88,9 @@ public:
     // reported as misuse and then looked up anyway.
     DisplayConnection* operator[](const ios::Object* key) const;
     DisplayConnection* Display(const ios::Screen* screen) const;
+    // The connection whose screen is at the address, compared as an address
+    // only (a handle scripts hold may outlive its screen); null when none is.
+    DisplayConnection* ConnectionForHandle(const void* handle) const;
     bool DisplayAvailable(const ios::Screen* screen) const { return Display(screen) != nullptr; }
     DisplayConnection* MainDisplay() const { return m_MainDisplay; }
     size_t DisplayCount() const { return m_Connections.size(); }
@@ -117,6 +120,11 @@ private:
 int GetDisplayCount();
 void VeltoDisplayManager_DisplaySystemResolution(ios::Screen* screen, int* width, int* height);
 void VeltoDisplayManager_DisplayRenderingResolution(ios::Screen* screen, int* width, int* height);
+// Scripts' display sizes by native handle (ShellDisplayQueries): only a
+// screen the manager still connects is asked, its surface made when it has
+// none; any other handle gets no answer. Installed with the shell's
+// callbacks.
+void InstallScriptDisplayQueries();
 // A view and a set-up record for the connection, made when missing.
 void EnsureDisplaySurface(DisplayConnection& connection);
 ios::EAGLContext* MainDisplayContextGLES();

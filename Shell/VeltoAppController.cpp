@@ -93,6 +93,7 @@ void InstallShellCallbacks()
     callbacks.releaseDisplayResources = &ReleaseDisplaysAtShutdown;
     callbacks.engineView = &EngineViewForTouches;
     callbacks.openURL = &ShellOpenURL;
+    InstallScriptDisplayQueries();
     // Mounted by the engine start before the engine initialises, unmounted at quit.
     GetPlatformSeams().createAssetCatalogHandler = &CreateAssetCatalogFileSystemHandler;
     InstallShellKeyboard();

@@ -4,6 +4,7 @@
 #include "App/Manipulation/ManipulationKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Screens/ScreensKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
 namespace VeltoApp
@@ -16,6 +17,7 @@ void RegisterAppClasses(managed::Image& image)
     Posing::RegisterPosingKitClasses(image);
     Manipulation::RegisterManipulationClasses(image);
     Frames::RegisterFramesClasses(image);
+    Screens::RegisterScreensClasses(image);
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};

@@ -31,11 +31,20 @@
 #include "App/Posing/Solvers/CcdSolver.h"
 #include "App/Posing/Solvers/FabrikRootSolver.h"
 #include "App/Posing/Solvers/FabrikSolver.h"
+#include "App/Posing/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/FullBodyBipedIkComponent.h"
+#include "App/Posing/FullBody/FullBodyEffector.h"
+#include "App/Posing/FullBody/FullBodySolver.h"
+#include "App/Posing/FullBody/FullBodySolverBase.h"
+#include "App/Posing/FullBody/LimbMapping.h"
+#include "App/Posing/FullBody/SpineMapping.h"
 #include "App/Posing/Solvers/IkPoints.h"
 #include "App/Posing/Solvers/IkSolverBase.h"
 #include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
+#include "App/Posing/Tools/PoseRangeSelector.h"
+#include "App/Posing/Tools/RangePoseDriver.h"
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -109,6 +118,21 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<IBodyChainLookup>();
     image.Register<ChainDistanceConstraint>();
     image.Register<BodyChain>();
+    image.Register<FullBodyEffector>();
+    image.Register<PoseMapping>();
+    image.Register<BoneMap>();
+    image.Register<SpineMapping>();
+    image.Register<LimbMapping>();
+    image.Register<BoneMapping>();
+    image.Register<FullBodySolverBase>();
+    image.Register<EffectorKind>();
+    image.Register<LimbOrientation>();
+    image.Register<LimbOrientations>();
+    image.Register<FullBodySolver>();
+    image.Register<FullBodyBipedIkComponent>();
+    image.Register<PoseRange>();
+    image.Register<PoseRangeSelector>();
+    image.Register<RangePoseDriver>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

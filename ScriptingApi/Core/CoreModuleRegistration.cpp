@@ -8,6 +8,7 @@
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Events.h"
+#include "ScriptingApi/Core/Graphics.h"
 #include "ScriptingApi/Core/GraphicsFormatUtility.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/Input.h"
@@ -19,6 +20,7 @@
 #include "ScriptingApi/Core/RenderPipeline.h"
 #include "ScriptingApi/Core/Rendering.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/Sprite.h"
@@ -203,6 +205,13 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<U2D::SpriteAtlas>();
     image.Register<U2D::SpriteAtlasManager>();
     image.Register<RectOffset>();
+    image.Register<Screen>();
+    image.Register<Resolution>();
+    image.Register<Display>();
+    image.Register<Display::DisplaysUpdatedDelegate>();
+    image.Register<Internal_DrawTextureArguments>();
+    image.Register<Graphics>();
+    image.Register<GL>();
 }
 } // namespace
 

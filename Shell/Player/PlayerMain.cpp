@@ -13,6 +13,7 @@
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "ScriptingApi/Core/Screen.h"
 #include "Shell/PlayerCommandLine.h"
 #include "Shell/PlayerScreenshots.h"
 #include "Shell/ShellPreparation.h"
@@ -124,6 +125,10 @@ int main(int argc, char** argv)
     // app's.
     const std::span<const managed::AssemblyRegistration> assemblies = VeltoApp::GetPlayerAssemblies();
     SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+    // The UI toolkit measures the screen and the displays through the
+    // scripting API, so that canvases scale to the real screen and get its
+    // touches.
+    VeltoEngine::InstallEngineScreenQueries();
 
     return VeltoShellMain(static_cast<int>(engineArguments.size()), engineArgv.data(), static_cast<int>(platformArguments.size()),
                           platformArgv.data());

@@ -16,6 +16,7 @@
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "Runtime/Export/Display.bindings.h"
 #include "Shell/CVTextureCache.h"
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/DisplayManager.h"
@@ -368,6 +369,41 @@ TEST_F(DisplaySurfaceTest, ScreensReachTheEngineMainFirstAndAtMostEight)
     ASSERT_TRUE(ios::Screen::Disconnect(extra[1].Get()));
     EXPECT_EQ(detached, 1);
     EXPECT_TRUE(s_Assertions.empty());
+}
+
+TEST_F(DisplaySurfaceTest, ScriptsMeasureConnectedScreensOnlyByTheirHandles)
+{
+    ios::AssertionHandler::SetHandler(&RecordAssertion);
+    InstallScriptDisplayQueries();
+    ios::Ref<ios::Screen> second = ios::Screen::Connect(ios::ScreenSpec{640.0, 480.0, 1.0, 60});
+    ios::Ref<ios::Screen> gone = ios::Screen::Connect(ios::ScreenSpec{800.0, 600.0, 1.0, 60});
+    ASSERT_TRUE(ios::Screen::Disconnect(gone.Get()));
+    const ios::Ref<ios::Object> notAScreen = ios::MakeRef<ios::Object>();
+    struct Case
+    {
+        const char* name;
+        void* handle;
+        int32_t width, height; // -1: left as it was
+    } const cases[] = {
+        {"connected", second.Get(), 640, 480},
+        {"disconnected", gone.Get(), -1, -1},
+        {"not a screen", notAScreen.Get(), -1, -1},
+        {"none", nullptr, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t width = -1;
+        int32_t height = -1;
+        Display_GetSystemExtImpl(c.handle, &width, &height);
+        EXPECT_EQ(width, c.width) << c.name;
+        EXPECT_EQ(height, c.height) << c.name;
+        width = height = -1;
+        Display_GetRenderingExtImpl(c.handle, &width, &height);
+        EXPECT_EQ(width, c.width) << c.name;
+        EXPECT_EQ(height, c.height) << c.name;
+    }
+    EXPECT_TRUE(s_Assertions.empty()) << "no handle is looked up as a screen key";
+    SetShellDisplayQueries(nullptr);
 }
 
 TEST_F(DisplaySurfaceTest, MisuseIsReportedWithItsText)

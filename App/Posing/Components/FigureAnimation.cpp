@@ -19,6 +19,13 @@ NoFigureAnimation s_NoFigureAnimation;
 FigureAnimation* s_InstalledFigureAnimation = nullptr;
 } // namespace
 
+bool FigureAnimation::AddMixingTransform(VeltoEngine::Behaviour*, managed::String*, VeltoEngine::Transform*, bool)
+{
+    return false;
+}
+
+void FigureAnimation::CrossFade(VeltoEngine::Behaviour*, managed::String*) {}
+
 FigureAnimation& GetFigureAnimation()
 {
     return s_InstalledFigureAnimation != nullptr ? *s_InstalledFigureAnimation : s_NoFigureAnimation;

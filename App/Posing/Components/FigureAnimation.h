@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Ref.h"
+#include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Transform.h"
 
@@ -11,7 +12,7 @@
 // behaviours; the kit holds them as such and asks these questions about
 // them. Until the animation module installs its answers the default finds
 // no animation anywhere, so an IK component takes its figure as unanimated
-// and solves every frame.
+// and solves every frame, and no clip is ever mixed or faded.
 namespace Posing
 {
 class FigureAnimation
@@ -37,8 +38,19 @@ public:
     // The legacy animation's flag that it animates in the physics step.
     virtual bool AnimatesPhysics(VeltoEngine::Behaviour* legacyAnimation) = 0;
 
+    // Limits the legacy animation's state of the named clip to the
+    // transform's part of the hierarchy (with all its descendants when
+    // recursive); false when the animation has no clip of that name. The
+    // base answers as an animation without clips.
+    virtual bool AddMixingTransform(VeltoEngine::Behaviour* legacyAnimation, managed::String* clipName,
+                                    VeltoEngine::Transform* mixingTransform, bool recursive);
+    // Cross-fades the legacy animation to the named clip over the default
+    // fade length (kDefaultFadeLength); the base does nothing.
+    virtual void CrossFade(VeltoEngine::Behaviour* legacyAnimation, managed::String* clipName);
+
     static constexpr int32_t kUpdateModeNormal = 0;
     static constexpr int32_t kUpdateModePhysics = 1;
+    static constexpr float kDefaultFadeLength = 0.3f;
 };
 
 // The installed answers, or the default that finds nothing.

@@ -119,6 +119,39 @@ inline constexpr const char* kBipedSidesSwapped = "Biped bone set: left and righ
 inline constexpr const char* kPoseOffsetNotFinite =
     "Pose offset skipped: an offset or target of the pelvis record is not a finite number (NaN or infinity); the bone is left as it is.";
 
+// The full-body effector's checks (a bone that is not the solver's is
+// named: before, the bone's name, after), its plane warning, and the errors
+// of its offset and target, which are logged and used all the same.
+inline constexpr const char* kEffectorMissingBone = "Full-body effector: its bone is missing.";
+inline constexpr const char* kEffectorMissingChildBone = "Full-body effector: one of its child bones is missing.";
+inline constexpr const char* kEffectorBoneNotInSolverBefore = "Full-body effector: the bone \"";
+inline constexpr const char* kEffectorBoneNotInSolverAfter = "\" is not a bone of the solver.";
+inline constexpr const char* kEffectorPlaneNodesCoincide =
+    "Full-body effector: the first two nodes of its plane are at the same position, so the plane does not turn.";
+inline constexpr const char* kEffectorOffsetInfinite = "Full-body effector: the position offset is infinite.";
+inline constexpr const char* kEffectorOffsetNaN = "Full-body effector: the position offset is NaN.";
+inline constexpr const char* kEffectorOffsetHuge = "Full-body effector: the position offset is too large (its squared length is above 1e10).";
+inline constexpr const char* kEffectorPositionInfinite = "Full-body effector: the target position is infinite.";
+
+// The pose mappings' checks. A bone that is not the solver's is named:
+// before, the bone's name, after.
+inline constexpr const char* kMappingMissingBone = "Pose mapping: one of its bones is missing.";
+inline constexpr const char* kMappingBoneNotInSolverBefore = "Pose mapping: the bone \"";
+inline constexpr const char* kMappingBoneNotInSolverAfter = "\" is not a bone of the solver.";
+inline constexpr const char* kSpineMissingBone = "Spine mapping: a spine bone is missing.";
+inline constexpr const char* kSpineNoSolverBone = "Spine mapping: none of the spine bones is a bone of the solver.";
+inline constexpr const char* kSpineMissingLeftUpperArm = "Spine mapping: the left upper arm is missing.";
+inline constexpr const char* kSpineMissingRightUpperArm = "Spine mapping: the right upper arm is missing.";
+inline constexpr const char* kSpineMissingLeftUpperLeg = "Spine mapping: the left upper leg is missing.";
+inline constexpr const char* kSpineMissingRightUpperLeg = "Spine mapping: the right upper leg is missing.";
+inline constexpr const char* kSpineLeftUpperArmNotInSolver = "Spine mapping: the left upper arm is not a bone of the solver.";
+inline constexpr const char* kSpineRightUpperArmNotInSolver = "Spine mapping: the right upper arm is not a bone of the solver.";
+inline constexpr const char* kSpineLeftUpperLegNotInSolver = "Spine mapping: the left upper leg is not a bone of the solver.";
+inline constexpr const char* kSpineRightUpperLegNotInSolver = "Spine mapping: the right upper leg is not a bone of the solver.";
+inline constexpr const char* kLimbMappingNoParentBone =
+    "Limb mapping: the limb has no parent bone; the parent map returned has no bone.";
+inline constexpr const char* kBoneMappingMissingBone = "Bone mapping: its bone is missing.";
+
 // The grounding solver's reports: four set-up checks (the solver stays
 // unset) and the warning of an update with no ground layer.
 inline constexpr const char* kGroundingMissingRoot = "Grounding solver: the root transform is not assigned.";
@@ -194,4 +227,34 @@ inline constexpr const char* kFabrikManualUrl = "https://velto.dev/manual/posing
 inline constexpr const char* kFabrikReferenceUrl = "https://velto.dev/reference/posing/FabrikComponent";
 inline constexpr const char* kFabrikRootManualUrl = "https://velto.dev/manual/posing/fabrik-root";
 inline constexpr const char* kFabrikRootReferenceUrl = "https://velto.dev/reference/posing/FabrikRootComponent";
+// The full-body solver's checks: no chain array, an empty one, a child index
+// that names no chain and a loop in the tree of chains; the biped solver's
+// missing root node and a set-up of another shape.
+inline constexpr const char* kFullBodyNoChainArray = "Full-body solver: it has no chain array: set the solver up from the figure's bones.";
+inline constexpr const char* kFullBodyNoChains = "Full-body solver: it has no chains: set the solver up from the figure's bones.";
+inline constexpr const char* kFullBodyChildOutOfRange = "Full-body solver: a chain has a child index that names no chain.";
+inline constexpr const char* kFullBodyChainLoop = "Full-body solver: the chains' child indices form a loop: a chain cannot contain itself.";
+inline constexpr const char* kFullBodyMissingRootNode =
+    "Full-body biped solver: the root node bone is missing: give the spine bone that stands for the body, or set the solver up from the "
+    "bone references.";
+inline constexpr const char* kFullBodyNotBiped =
+    "Full-body biped solver: the solver is not set up for a biped: set it up from the bone references.";
+// "Full Body Biped IK"'s own pages.
+inline constexpr const char* kFullBodyBipedIkManualUrl = "https://velto.dev/manual/posing/full-body-biped-ik";
+inline constexpr const char* kFullBodyBipedIkReferenceUrl = "https://velto.dev/reference/posing/FullBodyBipedIkComponent";
+// The direction pose ranges' pages and the range pose driver's set-up
+// warnings; a clip the animation lacks is kRangeDriverNoClipBefore, the clip
+// name, kRangeDriverNoClipAfter.
+inline constexpr const char* kPoseRangeSelectorManualUrl = "https://velto.dev/manual/posing/pose-range-selector";
+inline constexpr const char* kPoseRangeSelectorReferenceUrl = "https://velto.dev/reference/posing/PoseRangeSelector";
+inline constexpr const char* kRangePoseDriverManualUrl = "https://velto.dev/manual/posing/range-pose-driver";
+inline constexpr const char* kRangePoseDriverReferenceUrl = "https://velto.dev/reference/posing/RangePoseDriver";
+inline constexpr const char* kRangeDriverNoSelector = "Range pose driver: it has no pose range selector.";
+inline constexpr const char* kRangeDriverNoIk = "Range pose driver: it needs two IK components, each with its solver.";
+inline constexpr const char* kRangeDriverNotChain = "Range pose driver: the first IK component's solver is not a bone-chain solver.";
+inline constexpr const char* kRangeDriverNoFirstBone = "Range pose driver: the first IK component's chain has no first bone.";
+inline constexpr const char* kRangeDriverNoAnimation =
+    "Range pose driver: the figure has no legacy animation, so no range's clip is played.";
+inline constexpr const char* kRangeDriverNoClipBefore = "Range pose driver: the legacy animation has no clip named \"";
+inline constexpr const char* kRangeDriverNoClipAfter = "\", so that range plays nothing.";
 } // namespace Posing::KitTexts

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "App/Posing/Grounding/GroundingSolver.h"
+#include "App/Posing/Kit/IkLogTesting.h"
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/Tests/GroundingTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
@@ -130,7 +131,7 @@ TEST_F(GroundingSolverTest, ABrokenSetUpWarnsAndStaysUnset)
             solver->Initialize(nullptr, GroundingFeet({foot.Get()}).Get());
         else if (name == "destroyed root")
         {
-            DestroyObjectImmediate(&static_cast<Transform*>(ReadCachedPtr(root.Get()))->GetGameObject());
+            DestroyObjectImmediate(&static_cast<::Transform*>(ReadCachedPtr(root.Get()))->GetGameObject());
             solver->Initialize(root.Get(), GroundingFeet({foot.Get()}).Get());
         }
         else if (name == "no feet")
@@ -703,7 +704,7 @@ TEST_F(GroundingSolverTest, AMissingOrDestroyedFootRaisesTheNullReferenceFailure
 {
     MakeFloor(0.0f);
     const Ref<GroundingSolver> solver = MakeSolver(Vector3f::zero, {Vector3f(0.1f, 0.0f, 0.0f)}, GroundProbeMode::SingleRay);
-    DestroyObjectImmediate(&static_cast<Transform*>(ReadCachedPtr(m_Feet[0].Get()))->GetGameObject());
+    DestroyObjectImmediate(&static_cast<::Transform*>(ReadCachedPtr(m_Feet[0].Get()))->GetGameObject());
     AdvanceClock();
     EXPECT_EQ(RaisedClass([&] { solver->Update(); }), "System.NullReferenceException");
 

@@ -123,7 +123,7 @@ GameObject& PosingTest::MakeGameObject(const char* name, GameObject* parent, con
 {
     GameObject* gameObject = CreateObjectFromCode<GameObject>();
     gameObject->SetName(name);
-    gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+    gameObject->AddComponentInternal(CreateObjectFromCode<::Transform>());
     if (parent != nullptr)
         gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
     gameObject->GetTransform().SetPosition(position);

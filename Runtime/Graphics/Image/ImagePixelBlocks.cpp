@@ -1,8 +1,27 @@
 #include "Runtime/Graphics/Image/ImagePixelBlocks.h"
 
+#include "Runtime/Graphics/Image/TexturePixelAccess.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/InitCleanup.h"
 
 static ImagePixelBlockServices s_ImagePixelBlockServices;
+
+namespace
+{
+// The texture pixel access is registered from here, the unit every caller of
+// the services links, so that the initialise pass always installs it.
+void InstallTexturePixelAccessCallback(void*)
+{
+    InstallTexturePixelAccess();
+}
+
+void UninstallTexturePixelAccessCallback(void*)
+{
+    s_ImagePixelBlockServices = ImagePixelBlockServices();
+}
+} // namespace
+
+REGISTER_INIT_CLEANUP(InstallTexturePixelAccessCallback, UninstallTexturePixelAccessCallback, 0);
 
 ImagePixelBlockServices& GetImagePixelBlockServices()
 {

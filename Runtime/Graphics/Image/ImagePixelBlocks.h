@@ -8,10 +8,10 @@
 // Reading and writing rectangles of one image level as colours, and bilinear
 // samples of it. The level is given as its pixels, width, height and format
 // (rows packed, GetTextureRowBytes apart). The per-format codecs that do the
-// work belong to the texture pixel access of the image kit, which installs
-// them in ImagePixelBlockServices; until then the services are null and each
-// operation fails with an error. Tests install their own and restore the
-// table afterwards.
+// work are the image kit's texture pixel access (TexturePixelAccess.h), which
+// the initialise pass installs in ImagePixelBlockServices; before that the
+// services are null and each operation fails with an error. Tests install
+// their own and restore the table afterwards.
 struct ImagePixelBlockServices
 {
     // Writes blockWidth x blockHeight colours (colorCount supplied) at (x, y);

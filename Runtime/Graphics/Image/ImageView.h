@@ -41,6 +41,10 @@ struct ImageView
     static void FlipVertically(const ImageView& view);
     static void FlipVerticallyChecked(const ImageView& view);
     static void ClearChecked(const ImageView& view, const ColorRGBA32& color, int clearMask);
+    // The pixel at (x, y) as a float colour (ReadPixelColor); opaque white
+    // for a format the codec does not read (logged), and, silently, for a
+    // view without pixels or a position outside it.
+    static ColorRGBAf GetPixel(const ImageView& view, int x, int y);
     // Fills the part outside the used top-left rectangle by repeating its last
     // column and row.
     static void ExtendEdges(const ImageView& view, int usedWidth, int usedHeight);

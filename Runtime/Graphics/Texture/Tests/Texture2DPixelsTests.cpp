@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Image/ImageBlit.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Image/ImagePixelBlocks.h"
+#include "Runtime/Graphics/Image/TexturePixelAccess.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormatConversion.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -598,5 +599,58 @@ TEST_F(Texture2DPixelsTest, ResizeReinitialisesUncompressedReadableTextures)
     EXPECT_FALSE(texture.Resize(2, 2, kTexFormatRGBA32, false));
     EXPECT_EQ(std::vector<std::string>{"Texture is not readable."}, Errors(log));
     EXPECT_EQ(6, texture.GetDataWidth());
+}
+
+// The image kit's own pixel access behind the services, as the initialise
+// pass installs it.
+class Texture2DPixelAccessTest : public Texture2DPixelsTest
+{
+protected:
+    void SetUp() override
+    {
+        Texture2DPixelsTest::SetUp();
+        GetImagePixelBlockServices() = ImagePixelBlockServices();
+        InstallTexturePixelAccess();
+    }
+};
+
+TEST_F(Texture2DPixelAccessTest, ScriptPixelCallsReadAndWriteTheLevels)
+{
+    Texture2D& texture = MakeTexture(4, 2, kTexFormatRGBA32, kTexture2DMipmaps);
+    const ColorRGBAf written[4] = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 0}, {0.5f, 0.25f, 0.75f, 1}};
+    texture.SetPixels(2, 0, 2, 2, 4, written, 0, 0);
+    const auto bytes = [&](size_t from, size_t to)
+    {
+        const uint8_t* data = texture.GetSharedTextureData()->GetData();
+        return std::vector<uint8_t>(data + from, data + to);
+    };
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 128}), bytes(8, 16));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 0, 128, 64, 191, 255}), bytes(24, 32));
+
+    ColorRGBAf read[2];
+    ASSERT_TRUE(texture.GetPixels(3, 0, 1, 2, 0, 0, read));
+    EXPECT_EQ(128 / 255.0f, read[0].a);
+    EXPECT_EQ(64 / 255.0f, read[1].g);
+    ColorRGBA32 read32;
+    ASSERT_TRUE(texture.GetPixelBlock32(2, 1, 1, 1, 0, 0, &read32));
+    EXPECT_EQ(255, read32.b);
+    EXPECT_EQ(0, read32.a);
+
+    // Mip 1 is 2 x 1; its first byte follows mip 0's 32.
+    const ColorRGBAf mip(0.2f, 0.4f, 0.6f, 0.8f);
+    texture.SetPixels(1, 0, 1, 1, 1, &mip, 1, 0);
+    EXPECT_EQ((std::vector<uint8_t>{51, 102, 153, 204}), bytes(36, 40));
+
+    // Halfway between columns 2 and 3 of row 0; clamped, the right edge holds.
+    const ColorRGBAf between = texture.GetPixelBilinear(0, 0.625f, 0.0f);
+    EXPECT_EQ(0.5f, between.r);
+    EXPECT_EQ(0.5f, between.g);
+    texture.GetSettings().m_WrapU = kTexWrapClamp;
+    EXPECT_EQ(128 / 255.0f, texture.GetPixelBilinear(0, 0.875f, 0.0f).a);
+
+    LogCapture log;
+    ColorRGBAf outside;
+    EXPECT_FALSE(texture.GetPixels(3, 0, 2, 1, 0, 0, &outside));
+    EXPECT_EQ(std::vector<std::string>{"Texture rectangle is out of bounds (3 + 2 > 4)"}, Errors(log));
 }
 } // namespace

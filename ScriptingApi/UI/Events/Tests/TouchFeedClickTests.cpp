@@ -11,11 +11,14 @@
 #include "Host/iOS/ViewController.h"
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "PlatformDependent/rUderaVazuda/Tests/EngineTouchView.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
 #include "ScriptingApi/UI/Button.h"
 #include "ScriptingApi/UI/DefaultControls.h"
@@ -139,6 +142,7 @@ protected:
     {
         ResetInputTouches();
         ios::Application::Shutdown();
+        SetPlatformScreenManagerMaker(nullptr);
         ResetPlatformScreenState();
         VeltoEngine::SetScreenQueries(nullptr);
         ios::RunLoop::Main().Reset();
@@ -211,6 +215,35 @@ TEST_F(TouchFeedClickTest, ATapInsideTheButtonClicksItOnce)
     EXPECT_EQ(events, (std::vector<std::string>{"button:down", "button:click"}));
     EXPECT_EQ(system->get_currentInputModule().Get(), module.Get());
     EXPECT_GT(frames, 60);
+}
+
+// As the player measures the screen: through Screen and Display over the
+// device's screen manager, which the feed's rendering size reaches.
+TEST_F(TouchFeedClickTest, OverTheEngineScreenQueriesATapInsideTheButtonClicksItOnce)
+{
+    VeltoEngine::SetScreenQueries(nullptr);
+    // The device's screen manager in place of the fixture's (which the
+    // fixture's tear-down destroys in its turn).
+    ScreenManager::Destroy();
+    InstallScreenManagerIPhone();
+    ScreenManager::Create();
+    VeltoEngine::InstallEngineScreenQueries();
+    static std::vector<std::string> s_Sizes;
+    static void (*s_FixtureFrame)() = nullptr;
+    s_Sizes.clear();
+    s_FixtureFrame = FeedDelegate::FrameFunction();
+    FeedDelegate::FrameFunction() = []
+    {
+        VeltoEngine::ScreenQueries& screen = VeltoEngine::GetScreenQueries();
+        const std::string size = std::to_string(screen.ScreenWidth()) + " x " + std::to_string(screen.ScreenHeight());
+        if (s_Sizes.empty() || s_Sizes.back() != size)
+            s_Sizes.push_back(size);
+        s_FixtureFrame();
+    };
+    const std::vector<std::string> events = RunFeed("0.500 touch began id=1 x=150 y=150\n"
+                                                    "0.600 touch ended id=1 x=150 y=150\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"button:down", "button:click"}));
+    EXPECT_EQ(s_Sizes, (std::vector<std::string>{"640 x 960"})) << "the feed's screen in every frame";
 }
 
 TEST_F(TouchFeedClickTest, TouchesThatDoNotBeginAndEndInsideTheButtonNeverClickIt)

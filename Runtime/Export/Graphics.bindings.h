@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class Material;
+class RenderTexture;
+class Texture;
+
+// The internal calls of VeltoEngine.Screen, VeltoEngine.Graphics and
+// VeltoEngine.GL: the screen manager's size, dots per inch and safe area,
+// texture drawing and blits, and the graphics device's immediate mode. Main
+// thread only; the immediate-mode calls go to the main thread's device, which
+// records them for the render thread when rendering is threaded.
+
+// The screen manager's; 0 (and an empty safe area) without one.
+int32_t Screen_get_width();
+int32_t Screen_get_height();
+float Screen_get_dpi();
+void Screen_get_safeArea_Injected(Rectf* result);
+
+// 1023.
+int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount();
+
+// VeltoEngine.Internal_DrawTextureArguments as managed code lays it out: the
+// record crosses by reference, its texture and material as managed
+// references.
+struct ScriptingDrawTextureArguments
+{
+    Rectf screenRect;
+    Rectf sourceRect;
+    int32_t leftBorder;
+    int32_t rightBorder;
+    int32_t topBorder;
+    int32_t bottomBorder;
+    ColorRGBAf color;
+    Vector4f borderWidths;
+    Vector4f cornerRadiuses;
+    int32_t pass;
+    ScriptingObjectRef texture;
+    ScriptingObjectRef material;
+};
+static_assert(sizeof(ScriptingDrawTextureArguments) == 120);
+
+// The native copy: the same fields in the same order, the texture and
+// material as native objects (null for null or destroyed shells).
+struct DrawTextureArguments
+{
+    Rectf screenRect;
+    Rectf sourceRect;
+    int32_t leftBorder = 0;
+    int32_t rightBorder = 0;
+    int32_t topBorder = 0;
+    int32_t bottomBorder = 0;
+    ColorRGBAf color;
+    Vector4f borderWidths;
+    Vector4f cornerRadiuses;
+    int32_t pass = -1;
+    Texture* texture = nullptr;
+    Material* material = nullptr;
+};
+
+// The screen-space texture drawing (nine-slice borders, colour, material and
+// pass) and the image-filter blits into render textures, installed by the
+// modules that draw them. A null entry draws nothing.
+struct ScriptingDrawingServices
+{
+    // Called for a texture that exists, with the record's colour in bytes.
+    void (*drawTexture)(const DrawTextureArguments& arguments, ColorRGBA32 color) = nullptr;
+    // depthSlice -1: every slice.
+    void (*blit)(Texture* source, RenderTexture* dest, int32_t depthSlice, bool setRT) = nullptr;
+    // pass -1: every pass.
+    void (*blitWithMaterial)(Texture* source, RenderTexture* dest, int32_t depthSlice, Material* material, int32_t pass, bool setRT,
+                             Vector2f scale, Vector2f offset) = nullptr;
+};
+// Null puts the empty table back.
+void SetScriptingDrawingServices(const ScriptingDrawingServices* services);
+const ScriptingDrawingServices& GetScriptingDrawingServices();
+
+// Draws the record with the colour given in bytes; a null texture logs
+// "DrawGUITexture: texture is null" and draws nothing.
+void DrawTexture(const DrawTextureArguments& arguments, ColorRGBA32 color);
+
+// Copies the record in, draws, and writes the copy back (the texture and
+// material as their wrappers: null for a shell that had no native object).
+void Graphics_Internal_DrawTexture(ScriptingDrawTextureArguments* arguments);
+// A null or destroyed material raises System.ArgumentNullException ("mat")
+// before anything is drawn. A 2D-array source blits every slice, any other
+// slice 0.
+void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr mat, int32_t pass, bool setRT);
+void Graphics_Blit2(ScriptingObjectPtr source, ScriptingObjectPtr dest);
+
+void GL_Vertex3(float x, float y, float z);
+void GL_ImmediateColor(float r, float g, float b, float a);
+// The current camera's pixel rectangle as an orthographic projection (depth
+// -1 to 100) with an identity view; nothing outside camera rendering.
+void GL_LoadPixelMatrix();
+void GL_GLIssuePluginEvent(void* callback, int32_t eventID);
+// Modes 1 lines, 2 line strip, 4 triangles, 5 triangle strip, 7 quads, begun
+// with the channel mask the last scripted Material.SetPass left; any other
+// mode raises System.ArgumentException "Invalid mode for GL.Begin: %i" and
+// leaves the device alone.
+void GL_Begin(int32_t mode);
+void GL_End();
+// Rounded to whole pixels (RoundRectToPixels).
+void GL_Viewport_Injected(const Rectf* pixelRect);
