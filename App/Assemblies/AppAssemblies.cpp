@@ -4,6 +4,7 @@
 #include "App/Manipulation/ManipulationKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Screens/FigureRigCurve.h"
 #include "App/Screens/ScreensKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
@@ -18,6 +19,9 @@ void RegisterAppClasses(managed::Image& image)
     Manipulation::RegisterManipulationClasses(image);
     Frames::RegisterFramesClasses(image);
     Screens::RegisterScreensClasses(image);
+    // The parts that answer another part's services install them as the
+    // app's assembly loads, before any scene starts.
+    Screens::InstallFigureRigCurve();
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};
