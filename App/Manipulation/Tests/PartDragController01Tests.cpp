@@ -429,5 +429,16 @@ TEST_F(PartDragController01Test, TheDefaultServicesLetADragRunWithoutAnEditor)
     EXPECT_TRUE(m_Services.calls.empty());
     m_Services.InstallAll();
 }
+// A highlighted object that draws nothing: the press tints nothing.
+TEST_F(PartDragController01Test, WithoutRendererMaterialsThePressTintsNothing)
+{
+    SetAppMode(5);
+    m_Services.materials = nullptr;
+    Press();
+    const Calls pressed = m_Services.Take();
+    EXPECT_EQ(pressed, (Calls{"B.subscribe", "B.current frame edited", "B.feedback T 0.15"}));
+    EXPECT_TRUE(m_Controller->dragging);
+    EXPECT_FALSE(m_Controller->workMaterials);
+}
 } // namespace
 } // namespace manipulationtest

@@ -437,5 +437,18 @@ TEST_F(PartDragMemberTest, HighlightAndRestoreFollowTheAppMode)
         DestroyScript(member.Get());
     }
 }
+TEST_F(PartDragMemberTest, TheBendHighlightFillsEverySlotAndTheRestComesBackInTheHighModes)
+{
+    SetAppMode(8);
+    Ref<PartDragController142> member = Make<PartDragController142>();
+    m_Services.materials = managed::NewArray<Ref<VeltoEngine::Material>>(3);
+    for (int i = 0; i < 3; ++i)
+        m_Services.materials->Data()[i] = m_Rest;
+    Press();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m_Services.materials->Data()[i].Get(), member->highlightMaterial.Get());
+    Release();
+    EXPECT_EQ(m_Services.materials.Get(), member->restMaterials.Get());
+}
 } // namespace
 } // namespace manipulationtest
