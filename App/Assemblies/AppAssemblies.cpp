@@ -1,10 +1,10 @@
 #include "App/Assemblies/AppAssemblies.h"
 
 #include "App/Frames/FramesKit.h"
-#include "App/Manipulation/ManipulationKit.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
+#include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
-#include "App/Screens/FigureRigCurve.h"
 #include "App/Screens/ScreensKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
@@ -16,12 +16,10 @@ void RegisterAppClasses(managed::Image& image)
 {
     MovieKit::RegisterMovieKitClasses(image);
     Posing::RegisterPosingKitClasses(image);
-    Manipulation::RegisterManipulationClasses(image);
     Frames::RegisterFramesClasses(image);
     Screens::RegisterScreensClasses(image);
-    // The parts that answer another part's services install them as the
-    // app's assembly loads, before any scene starts.
-    Screens::InstallFigureRigCurve();
+    Manipulation::RegisterUndoAndSelectionClasses(image);
+    Manipulation::RegisterPartControllerClasses(image);
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};

@@ -47,13 +47,8 @@ constexpr const char* kUILayer = "UI";
 
 // Body-part manipulation: the names its scenes must give the objects, tags,
 // resources and axes the drag controllers and the figure rig look up.
-// The two scenes of the first frame editor; every other scene belongs to the
-// second. The second holds the figure rig's six-point curve.
-constexpr const char* kEditorAFirstSceneName = "PoseStudio";
-constexpr const char* kEditorASecondSceneName = "PoseStudioFull";
 // The integer preference holding the app mode (1 to 7).
 constexpr const char* kAppModeKey = "AppMode";
-constexpr const char* kFrameEditorTag = "FrameEditor";
 // The selection display's object.
 constexpr const char* kSelectionHudObjectName = "SelectionHud";
 // The highlight material of a pressed part, under the resources.

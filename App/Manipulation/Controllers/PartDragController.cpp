@@ -2,8 +2,11 @@
 
 #include <cmath>
 
-#include "App/Manipulation/ManipulationKit.h"
-#include "App/Manipulation/Present.h"
+#include "App/Frames/FramesTexts.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
+#include "App/Manipulation/Controllers/Present.h"
+#include "App/Manipulation/SelectionHud.h"
+#include "App/Manipulation/UndoHistory.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -142,14 +145,12 @@ float PartDragController::StepRing(float amount)
 
 void PartDragController::Subscribe(FrameEditorId editor)
 {
-    Ref<FrameChangedHandler> handler = FrameChangedHandler::Create(this, &PartDragController::OnFrameChanged);
-    GetFrameEditor(editor).add_FrameChanged(handler.Get());
+    GetFrameEditor(editor).add_FrameChanged(this);
 }
 
 void PartDragController::Unsubscribe(FrameEditorId editor)
 {
-    Ref<FrameChangedHandler> handler = FrameChangedHandler::Create(this, &PartDragController::OnFrameChanged);
-    GetFrameEditor(editor).remove_FrameChanged(handler.Get());
+    GetFrameEditor(editor).remove_FrameChanged(this);
 }
 
 void PartDragController::SetEditorFeedback(FrameEditorId editor, char16_t code, float alpha)
@@ -189,14 +190,14 @@ void PartDragController::SetUpMember(bool findSelectionHud, bool ownFeedback, fl
 
 void PartDragController::FindEditorAndViewCamera()
 {
-    editorObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kFrameEditorTag).Get());
+    editorObject = GameObject::FindWithTag(managed::String::Create(Frames::FramesTexts::kFrameEditorTag).Get());
     Ref<GameObject> cameraObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kMainCameraTag).Get());
     viewCamera = RequirePresent(cameraObject).GetComponent<VeltoEngine::Camera>();
 }
 
 void PartDragController::TakeRestMaterials()
 {
-    restMaterials = GetRendererMaterials().GetMaterials(&RequirePresent(highlightObject));
+    restMaterials = GetSelectionVisuals().GetMaterials(&RequirePresent(highlightObject));
 }
 
 void PartDragController::LoadHighlightMaterial()
@@ -231,13 +232,11 @@ void PartDragController::ShowSelection(bool moving)
 
 void PartDragController::Highlight()
 {
-    RendererMaterialServices& renderer = GetRendererMaterials();
+    SelectionVisuals& renderer = GetSelectionVisuals();
     workMaterials = renderer.GetMaterials(&RequirePresent(highlightObject));
-    // No renderer answers for the object: nothing to tint.
-    if (!workMaterials)
+    // An object that draws nothing has nothing to tint.
+    if (!workMaterials || workMaterials->GetLength() == 0)
         return;
-    if (workMaterials->GetLength() < 1)
-        managed::RaiseIndexOutOfRangeException();
     workMaterials->Data()[0] = highlightMaterial;
     if (workMaterials->GetLength() > 1)
         workMaterials->Data()[1] = highlightMaterial;
@@ -246,7 +245,7 @@ void PartDragController::Highlight()
 
 void PartDragController::HighlightEverySlot()
 {
-    RendererMaterialServices& renderer = GetRendererMaterials();
+    SelectionVisuals& renderer = GetSelectionVisuals();
     workMaterials = renderer.GetMaterials(&RequirePresent(highlightObject));
     if (!workMaterials)
         return;
@@ -257,14 +256,15 @@ void PartDragController::HighlightEverySlot()
 
 void PartDragController::RestoreMaterials()
 {
-    GetRendererMaterials().SetMaterials(&RequirePresent(highlightObject), restMaterials.Get());
+    GetSelectionVisuals().SetMaterials(&RequirePresent(highlightObject), restMaterials.Get());
 }
 
 void PartDragController::RecordUndoStep()
 {
     GetFrameEditorLink().NotifyPartEdited(this);
     lastUndoAction = managed::Action<>::Create(this, &PartDragController::Undo);
-    GetUndoHistory().Push(RequirePresent(viewCamera).get_gameObject().Get(), lastUndoAction.Get());
+    Ref<UndoHistory> history = RequirePresent(viewCamera).get_gameObject()->GetComponent<UndoHistory>();
+    RequirePresent(history).entries->Push(lastUndoAction);
 }
 
 bool PartDragController::RecordIfTurned(VeltoEngine::Transform& turned, VeltoEngine::Quaternion start, RotationStack& undo)

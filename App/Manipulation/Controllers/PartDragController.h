@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "App/Manipulation/ManipulationServices.h"
-#include "App/Manipulation/SceneChoice.h"
+#include "App/Manipulation/Controllers/ManipulationServices.h"
+#include "App/Manipulation/Controllers/SceneChoice.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
@@ -22,6 +22,7 @@ namespace Manipulation
 {
 using PositionStack = managed::Collections::Generic::Stack<VeltoEngine::Vector3>;
 using RotationStack = managed::Collections::Generic::Stack<VeltoEngine::Quaternion>;
+using MaterialArray = managed::Array<managed::Ref<VeltoEngine::Material>>;
 
 // What every part drag controller shares: the drag state, the ring of recent
 // drag amounts whose average is the feedback alpha, the highlight, the drag

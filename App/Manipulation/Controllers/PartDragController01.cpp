@@ -1,7 +1,7 @@
 #include "App/Manipulation/Controllers/PartDragController01.h"
 
-#include "App/Manipulation/ManipulationKit.h"
-#include "App/Manipulation/Present.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
+#include "App/Manipulation/Controllers/Present.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Exception.h"

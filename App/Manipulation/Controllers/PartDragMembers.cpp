@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "App/Manipulation/ManipulationKit.h"
-#include "App/Manipulation/Present.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
+#include "App/Manipulation/Controllers/Present.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Exception.h"

@@ -1,9 +1,11 @@
 #include "App/Manipulation/Rig/FigureRig.h"
 
-#include "App/Manipulation/ManipulationKit.h"
-#include "App/Manipulation/ManipulationServices.h"
-#include "App/Manipulation/Present.h"
-#include "App/Manipulation/SceneChoice.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
+#include "App/Manipulation/Controllers/ManipulationServices.h"
+#include "App/Screens/ControlPointCurve.h"
+#include "App/Frames/FramesTexts.h"
+#include "App/Manipulation/Controllers/Present.h"
+#include "App/Manipulation/Controllers/SceneChoice.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -68,8 +70,8 @@ MANAGED_CLASS_DEFINE(FigureRig)
 
 void FigureRig::Start()
 {
-    editorObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kFrameEditorTag).Get());
-    const bool sixPoints = IsSceneNamed(ContentNames::kEditorASecondSceneName);
+    editorObject = GameObject::FindWithTag(managed::String::Create(Frames::FramesTexts::kFrameEditorTag).Get());
+    const bool sixPoints = IsSecondEditorAScene();
     jointB = RigJoint(ContentNames::kRigJointBName);
     jointC = RigJoint(ContentNames::kRigJointCName);
     jointD = RigJoint(ContentNames::kRigJointDName);
@@ -77,7 +79,7 @@ void FigureRig::Start()
         jointE = RigJoint(ContentNames::kRigJointEName);
     jointA = RigJoint(ContentNames::kRigJointAName);
     jointLast = RigJoint(ContentNames::kRigJointLastName);
-    curve = GetControlPointCurve().FindCurve(get_gameObject().Get());
+    curve = get_gameObject()->GetComponent<Screens::ControlPointCurve>();
     busy = false;
     CaptureJointPoints();
 }
@@ -96,21 +98,21 @@ void FigureRig::CaptureJointPoints()
     if (busy)
         return;
     busy = true;
-    const bool sixPoints = IsSceneNamed(ContentNames::kEditorASecondSceneName);
-    RequirePresent(curve);
-    ControlPointCurveServices& points = GetControlPointCurve();
-    points.SetControlPoint(curve.Get(), 0, RequirePresent(jointA).get_position());
-    points.SetControlPoint(curve.Get(), 1, RequirePresent(jointB).get_position());
-    points.SetControlPoint(curve.Get(), 2, RequirePresent(jointC).get_position());
-    points.SetControlPoint(curve.Get(), 3, RequirePresent(jointD).get_position());
+    const bool sixPoints = IsSecondEditorAScene();
+    Screens::ControlPointCurve& onCurve = RequirePresent(curve);
+    // The curve's own point array, written in place.
+    RigElement(onCurve.points, 0) = RequirePresent(jointA).get_position();
+    RigElement(onCurve.points, 1) = RequirePresent(jointB).get_position();
+    RigElement(onCurve.points, 2) = RequirePresent(jointC).get_position();
+    RigElement(onCurve.points, 3) = RequirePresent(jointD).get_position();
     if (sixPoints)
     {
-        points.SetControlPoint(curve.Get(), 4, RequirePresent(jointE).get_position());
-        points.SetControlPoint(curve.Get(), 5, RequirePresent(jointLast).get_position());
+        RigElement(onCurve.points, 4) = RequirePresent(jointE).get_position();
+        RigElement(onCurve.points, 5) = RequirePresent(jointLast).get_position();
     }
     else
     {
-        points.SetControlPoint(curve.Get(), 4, RequirePresent(jointLast).get_position());
+        RigElement(onCurve.points, 4) = RequirePresent(jointLast).get_position();
     }
 
     Ref<Transform> rig = Posing::TransformOf(this);
@@ -118,11 +120,11 @@ void FigureRig::CaptureJointPoints()
     for (int32_t i = 0; i < driven; ++i)
     {
         const float t = RigElement(curveParameters, i);
-        const Vector3 onCurve = rig->InverseTransformPoint(points.GetWorldPoint(curve.Get(), t));
-        RequirePresent(RigElement(drivenObjects, i)).set_position(onCurve);
+        const Vector3 placed = rig->InverseTransformPoint(onCurve.GetWorldPoint(t));
+        RequirePresent(RigElement(drivenObjects, i)).set_position(placed);
     }
 
-    if (IsSceneNamed(ContentNames::kEditorAFirstSceneName))
+    if (IsFirstEditorAScene())
         OrientAlongCurve();
     else
         busy = false;

@@ -6,6 +6,11 @@
 #include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/Core/Transform.h"
 
+namespace Screens
+{
+class ControlPointCurve;
+}
+
 namespace Manipulation
 {
 // Keeps the figure's spine-like segments on a curve through its joints: the
@@ -33,7 +38,7 @@ public:
     managed::Ref<VeltoEngine::Transform> jointE;
     managed::Ref<VeltoEngine::Transform> jointA;
     managed::Ref<VeltoEngine::Transform> jointLast;
-    managed::Ref<VeltoEngine::Component> curve;
+    managed::Ref<Screens::ControlPointCurve> curve;
     bool busy = false;
     managed::Ref<VeltoEngine::GameObject> editorObject;
 

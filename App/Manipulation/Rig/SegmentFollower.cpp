@@ -1,7 +1,7 @@
 #include "App/Manipulation/Rig/SegmentFollower.h"
 
-#include "App/Manipulation/ManipulationKit.h"
-#include "App/Manipulation/Present.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
+#include "App/Manipulation/Controllers/Present.h"
 
 namespace Manipulation
 {

@@ -1,476 +1,93 @@
 #include "App/Manipulation/Tests/ManipulationTestSupport.h"
 
-#include <cstdio>
-#include <cstring>
-
-#include "App/Manipulation/ManipulationKit.h"
-#include "App/Posing/Kit/IkLogTesting.h"
-#include "App/Shared/ContentNames.h"
-#include "Host/ManagedRuntime/Cast.h"
+#include "App/Frames/FramesKit.h"
+#include "App/Manipulation/UndoAndSelectionKit.h"
 #include "Host/ManagedRuntime/Image.h"
-#include "Host/ManagedRuntime/InternalCall.h"
-#include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
-#include "Host/ManagedRuntime/String.h"
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
-#include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingRuntime.h"
-#include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Transform/RectTransform.h"
-#include "Runtime/Transform/Transform.h"
-#include "ScriptingApi/Core/CoreModule.h"
-#include "ScriptingApi/Core/Input.h"
-#include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
-#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
-#include "ScriptingApi/TextRendering/TextRenderingModule.h"
-#include "ScriptingApi/UI/Events/UIAssembly.h"
-#include "ScriptingApi/UIModule/UIModule.h"
 
 namespace manipulationtest
 {
 namespace
 {
-constexpr const char* kTestAssembly = "ManipulationTests.dll";
-constexpr int kFrameEditorTagNumber = 20000;
+constexpr const char* kManipulationTestAssembly = "ManipulationTests.dll";
 
-float s_FrameTime = 0.0f;
-int s_TouchCount = 0;
-VeltoEngine::Vector2 s_TouchPosition{0.0f, 0.0f};
-float s_HorizontalAxis = 0.0f;
-float s_VerticalAxis = 0.0f;
-std::string s_SceneName;
-int s_AppMode = 0;
-
-float FrameTimeDouble()
+void RegisterAppClasses(managed::Image& image)
 {
-    return s_FrameTime;
+    Frames::RegisterFramesClasses(image);
+    Manipulation::RegisterUndoAndSelectionClasses(image);
 }
 
-int32_t TouchCountDouble()
+void RegisterTestClasses(managed::Image& image)
 {
-    return s_TouchCount;
+    image.Register<UndoProbe>();
 }
 
-void TouchDouble(int32_t index, VeltoEngine::Touch* touch)
+const managed::AssemblyRegistration kAppClasses = {Frames::kAppAssembly, &RegisterAppClasses};
+
+void RegisterPhysicsAndTests()
 {
-    std::memset(touch, 0, sizeof(*touch));
-    touch->m_FingerId = index;
-    touch->m_Position = s_TouchPosition;
+    managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
+    managed::LoadAssembly({kManipulationTestAssembly, &RegisterTestClasses});
+    RegisterPhysicsClasses();
+    RegisterClass_Camera("Core");
 }
 
-float AxisDouble(managed::String* name)
-{
-    const std::string axis = managed::String::ToUTF8(name).c_str();
-    if (axis == ContentNames::kDragHorizontalAxis)
-        return s_HorizontalAxis;
-    if (axis == ContentNames::kDragVerticalAxis)
-        return s_VerticalAxis;
-    return 0.0f;
-}
-
-void ScreenToWorldDouble(managed::Object*, VeltoEngine::Vector3* screen, VeltoEngine::Camera::MonoOrStereoscopicEye, VeltoEngine::Vector3* world)
-{
-    *world = VeltoEngine::Vector3(screen->x * kPixelToWorld, screen->y * kPixelToWorld, screen->z);
-}
-
-void ActiveSceneDouble(VeltoEngine::SceneManagement::Scene* scene)
-{
-    scene->m_Handle = 1;
-}
-
-managed::Ref<managed::String> SceneNameDouble(int32_t)
-{
-    return managed::String::Create(s_SceneName.c_str());
-}
-
-int32_t PreferenceIntDouble(managed::String* key, int32_t defaultValue)
-{
-    const std::string name = managed::String::ToUTF8(key).c_str();
-    return name == ContentNames::kAppModeKey ? s_AppMode : defaultValue;
-}
-
-void RegisterManipulationTestClasses(managed::Image& image)
-{
-    image.Register<DragIndicator>();
-    image.Register<RecordingGraphic>();
-}
-
-ScriptingClass FindClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-}
-
-// "VeltoEngine.dll" stands for the engine's modules merged: here the core
-// and physics modules.
-ScriptingClass FindTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindClassInImage(assemblyFileName, nameSpace, name);
-    if (ScriptingClass klass = FindClassInImage(VeltoEngine::kCoreModuleAssembly, nameSpace, name))
-        return klass;
-    return FindClassInImage(VeltoEngine::kPhysicsModuleAssembly, nameSpace, name);
-}
-
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", value);
-    return text;
-}
-
-const char* EditorName(int index)
-{
-    return index == 0 ? "A" : "B";
-}
+std::vector<std::string> s_Calls;
 } // namespace
 
-void DragIndicator::Describe(managed::ClassBuilder<DragIndicator>& d)
+void UndoProbe::Describe(managed::ClassBuilder<UndoProbe>& d)
 {
-    // No namespace: the engine finds scripts by their full name.
-    d.Name("", ContentNames::kDragBehaviourTypeName, kTestAssembly);
+    d.Name("ManipulationTests", "UndoProbe", kManipulationTestAssembly);
+    d.Field("label", &UndoProbe::label, managed::kFieldPublic);
+    d.Method<&UndoProbe::UndoLast>("UndoLast");
 }
-MANAGED_CLASS_DEFINE(DragIndicator)
+MANAGED_CLASS_DEFINE(UndoProbe)
 
-void RecordingGraphic::Describe(managed::ClassBuilder<RecordingGraphic>& d)
+std::vector<std::string>& UndoProbe::Calls()
 {
-    d.Name("ManipulationTests", "RecordingGraphic", kTestAssembly);
-}
-MANAGED_CLASS_DEFINE(RecordingGraphic)
-
-void EnsureManipulationTestEnvironment()
-{
-    static const bool ready = []
-    {
-        managed::InitializeRuntime();
-        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kUIRegistration);
-        managed::LoadAssembly(Manipulation::kManipulationAssembly);
-        managed::LoadAssembly({kTestAssembly, &RegisterManipulationTestClasses});
-        RegisterObjectModelClasses();
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_MonoBehaviour("Core");
-        RegisterClass_Camera("Core");
-        RegisterPhysicsClasses();
-        InitializeTypeRegistry();
-        GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindTestClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
-        MonoBehaviour::InitializeClass();
-        Camera::InitializeClass();
-        RegisterAllNativeCalls();
-        managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
-        managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
-        managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &TouchDouble);
-        managed::AddInternalCall("VeltoEngine.Input::GetAxis(System.String)", &AxisDouble);
-        managed::AddInternalCall(
-            "VeltoEngine.Camera::ScreenToWorldPoint_Injected(VeltoEngine.Vector3&,VeltoEngine.Camera/MonoOrStereoscopicEye,VeltoEngine.Vector3&)",
-            &ScreenToWorldDouble);
-        managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::GetActiveScene_Injected(VeltoEngine.SceneManagement.Scene&)",
-                                 &ActiveSceneDouble);
-        managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &SceneNameDouble);
-        managed::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &PreferenceIntDouble);
-        return true;
-    }();
-    (void)ready;
+    return s_Calls;
 }
 
-RecordingServices::RecordingServices()
+void UndoProbe::UndoLast()
 {
-    m_Second.owner = this;
-}
-
-void RecordingServices::InstallAll()
-{
-    undoActions = managed::New<managed::Collections::Generic::Stack<managed::Ref<managed::Action<>>>>();
-    Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::A, this);
-    Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::B, &m_Second);
-    Manipulation::InstallFrameEditorLink(this);
-    Manipulation::InstallUndoHistory(this);
-    Manipulation::InstallSelectionHud(this);
-    Manipulation::InstallRendererMaterials(this);
-}
-
-void RecordingServices::UninstallAll()
-{
-    Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::A, nullptr);
-    Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::B, nullptr);
-    Manipulation::InstallFrameEditorLink(nullptr);
-    Manipulation::InstallUndoHistory(nullptr);
-    Manipulation::InstallSelectionHud(nullptr);
-    Manipulation::InstallRendererMaterials(nullptr);
-    frameChanged[0] = nullptr;
-    frameChanged[1] = nullptr;
-    undoActions = nullptr;
-    lastHistoryObject = nullptr;
-    materials = nullptr;
-}
-
-void RecordingServices::Editor(int index, const std::string& call)
-{
-    calls.push_back(std::string(EditorName(index)) + "." + call);
-}
-
-#define VELTO_EDITOR_CALLS(Owner, index, self)                                                                                     \
-    void Owner::add_FrameChanged(Manipulation::FrameChangedHandler* handler)                                                         \
-    {                                                                                                                                \
-        self->Editor(index, "subscribe");                                                                                           \
-        self->frameChanged[index] = Manipulation::FrameChangedHandler::Combine(self->frameChanged[index].Get(), handler);           \
-    }                                                                                                                                \
-    void Owner::remove_FrameChanged(Manipulation::FrameChangedHandler* handler)                                                      \
-    {                                                                                                                                \
-        self->Editor(index, "unsubscribe");                                                                                         \
-        self->frameChanged[index] = Manipulation::FrameChangedHandler::Remove(self->frameChanged[index].Get(), handler);            \
-    }                                                                                                                                \
-    void Owner::SetFeedbackAlpha(VeltoEngine::GameObject*, char16_t code, float alpha)                                               \
-    {                                                                                                                                \
-        self->Editor(index, std::string("feedback ") + static_cast<char>(code) + " " + Number(alpha));                              \
-    }                                                                                                                                \
-    void Owner::SetCurrentFrameEdited(VeltoEngine::GameObject*) { self->Editor(index, "current frame edited"); }                    \
-    void Owner::SetPartMoved(VeltoEngine::GameObject*) { self->Editor(index, "part moved"); }                                       \
-    bool Owner::IsUndoInProgress(VeltoEngine::GameObject*) { return self->undoInProgress[index]; }                                  \
-    void Owner::ClearUndoInProgress(VeltoEngine::GameObject*)                                                                        \
-    {                                                                                                                                \
-        self->Editor(index, "undo finished");                                                                                       \
-        self->undoInProgress[index] = false;                                                                                        \
-    }                                                                                                                                \
-    bool Owner::IsPlaybackBusy(VeltoEngine::GameObject*) { return self->playbackBusy[index]; }
-
-VELTO_EDITOR_CALLS(RecordingServices, 0, this)
-VELTO_EDITOR_CALLS(RecordingServices::SecondEditor, 1, owner)
-#undef VELTO_EDITOR_CALLS
-
-void RecordingServices::NotifyPartEdited(VeltoEngine::Component*)
-{
-    calls.push_back("link.edited");
-}
-
-void RecordingServices::NotifyPartEditing(VeltoEngine::Component*)
-{
-    calls.push_back("link.editing");
-}
-
-void RecordingServices::Push(VeltoEngine::GameObject* historyObject, managed::Action<>* undoAction)
-{
-    calls.push_back("undo.push");
-    lastHistoryObject = historyObject;
-    undoActions->Push(undoAction);
-}
-
-managed::Ref<VeltoEngine::Behaviour> RecordingServices::FindSelectionHud(VeltoEngine::GameObject*)
-{
-    return nullptr;
-}
-
-void RecordingServices::ShowSelection(VeltoEngine::Behaviour*, bool moving, int32_t partId)
-{
-    calls.push_back(std::string("hud ") + (moving ? "moving " : "pressed ") + std::to_string(partId));
-}
-
-managed::Ref<Manipulation::MaterialArray> RecordingServices::GetMaterials(VeltoEngine::GameObject*)
-{
-    if (!materials)
-        return nullptr;
-    managed::Ref<Manipulation::MaterialArray> copy = managed::NewArray<managed::Ref<VeltoEngine::Material>>(materials->GetLength());
-    for (int32_t i = 0; i < materials->GetLength(); ++i)
-        copy->Data()[i] = materials->Data()[i];
-    return copy;
-}
-
-void RecordingServices::SetMaterials(VeltoEngine::GameObject*, Manipulation::MaterialArray* assigned)
-{
-    calls.push_back("materials");
-    materials = assigned;
-}
-
-void RecordingServices::RaiseFrameChanged(Manipulation::FrameEditorId editor)
-{
-    const int index = editor == Manipulation::FrameEditorId::A ? 0 : 1;
-    if (managed::Ref<Manipulation::FrameChangedHandler> handler = frameChanged[index])
-        handler->Invoke();
-}
-
-int RecordingServices::HandlerCount(Manipulation::FrameEditorId editor) const
-{
-    const int index = editor == Manipulation::FrameEditorId::A ? 0 : 1;
-    return frameChanged[index] ? frameChanged[index]->GetInvocationCount() : 0;
-}
-
-void RecordingServices::RunNewestUndo()
-{
-    managed::Ref<managed::Action<>> action = undoActions->Pop();
-    action->Invoke();
-}
-
-std::vector<std::string> RecordingServices::Take()
-{
-    std::vector<std::string> taken;
-    taken.swap(calls);
-    return taken;
+    s_Calls.push_back("undo " + std::to_string(label));
 }
 
 void ManipulationTest::SetUp()
 {
-    EnsureManipulationTestEnvironment();
-    SetIsWorldPlaying(true);
-    m_Calls = CreateObjectFromCode<DelayedCallManager>();
-    m_Time = CreateObjectFromCode<TimeManager>();
-    m_Time->Reset();
-    m_Time->ResetTime();
-    m_Time->SetCaptureFrameRate(60);
-    if (GetTagManager() == nullptr)
-        CreateObjectFromCode<TagManager>();
-    GetTagManager()->SetTag(kFrameEditorTagNumber, ContentNames::kFrameEditorTag);
-    Posing::testing::ResetWarningShown();
-    s_FrameTime = 0.0f;
-    s_TouchCount = 0;
-    s_TouchPosition = VeltoEngine::Vector2(0.0f, 0.0f);
-    s_HorizontalAxis = 0.0f;
-    s_VerticalAxis = 0.0f;
-    s_SceneName = "Elsewhere";
-    s_AppMode = 0;
-    m_Services.InstallAll();
+    framestest::EnsureFramesTestEnvironment(&kAppClasses, &RegisterPhysicsAndTests);
+    ComponentTest::SetUp();
+    PhysicMaterial::InitializeClass();
+    PhysicsManager::InitializeClass();
+    m_Physics = CreateObjectFromCode<PhysicsManager>();
+    Collider::InitializeClass();
+    Rigidbody::InitializeClass();
+    if (!GetMessageHandler().IsSupportTableBuilt())
+        GetMessageHandler().BuildSupportTable();
 }
 
 void ManipulationTest::TearDown()
 {
-    m_Services.UninstallAll();
-    for (InstanceID id : m_Made)
-        if (Object* object = InstanceIDToObjectIfLoaded(id))
-            DestroyObjectImmediate(object);
-    m_Made.clear();
-    Object::DeleteInstance(m_Time);
-    Object::DeleteInstance(m_Calls);
-    SetIsWorldPlaying(false);
+    ComponentTest::TearDown();
+    Object::DeleteInstance(m_Physics);
+    m_Physics = nullptr;
+    PhysicsManager::CleanupClass();
 }
 
-GameObject& ManipulationTest::MakeGameObject(const char* name, GameObject* parent, const Vector3f& position)
+GameObject& ManipulationTest::MakeCamera()
 {
-    GameObject* gameObject = CreateObjectFromCode<GameObject>();
-    gameObject->SetName(name);
-    gameObject->AddComponentInternal(CreateObjectFromCode<::Transform>());
-    if (parent != nullptr)
-        gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
-    gameObject->GetTransform().SetPosition(position);
-    gameObject->Activate();
-    if (parent == nullptr)
-        m_Made.push_back(gameObject->GetInstanceID());
-    return *gameObject;
-}
-
-managed::Ref<VeltoEngine::Transform> ManipulationTest::TransformShell(GameObject& gameObject)
-{
-    return managed::Cast<VeltoEngine::Transform>(GetOrCreateScriptingWrapper(&gameObject.GetTransform()).Get());
-}
-
-managed::Ref<VeltoEngine::GameObject> ManipulationTest::GameObjectShell(GameObject& gameObject)
-{
-    return managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&gameObject).Get());
-}
-
-MonoBehaviour& ManipulationTest::AddScript(GameObject& gameObject, const managed::Class* klass)
-{
-    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    gameObject.AddComponentInternal(behaviour);
-    return *behaviour;
-}
-
-managed::Ref<VeltoEngine::Camera> ManipulationTest::MakeCamera(const Vector3f& position, int tag)
-{
-    GameObject& object = MakeGameObject("View Camera", nullptr, position);
-    object.SetTag(static_cast<uint16_t>(tag));
-    ::Camera* camera = CreateObjectFromCode<::Camera>();
-    object.AddComponentInternal(camera);
-    return managed::Cast<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera).Get());
-}
-
-void ManipulationTest::MakeMemberScene()
-{
-    m_ViewCamera = MakeCamera(Vector3f(0, 0, -8), TagManager::kMainCameraTag);
-    m_EditorObject = &MakeGameObject("Frame Editor");
-    m_EditorObject->SetTag(kFrameEditorTagNumber);
-    MakeGameObject(ContentNames::kSelectionHudObjectName);
-    // A UI element: its graphic lives on a rect transform.
-    GameObject* feedback = CreateObjectFromCode<GameObject>();
-    feedback->SetName(ContentNames::kDragFeedbackObjectName);
-    feedback->AddComponentInternal(CreateObjectFromCode<RectTransform>());
-    feedback->Activate();
-    m_Made.push_back(feedback->GetInstanceID());
-    m_Graphic = AddScriptOf<RecordingGraphic>(*feedback);
-    m_DragHolder = &MakeGameObject("Drag Marker");
-    m_Indicator = AddScriptOf<DragIndicator>(*m_DragHolder);
-    m_Indicator->set_enabled(false);
-}
-
-void ManipulationTest::SendPointerMessage(GameObject& gameObject, const char* message)
-{
-    GameObjectShell(gameObject)->SendMessage(managed::String::Create(message).Get(), nullptr,
-                                             VeltoEngine::SendMessageOptions::DontRequireReceiver);
-}
-
-void ManipulationTest::Frame()
-{
-    m_Time->Update();
-    m_Calls->Update(DelayedCallManager::kRunStartupFrame);
-    GetBehaviourManager().Update();
-    m_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
-    GetLateBehaviourManager().Update();
-    m_Calls->Update(DelayedCallManager::kAfterFrameComplete);
-}
-
-void ManipulationTest::SetFrameTime(float seconds)
-{
-    s_FrameTime = seconds;
-}
-
-void ManipulationTest::SetTouches(int count, float x, float y)
-{
-    s_TouchCount = count;
-    s_TouchPosition = VeltoEngine::Vector2(x, y);
-}
-
-void ManipulationTest::SetDragAxes(float horizontal, float vertical)
-{
-    s_HorizontalAxis = horizontal;
-    s_VerticalAxis = vertical;
-}
-
-void ManipulationTest::SetSceneName(const char* name)
-{
-    s_SceneName = name;
-}
-
-void ManipulationTest::SetAppMode(int mode)
-{
-    s_AppMode = mode;
+    // Inactive: the camera only carries a transform and answers the
+    // projection doubles.
+    GameObject& gameObject = MakeGameObject("View Camera", false);
+    gameObject.AddComponentInternal(CreateObjectFromCode<Camera>());
+    return gameObject;
 }
 } // namespace manipulationtest

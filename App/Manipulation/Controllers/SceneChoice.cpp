@@ -1,5 +1,7 @@
-#include "App/Manipulation/SceneChoice.h"
+#include "App/Manipulation/Controllers/SceneChoice.h"
 
+#include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FramesTexts.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Application.h"
@@ -15,7 +17,17 @@ bool IsSceneNamed(const char* sceneName)
 
 bool IsEditorAScene()
 {
-    return IsSceneNamed(ContentNames::kEditorAFirstSceneName) || IsSceneNamed(ContentNames::kEditorASecondSceneName);
+    return Frames::FrameEditorA::IsActiveSceneFirstEditors();
+}
+
+bool IsFirstEditorAScene()
+{
+    return IsSceneNamed(Frames::FramesTexts::kFirstEditorScenes[0]);
+}
+
+bool IsSecondEditorAScene()
+{
+    return IsSceneNamed(Frames::FramesTexts::kFirstEditorScenes[1]);
 }
 
 FrameEditorId ChooseEditor(EditorChoice choice)
@@ -25,7 +37,7 @@ FrameEditorId ChooseEditor(EditorChoice choice)
     case EditorChoice::EitherSceneName:
         return IsEditorAScene() ? FrameEditorId::A : FrameEditorId::B;
     case EditorChoice::FirstSceneName:
-        return IsSceneNamed(ContentNames::kEditorAFirstSceneName) ? FrameEditorId::A : FrameEditorId::B;
+        return IsFirstEditorAScene() ? FrameEditorId::A : FrameEditorId::B;
     case EditorChoice::AlwaysB:
         break;
     }

@@ -2,15 +2,16 @@
 #include <string>
 #include <vector>
 
+#include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
-#include "App/Manipulation/Tests/ManipulationTestSupport.h"
+#include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "App/Posing/Components/BipedFigureBuilder.h"
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
-namespace manipulationtest
+namespace partdragtest
 {
 namespace
 {
@@ -24,12 +25,12 @@ using Calls = std::vector<std::string>;
 // With this frame time a handle travel of 0.25 turns by 90 degrees.
 constexpr float kQuarterTurnFrameTime = 90.0f / (0.25f * 256.0f);
 
-class PartDragController01Test : public ManipulationTest
+class PartDragController01Test : public PartDragTest
 {
 protected:
     void SetUp() override
     {
-        ManipulationTest::SetUp();
+        PartDragTest::SetUp();
         m_Camera = MakeCamera(Vector3f(0, 0, -8));
         m_Object = &MakeGameObject("Part Controller");
         m_Controller = AddScriptOf<PartDragController01>(*m_Object);
@@ -215,12 +216,13 @@ TEST_F(PartDragController01Test, AReleaseRecordsAnEditAndUndoPutsEverythingBack)
     // The pivot moved by something else during the drag is held in place.
     m_Services.Take();
     Release();
-    EXPECT_EQ(m_Services.Take(), (Calls{"link.edited", "undo.push", "B.feedback T 0.0784", "B.unsubscribe"}));
+    EXPECT_EQ(m_Services.Take(), (Calls{"link.edited", "B.feedback T 0.0784", "B.unsubscribe"}));
     EXPECT_FALSE(m_Controller->dragging);
     EXPECT_FALSE(m_Indicator->get_enabled());
     EXPECT_EQ(m_Services.HandlerCount(FrameEditorId::B), 0);
     EXPECT_EQ(m_Services.UndoCount(), 1);
-    EXPECT_EQ(m_Services.lastHistoryObject.Get(), m_Camera->get_gameObject().Get());
+    // On the view camera's undo history.
+    EXPECT_EQ(m_Camera->get_gameObject()->GetComponent<Manipulation::UndoHistory>()->entries->GetCount(), 1);
     EXPECT_EQ(m_Controller->undoPositions->GetCount(), 1);
     EXPECT_EQ(m_Controller->undoRotations->GetCount(), 1);
     EXPECT_EQ(m_Controller->undoPivotRotations->GetCount(), 1);
@@ -248,7 +250,7 @@ TEST_F(PartDragController01Test, AReleaseRecordsAnEditAndUndoPutsEverythingBack)
 
 TEST_F(PartDragController01Test, TheUndoFinishesOnTheFirstEditorInItsFirstScene)
 {
-    SetSceneName(ContentNames::kEditorAFirstSceneName);
+    SetSceneName(Frames::FramesTexts::kFirstEditorScenes[0]);
     Press();
     Frame();
     DragUp();
@@ -282,7 +284,7 @@ TEST_F(PartDragController01Test, AFrameChangeMidDragRecordsAndKeepsThePressStart
     TransformShell(*m_Pivot)->set_rotation(Quaternion::Euler(0, 20, 0));
     TransformShell(*m_Reference)->set_position(Vector3(0, 3, 0));
     m_Services.RaiseFrameChanged(FrameEditorId::B);
-    EXPECT_EQ(m_Services.Take(), (Calls{"link.edited", "undo.push"}));
+    EXPECT_EQ(m_Services.Take(), (Calls{"link.edited"}));
     EXPECT_EQ(m_Services.UndoCount(), 1);
     // The pivot's and reference's starts are taken again, the moved
     // object's stay those of the press.
@@ -408,17 +410,20 @@ TEST_F(PartDragController01Test, MarkDraggingTakesThePivotRotationAtTheNextFrame
     ExpectSameRotation(m_Controller->heldPivotRotation, Quaternion::Euler(0, 0, 15));
 }
 } // namespace
-} // namespace manipulationtest
+} // namespace partdragtest
 
-namespace manipulationtest
+namespace partdragtest
 {
 namespace
 {
-// Without a frame editor, undo history, selection display or renderer in
-// the scene, a drag still turns the part and records nothing anywhere.
-TEST_F(PartDragController01Test, TheDefaultServicesLetADragRunWithoutAnEditor)
+// With the default services, outside the first editor's scenes and in an
+// app mode that highlights (no renderer classes yet, so nothing is tinted),
+// a drag turns the part and leaves its undo step on the view camera's undo
+// history; no second editor answers.
+TEST_F(PartDragController01Test, TheDefaultServicesLetADragRunWithoutTheSecondEditor)
 {
     m_Services.UninstallAll();
+    SetAppMode(5);
     Press();
     Frame();
     DragUp();
@@ -426,6 +431,7 @@ TEST_F(PartDragController01Test, TheDefaultServicesLetADragRunWithoutAnEditor)
     ExpectNear(MovedPosition(), 0.0f, 2.0f, -1.0f);
     EXPECT_FALSE(m_Controller->dragging);
     EXPECT_EQ(m_Controller->undoPositions->GetCount(), 1);
+    EXPECT_EQ(m_Camera->get_gameObject()->GetComponent<Manipulation::UndoHistory>()->entries->GetCount(), 1);
     EXPECT_TRUE(m_Services.calls.empty());
     m_Services.InstallAll();
 }
@@ -441,4 +447,4 @@ TEST_F(PartDragController01Test, WithoutRendererMaterialsThePressTintsNothing)
     EXPECT_FALSE(m_Controller->workMaterials);
 }
 } // namespace
-} // namespace manipulationtest
+} // namespace partdragtest

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "App/Manipulation/ManipulationServices.h"
+#include "App/Manipulation/Controllers/ManipulationServices.h"
 
 // The tests the controllers and the rig make of the running scene: which
 // frame editor it belongs to and the app mode the main menu stored. Each
@@ -11,8 +11,11 @@ namespace Manipulation
 {
 // The active scene's name equals the text.
 bool IsSceneNamed(const char* sceneName);
-// The active scene is either scene of the first frame editor.
+// The active scene is either scene of the first frame editor; the first or
+// the second of them (the second holds the figure rig's six-point curve).
 bool IsEditorAScene();
+bool IsFirstEditorAScene();
+bool IsSecondEditorAScene();
 
 // How a controller picks its frame editor.
 enum class EditorChoice

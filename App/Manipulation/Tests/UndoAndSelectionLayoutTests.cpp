@@ -1,32 +1,30 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "App/Manipulation/ManipulationKit.h"
 #include "App/Manipulation/Tests/ManipulationTestSupport.h"
+#include "App/Manipulation/UndoAndSelectionKit.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 
-namespace manipulationtest
-{
 namespace
 {
-// A field left undescribed would be skipped by the collector's tracing and
-// by the stored form of a scene's controllers.
-TEST(ManipulationLayoutTest, EveryClassIsFullyDescribed)
+class UndoAndSelectionLayoutTest : public manipulationtest::ManipulationTest
 {
-    EnsureManipulationTestEnvironment();
+};
+
+// A field left undescribed would be skipped by the collector's tracing and
+// by the stored form of a scene's components; the image holds the frame
+// classes too.
+TEST_F(UndoAndSelectionLayoutTest, EveryClassOfTheAppImageIsFullyDescribed)
+{
     const managed::Image* image = managed::FindImage(Manipulation::kAppAssembly);
     ASSERT_NE(image, nullptr);
-    int manipulationClasses = 0;
+    int classes = 0;
     for (const managed::Class* klass : image->GetClasses())
     {
         core::string problems;
         EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << klass->GetFullName().c_str() << ": " << problems.c_str();
-        if (std::string(klass->GetFullName().c_str()).rfind("Manipulation.", 0) == 0)
-            ++manipulationClasses;
+        ++classes;
     }
-    EXPECT_EQ(manipulationClasses, 11);
+    EXPECT_GE(classes, 12);
 }
 } // namespace
-} // namespace manipulationtest

@@ -1,10 +1,10 @@
 #include <cmath>
 
 #include "App/Manipulation/Rig/SegmentFollower.h"
-#include "App/Manipulation/Tests/ManipulationTestSupport.h"
+#include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
-namespace manipulationtest
+namespace partdragtest
 {
 namespace
 {
@@ -14,7 +14,7 @@ using Manipulation::TransformFollower;
 using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 
-class FollowerTest : public ManipulationTest
+class FollowerTest : public PartDragTest
 {
 protected:
     Ref<SegmentFollower> MakeFollower(const Vector3f& a, const Vector3f& b, const Vector3f& object)
@@ -165,4 +165,4 @@ TEST_F(FollowerTest, TransformFollowerWithoutTargetChangesNothing)
     EXPECT_EQ(TransformShell(follower)->get_position().y, 5.0f);
 }
 } // namespace
-} // namespace manipulationtest
+} // namespace partdragtest

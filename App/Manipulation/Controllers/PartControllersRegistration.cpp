@@ -1,26 +1,31 @@
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
-#include "App/Manipulation/ManipulationKit.h"
-#include "App/Manipulation/ManipulationServices.h"
+#include "App/Frames/FramesKit.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
+#include "App/Manipulation/Controllers/ManipulationServices.h"
 #include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
+#include "App/Posing/PosingKit.h"
+#include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Manipulation
 {
 namespace
 {
-void RegisterPosingAndManipulationClasses(managed::Image& image)
+void RegisterAppClassesUpToPartControllers(managed::Image& image)
 {
     Posing::RegisterPosingKitClasses(image);
-    RegisterManipulationClasses(image);
+    Frames::RegisterFramesClasses(image);
+    Screens::RegisterScreensClasses(image);
+    RegisterUndoAndSelectionClasses(image);
+    RegisterPartControllerClasses(image);
 }
 } // namespace
 
-void RegisterManipulationClasses(managed::Image& image)
+void RegisterPartControllerClasses(managed::Image& image)
 {
-    image.Register<FrameChangedHandler>();
     image.Register<SegmentFollower>();
     image.Register<TransformFollower>();
     image.Register<FigureRig>();
@@ -33,5 +38,5 @@ void RegisterManipulationClasses(managed::Image& image)
     image.Register<PartDragController164>();
 }
 
-const managed::AssemblyRegistration kManipulationAssembly = {kAppAssembly, &RegisterPosingAndManipulationClasses};
+const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};
 } // namespace Manipulation

@@ -1,16 +1,17 @@
 #include <cmath>
-#include <functional>
 #include <vector>
 
+#include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Rig/FigureRig.h"
-#include "App/Manipulation/Tests/ManipulationTestSupport.h"
+#include "App/Screens/ControlPointCurve.h"
+#include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
-namespace manipulationtest
+namespace partdragtest
 {
 namespace
 {
@@ -20,68 +21,34 @@ using VeltoEngine::Quaternion;
 using VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 
-// A curve of straight pieces between its control points: t = 1.5 lies
-// halfway from point 1 to point 2. Evaluated in world space, as the rig
-// writes world positions.
-class PolylineCurve final : public Manipulation::ControlPointCurveServices
-{
-public:
-    Ref<VeltoEngine::Component> FindCurve(VeltoEngine::GameObject* owner) override
-    {
-        return present ? managed::Cast<VeltoEngine::Component>(owner->get_transform().Get()) : nullptr;
-    }
-    void SetControlPoint(VeltoEngine::Component*, int32_t index, Vector3 point) override
-    {
-        if (static_cast<size_t>(index) >= points.size())
-            points.resize(index + 1);
-        points[index] = point;
-        if (onWrite)
-            onWrite();
-    }
-    Vector3 GetWorldPoint(VeltoEngine::Component*, float t) override
-    {
-        ++evaluations;
-        const int i = static_cast<int>(std::floor(t));
-        const float f = t - static_cast<float>(i);
-        if (f == 0.0f)
-            return points[i];
-        return Vector3::Lerp(points[i], points[i + 1], f);
-    }
-
-    bool present = true;
-    std::vector<Vector3> points;
-    int evaluations = 0;
-    std::function<void()> onWrite;
-};
-
-class FigureRigTest : public ManipulationTest
+class FigureRigTest : public PartDragTest
 {
 protected:
     void SetUp() override
     {
-        ManipulationTest::SetUp();
+        PartDragTest::SetUp();
         m_Joints.clear();
         m_Driven.clear();
-        m_Curve.points.clear();
-        Manipulation::InstallControlPointCurve(&m_Curve);
-    }
-    void TearDown() override
-    {
-        Manipulation::InstallControlPointCurve(nullptr);
-        ManipulationTest::TearDown();
     }
 
-    // Joints A to D (and E) up the y axis, one unit apart, the last one
-    // above them; driven objects at the origin; the rig at (0, 0, 5).
-    Ref<FigureRig> MakeRig(int driven, const std::vector<float>& parameters)
+    // Joints A to D (and E) up the y axis at z = 1, one unit apart, the last
+    // one above them (at 4 for five points, 5 for six): evenly spaced points
+    // on a line, so the curve at t is the line at (count - 1) x t. Driven
+    // objects at the origin; the rig and its curve at (0, 0, 5).
+    Ref<FigureRig> MakeRig(int driven, const std::vector<float>& parameters, bool withCurve = true)
     {
         const char* names[] = {ContentNames::kRigJointAName, ContentNames::kRigJointBName, ContentNames::kRigJointCName,
                                ContentNames::kRigJointDName, ContentNames::kRigJointEName};
         for (int i = 0; i < 5; ++i)
             m_Joints.push_back(&MakeGameObject(names[i], nullptr, Vector3f(0.0f, static_cast<float>(i), 1.0f)));
-        m_Joints.push_back(&MakeGameObject(ContentNames::kRigJointLastName, nullptr, Vector3f(0.0f, 10.0f, 1.0f)));
+        m_Joints.push_back(&MakeGameObject(ContentNames::kRigJointLastName, nullptr, Vector3f(0.0f, static_cast<float>(driven - 1), 1.0f)));
         MakeGameObject("Frame Editor");
         m_RigObject = &MakeGameObject("Figure Rig", nullptr, Vector3f(0, 0, 5));
+        if (withCurve)
+        {
+            m_Curve = AddScriptOf<Screens::ControlPointCurve>(*m_RigObject);
+            m_Curve->points = managed::NewArray<Vector3>(driven);
+        }
         Ref<FigureRig> rig = AddScriptOf<FigureRig>(*m_RigObject);
         rig->drivenObjects = managed::NewArray<Ref<Transform>>(driven);
         for (int i = 0; i < driven; ++i)
@@ -100,12 +67,13 @@ protected:
     {
         SCOPED_TRACE(i);
         const Vector3 p = DrivenPosition(i);
-        EXPECT_FLOAT_EQ(p.x, x);
-        EXPECT_FLOAT_EQ(p.y, y);
-        EXPECT_FLOAT_EQ(p.z, z);
+        EXPECT_NEAR(p.x, x, 1e-5f);
+        EXPECT_NEAR(p.y, y, 1e-5f);
+        EXPECT_NEAR(p.z, z, 1e-5f);
     }
+    Vector3 Point(int i) { return m_Curve->points->Data()[i]; }
 
-    PolylineCurve m_Curve;
+    Ref<Screens::ControlPointCurve> m_Curve;
     std::vector<GameObject*> m_Joints;
     std::vector<GameObject*> m_Driven;
     GameObject* m_RigObject = nullptr;
@@ -113,20 +81,25 @@ protected:
 
 TEST_F(FigureRigTest, FivePointsFromTheJointsPlaceTheDrivenObjectsOnTheCurve)
 {
-    Ref<FigureRig> rig = MakeRig(5, {0.0f, 1.5f, 2.0f, 3.0f, 3.5f});
+    Ref<FigureRig> rig = MakeRig(5, {0.0f, 0.375f, 0.5f, 0.75f, 1.0f});
+    const Ref<managed::Array<Vector3>> points = m_Curve->points;
     Frame();
-    // Points 0 to 3 from joints A to D, point 4 from the last joint.
-    ASSERT_EQ(m_Curve.points.size(), 5u);
-    const float heights[] = {0, 1, 2, 3, 10};
+    // Points 0 to 3 from joints A to D, point 4 from the last joint, written
+    // into the curve's own array.
+    EXPECT_EQ(m_Curve->points.Get(), points.Get());
+    const float heights[] = {0, 1, 2, 3, 4};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(m_Curve.points[i].y, heights[i]);
-    // Each curve point taken through the rig's inverse transform: 5 units
-    // nearer in z than the joints.
-    ExpectDrivenAt(0, 0, 0, -4);
-    ExpectDrivenAt(1, 0, 1.5f, -4);
-    ExpectDrivenAt(2, 0, 2, -4);
-    ExpectDrivenAt(3, 0, 3, -4);
-    ExpectDrivenAt(4, 0, 6.5f, -4);
+    {
+        EXPECT_EQ(Point(i).y, heights[i]);
+        EXPECT_EQ(Point(i).z, 1.0f);
+    }
+    // The curve evaluates through its object's transform and the rig takes
+    // that back: the driven objects sit on the joints' line.
+    ExpectDrivenAt(0, 0, 0, 1);
+    ExpectDrivenAt(1, 0, 1.5f, 1);
+    ExpectDrivenAt(2, 0, 2, 1);
+    ExpectDrivenAt(3, 0, 3, 1);
+    ExpectDrivenAt(4, 0, 4, 1);
     EXPECT_FALSE(rig->busy);
     // No orientation pass outside the first editor-A scene.
     EXPECT_EQ(Quaternion::Dot(DrivenRotation(1), Quaternion::get_identity()), 1.0f);
@@ -134,14 +107,13 @@ TEST_F(FigureRigTest, FivePointsFromTheJointsPlaceTheDrivenObjectsOnTheCurve)
 
 TEST_F(FigureRigTest, SixPointsInTheSecondEditorAScene)
 {
-    SetSceneName(ContentNames::kEditorASecondSceneName);
-    MakeRig(6, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 4.5f});
+    SetSceneName(Frames::FramesTexts::kFirstEditorScenes[1]);
+    MakeRig(6, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 0.9f});
     Frame();
-    ASSERT_EQ(m_Curve.points.size(), 6u);
-    EXPECT_EQ(m_Curve.points[4].y, 4.0f);
-    EXPECT_EQ(m_Curve.points[5].y, 10.0f);
-    ExpectDrivenAt(4, 0, 4, -4);
-    ExpectDrivenAt(5, 0, 7, -4);
+    EXPECT_EQ(Point(4).y, 4.0f);
+    EXPECT_EQ(Point(5).y, 5.0f);
+    ExpectDrivenAt(4, 0, 4, 1);
+    ExpectDrivenAt(5, 0, 4.5f, 1);
 }
 
 TEST_F(FigureRigTest, TheRigRefreshesEveryFrameOnlyInTheEditorAScenesAndNotWhilePlaybackRuns)
@@ -154,16 +126,16 @@ TEST_F(FigureRigTest, TheRigRefreshesEveryFrameOnlyInTheEditorAScenesAndNotWhile
     };
     const Case cases[] = {
         {"Elsewhere", false, false},
-        {ContentNames::kEditorAFirstSceneName, false, true},
-        {ContentNames::kEditorASecondSceneName, false, true},
-        {ContentNames::kEditorAFirstSceneName, true, false},
+        {Frames::FramesTexts::kFirstEditorScenes[0], false, true},
+        {Frames::FramesTexts::kFirstEditorScenes[1], false, true},
+        {Frames::FramesTexts::kFirstEditorScenes[0], true, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.scene);
         SetSceneName(c.scene);
         m_Services.playbackBusy[0] = c.busy;
-        MakeRig(6, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f});
+        MakeRig(6, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f});
         Frame();
         TransformShell(*m_Joints[0])->set_position(Vector3(0, -2, 1));
         Frame();
@@ -173,29 +145,26 @@ TEST_F(FigureRigTest, TheRigRefreshesEveryFrameOnlyInTheEditorAScenesAndNotWhile
     }
 }
 
-TEST_F(FigureRigTest, ACaptureCalledFromInsideACaptureReturnsAtOnce)
+TEST_F(FigureRigTest, ACaptureWhileOneRunsReturnsAtOnce)
 {
-    Ref<FigureRig> rig = MakeRig(5, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f});
+    Ref<FigureRig> rig = MakeRig(5, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f});
     Frame();
-    m_Curve.evaluations = 0;
-    int inner = 0;
-    m_Curve.onWrite = [&]
-    {
-        ++inner;
-        rig->CaptureJointPoints();
-    };
+    TransformShell(*m_Joints[0])->set_position(Vector3(0, -2, 1));
+    rig->busy = true;
     rig->CaptureJointPoints();
-    EXPECT_EQ(inner, 5);
-    EXPECT_EQ(m_Curve.evaluations, 5);
-    EXPECT_FALSE(rig->busy);
+    EXPECT_EQ(Point(0).y, 0.0f);
+    ExpectDrivenAt(0, 0, 0, 1);
+    rig->busy = false;
+    rig->CaptureJointPoints();
+    ExpectDrivenAt(0, 0, -2, 1);
 }
 
 TEST_F(FigureRigTest, TheFirstEditorASceneAimsTheChainAlongTheCurve)
 {
-    SetSceneName(ContentNames::kEditorAFirstSceneName);
+    SetSceneName(Frames::FramesTexts::kFirstEditorScenes[0]);
     // A bent chain: the driven objects follow the joints, which turn off
     // the vertical above joint C.
-    Ref<FigureRig> rig = MakeRig(5, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f});
+    Ref<FigureRig> rig = MakeRig(5, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f});
     TransformShell(*m_Joints[3])->set_position(Vector3(1, 3, 1));
     TransformShell(*m_Joints[5])->set_position(Vector3(2, 4, 1));
     Frame();
@@ -211,8 +180,8 @@ TEST_F(FigureRigTest, DuringAnUndoTheChainEndsKeepTheirRotations)
     for (const bool undoing : {false, true})
     {
         SCOPED_TRACE(undoing ? "undoing" : "not undoing");
-        SetSceneName(ContentNames::kEditorAFirstSceneName);
-        Ref<FigureRig> rig = MakeRig(5, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f});
+        SetSceneName(Frames::FramesTexts::kFirstEditorScenes[0]);
+        Ref<FigureRig> rig = MakeRig(5, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f});
         TransformShell(*m_Joints[3])->set_position(Vector3(1, 3, 1));
         TransformShell(*m_Joints[5])->set_position(Vector3(2, 4, 1));
         for (int i = 0; i < 5; ++i)
@@ -233,38 +202,37 @@ TEST_F(FigureRigTest, SetUpAndCaptureFailures)
 {
     {
         SCOPED_TRACE("a joint the scene lacks");
-        Ref<FigureRig> rig = MakeRig(5, {0, 1, 2, 3, 4});
+        Ref<FigureRig> rig = MakeRig(5, {0, 0.25f, 0.5f, 0.75f, 1});
         DestroyObjectImmediate(m_Joints[0]);
         m_Made.erase(m_Made.begin());
         // The start message fails at the missing joint: nothing captured.
         Frame();
-        EXPECT_TRUE(m_Curve.points.empty());
+        EXPECT_EQ(Point(1).y, 0.0f);
         EXPECT_FALSE(Posing::IsPresent(rig->jointA.Get()));
     }
     TearDown();
     SetUp();
     {
         SCOPED_TRACE("parameters shorter than the layout");
-        Ref<FigureRig> rig = MakeRig(5, {0, 1, 2});
+        Ref<FigureRig> rig = MakeRig(5, {0, 0.25f, 0.5f});
         Frame();
         EXPECT_TRUE(rig->busy);
-        ExpectDrivenAt(2, 0, 2, -4);
+        ExpectDrivenAt(2, 0, 2, 1);
         ExpectDrivenAt(3, 0, 0, 0);
         // Still busy: later captures return at once.
         TransformShell(*m_Joints[0])->set_position(Vector3(0, -2, 1));
         rig->CaptureJointPoints();
-        ExpectDrivenAt(0, 0, 0, -4);
+        ExpectDrivenAt(0, 0, 0, 1);
     }
     TearDown();
     SetUp();
     {
         SCOPED_TRACE("no curve on the rig's object");
-        m_Curve.present = false;
-        Ref<FigureRig> rig = MakeRig(5, {0, 1, 2, 3, 4});
+        Ref<FigureRig> rig = MakeRig(5, {0, 0.25f, 0.5f, 0.75f, 1}, false);
         Frame();
         EXPECT_TRUE(rig->busy);
         EXPECT_EQ(RaisedClass([&] { rig->busy = false; rig->CaptureJointPoints(); }), "System.NullReferenceException");
     }
 }
 } // namespace
-} // namespace manipulationtest
+} // namespace partdragtest

@@ -2,13 +2,15 @@
 #include <string>
 #include <vector>
 
+#include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
-#include "App/Manipulation/Tests/ManipulationTestSupport.h"
+#include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
-namespace manipulationtest
+namespace partdragtest
 {
 namespace
 {
@@ -24,12 +26,12 @@ using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 using Calls = std::vector<std::string>;
 
-class PartDragMemberTest : public ManipulationTest
+class PartDragMemberTest : public PartDragTest
 {
 protected:
     void SetUp() override
     {
-        ManipulationTest::SetUp();
+        PartDragTest::SetUp();
         MakeMemberScene();
         m_Grandparent = &MakeGameObject("Hip");
         m_Parent = &MakeGameObject("Upper Body", m_Grandparent);
@@ -179,7 +181,7 @@ TEST_F(PartDragMemberTest, TheLiftRaisesByHalfTheGainAndStaysInsideTheAngleWindo
     m_Services.Take();
     OwnAlphas();
     Release();
-    EXPECT_EQ(m_Services.Take(), (Calls{"link.edited", "undo.push", "B.unsubscribe"}));
+    EXPECT_EQ(m_Services.Take(), (Calls{"link.edited", "B.unsubscribe"}));
     EXPECT_EQ(OwnAlphas(), (std::vector<float>{0.0784f}));
     EXPECT_FALSE(m_Indicator->get_enabled());
     m_Services.RunNewestUndo();
@@ -233,7 +235,7 @@ TEST_F(PartDragMemberTest, TheBendStaysInsideItsRangeAndKeepsTheLocalRollAtZero)
     // |1.32| + 0.15 in one entry.
     EXPECT_EQ(moved[1], "B.feedback R 0.216");
     Release();
-    EXPECT_EQ(m_Services.Take(), (Calls{"B.feedback R 0.0784", "link.edited", "undo.push", "B.unsubscribe"}));
+    EXPECT_EQ(m_Services.Take(), (Calls{"B.feedback R 0.0784", "link.edited", "B.unsubscribe"}));
     m_Services.RunNewestUndo();
     ExpectSameRotation(Rotation(*m_Parent), Quaternion::get_identity());
     EXPECT_EQ(m_Services.Take(), (Calls{"B.current frame edited", "link.editing", "B.undo finished"}));
@@ -291,7 +293,7 @@ TEST_F(PartDragMemberTest, TheOwnTurnIsAboutTheCamerasAxesAndKeepsTheLocalYawAtZ
         ASSERT_EQ(moved.size(), 2u);
         EXPECT_EQ(moved[0], Moving());
         Release();
-        EXPECT_EQ(m_Services.Take(), (Calls{"link.edited", "undo.push", "B.unsubscribe", "B.feedback R 0.0784"}));
+        EXPECT_EQ(m_Services.Take(), (Calls{"link.edited", "B.unsubscribe", "B.feedback R 0.0784"}));
     }
     // Both raw axes feed the ring: sqrt((1 + 0.25) / 2) + 0.15.
     EXPECT_FLOAT_EQ(member->ring->Data()[0], std::sqrt(0.625f) + 0.15f);
@@ -333,7 +335,7 @@ TEST_F(PartDragMemberTest, TheGroupTurnIsAboutTheControllersOwnAxes)
     // sqrt(1 / 2) x 2 + 0.15 in one entry.
     EXPECT_NEAR(OwnAlphas()[0], (std::sqrt(0.5f) * 2.0f + 0.15f + 19 * 0.15f) / 20.0f, 1e-6f);
     Release();
-    EXPECT_EQ(m_Services.Take(), (Calls{Moving(), "link.edited", "undo.push", "B.unsubscribe"}));
+    EXPECT_EQ(m_Services.Take(), (Calls{Moving(), "link.edited", "B.unsubscribe"}));
     EXPECT_EQ(OwnAlphas(), (std::vector<float>{0.0784f}));
     m_Services.RunNewestUndo();
     ExpectSameRotation(Rotation(*m_Grandparent), Quaternion::get_identity());
@@ -389,7 +391,7 @@ TEST_F(PartDragMemberTest, SwitchingAControllerOffMidDragLeavesNoHandler)
 
 TEST_F(PartDragMemberTest, TheEditorFollowsTheScene)
 {
-    SetSceneName(ContentNames::kEditorAFirstSceneName);
+    SetSceneName(Frames::FramesTexts::kFirstEditorScenes[0]);
     {
         SCOPED_TRACE("either editor-A scene name");
         Make<PartDragController141>();
@@ -403,7 +405,7 @@ TEST_F(PartDragMemberTest, TheEditorFollowsTheScene)
     }
     TearDown();
     SetUp();
-    SetSceneName(ContentNames::kEditorAFirstSceneName);
+    SetSceneName(Frames::FramesTexts::kFirstEditorScenes[0]);
     {
         SCOPED_TRACE("always the second, the undo finished by the scene");
         Make<PartDragController142>();
@@ -450,5 +452,43 @@ TEST_F(PartDragMemberTest, TheBendHighlightFillsEverySlotAndTheRestComesBackInTh
     Release();
     EXPECT_EQ(m_Services.materials.Get(), member->restMaterials.Get());
 }
+// The first frame editor as it is built answers for editor A: the
+// controllers set its capture and moved flags, hang their handler on its
+// frame-changed event and end its undo.
+TEST_F(PartDragMemberTest, TheFirstFrameEditorTakesTheFlagsAndTheHandler)
+{
+    SetSceneName(Frames::FramesTexts::kFirstEditorScenes[0]);
+    Manipulation::InstallFrameEditor(FrameEditorId::A, nullptr);
+    Ref<Frames::FrameEditorA> editor = AddScriptOf<Frames::FrameEditorA>(*m_EditorObject);
+    Make<PartDragController140>();
+    editor->captureOnLeave = false;
+    editor->updatedSinceStep = false;
+    Press();
+    EXPECT_TRUE(editor->captureOnLeave);
+    ASSERT_TRUE(Frames::FrameEditorA::GetFrameChanged());
+    EXPECT_EQ(Frames::FrameEditorA::GetFrameChanged()->GetInvocationCount(), 1);
+    Move(0.0f, 1.0f);
+    EXPECT_TRUE(editor->updatedSinceStep);
+    // The editor leaves the frame mid-drag: the edit so far is recorded.
+    Frames::FrameEditorA::GetFrameChanged()->Invoke();
+    EXPECT_EQ(m_Services.UndoCount(), 1);
+    Release();
+    EXPECT_FALSE(Frames::FrameEditorA::GetFrameChanged());
+    editor->isBusy = true;
+    editor->captureOnLeave = false;
+    m_Services.RunNewestUndo();
+    EXPECT_FALSE(editor->isBusy);
+    EXPECT_TRUE(editor->captureOnLeave);
+    EXPECT_EQ(TransformShell(*m_Moved)->get_position().y, 0.0f);
+}
+
+// The scene's selection display is the one the set-up finds by its name.
+TEST_F(PartDragMemberTest, TheSetUpKeepsTheScenesSelectionDisplay)
+{
+    Manipulation::InstallSelectionHud(nullptr);
+    Ref<Manipulation::SelectionHud> hud = AddScriptOf<Manipulation::SelectionHud>(*m_SelectionDisplay);
+    Ref<PartDragController141> member = Make<PartDragController141>();
+    EXPECT_EQ(member->selectionHud.Get(), hud.Get());
+}
 } // namespace
-} // namespace manipulationtest
+} // namespace partdragtest
