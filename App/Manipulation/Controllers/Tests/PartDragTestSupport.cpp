@@ -29,12 +29,14 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
@@ -115,21 +117,12 @@ void RegisterManipulationTestClasses(managed::Image& image)
     image.Register<RecordingGraphic>();
 }
 
-ScriptingClass FindClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-}
-
 // "VeltoEngine.dll" stands for the engine's modules merged: here the core
 // and physics modules.
 ScriptingClass FindTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindClassInImage(assemblyFileName, nameSpace, name);
-    if (ScriptingClass klass = FindClassInImage(VeltoEngine::kCoreModuleAssembly, nameSpace, name))
-        return klass;
-    return FindClassInImage(VeltoEngine::kPhysicsModuleAssembly, nameSpace, name);
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly});
 }
 
 managed::Ref<managed::Action<>> FrameHandler(Manipulation::PartDragController* controller)
@@ -184,12 +177,7 @@ void EnsurePartDragTestEnvironment()
         RegisterPhysicsClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindTestClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindTestClass);
         MonoBehaviour::InitializeClass();
         Camera::InitializeClass();
         RegisterAllNativeCalls();
@@ -393,12 +381,7 @@ managed::Ref<VeltoEngine::GameObject> PartDragTest::GameObjectShell(GameObject& 
 
 MonoBehaviour& PartDragTest::AddScript(GameObject& gameObject, const managed::Class* klass)
 {
-    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    gameObject.AddComponentInternal(behaviour);
-    return *behaviour;
+    return AddScriptComponentForTests(gameObject, klass);
 }
 
 managed::Ref<VeltoEngine::Camera> PartDragTest::MakeCamera(const Vector3f& position, int tag)
