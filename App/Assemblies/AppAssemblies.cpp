@@ -4,6 +4,7 @@
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
+#include "App/Media/Recording/RecordingKit.h"
 #include "App/Posing/PosingKit.h"
 #include "App/Screens/ScreensKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
@@ -20,6 +21,7 @@ void RegisterAppClasses(managed::Image& image)
     Screens::RegisterScreensClasses(image);
     Manipulation::RegisterUndoAndSelectionClasses(image);
     Manipulation::RegisterPartControllerClasses(image);
+    Recording::RegisterRecordingClasses(image);
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};
