@@ -5,6 +5,7 @@
 #include "App/Screens/MainMenu.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/PinchPanCamera.h"
+#include "App/Screens/SafeAreaPanel.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -20,6 +21,7 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<OpenUrlBridge>();
     image.Register<MainMenu>();
     image.Register<CameraViewport>();
+    image.Register<SafeAreaPanel>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

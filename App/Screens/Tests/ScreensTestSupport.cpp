@@ -1,8 +1,7 @@
-#include "App/Screens/Tests/ScreensTestSupport.h"
 
-#include <cstring>
 
 #include "App/Screens/ScreensKit.h"
+#include "App/Screens/Tests/ScreensTestSupport.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -27,11 +27,18 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/UIModule/UIModule.h"
+#include <cstring>
 
 namespace screenstest
 {
@@ -133,7 +140,7 @@ bool TrySetIntDouble(managed::String* key, int32_t value)
 ScriptingClass FindScreensTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
     return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
-                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly});
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly, VeltoEngine::kUIModuleAssembly});
 }
 } // namespace
 
@@ -145,6 +152,7 @@ void EnsureScreensTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
         managed::LoadAssembly(Screens::kScreensAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
@@ -153,6 +161,12 @@ void EnsureScreensTestEnvironment()
         RegisterClass_InputManager("Core");
         RegisterClass_Camera("Core");
         RegisterPhysicsClasses();
+        RegisterClass_Shader("Core");
+        RegisterClass_ScriptMapper("Core");
+        RegisterClass_Material("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_Canvas("UI");
+        RegisterClass_CanvasRenderer("UI");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         // The core record misses the classes of modules not loaded here.
@@ -206,6 +220,8 @@ void ScreensTest::SetUp()
     SetMainDisplaySizeQuery(&ScreensScreenSize);
     ScreenManager::Create();
     CreateRenderManager();
+    Canvas::InitializeClass();
+    CanvasRenderer::InitializeClass();
 }
 
 void ScreensTest::TearDown()
@@ -214,6 +230,8 @@ void ScreensTest::TearDown()
         if (Object* object = InstanceIDToObjectIfLoaded(id))
             DestroyObjectImmediate(object);
     m_Made.clear();
+    CanvasRenderer::CleanupClass();
+    Canvas::CleanupClass();
     DestroyRenderManager();
     ScreenManager::Destroy();
     SetMainDisplaySizeQuery(nullptr);
