@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/Frames/FramesTexts.h"
 #include "App/Screens/MainMenu.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/ScreensTexts.h"
@@ -162,6 +163,23 @@ TEST_F(MainMenuTest, OpenModeStoresTheValuesThenLoadsTheModesSceneAlone)
             << mode;
         EXPECT_EQ(EngineDoubles().sceneLoads, (std::vector<std::string>{std::string(scenes[mode - 1]) + "/0"})) << mode;
     }
+}
+
+TEST_F(MainMenuTest, ARefusingStoreStopsOpenModeAtItsFirstPlainWriteButNotStart)
+{
+    EngineDoubles().refusePrefs = true;
+    EXPECT_EQ(RaisedClass([&] { m_Menu->Start(); }), "") << "the visited flag's refusal is swallowed";
+    EXPECT_EQ(RaisedClass([&] { m_Menu->OpenMode(2); }), "VeltoEngine.PreferenceStoreException");
+    EXPECT_TRUE(m_IndicatorA->IsActive());
+    EXPECT_TRUE(m_IndicatorB->IsActive());
+    EXPECT_TRUE(EngineDoubles().calls.empty()) << "no unload, no scene";
+}
+
+TEST_F(MainMenuTest, ModeFivesSceneIsTheFirstFrameEditorsScene)
+{
+    EXPECT_STREQ(ContentNames::ModeSceneName(5), Frames::FramesTexts::kFirstEditorScenes[0]);
+    EXPECT_EQ(ContentNames::ModeSceneName(0), nullptr);
+    EXPECT_EQ(ContentNames::ModeSceneName(8), nullptr);
 }
 
 TEST_F(MainMenuTest, OpenModeOutsideOneToSevenStoresEverythingButLoadsNoScene)

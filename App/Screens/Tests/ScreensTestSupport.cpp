@@ -129,6 +129,8 @@ managed::Ref<managed::Object> LoadSceneDouble(managed::String* name, int32_t ind
 
 bool TrySetIntDouble(managed::String* key, int32_t value)
 {
+    if (s_Doubles.refusePrefs)
+        return false;
     const std::string write = std::string(key->ToUTF8().c_str()) + "=" + std::to_string(value);
     s_Doubles.prefWrites.push_back(write);
     s_Doubles.calls.push_back("prefs " + write);

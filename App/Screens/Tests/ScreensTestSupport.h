@@ -54,8 +54,10 @@ struct ScreensEngineDoubles
     // "name/mode" of every scene load, in order (each then reaches the
     // engine's scene manager).
     std::vector<std::string> sceneLoads;
-    // "key=value" of every integer preference written, in order.
+    // "key=value" of every integer preference written, in order; with
+    // refusePrefs the store refuses every write (and nothing is written down).
     std::vector<std::string> prefWrites;
+    bool refusePrefs = false;
     // Everything that reached the engine, in order: "prefs key=value",
     // "unload", "scene name", "url address".
     std::vector<std::string> calls;
