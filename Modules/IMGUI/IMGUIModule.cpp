@@ -72,7 +72,9 @@ public:
 
     int32_t GetGUITargetDisplays(ScriptingClass klass) override
     {
-        if (klass == nullptr)
+        // Without the managed attribute reader the script draws where one
+        // without the attribute does.
+        if (klass == nullptr || GetIMGUIScriptingClasses().guiTargetAttributeGetGUITargetAttrValue == nullptr)
             return 1;
         ScriptingExceptionRef exception;
         ScriptingObjectRef type = GetScriptingTypeObject(klass);
