@@ -9,6 +9,7 @@
 #include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 
@@ -30,6 +31,8 @@ struct TestBehaviour
     int32_t depth = 1;
     InstanceID instanceID = kInstanceIDNone;
     std::set<int64_t> uses;
+    // The mouse positions its GUI code saw.
+    std::vector<std::pair<float, float>> mouse;
     // Hints of focusable controls it asks ids for.
     std::vector<int32_t> focusable;
     // Destroys the behaviour of this id when it sees a KeyDown.
@@ -49,6 +52,7 @@ bool CallTestBehaviour(MonoBehaviour& behaviour, int32_t useLayout, int32_t skin
     InputEventData& event = state.GetEvent();
     s_Calls.push_back(test.name + ":" + std::to_string(event.type) + (useLayout != 0 ? "" : " direct") +
                       (skinMode != 0 ? " skin" : ""));
+    test.mouse.emplace_back(event.mousePosition[0], event.mousePosition[1]);
     state.BeginOnGUI(&test.controlIDs);
     for (int32_t hint : test.focusable)
         state.GetControlID(hint, 1, Rectf(0, 0, 0, 0), false);
@@ -278,6 +282,29 @@ TEST_F(GUIManagerTest, TabSkipsABehaviourDestroyedDuringTheKeyDownPass)
     EXPECT_EQ(s_Calls, (Strings{"victim:8", "killer:8", "victim:4", "killer:4"}));
     // Only the killer's list is left, and it has no focusable control.
     EXPECT_EQ(KeyboardControl(), 0);
+}
+
+class TestScreen final : public ScreenManager
+{
+public:
+    int GetWidth() override { return 320; }
+    int GetHeight() override { return 240; }
+};
+
+TEST_F(GUIManagerTest, WithTheCursorLockedTheMouseIsFarOutside)
+{
+    TestBehaviour& script = Add("script", 1, false);
+    SetPlatformScreenManagerMaker([]() -> ScreenManager* { return new TestScreen(); });
+    ScreenManager::Create();
+    InputEventData click = Event(kGUIEventMouseDown);
+    click.mousePosition[0] = 12.0f;
+    click.mousePosition[1] = 34.0f;
+    Manager().DoGUIEvent(click, true);
+    GetScreenManager()->SetRequestedCursorLock(1);
+    Manager().DoGUIEvent(click, true);
+    ScreenManager::Destroy();
+    SetPlatformScreenManagerMaker(nullptr);
+    EXPECT_EQ(script.mouse, (std::vector<std::pair<float, float>>{{12.0f, 34.0f}, {-10000.0f, -10000.0f}}));
 }
 
 TEST_F(GUIManagerTest, QueuedEventsAreSentOnceAndUsedOnesLeaveTheQueue)
