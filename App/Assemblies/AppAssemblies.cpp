@@ -1,6 +1,7 @@
 #include "App/Assemblies/AppAssemblies.h"
 
 #include "App/Frames/FramesKit.h"
+#include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
 #include "App/Screens/ScreensKit.h"
@@ -16,6 +17,7 @@ void RegisterAppClasses(managed::Image& image)
     Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
     Screens::RegisterScreensClasses(image);
+    Manipulation::RegisterUndoAndSelectionClasses(image);
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};

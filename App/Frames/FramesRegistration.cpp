@@ -1,3 +1,4 @@
+#include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
@@ -16,6 +17,8 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<ResamplePass>();
     image.Register<TextureResampler>();
     image.Register<RowBandWorker>();
+    image.Register<FrameEditorA>();
+    image.Register<FrameEditorA::FrameChangedHandler>();
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterFramesClasses};

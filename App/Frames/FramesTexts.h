@@ -30,4 +30,28 @@ inline constexpr const char* kHighHalfSuffix = "_high32";
 // Ends the Base64 header of a text array; outside the Base64 alphabet and
 // not its padding.
 inline constexpr char16_t kTextArraySeparator = u'|';
+
+// The frame list editor's text table: the resource it is read from, the
+// error logged when it is missing (followed by the path) and the keys of the
+// messages its steps show. The new-frame message is followed by the
+// separator and the new frame's number.
+inline constexpr const char* kTextTableResource = "Texts/FrameEditorTexts";
+inline constexpr const char* kTextTableMissing = "FrameEditorA: no text table found under ";
+inline constexpr const char* kNextFrameKey = "NextFrame";
+inline constexpr const char* kNewFrameKey = "NewFrame";
+inline constexpr const char* kPreviousFrameKey = "PreviousFrame";
+inline constexpr const char* kNewFrameSeparator = " ";
+// Written before the frame number while the label pulses for a new frame.
+inline constexpr const char* kAppendedFrameLabel = "+";
+
+// The two scenes whose frame editor is FrameEditorA (every other scene has
+// the second editor), and the tag of the object that carries the scene's
+// frame editor.
+inline constexpr const char* kFirstEditorScenes[] = {"FrameEditor", "FrameEditorTour"};
+inline constexpr const char* kFrameEditorTag = "FrameEditor";
+
+// The editor's coroutines started by name.
+inline constexpr const char* kHideMessageCoroutine = "HideMessageLater";
+inline constexpr const char* kPulseCoroutine = "PulseFrameLabel";
+inline constexpr const char* kMaxReachedCoroutine = "ShowMaxReachedPopup";
 } // namespace Frames::FramesTexts

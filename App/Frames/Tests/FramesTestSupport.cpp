@@ -1,21 +1,130 @@
 #include "App/Frames/Tests/FramesTestSupport.h"
 
+#include <cstring>
+
 #include "App/Frames/FramesKit.h"
+#include "App/Frames/FramesTexts.h"
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/UserDefaults.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/PlayerPrefs.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "ScriptingApi/Physics/PhysicsQueries.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UI/Events/UIAssembly.h"
+#include "ScriptingApi/UIModule/UIModule.h"
 
 namespace framestest
 {
 namespace
 {
 bool s_StoreRefuses = false;
+EngineDoubles s_Doubles;
+
+managed::Ref<managed::Object> UnloadUnusedAssetsDouble()
+{
+    ++s_Doubles.unloads;
+    return managed::Ref<managed::Object>();
+}
+
+bool GetKeyDownDouble(int32_t key)
+{
+    return s_Doubles.keysDown.count(key) != 0;
+}
+
+void GetActiveSceneDouble(VeltoEngine::SceneManagement::Scene* scene)
+{
+    scene->m_Handle = 1;
+}
+
+managed::Ref<managed::String> GetSceneNameDouble(int32_t handle)
+{
+    return handle == 1 ? managed::String::Create(s_Doubles.sceneName) : managed::Ref<managed::String>();
+}
+
+int32_t TouchCountDouble()
+{
+    return static_cast<int32_t>(s_Doubles.touches.size());
+}
+
+void GetTouchDouble(int32_t index, VeltoEngine::Touch* touch)
+{
+    *touch = VeltoEngine::Touch{};
+    touch->m_Phase = static_cast<VeltoEngine::TouchPhase>(s_Doubles.touches.at(index).phase);
+    touch->m_Position = VeltoEngine::Vector2(s_Doubles.touches.at(index).x, s_Doubles.touches.at(index).y);
+}
+
+void MousePositionDouble(VeltoEngine::Vector3* position)
+{
+    *position = VeltoEngine::Vector3(s_Doubles.mouseX, s_Doubles.mouseY, 0.0f);
+}
+
+using CameraEye = VeltoEngine::Camera::MonoOrStereoscopicEye;
+
+void WorldToScreenDouble(managed::Object*, VeltoEngine::Vector3* point, CameraEye, VeltoEngine::Vector3* result)
+{
+    *result = VeltoEngine::Vector3(400.0f + 100.0f * point->x, 300.0f + 100.0f * point->y, point->z);
+}
+
+void ScreenPointToRayDouble(managed::Object*, VeltoEngine::Vector2* point, CameraEye, VeltoEngine::Ray* ray)
+{
+    *ray = VeltoEngine::Ray(VeltoEngine::Vector3((point->x - 400.0f) / 100.0f, (point->y - 300.0f) / 100.0f, -10.0f),
+                            VeltoEngine::Vector3(0.0f, 0.0f, 1.0f));
+}
+
+bool RaycastDouble(VeltoEngine::PhysicsScene*, VeltoEngine::Ray*, float, VeltoEngine::RaycastHit*, int32_t, VeltoEngine::QueryTriggerInteraction)
+{
+    ++s_Doubles.rays;
+    return s_Doubles.rayHits;
+}
+
+managed::Ref<managed::Object> LoadResourceDouble(managed::String* path, managed::Object*)
+{
+    s_Doubles.loadedPath = managed::String::ToUTF8(path).c_str();
+    return managed::Ref<managed::Object>(s_Doubles.resource);
+}
+
+// "VeltoEngine.dll" stands for the engine's modules merged.
+ScriptingClass FindFramesTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly,
+                                      VeltoEngine::kUIModuleAssembly, "VeltoEngine.PhysicsModule.dll"});
+}
 
 bool TrySetIntDouble(managed::String* key, int32_t value)
 {
@@ -28,20 +137,136 @@ bool TrySetStringDouble(managed::String* key, managed::String* value)
 }
 } // namespace
 
-void EnsureFramesTestEnvironment()
+void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void (*registerMore)())
 {
-    static const bool ready = []
+    static const bool ready = [app, registerMore]
     {
         managed::InitializeRuntime();
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-        managed::LoadAssembly(Frames::kFramesAssembly);
+        managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIRegistration);
+        if (registerMore != nullptr)
+            registerMore();
+        managed::LoadAssembly(app != nullptr ? *app : Frames::kFramesAssembly);
+        RegisterObjectModelClasses();
+        RegisterClass_TextAsset("Core");
+        RegisterClass_MonoScript("Core");
+        RegisterClass_MonoBehaviour("Core");
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        {
+            // The engine's records miss the classes of modules not loaded
+            // here.
+            ::LogCapture quiet;
+            StartScriptingForTests(&FindFramesTestClass);
+        }
+        MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &TrySetStringDouble);
+        managed::AddInternalCall("VeltoEngine.Resources::UnloadUnusedAssets()", &UnloadUnusedAssetsDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &GetKeyDownDouble);
+        managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::GetActiveScene_Injected(VeltoEngine.SceneManagement.Scene&)",
+                                 &GetActiveSceneDouble);
+        managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &GetSceneNameDouble);
+        managed::AddInternalCall("VeltoEngine.Resources::Load(System.String,System.Type)", &LoadResourceDouble);
+        managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &GetTouchDouble);
+        managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
+        managed::AddInternalCall("VeltoEngine.Camera::WorldToScreenPoint_Injected(VeltoEngine.Vector3&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
+                                 "VeltoEngine.Vector3&)",
+                                 &WorldToScreenDouble);
+        managed::AddInternalCall("VeltoEngine.Camera::ScreenPointToRay_Injected(VeltoEngine.Vector2&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
+                                 "VeltoEngine.Ray&)",
+                                 &ScreenPointToRayDouble);
+        managed::AddInternalCall("VeltoEngine.PhysicsScene::Internal_Raycast_Injected(VeltoEngine.PhysicsScene&,VeltoEngine.Ray&,System.Single,"
+                                 "VeltoEngine.RaycastHit&,System.Int32,VeltoEngine.QueryTriggerInteraction)",
+                                 &RaycastDouble);
         return true;
     }();
     (void)ready;
+}
+
+EngineDoubles& Doubles()
+{
+    return s_Doubles;
+}
+
+void ComponentTest::SetUp()
+{
+    FramesTest::SetUp();
+    SetIsWorldPlaying(true);
+    s_Doubles = EngineDoubles();
+    m_Calls = CreateObjectFromCode<DelayedCallManager>();
+    m_Time = CreateObjectFromCode<TimeManager>();
+    m_Time->Reset();
+    m_Time->ResetTime();
+    m_Time->SetCaptureFrameRate(60);
+    m_Tags = CreateObjectFromCode<TagManager>();
+    m_Tags->SetTag(kFrameEditorTagNumber, Frames::FramesTexts::kFrameEditorTag);
+}
+
+void ComponentTest::TearDown()
+{
+    for (int32_t id : m_Made)
+        if (Object* object = InstanceIDToObjectIfLoaded(id))
+            DestroyObjectImmediate(object);
+    m_Made.clear();
+    Object::DeleteInstance(m_Calls);
+    Object::DeleteInstance(m_Time);
+    Object::DeleteInstance(m_Tags);
+    m_Calls = nullptr;
+    m_Time = nullptr;
+    m_Tags = nullptr;
+    SetIsWorldPlaying(false);
+    FramesTest::TearDown();
+}
+
+GameObject& ComponentTest::MakeGameObject(const char* name, bool active, bool rect)
+{
+    GameObject* gameObject = CreateObjectFromCode<GameObject>();
+    gameObject->SetName(name);
+    if (rect)
+        gameObject->AddComponentInternal(CreateObjectFromCode<RectTransform>());
+    else
+        gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+    if (active)
+        gameObject->Activate();
+    m_Made.push_back(gameObject->GetInstanceID());
+    return *gameObject;
+}
+
+managed::Ref<VeltoEngine::GameObject> ComponentTest::Shell(GameObject& gameObject)
+{
+    return managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&gameObject).Get());
+}
+
+MonoBehaviour& ComponentTest::AddScript(GameObject& gameObject, const managed::Class* klass)
+{
+    return AddScriptComponentForTests(gameObject, klass);
+}
+
+managed::Object* ComponentTest::ScriptInstance(MonoBehaviour& behaviour)
+{
+    return behaviour.GetInstance().Get();
+}
+
+void ComponentTest::Frame()
+{
+    m_Time->Update();
+    m_Calls->Update(DelayedCallManager::kRunStartupFrame);
+    GetBehaviourManager().Update();
+    m_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    GetLateBehaviourManager().Update();
+    m_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+}
+
+void ComponentTest::Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        Frame();
 }
 
 void SetStoreRefuses(bool refuses)
