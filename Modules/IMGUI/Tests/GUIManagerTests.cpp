@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 
@@ -305,6 +306,29 @@ TEST_F(GUIManagerTest, WithTheCursorLockedTheMouseIsFarOutside)
     ScreenManager::Destroy();
     SetPlatformScreenManagerMaker(nullptr);
     EXPECT_EQ(script.mouse, (std::vector<std::pair<float, float>>{{12.0f, 34.0f}, {-10000.0f, -10000.0f}}));
+}
+
+TEST_F(GUIManagerTest, PassesBeyondTheDisplaysOrTheNestingLimitAreNotRun)
+{
+    Add("script", 1, false);
+    EXPECT_EQ(Send(kGUIEventMouseDown, 8), kGUIEventMouseDown);
+    EXPECT_EQ(Send(kGUIEventMouseDown, -1), kGUIEventMouseDown);
+    EXPECT_EQ(s_Calls, Strings{});
+
+    for (int i = 0; i < 128; ++i)
+        ASSERT_TRUE(PushCurrentGUIDisplay(i % kGUIDisplayCount));
+    EXPECT_EQ(GetCurrentGUIState(), GetGUIState(127 % kGUIDisplayCount));
+    {
+        LogCapture log;
+        EXPECT_FALSE(PushCurrentGUIDisplay(0));
+        Send(kGUIEventMouseDown, 0);
+        EXPECT_EQ(log.Messages(), (Strings{"GUI event passes are nested too deeply", "GUI event passes are nested too deeply"}));
+    }
+    EXPECT_EQ(s_Calls, Strings{});
+    EXPECT_EQ(GetCurrentGUIDisplayDepth(), 128u);
+    for (int i = 0; i < 128; ++i)
+        PopCurrentGUIDisplay();
+    EXPECT_EQ(GetCurrentGUIState(), GetGUIState(0));
 }
 
 TEST_F(GUIManagerTest, QueuedEventsAreSentOnceAndUsedOnesLeaveTheQueue)
