@@ -220,6 +220,15 @@ TEST_F(MainMenuTest, UpdateQuitsWhileEscapeIsHeldAndShowsTheIndicatorsWhileLoadi
     EXPECT_EQ(EngineDoubles().quits, 2);
     EXPECT_TRUE(m_IndicatorA->IsActive());
     EXPECT_TRUE(m_IndicatorB->IsActive());
+
+    // Quitting does not end the frame's step.
+    m_IndicatorA->Deactivate();
+    m_IndicatorB->Deactivate();
+    m_Input->SetKeyPressed(27, true);
+    m_Menu->Update();
+    EXPECT_EQ(EngineDoubles().quits, 3);
+    EXPECT_TRUE(m_IndicatorA->IsActive());
+    EXPECT_TRUE(m_IndicatorB->IsActive());
 }
 
 TEST_F(MainMenuTest, FlashButtonFlipsTheFlagAroundAWaitAndTwoFlashesOverlap)
