@@ -1,11 +1,27 @@
+#include "App/Frames/FrameChangedHandlers.h"
+#include "App/Frames/FrameEditedFlag.h"
+#include "App/Frames/FrameEditorB.h"
+#include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/TextureResampler.h"
+#include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Frames
 {
+namespace
+{
+// The frame classes stand on the posing kit's: a program without the rest of
+// the app gets both.
+void RegisterPosingAndFramesClasses(managed::Image& image)
+{
+    Posing::RegisterPosingKitClasses(image);
+    RegisterFramesClasses(image);
+}
+} // namespace
+
 void RegisterFramesClasses(managed::Image& image)
 {
     image.Register<PrefsArrayType>();
@@ -16,7 +32,14 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<ResamplePass>();
     image.Register<TextureResampler>();
     image.Register<RowBandWorker>();
+    image.Register<FrameEditorAFrameChangedHandler>();
+    image.Register<IFrameEditedFlag>();
+    image.Register<FrameEditorB>();
+    image.Register<FrameEditorBStatics>();
+    image.Register<FrameEditorB::FrameChangedHandler>();
+    image.Register<FrameEditorLink>();
+    image.Register<WebLinkButton>();
 }
 
-const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterFramesClasses};
+const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};
 } // namespace Frames

@@ -31,3 +31,39 @@ inline constexpr const char* kHighHalfSuffix = "_high32";
 // not its padding.
 inline constexpr char16_t kTextArraySeparator = u'|';
 } // namespace Frames::FramesTexts
+
+// The second frame editor's configuration texts: the number format of the
+// frame line's vectors and rotations, the part names that storing and
+// applying a frame treat apart, and the text-table keys of the step
+// messages.
+namespace Frames::FrameEditorTexts
+{
+inline constexpr const char* kNumberFormat = "F5";
+inline constexpr char16_t kSectionSeparator = u'#';
+inline constexpr char16_t kItemSeparator = u'*';
+inline constexpr const char* kRootPartName = "Root";
+inline constexpr const char* kYawPartName = "Pelvis";
+inline constexpr const char* kMarkerPartName = "Marker";
+inline constexpr const char* kLateRotatedPartNameA = "LeftHand";
+inline constexpr const char* kLateRotatedPartNameB = "RightHand";
+inline constexpr const char* kNextFrameKey = "next_frame";
+inline constexpr const char* kNewFrameKey = "new_frame";
+inline constexpr const char* kFrameNumberSeparatorKey = "frame_number_separator";
+inline constexpr const char* kPreviousFrameKey = "previous_frame";
+// The first editor's scenes; every other scene uses the second editor.
+inline constexpr const char* kFirstEditorSceneA = "FrameListScene";
+inline constexpr const char* kFirstEditorSceneB = "FrameListDemoScene";
+// The tag of the object that carries the frame editor.
+inline constexpr const char* kEditorTag = "FrameEditor";
+inline constexpr const char* kFirstEditorClass = "FrameEditorA";
+// The first part of an image-export folder's name until Start names the
+// app mode.
+inline constexpr const char* kExportPrefix = "Animation";
+inline constexpr const char* kWebLinkCaption = "Velto on the web";
+inline constexpr const char* kWebLinkAddress = "https://velto3d.example/";
+// The frame count typed into the field was logged as these, then the
+// numbers.
+inline constexpr const char* kCountLogPrefix = "Frame count change: old count ";
+inline constexpr const char* kCountLogFrame = ", current frame ";
+inline constexpr const char* kCountLogLabels = ", timeline labels ";
+} // namespace Frames::FrameEditorTexts

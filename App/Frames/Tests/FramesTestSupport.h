@@ -12,13 +12,17 @@
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Runtime/Logging/LogHooks.h"
 
-// The engine under the frame records: the runtime with the engine's shared
-// and core modules and the frame classes, every internal call registered, the
+// The engine under the frame records and editors: the runtime with the
+// engine's shared, core, physics, text and UI modules, the posing kit and
+// the frame classes, the object model with the script component, every internal call registered, the
 // preference store over a home folder of the test's own. The store's two
 // writes go through a double that refuses them on request.
 namespace framestest
 {
 void EnsureFramesTestEnvironment();
+
+// The name the engine gives the active scene.
+void SetActiveSceneName(const char* name);
 
 // While set, the store refuses every integer and text write.
 void SetStoreRefuses(bool refuses);
