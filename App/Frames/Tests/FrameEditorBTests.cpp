@@ -34,13 +34,6 @@ std::vector<std::string> Split(const std::string& text, char separator)
     return parts;
 }
 
-void ExpectNear(Vector3 actual, Vector3 expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
-
 // The same rotation, whatever the sign of the quaternion.
 void ExpectSameRotation(Quaternion actual, Quaternion expected)
 {
@@ -153,14 +146,14 @@ TEST_F(FrameEditorBTest, AStoredPoseIsAppliedBack)
     head->set_position(Vector3(0.1f, 1.7f, 0.2f));
     editor->StoreFrame(1);
     const Ref<FrameSnapshot> record = editor->frames->GetItem(1);
-    ExpectNear((*record->partPositions)[2], Vector3(0.1f, 1.7f, 0.2f));
+    EXPECT_TRUE(NearVector((*record->partPositions)[2], Vector3(0.1f, 1.7f, 0.2f)));
     ExpectSameRotation((*record->partRotations)[0], Quaternion::Euler(0.0f, 0.0f, 40.0f));
 
     arm->set_localRotation(Quaternion::get_identity());
     head->set_position(Vector3(0.0f, 2.5f, 0.0f));
     editor->ApplyFrame(1);
     ExpectSameRotation(arm->get_localRotation(), Quaternion::Euler(0.0f, 0.0f, 40.0f));
-    ExpectNear(head->get_position(), Vector3(0.1f, 1.7f, 0.2f));
+    EXPECT_TRUE(NearVector(head->get_position(), Vector3(0.1f, 1.7f, 0.2f)));
 }
 
 TEST_F(FrameEditorBTest, StoringAFrameCarriesItIntoTheUneditedFramesAfterIt)
@@ -179,7 +172,7 @@ TEST_F(FrameEditorBTest, StoringAFrameCarriesItIntoTheUneditedFramesAfterIt)
         const std::string line = Utf8Line(editor, m);
         EXPECT_EQ(line, three.substr(0, three.size() - 1) + "0") << m;
         EXPECT_FALSE(editor->frames->GetItem(m)->edited) << m;
-        ExpectNear((*editor->frames->GetItem(m)->partPositions)[2], Vector3(0.3f, 1.5f, 0.0f));
+        EXPECT_TRUE(NearVector((*editor->frames->GetItem(m)->partPositions)[2], Vector3(0.3f, 1.5f, 0.0f)));
     }
     EXPECT_EQ(Utf8Line(editor, 6), frameSix) << "an edited frame stops the carry";
     EXPECT_TRUE(editor->frames->GetItem(6)->edited);
@@ -215,7 +208,7 @@ TEST_F(FrameEditorBTest, AYawChangeTurnsThePartsAboutThePivotBeforePlacingThem)
     editor->ApplyFrame(2);
     EXPECT_NEAR(editor->ikComponent->solvers->pelvis->targetRotation.y, 30.0f, 1e-3f);
     ExpectSameRotation(foot->get_rotation(), Quaternion::op_Multiply(Quaternion::Euler(0.0f, 30.0f, 0.0f), before));
-    ExpectNear(foot->get_position(), stored);
+    EXPECT_TRUE(NearVector(foot->get_position(), stored));
 }
 
 TEST_F(FrameEditorBTest, TheEditedFlagOfTheCurrentFrameIsReadAndSet)

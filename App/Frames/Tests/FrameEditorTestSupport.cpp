@@ -1,5 +1,7 @@
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 
+#include <cmath>
+
 #include "App/Posing/Components/BipedFigureBuilder.h"
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -274,6 +276,14 @@ void FrameEditorTest::MakeFrames(int32_t count, int32_t current)
     editor->frameCount = editor->scrubLast = count;
     editor->currentFrame = current;
     seams.calls.clear();
+}
+
+::testing::AssertionResult NearVector(VeltoEngine::Vector3 actual, VeltoEngine::Vector3 expected)
+{
+    if (std::fabs(actual.x - expected.x) <= 1e-4f && std::fabs(actual.y - expected.y) <= 1e-4f && std::fabs(actual.z - expected.z) <= 1e-4f)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not (" << expected.x << ", "
+                                         << expected.y << ", " << expected.z << ")";
 }
 
 std::string Utf8Line(const Ref<Frames::FrameEditorB>& editor, int32_t index)

@@ -74,5 +74,8 @@ protected:
     std::vector<managed::Ref<VeltoEngine::GameObject>> made;
 };
 
+// Within 1e-4 in every component.
+::testing::AssertionResult NearVector(VeltoEngine::Vector3 actual, VeltoEngine::Vector3 expected);
+
 std::string Utf8Line(const managed::Ref<Frames::FrameEditorB>& editor, int32_t index);
 } // namespace framestest

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "App/Frames/FrameEditorLink.h"
+#include "App/Frames/Tests/FrameEditorTestSupport.h"
+#include "Host/ManagedRuntime/ClassLibrary/Stack.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+
+namespace framestest
+{
+namespace
+{
+using Frames::FrameEditorLink;
+using managed::Ref;
+
+class FrameEditorLinkTest : public FrameEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameEditorTest::SetUp();
+        link = MakeObject("Controllers")->AddComponent<FrameEditorLink>();
+        link->editorHost = editor->get_gameObject();
+        MakeFrames(3, 2);
+    }
+
+    Ref<FrameEditorLink> link;
+};
+
+TEST_F(FrameEditorLinkTest, TwoEditsAndTwoUndosPutTheFlagBack)
+{
+    editor->SetCurrentFrameEdited(false);
+    link->NotifyPartEdited();
+    EXPECT_TRUE(editor->IsCurrentFrameEdited());
+    link->NotifyPartEdited();
+    EXPECT_TRUE(editor->IsCurrentFrameEdited());
+    ASSERT_EQ(link->editedHistory->GetCount(), 2);
+    EXPECT_TRUE(link->editedHistory->Peek()) << "the second edit found the frame marked";
+
+    link->NotifyPartEditing();
+    EXPECT_TRUE(editor->IsCurrentFrameEdited());
+    link->NotifyPartEditing();
+    EXPECT_FALSE(editor->IsCurrentFrameEdited());
+    EXPECT_EQ(link->editedHistory->GetCount(), 0);
+
+    link->NotifyPartEditing();
+    EXPECT_FALSE(editor->IsCurrentFrameEdited()) << "an undo without a mark is ignored";
+}
+
+TEST_F(FrameEditorLinkTest, AnUndoLandsOnTheFrameCurrentAtThatMoment)
+{
+    editor->SetCurrentFrameEdited(false);
+    link->NotifyPartEdited();
+    editor->currentFrame = 3;
+    ASSERT_TRUE(editor->IsCurrentFrameEdited());
+    link->NotifyPartEditing();
+    EXPECT_FALSE(editor->frames->GetItem(3)->edited);
+    EXPECT_TRUE(editor->frames->GetItem(2)->edited) << "the marked frame keeps its mark";
+}
+
+TEST_F(FrameEditorLinkTest, TheFirstEditorsScenesDoNotReachTheSecondEditor)
+{
+    editor->SetCurrentFrameEdited(false);
+    for (const char* scene : {"FrameListScene", "FrameListDemoScene"})
+    {
+        SetActiveSceneName(scene);
+        EXPECT_EQ(RaisedClass([&] { link->NotifyPartEdited(); }), "System.NullReferenceException") << scene;
+        EXPECT_FALSE(editor->IsCurrentFrameEdited()) << scene;
+        EXPECT_EQ(link->editedHistory->GetCount(), 0) << scene;
+    }
+}
+
+TEST_F(FrameEditorLinkTest, AMissingEditorObjectRaisesTheNullReferenceError)
+{
+    link->editorHost = nullptr;
+    EXPECT_EQ(RaisedClass([&] { link->NotifyPartEdited(); }), "System.NullReferenceException");
+    link->editorHost = MakeObject("NoEditor");
+    EXPECT_EQ(RaisedClass([&] { link->NotifyPartEdited(); }), "System.NullReferenceException");
+}
+
+TEST_F(FrameEditorLinkTest, StartFindsTheEditorObjectByItsTag)
+{
+    TagManager* tags = CreateObjectFromCode<TagManager>();
+    tags->SetTag(20000, "FrameEditor");
+    link->editorHost = nullptr;
+    link->Start();
+    EXPECT_FALSE(link->editorHost) << "no object carries the tag yet";
+
+    ScriptingObjectPtr shell = editor->get_gameObject().Get();
+    ScriptingObjectToNativeOrThrow<::GameObject>(&shell)->SetTag(20000);
+    link->Start();
+    EXPECT_EQ(link->editorHost.Get(), editor->get_gameObject().Get());
+    ScriptingObjectToNativeOrThrow<::GameObject>(&shell)->SetTag(0);
+    Object::DeleteInstance(tags);
+}
+
+class CountingButtons final : public Frames::ImmediateButtons
+{
+public:
+    bool Button(VeltoEngine::Rect position, managed::String* caption) override
+    {
+        ++calls;
+        lastPosition = position;
+        lastCaption = Utf8(caption);
+        return false;
+    }
+    int calls = 0;
+    VeltoEngine::Rect lastPosition;
+    std::string lastCaption;
+};
+
+TEST_F(FrameEditorLinkTest, TheWebLinkButtonDrawsItsButtonEachGuiPass)
+{
+    CountingButtons buttons;
+    Frames::InstallImmediateButtons(&buttons);
+    Ref<Frames::WebLinkButton> button = MakeObject("Web")->AddComponent<Frames::WebLinkButton>();
+    button->OnGUI();
+    Frames::InstallImmediateButtons(nullptr);
+    EXPECT_EQ(buttons.calls, 1);
+    EXPECT_EQ(buttons.lastPosition.get_x(), 20.0f);
+    EXPECT_EQ(buttons.lastPosition.get_y(), 20.0f);
+    EXPECT_EQ(buttons.lastPosition.get_width(), 200.0f);
+    EXPECT_EQ(buttons.lastPosition.get_height(), 60.0f);
+    EXPECT_EQ(buttons.lastCaption, "Velto on the web");
+}
+} // namespace
+} // namespace framestest
