@@ -7,6 +7,7 @@
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/New.h"
+#include "ScriptingApi/UI/InputField.h"
 
 namespace framestest
 {
@@ -410,6 +411,109 @@ TEST_F(FrameNavigationTest, TheOnionSkinShowsTheNeighbouringFrames)
     editor->PoseOnionFigure(3, 7);
     EXPECT_TRUE(figures[3]->get_activeSelf()) << "any other number poses the fourth figure";
     EXPECT_TRUE(NearVector((*editor->ghostBonesD)[5]->get_position(), Vector3(4.0f, 5.0f, 6.0f)));
+}
+} // namespace
+} // namespace framestest
+
+namespace framestest
+{
+namespace
+{
+class FrameCountFieldTest : public FrameNavigationTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameNavigationTest::SetUp();
+        editor->frameCountField = MakeObject("CountField")->AddComponent<VeltoEngine::UI::InputField>();
+        ASSERT_TRUE(editor->frameCountField);
+    }
+    std::string FieldText() { return Utf8(editor->frameCountField->get_text().Get()); }
+    void Type(const char* text)
+    {
+        editor->frameCountField->set_text(Text(text).Get());
+        editor->SetFrameCountFromField();
+    }
+};
+
+TEST_F(FrameCountFieldTest, TypedCountsOutsideTheRangeAreWrittenBackClamped)
+{
+    struct Case
+    {
+        const char* typed;
+        std::string written;
+        int32_t count;
+        int warnings;
+    };
+    const Case cases[] = {{"0", "1", 1, 0}, {"-4", "1", 1, 0}, {"1500", "999", 999, 1}, {" 7 ", " 7 ", 7, 0}};
+    for (const Case& c : cases)
+    {
+        MakeFrames(3, 2);
+        Type(c.typed);
+        EXPECT_EQ(FieldText(), c.written) << c.typed;
+        EXPECT_EQ(editor->frameCount, c.count) << c.typed;
+        EXPECT_EQ(editor->currentFrame, c.count) << c.typed;
+        EXPECT_EQ(editor->scrubLast, c.count) << c.typed;
+        EXPECT_EQ(static_cast<int>(seams.Only("limit").size()), c.warnings) << c.typed;
+    }
+}
+
+TEST_F(FrameCountFieldTest, TheSameCountChangesNothing)
+{
+    MakeFrames(3, 2);
+    Type("3");
+    EXPECT_EQ(editor->currentFrame, 2);
+    EXPECT_EQ(s_FrameChangedCalls, 0);
+    EXPECT_TRUE(seams.Only("undo").empty());
+}
+
+TEST_F(FrameCountFieldTest, ATextThatIsNoNumberChangesNothing)
+{
+    MakeFrames(3, 2);
+    for (const char* typed : {"", "abc", "4x", "+", "99999999999"})
+    {
+        editor->frameCountField->set_text(Text(typed).Get());
+        const std::string raised = RaisedClass([&] { editor->SetFrameCountFromField(); });
+        EXPECT_TRUE(raised == "System.FormatException" || raised == "System.OverflowException") << typed << ": " << raised;
+        EXPECT_EQ(editor->frameCount, 3) << typed;
+        EXPECT_EQ(editor->currentFrame, 2) << typed;
+    }
+}
+
+TEST_F(FrameCountFieldTest, LoweringTheCountKeepsTheRecordsForRaisingItAgain)
+{
+    MakeFrames(8, 8);
+    const std::string seventh = Utf8Line(editor, 7);
+    Type("5");
+    EXPECT_EQ(editor->frameCount, 5);
+    EXPECT_EQ(editor->frames->GetCount(), 9) << "records 6 to 8 stay";
+    EXPECT_EQ(editor->countUndoStack->Peek(), 8);
+    EXPECT_EQ(seams.Only("undo"), (Calls{"undo CountChange"}));
+    EXPECT_EQ(s_FrameChangedCalls, 1);
+    Ref<managed::ArrayBase> removed = editor->removedFramesStack->Peek();
+    EXPECT_EQ(removed->GetLength(), 3);
+    EXPECT_EQ(editor->removedLinesStack->Peek()->GetLength(), 3);
+    EXPECT_EQ(Utf8(managed::Cast<Frames::LineArray>(editor->removedLinesStack->Peek().Get())->Data()[1].Get()), seventh);
+
+    editor->scrubLast = 5;
+    Type("8");
+    EXPECT_EQ(editor->frameCount, 8);
+    EXPECT_EQ(editor->frames->GetCount(), 9) << "reused, none added";
+    EXPECT_EQ(Utf8Line(editor, 7), seventh) << "reused unchanged";
+    EXPECT_EQ(editor->removedFramesStack->Peek()->GetLength(), 0) << "raising the count cuts nothing off";
+}
+
+TEST_F(FrameCountFieldTest, RaisingTheCountPastTheRecordsCopiesTheLastOne)
+{
+    MakeFrames(2, 2);
+    const std::string second = Utf8Line(editor, 2);
+    Type("4");
+    EXPECT_EQ(editor->frames->GetCount(), 5);
+    EXPECT_EQ(Utf8Line(editor, 3), Utf8Line(editor, 2));
+    EXPECT_EQ(Utf8Line(editor, 4), Utf8Line(editor, 2));
+    EXPECT_TRUE(editor->frames->GetItem(4)->edited) << "every member of the last record is copied";
+    EXPECT_EQ(seams.Only("timeline").size(), 7u) << "the timelines are refreshed";
+    EXPECT_TRUE(editor->pendingImport);
 }
 } // namespace
 } // namespace framestest

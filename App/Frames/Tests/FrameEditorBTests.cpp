@@ -6,7 +6,10 @@
 
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
+#include "App/Frames/FramesKit.h"
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/New.h"
 
 namespace framestest
@@ -42,6 +45,19 @@ void ExpectSameRotation(Quaternion actual, Quaternion expected)
 }
 
 using FrameEditorBTest = FrameEditorTest;
+
+// A field left undescribed would be skipped by the collector's tracing and
+// by the stored form of the editor.
+TEST_F(FrameEditorBTest, EveryFrameClassIsFullyDescribed)
+{
+    const managed::Image* image = managed::FindImage(Frames::kAppAssembly);
+    ASSERT_NE(image, nullptr);
+    for (const managed::Class* klass : image->GetClasses())
+    {
+        core::string problems;
+        EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << klass->GetFullName().c_str() << ": " << problems.c_str();
+    }
+}
 
 TEST_F(FrameEditorBTest, ANewEditorHoldsItsDeclaredDefaults)
 {
