@@ -1,8 +1,10 @@
 #include "App/Assemblies/AppAssemblies.h"
 
 #include "App/Frames/FramesKit.h"
+#include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Screens/ScreensKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
 namespace VeltoApp
@@ -14,6 +16,8 @@ void RegisterAppClasses(managed::Image& image)
     MovieKit::RegisterMovieKitClasses(image);
     Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
+    Screens::RegisterScreensClasses(image);
+    Manipulation::RegisterUndoAndSelectionClasses(image);
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};

@@ -22,16 +22,16 @@ namespace Texts = FrameEditorTexts;
 
 namespace
 {
-FrameEditorBStatics& EditorStatics()
+FrameEditorBStatics& EditorBStatics()
 {
     return *managed::GetStatics<FrameEditorBStatics>();
 }
 
 // The event's compare-and-exchange update, retried until the field still
 // holds what the change started from.
-template <class Change> void UpdateFrameChanged(FrameEditorB::FrameChangedHandler* value, Change change)
+template <class Change> void UpdateFrameChangedB(FrameEditorB::FrameChangedHandler* value, Change change)
 {
-    Ref<FrameEditorB::FrameChangedHandler>& field = EditorStatics().frameChanged;
+    Ref<FrameEditorB::FrameChangedHandler>& field = EditorBStatics().frameChanged;
     Ref<FrameEditorB::FrameChangedHandler> current = field;
     for (;;)
     {
@@ -66,21 +66,11 @@ GameObject* Element(const Ref<GameObjectArray>& array, int32_t index)
 }
 } // namespace
 
-void IFrameEditedFlag::Describe(managed::ClassBuilder<IFrameEditedFlag>& d)
-{
-    using namespace managed;
-    constexpr uint32_t kAbstract = kMethodPublic | kMethodVirtual | kMethodAbstract;
-    d.Name(kFramesNamespace, "IFrameEditedFlag", kAppAssembly);
-    d.Method<&IFrameEditedFlag::IsCurrentFrameEdited>("IsCurrentFrameEdited", kAbstract);
-    d.Method<&IFrameEditedFlag::SetCurrentFrameEdited>("SetCurrentFrameEdited", kAbstract).Params({"value"});
-}
-MANAGED_CLASS_DEFINE(IFrameEditedFlag)
-
 void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
 {
     using namespace managed;
     constexpr uint32_t kStatic = kMethodPublic | kMethodStatic;
-    d.Name(kFramesNamespace, "FrameEditorB", kAppAssembly).Flags(kTypeSealed).Implements<IFrameEditedFlag>();
+    d.Name(kFramesNamespace, "FrameEditorB", kAppAssembly).Flags(kTypeSealed);
     d.StaticField("FrameChanged", &FrameEditorBStatics::frameChanged, kFieldPrivate);
     d.StaticField("MaxFrames", &FrameEditorBStatics::maxFrames, kFieldPublic);
     d.Field("pickerKind", &FrameEditorB::pickerKind, kFieldPublic);
@@ -271,8 +261,8 @@ void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
     d.Method<&FrameEditorB::StoreFrame>("StoreFrame").Params({"index"});
     d.Method<&FrameEditorB::SaveCurrentFrame>("SaveCurrentFrame");
     d.Method<&FrameEditorB::ApplyFrame>("ApplyFrame").Params({"index"});
-    d.Method<&FrameEditorB::IsCurrentFrameEdited>("IsCurrentFrameEdited", kMethodPublic | kMethodVirtual);
-    d.Method<&FrameEditorB::SetCurrentFrameEdited>("SetCurrentFrameEdited", kMethodPublic | kMethodVirtual).Params({"value"});
+    d.Method<&FrameEditorB::IsCurrentFrameEdited>("IsCurrentFrameEdited");
+    d.Method<&FrameEditorB::SetCurrentFrameEdited>("SetCurrentFrameEdited").Params({"value"});
     d.Method<&FrameEditorB::SetAnswerFlag>("SetAnswerFlag");
     d.Method<&FrameEditorB::GoToNextFrame>("GoToNextFrame");
     d.Method<&FrameEditorB::GoToPreviousFrame>("GoToPreviousFrame");
@@ -330,24 +320,24 @@ FrameEditorB::FrameEditorB()
 
 void FrameEditorB::add_FrameChanged(FrameChangedHandler* value)
 {
-    UpdateFrameChanged(value, [](FrameChangedHandler* current, FrameChangedHandler* added) { return FrameChangedHandler::Combine(current, added); });
+    UpdateFrameChangedB(value, [](FrameChangedHandler* current, FrameChangedHandler* added) { return FrameChangedHandler::Combine(current, added); });
 }
 
 void FrameEditorB::remove_FrameChanged(FrameChangedHandler* value)
 {
-    UpdateFrameChanged(value,
+    UpdateFrameChangedB(value,
                        [](FrameChangedHandler* current, FrameChangedHandler* removed) { return FrameChangedHandler::Remove(current, removed); });
 }
 
 void FrameEditorB::RaiseFrameChanged()
 {
-    if (Ref<FrameChangedHandler> handler = EditorStatics().frameChanged)
+    if (Ref<FrameChangedHandler> handler = EditorBStatics().frameChanged)
         handler->Invoke();
 }
 
 int32_t FrameEditorB::get_MaxFrames()
 {
-    return EditorStatics().maxFrames;
+    return EditorBStatics().maxFrames;
 }
 
 Ref<String> FrameEditorB::RootPartName()

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "App/Frames/FrameChangedHandlers.h"
-#include "App/Frames/FrameEditedFlag.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "Host/ManagedRuntime/Array.h"
@@ -28,6 +26,14 @@
 
 namespace Frames
 {
+namespace delegate_tags
+{
+struct FrameEditorBFrameChangedHandlerTag
+{
+    template <class R, class... A, class Builder> static void Describe(Builder& d);
+};
+} // namespace delegate_tags
+
 using GameObjectArray = managed::Array<managed::Ref<VeltoEngine::GameObject>>;
 using TransformArray = managed::Array<managed::Ref<VeltoEngine::Transform>>;
 using GameObjectList = managed::Collections::Generic::List<managed::Ref<VeltoEngine::GameObject>>;
@@ -51,12 +57,14 @@ using TextTable = managed::Collections::Generic::Dictionary<managed::Ref<managed
 // storing copies the posed figure into a record and its line, applying
 // poses the figure from a record. Stepping to another frame raises the
 // static FrameChanged event. Main thread only.
-class FrameEditorB final : public VeltoEngine::MonoBehaviour, public IFrameEditedFlag
+class FrameEditorB final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(FrameEditorB, VeltoEngine::MonoBehaviour)
 
 public:
-    using FrameChangedHandler = FrameEditorBFrameChangedHandler;
+    // "Frames.FrameEditorB/FrameChangedHandler", the type of the event's
+    // parameterless handlers.
+    using FrameChangedHandler = managed::DelegateOf<delegate_tags::FrameEditorBFrameChangedHandlerTag, void()>;
 
     // The largest frame count.
     static constexpr int32_t kMaxFrames = 999;
@@ -81,8 +89,8 @@ public:
     // Poses the figure from frames[index]: part rotations and positions,
     // the yaw carried through the pose offset bone, which then applies.
     void ApplyFrame(int32_t index);
-    bool IsCurrentFrameEdited() override;
-    void SetCurrentFrameEdited(bool value) override;
+    bool IsCurrentFrameEdited();
+    void SetCurrentFrameEdited(bool value);
     void SetAnswerFlag();
 
     // Navigation.

@@ -36,13 +36,13 @@ GameObject* NavigationElement(const Ref<GameObjectArray>& array, int32_t index)
 
 // Clears the editor's busy flag however the command ends: a failed step
 // must not leave every later command refused.
-class BusyScope
+class StepBusyScope
 {
 public:
-    explicit BusyScope(bool& busy) : m_Busy(busy) { m_Busy = true; }
-    ~BusyScope() { m_Busy = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
+    explicit StepBusyScope(bool& busy) : m_Busy(busy) { m_Busy = true; }
+    ~StepBusyScope() { m_Busy = false; }
+    StepBusyScope(const StepBusyScope&) = delete;
+    StepBusyScope& operator=(const StepBusyScope&) = delete;
 
 private:
     bool& m_Busy;
@@ -209,15 +209,15 @@ void FrameEditorB::GoToNextFrame()
     }
     if (busy || modalOpen)
         return;
-    BusyScope scope(busy);
+    StepBusyScope scope(busy);
 
     if (currentFrame < frameCount)
     {
-        commands.ShowMessage(*this, TableText(Texts::kNextFrameKey).Get());
+        commands.ShowMessage(*this, TableText(FramesTexts::kNextFrameKey).Get());
     }
     else if (currentFrame == frameCount && currentFrame < maxFrames)
     {
-        const Ref<String> text = managed::Strings::Concat(TableText(Texts::kNewFrameKey).Get(), TableText(Texts::kFrameNumberSeparatorKey).Get(),
+        const Ref<String> text = managed::Strings::Concat(TableText(FramesTexts::kNewFrameKey).Get(), String::Create(FramesTexts::kNewFrameSeparator).Get(),
                                                           NumberText(currentFrame + 1).Get());
         commands.ShowMessage(*this, text.Get());
     }
@@ -242,11 +242,11 @@ void FrameEditorB::GoToPreviousFrame()
     }
     if (busy || modalOpen)
         return;
-    BusyScope scope(busy);
+    StepBusyScope scope(busy);
 
     if (currentFrame != 1)
     {
-        commands.ShowMessage(*this, TableText(Texts::kPreviousFrameKey).Get());
+        commands.ShowMessage(*this, TableText(FramesTexts::kPreviousFrameKey).Get());
         if (currentFrame % 5 == 0)
             VeltoEngine::Resources::UnloadUnusedAssets();
     }

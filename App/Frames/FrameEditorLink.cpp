@@ -1,12 +1,12 @@
 #include "App/Frames/FrameEditorLink.h"
 
+#include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
-#include "Host/ManagedRuntime/Interface.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Application.h"
@@ -18,11 +18,9 @@ using managed::String;
 
 namespace
 {
-bool IsFirstEditorScene(const String* scene)
+[[noreturn]] void RaiseNoEditor()
 {
-    const Ref<String> sceneA = String::Create(FrameEditorTexts::kFirstEditorSceneA);
-    const Ref<String> sceneB = String::Create(FrameEditorTexts::kFirstEditorSceneB);
-    return String::Equals(scene, sceneA.Get()) || String::Equals(scene, sceneB.Get());
+    managed::RaiseNullReferenceException("The frame editor object carries no frame editor of this scene.");
 }
 } // namespace
 
@@ -42,31 +40,49 @@ FrameEditorLink::FrameEditorLink() : editedHistory(managed::New<EditedHistory>()
 
 void FrameEditorLink::Start()
 {
-    editorHost = VeltoEngine::GameObject::FindWithTag(String::Create(FrameEditorTexts::kEditorTag).Get());
+    editorHost = VeltoEngine::GameObject::FindWithTag(String::Create(FramesTexts::kFrameEditorTag).Get());
 }
 
-Ref<IFrameEditedFlag> FrameEditorLink::FindActiveEditor()
+bool FrameEditorLink::IsCurrentFrameEdited()
 {
     if (!editorHost)
         managed::RaiseNullReferenceException("The frame editor link found no frame editor object.");
-    const Ref<String> scene = VeltoEngine::Application::GetLoadedLevelName();
-    Ref<VeltoEngine::Component> editor;
-    if (IsFirstEditorScene(scene.Get()))
-        editor = editorHost->GetComponentByTypeName(String::Create(FrameEditorTexts::kFirstEditorClass).Get());
-    else
-        editor = editorHost->GetComponent<FrameEditorB>();
-    Ref<IFrameEditedFlag> flag(editor ? managed::InterfaceOf<IFrameEditedFlag>(editor.Get()) : nullptr);
-    if (!flag)
-        managed::RaiseNullReferenceException("The frame editor object carries no frame editor of this scene.");
-    return flag;
+    if (FrameEditorA::IsActiveSceneFirstEditors())
+    {
+        const Ref<FrameEditorA> editor = editorHost->GetComponent<FrameEditorA>();
+        if (!editor)
+            RaiseNoEditor();
+        return editor->IsCurrentFrameEdited();
+    }
+    const Ref<FrameEditorB> editor = editorHost->GetComponent<FrameEditorB>();
+    if (!editor)
+        RaiseNoEditor();
+    return editor->IsCurrentFrameEdited();
+}
+
+void FrameEditorLink::SetCurrentFrameEdited(bool value)
+{
+    if (!editorHost)
+        managed::RaiseNullReferenceException("The frame editor link found no frame editor object.");
+    if (FrameEditorA::IsActiveSceneFirstEditors())
+    {
+        const Ref<FrameEditorA> editor = editorHost->GetComponent<FrameEditorA>();
+        if (!editor)
+            RaiseNoEditor();
+        editor->SetCurrentFrameEdited(value);
+        return;
+    }
+    const Ref<FrameEditorB> editor = editorHost->GetComponent<FrameEditorB>();
+    if (!editor)
+        RaiseNoEditor();
+    editor->SetCurrentFrameEdited(value);
 }
 
 void FrameEditorLink::NotifyPartEdited()
 {
-    const Ref<IFrameEditedFlag> editor = FindActiveEditor();
-    const bool wasEdited = editor->IsCurrentFrameEdited();
+    const bool wasEdited = IsCurrentFrameEdited();
     if (!wasEdited)
-        editor->SetCurrentFrameEdited(true);
+        SetCurrentFrameEdited(true);
     editedHistory->Push(wasEdited);
 }
 
@@ -74,8 +90,7 @@ void FrameEditorLink::NotifyPartEditing()
 {
     if (editedHistory->GetCount() == 0)
         return;
-    const Ref<IFrameEditedFlag> editor = FindActiveEditor();
-    editor->SetCurrentFrameEdited(editedHistory->Pop());
+    SetCurrentFrameEdited(editedHistory->Pop());
 }
 
 void WebLinkButton::Describe(managed::ClassBuilder<WebLinkButton>& d)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "App/Frames/FrameEditedFlag.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "ScriptingApi/Core/EngineClasses.h"
@@ -21,18 +20,21 @@ public:
 
     FrameEditorLink();
 
-    // Finds the editor's object by the editor tag.
+    // Finds the editor's object by the frame-editor tag.
     void Start();
     void NotifyPartEdited();
     // Takes back the newest mark; nothing when there is none.
     void NotifyPartEditing();
 
-    // The first editor in its two scenes, the second everywhere else; a
-    // missing object or editor raises System.NullReferenceException.
-    managed::Ref<IFrameEditedFlag> FindActiveEditor();
-
     managed::Ref<EditedHistory> editedHistory;
     managed::Ref<VeltoEngine::GameObject> editorHost;
+
+private:
+    // The current frame's edited flag of the active scene's editor: the
+    // first editor in its two scenes, the second everywhere else. A missing
+    // object or editor raises System.NullReferenceException.
+    bool IsCurrentFrameEdited();
+    void SetCurrentFrameEdited(bool value);
 };
 
 // One immediate-mode button that opens the app's web page.

@@ -1,5 +1,4 @@
-#include "App/Frames/FrameChangedHandlers.h"
-#include "App/Frames/FrameEditedFlag.h"
+#include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FrameSnapshot.h"
@@ -32,10 +31,9 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<ResamplePass>();
     image.Register<TextureResampler>();
     image.Register<RowBandWorker>();
-    image.Register<FrameEditorAFrameChangedHandler>();
-    image.Register<IFrameEditedFlag>();
+    image.Register<FrameEditorA>();
+    image.Register<FrameEditorA::FrameChangedHandler>();
     image.Register<FrameEditorB>();
-    image.Register<FrameEditorBStatics>();
     image.Register<FrameEditorB::FrameChangedHandler>();
     image.Register<FrameEditorLink>();
     image.Register<WebLinkButton>();

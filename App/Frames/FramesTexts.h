@@ -30,12 +30,36 @@ inline constexpr const char* kHighHalfSuffix = "_high32";
 // Ends the Base64 header of a text array; outside the Base64 alphabet and
 // not its padding.
 inline constexpr char16_t kTextArraySeparator = u'|';
+
+// The frame list editor's text table: the resource it is read from, the
+// error logged when it is missing (followed by the path) and the keys of the
+// messages its steps show. The new-frame message is followed by the
+// separator and the new frame's number.
+inline constexpr const char* kTextTableResource = "Texts/FrameEditorTexts";
+inline constexpr const char* kTextTableMissing = "FrameEditorA: no text table found under ";
+inline constexpr const char* kNextFrameKey = "NextFrame";
+inline constexpr const char* kNewFrameKey = "NewFrame";
+inline constexpr const char* kPreviousFrameKey = "PreviousFrame";
+inline constexpr const char* kNewFrameSeparator = " ";
+// Written before the frame number while the label pulses for a new frame.
+inline constexpr const char* kAppendedFrameLabel = "+";
+
+// The two scenes whose frame editor is FrameEditorA (every other scene has
+// the second editor), and the tag of the object that carries the scene's
+// frame editor.
+inline constexpr const char* kFirstEditorScenes[] = {"FrameEditor", "FrameEditorTour"};
+inline constexpr const char* kFrameEditorTag = "FrameEditor";
+
+// The editor's coroutines started by name.
+inline constexpr const char* kHideMessageCoroutine = "HideMessageLater";
+inline constexpr const char* kPulseCoroutine = "PulseFrameLabel";
+inline constexpr const char* kMaxReachedCoroutine = "ShowMaxReachedPopup";
 } // namespace Frames::FramesTexts
 
 // The second frame editor's configuration texts: the number format of the
-// frame line's vectors and rotations, the part names that storing and
-// applying a frame treat apart, and the text-table keys of the step
-// messages.
+// frame line's vectors and rotations and its separators, the part names that
+// storing and applying a frame treat apart. Its step messages, scenes and
+// tag are the first editor's (FramesTexts).
 namespace Frames::FrameEditorTexts
 {
 inline constexpr const char* kNumberFormat = "F5";
@@ -46,23 +70,13 @@ inline constexpr const char* kYawPartName = "Pelvis";
 inline constexpr const char* kMarkerPartName = "Marker";
 inline constexpr const char* kLateRotatedPartNameA = "LeftHand";
 inline constexpr const char* kLateRotatedPartNameB = "RightHand";
-inline constexpr const char* kNextFrameKey = "next_frame";
-inline constexpr const char* kNewFrameKey = "new_frame";
-inline constexpr const char* kFrameNumberSeparatorKey = "frame_number_separator";
-inline constexpr const char* kPreviousFrameKey = "previous_frame";
-// The first editor's scenes; every other scene uses the second editor.
-inline constexpr const char* kFirstEditorSceneA = "FrameListScene";
-inline constexpr const char* kFirstEditorSceneB = "FrameListDemoScene";
-// The tag of the object that carries the frame editor.
-inline constexpr const char* kEditorTag = "FrameEditor";
-inline constexpr const char* kFirstEditorClass = "FrameEditorA";
 // The first part of an image-export folder's name until Start names the
 // app mode.
 inline constexpr const char* kExportPrefix = "Animation";
 inline constexpr const char* kWebLinkCaption = "Velto on the web";
 inline constexpr const char* kWebLinkAddress = "https://velto3d.example/";
-// The frame count typed into the field was logged as these, then the
-// numbers.
+// The frame-count change is logged as these, each followed by its value:
+// the old count, the current frame, the two timelines' label texts.
 inline constexpr const char* kCountLogPrefix = "Frame count change: old count ";
 inline constexpr const char* kCountLogFrame = ", current frame ";
 inline constexpr const char* kCountLogLabels = ", timeline labels ";

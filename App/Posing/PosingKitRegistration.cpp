@@ -32,7 +32,10 @@
 #include "App/Posing/Solvers/FabrikRootSolver.h"
 #include "App/Posing/Solvers/FabrikSolver.h"
 #include "App/Posing/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/FullBodyBipedIkComponent.h"
 #include "App/Posing/FullBody/FullBodyEffector.h"
+#include "App/Posing/FullBody/FullBodySolver.h"
+#include "App/Posing/FullBody/FullBodySolverBase.h"
 #include "App/Posing/FullBody/LimbMapping.h"
 #include "App/Posing/FullBody/SpineMapping.h"
 #include "App/Posing/Solvers/IkPoints.h"
@@ -121,6 +124,12 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<SpineMapping>();
     image.Register<LimbMapping>();
     image.Register<BoneMapping>();
+    image.Register<FullBodySolverBase>();
+    image.Register<EffectorKind>();
+    image.Register<LimbOrientation>();
+    image.Register<LimbOrientations>();
+    image.Register<FullBodySolver>();
+    image.Register<FullBodyBipedIkComponent>();
     image.Register<PoseRange>();
     image.Register<PoseRangeSelector>();
     image.Register<RangePoseDriver>();

@@ -15,8 +15,8 @@ namespace
 {
 using Frames::FrameEditorB;
 using managed::Ref;
-using VeltoEngine::GameObject;
-using VeltoEngine::Transform;
+using GameObjectShell = VeltoEngine::GameObject;
+using TransformShell = VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 
 using Calls = std::vector<std::string>;
@@ -37,10 +37,9 @@ protected:
         m_Handler = FrameEditorB::FrameChangedHandler::Create(&CountFrameChanged);
         FrameEditorB::add_FrameChanged(m_Handler.Get());
         editor->textTable = managed::New<Frames::TextTable>();
-        editor->textTable->Add(Text("next_frame"), Text("Next frame"));
-        editor->textTable->Add(Text("new_frame"), Text("New frame"));
-        editor->textTable->Add(Text("frame_number_separator"), Text(" no. "));
-        editor->textTable->Add(Text("previous_frame"), Text("Previous frame"));
+        editor->textTable->Add(Text("NextFrame"), Text("Next frame"));
+        editor->textTable->Add(Text("NewFrame"), Text("New frame"));
+        editor->textTable->Add(Text("PreviousFrame"), Text("Previous frame"));
     }
     void TearDown() override
     {
@@ -69,8 +68,8 @@ TEST_F(FrameNavigationTest, NextFrameAtTheLastFrameMakesANewFrameThatKeepsThePos
     EXPECT_TRUE(NearVector(StoredHead(5), Vector3(0.2f, 1.6f, 0.0f))) << "the frame left is stored";
     EXPECT_EQ(s_FrameChangedCalls, 1);
     EXPECT_EQ(editor->nextFrameUndoStack->Peek(), 6);
-    EXPECT_EQ(seams.calls, (Calls{"message New frame no. 6", "undo AddFrame", "label pulse", "editing shown"}));
-    EXPECT_EQ(UnloadRequests(), 1) << "frame 5 is a multiple of 5";
+    EXPECT_EQ(seams.calls, (Calls{"message New frame 6", "undo AddFrame", "label pulse", "editing shown"}));
+    EXPECT_EQ(Doubles().unloads, 1) << "frame 5 is a multiple of 5";
     EXPECT_FALSE(editor->busy);
     EXPECT_FALSE(editor->poseDirty);
     EXPECT_TRUE(editor->timelinesShown);
@@ -90,7 +89,7 @@ TEST_F(FrameNavigationTest, NextFrameInsideTheAnimationAppliesTheNextFrame)
     EXPECT_TRUE(NearVector(StoredHead(1), Vector3(0.5f, 1.0f, 0.0f))) << "a changed pose is stored into the frame it leaves";
     EXPECT_TRUE(NearVector(HeadPosition(), second));
     EXPECT_EQ(seams.calls, (Calls{"message Next frame", "undo NextStep", "label pulse", "editing shown"}));
-    EXPECT_EQ(UnloadRequests(), 0);
+    EXPECT_EQ(Doubles().unloads, 0);
     EXPECT_EQ(s_FrameChangedCalls, 1);
 }
 
@@ -129,7 +128,7 @@ TEST_F(FrameNavigationTest, PreviousFrameStepsBackWithoutRaisingTheEvent)
     EXPECT_EQ(editor->currentFrame, 4);
     EXPECT_TRUE(NearVector(HeadPosition(), fourth));
     EXPECT_EQ(seams.calls, (Calls{"message Previous frame", "label pulse", "undo PreviousStep"}));
-    EXPECT_EQ(UnloadRequests(), 1);
+    EXPECT_EQ(Doubles().unloads, 1);
     EXPECT_EQ(s_FrameChangedCalls, 0);
     EXPECT_TRUE(editor->ghostsDirty);
 }
@@ -257,11 +256,19 @@ TEST_F(FrameNavigationTest, TheDialJumpRecordsAStepBackAndStopsPlayback)
 
 // One Update of scrubbing with the pointer at x (held), after it went down
 // at the start position.
+void Point(bool down, bool held, bool up, float x)
+{
+    Doubles().mouseDown = down;
+    Doubles().mouseHeld = held;
+    Doubles().mouseUp = up;
+    Doubles().mouseX = x;
+}
+
 void Drag(FrameEditorB& editor, float startX, float x)
 {
-    Pointer() = PointerState{true, true, false, startX};
+    Point(true, true, false, startX);
     editor.UpdateScrubbing();
-    Pointer() = PointerState{false, true, false, x};
+    Point(false, true, false, x);
     editor.UpdateScrubbing();
 }
 
@@ -294,7 +301,7 @@ TEST_F(FrameNavigationTest, DraggingRightAdvancesOneFramePerUpdateUpToTheRangeEn
     editor->scrubLast = 3;
     Drag(*editor, 100.0f, 900.0f);
     EXPECT_EQ(editor->currentFrame, 3);
-    Pointer() = PointerState{false, true, false, 990.0f};
+    Point(false, true, false, 990.0f);
     editor->UpdateScrubbing();
     EXPECT_EQ(editor->currentFrame, 3) << "not past the play range";
 }
@@ -314,7 +321,7 @@ TEST_F(FrameNavigationTest, ReleasingADragRecordsTheJumpAndEndsScrubbing)
     editor->scrubbing = true;
     Drag(*editor, 500.0f, 480.0f);
     ASSERT_EQ(editor->currentFrame, 4);
-    Pointer() = PointerState{false, false, true, 480.0f};
+    Point(false, false, true, 480.0f);
     editor->UpdateScrubbing();
     EXPECT_FALSE(editor->scrubbing);
     EXPECT_EQ(editor->jumpUndoStack->Peek(), 6);
@@ -328,7 +335,7 @@ TEST_F(FrameNavigationTest, ReleasingADragRecordsTheJumpAndEndsScrubbing)
 TEST_F(FrameNavigationTest, ADragOnAScreenOfNoWidthDoesNothing)
 {
     MakeFrames(3, 3);
-    SetScreenWidth(0);
+    Doubles().screenWidth = 0;
     editor->scrubbing = true;
     Drag(*editor, 500.0f, 0.0f);
     EXPECT_EQ(editor->currentFrame, 3);
@@ -336,16 +343,15 @@ TEST_F(FrameNavigationTest, ADragOnAScreenOfNoWidthDoesNothing)
 
 TEST_F(FrameNavigationTest, TheOnionSkinShowsTheNeighbouringFrames)
 {
-    GameObject* figures[4];
-    Ref<GameObject> ghostRoots[4];
+    GameObjectShell* figures[4];
+    Ref<GameObjectShell> ghostRoots[4];
     const int32_t boneCount = editor->bones->GetLength();
     for (int i = 0; i < 4; ++i)
     {
         ghostRoots[i] = MakeObject("Ghost");
-        Ref<Frames::TransformArray> ghostBones = managed::NewArray<Ref<Transform>>(boneCount);
+        Ref<Frames::TransformArray> ghostBones = managed::NewArray<Ref<TransformShell>>(boneCount);
         for (int32_t k = 0; k < boneCount; ++k)
-            (*ghostBones)[k] = managed::Cast<Transform>(
-                MakeObject("GhostBone", managed::Cast<Transform>(ghostRoots[i]->get_transform().Get()).Get())->get_transform().Get());
+            (*ghostBones)[k] = TransformOf(MakeObject("GhostBone", TransformOf(ghostRoots[i]).Get()));
         figures[i] = ghostRoots[i].Get();
         if (i == 0)
             editor->ghostBonesA = ghostBones;
@@ -383,7 +389,7 @@ TEST_F(FrameNavigationTest, TheOnionSkinShowsTheNeighbouringFrames)
     };
     for (const Case& c : cases)
     {
-        for (GameObject* figure : figures)
+        for (GameObjectShell* figure : figures)
             figure->SetActive(true);
         editor->frameCount = c.count;
         editor->currentFrame = c.current;
@@ -425,7 +431,7 @@ protected:
     void SetUp() override
     {
         FrameNavigationTest::SetUp();
-        editor->frameCountField = MakeObject("CountField")->AddComponent<VeltoEngine::UI::InputField>();
+        editor->frameCountField = AddTo<VeltoEngine::UI::InputField>(MakeObject("CountField"));
         ASSERT_TRUE(editor->frameCountField);
     }
     std::string FieldText() { return Utf8(editor->frameCountField->get_text().Get()); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "App/Frames/FramesKit.h"
@@ -19,9 +20,9 @@ namespace
 using Frames::FrameEditorB;
 using Frames::FrameSnapshot;
 using managed::Ref;
-using VeltoEngine::GameObject;
+using GameObjectShell = VeltoEngine::GameObject;
 using VeltoEngine::Quaternion;
-using VeltoEngine::Transform;
+using TransformShell = VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -61,7 +62,7 @@ TEST_F(FrameEditorBTest, EveryFrameClassIsFullyDescribed)
 
 TEST_F(FrameEditorBTest, ANewEditorHoldsItsDeclaredDefaults)
 {
-    Ref<FrameEditorB> fresh = MakeObject("Fresh")->AddComponent<FrameEditorB>();
+    Ref<FrameEditorB> fresh = AddTo<FrameEditorB>(MakeObject("Fresh"));
     EXPECT_EQ(FrameEditorB::get_MaxFrames(), 999);
     EXPECT_EQ(fresh->maxFrames, 999);
     EXPECT_TRUE(fresh->poseDirty);
@@ -131,10 +132,10 @@ TEST_F(FrameEditorBTest, TheBoneSectionAlwaysHoldsAHundredItems)
     const Case cases[] = {{0, 99}, {22, 99}, {60, 99}, {100, 100}};
     for (const Case& c : cases)
     {
-        Ref<GameObject> holder = MakeObject("BoneHolder");
-        Ref<Frames::TransformArray> bones = managed::NewArray<Ref<Transform>>(c.bones);
+        Ref<GameObjectShell> holder = MakeObject("BoneHolder");
+        Ref<Frames::TransformArray> bones = managed::NewArray<Ref<TransformShell>>(c.bones);
         for (int32_t i = 0; i < c.bones; ++i)
-            (*bones)[i] = managed::Cast<Transform>(MakeObject("B", managed::Cast<Transform>(holder->get_transform().Get()).Get())->get_transform().Get());
+            (*bones)[i] = TransformOf(MakeObject("B", TransformOf(holder).Get()));
         editor->bones = bones;
         editor->StoreFrame(1);
         const std::string section = Split(Utf8Line(editor, 1), '#')[0];
@@ -145,10 +146,10 @@ TEST_F(FrameEditorBTest, TheBoneSectionAlwaysHoldsAHundredItems)
 
 TEST_F(FrameEditorBTest, MoreBonesThanARecordHoldsStopTheStoreWithTheLineEmpty)
 {
-    Ref<GameObject> holder = MakeObject("BoneHolder");
-    Ref<Frames::TransformArray> bones = managed::NewArray<Ref<Transform>>(101);
+    Ref<GameObjectShell> holder = MakeObject("BoneHolder");
+    Ref<Frames::TransformArray> bones = managed::NewArray<Ref<TransformShell>>(101);
     for (int32_t i = 0; i < 101; ++i)
-        (*bones)[i] = managed::Cast<Transform>(MakeObject("B", managed::Cast<Transform>(holder->get_transform().Get()).Get())->get_transform().Get());
+        (*bones)[i] = TransformOf(MakeObject("B", TransformOf(holder).Get()));
     editor->bones = bones;
     EXPECT_EQ(RaisedClass([&] { editor->StoreFrame(1); }), "System.IndexOutOfRangeException");
     EXPECT_EQ(Utf8Line(editor, 1), "");
@@ -156,8 +157,8 @@ TEST_F(FrameEditorBTest, MoreBonesThanARecordHoldsStopTheStoreWithTheLineEmpty)
 
 TEST_F(FrameEditorBTest, AStoredPoseIsAppliedBack)
 {
-    Ref<Transform> arm = Bone("LeftUpperArm");
-    Ref<Transform> head = Bone("Head");
+    Ref<TransformShell> arm = Bone("LeftUpperArm");
+    Ref<TransformShell> head = Bone("Head");
     arm->set_localRotation(Quaternion::Euler(0.0f, 0.0f, 40.0f));
     head->set_position(Vector3(0.1f, 1.7f, 0.2f));
     editor->StoreFrame(1);
@@ -217,7 +218,7 @@ TEST_F(FrameEditorBTest, AYawChangeTurnsThePartsAboutThePivotBeforePlacingThem)
     editor->frames->GetItem(1)->referenceRotation = Quaternion::get_identity();
     editor->frames->GetItem(2)->referenceRotation = Quaternion::Euler(0.0f, 30.0f, 0.0f);
     editor->ApplyFrame(1);
-    Ref<Transform> foot = Bone("LeftFoot");
+    Ref<TransformShell> foot = Bone("LeftFoot");
     const Quaternion before = foot->get_rotation();
     const Vector3 stored = (*editor->frames->GetItem(2)->partPositions)[0];
 
@@ -280,11 +281,11 @@ TEST_F(FrameEditorBTest, FrameChangedCallsItsHandlersInTheOrderAdded)
 TEST_F(FrameEditorBTest, BothHandlerTypesCarryTheirEditorsNames)
 {
     EXPECT_EQ(std::string(FrameEditorB::FrameChangedHandler::StaticClass()->GetFullName().c_str()), "Frames.FrameEditorB/FrameChangedHandler");
-    EXPECT_EQ(std::string(Frames::FrameEditorAFrameChangedHandler::StaticClass()->GetFullName().c_str()), "Frames.FrameEditorA/FrameChangedHandler");
-    EXPECT_NE(FrameEditorB::FrameChangedHandler::StaticClass(), Frames::FrameEditorAFrameChangedHandler::StaticClass());
+    EXPECT_EQ(std::string(Frames::FrameEditorA::FrameChangedHandler::StaticClass()->GetFullName().c_str()), "Frames.FrameEditorA/FrameChangedHandler");
+    EXPECT_NE(FrameEditorB::FrameChangedHandler::StaticClass(), Frames::FrameEditorA::FrameChangedHandler::StaticClass());
     std::string log;
     s_HandlerLog = &log;
-    Frames::FrameEditorAFrameChangedHandler::Create(&HandlerA)->Invoke();
+    Frames::FrameEditorA::FrameChangedHandler::Create(&HandlerA)->Invoke();
     EXPECT_EQ(log, "A");
     s_HandlerLog = nullptr;
 }

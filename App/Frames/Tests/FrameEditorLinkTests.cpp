@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace framestest
@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         FrameEditorTest::SetUp();
-        link = MakeObject("Controllers")->AddComponent<FrameEditorLink>();
+        link = AddTo<FrameEditorLink>(MakeObject("Controllers"));
         link->editorHost = editor->get_gameObject();
         MakeFrames(3, 2);
     }
@@ -59,16 +59,38 @@ TEST_F(FrameEditorLinkTest, AnUndoLandsOnTheFrameCurrentAtThatMoment)
     EXPECT_TRUE(editor->frames->GetItem(2)->edited) << "the marked frame keeps its mark";
 }
 
-TEST_F(FrameEditorLinkTest, TheFirstEditorsScenesDoNotReachTheSecondEditor)
+TEST_F(FrameEditorLinkTest, TheFirstEditorsScenesReachTheFirstEditor)
 {
+    Ref<Frames::FrameEditorA> first = AddTo<Frames::FrameEditorA>(editor->get_gameObject());
+    for (int i = 0; i < 3; ++i)
+        first->frames->Add(managed::New<Frames::FrameSnapshot>());
+    first->frameCount = 2;
+    first->currentFrame = 2;
     editor->SetCurrentFrameEdited(false);
-    for (const char* scene : {"FrameListScene", "FrameListDemoScene"})
+    for (const char* scene : {"FrameEditor", "FrameEditorTour"})
     {
-        SetActiveSceneName(scene);
-        EXPECT_EQ(RaisedClass([&] { link->NotifyPartEdited(); }), "System.NullReferenceException") << scene;
-        EXPECT_FALSE(editor->IsCurrentFrameEdited()) << scene;
-        EXPECT_EQ(link->editedHistory->GetCount(), 0) << scene;
+        Doubles().sceneName = scene;
+        first->frames->GetItem(2)->edited = false;
+        link->NotifyPartEdited();
+        EXPECT_TRUE(first->frames->GetItem(2)->edited) << scene;
+        EXPECT_FALSE(editor->IsCurrentFrameEdited()) << scene << ": the second editor is left alone";
+        link->NotifyPartEditing();
+        EXPECT_FALSE(first->frames->GetItem(2)->edited) << scene;
     }
+
+    Doubles().sceneName = "PoseScene";
+    link->NotifyPartEdited();
+    EXPECT_TRUE(editor->IsCurrentFrameEdited());
+    EXPECT_FALSE(first->frames->GetItem(2)->edited);
+}
+
+TEST_F(FrameEditorLinkTest, AFirstEditorSceneWithoutTheFirstEditorRaises)
+{
+    Doubles().sceneName = "FrameEditor";
+    editor->SetCurrentFrameEdited(false);
+    EXPECT_EQ(RaisedClass([&] { link->NotifyPartEdited(); }), "System.NullReferenceException");
+    EXPECT_FALSE(editor->IsCurrentFrameEdited());
+    EXPECT_EQ(link->editedHistory->GetCount(), 0);
 }
 
 TEST_F(FrameEditorLinkTest, AMissingEditorObjectRaisesTheNullReferenceError)
@@ -81,18 +103,15 @@ TEST_F(FrameEditorLinkTest, AMissingEditorObjectRaisesTheNullReferenceError)
 
 TEST_F(FrameEditorLinkTest, StartFindsTheEditorObjectByItsTag)
 {
-    TagManager* tags = CreateObjectFromCode<TagManager>();
-    tags->SetTag(20000, "FrameEditor");
     link->editorHost = nullptr;
     link->Start();
     EXPECT_FALSE(link->editorHost) << "no object carries the tag yet";
 
     ScriptingObjectPtr shell = editor->get_gameObject().Get();
-    ScriptingObjectToNativeOrThrow<::GameObject>(&shell)->SetTag(20000);
+    ScriptingObjectToNativeOrThrow<::GameObject>(&shell)->SetTag(kFrameEditorTagNumber);
     link->Start();
     EXPECT_EQ(link->editorHost.Get(), editor->get_gameObject().Get());
     ScriptingObjectToNativeOrThrow<::GameObject>(&shell)->SetTag(0);
-    Object::DeleteInstance(tags);
 }
 
 class CountingButtons final : public Frames::ImmediateButtons
@@ -114,7 +133,7 @@ TEST_F(FrameEditorLinkTest, TheWebLinkButtonDrawsItsButtonEachGuiPass)
 {
     CountingButtons buttons;
     Frames::InstallImmediateButtons(&buttons);
-    Ref<Frames::WebLinkButton> button = MakeObject("Web")->AddComponent<Frames::WebLinkButton>();
+    Ref<Frames::WebLinkButton> button = AddTo<Frames::WebLinkButton>(MakeObject("Web"));
     button->OnGUI();
     Frames::InstallImmediateButtons(nullptr);
     EXPECT_EQ(buttons.calls, 1);

@@ -5,49 +5,19 @@
 #include "App/Posing/Components/BipedFigureBuilder.h"
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "Host/ManagedRuntime/Cast.h"
-#include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace framestest
 {
 using managed::Ref;
-using VeltoEngine::GameObject;
-using VeltoEngine::Transform;
+using GameObjectShell = VeltoEngine::GameObject;
+using TransformShell = VeltoEngine::Transform;
 
 namespace
 {
-PointerState s_Pointer;
-int32_t s_ScreenWidth = 1000;
-int s_UnloadRequests = 0;
-
-bool MouseButtonDouble(int32_t)
-{
-    return s_Pointer.held;
-}
-bool MouseButtonDownDouble(int32_t)
-{
-    return s_Pointer.down;
-}
-bool MouseButtonUpDouble(int32_t)
-{
-    return s_Pointer.up;
-}
-void MousePositionDouble(VeltoEngine::Vector3* position)
-{
-    *position = VeltoEngine::Vector3(s_Pointer.x, 0.0f, 0.0f);
-}
-int32_t ScreenWidthDouble()
-{
-    return s_ScreenWidth;
-}
-Ref<managed::Object> UnloadUnusedAssetsDouble()
-{
-    ++s_UnloadRequests;
-    return nullptr;
-}
-
 const char* ActionName(Frames::FrameUndoAction action)
 {
     switch (action)
@@ -66,26 +36,11 @@ const char* ActionName(Frames::FrameUndoAction action)
     return "?";
 }
 
-std::string NameOf(GameObject* gameObject)
+std::string NameOf(GameObjectShell* gameObject)
 {
     return gameObject ? Utf8(gameObject->get_name().Get()) : "null";
 }
 } // namespace
-
-PointerState& Pointer()
-{
-    return s_Pointer;
-}
-
-void SetScreenWidth(int32_t width)
-{
-    s_ScreenWidth = width;
-}
-
-int UnloadRequests()
-{
-    return s_UnloadRequests;
-}
 
 void SeamRecorder::RecordUndo(Frames::FrameEditorB&, Frames::FrameUndoAction action)
 {
@@ -115,31 +70,31 @@ void SeamRecorder::StartLimitWarningCoroutine(Frames::FrameEditorB&)
 {
     calls.push_back("limit warning");
 }
-void SeamRecorder::TimelineRefreshFromEditor(GameObject* timeline)
+void SeamRecorder::TimelineRefreshFromEditor(GameObjectShell* timeline)
 {
     calls.push_back("timeline refresh " + NameOf(timeline));
 }
-void SeamRecorder::TimelineMarkChanged(GameObject* timeline)
+void SeamRecorder::TimelineMarkChanged(GameObjectShell* timeline)
 {
     calls.push_back("timeline changed " + NameOf(timeline));
 }
-void SeamRecorder::TimelineUpdateLabel(GameObject* timeline, int32_t frame)
+void SeamRecorder::TimelineUpdateLabel(GameObjectShell* timeline, int32_t frame)
 {
     calls.push_back("timeline label " + NameOf(timeline) + " " + std::to_string(frame));
 }
-void SeamRecorder::TimelineBRefreshFromEditor(GameObject* timeline)
+void SeamRecorder::TimelineBRefreshFromEditor(GameObjectShell* timeline)
 {
     calls.push_back("timelineB refresh " + NameOf(timeline));
 }
-void SeamRecorder::TimelineBShowCounter(GameObject* timeline)
+void SeamRecorder::TimelineBShowCounter(GameObjectShell* timeline)
 {
     calls.push_back("timelineB counter " + NameOf(timeline));
 }
-void SeamRecorder::TimelineBUpdateLabel(GameObject* timeline)
+void SeamRecorder::TimelineBUpdateLabel(GameObjectShell* timeline)
 {
     calls.push_back("timelineB label " + NameOf(timeline));
 }
-void SeamRecorder::SetCounterNumber(GameObject* label, int32_t number)
+void SeamRecorder::SetCounterNumber(GameObjectShell* label, int32_t number)
 {
     calls.push_back("counter " + NameOf(label) + " " + std::to_string(number));
 }
@@ -155,26 +110,9 @@ std::vector<std::string> SeamRecorder::Only(const std::string& prefix) const
 
 void FrameEditorTest::SetUp()
 {
-    FramesTest::SetUp();
-    static const bool doubles = []
-    {
-        managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &MouseButtonDouble);
-        managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown(System.Int32)", &MouseButtonDownDouble);
-        managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonUp(System.Int32)", &MouseButtonUpDouble);
-        managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
-        managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
-        managed::AddInternalCall("VeltoEngine.Resources::UnloadUnusedAssets()", &UnloadUnusedAssetsDouble);
-        return true;
-    }();
-    (void)doubles;
-    SetIsWorldPlaying(true);
-    s_Pointer = PointerState();
-    s_ScreenWidth = 1000;
-    s_UnloadRequests = 0;
-    SetActiveSceneName("PoseScene");
+    ComponentTest::SetUp();
     Frames::InstallFrameEditorBCommands(&seams);
     Frames::InstallFrameDisplayWidgets(&seams);
-
     try
     {
         BuildEditor();
@@ -188,28 +126,26 @@ void FrameEditorTest::SetUp()
 
 void FrameEditorTest::BuildEditor()
 {
-    Ref<GameObject> host = MakeObject("Editor");
-    editor = host->AddComponent<Frames::FrameEditorB>();
+    editor = AddTo<Frames::FrameEditorB>(MakeObject("Editor"));
     ASSERT_TRUE(editor) << "the editor component";
-    figure = MakeObject("Figure");
-    Ref<Transform> figureTransform = managed::Cast<Transform>(figure->get_transform().Get());
-    Posing::BuildBipedFigure(figureTransform.Get(), Posing::BipedFigureOptions());
-    Ref<Transform> skeleton = figureTransform->GetChild(0);
+    Ref<GameObjectShell> figure = MakeObject("Figure");
+    Posing::BuildBipedFigure(TransformOf(figure).Get(), Posing::BipedFigureOptions());
+    Ref<TransformShell> skeleton = TransformOf(figure)->GetChild(0);
     editor->figure = figure;
     editor->skeleton = skeleton->get_gameObject();
-    editor->bones = skeleton->GetComponentsInChildren<Transform>();
-    editor->ikComponent = MakeObject("Solver")->AddComponent<Posing::BipedIkComponent>();
+    editor->bones = skeleton->GetComponentsInChildren<TransformShell>();
+    editor->ikComponent = AddTo<Posing::BipedIkComponent>(MakeObject("Solver"));
     ASSERT_TRUE(editor->ikComponent) << "the IK component";
     editor->follower = MakeObject("Follower");
     editor->pivot = MakeObject("Pivot");
     editor->frameTimeline = MakeObject("Timeline");
     editor->frameTimelineB = MakeObject("TimelineB");
     const char* positionNames[] = {"LeftFoot", "RightFoot", "Head", "LeftHand"};
-    editor->positionParts = managed::NewArray<Ref<GameObject>>(4);
+    editor->positionParts = managed::NewArray<Ref<GameObjectShell>>(4);
     for (int32_t i = 0; i < 4; ++i)
         (*editor->positionParts)[i] = Bone(positionNames[i])->get_gameObject();
     const char* rotationNames[] = {"LeftUpperArm", "RightUpperArm", "LeftForearm"};
-    editor->rotationParts = managed::NewArray<Ref<GameObject>>(3);
+    editor->rotationParts = managed::NewArray<Ref<GameObjectShell>>(3);
     for (int32_t i = 0; i < 3; ++i)
         (*editor->rotationParts)[i] = Bone(rotationNames[i])->get_gameObject();
 
@@ -232,29 +168,27 @@ void FrameEditorTest::TearDown()
 {
     Frames::InstallFrameEditorBCommands(nullptr);
     Frames::InstallFrameDisplayWidgets(nullptr);
-    for (const Ref<GameObject>& gameObject : made)
-        if (VeltoEngine::Object::op_Inequality(gameObject.Get(), nullptr))
-            VeltoEngine::Object::DestroyImmediateNoAssets(gameObject.Get());
-    made.clear();
     editor = nullptr;
-    figure = nullptr;
-    SetIsWorldPlaying(false);
-    FramesTest::TearDown();
+    ComponentTest::TearDown();
 }
 
-Ref<GameObject> FrameEditorTest::MakeObject(const char* name, Transform* parent)
+Ref<GameObjectShell> FrameEditorTest::MakeObject(const char* name, TransformShell* parent)
 {
-    Ref<GameObject> gameObject = GameObject::Create(Text(name).Get());
+    Ref<GameObjectShell> gameObject = Shell(MakeGameObject(name));
     if (parent != nullptr)
-        managed::Cast<Transform>(gameObject->get_transform().Get())->SetParent(parent, false);
-    else
-        made.push_back(gameObject);
+        TransformOf(gameObject)->SetParent(parent, false);
     return gameObject;
 }
 
-Ref<Transform> FrameEditorTest::Bone(const char* name)
+::GameObject& FrameEditorTest::Native(const Ref<GameObjectShell>& gameObject)
 {
-    for (const Ref<Transform>& bone : *editor->bones)
+    ScriptingObjectPtr shell = gameObject.Get();
+    return *ScriptingObjectToNativeOrThrow<::GameObject>(&shell);
+}
+
+Ref<TransformShell> FrameEditorTest::Bone(const char* name)
+{
+    for (const Ref<TransformShell>& bone : *editor->bones)
         if (Utf8(bone->get_name().Get()) == name)
             return bone;
     ADD_FAILURE() << "no bone " << name;
@@ -276,6 +210,11 @@ void FrameEditorTest::MakeFrames(int32_t count, int32_t current)
     editor->frameCount = editor->scrubLast = count;
     editor->currentFrame = current;
     seams.calls.clear();
+}
+
+Ref<TransformShell> TransformOf(const Ref<GameObjectShell>& gameObject)
+{
+    return managed::Cast<TransformShell>(gameObject->get_transform().Get());
 }
 
 ::testing::AssertionResult NearVector(VeltoEngine::Vector3 actual, VeltoEngine::Vector3 expected)

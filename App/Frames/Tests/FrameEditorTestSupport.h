@@ -13,24 +13,12 @@
 
 // A second frame editor on a game object of its own, over the procedural
 // biped, set up as its start-up leaves it (two edited records, frame 1 of 1,
-// the start pose stored into frame 0). The pointer, the screen width and the
-// asset unloading answer from doubles; the editor's not-yet-built commands
+// the start pose stored into frame 0). The editor's not-yet-built commands
 // and the scene's widgets are recorded as texts.
 namespace framestest
 {
-struct PointerState
-{
-    bool down = false;
-    bool held = false;
-    bool up = false;
-    float x = 0.0f;
-};
-PointerState& Pointer();
-void SetScreenWidth(int32_t width);
-int UnloadRequests();
-
-// Every call of the seams, in order: "undo AddFrame", "message New 6",
-// "limit warning", "counter Before 1", "timeline refresh", ...
+// Every call of the seams, in order: "undo AddFrame", "message NewFrame 6",
+// "limit warning", "counter Before 1", "timeline refresh Timeline", ...
 class SeamRecorder final : public Frames::FrameEditorBCommands, public Frames::FrameDisplayWidgets
 {
 public:
@@ -55,27 +43,34 @@ public:
     std::vector<std::string> calls;
 };
 
-class FrameEditorTest : public FramesTest
+class FrameEditorTest : public ComponentTest
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    void BuildEditor();
+    // An active game object (under the parent when one is given); destroyed
+    // after the test.
     managed::Ref<VeltoEngine::GameObject> MakeObject(const char* name, VeltoEngine::Transform* parent = nullptr);
+    template <class T> managed::Ref<T> AddTo(const managed::Ref<VeltoEngine::GameObject>& gameObject)
+    {
+        return AddComponent<T>(Native(gameObject));
+    }
     managed::Ref<VeltoEngine::Transform> Bone(const char* name);
-    // Grows the animation to the count with frames copied from the pose as it
-    // is, each marked edited, and goes to the frame.
+    // Grows the animation to the count with every frame stored from the pose
+    // as it is and marked edited, and goes to the frame.
     void MakeFrames(int32_t count, int32_t current);
 
     managed::Ref<Frames::FrameEditorB> editor;
-    managed::Ref<VeltoEngine::GameObject> figure;
     SeamRecorder seams;
-    std::vector<managed::Ref<VeltoEngine::GameObject>> made;
+
+private:
+    void BuildEditor();
+    ::GameObject& Native(const managed::Ref<VeltoEngine::GameObject>& gameObject);
 };
 
 // Within 1e-4 in every component.
 ::testing::AssertionResult NearVector(VeltoEngine::Vector3 actual, VeltoEngine::Vector3 expected);
-
 std::string Utf8Line(const managed::Ref<Frames::FrameEditorB>& editor, int32_t index);
+managed::Ref<VeltoEngine::Transform> TransformOf(const managed::Ref<VeltoEngine::GameObject>& gameObject);
 } // namespace framestest

@@ -3,29 +3,44 @@
 #include <cstring>
 
 #include "App/Frames/FramesKit.h"
+#include "App/Frames/FramesTexts.h"
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/UserDefaults.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/PlayerPrefs.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
-#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Camera.h"
+#include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
-#include "ScriptingApi/Physics/PhysicsModule.h"
+#include "ScriptingApi/Physics/PhysicsQueries.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UI/Events/UIAssembly.h"
@@ -36,32 +51,105 @@ namespace framestest
 namespace
 {
 bool s_StoreRefuses = false;
-std::string s_SceneName;
+EngineDoubles s_Doubles;
 
-void ActiveSceneDouble(VeltoEngine::SceneManagement::Scene* scene)
+managed::Ref<managed::Object> UnloadUnusedAssetsDouble()
+{
+    ++s_Doubles.unloads;
+    return managed::Ref<managed::Object>();
+}
+
+bool GetKeyDownDouble(int32_t key)
+{
+    return s_Doubles.keysDown.count(key) != 0;
+}
+
+void GetActiveSceneDouble(VeltoEngine::SceneManagement::Scene* scene)
 {
     scene->m_Handle = 1;
 }
 
-managed::Ref<managed::String> SceneNameDouble(int32_t)
+managed::Ref<managed::String> GetSceneNameDouble(int32_t handle)
 {
-    return managed::String::Create(s_SceneName.c_str());
+    return handle == 1 ? managed::String::Create(s_Doubles.sceneName) : managed::Ref<managed::String>();
 }
 
-ScriptingClass FindClassInFramesTestImage(const char* assemblyFileName, const char* nameSpace, const char* name)
+int32_t TouchCountDouble()
+{
+    return static_cast<int32_t>(s_Doubles.touches.size());
+}
+
+void GetTouchDouble(int32_t index, VeltoEngine::Touch* touch)
+{
+    *touch = VeltoEngine::Touch{};
+    touch->m_Phase = static_cast<VeltoEngine::TouchPhase>(s_Doubles.touches.at(index).phase);
+    touch->m_Position = VeltoEngine::Vector2(s_Doubles.touches.at(index).x, s_Doubles.touches.at(index).y);
+}
+
+void MousePositionDouble(VeltoEngine::Vector3* position)
+{
+    *position = VeltoEngine::Vector3(s_Doubles.mouseX, s_Doubles.mouseY, 0.0f);
+}
+
+bool MouseButtonDouble(int32_t button)
+{
+    return button == 0 && s_Doubles.mouseHeld;
+}
+
+bool MouseButtonDownDouble(int32_t button)
+{
+    return button == 0 && s_Doubles.mouseDown;
+}
+
+bool MouseButtonUpDouble(int32_t button)
+{
+    return button == 0 && s_Doubles.mouseUp;
+}
+
+int32_t ScreenWidthDouble()
+{
+    return s_Doubles.screenWidth;
+}
+
+using CameraEye = VeltoEngine::Camera::MonoOrStereoscopicEye;
+
+void WorldToScreenDouble(managed::Object*, VeltoEngine::Vector3* point, CameraEye, VeltoEngine::Vector3* result)
+{
+    *result = VeltoEngine::Vector3(400.0f + 100.0f * point->x, 300.0f + 100.0f * point->y, point->z);
+}
+
+void ScreenPointToRayDouble(managed::Object*, VeltoEngine::Vector2* point, CameraEye, VeltoEngine::Ray* ray)
+{
+    *ray = VeltoEngine::Ray(VeltoEngine::Vector3((point->x - 400.0f) / 100.0f, (point->y - 300.0f) / 100.0f, -10.0f),
+                            VeltoEngine::Vector3(0.0f, 0.0f, 1.0f));
+}
+
+bool RaycastDouble(VeltoEngine::PhysicsScene*, VeltoEngine::Ray*, float, VeltoEngine::RaycastHit*, int32_t, VeltoEngine::QueryTriggerInteraction)
+{
+    ++s_Doubles.rays;
+    return s_Doubles.rayHits;
+}
+
+managed::Ref<managed::Object> LoadResourceDouble(managed::String* path, managed::Object*)
+{
+    s_Doubles.loadedPath = managed::String::ToUTF8(path).c_str();
+    return managed::Ref<managed::Object>(s_Doubles.resource);
+}
+
+ScriptingClass FindClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
     const managed::Image* image = managed::FindImage(assemblyFileName);
     return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
 }
 
-// "VeltoEngine.dll" stands for the engine's modules merged: here the core,
-// physics and UI modules.
+// "VeltoEngine.dll" stands for the engine's modules merged.
 ScriptingClass FindFramesTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
     if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindClassInFramesTestImage(assemblyFileName, nameSpace, name);
-    for (const char* module : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly, VeltoEngine::kUIModuleAssembly})
-        if (ScriptingClass klass = FindClassInFramesTestImage(module, nameSpace, name))
+        return FindClassInImage(assemblyFileName, nameSpace, name);
+    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly,
+                                 "VeltoEngine.PhysicsModule.dll"})
+        if (ScriptingClass klass = FindClassInImage(assembly, nameSpace, name))
             return klass;
     return nullptr;
 }
@@ -77,47 +165,150 @@ bool TrySetStringDouble(managed::String* key, managed::String* value)
 }
 } // namespace
 
-void EnsureFramesTestEnvironment()
+void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void (*registerMore)())
 {
-    static const bool ready = []
+    static const bool ready = [app, registerMore]
     {
         managed::InitializeRuntime();
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kUIRegistration);
-        managed::LoadAssembly(Frames::kFramesAssembly);
+        if (registerMore != nullptr)
+            registerMore();
+        managed::LoadAssembly(app != nullptr ? *app : Frames::kFramesAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");
         RegisterClass_MonoBehaviour("Core");
-        RegisterPhysicsClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();
         SetScriptingClassFromAssemblyLookup(&FindFramesTestClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        {
+            // The engine's records miss the classes of modules not loaded
+            // here.
+            ::LogCapture quiet;
+            FillCoreScriptingClasses();
+            ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
+            FillCommonScriptingClasses(manager->GetCommonClasses());
+            manager->BuildScriptingTypeTables();
+        }
         MonoBehaviour::InitializeClass();
-        InstallScriptComponentAddRules();
         RegisterAllNativeCalls();
-        managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::GetActiveScene_Injected(VeltoEngine.SceneManagement.Scene&)",
-                                 &ActiveSceneDouble);
-        managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &SceneNameDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &TrySetStringDouble);
+        managed::AddInternalCall("VeltoEngine.Resources::UnloadUnusedAssets()", &UnloadUnusedAssetsDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &GetKeyDownDouble);
+        managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::GetActiveScene_Injected(VeltoEngine.SceneManagement.Scene&)",
+                                 &GetActiveSceneDouble);
+        managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &GetSceneNameDouble);
+        managed::AddInternalCall("VeltoEngine.Resources::Load(System.String,System.Type)", &LoadResourceDouble);
+        managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &GetTouchDouble);
+        managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &MouseButtonDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown(System.Int32)", &MouseButtonDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonUp(System.Int32)", &MouseButtonUpDouble);
+        managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
+        managed::AddInternalCall("VeltoEngine.Camera::WorldToScreenPoint_Injected(VeltoEngine.Vector3&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
+                                 "VeltoEngine.Vector3&)",
+                                 &WorldToScreenDouble);
+        managed::AddInternalCall("VeltoEngine.Camera::ScreenPointToRay_Injected(VeltoEngine.Vector2&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
+                                 "VeltoEngine.Ray&)",
+                                 &ScreenPointToRayDouble);
+        managed::AddInternalCall("VeltoEngine.PhysicsScene::Internal_Raycast_Injected(VeltoEngine.PhysicsScene&,VeltoEngine.Ray&,System.Single,"
+                                 "VeltoEngine.RaycastHit&,System.Int32,VeltoEngine.QueryTriggerInteraction)",
+                                 &RaycastDouble);
         return true;
     }();
     (void)ready;
 }
 
-void SetActiveSceneName(const char* name)
+EngineDoubles& Doubles()
 {
-    s_SceneName = name;
+    return s_Doubles;
+}
+
+void ComponentTest::SetUp()
+{
+    FramesTest::SetUp();
+    SetIsWorldPlaying(true);
+    s_Doubles = EngineDoubles();
+    m_Calls = CreateObjectFromCode<DelayedCallManager>();
+    m_Time = CreateObjectFromCode<TimeManager>();
+    m_Time->Reset();
+    m_Time->ResetTime();
+    m_Time->SetCaptureFrameRate(60);
+    m_Tags = CreateObjectFromCode<TagManager>();
+    m_Tags->SetTag(kFrameEditorTagNumber, Frames::FramesTexts::kFrameEditorTag);
+}
+
+void ComponentTest::TearDown()
+{
+    for (int32_t id : m_Made)
+        if (Object* object = InstanceIDToObjectIfLoaded(id))
+            DestroyObjectImmediate(object);
+    m_Made.clear();
+    Object::DeleteInstance(m_Calls);
+    Object::DeleteInstance(m_Time);
+    Object::DeleteInstance(m_Tags);
+    m_Calls = nullptr;
+    m_Time = nullptr;
+    m_Tags = nullptr;
+    SetIsWorldPlaying(false);
+    FramesTest::TearDown();
+}
+
+GameObject& ComponentTest::MakeGameObject(const char* name, bool active, bool rect)
+{
+    GameObject* gameObject = CreateObjectFromCode<GameObject>();
+    gameObject->SetName(name);
+    if (rect)
+        gameObject->AddComponentInternal(CreateObjectFromCode<RectTransform>());
+    else
+        gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+    if (active)
+        gameObject->Activate();
+    m_Made.push_back(gameObject->GetInstanceID());
+    return *gameObject;
+}
+
+managed::Ref<VeltoEngine::GameObject> ComponentTest::Shell(GameObject& gameObject)
+{
+    return managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&gameObject).Get());
+}
+
+MonoBehaviour& ComponentTest::AddScript(GameObject& gameObject, const managed::Class* klass)
+{
+    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
+    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
+    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
+    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
+    gameObject.AddComponentInternal(behaviour);
+    return *behaviour;
+}
+
+managed::Object* ComponentTest::ScriptInstance(MonoBehaviour& behaviour)
+{
+    return behaviour.GetInstance().Get();
+}
+
+void ComponentTest::Frame()
+{
+    m_Time->Update();
+    m_Calls->Update(DelayedCallManager::kRunStartupFrame);
+    GetBehaviourManager().Update();
+    m_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    GetLateBehaviourManager().Update();
+    m_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+}
+
+void ComponentTest::Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        Frame();
 }
 
 void SetStoreRefuses(bool refuses)

@@ -2,27 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/ClassOf.h"
+#include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Runtime/Logging/LogHooks.h"
 
-// The engine under the frame records and editors: the runtime with the
-// engine's shared, core, physics, text and UI modules, the posing kit and
-// the frame classes, the object model with the script component, every internal call registered, the
+// The engine under the frame records: the runtime with the engine's shared
+// and core modules and the frame classes, every internal call registered, the
 // preference store over a home folder of the test's own. The store's two
 // writes go through a double that refuses them on request.
+class DelayedCallManager;
+class GameObject;
+class MonoBehaviour;
+class TagManager;
+class TimeManager;
+namespace managed
+{
+class Object;
+}
+namespace VeltoEngine
+{
+class GameObject;
+}
+
 namespace framestest
 {
-void EnsureFramesTestEnvironment();
-
-// The name the engine gives the active scene.
-void SetActiveSceneName(const char* name);
+// The app's classes come from `app` (the frame classes alone by default),
+// `registerMore` adds engine classes before the type registry starts; the
+// first call sets the environment up for the whole program.
+void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app = nullptr, void (*registerMore)() = nullptr);
 
 // While set, the store refuses every integer and text write.
 void SetStoreRefuses(bool refuses);
@@ -79,5 +96,68 @@ protected:
 private:
     ios::test::TemporaryFolder m_Home;
     std::string m_OldHome;
+};
+
+// What the engine doubles saw and answer: unloads of unused assets, the keys
+// down in the current frame, the active scene's name, the touches and the
+// pointer, whether a physics ray hits. A camera projects world (x, y, z) to
+// the screen pixel (400 + 100 x, 300 + 100 y) at depth z, and casts its rays
+// along +z.
+struct EngineDoubles
+{
+    int unloads = 0;
+    std::set<int32_t> keysDown;
+    std::string sceneName = "FrameScene";
+    // Phase and position of each touch down.
+    struct TouchDown
+    {
+        int32_t phase = 0;
+        float x = 0.0f, y = 0.0f;
+    };
+    std::vector<TouchDown> touches;
+    float mouseX = 0.0f, mouseY = 0.0f;
+    // The primary button went down, is held, went up in the current frame.
+    bool mouseDown = false, mouseHeld = false, mouseUp = false;
+    int32_t screenWidth = 1000;
+    bool rayHits = false;
+    int rays = 0;
+    // What a resource load answers (the test keeps it alive), and the path
+    // it was asked for.
+    managed::Object* resource = nullptr;
+    std::string loadedPath;
+};
+EngineDoubles& Doubles();
+
+// Script components on the engine's object model, on a virtual clock: each
+// Frame() runs time, Start, Update, the coroutines and LateUpdate in
+// player-loop order.
+class ComponentTest : public FramesTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An active game object (inactive when asked) with a Transform (a
+    // RectTransform when asked); destroyed after the test.
+    GameObject& MakeGameObject(const char* name, bool active = true, bool rect = false);
+    managed::Ref<VeltoEngine::GameObject> Shell(GameObject& gameObject);
+    // A script component of the class on the game object, with its instance.
+    MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass);
+    template <class T> managed::Ref<T> AddComponent(GameObject& gameObject)
+    {
+        return managed::Ref<T>::FromObject(ScriptInstance(AddScript(gameObject, managed::ClassOf<T>::Get())));
+    }
+    void Frame();
+    void Frames(int count);
+
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+    // Knows the frame-editor tag (number kFrameEditorTagNumber).
+    TagManager* m_Tags = nullptr;
+    static constexpr int kFrameEditorTagNumber = 20;
+
+private:
+    static managed::Object* ScriptInstance(MonoBehaviour& behaviour);
+    std::vector<int32_t> m_Made;
 };
 } // namespace framestest

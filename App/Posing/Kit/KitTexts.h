@@ -227,6 +227,21 @@ inline constexpr const char* kFabrikManualUrl = "https://velto.dev/manual/posing
 inline constexpr const char* kFabrikReferenceUrl = "https://velto.dev/reference/posing/FabrikComponent";
 inline constexpr const char* kFabrikRootManualUrl = "https://velto.dev/manual/posing/fabrik-root";
 inline constexpr const char* kFabrikRootReferenceUrl = "https://velto.dev/reference/posing/FabrikRootComponent";
+// The full-body solver's checks: no chain array, an empty one, a child index
+// that names no chain and a loop in the tree of chains; the biped solver's
+// missing root node and a set-up of another shape.
+inline constexpr const char* kFullBodyNoChainArray = "Full-body solver: it has no chain array: set the solver up from the figure's bones.";
+inline constexpr const char* kFullBodyNoChains = "Full-body solver: it has no chains: set the solver up from the figure's bones.";
+inline constexpr const char* kFullBodyChildOutOfRange = "Full-body solver: a chain has a child index that names no chain.";
+inline constexpr const char* kFullBodyChainLoop = "Full-body solver: the chains' child indices form a loop: a chain cannot contain itself.";
+inline constexpr const char* kFullBodyMissingRootNode =
+    "Full-body biped solver: the root node bone is missing: give the spine bone that stands for the body, or set the solver up from the "
+    "bone references.";
+inline constexpr const char* kFullBodyNotBiped =
+    "Full-body biped solver: the solver is not set up for a biped: set it up from the bone references.";
+// "Full Body Biped IK"'s own pages.
+inline constexpr const char* kFullBodyBipedIkManualUrl = "https://velto.dev/manual/posing/full-body-biped-ik";
+inline constexpr const char* kFullBodyBipedIkReferenceUrl = "https://velto.dev/reference/posing/FullBodyBipedIkComponent";
 // The direction pose ranges' pages and the range pose driver's set-up
 // warnings; a clip the animation lacks is kRangeDriverNoClipBefore, the clip
 // name, kRangeDriverNoClipAfter.

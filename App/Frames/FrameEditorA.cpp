@@ -1,0 +1,538 @@
+#include "App/Frames/FrameEditorA.h"
+
+#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FramesKit.h"
+#include "App/Frames/FramesTexts.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassLibrary/Monitor.h"
+#include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Statics.h"
+#include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/Debug.h"
+#include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
+#include "ScriptingApi/UI/Graphic.h"
+#include "ScriptingApi/UI/Text.h"
+
+namespace Frames
+{
+using managed::Ref;
+using managed::String;
+using VeltoEngine::Color;
+using VeltoEngine::GameObject;
+using VeltoEngine::Vector3;
+
+namespace
+{
+FrameEditorHooks s_NoHooks;
+FrameEditorHooks* s_Hooks = &s_NoHooks;
+
+FrameEditorAStatics& EditorStatics()
+{
+    return *managed::GetStatics<FrameEditorAStatics>();
+}
+
+// The event's update, under the statics' lock: with counted references, a
+// compare-and-swap loser could take hold of a delegate the winner had just
+// let go of. No subscription is lost either way.
+template <class Change> void UpdateFrameChanged(FrameEditorA::FrameChangedHandler* value, Change change)
+{
+    FrameEditorAStatics& statics = EditorStatics();
+    managed::MonitorScope lock(&statics);
+    statics.FrameChanged = change(statics.FrameChanged.Get(), value);
+}
+
+// A combined delegate of another class in the slot is the invalid cast a
+// typed event would raise.
+Ref<FrameEditorA::FrameChangedHandler> AsFrameChanged(const Ref<managed::Delegate>& combined)
+{
+    return managed::Cast<FrameEditorA::FrameChangedHandler>(combined.Get());
+}
+
+// Clears the editor's busy flag when the entry ends, also when a hook or a
+// handler raised: a flag left set would lock every later entry.
+class BusyScope
+{
+public:
+    explicit BusyScope(bool& flag) : m_Flag(flag) { m_Flag = true; }
+    ~BusyScope() { m_Flag = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& m_Flag;
+};
+
+Ref<VeltoEngine::UI::Graphic> GraphicOf(GameObject* holder)
+{
+    if (holder == nullptr)
+        managed::RaiseNullReferenceException("The feedback object is missing.");
+    return holder->GetComponent<VeltoEngine::UI::Graphic>();
+}
+
+Ref<VeltoEngine::UI::Text> TextOf(GameObject* holder)
+{
+    if (holder == nullptr)
+        managed::RaiseNullReferenceException("The label object is missing.");
+    return holder->GetComponent<VeltoEngine::UI::Text>();
+}
+} // namespace
+
+void InstallFrameEditorHooks(FrameEditorHooks* hooks)
+{
+    s_Hooks = hooks != nullptr ? hooks : &s_NoHooks;
+}
+
+FrameEditorHooks& GetFrameEditorHooks()
+{
+    return *s_Hooks;
+}
+
+void FrameEditorAStatics::Describe(managed::ClassBuilder<FrameEditorAStatics>& d)
+{
+    using namespace managed;
+    d.Name(kFramesNamespace, "FrameEditorA/Statics", kAppAssembly);
+    d.Field("FrameChanged", &FrameEditorAStatics::FrameChanged, kFieldPrivate | kFieldStatic);
+    d.Field("FrameLimit", &FrameEditorAStatics::FrameLimit, kFieldPublic | kFieldStatic);
+}
+MANAGED_CLASS_DEFINE(FrameEditorAStatics)
+
+void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
+{
+    using namespace managed;
+    constexpr uint32_t kStatic = kMethodPublic | kMethodStatic;
+    d.Name(kFramesNamespace, "FrameEditorA", kAppAssembly).Flags(kTypeSealed);
+    d.StaticField("FrameChanged", &FrameEditorAStatics::FrameChanged, kFieldPrivate);
+    d.StaticField("FrameLimit", &FrameEditorAStatics::FrameLimit, kFieldPublic);
+    d.Field("frames", &FrameEditorA::frames, kFieldPublic);
+    d.Field("frameTexts", &FrameEditorA::frameTexts, kFieldPublic);
+    d.Field("currentFrame", &FrameEditorA::currentFrame, kFieldPublic);
+    d.Field("frameCount", &FrameEditorA::frameCount, kFieldPublic);
+    d.Field("maxFrames", &FrameEditorA::maxFrames, kFieldPublic);
+    d.Field("rangeStart", &FrameEditorA::rangeStart, kFieldPublic);
+    d.Field("rangeEnd", &FrameEditorA::rangeEnd, kFieldPublic);
+    d.Field("isPlaying", &FrameEditorA::isPlaying, kFieldPublic);
+    d.Field("isBusy", &FrameEditorA::isBusy, kFieldPublic);
+    d.Field("isModal", &FrameEditorA::isModal, kFieldPublic);
+    d.Field("openPanelCount", &FrameEditorA::openPanelCount, kFieldPublic);
+    d.Field("captureOnLeave", &FrameEditorA::captureOnLeave, kFieldPublic);
+    d.Field("updatedSinceStep", &FrameEditorA::updatedSinceStep, kFieldPublic);
+    d.Field("frameAppended", &FrameEditorA::frameAppended, kFieldPublic);
+    d.Field("anchorCache", &FrameEditorA::anchorCache, kFieldPublic);
+    d.Field("ghostsDirty", &FrameEditorA::ghostsDirty, kFieldPublic);
+    d.Field("replayingUndo", &FrameEditorA::replayingUndo, kFieldPublic);
+    d.Field("textEntryOpen", &FrameEditorA::textEntryOpen, kFieldPublic);
+    d.Field("scrubMode", &FrameEditorA::scrubMode, kFieldPublic);
+    d.Field("addedFrames", &FrameEditorA::addedFrames, kFieldPublic);
+    d.Field("positionedParts", &FrameEditorA::positionedParts, kFieldPublic);
+    d.Field("feedbackGraphicA", &FrameEditorA::feedbackGraphicA, kFieldPublic);
+    d.Field("feedbackGraphicB", &FrameEditorA::feedbackGraphicB, kFieldPublic);
+    d.Field("messageLabel", &FrameEditorA::messageLabel, kFieldPublic);
+    d.Field("frameLabel", &FrameEditorA::frameLabel, kFieldPublic);
+    d.Field("maxReachedPopup", &FrameEditorA::maxReachedPopup, kFieldPublic);
+    d.Field("frameLabelScale", &FrameEditorA::frameLabelScale, kFieldPublic);
+    d.Field("textTable", &FrameEditorA::textTable, kFieldPublic);
+    d.Field("messageTimerActive", &FrameEditorA::messageTimerActive, kFieldPublic);
+    d.Field("messageShownAt", &FrameEditorA::messageShownAt, kFieldPublic);
+    d.Method<&FrameEditorA::add_FrameChanged>("add_FrameChanged", kStatic).Params({"value"});
+    d.Method<&FrameEditorA::remove_FrameChanged>("remove_FrameChanged", kStatic).Params({"value"});
+    d.Method<&FrameEditorA::GoToNextFrame>("GoToNextFrame");
+    d.Method<&FrameEditorA::GoToPreviousFrame>("GoToPreviousFrame");
+    d.Method<&FrameEditorA::StepForward>("StepForward");
+    d.Method<&FrameEditorA::StepBackward>("StepBackward");
+    d.Method<&FrameEditorA::OnTimelineMoved>("OnTimelineMoved").Params({"frame"});
+    d.Method<&FrameEditorA::SaveCurrentFrame>("SaveCurrentFrame");
+    d.Method<&FrameEditorA::CaptureFrame>("CaptureFrame").Params({"frame"});
+    d.Method<&FrameEditorA::ApplyFrame>("ApplyFrame").Params({"index", "skipExtraRotations"});
+    d.Method<&FrameEditorA::SetHandlesVisible>("SetHandlesVisible").Params({"visible"});
+    d.Method<&FrameEditorA::StopPlayback>("StopPlayback");
+    d.Method<&FrameEditorA::SetCurrentFrameEdited>("SetCurrentFrameEdited").Params({"value"});
+    d.Method<&FrameEditorA::IsCurrentFrameEdited>("IsCurrentFrameEdited");
+    d.Method<&FrameEditorA::SetFeedbackAlpha>("SetFeedbackAlpha").Params({"code", "alpha"});
+    d.Method<&FrameEditorA::ShowMessage>("ShowMessage").Params({"text"});
+    d.Method<&FrameEditorA::HideMessageLater>("HideMessageLater", kMethodPrivate);
+    d.Method<&FrameEditorA::LoadTextTable>("LoadTextTable");
+    d.Method<&FrameEditorA::PulseFrameLabel>("PulseFrameLabel", kMethodPrivate);
+    d.Method<&FrameEditorA::ShowMaxReachedPopup>("ShowMaxReachedPopup", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(FrameEditorA)
+
+FrameEditorA::FrameEditorA()
+{
+    maxFrames = EditorStatics().FrameLimit;
+    frames = managed::New<SnapshotList>();
+    frameTexts = managed::New<TextList>();
+    for (int i = 0; i < 2; ++i)
+    {
+        Ref<FrameSnapshot> snapshot = managed::New<FrameSnapshot>();
+        snapshot->edited = true;
+        frames->Add(snapshot);
+        frameTexts->Add(String::Create(""));
+    }
+    addedFrames = managed::New<FrameNumberStack>();
+    textTable = managed::New<TextTable>();
+}
+
+void FrameEditorA::add_FrameChanged(FrameChangedHandler* value)
+{
+    UpdateFrameChanged(value, [](FrameChangedHandler* current, FrameChangedHandler* added)
+                       { return AsFrameChanged(managed::Delegate::Combine(current, added)); });
+}
+
+void FrameEditorA::remove_FrameChanged(FrameChangedHandler* value)
+{
+    UpdateFrameChanged(value, [](FrameChangedHandler* current, FrameChangedHandler* removed)
+                       { return AsFrameChanged(managed::Delegate::Remove(current, removed)); });
+}
+
+Ref<FrameEditorA::FrameChangedHandler> FrameEditorA::GetFrameChanged()
+{
+    FrameEditorAStatics& statics = EditorStatics();
+    managed::MonitorScope lock(&statics);
+    return statics.FrameChanged;
+}
+
+int32_t FrameEditorA::get_FrameLimit()
+{
+    return EditorStatics().FrameLimit;
+}
+
+bool FrameEditorA::IsActiveSceneFirstEditors()
+{
+    Ref<String> scene = VeltoEngine::Application::GetLoadedLevelName();
+    for (const char* name : FramesTexts::kFirstEditorScenes)
+        if (String::ToUTF8(scene.Get()) == name)
+            return true;
+    return false;
+}
+
+FrameSnapshot& FrameEditorA::CurrentSnapshot()
+{
+    Ref<FrameSnapshot> snapshot = frames->GetItem(currentFrame);
+    if (!snapshot)
+        managed::RaiseNullReferenceException("The current frame holds no snapshot.");
+    // The list keeps the snapshot alive for the caller's use.
+    return *snapshot.Get();
+}
+
+void FrameEditorA::CaptureLeftFrame()
+{
+    if (captureOnLeave || currentFrame == frameCount || !CurrentSnapshot().edited)
+        CaptureFrame(currentFrame);
+}
+
+void FrameEditorA::LeaveCurrentFrame()
+{
+    anchorCache = (*CurrentSnapshot().partPositions)[2];
+    CaptureLeftFrame();
+    updatedSinceStep = false;
+}
+
+void FrameEditorA::UnloadAssetsAtEveryFifthFrame()
+{
+    if (currentFrame % 5 == 0)
+        VeltoEngine::Resources::UnloadUnusedAssets();
+}
+
+void FrameEditorA::StartNamedCoroutine(const char* name)
+{
+    StartCoroutineByName(String::Create(name).Get());
+}
+
+bool FrameEditorA::StopPlaybackInstead()
+{
+    if (!isPlaying)
+        return false;
+    StopPlayback();
+    return true;
+}
+
+void FrameEditorA::GoToNextFrame()
+{
+    if (StopPlaybackInstead() || isBusy || isModal)
+        return;
+    BusyScope busy(isBusy);
+    if (currentFrame < frameCount)
+        ShowTableMessage(FramesTexts::kNextFrameKey);
+    else if (currentFrame == frameCount && currentFrame < maxFrames)
+        ShowTableMessage(FramesTexts::kNewFrameKey,
+                         managed::Strings::Concat(String::Create(FramesTexts::kNewFrameSeparator).Get(),
+                                                  managed::Strings::ToString(currentFrame + 1).Get())
+                             .Get());
+    UnloadAssetsAtEveryFifthFrame();
+    if (Ref<FrameChangedHandler> handlers = GetFrameChanged())
+        handlers->Invoke();
+    StepForward();
+}
+
+void FrameEditorA::StepForward()
+{
+    const int32_t countBefore = frameCount;
+    const int32_t frameBefore = currentFrame;
+    bool appendedSnapshot = false;
+    if (frameCount + 1 >= frames->GetCount() && currentFrame == frameCount)
+    {
+        frames->Add(managed::New<FrameSnapshot>());
+        frameTexts->Add(String::Create(""));
+        appendedSnapshot = true;
+    }
+    LeaveCurrentFrame();
+    bool createdLastFrame = false;
+    if (currentFrame == frameCount)
+    {
+        if (frameCount >= maxFrames)
+        {
+            if (!maxReachedPopup)
+                managed::RaiseNullReferenceException("The maximum-reached popup is missing.");
+            if (!maxReachedPopup->get_activeSelf())
+                StartNamedCoroutine(FramesTexts::kMaxReachedCoroutine);
+        }
+        else
+        {
+            if (!replayingUndo)
+            {
+                addedFrames->Push(currentFrame + 1);
+                s_Hooks->PushStepUndo(*this, FrameStepUndo::AddFrame);
+            }
+            frameCount = currentFrame + 1;
+            captureOnLeave = true;
+            frameAppended = true;
+            createdLastFrame = true;
+        }
+    }
+    else if (!replayingUndo)
+        s_Hooks->PushStepUndo(*this, FrameStepUndo::Next);
+    if (currentFrame != frameCount)
+        ++currentFrame;
+    StartNamedCoroutine(FramesTexts::kPulseCoroutine);
+    captureOnLeave = false;
+    if (frameBefore == countBefore - 1 || (createdLastFrame && !appendedSnapshot) || currentFrame < frameCount)
+        ApplyFrame(currentFrame, false);
+    ghostsDirty = true;
+    SetHandlesVisible(true);
+}
+
+void FrameEditorA::GoToPreviousFrame()
+{
+    if (StopPlaybackInstead() || isBusy || isModal)
+        return;
+    BusyScope busy(isBusy);
+    if (currentFrame != 1)
+    {
+        ShowTableMessage(FramesTexts::kPreviousFrameKey);
+        UnloadAssetsAtEveryFifthFrame();
+    }
+    StartNamedCoroutine(FramesTexts::kPulseCoroutine);
+    if (currentFrame != 1 && !replayingUndo)
+        s_Hooks->PushStepUndo(*this, FrameStepUndo::Previous);
+    LeaveCurrentFrame();
+    if (currentFrame != 1)
+    {
+        --currentFrame;
+        captureOnLeave = false;
+        ApplyFrame(currentFrame, false);
+        ghostsDirty = true;
+    }
+}
+
+void FrameEditorA::StepBackward()
+{
+    StartNamedCoroutine(FramesTexts::kPulseCoroutine);
+    LeaveCurrentFrame();
+    if (currentFrame != 1 && !replayingUndo && !scrubMode)
+        s_Hooks->PushStepUndo(*this, FrameStepUndo::Previous);
+    if (!scrubMode)
+    {
+        if (currentFrame == 1)
+            return;
+        --currentFrame;
+    }
+    else if (currentFrame != rangeStart)
+        --currentFrame;
+    captureOnLeave = false;
+    ApplyFrame(currentFrame, false);
+    ghostsDirty = true;
+}
+
+void FrameEditorA::OnTimelineMoved(int32_t frame)
+{
+    if (isPlaying)
+        return;
+    if (captureOnLeave || currentFrame == frameCount || !CurrentSnapshot().edited)
+    {
+        CaptureFrame(currentFrame);
+        captureOnLeave = true;
+    }
+    if (!updatedSinceStep && currentFrame != frameCount)
+    {
+        if (!positionedParts)
+            managed::RaiseNullReferenceException("The editor has no positioned parts.");
+        Ref<VeltoEngine::Transform> anchor = (*positionedParts)[2];
+        if (!anchor)
+            managed::RaiseNullReferenceException("The anchor part is missing.");
+        anchor->set_position(anchorCache);
+        (*CurrentSnapshot().partPositions)[2] = anchorCache;
+    }
+    updatedSinceStep = false;
+    captureOnLeave = false;
+    currentFrame = frame;
+    ApplyFrame(currentFrame, false);
+    ghostsDirty = true;
+}
+
+void FrameEditorA::SaveCurrentFrame()
+{
+    CaptureFrame(currentFrame);
+}
+
+void FrameEditorA::CaptureFrame(int32_t frame)
+{
+    s_Hooks->CaptureFrame(*this, frame);
+}
+
+void FrameEditorA::ApplyFrame(int32_t index, bool skipExtraRotations)
+{
+    s_Hooks->ApplyFrame(*this, index, skipExtraRotations);
+}
+
+void FrameEditorA::SetHandlesVisible(bool visible)
+{
+    s_Hooks->SetHandlesVisible(*this, visible);
+}
+
+void FrameEditorA::StopPlayback()
+{
+    s_Hooks->StopPlayback(*this);
+}
+
+void FrameEditorA::SetCurrentFrameEdited(bool value)
+{
+    if (frameCount >= 2)
+        CurrentSnapshot().edited = value;
+}
+
+bool FrameEditorA::IsCurrentFrameEdited()
+{
+    return CurrentSnapshot().edited;
+}
+
+void FrameEditorA::SetFeedbackAlpha(char16_t code, float alpha)
+{
+    const Color colour(1.0f, 1.0f, 1.0f, alpha);
+    switch (code)
+    {
+    case u'B':
+        GraphicOf(feedbackGraphicB.Get())->set_color(colour);
+        GraphicOf(feedbackGraphicA.Get())->set_color(colour);
+        break;
+    case u'T':
+        GraphicOf(feedbackGraphicA.Get())->set_color(colour);
+        break;
+    case u'R':
+        GraphicOf(feedbackGraphicB.Get())->set_color(colour);
+        break;
+    default:
+        break;
+    }
+}
+
+void FrameEditorA::ShowMessage(String* text)
+{
+    TextOf(messageLabel.Get())->set_text(text);
+    if (!messageTimerActive)
+        StartNamedCoroutine(FramesTexts::kHideMessageCoroutine);
+    messageTimerActive = false;
+}
+
+void FrameEditorA::ShowTableMessage(const char* key, String* suffix)
+{
+    Ref<String> text;
+    if (!textTable || !textTable->TryGetValue(String::Create(key), text))
+        return;
+    ShowMessage(suffix != nullptr ? managed::Strings::Concat(text.Get(), suffix).Get() : text.Get());
+}
+
+Ref<managed::IEnumerator> FrameEditorA::HideMessageLater()
+{
+    messageShownAt = VeltoEngine::Time::get_time();
+    messageLabel->SetActive(true);
+    while (VeltoEngine::Time::get_time() - messageShownAt < 1.0f)
+    {
+        if (!messageTimerActive)
+        {
+            messageTimerActive = true;
+            messageShownAt = VeltoEngine::Time::get_time();
+        }
+        co_yield Ref<managed::Object>();
+    }
+    messageLabel->SetActive(false);
+    messageTimerActive = false;
+}
+
+void FrameEditorA::LoadTextTable()
+{
+    Ref<VeltoEngine::Object> resource = VeltoEngine::Resources::LoadByPath(String::Create(FramesTexts::kTextTableResource).Get());
+    if (!resource)
+    {
+        VeltoEngine::Debug::LogError(
+            managed::Strings::Concat(String::Create(FramesTexts::kTextTableMissing).Get(), String::Create(FramesTexts::kTextTableResource).Get())
+                .Get());
+        return;
+    }
+    FillTextTable(managed::Cast<VeltoEngine::TextAsset>(resource.Get())->get_text().Get());
+}
+
+void FrameEditorA::FillTextTable(String* source)
+{
+    if (source == nullptr)
+        return;
+    const char16_t* units = source->GetChars();
+    const int32_t length = source->GetLength();
+    int32_t lineStart = 0;
+    while (lineStart < length)
+    {
+        int32_t lineEnd = lineStart;
+        while (lineEnd < length && units[lineEnd] != u'\n')
+            ++lineEnd;
+        int32_t textEnd = lineEnd;
+        if (textEnd > lineStart && units[textEnd - 1] == u'\r')
+            --textEnd;
+        // The key ends at the first ':', the text at the second.
+        int32_t keyEnd = lineStart;
+        while (keyEnd < textEnd && units[keyEnd] != u':')
+            ++keyEnd;
+        if (keyEnd < textEnd)
+        {
+            int32_t pieceEnd = keyEnd + 1;
+            while (pieceEnd < textEnd && units[pieceEnd] != u':')
+                ++pieceEnd;
+            textTable->SetItem(String::CreateFromUTF16(units + lineStart, keyEnd - lineStart),
+                               String::CreateFromUTF16(units + keyEnd + 1, pieceEnd - keyEnd - 1));
+        }
+        lineStart = lineEnd + 1;
+    }
+}
+
+Ref<managed::IEnumerator> FrameEditorA::PulseFrameLabel()
+{
+    if (frameAppended)
+        TextOf(frameLabel.Get())
+            ->set_text(managed::Strings::Concat(String::Create(FramesTexts::kAppendedFrameLabel).Get(),
+                                                managed::Strings::ToString(currentFrame).Get())
+                           .Get());
+    Ref<VeltoEngine::Transform> label = managed::Cast<VeltoEngine::Transform>(frameLabel->get_transform().Get());
+    label->set_localScale(Vector3(frameLabelScale.x * 1.5f, frameLabelScale.y * 1.5f, frameLabelScale.z));
+    co_yield managed::New<VeltoEngine::WaitForSeconds>(0.58f);
+    frameAppended = false;
+    label->set_localScale(frameLabelScale);
+}
+
+Ref<managed::IEnumerator> FrameEditorA::ShowMaxReachedPopup()
+{
+    maxReachedPopup->SetActive(true);
+    co_yield managed::New<VeltoEngine::WaitForSeconds>(1.4f);
+    maxReachedPopup->SetActive(false);
+}
+} // namespace Frames

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+
+#include "App/Frames/FrameSnapshot.h"
+#include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
+#include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
+#include "Host/ManagedRuntime/ClassLibrary/Stack.h"
+#include "Host/ManagedRuntime/Enumerator.h"
+#include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Transform.h"
+#include "ScriptingApi/Core/Vector.h"
+
+namespace Frames
+{
+class FrameEditorA;
+namespace delegate_tags
+{
+struct FrameChangedHandlerTag
+{
+    template <class R, class... A, class Builder> static void Describe(Builder& d);
+};
+} // namespace delegate_tags
+
+// The frame list editor of the first editor's scenes: the animation as a
+// list of snapshots (entry 0 the figure's start pose, frames numbered from
+// 1) with a parallel list of per-frame texts, stepping and jumping between
+// frames, the per-frame key-frame mark, the feedback graphics the part
+// controllers drive and the message label. Main thread only; entries are
+// serialised by the busy and modal flags, not by locks.
+class FrameEditorA final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(FrameEditorA, VeltoEngine::MonoBehaviour)
+
+public:
+    using FrameChangedHandler = managed::DelegateOf<delegate_tags::FrameChangedHandlerTag, void()>;
+    using SnapshotList = managed::Collections::Generic::List<managed::Ref<FrameSnapshot>>;
+    using TextList = managed::Collections::Generic::List<managed::Ref<managed::String>>;
+    using TextTable = managed::Collections::Generic::Dictionary<managed::Ref<managed::String>, managed::Ref<managed::String>>;
+    using FrameNumberStack = managed::Collections::Generic::Stack<int32_t>;
+
+    // The upper bound of the frame count of every new editor.
+    static constexpr int32_t kFrameLimit = 999;
+
+    FrameEditorA();
+
+    // The static frame-changed event, raised before a step to the next
+    // frame. Combined and removed under a lock, from any thread; a value of
+    // another delegate class in it is an invalid cast.
+    static void add_FrameChanged(FrameChangedHandler* value);
+    static void remove_FrameChanged(FrameChangedHandler* value);
+    static managed::Ref<FrameChangedHandler> GetFrameChanged();
+    static int32_t get_FrameLimit();
+    // Whether the active scene is one of the two this editor serves (the
+    // others have the second editor).
+    static bool IsActiveSceneFirstEditors();
+
+    // The guard every button entry starts with: while playing, the entry
+    // stops playback (true) instead of doing its work.
+    bool StopPlaybackInstead();
+
+    // The "next frame" and "previous frame" entries of the buttons and keys.
+    void GoToNextFrame();
+    void GoToPreviousFrame();
+    // The steps themselves, also run by playback, undo and scrubbing.
+    void StepForward();
+    void StepBackward();
+    // A jump to `frame` (1 .. frameCount, unchecked) from a timeline.
+    void OnTimelineMoved(int32_t frame);
+
+    void SaveCurrentFrame();
+    void CaptureFrame(int32_t frame);
+    void ApplyFrame(int32_t index, bool skipExtraRotations);
+    void SetHandlesVisible(bool visible);
+    void StopPlayback();
+
+    // Ignored while the animation has a single frame.
+    void SetCurrentFrameEdited(bool value);
+    bool IsCurrentFrameEdited();
+
+    // 'B' both feedback graphics, 'T' the first, 'R' the second; white with
+    // the alpha. Any other code changes nothing.
+    void SetFeedbackAlpha(char16_t code, float alpha);
+
+    // The text on the message label, hidden one second after the last
+    // message.
+    void ShowMessage(managed::String* text);
+    // The text-table message under `key`; a missing key shows nothing.
+    void ShowTableMessage(const char* key, managed::String* suffix = nullptr);
+    managed::Ref<managed::IEnumerator> HideMessageLater();
+    // The text table from the editor's text resource.
+    void LoadTextTable();
+    // The table from resource text: "key:text" lines.
+    void FillTextTable(managed::String* source);
+
+    managed::Ref<managed::IEnumerator> PulseFrameLabel();
+    managed::Ref<managed::IEnumerator> ShowMaxReachedPopup();
+
+    // The animation.
+    managed::Ref<SnapshotList> frames;
+    managed::Ref<TextList> frameTexts;
+    int32_t currentFrame = 1;
+    int32_t frameCount = 1;
+    int32_t maxFrames = kFrameLimit;
+    int32_t rangeStart = 1;
+    int32_t rangeEnd = 1;
+
+    // Flags that serialise the user's actions.
+    bool isPlaying = false;
+    bool isBusy = false;
+    bool isModal = false;
+    int32_t openPanelCount = 0;
+    bool captureOnLeave = true;
+    bool updatedSinceStep = false;
+    bool frameAppended = false;
+    VeltoEngine::Vector3 anchorCache{0.0f, 0.0f, 0.0f};
+    bool ghostsDirty = false;
+    bool replayingUndo = false;
+    // Set while the project-name entry is open: shortcuts and undo wait.
+    bool textEntryOpen = false;
+    bool scrubMode = false;
+
+    // Frame numbers of the appended frames, for undoing them.
+    managed::Ref<FrameNumberStack> addedFrames;
+    // The figure's positioned parts; entry 2 is its anchor part.
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::Transform>>> positionedParts;
+
+    // Scene objects found at start-up.
+    managed::Ref<VeltoEngine::GameObject> feedbackGraphicA;
+    managed::Ref<VeltoEngine::GameObject> feedbackGraphicB;
+    managed::Ref<VeltoEngine::GameObject> messageLabel;
+    managed::Ref<VeltoEngine::GameObject> frameLabel;
+    managed::Ref<VeltoEngine::GameObject> maxReachedPopup;
+    // The frame-number label's scale as start-up found it.
+    VeltoEngine::Vector3 frameLabelScale{1.0f, 1.0f, 1.0f};
+
+    managed::Ref<TextTable> textTable;
+    bool messageTimerActive = false;
+    float messageShownAt = 0.0f;
+
+private:
+    // The capture half of leaving the current frame.
+    void CaptureLeftFrame();
+    void LeaveCurrentFrame();
+    FrameSnapshot& CurrentSnapshot();
+    void UnloadAssetsAtEveryFifthFrame();
+    void StartNamedCoroutine(const char* name);
+};
+
+class FrameEditorAStatics final : public managed::Object
+{
+    MANAGED_CLASS(FrameEditorAStatics, managed::Object)
+
+public:
+    void Initialize() { FrameLimit = FrameEditorA::kFrameLimit; }
+
+    managed::Ref<FrameEditorA::FrameChangedHandler> FrameChanged;
+    int32_t FrameLimit = 0;
+};
+
+template <class R, class... A, class Builder> void delegate_tags::FrameChangedHandlerTag::Describe(Builder& d)
+{
+    d.Name("Frames", "FrameChangedHandler", "VeltoApp.dll").template NestedIn<FrameEditorA>();
+}
+} // namespace Frames

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Host/ManagedRuntime/Array.h"
+#include "ScriptingApi/Core/Camera.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Sprite.h"
+#include "ScriptingApi/Core/Vector.h"
+
+namespace VeltoEngine
+{
+class Collider;
+}
+
+namespace Manipulation
+{
+// What the selection display asks of components whose managed classes the
+// engine's API does not offer yet: the indicators' animator flags and the
+// renderers of the part visuals. Until those classes install their answers
+// nothing is marked: no visual carries a mesh renderer, a material list is
+// empty and the setters do nothing; the display's own state is kept either
+// way.
+class SelectionVisuals
+{
+public:
+    using MaterialArray = managed::Array<managed::Ref<VeltoEngine::Material>>;
+
+    virtual ~SelectionVisuals() = default;
+
+    // A bool parameter of the animator on the object.
+    virtual void SetAnimatorBool(VeltoEngine::GameObject*, const char*, bool) {}
+    // Whether the object carries a mesh renderer component.
+    virtual bool HasMeshRenderer(VeltoEngine::GameObject*) { return false; }
+    // A copy of the object's renderer's material list; replacing it.
+    virtual managed::Ref<MaterialArray> GetMaterials(VeltoEngine::GameObject*);
+    virtual void SetMaterials(VeltoEngine::GameObject*, MaterialArray*) {}
+    // The object's sprite renderer shows the sprite tinted by the colour.
+    virtual void SetSprite(VeltoEngine::GameObject*, VeltoEngine::Sprite*, VeltoEngine::Color) {}
+};
+
+// Null puts back the visuals that mark nothing. The caller keeps the object
+// alive while it is installed.
+void InstallSelectionVisuals(SelectionVisuals* visuals);
+
+// Shows which body part the user works on: marks the part's visual object,
+// shows the handle-mode indicators and places a highlight frame over the
+// part in screen-relative units. A tap on empty space outside the frame or
+// a touch of several fingers clears the selection. Parts come in three
+// groups (1 A parts, 2 B parts, 3 paired parts, whose entries 2j and 2j + 1
+// are the A and B handles of one body part), each as parallel arrays of
+// part objects, visual objects and frame offsets. Main thread only.
+class SelectionHud final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(SelectionHud, VeltoEngine::MonoBehaviour)
+
+public:
+    using GameObjectArray = managed::Array<managed::Ref<VeltoEngine::GameObject>>;
+    using OffsetArray = managed::Array<VeltoEngine::Vector2>;
+    using FlagArray = managed::Array<bool>;
+    using MaterialArray = SelectionVisuals::MaterialArray;
+
+    // Half the frame's size, in fractions of its parent.
+    static constexpr float kFrameHalfSize = 0.075f;
+
+    void Start();
+    void Update();
+
+    // follow false when a drag on the part begins, true while it moves;
+    // partId is the instance id of the part's transform.
+    void ShowSelection(bool follow, int32_t partId);
+    void ClearSelection();
+    void EnableHandleSetA();
+    void EnableHandleSetB();
+    void SetPartCollidersEnabled(bool enable);
+
+    managed::Ref<VeltoEngine::GameObject> indicatorA;
+    managed::Ref<VeltoEngine::GameObject> indicatorB;
+    managed::Ref<VeltoEngine::GameObject> highlight;
+    managed::Ref<VeltoEngine::Camera> viewCamera;
+    managed::Ref<VeltoEngine::Sprite> selectedSprite;
+    managed::Ref<VeltoEngine::Sprite> normalSprite;
+    bool highlightApplied = false;
+    bool selectionActive = false;
+    managed::Ref<GameObjectArray> partsA;
+    managed::Ref<GameObjectArray> partsB;
+    managed::Ref<GameObjectArray> pairedParts;
+    managed::Ref<FlagArray> pairedColliderStates;
+    managed::Ref<OffsetArray> offsetsA;
+    managed::Ref<OffsetArray> offsetsB;
+    managed::Ref<OffsetArray> pairedOffsets;
+    managed::Ref<GameObjectArray> visualsA;
+    managed::Ref<GameObjectArray> visualsB;
+    managed::Ref<GameObjectArray> pairedVisuals;
+    int32_t selectedPartId = 0;
+    int32_t selectedGroup = 0;
+    int32_t highlightIndex = 0;
+    int32_t highlightGroup = 0;
+    bool handleSetAActive = false;
+    bool handleSetBActive = false;
+    managed::Ref<VeltoEngine::Material> highlightMaterial;
+    managed::Ref<MaterialArray> savedMaterials;
+    managed::Ref<MaterialArray> highlightMaterials;
+
+private:
+    void SetIndicatorFlags(bool a, bool b);
+    // The frame over world position `position` moved by the offset along the
+    // camera's right and up axes.
+    void PlaceFrame(VeltoEngine::Vector3 position, VeltoEngine::Vector2 offset);
+    void PlaceFrameOver(int32_t group, int32_t index);
+    void MarkVisual(int32_t group, int32_t index);
+    void SwitchPairedHandle(int32_t from, int32_t to);
+    int32_t FindPairedEntry(int32_t partId);
+};
+} // namespace Manipulation

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "App/Frames/FrameEditorA.h"
+#include "App/Manipulation/Tests/ManipulationTestSupport.h"
+#include "App/Manipulation/UndoHistory.h"
+#include "Host/ManagedRuntime/Exception.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "ScriptingApi/UI/Text.h"
+
+namespace
+{
+using Frames::FrameEditorA;
+using framestest::Doubles;
+using framestest::LogCapture;
+using framestest::Text;
+using framestest::Utf8;
+using Manipulation::UndoHistory;
+using managed::Ref;
+using manipulationtest::UndoProbe;
+
+using Calls = std::vector<std::string>;
+
+void RaiseRefused()
+{
+    managed::RaiseInvalidOperationException("refused");
+}
+
+// Answers for the second editor on one object, with its text-entry flag.
+class SecondEditorDouble final : public Manipulation::SecondFrameEditorAccess
+{
+public:
+    bool FindEditor(VeltoEngine::GameObject* editorObject, bool& textEntryOpen) override
+    {
+        textEntryOpen = textEntry;
+        return editorObject == carrier;
+    }
+    void ShowTableMessage(VeltoEngine::GameObject*, const char* key) override { shown.push_back(key); }
+
+    VeltoEngine::GameObject* carrier = nullptr;
+    bool textEntry = false;
+    std::vector<std::string> shown;
+};
+
+class UndoHistoryTest : public manipulationtest::ManipulationTest
+{
+protected:
+    void SetUp() override
+    {
+        ManipulationTest::SetUp();
+        UndoProbe::Calls().clear();
+        Doubles().sceneName = "FrameEditor";
+        GameObject& editorObject = MakeGameObject("Editor");
+        editorObject.SetTag(kFrameEditorTagNumber);
+        m_Editor = AddComponent<FrameEditorA>(editorObject);
+        GameObject& label = MakeGameObject("Message", false, true);
+        m_Editor->messageLabel = Shell(label);
+        m_Message = AddComponent<VeltoEngine::UI::Text>(label);
+        m_Message->set_text(Text("").Get());
+        m_Editor->FillTextTable(Text("Undo:Undone").Get());
+        m_History = AddComponent<UndoHistory>(MakeGameObject("Camera"));
+        // Start: undo on, the editor found by its tag.
+        Frame();
+    }
+    void TearDown() override
+    {
+        Manipulation::InstallSecondFrameEditorAccess(nullptr);
+        m_History = nullptr;
+        m_Editor = nullptr;
+        m_Message = nullptr;
+        ManipulationTest::TearDown();
+    }
+    // Pushes an action bound to the undo operation of a probe of its own.
+    void Push(int32_t label)
+    {
+        Ref<UndoProbe> probe = AddComponent<UndoProbe>(MakeGameObject("Probe"));
+        probe->label = label;
+        m_History->entries->Push(UndoHistory::UndoAction::Create(probe.Get(), &UndoProbe::UndoLast));
+    }
+    std::string Message() { return Utf8(m_Message->get_text().Get()); }
+
+    Ref<FrameEditorA> m_Editor;
+    Ref<VeltoEngine::UI::Text> m_Message;
+    Ref<UndoHistory> m_History;
+};
+
+TEST_F(UndoHistoryTest, StartEnablesUndoAndFindsTheEditorByItsTag)
+{
+    EXPECT_TRUE(m_History->undoEnabled);
+    ASSERT_TRUE(m_History->editorObject);
+    EXPECT_TRUE(m_History->editorObject->GetComponent<FrameEditorA>());
+    EXPECT_EQ(m_History->entries->GetCount(), 0);
+}
+
+TEST_F(UndoHistoryTest, AnEmptyStackDropsTheRequestAndShowsNothing)
+{
+    m_History->undoRequested = true;
+    Frame();
+    EXPECT_FALSE(m_History->undoRequested);
+    EXPECT_EQ(Message(), "");
+}
+
+TEST_F(UndoHistoryTest, OneRequestRunsTheNewestEntryOnly)
+{
+    Push(1);
+    Push(2);
+    Push(3);
+    m_History->undoRequested = true;
+    LogCapture log;
+    Frame();
+    EXPECT_EQ(UndoProbe::Calls(), Calls{"undo 3"});
+    EXPECT_EQ(m_History->entries->GetCount(), 2);
+    EXPECT_FALSE(m_History->undoRequested);
+    EXPECT_EQ(Message(), "Undone");
+    ASSERT_EQ(log.records.size(), 3u);
+    EXPECT_EQ(log.records[0].message, "UndoHistory: undoing the last change");
+    EXPECT_EQ(log.records[1].message, "UndoHistory: entries 3");
+    EXPECT_EQ(log.records[2].message, "UndoHistory: top entry ManipulationTests.UndoProbe \"Probe\".(function)");
+
+    // Nothing more without a new request; then last in, first out.
+    Frame();
+    EXPECT_EQ(UndoProbe::Calls(), Calls{"undo 3"});
+    m_History->undoRequested = true;
+    Frame();
+    m_History->undoRequested = true;
+    Frame();
+    EXPECT_EQ(UndoProbe::Calls(), (Calls{"undo 3", "undo 2", "undo 1"}));
+    EXPECT_EQ(m_History->entries->GetCount(), 0);
+}
+
+TEST_F(UndoHistoryTest, TheUndoKeyUndoesOneStepPerPress)
+{
+    Push(1);
+    Push(2);
+    Doubles().keysDown = {UndoHistory::kUndoKey};
+    Frame();
+    EXPECT_EQ(UndoProbe::Calls(), Calls{"undo 2"});
+    Doubles().keysDown = {'v'};
+    Frame();
+    EXPECT_EQ(UndoProbe::Calls(), Calls{"undo 2"});
+}
+
+TEST_F(UndoHistoryTest, ARequestWaitsWhileTheTextEntryIsOpen)
+{
+    Push(1);
+    m_Editor->textEntryOpen = true;
+    m_History->undoRequested = true;
+    Frames(3);
+    EXPECT_TRUE(UndoProbe::Calls().empty());
+    EXPECT_TRUE(m_History->undoRequested);
+    m_Editor->textEntryOpen = false;
+    Frame();
+    EXPECT_EQ(UndoProbe::Calls(), Calls{"undo 1"});
+    EXPECT_FALSE(m_History->undoRequested);
+}
+
+TEST_F(UndoHistoryTest, WhileDisabledNothingRunsAndTheRequestStaysPending)
+{
+    Push(1);
+    m_History->set_UndoEnabled(false);
+    m_History->undoRequested = true;
+    Doubles().keysDown = {UndoHistory::kUndoKey};
+    Frames(2);
+    EXPECT_TRUE(UndoProbe::Calls().empty());
+    EXPECT_TRUE(m_History->undoRequested);
+    Doubles().keysDown.clear();
+    m_History->set_UndoEnabled(true);
+    Frame();
+    EXPECT_EQ(UndoProbe::Calls(), Calls{"undo 1"});
+}
+
+TEST_F(UndoHistoryTest, OtherScenesAskTheSecondEditor)
+{
+    Push(1);
+    Doubles().sceneName = "Playground";
+    m_History->undoRequested = true;
+    // No second editor installed: nothing is popped.
+    Frame();
+    EXPECT_TRUE(UndoProbe::Calls().empty());
+    EXPECT_EQ(m_History->entries->GetCount(), 1);
+
+    SecondEditorDouble second;
+    second.carrier = m_History->editorObject.Get();
+    second.textEntry = true;
+    Manipulation::InstallSecondFrameEditorAccess(&second);
+    Frame();
+    EXPECT_TRUE(UndoProbe::Calls().empty());
+    second.textEntry = false;
+    Frame();
+    EXPECT_EQ(UndoProbe::Calls(), Calls{"undo 1"});
+    EXPECT_EQ(second.shown, std::vector<std::string>{"Undo"});
+    // The first editor's message is not shown in the second editor's scenes.
+    EXPECT_EQ(Message(), "");
+}
+
+TEST_F(UndoHistoryTest, AnObjectWithoutAnEditorEndsTheUpdateBeforeAnythingIsPopped)
+{
+    Push(1);
+    m_History->editorObject = m_Editor->messageLabel;
+    m_History->undoRequested = true;
+    Frame();
+    EXPECT_TRUE(UndoProbe::Calls().empty());
+    EXPECT_EQ(m_History->entries->GetCount(), 1);
+    EXPECT_TRUE(m_History->undoRequested);
+}
+
+TEST_F(UndoHistoryTest, AFailingActionIsGoneAfterItRan)
+{
+    m_History->entries->Push(UndoHistory::UndoAction::Create(&RaiseRefused));
+    Push(1);
+    m_History->entries->Push(UndoHistory::UndoAction::Create(&RaiseRefused));
+    m_History->undoRequested = true;
+    {
+        LogCapture log;
+        Frame();
+    }
+    EXPECT_EQ(m_History->entries->GetCount(), 2);
+    m_History->undoRequested = true;
+    Frame();
+    EXPECT_EQ(UndoProbe::Calls(), Calls{"undo 1"});
+}
+} // namespace

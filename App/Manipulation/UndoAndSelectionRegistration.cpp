@@ -1,0 +1,13 @@
+#include "App/Manipulation/SelectionHud.h"
+#include "App/Manipulation/UndoAndSelectionKit.h"
+#include "App/Manipulation/UndoHistory.h"
+#include "Host/ManagedRuntime/Image.h"
+
+namespace Manipulation
+{
+void RegisterUndoAndSelectionClasses(managed::Image& image)
+{
+    image.Register<UndoHistory>();
+    image.Register<SelectionHud>();
+}
+} // namespace Manipulation

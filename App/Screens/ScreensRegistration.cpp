@@ -1,0 +1,20 @@
+#include "App/Screens/CameraOptionsPanel.h"
+#include "App/Screens/ConfigurableOrbitCamera.h"
+#include "App/Screens/ControlPointCurve.h"
+#include "App/Screens/PinchPanCamera.h"
+#include "App/Screens/ScreensKit.h"
+#include "Host/ManagedRuntime/Image.h"
+
+namespace Screens
+{
+void RegisterScreensClasses(managed::Image& image)
+{
+    image.Register<ControlPointCurve>();
+    image.Register<ConfigurableOrbitCamera>();
+    image.Register<PinchPanCamera>();
+    image.Register<MouseDragCamera>();
+    image.Register<CameraOptionsPanel>();
+}
+
+const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};
+} // namespace Screens

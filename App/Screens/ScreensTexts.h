@@ -1,0 +1,64 @@
+#pragma once
+
+// Every text the screens and cameras write to the log or show of their own,
+// in one place.
+namespace Screens::ScreensTexts
+{
+// The orbit camera's lines: at a press, when it places itself, and the
+// warning of a frame in which it may not move.
+inline constexpr const char* kOrbitPressed = "Orbit camera: press offset taken";
+inline constexpr const char* kOrbitPlaced = "Orbit camera: placed at its press offset";
+inline constexpr const char* kOrbitHeld = "Orbit camera: no target, or a two-finger pan is in progress; the camera stands still";
+
+// The pinch-and-pan camera's diagnostics, and the drag camera's.
+inline constexpr const char* kPinchPanPan = "Pinch-and-pan camera: two fingers pan";
+inline constexpr const char* kPinchPanDeltas = "Pinch-and-pan camera: finger deltas ";
+inline constexpr const char* kMouseDragPan = "Mouse drag camera: pan";
+
+// The tag of the object whose camera the pinch zooms (its first child holds
+// the second camera).
+inline constexpr const char* kPinchCameraTag = "MainCamera";
+// The camera options panel: the reload button, the group headings, the row
+// captions and the format of the value labels.
+inline constexpr const char* kPanelReload = "Reload";
+inline constexpr const char* kPanelMainGroup = "Orbit";
+inline constexpr const char* kPanelInputGroup = "Input";
+inline constexpr const char* kPanelThirdGroup = "More input";
+inline constexpr const char* kPanelAutoRotationGroup = "Auto-rotate";
+inline constexpr const char* kPanelSpinGroup = "Hold to spin";
+inline constexpr const char* kPanelCollisionGroup = "Collision";
+inline constexpr const char* kPanelXSpeed = "X speed";
+inline constexpr const char* kPanelYSpeed = "Y speed";
+inline constexpr const char* kPanelZoomSpeed = "Zoom speed";
+inline constexpr const char* kPanelXDamping = "X damping";
+inline constexpr const char* kPanelYDamping = "Y damping";
+inline constexpr const char* kPanelValue = "Value";
+inline constexpr const char* kPanelMinDistance = "Min distance";
+inline constexpr const char* kPanelMaxDistance = "Max distance";
+inline constexpr const char* kPanelYawLimit = "Limit yaw";
+inline constexpr const char* kPanelYawMin = "Yaw min";
+inline constexpr const char* kPanelYawMax = "Yaw max";
+inline constexpr const char* kPanelYawOffset = "Yaw offset";
+inline constexpr const char* kPanelPitchLimit = "Limit pitch";
+inline constexpr const char* kPanelPitchMin = "Pitch min";
+inline constexpr const char* kPanelPitchMax = "Pitch max";
+inline constexpr const char* kPanelPitchOffset = "Pitch offset";
+inline constexpr const char* kPanelInvertX = "Invert X";
+inline constexpr const char* kPanelInvertY = "Invert Y";
+inline constexpr const char* kPanelInvertZoom = "Invert zoom";
+inline constexpr const char* kPanelPermitA = "Spin gate A";
+inline constexpr const char* kPanelPermitB = "Spin gate B";
+inline constexpr const char* kPanelToggleD = "Option D";
+inline constexpr const char* kPanelToggleE = "Option E";
+inline constexpr const char* kPanelPermitC = "Spin gate C";
+inline constexpr const char* kPanelAutoRotate = "Rotate";
+inline constexpr const char* kPanelInvertAutoRotate = "Reverse";
+inline constexpr const char* kPanelAutoRotateSpeed = "Rotate speed";
+inline constexpr const char* kPanelSpinCaption = "Hold the spin key to spin";
+inline constexpr const char* kPanelHoldToSpin = "Spin on";
+inline constexpr const char* kPanelSpinSpeedCap = "Spin cap";
+inline constexpr const char* kPanelCollision = "Collide";
+inline constexpr const char* kPanelCollisionRadius = "Radius";
+// printf format of the value labels.
+inline constexpr const char* kPanelValueFormat = "%.2f";
+} // namespace Screens::ScreensTexts

@@ -1,0 +1,217 @@
+#include "App/Screens/Tests/ScreensTestSupport.h"
+
+#include <cstring>
+
+#include "App/Screens/ScreensKit.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Physics/PhysicsModule.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+
+namespace screenstest
+{
+namespace
+{
+std::vector<::Touch> s_Touches;
+
+uint32_t ScreensTouchCount()
+{
+    return static_cast<uint32_t>(s_Touches.size());
+}
+
+bool ScreensCopyTouch(uint32_t index, ::Touch& touch)
+{
+    if (index >= s_Touches.size())
+        return false;
+    touch = s_Touches[index];
+    return true;
+}
+
+bool ScreensScreenSize(int* width, int* height)
+{
+    *width = 1024;
+    *height = 768;
+    return true;
+}
+
+ScriptingClass FindClassInScreensImage(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    const managed::Image* image = managed::FindImage(assemblyFileName);
+    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
+}
+
+// "VeltoEngine.dll" stands for the engine's modules merged: here the core
+// and physics modules.
+ScriptingClass FindScreensTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
+        return FindClassInScreensImage(assemblyFileName, nameSpace, name);
+    if (ScriptingClass klass = FindClassInScreensImage(VeltoEngine::kCoreModuleAssembly, nameSpace, name))
+        return klass;
+    return FindClassInScreensImage(VeltoEngine::kPhysicsModuleAssembly, nameSpace, name);
+}
+} // namespace
+
+void EnsureScreensTestEnvironment()
+{
+    static const bool ready = []
+    {
+        managed::InitializeRuntime();
+        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
+        managed::LoadAssembly(Screens::kScreensAssembly);
+        RegisterObjectModelClasses();
+        RegisterClass_TextAsset("Core");
+        RegisterClass_MonoScript("Core");
+        RegisterClass_MonoBehaviour("Core");
+        RegisterClass_InputManager("Core");
+        RegisterClass_Camera("Core");
+        RegisterPhysicsClasses();
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        InstallScriptingObjectHandles();
+        SetScriptingClassFromAssemblyLookup(&FindScreensTestClass);
+        // The core record misses the classes of modules not loaded here.
+        LogCapture quiet;
+        FillCoreScriptingClasses();
+        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
+        FillCommonScriptingClasses(manager->GetCommonClasses());
+        manager->BuildScriptingTypeTables();
+        MonoBehaviour::InitializeClass();
+        Camera::InitializeClass();
+        RegisterAllNativeCalls();
+        return true;
+    }();
+    (void)ready;
+}
+
+void ScreensTest::SetUp()
+{
+    EnsureScreensTestEnvironment();
+    SetIsWorldPlaying(true);
+    m_Calls = CreateObjectFromCode<DelayedCallManager>();
+    m_Tags = CreateObjectFromCode<TagManager>();
+    m_Time = CreateObjectFromCode<TimeManager>();
+    m_Time->Reset();
+    m_Time->ResetTime();
+    m_Time->SetCaptureFrameRate(16);
+    m_Time->SetRealtimeClock([] { return 0.0; });
+    m_Time->Update();
+    InputManager::InitializeClass();
+    m_Input = CreateObjectFromCode<InputManager>();
+    s_Touches.clear();
+    GetPlayerHooks().touchCount = &ScreensTouchCount;
+    GetPlayerHooks().copyTouch = &ScreensCopyTouch;
+    SetMainDisplaySizeQuery(&ScreensScreenSize);
+    ScreenManager::Create();
+    CreateRenderManager();
+}
+
+void ScreensTest::TearDown()
+{
+    for (InstanceID id : m_Made)
+        if (Object* object = InstanceIDToObjectIfLoaded(id))
+            DestroyObjectImmediate(object);
+    m_Made.clear();
+    DestroyRenderManager();
+    ScreenManager::Destroy();
+    SetMainDisplaySizeQuery(nullptr);
+    GetPlayerHooks().touchCount = nullptr;
+    GetPlayerHooks().copyTouch = nullptr;
+    s_Touches.clear();
+    Object::DeleteInstance(m_Input);
+    InputManager::CleanupClass();
+    Object::DeleteInstance(m_Time);
+    Object::DeleteInstance(m_Tags);
+    Object::DeleteInstance(m_Calls);
+    SetIsWorldPlaying(false);
+}
+
+GameObject& ScreensTest::MakeGameObject(const char* name, GameObject* parent, const Vector3f& position)
+{
+    GameObject* gameObject = CreateObjectFromCode<GameObject>();
+    gameObject->SetName(name);
+    gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
+    if (parent != nullptr)
+        gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
+    gameObject->GetTransform().SetPosition(position);
+    gameObject->Activate();
+    if (parent == nullptr)
+        m_Made.push_back(gameObject->GetInstanceID());
+    return *gameObject;
+}
+
+managed::Ref<VeltoEngine::Transform> ScreensTest::TransformShell(GameObject& gameObject)
+{
+    return managed::Cast<VeltoEngine::Transform>(GetOrCreateScriptingWrapper(&gameObject.GetTransform()).Get());
+}
+
+managed::Ref<VeltoEngine::Camera> ScreensTest::AddCamera(GameObject& gameObject)
+{
+    ::Camera* camera = CreateObjectFromCode<::Camera>();
+    gameObject.AddComponentInternal(camera);
+    camera->ResetAspect();
+    return managed::Cast<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera).Get());
+}
+
+MonoBehaviour& ScreensTest::AddScript(GameObject& gameObject, const managed::Class* klass)
+{
+    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
+    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
+    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
+    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
+    gameObject.AddComponentInternal(behaviour);
+    return *behaviour;
+}
+
+std::vector<::Touch>& ScreensTest::Touches()
+{
+    return s_Touches;
+}
+
+::Touch ScreensTest::MakeTouch(int32_t finger, float x, float y, float dx, float dy, int32_t phase)
+{
+    ::Touch touch;
+    touch.fingerId = finger;
+    touch.positionX = x;
+    touch.positionY = y;
+    touch.deltaPositionX = dx;
+    touch.deltaPositionY = dy;
+    touch.phase = phase;
+    return touch;
+}
+
+void ScreensTest::SetPrimaryButton(bool down)
+{
+    // Mouse button 0 is key code 323.
+    m_Input->SetKeyPressed(323, down);
+}
+
+void ScreensTest::EndFrame()
+{
+    m_Input->ClearFrameInput();
+    m_Time->Update();
+}
+} // namespace screenstest

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/ManagedException.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/Touch.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "ScriptingApi/Core/Camera.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Transform.h"
+#include "ScriptingApi/Core/Vector.h"
+
+class Camera;
+
+// The engine under the screens: the runtime with the shared, core and
+// physics modules and the screens' classes in the app's assembly, the object
+// model with the script component, cameras on a 1024 x 768 screen with a
+// render manager, the tag and input managers, touches published through the
+// platform's hooks, a virtual clock of 1/16 s frames, the world playing.
+namespace screenstest
+{
+void EnsureScreensTestEnvironment();
+
+// The managed exception a call raised, as "Namespace.Class"; empty when it
+// raised none.
+template <class F> std::string RaisedClass(F&& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const managed::ManagedException& e)
+    {
+        return e.GetException()->GetClass()->GetFullName().c_str();
+    }
+    return "";
+}
+
+// How many records of the type with exactly this message the capture holds.
+inline int CountOf(const LogCapture& log, const std::string& message, LogType type)
+{
+    int count = 0;
+    for (const std::string& logged : log.Messages(type))
+        count += logged == message ? 1 : 0;
+    return count;
+}
+
+class ScreensTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An active game object with a Transform at the world position; destroyed
+    // after the test.
+    GameObject& MakeGameObject(const char* name, GameObject* parent = nullptr, const Vector3f& position = Vector3f::zero);
+    managed::Ref<VeltoEngine::Transform> TransformShell(GameObject& gameObject);
+    // A camera component on the game object, with its managed shell.
+    managed::Ref<VeltoEngine::Camera> AddCamera(GameObject& gameObject);
+    MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass);
+    template <class T> managed::Ref<T> AddComponent(GameObject& gameObject)
+    {
+        MonoBehaviour& behaviour = AddScript(gameObject, managed::ClassOf<T>::Get());
+        return managed::Cast<T>(behaviour.GetInstance().Get());
+    }
+
+    // This frame's touches, as the platform publishes them.
+    static std::vector<::Touch>& Touches();
+    static ::Touch MakeTouch(int32_t finger, float x, float y, float dx, float dy, int32_t phase);
+    // Mouse button 0 (the first touch on the device) pressed or released.
+    void SetPrimaryButton(bool down);
+    // The end of a frame: the virtual clock steps 1/16 s, this frame's key
+    // and button edges clear.
+    void EndFrame();
+
+    DelayedCallManager* m_Calls = nullptr;
+    TimeManager* m_Time = nullptr;
+    TagManager* m_Tags = nullptr;
+    InputManager* m_Input = nullptr;
+    std::vector<InstanceID> m_Made;
+};
+} // namespace screenstest
