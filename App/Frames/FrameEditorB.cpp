@@ -3,7 +3,8 @@
 #include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
-#include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassLibrary/Monitor.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringBuilder.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Describe.h"
@@ -27,20 +28,28 @@ FrameEditorBStatics& EditorBStatics()
     return *managed::GetStatics<FrameEditorBStatics>();
 }
 
-// The event's compare-and-exchange update, retried until the field still
-// holds what the change started from.
+// The event's handler list changes under the statics' monitor, as the first
+// editor's does: a compare-and-exchange over counted references could hand
+// the loser a list the winner had just released.
 template <class Change> void UpdateFrameChangedB(FrameEditorB::FrameChangedHandler* value, Change change)
 {
-    Ref<FrameEditorB::FrameChangedHandler>& field = EditorBStatics().frameChanged;
-    Ref<FrameEditorB::FrameChangedHandler> current = field;
-    for (;;)
-    {
-        Ref<FrameEditorB::FrameChangedHandler> updated = change(current.Get(), value);
-        Ref<FrameEditorB::FrameChangedHandler> found = managed::Interlocked::CompareExchange(field, updated, current);
-        if (found.Get() == current.Get())
-            return;
-        current = found;
-    }
+    FrameEditorBStatics& statics = EditorBStatics();
+    managed::MonitorScope lock(&statics);
+    statics.frameChanged = change(statics.frameChanged.Get(), value);
+}
+
+// A combined delegate of another class is the invalid cast a typed event
+// raises.
+Ref<FrameEditorB::FrameChangedHandler> AsFrameChangedB(const Ref<managed::Delegate>& combined)
+{
+    return managed::Cast<FrameEditorB::FrameChangedHandler>(combined.Get());
+}
+
+Ref<FrameEditorB::FrameChangedHandler> CurrentFrameChangedB()
+{
+    FrameEditorBStatics& statics = EditorBStatics();
+    managed::MonitorScope lock(&statics);
+    return statics.frameChanged;
 }
 
 Ref<String> NumberFormat()
@@ -320,18 +329,19 @@ FrameEditorB::FrameEditorB()
 
 void FrameEditorB::add_FrameChanged(FrameChangedHandler* value)
 {
-    UpdateFrameChangedB(value, [](FrameChangedHandler* current, FrameChangedHandler* added) { return FrameChangedHandler::Combine(current, added); });
+    UpdateFrameChangedB(value, [](FrameChangedHandler* current, FrameChangedHandler* added)
+                        { return AsFrameChangedB(managed::Delegate::Combine(current, added)); });
 }
 
 void FrameEditorB::remove_FrameChanged(FrameChangedHandler* value)
 {
-    UpdateFrameChangedB(value,
-                       [](FrameChangedHandler* current, FrameChangedHandler* removed) { return FrameChangedHandler::Remove(current, removed); });
+    UpdateFrameChangedB(value, [](FrameChangedHandler* current, FrameChangedHandler* removed)
+                        { return AsFrameChangedB(managed::Delegate::Remove(current, removed)); });
 }
 
 void FrameEditorB::RaiseFrameChanged()
 {
-    if (Ref<FrameChangedHandler> handler = EditorBStatics().frameChanged)
+    if (Ref<FrameChangedHandler> handler = CurrentFrameChangedB())
         handler->Invoke();
 }
 

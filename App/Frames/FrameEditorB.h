@@ -73,8 +73,8 @@ public:
 
     FrameEditorB();
 
-    // The static event. Add and remove replace the handler list with a
-    // compare-and-exchange, retried until no other writer intervened.
+    // The static event. Add and remove replace the handler list under the
+    // class's statics' monitor, from any thread.
     static void add_FrameChanged(FrameChangedHandler* value);
     static void remove_FrameChanged(FrameChangedHandler* value);
     // Calls every handler in the order added; nothing when none is added.
