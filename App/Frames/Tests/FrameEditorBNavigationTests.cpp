@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/UI/InputField.h"
+#include "ScriptingApi/UI/Text.h"
 
 namespace framestest
 {
@@ -520,6 +521,58 @@ TEST_F(FrameCountFieldTest, RaisingTheCountPastTheRecordsCopiesTheLastOne)
     EXPECT_TRUE(editor->frames->GetItem(4)->edited) << "every member of the last record is copied";
     EXPECT_EQ(seams.Only("timeline").size(), 7u) << "the timelines are refreshed";
     EXPECT_TRUE(editor->pendingImport);
+}
+} // namespace
+} // namespace framestest
+
+namespace framestest
+{
+namespace
+{
+using FrameLabelTest = FrameEditorTest;
+
+TEST_F(FrameLabelTest, TheFrameLabelIsRedOnAnEditedFrameAndWhiteOtherwise)
+{
+    editor->frameLabelText = AddTo<VeltoEngine::UI::Text>(MakeObject("FrameLabel"));
+    ASSERT_TRUE(editor->frameLabelText);
+    MakeFrames(2, 2);
+    struct Case
+    {
+        bool edited;
+        VeltoEngine::Color colour;
+    };
+    const Case cases[] = {{true, VeltoEngine::Color(1.0f, 0.0f, 0.0f, 1.0f)}, {false, VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f)}};
+    for (const Case& c : cases)
+    {
+        editor->SetCurrentFrameEdited(c.edited);
+        editor->ColourFrameLabel();
+        const VeltoEngine::Color colour = editor->frameLabelText->get_color();
+        EXPECT_EQ(colour.r, c.colour.r) << c.edited;
+        EXPECT_EQ(colour.g, c.colour.g) << c.edited;
+        EXPECT_EQ(colour.b, c.colour.b) << c.edited;
+        EXPECT_EQ(colour.a, c.colour.a) << c.edited;
+    }
+}
+
+TEST_F(FrameLabelTest, TheLoggedOnionPoseLogsEveryBoneItMoves)
+{
+    const int32_t boneCount = editor->bones->GetLength();
+    Ref<GameObjectShell> ghost = MakeObject("GhostB");
+    Ref<Frames::TransformArray> ghostBones = managed::NewArray<Ref<TransformShell>>(boneCount);
+    for (int32_t k = 0; k < boneCount; ++k)
+        (*ghostBones)[k] = TransformOf(MakeObject("GhostBone", TransformOf(ghost).Get()));
+    editor->ghostFigureB = ghost;
+    editor->ghostBonesB = ghostBones;
+    MakeFrames(2, 1);
+    (*editor->frames->GetItem(2)->bonePositions)[3] = Vector3(7.0f, 8.0f, 9.0f);
+    ghost->SetActive(false);
+
+    LogCapture log;
+    editor->PoseOnionFigureBLogged(2);
+    EXPECT_TRUE(ghost->get_activeSelf());
+    EXPECT_TRUE(NearVector((*ghostBones)[3]->get_position(), Vector3(7.0f, 8.0f, 9.0f)));
+    ASSERT_EQ(static_cast<int32_t>(log.records.size()), boneCount);
+    EXPECT_EQ(log.records[0].message.rfind("(0.00, 0.00, 0.00) Root (", 0), 0u) << log.records[0].message;
 }
 } // namespace
 } // namespace framestest
