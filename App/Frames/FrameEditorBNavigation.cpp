@@ -217,8 +217,9 @@ void FrameEditorB::GoToNextFrame()
     }
     else if (currentFrame == frameCount && currentFrame < maxFrames)
     {
-        const Ref<String> text = managed::Strings::Concat(TableText(FramesTexts::kNewFrameKey).Get(), String::Create(FramesTexts::kNewFrameSeparator).Get(),
-                                                          NumberText(currentFrame + 1).Get());
+        const Ref<String> text =
+            managed::Strings::Concat(TableText(FramesTexts::kNewFrameKey).Get(), String::Create(FramesTexts::kNewFrameSeparator).Get(),
+                                     NumberText(currentFrame + 1).Get());
         commands.ShowMessage(*this, text.Get());
     }
     if (currentFrame % 5 == 0)
@@ -363,7 +364,9 @@ void FrameEditorB::SetFrameCountFromField()
     const Ref<String> labels = managed::Strings::Concat(widgets.TimelineLabelText(frameTimeline.Get()).Get(), String::Create(" ").Get(),
                                                         widgets.TimelineBLabelText(frameTimelineB.Get()).Get());
     const Ref<String> record = managed::Strings::Concat(
-        managed::Strings::Concat(String::Create(Texts::kCountLogPrefix).Get(), NumberText(oldCount).Get(), String::Create(Texts::kCountLogFrame).Get()).Get(),
+        managed::Strings::Concat(String::Create(Texts::kCountLogPrefix).Get(), NumberText(oldCount).Get(),
+                                 String::Create(Texts::kCountLogFrame).Get())
+            .Get(),
         managed::Strings::Concat(NumberText(currentFrame).Get(), String::Create(Texts::kCountLogLabels).Get(), labels.Get()).Get());
     VeltoEngine::Debug::Log(record.Get());
 
@@ -507,7 +510,8 @@ void FrameEditorB::PoseOnionFigureBLogged(int32_t index)
 
 void FrameEditorB::ColourFrameLabel()
 {
-    const VeltoEngine::Color colour = IsCurrentFrameEdited() ? VeltoEngine::Color(1.0f, 0.0f, 0.0f, 1.0f) : VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    const VeltoEngine::Color colour =
+        IsCurrentFrameEdited() ? VeltoEngine::Color(1.0f, 0.0f, 0.0f, 1.0f) : VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
     frameLabelText->set_color(colour);
 }
 

@@ -6,8 +6,8 @@
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
-#include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "App/Frames/FramesKit.h"
+#include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
@@ -203,9 +203,10 @@ TEST_F(FrameEditorBTest, StoringFrameZeroRefreshesTheTimelines)
 {
     editor->pendingImport = false;
     editor->StoreFrame(0);
-    EXPECT_EQ(seams.Only("timeline"), (std::vector<std::string>{"timelineB counter TimelineB", "timeline changed Timeline", "timeline refresh Timeline",
-                                                                 "timeline label Timeline 1", "timelineB refresh TimelineB", "timelineB label TimelineB",
-                                                                 "timeline changed Timeline"}));
+    EXPECT_EQ(seams.Only("timeline"),
+              (std::vector<std::string>{"timelineB counter TimelineB", "timeline changed Timeline", "timeline refresh Timeline",
+                                        "timeline label Timeline 1", "timelineB refresh TimelineB", "timelineB label TimelineB",
+                                        "timeline changed Timeline"}));
     EXPECT_TRUE(editor->pendingImport);
     seams.calls.clear();
     editor->StoreFrame(1);
@@ -280,8 +281,10 @@ TEST_F(FrameEditorBTest, FrameChangedCallsItsHandlersInTheOrderAdded)
 
 TEST_F(FrameEditorBTest, BothHandlerTypesCarryTheirEditorsNames)
 {
-    EXPECT_EQ(std::string(FrameEditorB::FrameChangedHandler::StaticClass()->GetFullName().c_str()), "Frames.FrameEditorB/FrameChangedHandler");
-    EXPECT_EQ(std::string(Frames::FrameEditorA::FrameChangedHandler::StaticClass()->GetFullName().c_str()), "Frames.FrameEditorA/FrameChangedHandler");
+    EXPECT_EQ(std::string(FrameEditorB::FrameChangedHandler::StaticClass()->GetFullName().c_str()),
+              "Frames.FrameEditorB/FrameChangedHandler");
+    EXPECT_EQ(std::string(Frames::FrameEditorA::FrameChangedHandler::StaticClass()->GetFullName().c_str()),
+              "Frames.FrameEditorA/FrameChangedHandler");
     EXPECT_NE(FrameEditorB::FrameChangedHandler::StaticClass(), Frames::FrameEditorA::FrameChangedHandler::StaticClass());
     std::string log;
     s_HandlerLog = &log;
