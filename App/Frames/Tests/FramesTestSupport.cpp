@@ -26,17 +26,19 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/EngineClasses.h"
-#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
@@ -136,22 +138,12 @@ managed::Ref<managed::Object> LoadResourceDouble(managed::String* path, managed:
     return managed::Ref<managed::Object>(s_Doubles.resource);
 }
 
-ScriptingClass FindClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-}
-
 // "VeltoEngine.dll" stands for the engine's modules merged.
 ScriptingClass FindFramesTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindClassInImage(assemblyFileName, nameSpace, name);
-    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly,
-                                 "VeltoEngine.PhysicsModule.dll"})
-        if (ScriptingClass klass = FindClassInImage(assembly, nameSpace, name))
-            return klass;
-    return nullptr;
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly,
+                                      VeltoEngine::kUIModuleAssembly, "VeltoEngine.PhysicsModule.dll"});
 }
 
 bool TrySetIntDouble(managed::String* key, int32_t value)
@@ -184,16 +176,11 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         RegisterClass_MonoBehaviour("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindFramesTestClass);
         {
             // The engine's records miss the classes of modules not loaded
             // here.
             ::LogCapture quiet;
-            FillCoreScriptingClasses();
-            ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-            FillCommonScriptingClasses(manager->GetCommonClasses());
-            manager->BuildScriptingTypeTables();
+            StartScriptingForTests(&FindFramesTestClass);
         }
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
@@ -282,12 +269,7 @@ managed::Ref<VeltoEngine::GameObject> ComponentTest::Shell(GameObject& gameObjec
 
 MonoBehaviour& ComponentTest::AddScript(GameObject& gameObject, const managed::Class* klass)
 {
-    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    gameObject.AddComponentInternal(behaviour);
-    return *behaviour;
+    return AddScriptComponentForTests(gameObject, klass);
 }
 
 managed::Object* ComponentTest::ScriptInstance(MonoBehaviour& behaviour)
