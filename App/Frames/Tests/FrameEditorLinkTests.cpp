@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
+#include "Host/ManagedRuntime/InternalCall.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
@@ -114,6 +118,12 @@ TEST_F(FrameEditorLinkTest, StartFindsTheEditorObjectByItsTag)
     ScriptingObjectToNativeOrThrow<::GameObject>(&shell)->SetTag(0);
 }
 
+std::vector<std::string> s_OpenedAddresses;
+void OpenUrlDouble(managed::String* url)
+{
+    s_OpenedAddresses.push_back(Utf8(url));
+}
+
 class CountingButtons final : public Frames::ImmediateButtons
 {
 public:
@@ -122,8 +132,9 @@ public:
         ++calls;
         lastPosition = position;
         lastCaption = Utf8(caption);
-        return false;
+        return clicked;
     }
+    bool clicked = false;
     int calls = 0;
     VeltoEngine::Rect lastPosition;
     std::string lastCaption;
@@ -142,6 +153,24 @@ TEST_F(FrameEditorLinkTest, TheWebLinkButtonDrawsItsButtonEachGuiPass)
     EXPECT_EQ(buttons.lastPosition.get_width(), 200.0f);
     EXPECT_EQ(buttons.lastPosition.get_height(), 60.0f);
     EXPECT_EQ(buttons.lastCaption, "Velto on the web");
+    EXPECT_TRUE(s_OpenedAddresses.empty()) << "no click, no page";
+}
+
+TEST_F(FrameEditorLinkTest, AClickOnTheWebLinkButtonOpensTheWebPage)
+{
+    static const bool opener = []
+    {
+        managed::AddInternalCall("VeltoEngine.Application::OpenURL(System.String)", &OpenUrlDouble);
+        return true;
+    }();
+    (void)opener;
+    s_OpenedAddresses.clear();
+    CountingButtons buttons;
+    buttons.clicked = true;
+    Frames::InstallImmediateButtons(&buttons);
+    AddTo<Frames::WebLinkButton>(MakeObject("Web"))->OnGUI();
+    Frames::InstallImmediateButtons(nullptr);
+    EXPECT_EQ(s_OpenedAddresses, (std::vector<std::string>{"https://velto3d.example/"}));
 }
 } // namespace
 } // namespace framestest
