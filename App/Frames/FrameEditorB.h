@@ -303,6 +303,10 @@ public:
     managed::Ref<VeltoEngine::WaitForSeconds> wait100ms;
 
 private:
+    // The commands' shared guard: an open popup is closed, a running
+    // playback stopped, and while busy or modal nothing happens; true when
+    // the command stops there.
+    bool StopsAtCommandGuard();
     // Before leaving currentFrame: partPositions[2] into savedPartPosition,
     // the frame stored when needed, updatedSinceStep cleared.
     void LeaveCurrentFrame();

@@ -194,21 +194,26 @@ void FrameEditorB::StepBack()
     ghostsDirty = true;
 }
 
-void FrameEditorB::GoToNextFrame()
+bool FrameEditorB::StopsAtCommandGuard()
 {
-    FrameEditorBCommands& commands = GetFrameEditorBCommands();
     if (popupOpen)
     {
-        commands.ClosePopup(*this);
-        return;
+        GetFrameEditorBCommands().ClosePopup(*this);
+        return true;
     }
     if (playing)
     {
-        commands.StopPlayback(*this);
-        return;
+        GetFrameEditorBCommands().StopPlayback(*this);
+        return true;
     }
-    if (busy || modalOpen)
+    return busy || modalOpen;
+}
+
+void FrameEditorB::GoToNextFrame()
+{
+    if (StopsAtCommandGuard())
         return;
+    FrameEditorBCommands& commands = GetFrameEditorBCommands();
     StepBusyScope scope(busy);
 
     if (currentFrame < frameCount)
@@ -230,19 +235,9 @@ void FrameEditorB::GoToNextFrame()
 
 void FrameEditorB::GoToPreviousFrame()
 {
+    if (StopsAtCommandGuard())
+        return;
     FrameEditorBCommands& commands = GetFrameEditorBCommands();
-    if (popupOpen)
-    {
-        commands.ClosePopup(*this);
-        return;
-    }
-    if (playing)
-    {
-        commands.StopPlayback(*this);
-        return;
-    }
-    if (busy || modalOpen)
-        return;
     StepBusyScope scope(busy);
 
     if (currentFrame != 1)
