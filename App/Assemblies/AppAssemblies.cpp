@@ -1,6 +1,7 @@
 #include "App/Assemblies/AppAssemblies.h"
 
 #include "App/Frames/FramesKit.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Media/Recording/RecordingKit.h"
@@ -19,6 +20,7 @@ void RegisterAppClasses(managed::Image& image)
     Frames::RegisterFramesClasses(image);
     Screens::RegisterScreensClasses(image);
     Manipulation::RegisterUndoAndSelectionClasses(image);
+    Manipulation::RegisterPartControllerClasses(image);
     Recording::RegisterRecordingClasses(image);
 }
 
