@@ -1,6 +1,8 @@
 #include "App/Frames/FrameEditorA.h"
 
+#include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorHooks.h"
+#include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -136,6 +138,16 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("textTable", &FrameEditorA::textTable, kFieldPublic);
     d.Field("messageTimerActive", &FrameEditorA::messageTimerActive, kFieldPublic);
     d.Field("messageShownAt", &FrameEditorA::messageShownAt, kFieldPublic);
+    d.Field("rotatedParts", &FrameEditorA::rotatedParts, kFieldPublic);
+    d.Field("bones", &FrameEditorA::bones, kFieldPublic);
+    d.Field("rootHandle", &FrameEditorA::rootHandle, kFieldPublic);
+    d.Field("freePart", &FrameEditorA::freePart, kFieldPublic);
+    d.Field("rootOrientation", &FrameEditorA::rootOrientation, kFieldPublic);
+    d.Field("handles", &FrameEditorA::handles, kFieldPublic);
+    d.Field("handleRoot", &FrameEditorA::handleRoot, kFieldPublic);
+    d.Field("ikComponents", &FrameEditorA::ikComponents, kFieldPublic);
+    d.Field("ghosts", &FrameEditorA::ghosts, kFieldPublic);
+    d.Field("ghostsEnabled", &FrameEditorA::ghostsEnabled, kFieldPublic);
     d.Method<&FrameEditorA::add_FrameChanged>("add_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::remove_FrameChanged>("remove_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::GoToNextFrame>("GoToNextFrame");
@@ -148,6 +160,11 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::ApplyFrame>("ApplyFrame").Params({"index", "skipExtraRotations"});
     d.Method<&FrameEditorA::SetHandlesVisible>("SetHandlesVisible").Params({"visible"});
     d.Method<&FrameEditorA::StopPlayback>("StopPlayback");
+    d.Method<&FrameEditorA::ShowNeighbourGhosts>("ShowNeighbourGhosts");
+    d.Method<&FrameEditorA::PlaceGhost>("PlaceGhost").Params({"index", "slot"});
+    d.Method<&FrameEditorA::ShowGhostOfFrame>("ShowGhostOfFrame").Params({"index"});
+    d.Method<&FrameEditorA::UpdateIkSolvers>("UpdateIkSolvers");
+    d.Method<&FrameEditorA::LateUpdate>("LateUpdate", kMethodPrivate);
     d.Method<&FrameEditorA::SetCurrentFrameEdited>("SetCurrentFrameEdited").Params({"value"});
     d.Method<&FrameEditorA::IsCurrentFrameEdited>("IsCurrentFrameEdited");
     d.Method<&FrameEditorA::SetFeedbackAlpha>("SetFeedbackAlpha").Params({"code", "alpha"});

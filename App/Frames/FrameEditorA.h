@@ -13,9 +13,15 @@
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
 
+namespace Posing
+{
+class IkComponentRoot;
+}
+
 namespace Frames
 {
 class FrameEditorA;
+class FrameEditorAGhost;
 namespace delegate_tags
 {
 struct FrameChangedHandlerTag
@@ -71,10 +77,30 @@ public:
     void OnTimelineMoved(int32_t frame);
 
     void SaveCurrentFrame();
+    // Through the editor's hooks, whose answers are the three below.
     void CaptureFrame(int32_t frame);
     void ApplyFrame(int32_t index, bool skipExtraRotations);
     void SetHandlesVisible(bool visible);
     void StopPlayback();
+
+    // The figure's pose into entry `index` of the frame list (0 the start
+    // pose) with the frame's text, carried on into the unedited frames that
+    // follow it.
+    void CaptureFigure(int32_t index);
+    // Entry `index` of the frame list onto the figure: the root, the rotated
+    // and positioned parts, then (unless skipped) the bones' rotations.
+    void PoseFigure(int32_t index, bool skipBoneRotations);
+    // The part handles, the handle root, the root handle and the free part.
+    void ShowHandles(bool visible);
+    // Hides the ghosts, then shows the previous frame in slot 0 and the next
+    // one in slot 2 while ghosts are enabled.
+    void ShowNeighbourGhosts();
+    // Ghost `slot` (0 to 2; any other value the fourth) posed as frame
+    // `index`.
+    void PlaceGhost(int32_t index, int32_t slot);
+    void ShowGhostOfFrame(int32_t index);
+    // One update of the IK components' solvers, in order.
+    void UpdateIkSolvers();
 
     // Ignored while the animation has a single frame.
     void SetCurrentFrameEdited(bool value);
@@ -140,7 +166,25 @@ public:
     bool messageTimerActive = false;
     float messageShownAt = 0.0f;
 
+    // The figure as start-up finds it: parts whose local rotations a frame
+    // stores, its bones in hierarchy order, the root handle, the free part,
+    // the object whose local rotation is the figure's orientation, the part
+    // handles with their root, and the IK components the late update drives.
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::Transform>>> rotatedParts;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::Transform>>> bones;
+    managed::Ref<VeltoEngine::GameObject> rootHandle;
+    managed::Ref<VeltoEngine::GameObject> freePart;
+    managed::Ref<VeltoEngine::Transform> rootOrientation;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> handles;
+    managed::Ref<VeltoEngine::GameObject> handleRoot;
+    managed::Ref<managed::Array<managed::Ref<Posing::IkComponentRoot>>> ikComponents;
+    // The four ghost figures (slots 0 to 3) and whether the neighbours are
+    // shown.
+    managed::Ref<managed::Array<managed::Ref<FrameEditorAGhost>>> ghosts;
+    bool ghostsEnabled = true;
+
 private:
+    void LateUpdate();
     // The capture half of leaving the current frame.
     void CaptureLeftFrame();
     void LeaveCurrentFrame();

@@ -1,4 +1,5 @@
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
@@ -19,6 +20,7 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<RowBandWorker>();
     image.Register<FrameEditorA>();
     image.Register<FrameEditorA::FrameChangedHandler>();
+    image.Register<FrameEditorAGhost>();
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterFramesClasses};

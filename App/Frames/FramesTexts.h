@@ -50,6 +50,19 @@ inline constexpr const char* kAppendedFrameLabel = "+";
 inline constexpr const char* kFirstEditorScenes[] = {"FrameEditor", "FrameEditorTour"};
 inline constexpr const char* kFrameEditorTag = "FrameEditor";
 
+// The figure's parts the capture and the application tell apart by name:
+// the root part (its local rotation is the frame's reference rotation), the
+// free part, and the two rotated parts set only after the positioned parts
+// have moved.
+inline constexpr const char* kRootPartName = "Root";
+inline constexpr const char* kFreePartName = "FreeHandle";
+inline constexpr const char* kFirstDeferredPartName = "LeftHand";
+inline constexpr const char* kSecondDeferredPartName = "RightHand";
+// The number format of the vector and rotation texts of a frame's text.
+inline constexpr const char* kFrameTextNumberFormat = "F5";
+// Logged before the frame number a single ghost shows.
+inline constexpr const char* kGhostOfFrameLog = "FrameEditorA: ghost of frame ";
+
 // The editor's coroutines started by name.
 inline constexpr const char* kHideMessageCoroutine = "HideMessageLater";
 inline constexpr const char* kPulseCoroutine = "PulseFrameLabel";

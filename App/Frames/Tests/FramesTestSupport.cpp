@@ -4,6 +4,7 @@
 
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
+#include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
@@ -134,6 +135,15 @@ ScriptingClass FindFramesTestClass(const char* assemblyFileName, const char* nam
     return nullptr;
 }
 
+// The frame classes with the posing kit's, which they name.
+void RegisterPosingAndFramesClasses(managed::Image& image)
+{
+    Posing::RegisterPosingKitClasses(image);
+    Frames::RegisterFramesClasses(image);
+}
+
+const managed::AssemblyRegistration kPosingAndFramesAssembly = {Frames::kAppAssembly, &RegisterPosingAndFramesClasses};
+
 bool TrySetIntDouble(managed::String* key, int32_t value)
 {
     return !s_StoreRefuses && PlayerPrefs_TrySetInt(key, value);
@@ -157,7 +167,7 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         managed::LoadAssembly(VeltoEngine::kUIRegistration);
         if (registerMore != nullptr)
             registerMore();
-        managed::LoadAssembly(app != nullptr ? *app : Frames::kFramesAssembly);
+        managed::LoadAssembly(app != nullptr ? *app : kPosingAndFramesAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");

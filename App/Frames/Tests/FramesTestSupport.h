@@ -36,7 +36,8 @@ class GameObject;
 
 namespace framestest
 {
-// The app's classes come from `app` (the frame classes alone by default),
+// The app's classes come from `app` (the posing kit's and the frame classes
+// by default),
 // `registerMore` adds engine classes before the type registry starts; the
 // first call sets the environment up for the whole program.
 void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app = nullptr, void (*registerMore)() = nullptr);
