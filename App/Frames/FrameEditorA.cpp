@@ -148,6 +148,24 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("ikComponents", &FrameEditorA::ikComponents, kFieldPublic);
     d.Field("ghosts", &FrameEditorA::ghosts, kFieldPublic);
     d.Field("ghostsEnabled", &FrameEditorA::ghostsEnabled, kFieldPublic);
+    d.Field("appMode", &FrameEditorA::appMode, kFieldPublic);
+    d.Field("startState", &FrameEditorA::startState, kFieldPublic);
+    d.Field("poseCount", &FrameEditorA::poseCount, kFieldPublic);
+    d.Field("poseThumbnails", &FrameEditorA::poseThumbnails, kFieldPublic);
+    d.Field("placeholderThumbnail", &FrameEditorA::placeholderThumbnail, kFieldPublic);
+    d.Field("poseUndoCopies", &FrameEditorA::poseUndoCopies, kFieldPublic);
+    d.Field("savingPose", &FrameEditorA::savingPose, kFieldPublic);
+    d.Field("captureTexture", &FrameEditorA::captureTexture, kFieldPublic);
+    d.Field("previewVisible", &FrameEditorA::previewVisible, kFieldPublic);
+    d.Field("previewRect", &FrameEditorA::previewRect, kFieldPublic);
+    d.Field("previewTarget", &FrameEditorA::previewTarget, kFieldPublic);
+    d.Field("captureBlocksKeys", &FrameEditorA::captureBlocksKeys, kFieldPublic);
+    d.Field("leaveRequested", &FrameEditorA::leaveRequested, kFieldPublic);
+    d.Field("leavePending", &FrameEditorA::leavePending, kFieldPublic);
+    d.Field("quitQuestion", &FrameEditorA::quitQuestion, kFieldPublic);
+    d.Field("dimBackground", &FrameEditorA::dimBackground, kFieldPublic);
+    d.Field("libraryFullPanel", &FrameEditorA::libraryFullPanel, kFieldPublic);
+    d.Field("deletePanelLabel", &FrameEditorA::deletePanelLabel, kFieldPublic);
     d.Method<&FrameEditorA::add_FrameChanged>("add_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::remove_FrameChanged>("remove_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::GoToNextFrame>("GoToNextFrame");
@@ -165,6 +183,14 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::ShowGhostOfFrame>("ShowGhostOfFrame").Params({"index"});
     d.Method<&FrameEditorA::UpdateIkSolvers>("UpdateIkSolvers");
     d.Method<&FrameEditorA::LateUpdate>("LateUpdate", kMethodPrivate);
+    d.Method<&FrameEditorA::OnSavePose>("OnSavePose");
+    d.Method<&FrameEditorA::SavePoseToLibrary>("SavePoseToLibrary");
+    d.Method<&FrameEditorA::LoadPoseFromLibrary>("LoadPoseFromLibrary").Params({"pose"});
+    d.Method<&FrameEditorA::DeleteLibraryPose>("DeleteLibraryPose");
+    d.Method<&FrameEditorA::SaveCapturedImage>("SaveCapturedImage").Params({"texture"});
+    d.Method<&FrameEditorA::ShrinkPreview>("ShrinkPreview");
+    d.Method<&FrameEditorA::LoadThumbnailsRoutine>("LoadThumbnailsRoutine", kMethodPrivate);
+    d.Method<&FrameEditorA::ApplyLoadedPoseRoutine>("ApplyLoadedPoseRoutine", kMethodPrivate);
     d.Method<&FrameEditorA::SetCurrentFrameEdited>("SetCurrentFrameEdited").Params({"value"});
     d.Method<&FrameEditorA::IsCurrentFrameEdited>("IsCurrentFrameEdited");
     d.Method<&FrameEditorA::SetFeedbackAlpha>("SetFeedbackAlpha").Params({"code", "alpha"});
@@ -189,6 +215,8 @@ FrameEditorA::FrameEditorA()
         frameTexts->Add(String::Create(""));
     }
     addedFrames = managed::New<FrameNumberStack>();
+    poseThumbnails = managed::New<managed::Collections::Generic::List<Ref<VeltoEngine::Texture2D>>>();
+    poseUndoCopies = managed::New<managed::Collections::Generic::Stack<Ref<FrameSnapshot>>>();
     textTable = managed::New<TextTable>();
 }
 

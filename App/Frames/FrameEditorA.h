@@ -10,6 +10,8 @@
 #include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
 
@@ -102,6 +104,31 @@ public:
     // One update of the IK components' solvers, in order.
     void UpdateIkSolvers();
 
+    // The pose library of the app mode: up to kPoseLimit poses, five typed
+    // arrays each in the preference store, with a JPG thumbnail file.
+    static constexpr int32_t kPoseLimit = 10;
+    managed::Ref<managed::String> PoseCountKey();
+    // Key `k` (1 to 5) of pose `pose`.
+    managed::Ref<managed::String> PoseKey(int32_t k, int32_t pose);
+    managed::Ref<managed::String> PoseThumbnailPath(int32_t pose);
+    void OnSavePose();
+    void SavePoseToLibrary();
+    void LoadPoseFromLibrary(int32_t pose);
+    // Deletes the pose whose 0-based index the delete panel's label shows.
+    void DeleteLibraryPose();
+    // Stores a screen capture: the thumbnail of the pose being saved, else
+    // PNG text under the start-state value.
+    void SaveCapturedImage(VeltoEngine::Texture2D* texture);
+    // The capture preview's rectangle set to the whole screen and shown.
+    void ShowCapturePreview();
+    // One step of the preview shrinking toward its target.
+    void ShrinkPreview();
+    // The thumbnails of the stored poses, a placeholder for each file that
+    // is missing or does not decode.
+    void LoadPoseThumbnails();
+    managed::Ref<managed::IEnumerator> LoadThumbnailsRoutine();
+    managed::Ref<managed::IEnumerator> ApplyLoadedPoseRoutine();
+
     // Ignored while the animation has a single frame.
     void SetCurrentFrameEdited(bool value);
     bool IsCurrentFrameEdited();
@@ -182,6 +209,29 @@ public:
     // shown.
     managed::Ref<managed::Array<managed::Ref<FrameEditorAGhost>>> ghosts;
     bool ghostsEnabled = true;
+
+    // The pose library's state; the app mode and start-state value come from
+    // the preference store at start-up.
+    int32_t appMode = 1;
+    int32_t startState = 1;
+    int32_t poseCount = 0;
+    managed::Ref<managed::Collections::Generic::List<managed::Ref<VeltoEngine::Texture2D>>> poseThumbnails;
+    managed::Ref<VeltoEngine::Texture2D> placeholderThumbnail;
+    managed::Ref<managed::Collections::Generic::Stack<managed::Ref<FrameSnapshot>>> poseUndoCopies;
+    bool savingPose = false;
+    managed::Ref<VeltoEngine::Texture2D> captureTexture;
+    bool previewVisible = false;
+    VeltoEngine::Rect previewRect;
+    VeltoEngine::Rect previewTarget;
+    // Set while a screen capture runs: the keyboard shortcuts wait.
+    bool captureBlocksKeys = false;
+    // A leave asked for during a capture happens once the preview is gone.
+    bool leaveRequested = false;
+    bool leavePending = false;
+    managed::Ref<VeltoEngine::GameObject> quitQuestion;
+    managed::Ref<VeltoEngine::GameObject> dimBackground;
+    managed::Ref<VeltoEngine::GameObject> libraryFullPanel;
+    managed::Ref<VeltoEngine::GameObject> deletePanelLabel;
 
 private:
     void LateUpdate();

@@ -23,6 +23,9 @@ enum class FrameStepUndo : int32_t
     // A step forward that appended a frame (its number is on the editor's
     // added-frames stack).
     AddFrame = 2,
+    // A pose put into the current frame (its earlier pose is on the
+    // editor's pose-undo stack).
+    PoseChange = 3,
 };
 
 // What the frame list's navigation asks of the editor's other work: putting
@@ -63,6 +66,12 @@ public:
     // into the orientation holder's vector; answers the holder's previous
     // yaw minus the new one (0 without a holder).
     virtual float TurnOrientationHolder(FrameEditorA&, VeltoEngine::Vector3) { return 0.0f; }
+    // The frame-editor link's record that the current frame was edited (the
+    // link component is not built yet).
+    virtual void NotifyPartEdited(FrameEditorA&) {}
+    // Starts the screen capture that ends in FrameEditorA::SaveCapturedImage
+    // (the screen reading is not built yet).
+    virtual void StartThumbnailCapture(FrameEditorA&) {}
 };
 
 // The hooks every editor uses from now on; null puts back the ones that do

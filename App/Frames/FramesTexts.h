@@ -63,6 +63,27 @@ inline constexpr const char* kFrameTextNumberFormat = "F5";
 // Logged before the frame number a single ghost shows.
 inline constexpr const char* kGhostOfFrameLog = "FrameEditorA: ghost of frame ";
 
+// The pose library: the count key (prefix + app mode), the prefixes of the
+// five keys of a pose (prefix + app mode + pose number), the thumbnail file
+// of a pose in the persistent data folder (prefix + app mode + pose number +
+// extension), and what the library logs and shows.
+inline constexpr const char* kPoseCountPrefix = "PoseCount";
+inline constexpr const char* kPoseKeyPrefixes[] = {"PosePartPositions", "PoseReference", "PosePartRotations", "PoseBonePositions",
+                                                   "PoseBoneRotations"};
+inline constexpr const char* kThumbnailPrefix = "PoseThumbnail";
+inline constexpr const char* kThumbnailExtension = ".jpg";
+inline constexpr const char* kPoseSavedLog = "FrameEditorA: saving pose ";
+inline constexpr const char* kPoseKeyStoredLog = "FrameEditorA: stored frame ";
+inline constexpr const char* kPoseKeyStoredUnder = " under ";
+inline constexpr const char* kPoseKeyCopiedLog = "FrameEditorA: moved pose key ";
+inline constexpr const char* kLibraryFullLog = "FrameEditorA: the pose library is full";
+inline constexpr const char* kCapturedImageLog = "FrameEditorA: captured image bytes ";
+inline constexpr const char* kNoCapturedImage = "FrameEditorA: the capture could not be encoded";
+inline constexpr const char* kLoadedReferenceLog = "FrameEditorA: loaded pose reference ";
+inline constexpr const char* kDeletingPoseLog = "FrameEditorA: deleting pose ";
+inline constexpr const char* kDeletingPoseKey = "DeletingPose";
+inline constexpr const char* kApplyLoadedPoseCoroutine = "ApplyLoadedPoseRoutine";
+
 // The editor's coroutines started by name.
 inline constexpr const char* kHideMessageCoroutine = "HideMessageLater";
 inline constexpr const char* kPulseCoroutine = "PulseFrameLabel";

@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Export/PlayerPrefs.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -117,6 +118,16 @@ managed::Ref<managed::Object> LoadResourceDouble(managed::String* path, managed:
     return managed::Ref<managed::Object>(s_Doubles.resource);
 }
 
+int32_t ScreenWidthDouble()
+{
+    return s_Doubles.screenWidth;
+}
+
+int32_t ScreenHeightDouble()
+{
+    return s_Doubles.screenHeight;
+}
+
 ScriptingClass FindClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
     const managed::Image* image = managed::FindImage(assemblyFileName);
@@ -172,6 +183,9 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");
         RegisterClass_MonoBehaviour("Core");
+        // The pose library's thumbnails.
+        RegisterClass_Texture("Core");
+        RegisterClass_Texture2D("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InstallScriptingObjectHandles();
@@ -196,6 +210,8 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &GetSceneNameDouble);
         managed::AddInternalCall("VeltoEngine.Resources::Load(System.String,System.Type)", &LoadResourceDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
+        managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
+        managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &GetTouchDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
         managed::AddInternalCall("VeltoEngine.Camera::WorldToScreenPoint_Injected(VeltoEngine.Vector3&,VeltoEngine.Camera/MonoOrStereoscopicEye,"

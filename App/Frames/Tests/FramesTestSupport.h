@@ -103,7 +103,7 @@ private:
 // down in the current frame, the active scene's name, the touches and the
 // pointer, whether a physics ray hits. A camera projects world (x, y, z) to
 // the screen pixel (400 + 100 x, 300 + 100 y) at depth z, and casts its rays
-// along +z.
+// along +z. The screen has the size set here.
 struct EngineDoubles
 {
     int unloads = 0;
@@ -119,6 +119,8 @@ struct EngineDoubles
     float mouseX = 0.0f, mouseY = 0.0f;
     bool rayHits = false;
     int rays = 0;
+    // The screen's size in pixels (0 by 0, as without a screen).
+    int32_t screenWidth = 0, screenHeight = 0;
     // What a resource load answers (the test keeps it alive), and the path
     // it was asked for.
     managed::Object* resource = nullptr;
