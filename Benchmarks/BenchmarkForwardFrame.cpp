@@ -189,12 +189,26 @@ void BenchmarkForwardFrame::BeginRawFrame(GLApi& api, GLuint framebuffer)
     api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-bool BenchmarkForwardFrame::RawFrameMatches(benchmark::State& state, const std::vector<uint8_t>& engineFrame, GLuint framebuffer)
+bool BenchmarkForwardFrame::SceneReady(benchmark::State& state, bool ready)
 {
+    if (!ready)
+        state.SkipWithError("no GL context or the lit program did not build");
+    return ready;
+}
+
+bool BenchmarkForwardFrame::CheckRawFrameOnce(benchmark::State& state, bool& checked, const std::vector<uint8_t>& engineFrame,
+                                              GLuint framebuffer, const char* mismatch)
+{
+    if (checked)
+        return true;
+    checked = true;
     state.PauseTiming();
     const std::vector<uint8_t> rawFrame = ReadFrame(framebuffer);
     const size_t engineDrawn = DrawnPixels(engineFrame), rawDrawn = DrawnPixels(rawFrame);
     const size_t larger = std::max(engineDrawn, rawDrawn), smaller = std::min(engineDrawn, rawDrawn);
     state.ResumeTiming();
-    return engineDrawn != 0 && smaller * 100 >= larger * 99;
+    if (engineDrawn != 0 && smaller * 100 >= larger * 99)
+        return true;
+    state.SkipWithError(mismatch);
+    return false;
 }

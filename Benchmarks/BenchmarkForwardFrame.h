@@ -184,9 +184,16 @@ public:
     // The raw frame's framebuffer, viewport, depth and blend state and clear,
     // as the engine's frame has them.
     static void BeginRawFrame(GLApi& api, GLuint framebuffer);
-    // Outside the measure: the raw frame in `framebuffer` drew within 1% as
-    // many pixels as `engineFrame`, which drew some.
-    bool RawFrameMatches(benchmark::State& state, const std::vector<uint8_t>& engineFrame, GLuint framebuffer);
+    // False, with the benchmark skipped, when the frame's scene is not
+    // `ready` (no GL context, or the lit program did not build).
+    static bool SceneReady(benchmark::State& state, bool ready);
+    // Called in the raw frame's loop after its glFinish, the first time
+    // only (`checked` is then set), outside the measure: the raw frame in
+    // `framebuffer` drew within 1% as many pixels as `engineFrame`, which
+    // drew some. False, with the benchmark skipped with `mismatch`, when
+    // not: the loop is to stop.
+    bool CheckRawFrameOnce(benchmark::State& state, bool& checked, const std::vector<uint8_t>& engineFrame, GLuint framebuffer,
+                           const char* mismatch);
 
     GfxDeviceGLES* device = nullptr;
     Shader* shader = nullptr;

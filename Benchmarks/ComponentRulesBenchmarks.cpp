@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
+#include "Runtime/Misc/Startup/Tests/ModuleComponentRulesTestSupport.h"
 
 // Adding a box collider under the component rules to a game object that holds
 // ten components (its Transform and nine box colliders), against creating the
@@ -18,12 +19,7 @@ struct ComponentRulesBenchmarkScene
 {
     ComponentRulesBenchmarkScene() : gameObject(physics.AddGameObject(Vector3f(0.0f, 0.0f, 0.0f)))
     {
-        size_t count = 0;
-        const EngineModuleRecord* modules = GetEngineModuleList(count);
-        std::vector<const EngineModuleTypeTable*> tables;
-        for (size_t i = 0; i < count; ++i)
-            tables.push_back(&modules[i].requiredComponents);
-        BuildComponentRuleTables(tables.data(), tables.size());
+        BuildModuleComponentRuleTablesForTests();
         for (int i = 0; i < 9; ++i)
             AddComponentUnchecked(gameObject, TypeOf<BoxCollider>());
     }

@@ -172,11 +172,8 @@ void BM_ForwardRenderLoopFrame(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
     ForwardFrameScene& scene = ForwardFrameScene::Get();
-    if (!scene.Ready())
-    {
-        state.SkipWithError("no GL context or the lit program did not build");
+    if (!BenchmarkForwardFrame::SceneReady(state, scene.Ready()))
         return;
-    }
     const BenchmarkHeapTrimmingOff trimming;
     for (auto _ : state)
         scene.RenderLoopFrame();
@@ -188,11 +185,8 @@ void BM_ForwardRenderLoopFrameBaselineRawGL(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
     ForwardFrameScene& scene = ForwardFrameScene::Get();
-    if (!scene.Ready())
-    {
-        state.SkipWithError("no GL context or the lit program did not build");
+    if (!BenchmarkForwardFrame::SceneReady(state, scene.Ready()))
         return;
-    }
     const BenchmarkHeapTrimmingOff trimming;
     GfxDeviceGLES& device = *scene.device;
     GLApi& api = device.GetApi();
@@ -239,16 +233,9 @@ void BM_ForwardRenderLoopFrameBaselineRawGL(benchmark::State& state)
             }
         }
         api.glFinish();
-        if (!checked)
-        {
-            // Both frames drew the same spheres.
-            checked = true;
-            if (!scene.RawFrameMatches(state, loopFrame, framebuffer))
-            {
-                state.SkipWithError("the loop's frame and the raw frame differ");
-                break;
-            }
-        }
+        // Both frames drew the same spheres.
+        if (!scene.CheckRawFrameOnce(state, checked, loopFrame, framebuffer, "the loop's frame and the raw frame differ"))
+            break;
     }
     device.InvalidateState();
     state.SetItemsProcessed(state.iterations() * kForwardMeshCount);
@@ -390,11 +377,8 @@ void BM_CameraRenderLitFrame(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
     CameraFrameScene& scene = CameraFrameScene::Get();
-    if (!scene.ready)
-    {
-        state.SkipWithError("no GL context or the lit program did not build");
+    if (!BenchmarkForwardFrame::SceneReady(state, scene.ready))
         return;
-    }
     const BenchmarkHeapTrimmingOff trimming;
     for (auto _ : state)
         scene.Frame();
@@ -406,11 +390,8 @@ void BM_CameraRenderLitFrameBaselineRawGL(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
     CameraFrameScene& scene = CameraFrameScene::Get();
-    if (!scene.ready)
-    {
-        state.SkipWithError("no GL context or the lit program did not build");
+    if (!BenchmarkForwardFrame::SceneReady(state, scene.ready))
         return;
-    }
     const BenchmarkHeapTrimmingOff trimming;
     ForwardFrameScene& forward = ForwardFrameScene::Get();
     GfxDeviceGLES& device = *forward.device;
@@ -473,15 +454,8 @@ void BM_CameraRenderLitFrameBaselineRawGL(benchmark::State& state)
             }
         }
         api.glFinish();
-        if (!checked)
-        {
-            checked = true;
-            if (!forward.RawFrameMatches(state, cameraFrame, framebuffer))
-            {
-                state.SkipWithError("the camera's frame and the raw frame differ");
-                break;
-            }
-        }
+        if (!forward.CheckRawFrameOnce(state, checked, cameraFrame, framebuffer, "the camera's frame and the raw frame differ"))
+            break;
     }
     device.InvalidateState();
     state.SetItemsProcessed(state.iterations() * kForwardMeshCount);

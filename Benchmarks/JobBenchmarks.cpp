@@ -287,26 +287,34 @@ BENCHMARK(BM_ChainLink_ScheduleJobDepends)->UseRealTime();
 
 // A flow graph of continue nodes, each with an edge from the one before,
 // built and run in each iteration as the job chain is.
+using TbbChainNode = oneapi::tbb::flow::continue_node<oneapi::tbb::flow::continue_msg>;
+
+// kChainLinks empty jobs in the graph, each node started by the one before.
+static std::vector<std::unique_ptr<TbbChainNode>> BuildTbbChain(oneapi::tbb::flow::graph& graph)
+{
+    std::vector<std::unique_ptr<TbbChainNode>> nodes;
+    nodes.reserve(kChainLinks);
+    for (int i = 0; i < kChainLinks; ++i)
+    {
+        nodes.push_back(std::make_unique<TbbChainNode>(graph,
+                                                       [](const oneapi::tbb::flow::continue_msg&)
+                                                       {
+                                                           EmptyJob(nullptr);
+                                                           return oneapi::tbb::flow::continue_msg();
+                                                       }));
+        if (i > 0)
+            oneapi::tbb::flow::make_edge(*nodes[i - 1], *nodes[i]);
+    }
+    return nodes;
+}
+
 static void BM_ChainLink_TbbFlowGraphPeer(benchmark::State& state)
 {
     ScopedTbb tbb;
-    using Node = oneapi::tbb::flow::continue_node<oneapi::tbb::flow::continue_msg>;
     for (auto _ : state)
     {
         oneapi::tbb::flow::graph graph;
-        std::vector<std::unique_ptr<Node>> nodes;
-        nodes.reserve(kChainLinks);
-        for (int i = 0; i < kChainLinks; ++i)
-        {
-            nodes.push_back(std::make_unique<Node>(graph,
-                                                   [](const oneapi::tbb::flow::continue_msg&)
-                                                   {
-                                                       EmptyJob(nullptr);
-                                                       return oneapi::tbb::flow::continue_msg();
-                                                   }));
-            if (i > 0)
-                oneapi::tbb::flow::make_edge(*nodes[i - 1], *nodes[i]);
-        }
+        std::vector<std::unique_ptr<TbbChainNode>> nodes = BuildTbbChain(graph);
         nodes[0]->try_put(oneapi::tbb::flow::continue_msg());
         graph.wait_for_all();
     }
@@ -319,21 +327,8 @@ BENCHMARK(BM_ChainLink_TbbFlowGraphPeer)->UseRealTime();
 static void BM_ChainLink_TbbFlowGraphPrebuiltRunOnly(benchmark::State& state)
 {
     ScopedTbb tbb;
-    using Node = oneapi::tbb::flow::continue_node<oneapi::tbb::flow::continue_msg>;
     oneapi::tbb::flow::graph graph;
-    std::vector<std::unique_ptr<Node>> nodes;
-    nodes.reserve(kChainLinks);
-    for (int i = 0; i < kChainLinks; ++i)
-    {
-        nodes.push_back(std::make_unique<Node>(graph,
-                                               [](const oneapi::tbb::flow::continue_msg&)
-                                               {
-                                                   EmptyJob(nullptr);
-                                                   return oneapi::tbb::flow::continue_msg();
-                                               }));
-        if (i > 0)
-            oneapi::tbb::flow::make_edge(*nodes[i - 1], *nodes[i]);
-    }
+    std::vector<std::unique_ptr<TbbChainNode>> nodes = BuildTbbChain(graph);
     for (auto _ : state)
     {
         nodes[0]->try_put(oneapi::tbb::flow::continue_msg());

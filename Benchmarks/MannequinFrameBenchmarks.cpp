@@ -191,8 +191,8 @@ struct MannequinFrameScene : BenchmarkForwardFrame
 
     bool Ready() const { return device != nullptr && shader != nullptr && color != nullptr && renderer != nullptr; }
 
-    // False when the renderer gave no node.
-    bool EngineFrame()
+    // False, with the benchmark skipped, when the renderer gave no node.
+    bool EngineFrame(benchmark::State& state)
     {
         BeginFrame();
         GetSkinnedMeshRendererManager()->UpdateAllSkinnedMeshes(1, nullptr);
@@ -205,6 +205,8 @@ struct MannequinFrameScene : BenchmarkForwardFrame
             RenderForwardLoop(*scene);
         device->GetApi().glFinish();
         queue.Clear(false);
+        if (!filled)
+            state.SkipWithError("the skinned renderer gave no node");
         return filled;
     }
 
@@ -229,19 +231,13 @@ void BM_MannequinFrame(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
     MannequinFrameScene& scene = MannequinFrameScene::Get();
-    if (!scene.Ready())
-    {
-        state.SkipWithError("no GL context or the lit program did not build");
+    if (!BenchmarkForwardFrame::SceneReady(state, scene.Ready()))
         return;
-    }
     const BenchmarkSkinnedFigureShown shown(*scene.renderer);
     const BenchmarkHeapTrimmingOff trimming;
     for (auto _ : state)
-        if (!scene.EngineFrame())
-        {
-            state.SkipWithError("the skinned renderer gave no node");
+        if (!scene.EngineFrame(state))
             break;
-        }
     state.SetItemsProcessed(state.iterations() * scene.mesh->GetVertexCount());
 }
 BENCHMARK(BM_MannequinFrame)->Unit(benchmark::kMillisecond);
@@ -252,22 +248,16 @@ void BM_MannequinFrameBaselineRawGL(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
     MannequinFrameScene& scene = MannequinFrameScene::Get();
-    if (!scene.Ready())
-    {
-        state.SkipWithError("no GL context or the lit program did not build");
+    if (!BenchmarkForwardFrame::SceneReady(state, scene.Ready()))
         return;
-    }
     const BenchmarkSkinnedFigureShown shown(*scene.renderer);
     const BenchmarkHeapTrimmingOff trimming;
     GfxDeviceGLES& device = *scene.device;
     GLApi& api = device.GetApi();
     // The framebuffer and program of one engine frame; the raw frame then
     // repeats the GL work alone.
-    if (!scene.EngineFrame())
-    {
-        state.SkipWithError("the skinned renderer gave no node");
+    if (!scene.EngineFrame(state))
         return;
-    }
     const GLuint framebuffer = device.GetCurrentFramebufferCache()->GetBoundFramebuffer().name;
     const GLuint program = api.GetCurrentProgram();
     const BenchmarkForwardFrame::LitUniforms uniforms = BenchmarkForwardFrame::FindLitUniforms(api, program);
@@ -309,16 +299,9 @@ void BM_MannequinFrameBaselineRawGL(benchmark::State& state)
         api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         api.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(scene.indices.size()), GL_UNSIGNED_INT, nullptr);
         api.glFinish();
-        if (!checked)
-        {
-            // Both frames drew the same figure.
-            checked = true;
-            if (!scene.RawFrameMatches(state, loopFrame, framebuffer))
-            {
-                state.SkipWithError("the engine's frame and the raw frame differ");
-                break;
-            }
-        }
+        // Both frames drew the same figure.
+        if (!scene.CheckRawFrameOnce(state, checked, loopFrame, framebuffer, "the engine's frame and the raw frame differ"))
+            break;
     }
     api.glDeleteBuffers(2, buffers);
     device.InvalidateState();

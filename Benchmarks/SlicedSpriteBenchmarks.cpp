@@ -147,21 +147,22 @@ SlicedSpriteBenchScene* MakeSlicedSpriteBenchScene()
     return scene;
 }
 
-SlicedSpriteBenchScene* GetSlicedSpriteBenchScene()
+// Null, with the benchmark skipped, when the scene's meshes differ from the
+// plain loop's.
+SlicedSpriteBenchScene* GetSlicedSpriteBenchScene(benchmark::State& state)
 {
     static SlicedSpriteBenchScene* s_Scene = MakeSlicedSpriteBenchScene();
+    if (s_Scene == nullptr)
+        state.SkipWithError("the engine's meshes differ from the plain loop's");
     return s_Scene;
 }
 } // namespace
 
 static void BM_SlicedSprite_PrepareAndFillInline(benchmark::State& state)
 {
-    SlicedSpriteBenchScene* scene = GetSlicedSpriteBenchScene();
+    SlicedSpriteBenchScene* scene = GetSlicedSpriteBenchScene(state);
     if (scene == nullptr)
-    {
-        state.SkipWithError("the engine's meshes differ from the plain loop's");
         return;
-    }
     for (auto _ : state)
     {
         for (int i = 0; i < kSlicedRendererCount; ++i)
@@ -174,12 +175,9 @@ BENCHMARK(BM_SlicedSprite_PrepareAndFillInline)->Unit(benchmark::kMicrosecond);
 
 static void BM_SlicedSprite_PlainNineSliceLoopBaseline(benchmark::State& state)
 {
-    SlicedSpriteBenchScene* scene = GetSlicedSpriteBenchScene();
+    SlicedSpriteBenchScene* scene = GetSlicedSpriteBenchScene(state);
     if (scene == nullptr)
-    {
-        state.SkipWithError("the engine's meshes differ from the plain loop's");
         return;
-    }
     for (auto _ : state)
     {
         for (int i = 0; i < kSlicedRendererCount; ++i)
@@ -193,12 +191,9 @@ BENCHMARK(BM_SlicedSprite_PlainNineSliceLoopBaseline)->Unit(benchmark::kMicrosec
 
 static void BM_SlicedSprite_PrepareAndScheduleJobs(benchmark::State& state)
 {
-    SlicedSpriteBenchScene* scene = GetSlicedSpriteBenchScene();
+    SlicedSpriteBenchScene* scene = GetSlicedSpriteBenchScene(state);
     if (scene == nullptr)
-    {
-        state.SkipWithError("the engine's meshes differ from the plain loop's");
         return;
-    }
     const bool ownQueues = GetJobQueue() == nullptr;
     if (ownQueues)
         CreateJobQueues();

@@ -16,6 +16,14 @@
 #include "App/Posing/FullBody/BodyChain.h"
 #include "App/Posing/FullBody/LimbBendConstraint.h"
 #include "App/Posing/Grounding/GroundingSolver.h"
+#include "App/Posing/Interaction/EffectorLookup.h"
+#include "App/Posing/Interaction/InteractionEffectorState.h"
+#include "App/Posing/Interaction/InteractionEvents.h"
+#include "App/Posing/Interaction/InteractionGaze.h"
+#include "App/Posing/Interaction/InteractionObjectComponent.h"
+#include "App/Posing/Interaction/InteractionSystemComponent.h"
+#include "App/Posing/Interaction/InteractionTargetComponent.h"
+#include "App/Posing/Interaction/InteractionTriggerComponent.h"
 #include "App/Posing/Kit/Easing.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/IkLog.h"
@@ -133,6 +141,24 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PoseRange>();
     image.Register<PoseRangeSelector>();
     image.Register<RangePoseDriver>();
+    image.Register<IEffectorLookup>();
+    image.Register<InteractionCurveKind>();
+    image.Register<InteractionTargetMultiplier>();
+    image.Register<InteractionTargetComponent>();
+    image.Register<InteractionWeightCurve>();
+    image.Register<InteractionMultiplier>();
+    image.Register<InteractionAnimationAction>();
+    image.Register<InteractionMessage>();
+    image.Register<InteractionTimedEvent>();
+    image.Register<InteractionObjectComponent>();
+    image.Register<TriggerRangeInteraction>();
+    image.Register<TriggerRange>();
+    image.Register<InteractionTriggerComponent>();
+    image.Register<InteractionGaze>();
+    image.Register<InteractionEventHandler>();
+    image.Register<InteractionTimedEventHandler>();
+    image.Register<InteractionEffectorState>();
+    image.Register<InteractionSystemComponent>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

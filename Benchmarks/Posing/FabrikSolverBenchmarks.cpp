@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Quaternion.h"
@@ -40,12 +41,8 @@ enum class FabrikBenchForm
 void AddFabrikBenchHinge(VeltoEngine::Transform& bone)
 {
     const managed::Class* klass = managed::ClassOf<Posing::HingeRotationLimit>::Get();
-    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    static_cast<Transform*>(bone.GetCachedPtr())->GetGameObject().AddComponentInternal(behaviour);
-    managed::Ref<Posing::HingeRotationLimit> hinge = managed::Cast<Posing::HingeRotationLimit>(behaviour->GetInstance().Get());
+    MonoBehaviour& behaviour = AddScriptComponentForTests(static_cast<Transform*>(bone.GetCachedPtr())->GetGameObject(), klass);
+    managed::Ref<Posing::HingeRotationLimit> hinge = managed::Cast<Posing::HingeRotationLimit>(behaviour.GetInstance().Get());
     hinge->minAngle = -60.0f;
     hinge->maxAngle = 60.0f;
 }

@@ -24,6 +24,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/Quaternion.h"
@@ -38,10 +39,7 @@ namespace posingbench
 {
 inline ScriptingClass FindPosingBenchmarkClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") == 0)
-        assemblyFileName = VeltoEngine::kCoreModuleAssembly;
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {VeltoEngine::kCoreModuleAssembly});
 }
 
 inline void EnsurePosingBenchmarkEnvironment()
@@ -56,12 +54,7 @@ inline void EnsurePosingBenchmarkEnvironment()
         RegisterClass_MonoBehaviour("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindPosingBenchmarkClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindPosingBenchmarkClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         return true;

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
@@ -59,13 +60,7 @@ struct QueryFixture
         native = CreateObjectFromCode<GameObject>();
         native->AddComponentInternal(CreateObjectFromCode<Transform>());
         for (int i = 0; i < kScriptComponents; ++i)
-        {
-            MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-            ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-            reference.SetScriptCache(GetOrCreateScriptCache(BenchQueryScript::StaticClass(), nullptr, 0));
-            reference.SetInstance(*behaviour, NewScriptingObject(BenchQueryScript::StaticClass()).Get());
-            native->AddComponentInternal(behaviour);
-        }
+            AddScriptComponentForTests(*native, BenchQueryScript::StaticClass());
         native->Activate();
         shell = managed::New<VeltoEngine::GameObject>();
         BindScriptingWrapper(shell.Get(), native);

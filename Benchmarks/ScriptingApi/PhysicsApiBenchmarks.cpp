@@ -26,6 +26,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
@@ -71,15 +72,8 @@ std::vector<BenchRay> MakeRays()
 
 ScriptingClass FindPhysicsBenchClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    const auto find = [&](const char* assembly)
-    {
-        const managed::Image* image = managed::FindImage(assembly);
-        return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-    };
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return find(assemblyFileName);
-    ScriptingClass klass = find(VeltoEngine::kCoreModuleAssembly);
-    return klass != nullptr ? klass : find(VeltoEngine::kPhysicsModuleAssembly);
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly});
 }
 
 // The engine under the managed physics module with a manager and the grid
@@ -97,12 +91,7 @@ struct PhysicsApiWorld
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindPhysicsBenchClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* scripting = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(scripting->GetCommonClasses());
-        scripting->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindPhysicsBenchClass);
         RegisterAllNativeCalls();
         PhysicMaterial::InitializeClass();
         PhysicsManager::InitializeClass();

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/Generics.h"
@@ -33,9 +34,11 @@ using VeltoEngine::UI::ILayoutGroup;
 
 int g_Calls = 0;
 
-class BenchLeaf final : public VeltoEngine::UIEvents::UIBehaviour, public ILayoutElement
+// A leaf: a layout element that counts its two input calls and asks for no
+// size.
+class BenchElement : public VeltoEngine::UIEvents::UIBehaviour, public ILayoutElement
 {
-    MANAGED_CLASS(BenchLeaf, VeltoEngine::UIEvents::UIBehaviour)
+    MANAGED_CLASS(BenchElement, VeltoEngine::UIEvents::UIBehaviour)
 
 public:
     void CalculateLayoutInputHorizontal() override { ++g_Calls; }
@@ -49,39 +52,31 @@ public:
     int32_t get_layoutPriority() override { return 0; }
 };
 
-void BenchLeaf::Describe(managed::ClassBuilder<BenchLeaf>& d)
+void BenchElement::Describe(managed::ClassBuilder<BenchElement>& d)
 {
-    d.Name("VeltoEngine.UIBenchmarks", "BenchLeaf", "VeltoEngine.UIBenchmarks.dll").Implements<ILayoutElement>();
+    d.Name("VeltoEngine.UIBenchmarks", "BenchElement", "VeltoEngine.UIBenchmarks.dll").Implements<ILayoutElement>();
 }
-MANAGED_CLASS_DEFINE(BenchLeaf)
+MANAGED_CLASS_DEFINE(BenchElement)
 
-class BenchGroup final : public VeltoEngine::UIEvents::UIBehaviour, public ILayoutElement, public ILayoutGroup
+// A group: the same element, also counting its two layout calls.
+class BenchGroup final : public BenchElement, public ILayoutGroup
 {
-    MANAGED_CLASS(BenchGroup, VeltoEngine::UIEvents::UIBehaviour)
+    MANAGED_CLASS(BenchGroup, BenchElement)
 
 public:
-    void CalculateLayoutInputHorizontal() override { ++g_Calls; }
-    void CalculateLayoutInputVertical() override { ++g_Calls; }
-    float get_minWidth() override { return -1.0f; }
-    float get_preferredWidth() override { return -1.0f; }
-    float get_flexibleWidth() override { return -1.0f; }
-    float get_minHeight() override { return -1.0f; }
-    float get_preferredHeight() override { return -1.0f; }
-    float get_flexibleHeight() override { return -1.0f; }
-    int32_t get_layoutPriority() override { return 0; }
     void SetLayoutHorizontal() override { ++g_Calls; }
     void SetLayoutVertical() override { ++g_Calls; }
 };
 
 void BenchGroup::Describe(managed::ClassBuilder<BenchGroup>& d)
 {
-    d.Name("VeltoEngine.UIBenchmarks", "BenchGroup", "VeltoEngine.UIBenchmarks.dll").Implements<ILayoutElement>().Implements<ILayoutGroup>();
+    d.Name("VeltoEngine.UIBenchmarks", "BenchGroup", "VeltoEngine.UIBenchmarks.dll").Implements<ILayoutGroup>();
 }
 MANAGED_CLASS_DEFINE(BenchGroup)
 
 void RegisterBenchAssembly(managed::Image& image)
 {
-    image.Register<BenchLeaf>();
+    image.Register<BenchElement>();
     image.Register<BenchGroup>();
 }
 
@@ -97,11 +92,7 @@ GameObject& MakeNode(const char* name, GameObject* parent, const managed::Class*
     AddComponentByName(gameObject, "RectTransform", nullptr);
     if (parent != nullptr)
         gameObject.GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
-    ::MonoBehaviour* behaviour = CreateObjectFromCode<::MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    gameObject.AddComponentInternal(behaviour);
+    AddScriptComponentForTests(gameObject, klass);
     gameObject.Activate();
     return gameObject;
 }
@@ -128,7 +119,7 @@ const Tree& GetTree()
             {
                 GameObject& inner = MakeNode("Inner", &outer, BenchGroup::StaticClass());
                 for (int k = 0; k < 10; ++k)
-                    lastLeaf = &MakeNode("Leaf", &inner, BenchLeaf::StaticClass());
+                    lastLeaf = &MakeNode("Leaf", &inner, BenchElement::StaticClass());
             }
         }
         made.root = RectOf(root);

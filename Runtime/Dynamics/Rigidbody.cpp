@@ -35,6 +35,19 @@ bool IsContinuousMode(int32_t mode)
 {
     return mode == 1 || mode == 2;
 }
+
+// The value with 0 on each axis whose freeze bit the constraints set.
+Vector3f WithFrozenAxesZeroed(const Vector3f& value, int32_t constraints, int32_t freezeX, int32_t freezeY, int32_t freezeZ)
+{
+    Vector3f result = value;
+    if ((constraints & freezeX) != 0)
+        result.x = 0.0f;
+    if ((constraints & freezeY) != 0)
+        result.y = 0.0f;
+    if ((constraints & freezeZ) != 0)
+        result.z = 0.0f;
+    return result;
+}
 } // namespace
 
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Component(label, mode)
@@ -456,13 +469,8 @@ void Rigidbody::SetVelocity(const Vector3f& velocity)
     if (m_Actor == nullptr)
         return;
     SyncPendingPhysicsJobs();
-    Vector3f value = velocity;
-    if ((m_Constraints & kRigidbodyFreezePositionX) != 0)
-        value.x = 0.0f;
-    if ((m_Constraints & kRigidbodyFreezePositionY) != 0)
-        value.y = 0.0f;
-    if ((m_Constraints & kRigidbodyFreezePositionZ) != 0)
-        value.z = 0.0f;
+    const Vector3f value =
+        WithFrozenAxesZeroed(velocity, m_Constraints, kRigidbodyFreezePositionX, kRigidbodyFreezePositionY, kRigidbodyFreezePositionZ);
     m_Actor->SetLinearVelocity(value, true);
 }
 
@@ -476,13 +484,8 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
     if (m_Actor == nullptr)
         return;
     SyncPendingPhysicsJobs();
-    Vector3f value = velocity;
-    if ((m_Constraints & kRigidbodyFreezeRotationX) != 0)
-        value.x = 0.0f;
-    if ((m_Constraints & kRigidbodyFreezeRotationY) != 0)
-        value.y = 0.0f;
-    if ((m_Constraints & kRigidbodyFreezeRotationZ) != 0)
-        value.z = 0.0f;
+    const Vector3f value =
+        WithFrozenAxesZeroed(velocity, m_Constraints, kRigidbodyFreezeRotationX, kRigidbodyFreezeRotationY, kRigidbodyFreezeRotationZ);
     m_Actor->SetAngularVelocity(value, true);
 }
 

@@ -81,28 +81,6 @@ template <class T> managed::Ref<managed::Object> ToElement(const T& value)
 [[noreturn]] void RaiseArgumentType(const managed::Class* argumentClass, const managed::Class* expected);
 [[noreturn]] void RaiseDelegateClass(const managed::Class* made, const managed::Class* expected);
 
-// Compare-and-swap updates of a call's delegate field.
-template <class D> void CombineInto(managed::Ref<D>& field, D* value)
-{
-    for (;;)
-    {
-        managed::Ref<D> current = field;
-        managed::Ref<D> combined = D::Combine(current.Get(), value);
-        if (managed::Interlocked::CompareExchange(field, combined, current) == current)
-            return;
-    }
-}
-template <class D> void RemoveFrom(managed::Ref<D>& field, D* value)
-{
-    for (;;)
-    {
-        managed::Ref<D> current = field;
-        managed::Ref<D> rest = D::Remove(current.Get(), value);
-        if (managed::Interlocked::CompareExchange(field, rest, current) == current)
-            return;
-    }
-}
-
 struct EventCallbackTag
 {
     template <class R, class... A, class Builder> static void Describe(Builder& d)
@@ -189,9 +167,9 @@ public:
     BoundCall(managed::Object* target, const managed::Method* method) : BoundCallBase(target, method)
     {
         managed::Ref<managed::Delegate> bound = BindDelegate(EventCallback<T0>::StaticClass(), target, method);
-        events_detail::CombineInto(m_Delegate, static_cast<EventCallback<T0>*>(bound.Get()));
+        managed::CombineIntoField(m_Delegate, static_cast<EventCallback<T0>*>(bound.Get()));
     }
-    explicit BoundCall(EventCallback<T0>* callback) { events_detail::CombineInto(m_Delegate, callback); }
+    explicit BoundCall(EventCallback<T0>* callback) { managed::CombineIntoField(m_Delegate, callback); }
 
     void Invoke(ArgumentArray* args) override
     {
@@ -325,7 +303,7 @@ BoundCall<T0>::BoundCall(managed::Object* target, const managed::Method* method,
 {
     static_assert(std::is_pointer_v<T0>, "only reference arguments bind against a derived class");
     managed::Ref<managed::Delegate> bound = BindObjectArgument(target, method, argumentClass, EventCallback<T0>::StaticClass());
-    events_detail::CombineInto(m_Delegate, static_cast<EventCallback<T0>*>(bound.Get()));
+    managed::CombineIntoField(m_Delegate, static_cast<EventCallback<T0>*>(bound.Get()));
 }
 
 template <class T0> const managed::Class* BoundCall<T0>::StaticClass()

@@ -126,12 +126,12 @@ MANAGED_CLASS_DEFINE(BoundCall<>)
 BoundCall<>::BoundCall(managed::Object* target, const managed::Method* method) : BoundCallBase(target, method)
 {
     Ref<managed::Delegate> bound = BindDelegate(EventCallback<>::StaticClass(), target, method);
-    events_detail::CombineInto(m_Delegate, static_cast<EventCallback<>*>(bound.Get()));
+    managed::CombineIntoField(m_Delegate, static_cast<EventCallback<>*>(bound.Get()));
 }
 
 BoundCall<>::BoundCall(EventCallback<>* callback)
 {
-    events_detail::CombineInto(m_Delegate, callback);
+    managed::CombineIntoField(m_Delegate, callback);
 }
 
 void BoundCall<>::Invoke()

@@ -356,22 +356,22 @@ void SpriteAtlasManagerStatics::Initialize()
 
 void SpriteAtlasManager::add_onAtlasRequested(AtlasRequestedHandler* value)
 {
-    Events::events_detail::CombineInto(TheSpriteAtlasManagerStatics().onAtlasRequested, value);
+    managed::CombineIntoField(TheSpriteAtlasManagerStatics().onAtlasRequested, value);
 }
 
 void SpriteAtlasManager::remove_onAtlasRequested(AtlasRequestedHandler* value)
 {
-    Events::events_detail::RemoveFrom(TheSpriteAtlasManagerStatics().onAtlasRequested, value);
+    managed::RemoveFromField(TheSpriteAtlasManagerStatics().onAtlasRequested, value);
 }
 
 void SpriteAtlasManager::add_onAtlasRegistered(AtlasRegisteredHandler* value)
 {
-    Events::events_detail::CombineInto(TheSpriteAtlasManagerStatics().onAtlasRegistered, value);
+    managed::CombineIntoField(TheSpriteAtlasManagerStatics().onAtlasRegistered, value);
 }
 
 void SpriteAtlasManager::remove_onAtlasRegistered(AtlasRegisteredHandler* value)
 {
-    Events::events_detail::RemoveFrom(TheSpriteAtlasManagerStatics().onAtlasRegistered, value);
+    managed::RemoveFromField(TheSpriteAtlasManagerStatics().onAtlasRegistered, value);
 }
 
 bool SpriteAtlasManager::RequestAtlas(managed::String* tag)

@@ -27,22 +27,6 @@ FontStatics& FontClassStatics()
 {
     return *managed::GetStatics<FontStatics>();
 }
-
-// The event's compare-and-swap update, retried until the field still holds
-// what the change started from.
-template <class Change> void UpdateTextureRebuilt(Font::TextureRebuiltHandler* value, Change change)
-{
-    Ref<Font::TextureRebuiltHandler>& field = FontClassStatics().textureRebuilt;
-    Ref<Font::TextureRebuiltHandler> current = field;
-    for (;;)
-    {
-        Ref<Font::TextureRebuiltHandler> updated = change(current.Get(), value);
-        Ref<Font::TextureRebuiltHandler> found = managed::Interlocked::CompareExchange(field, updated, current);
-        if (found.Get() == current.Get())
-            return;
-        current = found;
-    }
-}
 } // namespace
 
 void Font::Describe(managed::ClassBuilder<Font>& d)
@@ -112,13 +96,12 @@ bool Font::HasCharacterCode(int32_t c)
 
 void Font::add_textureRebuilt(TextureRebuiltHandler* value)
 {
-    UpdateTextureRebuilt(value, [](TextureRebuiltHandler* current, TextureRebuiltHandler* added) { return TextureRebuiltHandler::Combine(current, added); });
+    managed::CombineIntoField(FontClassStatics().textureRebuilt, value);
 }
 
 void Font::remove_textureRebuilt(TextureRebuiltHandler* value)
 {
-    UpdateTextureRebuilt(value,
-                         [](TextureRebuiltHandler* current, TextureRebuiltHandler* removed) { return TextureRebuiltHandler::Remove(current, removed); });
+    managed::RemoveFromField(FontClassStatics().textureRebuilt, value);
 }
 
 void Font::InvokeTextureRebuilt_Internal(Font* font)

@@ -25,22 +25,6 @@ GraphicStatics& StaticsOfGraphic()
 
 constexpr const char* kSharedMeshName = "Shared UI Mesh";
 
-// Hands a pooled component list to `use` and gives it back also when `use` raises.
-template <class T, class Use> void WithPooledList(Use use)
-{
-    Ref<ListOf<T>> list = ListPool<Ref<T>>::Get();
-    try
-    {
-        use(*list);
-    }
-    catch (...)
-    {
-        ListPool<Ref<T>>::Release(list.Get());
-        throw;
-    }
-    ListPool<Ref<T>>::Release(list.Get());
-}
-
 bool IsLive(VeltoEngine::Object* object)
 {
     return VeltoEngine::Object::op_Implicit(object);

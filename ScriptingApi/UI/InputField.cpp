@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <iterator>
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/New.h"
@@ -299,62 +300,37 @@ char16_t InputField::Validate(managed::String* text, int32_t pos, char16_t ch)
 
 void InputField::ApplyContentType()
 {
-    switch (m_ContentType)
+    // What each content type sets, in the type's order: Standard and
+    // Autocorrected keep the line type; Custom, and any other value, sets
+    // nothing.
+    struct ContentTypeSettings
     {
-    case ContentType::Standard:
-        m_InputType = InputType::Standard;
-        m_KeyboardType = TouchScreenKeyboardType::Default;
-        m_CharacterValidation = CharacterValidation::None;
-        break;
-    case ContentType::Autocorrected:
-        m_InputType = InputType::AutoCorrect;
-        m_KeyboardType = TouchScreenKeyboardType::Default;
-        m_CharacterValidation = CharacterValidation::None;
-        break;
-    case ContentType::IntegerNumber:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Standard;
-        m_KeyboardType = TouchScreenKeyboardType::NumberPad;
-        m_CharacterValidation = CharacterValidation::Integer;
-        break;
-    case ContentType::DecimalNumber:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Standard;
-        m_KeyboardType = TouchScreenKeyboardType::NumbersAndPunctuation;
-        m_CharacterValidation = CharacterValidation::Decimal;
-        break;
-    case ContentType::Alphanumeric:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Standard;
-        m_KeyboardType = TouchScreenKeyboardType::ASCIICapable;
-        m_CharacterValidation = CharacterValidation::Alphanumeric;
-        break;
-    case ContentType::Name:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Standard;
-        m_KeyboardType = TouchScreenKeyboardType::NamePhonePad;
-        m_CharacterValidation = CharacterValidation::Name;
-        break;
-    case ContentType::EmailAddress:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Standard;
-        m_KeyboardType = TouchScreenKeyboardType::EmailAddress;
-        m_CharacterValidation = CharacterValidation::EmailAddress;
-        break;
-    case ContentType::Password:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Password;
-        m_KeyboardType = TouchScreenKeyboardType::Default;
-        m_CharacterValidation = CharacterValidation::None;
-        break;
-    case ContentType::Pin:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Password;
-        m_KeyboardType = TouchScreenKeyboardType::NumberPad;
-        m_CharacterValidation = CharacterValidation::Integer;
-        break;
-    case ContentType::Custom:
-        break;
+        bool singleLine;
+        InputType input;
+        TouchScreenKeyboardType keyboard;
+        CharacterValidation validation;
+    };
+    using Keyboard = TouchScreenKeyboardType;
+    static constexpr ContentTypeSettings kSettings[] = {
+        {false, InputType::Standard, Keyboard::Default, CharacterValidation::None},                 // Standard
+        {false, InputType::AutoCorrect, Keyboard::Default, CharacterValidation::None},              // Autocorrected
+        {true, InputType::Standard, Keyboard::NumberPad, CharacterValidation::Integer},             // IntegerNumber
+        {true, InputType::Standard, Keyboard::NumbersAndPunctuation, CharacterValidation::Decimal}, // DecimalNumber
+        {true, InputType::Standard, Keyboard::ASCIICapable, CharacterValidation::Alphanumeric},     // Alphanumeric
+        {true, InputType::Standard, Keyboard::NamePhonePad, CharacterValidation::Name},             // Name
+        {true, InputType::Standard, Keyboard::EmailAddress, CharacterValidation::EmailAddress},     // EmailAddress
+        {true, InputType::Password, Keyboard::Default, CharacterValidation::None},                  // Password
+        {true, InputType::Password, Keyboard::NumberPad, CharacterValidation::Integer},             // Pin
+    };
+    const int32_t type = static_cast<int32_t>(m_ContentType);
+    if (type >= 0 && type < static_cast<int32_t>(std::size(kSettings)))
+    {
+        const ContentTypeSettings& settings = kSettings[type];
+        if (settings.singleLine)
+            m_LineType = LineType::SingleLine;
+        m_InputType = settings.input;
+        m_KeyboardType = settings.keyboard;
+        m_CharacterValidation = settings.validation;
     }
     ApplyTextOverflow();
 }

@@ -45,22 +45,6 @@ Ref<managed::String> StencilText(const std::string& text)
     return managed::String::Create(std::string_view(text));
 }
 
-// Hands a pooled list to `use` and gives it back also when `use` raises.
-template <class T, class Use> void WithList(Use use)
-{
-    Ref<ListOf<T>> list = ListPool<Ref<T>>::Get();
-    try
-    {
-        use(*list);
-    }
-    catch (...)
-    {
-        ListPool<Ref<T>>::Release(list.Get());
-        throw;
-    }
-    ListPool<Ref<T>>::Release(list.Get());
-}
-
 Ref<Transform> TransformOf(Component* component)
 {
     return managed::As<Transform>(component->get_transform().Get());
@@ -71,7 +55,7 @@ Ref<Transform> TransformOf(Component* component)
 template <class I, class Each> void ForEachBelow(Component* mask, Each each)
 {
     Ref<GameObject> own = mask->get_gameObject();
-    WithList<Component>(
+    WithPooledList<Component>(
         [&](ListOf<Component>& components)
         {
             mask->GetComponentsInChildren<Component>(&components);
@@ -328,7 +312,7 @@ Ref<RectMask2D> MaskUtility::GetRectMaskForClippable(IRectClippable* clippable)
     Ref<RectMask2D> found;
     Ref<RectTransform> start = clippable->get_rectTransform();
     Ref<GameObject> own = clippable->get_gameObject();
-    WithList<RectMask2D>(
+    WithPooledList<RectMask2D>(
         [&](ListOf<RectMask2D>& masks)
         {
             start->GetComponentsInParent<RectMask2D>(false, &masks);
@@ -342,7 +326,7 @@ Ref<RectMask2D> MaskUtility::GetRectMaskForClippable(IRectClippable* clippable)
             }
             if (!found)
                 return;
-            WithList<Canvas>(
+            WithPooledList<Canvas>(
                 [&](ListOf<Canvas>& canvases)
                 {
                     start->GetComponentsInParent<Canvas>(false, &canvases);
@@ -356,13 +340,13 @@ Ref<RectMask2D> MaskUtility::GetRectMaskForClippable(IRectClippable* clippable)
 void MaskUtility::GetRectMasksForClip(RectMask2D* clipper, managed::Collections::Generic::List<Ref<RectMask2D>>* masks)
 {
     masks->Clear();
-    WithList<RectMask2D>(
+    WithPooledList<RectMask2D>(
         [&](ListOf<RectMask2D>& rectMasks)
         {
             clipper->get_transform()->GetComponentsInParent<RectMask2D>(false, &rectMasks);
             if (rectMasks.GetCount() == 0)
                 return;
-            WithList<Canvas>(
+            WithPooledList<Canvas>(
                 [&](ListOf<Canvas>& canvases)
                 {
                     clipper->get_transform()->GetComponentsInParent<Canvas>(false, &canvases);
@@ -387,7 +371,7 @@ MANAGED_CLASS_DEFINE(CullChangedEvent)
 Ref<Transform> MaskUtility::FindRootSortOverrideCanvas(Transform* start)
 {
     Ref<Canvas> chosen;
-    WithList<Canvas>(
+    WithPooledList<Canvas>(
         [&](ListOf<Canvas>& canvases)
         {
             start->GetComponentsInParent<Canvas>(false, &canvases);
@@ -406,7 +390,7 @@ int32_t MaskUtility::GetStencilDepth(Transform* transform, Transform* stopAfter)
     if (VeltoEngine::Object::op_Equality(transform, stopAfter))
         return 0;
     int32_t depth = 0;
-    WithList<Mask>(
+    WithPooledList<Mask>(
         [&](ListOf<Mask>& masks)
         {
             for (Ref<Transform> t = transform->get_parent(); IsLiveObject(t.Get()); t = t->get_parent())

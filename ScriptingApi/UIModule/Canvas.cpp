@@ -74,22 +74,6 @@ CanvasStatics& CanvasClassStatics()
 {
     return *managed::GetStatics<CanvasStatics>();
 }
-
-// The event's compare-and-swap update, retried until the field still holds
-// what the change started from.
-template <class Change> void UpdateWillRenderCanvases(Canvas::WillRenderCanvases* value, Change change)
-{
-    Ref<Canvas::WillRenderCanvases>& field = CanvasClassStatics().willRenderCanvases;
-    Ref<Canvas::WillRenderCanvases> current = field;
-    for (;;)
-    {
-        Ref<Canvas::WillRenderCanvases> updated = change(current.Get(), value);
-        Ref<Canvas::WillRenderCanvases> found = managed::Interlocked::CompareExchange(field, updated, current);
-        if (found.Get() == current.Get())
-            return;
-        current = found;
-    }
-}
 } // namespace
 
 void Canvas::Describe(managed::ClassBuilder<Canvas>& d)
@@ -129,13 +113,12 @@ MANAGED_CLASS_DEFINE(CanvasStatics)
 
 void Canvas::add_willRenderCanvases(WillRenderCanvases* value)
 {
-    UpdateWillRenderCanvases(value, [](WillRenderCanvases* current, WillRenderCanvases* added) { return WillRenderCanvases::Combine(current, added); });
+    managed::CombineIntoField(CanvasClassStatics().willRenderCanvases, value);
 }
 
 void Canvas::remove_willRenderCanvases(WillRenderCanvases* value)
 {
-    UpdateWillRenderCanvases(value,
-                             [](WillRenderCanvases* current, WillRenderCanvases* removed) { return WillRenderCanvases::Remove(current, removed); });
+    managed::RemoveFromField(CanvasClassStatics().willRenderCanvases, value);
 }
 
 void Canvas::SendWillRenderCanvases()

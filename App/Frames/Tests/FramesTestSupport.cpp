@@ -28,17 +28,19 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/EngineClasses.h"
-#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
@@ -128,22 +130,12 @@ int32_t ScreenHeightDouble()
     return s_Doubles.screenHeight;
 }
 
-ScriptingClass FindClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-}
-
 // "VeltoEngine.dll" stands for the engine's modules merged.
 ScriptingClass FindFramesTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindClassInImage(assemblyFileName, nameSpace, name);
-    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly,
-                                 "VeltoEngine.PhysicsModule.dll"})
-        if (ScriptingClass klass = FindClassInImage(assembly, nameSpace, name))
-            return klass;
-    return nullptr;
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly,
+                                      VeltoEngine::kUIModuleAssembly, "VeltoEngine.PhysicsModule.dll"});
 }
 
 // The frame classes with the posing kit's, which they name.
@@ -188,16 +180,11 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         RegisterClass_Texture2D("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindFramesTestClass);
         {
             // The engine's records miss the classes of modules not loaded
             // here.
             ::LogCapture quiet;
-            FillCoreScriptingClasses();
-            ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-            FillCommonScriptingClasses(manager->GetCommonClasses());
-            manager->BuildScriptingTypeTables();
+            StartScriptingForTests(&FindFramesTestClass);
         }
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
@@ -284,12 +271,7 @@ managed::Ref<VeltoEngine::GameObject> ComponentTest::Shell(GameObject& gameObjec
 
 MonoBehaviour& ComponentTest::AddScript(GameObject& gameObject, const managed::Class* klass)
 {
-    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    gameObject.AddComponentInternal(behaviour);
-    return *behaviour;
+    return AddScriptComponentForTests(gameObject, klass);
 }
 
 managed::Object* ComponentTest::ScriptInstance(MonoBehaviour& behaviour)

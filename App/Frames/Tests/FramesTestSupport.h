@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Host/ManagedRuntime/Class.h"
@@ -13,6 +14,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Runtime/Logging/LogHooks.h"
 
@@ -52,15 +54,7 @@ std::string Utf8(const managed::String* text);
 // raised none.
 template <class F> std::string RaisedClass(F&& call)
 {
-    try
-    {
-        call();
-    }
-    catch (const managed::ManagedException& e)
-    {
-        return e.GetException()->GetClass()->GetFullName().c_str();
-    }
-    return "";
+    return managedtest::CatchManagedClass(std::forward<F>(call));
 }
 
 struct LoggedRecord

@@ -26,6 +26,12 @@ bool FigureAnimation::AddMixingTransform(VeltoEngine::Behaviour*, managed::Strin
 
 void FigureAnimation::CrossFade(VeltoEngine::Behaviour*, managed::String*) {}
 
+void FigureAnimation::SetApplyRootMotion(VeltoEngine::Behaviour*, bool) {}
+
+void FigureAnimation::CrossFadeState(VeltoEngine::Behaviour*, managed::String*, float, int32_t, float) {}
+
+void FigureAnimation::CrossFadeLegacyState(VeltoEngine::Behaviour*, managed::String*, float, int32_t, bool) {}
+
 FigureAnimation& GetFigureAnimation()
 {
     return s_InstalledFigureAnimation != nullptr ? *s_InstalledFigureAnimation : s_NoFigureAnimation;

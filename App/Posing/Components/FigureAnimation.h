@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
@@ -48,9 +49,23 @@ public:
     // fade length (kDefaultFadeLength); the base does nothing.
     virtual void CrossFade(VeltoEngine::Behaviour* legacyAnimation, managed::String* clipName);
 
+    // Switches the animator's root motion on or off; the base does nothing.
+    virtual void SetApplyRootMotion(VeltoEngine::Behaviour* animator, bool apply);
+    // Cross-fades the animator to the named state of the layer over the
+    // seconds, starting the state at the normalized time (kKeepStateTime: at
+    // the state's current time); the base does nothing.
+    virtual void CrossFadeState(VeltoEngine::Behaviour* animator, managed::String* stateName, float seconds, int32_t layer,
+                                float normalizedTime);
+    // Moves the legacy animation's named state to the layer (rewound to its
+    // start when asked) and cross-fades to it over the seconds, stopping the
+    // layer's other states; the base does nothing.
+    virtual void CrossFadeLegacyState(VeltoEngine::Behaviour* legacyAnimation, managed::String* stateName, float seconds,
+                                      int32_t layer, bool fromStart);
+
     static constexpr int32_t kUpdateModeNormal = 0;
     static constexpr int32_t kUpdateModePhysics = 1;
     static constexpr float kDefaultFadeLength = 0.3f;
+    static constexpr float kKeepStateTime = -std::numeric_limits<float>::infinity();
 };
 
 // The installed answers, or the default that finds nothing.

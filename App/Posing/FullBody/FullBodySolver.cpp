@@ -87,7 +87,7 @@ MANAGED_CLASS_DEFINE(LimbOrientations)
 void FullBodySolver::Describe(managed::ClassBuilder<FullBodySolver>& d)
 {
     using namespace managed;
-    d.Name(kPosingNamespace, "FullBodySolver", kAppAssembly).Flags(kTypeSealed).Serializable();
+    d.Name(kPosingNamespace, "FullBodySolver", kAppAssembly).Flags(kTypeSealed).Serializable().Implements<IEffectorLookup>();
     d.Field("rootNode", &FullBodySolver::rootNode, kFieldPublic);
     d.Field("torsoStiffness", &FullBodySolver::torsoStiffness, kFieldPublic);
     d.Field("verticalBodyPull", &FullBodySolver::verticalBodyPull, kFieldPublic);

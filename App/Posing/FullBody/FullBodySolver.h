@@ -9,6 +9,7 @@
 #include "App/Posing/FullBody/LimbBendConstraint.h"
 #include "App/Posing/FullBody/LimbMapping.h"
 #include "App/Posing/FullBody/SpineMapping.h"
+#include "App/Posing/Interaction/EffectorLookup.h"
 #include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Ref.h"
@@ -67,7 +68,7 @@ public:
 // and with no iterations the body only shifts toward the body effector.
 //
 // Limbs are 0 left arm, 1 right arm, 2 left leg, 3 right leg.
-class FullBodySolver final : public FullBodySolverBase
+class FullBodySolver final : public FullBodySolverBase, public IEffectorLookup
 {
     MANAGED_CLASS(FullBodySolver, FullBodySolverBase)
 
@@ -101,6 +102,9 @@ public:
     managed::Ref<FullBodyEffector> get_LimbEndEffector3() { return GetEffector(EffectorKind::LeftFoot); }
     managed::Ref<FullBodyEffector> get_LimbEndEffector4() { return GetEffector(EffectorKind::RightFoot); }
     managed::Ref<BodyChain> GetChainOfEffector(EffectorKind kind);
+    // The interaction code's lookup: the same answers by the kind's number.
+    managed::Ref<FullBodyEffector> GetEffectorOfKind(int32_t kind) override { return GetEffector(static_cast<EffectorKind>(kind)); }
+    managed::Ref<BodyChain> GetChainOfEffectorKind(int32_t kind) override { return GetChainOfEffector(static_cast<EffectorKind>(kind)); }
     managed::Ref<BodyChain> GetChainOfLimb(int32_t limb);
     managed::Ref<LimbBendConstraint> GetBendConstraintOfLimb(int32_t limb);
     managed::Ref<FullBodyEffector> GetLimbEndEffector(int32_t limb);

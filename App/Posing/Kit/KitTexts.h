@@ -257,4 +257,34 @@ inline constexpr const char* kRangeDriverNoAnimation =
     "Range pose driver: the figure has no legacy animation, so no range's clip is played.";
 inline constexpr const char* kRangeDriverNoClipBefore = "Range pose driver: the legacy animation has no clip named \"";
 inline constexpr const char* kRangeDriverNoClipAfter = "\", so that range plays nothing.";
+
+// The interaction components' pages (one user manual for the target, object,
+// trigger and system components), the object's two multiplier warnings
+// (before, the kind's name, after), the trigger's two warnings and the
+// system's.
+inline constexpr const char* kInteractionManualUrl = "https://velto.dev/manual/posing/interaction";
+inline constexpr const char* kInteractionTargetReferenceUrl = "https://velto.dev/reference/posing/InteractionTargetComponent";
+inline constexpr const char* kInteractionObjectReferenceUrl = "https://velto.dev/reference/posing/InteractionObjectComponent";
+inline constexpr const char* kInteractionTriggerReferenceUrl = "https://velto.dev/reference/posing/InteractionTriggerComponent";
+inline constexpr const char* kInteractionSystemReferenceUrl = "https://velto.dev/reference/posing/InteractionSystemComponent";
+inline constexpr const char* kInteractionSelfMultiplierBefore = "Interaction object: a multiplier drives its own kind (";
+inline constexpr const char* kInteractionSelfMultiplierAfter = "): it scales its source curve's effect instead of driving a second kind.";
+inline constexpr const char* kInteractionNoSourceCurveBefore = "Interaction object: a multiplier's source kind (";
+inline constexpr const char* kInteractionNoSourceCurveAfter = ") has no weight curve on this object, so the multiplier is skipped.";
+inline constexpr const char* kTriggerNoCollider = "Interaction trigger: its game object needs a collider for the figure to touch.";
+inline constexpr const char* kTriggerNoTarget = "Interaction trigger: it has no face target.";
+inline constexpr const char* kSystemNoFullBodyIk = "Interaction system: the figure has no full-body IK component next to it.";
+inline constexpr const char* kSystemNotSetUp = "Interaction system: it has not been set up yet.";
+inline constexpr const char* kSystemTriggerIndexOutOfRange = "Interaction system: the trigger index is out of range.";
+inline constexpr const char* kSystemTriggerMissing = "Interaction system: the trigger at that index is missing.";
+inline constexpr const char* kSystemTriggerNoTarget = "Interaction system: the trigger at that index has no face target.";
+
+// The names of the interaction curve kinds, by value; "unknown" outside them.
+inline const char* InteractionCurveKindName(int kind)
+{
+    constexpr const char* kNames[] = {"PositionWeight", "RotationWeight", "PositionOffsetX", "PositionOffsetY",
+                                      "PositionOffsetZ", "ChainWeight1",   "ChainWeight4",    "BoneRotationWeight",
+                                      "ChainWeight2",   "ChainWeight3",   "PoseFollowWeight"};
+    return kind >= 0 && kind < static_cast<int>(sizeof(kNames) / sizeof(kNames[0])) ? kNames[kind] : "unknown";
+}
 } // namespace Posing::KitTexts

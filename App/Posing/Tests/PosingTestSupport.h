@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/ManagedException.h"
+#include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -35,15 +37,7 @@ int FrameTimeReads();
 // raised none.
 template <class F> std::string RaisedClass(F&& call)
 {
-    try
-    {
-        call();
-    }
-    catch (const managed::ManagedException& e)
-    {
-        return e.GetException()->GetClass()->GetFullName().c_str();
-    }
-    return "";
+    return managedtest::CatchManagedClass(std::forward<F>(call));
 }
 
 // World positions and local rotations of a solver's transforms, as a test

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/ManagedException.h"
+#include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -37,15 +39,7 @@ void EnsureScreensTestEnvironment();
 // raised none.
 template <class F> std::string RaisedClass(F&& call)
 {
-    try
-    {
-        call();
-    }
-    catch (const managed::ManagedException& e)
-    {
-        return e.GetException()->GetClass()->GetFullName().c_str();
-    }
-    return "";
+    return managedtest::CatchManagedClass(std::forward<F>(call));
 }
 
 // How many records of the type with exactly this message the capture holds.

@@ -73,4 +73,29 @@ private:
         return std::atomic_ref<T>(location);
     }
 };
+
+// A delegate field's add and remove, as a field-like event's accessors make
+// them: the field's delegate combined with `value` (or with `value` removed)
+// is stored by compare-and-swap, retried until no other thread changed the
+// field in between.
+template <class D> void CombineIntoField(Ref<D>& field, D* value)
+{
+    for (;;)
+    {
+        Ref<D> current = field;
+        Ref<D> combined = D::Combine(current.Get(), value);
+        if (Interlocked::CompareExchange(field, combined, current) == current)
+            return;
+    }
+}
+template <class D> void RemoveFromField(Ref<D>& field, D* value)
+{
+    for (;;)
+    {
+        Ref<D> current = field;
+        Ref<D> rest = D::Remove(current.Get(), value);
+        if (Interlocked::CompareExchange(field, rest, current) == current)
+            return;
+    }
+}
 } // namespace managed

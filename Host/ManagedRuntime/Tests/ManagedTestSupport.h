@@ -53,6 +53,21 @@ template <class F> std::string CatchManaged(F&& body)
     return "";
 }
 
+// Runs `body` and returns the full class name of the managed exception it
+// raised ("" when none).
+template <class F> std::string CatchManagedClass(F&& body)
+{
+    try
+    {
+        body();
+    }
+    catch (const managed::ManagedException& exception)
+    {
+        return exception.GetException()->GetClass()->GetFullName().c_str();
+    }
+    return "";
+}
+
 // The string's text as UTF-8, "<null>" for a null reference.
 inline std::string Text(const managed::Ref<managed::String>& s)
 {

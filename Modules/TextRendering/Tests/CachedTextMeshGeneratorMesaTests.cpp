@@ -32,17 +32,19 @@ const char kTextDrawProgram[] = "#version 300 es\n"
                                 "void main() { fragColor = vec4(1.0); }\n"
                                 "#endif\n";
 
-class CachedTextMeshGeneratorMesaTest : public MesaGLSuite<CachedTextMeshGeneratorMesaTest>
+class CachedTextMeshGeneratorMesaTest : public MesaGLESDeviceSuite<CachedTextMeshGeneratorMesaTest>
 {
 protected:
-    void SetUp() override
+    void BeforeDevice() override
     {
-        MesaGLSuite::SetUp();
-        if (Stopped())
-            return;
         EnsureFontClassesForTests();
         SetTextRenderingServices(nullptr);
-        ASSERT_TRUE(m_Session.Start());
+    }
+    void SetUp() override
+    {
+        MesaGLESDeviceSuite::SetUp();
+        if (Stopped())
+            return;
         device = m_Session.device;
         ResolveStaticVertexFormats();
     }
@@ -53,7 +55,7 @@ protected:
         if (m_Font != nullptr)
             Object::DeleteInstance(m_Font);
         ClearStaticVertexFormats();
-        m_Session.Stop();
+        MesaGLESDeviceSuite::TearDown();
     }
 
     // A static font of one glyph: 'A', a 4-pixel square on the baseline,
@@ -87,7 +89,6 @@ protected:
     }
 
     MesaCoverageTarget target;
-    MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* device = nullptr;
     Font* m_Font = nullptr;
 };

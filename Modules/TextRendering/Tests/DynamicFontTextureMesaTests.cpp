@@ -13,24 +13,20 @@ using namespace TextRendering;
 // Mesa's software driver, read back from the texture's storage.
 namespace
 {
-class DynamicFontTextureMesaTest : public MesaGLSuite<DynamicFontTextureMesaTest>
+class DynamicFontTextureMesaTest : public MesaGLESDeviceSuite<DynamicFontTextureMesaTest>
 {
 protected:
-    void SetUp() override
+    void BeforeDevice() override
     {
-        MesaGLSuite::SetUp();
-        if (Stopped())
-            return;
         EnsureFontClassesForTests();
         SetTextRenderingServices(nullptr);
         m_SavedCaps = GetGraphicsCaps();
-        ASSERT_TRUE(session.Start());
     }
     void TearDown() override
     {
         for (auto it = objects.rbegin(); it != objects.rend(); ++it)
             Object::DeleteInstance(*it);
-        session.Stop();
+        MesaGLESDeviceSuite::TearDown();
         GetGraphicsCaps() = m_SavedCaps;
     }
 
@@ -57,14 +53,13 @@ protected:
     // (8-bit texels come back in red).
     std::vector<uint8_t> ReadTexels(Texture& texture)
     {
-        const std::vector<uint8_t> pixels = ReadGLTextureLevel(*session.device, texture.GetTextureID(), 0, 256, 256);
+        const std::vector<uint8_t> pixels = ReadGLTextureLevel(*m_Session.device, texture.GetTextureID(), 0, 256, 256);
         std::vector<uint8_t> texels(256 * 256);
         for (size_t i = 0; i < texels.size(); ++i)
             texels[i] = pixels[i * 4];
         return texels;
     }
 
-    MesaGLESDeviceSession session;
     std::vector<Object*> objects;
     GraphicsCaps m_SavedCaps;
 };
@@ -85,6 +80,6 @@ TEST_F(DynamicFontTextureMesaTest, DirectUploadsAndThePixelCopyLeaveTheSameTexel
             return;
     }
     EXPECT_EQ(texels[0], texels[1]);
-    EXPECT_EQ(session.device->GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(m_Session.device->GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace

@@ -20,16 +20,15 @@
 // requests against them reach the device.
 namespace
 {
-class BuiltinTexturesMesaTest : public MesaGLSuite<BuiltinTexturesMesaTest>
+class BuiltinTexturesMesaTest : public MesaGLESDeviceSuite<BuiltinTexturesMesaTest>
 {
 protected:
+    void BeforeDevice() override { EnsureTextureClassesForMesaTests(); }
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        MesaGLESDeviceSuite::SetUp();
         if (Stopped())
             return;
-        EnsureTextureClassesForMesaTests();
-        ASSERT_TRUE(session.Start());
         ResetBuiltinTextures();
         Object::FindAllObjectsOfType(TypeOf<Texture>(), before);
         CreateBuiltinTextures();
@@ -40,7 +39,7 @@ protected:
         SetDefaultTextureIDProvider(nullptr);
         for (Texture2D* texture : Made())
             Object::DeleteInstance(texture);
-        session.Stop();
+        MesaGLESDeviceSuite::TearDown();
     }
     std::vector<Texture2D*> Made() const
     {
@@ -54,7 +53,6 @@ protected:
     }
 
 
-    MesaGLESDeviceSession session;
     dynamic_array<Object*> before;
 };
 
@@ -72,7 +70,7 @@ TEST_F(BuiltinTexturesMesaTest, EveryRGBA32TextureHoldsItsBytesOnTheGPU)
             const int width = data.GetMipWidth(level), height = data.GetMipHeight(level);
             const uint8_t* cpu = data.GetData() + data.GetMipOffset(level);
             const std::vector<uint8_t> expected(cpu, cpu + static_cast<size_t>(width) * height * 4);
-            EXPECT_EQ(ReadGLTextureLevel(*session.device, texture->GetTextureID(), level, width, height), expected) << texture->GetName() << " level " << level;
+            EXPECT_EQ(ReadGLTextureLevel(*m_Session.device, texture->GetTextureID(), level, width, height), expected) << texture->GetName() << " level " << level;
         }
         ++checked;
         if (std::string(texture->GetName()) == "VeltoRed")
@@ -82,7 +80,7 @@ TEST_F(BuiltinTexturesMesaTest, EveryRGBA32TextureHoldsItsBytesOnTheGPU)
     }
     // Normal map, white, black, rotations, red, the greys, the ramp, the 2D default.
     EXPECT_EQ(checked, 9);
-    EXPECT_EQ(session.device->GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(m_Session.device->GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(BuiltinTexturesMesaTest, ReadbackRequestsReachTheDeviceWhichHasNoReadback)

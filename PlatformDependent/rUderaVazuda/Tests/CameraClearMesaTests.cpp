@@ -22,16 +22,15 @@ constexpr int kClearHeight = 24;
 
 using Pixel = std::vector<int>;
 
-class CameraClearMesaTest : public MesaGLSuite<CameraClearMesaTest>
+class CameraClearMesaTest : public MesaGLESDeviceSuite<CameraClearMesaTest>
 {
 protected:
+    void BeforeDevice() override { EnsureCameraClassForMesaTests(); }
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        MesaGLESDeviceSuite::SetUp();
         if (Stopped())
             return;
-        EnsureCameraClassForMesaTests();
-        ASSERT_TRUE(m_Session.Start());
         device = m_Session.device;
         device->BeginFrame();
         target = CreateObjectFromCode<RenderTexture>();
@@ -53,7 +52,7 @@ protected:
         if (device != nullptr)
             device->EndFrame();
         SetActiveColorSpace(kGammaColorSpace);
-        m_Session.Stop();
+        MesaGLESDeviceSuite::TearDown();
     }
 
     // A camera drawing into the target, clearing as told.
@@ -101,7 +100,6 @@ protected:
     RenderTexture* target = nullptr;
 
 private:
-    MesaGLESDeviceSession m_Session;
     std::vector<GameObject*> m_GameObjects;
 };
 

@@ -24,18 +24,17 @@ constexpr int kTargetHeight = 3;
 constexpr int kSystemWidth = 8;
 constexpr int kSystemHeight = 6;
 
-class DisplayGlueMesaTest : public MesaGLSuite<DisplayGlueMesaTest>
+class DisplayGlueMesaTest : public MesaGLESDeviceSuite<DisplayGlueMesaTest>
 {
 protected:
+    void BeforeDevice() override { EnsureTextureClassesForMesaTests(); }
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        MesaGLESDeviceSuite::SetUp();
         if (Stopped())
             return;
-        EnsureTextureClassesForMesaTests();
-        ASSERT_TRUE(m_Session.Start());
         GfxDeviceGLES& device = *m_Session.device;
-        m_System.Create(device, kSystemWidth, kSystemHeight);
+        CreateBackBuffer(kSystemWidth, kSystemHeight);
         ScreenManager::Create();
 
         // The shell's target texture, as the display code makes it.
@@ -50,25 +49,23 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Session.device == nullptr)
-            return;
-        GfxDeviceGLES& device = *m_Session.device;
-        DestroyDisplayGLSurface(m_Target);
-        ScreenManager::Destroy();
-        m_System.Release(device);
-        using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
-        reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteTextures"))(1, &m_TargetTexture);
-        m_Session.Stop();
-        m_System.DeleteGLObjects();
+        if (m_Session.device != nullptr)
+        {
+            DestroyDisplayGLSurface(m_Target);
+            ScreenManager::Destroy();
+            using DeleteObjects = void(GL_APIENTRY*)(GLsizei, const GLuint*);
+            reinterpret_cast<DeleteObjects>(LookupGLProc("glDeleteTextures"))(1, &m_TargetTexture);
+        }
+        MesaGLESDeviceSuite::TearDown();
     }
 
     void ClearSystemAndTarget(const ColorRGBAf& system, const ColorRGBAf& target)
     {
         GfxDeviceGLES& device = *m_Session.device;
         RenderTargetSetup setup = MakeEmptyRenderTargetSetup();
-        setup.color[0] = m_System.color;
+        setup.color[0] = m_BackBuffer.color;
         setup.colorCount = 1;
-        setup.depth = m_System.depth;
+        setup.depth = m_BackBuffer.depth;
         device.SetRenderTargets(setup);
         device.Clear(1, system, 1.0f, 0);
         setup.color[0] = m_Target;
@@ -82,7 +79,7 @@ protected:
     std::vector<uint8_t> ReadSystem()
     {
         GLApi& api = m_Session.device->GetApi();
-        api.BindFramebuffer(1, GLContextObject{m_System.systemFB, api.GetContextHandle()});
+        api.BindFramebuffer(1, GLContextObject{m_BackBuffer.systemFB, api.GetContextHandle()});
         std::vector<uint8_t> pixels(static_cast<size_t>(kSystemWidth) * kSystemHeight * 4, 0);
         api.glReadPixels(0, 0, kSystemWidth, kSystemHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
@@ -96,8 +93,6 @@ protected:
         return pixels;
     }
 
-    MesaGLESDeviceSession m_Session;
-    MesaBackBuffer m_System;
     GLuint m_TargetTexture = 0;
     RenderSurfaceBase* m_Target = nullptr;
 };
@@ -106,7 +101,7 @@ TEST_F(DisplayGlueMesaTest, TheEngineTargetIsDrawnOverTheSystemBuffersThroughThe
 {
     ASSERT_NE(m_Target->textureID.m_ID, 0u);
     ClearSystemAndTarget(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1));
-    ASSERT_TRUE(CopyToSystemBuffers(m_Target, m_System.color, m_System.depth));
+    ASSERT_TRUE(CopyToSystemBuffers(m_Target, m_BackBuffer.color, m_BackBuffer.depth));
     EXPECT_EQ(ReadSystem(), Filled(0, 0, 255, 255));
 
     LowerResBlitTexture* blit = GetScreenManager()->GetLowerResBlitTexture();
@@ -122,7 +117,7 @@ TEST_F(DisplayGlueMesaTest, TheEngineTargetIsDrawnOverTheSystemBuffersThroughThe
 
     // A second present after the target changed colour copies again.
     ClearSystemAndTarget(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1));
-    ASSERT_TRUE(CopyToSystemBuffers(m_Target, m_System.color, m_System.depth));
+    ASSERT_TRUE(CopyToSystemBuffers(m_Target, m_BackBuffer.color, m_BackBuffer.depth));
     EXPECT_EQ(ReadSystem(), Filled(0, 255, 0, 255));
 }
 
@@ -132,15 +127,15 @@ TEST_F(DisplayGlueMesaTest, RefusedCopiesLeaveTheSystemBuffersAsTheyWere)
     GfxDeviceGLES& device = *m_Session.device;
     {
         GLESLogCapture log;
-        EXPECT_FALSE(GLESBlitTexture(device, TextureID(0x100001), m_System.color, m_System.depth));
+        EXPECT_FALSE(GLESBlitTexture(device, TextureID(0x100001), m_BackBuffer.color, m_BackBuffer.depth));
         EXPECT_TRUE(log.Contains("Resource ID out of range in GetResource: 1048577 (max is 1048575)"));
     }
     // A colour surface without a texture cannot be drawn from; a depth
     // surface is no colour destination.
-    EXPECT_FALSE(CopyToSystemBuffers(m_System.color, m_System.color, m_System.depth));
-    EXPECT_FALSE(GLESBlitTexture(device, m_Target->textureID, m_System.depth, nullptr));
-    EXPECT_FALSE(GLESBlitTexture(device, m_Target->textureID, m_System.color, m_System.color));
-    EXPECT_FALSE(CopyToSystemBuffers(nullptr, m_System.color, m_System.depth));
+    EXPECT_FALSE(CopyToSystemBuffers(m_BackBuffer.color, m_BackBuffer.color, m_BackBuffer.depth));
+    EXPECT_FALSE(GLESBlitTexture(device, m_Target->textureID, m_BackBuffer.depth, nullptr));
+    EXPECT_FALSE(GLESBlitTexture(device, m_Target->textureID, m_BackBuffer.color, m_BackBuffer.color));
+    EXPECT_FALSE(CopyToSystemBuffers(nullptr, m_BackBuffer.color, m_BackBuffer.depth));
     EXPECT_EQ(ReadSystem(), Filled(255, 0, 0, 255));
 }
 TEST_F(DisplayGlueMesaTest, WrappedBuffersAreSurfacesUnderResourceIdsThatKeepTheirIdWhenReset)
@@ -165,7 +160,7 @@ TEST_F(DisplayGlueMesaTest, WrappedBuffersAreSurfacesUnderResourceIdsThatKeepThe
         int width;
         int height;
     } cases[] = {
-        {"system colour renderbuffer", m_System.color, true, 0, m_System.colorRB, kFormatRGBA8_UNorm, kSystemWidth, kSystemHeight},
+        {"system colour renderbuffer", m_BackBuffer.color, true, 0, m_BackBuffer.colorRB, kFormatRGBA8_UNorm, kSystemWidth, kSystemHeight},
         {"depth-stencil renderbuffer", depth, false, 0, depthRB, kFormatD24_UNorm_S8_UInt, kTargetWidth, kTargetHeight},
         {"target texture", m_Target, true, m_TargetTexture, 0, kFormatRGBA8_UNorm, kTargetWidth, kTargetHeight},
     };

@@ -20,15 +20,14 @@ namespace
 {
 constexpr int kDynamicVBOSize = 16;
 
-class DynamicVBOMesaTest : public MesaGLSuite<DynamicVBOMesaTest>
+class DynamicVBOMesaTest : public MesaGLESDeviceSuite<DynamicVBOMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        MesaGLESDeviceSuite::SetUp();
         if (Stopped())
             return;
-        ASSERT_TRUE(m_Session.Start());
         device = m_Session.device;
         m_Geometry = std::make_unique<ScopedDynamicGeometry>(*device);
     }
@@ -36,11 +35,10 @@ protected:
     {
         target.End();
         m_Geometry.reset();
-        m_Session.Stop();
+        MesaGLESDeviceSuite::TearDown();
     }
 
     MesaCoverageTarget target;
-    MesaGLESDeviceSession m_Session;
     std::unique_ptr<ScopedDynamicGeometry> m_Geometry;
     GfxDeviceGLES* device = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/Texture.h"
@@ -36,10 +37,7 @@ constexpr int kExportHeight = 24;
 
 ScriptingClass FindCoreModuleClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") == 0)
-        assemblyFileName = ve::kCoreModuleAssembly;
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {ve::kCoreModuleAssembly});
 }
 
 // The managed API with a script manager, so that engine textures get their
@@ -50,12 +48,7 @@ void EnsureManagedTexturesOverMesa()
     EnsureManagedApiOverThePlatform();
     static const bool ready = []
     {
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindCoreModuleClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindCoreModuleClass);
         return true;
     }();
     (void)ready;
@@ -79,31 +72,31 @@ bool DecodePng(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba, int
     return read;
 }
 
-class ManagedFrameExportMesaTest : public MesaGLSuite<ManagedFrameExportMesaTest>
+class ManagedFrameExportMesaTest : public MesaGLESDeviceSuite<ManagedFrameExportMesaTest>
 {
 protected:
+    void BeforeDevice() override { EnsureManagedTexturesOverMesa(); }
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        MesaGLESDeviceSuite::SetUp();
         if (Stopped())
             return;
-        EnsureManagedTexturesOverMesa();
-        ASSERT_TRUE(m_Session.Start());
         InstallGraphicsFormatSupportQueries();
         CreateRenderBufferManager();
     }
     void TearDown() override
     {
-        if (m_Session.device == nullptr)
-            return;
-        ve::RenderTexture::SetActive(nullptr);
-        for (const Ref<ve::Texture2D>& texture : m_Textures)
-            if (Object* native = GetCachedNativePointer(texture.Get()))
-                Object::DeleteInstance(native);
-        m_Textures.clear();
-        DestroyRenderBufferManager();
-        SetScriptingGraphicsCapsQueries(nullptr);
-        m_Session.Stop();
+        if (m_Session.device != nullptr)
+        {
+            ve::RenderTexture::SetActive(nullptr);
+            for (const Ref<ve::Texture2D>& texture : m_Textures)
+                if (Object* native = GetCachedNativePointer(texture.Get()))
+                    Object::DeleteInstance(native);
+            m_Textures.clear();
+            DestroyRenderBufferManager();
+            SetScriptingGraphicsCapsQueries(nullptr);
+        }
+        MesaGLESDeviceSuite::TearDown();
     }
     Ref<ve::Texture2D> NewTexture()
     {
@@ -119,7 +112,6 @@ protected:
         return bytes;
     }
 
-    MesaGLESDeviceSession m_Session;
     std::vector<Ref<ve::Texture2D>> m_Textures;
 };
 

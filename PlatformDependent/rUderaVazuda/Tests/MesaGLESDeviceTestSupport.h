@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
@@ -133,4 +134,41 @@ struct MesaBackBuffer
     GLuint systemFB = 0;
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;
+};
+
+// A suite on the master context (MesaGLSuite) whose every test runs on the
+// OpenGL ES device of `m_Session`. SetUp runs BeforeDevice (what has to be
+// there before the device is made: the tests' classes and services) and
+// starts the session; TearDown frees the back buffer when a test made one,
+// stops the session and deletes the back buffer's GL objects. A derived
+// SetUp calls this one first and returns when Stopped(); a derived TearDown
+// calls this one once what its tests made on the device is gone.
+template <class Suite> class MesaGLESDeviceSuite : public MesaGLSuite<Suite>
+{
+protected:
+    virtual void BeforeDevice() {}
+
+    void SetUp() override
+    {
+        MesaGLSuite<Suite>::SetUp();
+        if (this->Stopped())
+            return;
+        BeforeDevice();
+        ASSERT_TRUE(m_Session.Start());
+    }
+    void TearDown() override
+    {
+        const bool madeBackBuffer = m_BackBuffer.systemFB != 0;
+        if (madeBackBuffer && m_Session.device != nullptr)
+            m_BackBuffer.Release(*m_Session.device);
+        m_Session.Stop();
+        if (madeBackBuffer)
+            m_BackBuffer.DeleteGLObjects();
+    }
+
+    // The device's back buffer of width x height (`m_BackBuffer`).
+    void CreateBackBuffer(int width, int height) { m_BackBuffer.Create(*m_Session.device, width, height); }
+
+    MesaGLESDeviceSession m_Session;
+    MesaBackBuffer m_BackBuffer;
 };

@@ -40,16 +40,15 @@ void MeshDrawSquare(int x0, int y0, int x1, int y1, Vector3f corners[4])
     MesaCoverageSquare(kMeshDrawSize, x0, y0, x1, y1, corners);
 }
 
-class MeshDrawMesaTest : public MesaGLSuite<MeshDrawMesaTest>
+class MeshDrawMesaTest : public MesaGLESDeviceSuite<MeshDrawMesaTest>
 {
 protected:
+    void BeforeDevice() override { EnsureMeshClassesForMesaTests(); }
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        MesaGLESDeviceSuite::SetUp();
         if (Stopped())
             return;
-        EnsureMeshClassesForMesaTests();
-        ASSERT_TRUE(m_Session.Start());
         device = m_Session.device;
         InstallMeshGpuUpload();
     }
@@ -57,7 +56,7 @@ protected:
     {
         target.End();
         UninstallMeshGpuUpload();
-        m_Session.Stop();
+        MesaGLESDeviceSuite::TearDown();
     }
 
     // Clears, draws sub-mesh 0 of the record and answers the covered pixels
@@ -78,7 +77,6 @@ protected:
     }
 
     MesaCoverageTarget target;
-    MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* device = nullptr;
 };
 

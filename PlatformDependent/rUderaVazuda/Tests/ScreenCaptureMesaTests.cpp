@@ -39,18 +39,16 @@ constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 240;
 const ColorRGBAf kClearColor(0.2f, 0.4f, 0.6f, 1.0f);
 
-class ScreenCaptureMesaTest : public MesaGLSuite<ScreenCaptureMesaTest>
+class ScreenCaptureMesaTest : public MesaGLESDeviceSuite<ScreenCaptureMesaTest>
 {
 protected:
+    void BeforeDevice() override { EnsureCameraClassForMesaTests(); }
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        MesaGLESDeviceSuite::SetUp();
         if (Stopped())
             return;
-        EnsureCameraClassForMesaTests();
-        ASSERT_TRUE(m_Session.Start());
-        GfxDeviceGLES& device = *m_Session.device;
-        m_BackBuffer.Create(device, kScreenWidth, kScreenHeight);
+        CreateBackBuffer(kScreenWidth, kScreenHeight);
 
         ios::CurrentHostConfiguration() = ios::HostConfiguration();
         ios::Screen::ResetScreens(ios::ScreenSpec());
@@ -81,23 +79,22 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Session.device == nullptr)
-            return;
-        CleanupScreenCaptureModule();
-        ScreenCapture::GetScreenCaptureServices() = m_SavedServices;
-        if (m_GameObject != nullptr)
-            DestroyObjectImmediate(m_GameObject);
-        s_Camera = nullptr;
-        SetApplicationHomeFolder(nullptr);
-        std::error_code code;
-        std::filesystem::remove_all(m_Home, code);
-        ScreenManager::Destroy();
-        SetPlatformScreenManagerMaker(nullptr);
-        SetScreenCameraAspectReset(nullptr);
-        ResetPlatformScreenState();
-        m_BackBuffer.Release(*m_Session.device);
-        m_Session.Stop();
-        m_BackBuffer.DeleteGLObjects();
+        if (m_Session.device != nullptr)
+        {
+            CleanupScreenCaptureModule();
+            ScreenCapture::GetScreenCaptureServices() = m_SavedServices;
+            if (m_GameObject != nullptr)
+                DestroyObjectImmediate(m_GameObject);
+            s_Camera = nullptr;
+            SetApplicationHomeFolder(nullptr);
+            std::error_code code;
+            std::filesystem::remove_all(m_Home, code);
+            ScreenManager::Destroy();
+            SetPlatformScreenManagerMaker(nullptr);
+            SetScreenCameraAspectReset(nullptr);
+            ResetPlatformScreenState();
+        }
+        MesaGLESDeviceSuite::TearDown();
     }
 
     static void DrawCamera()
@@ -160,8 +157,6 @@ protected:
 
     static inline Camera* s_Camera = nullptr;
     GameObject* m_GameObject = nullptr;
-    MesaGLESDeviceSession m_Session;
-    MesaBackBuffer m_BackBuffer;
     std::string m_Home;
     ScreenCapture::ScreenCaptureServices m_SavedServices;
 };

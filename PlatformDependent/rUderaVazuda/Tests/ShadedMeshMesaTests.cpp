@@ -132,18 +132,16 @@ Matrix4x4f ShadedMeshProduct(const Matrix4x4f& a, const Matrix4x4f& b)
     return out;
 }
 
-class ShadedMeshMesaTest : public MesaGLSuite<ShadedMeshMesaTest>
+class ShadedMeshMesaTest : public MesaGLESDeviceSuite<ShadedMeshMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        MesaGLESDeviceSuite::SetUp();
         if (Stopped())
             return;
-        ASSERT_TRUE(m_Session.Start());
         device = m_Session.device;
     }
-    void TearDown() override { m_Session.Stop(); }
 
     // Rows bottom first, as read back.
     std::vector<uint8_t> ReadFrame()
@@ -175,7 +173,6 @@ protected:
         return best;
     }
 
-    MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* device = nullptr;
 };
 

@@ -99,16 +99,15 @@ const PixelRect kFromBuffers = {4, 28, 20, 44};
 const PixelRect kDynamic = {28, 28, 44, 44};
 const PixelRect kSliced = {16, 4, 48, 20};
 
-class SpriteDrawMesaTest : public MesaGLSuite<SpriteDrawMesaTest>
+class SpriteDrawMesaTest : public MesaGLESDeviceSuite<SpriteDrawMesaTest>
 {
 protected:
+    void BeforeDevice() override { EnsureTextureClassesForMesaTests(); }
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        MesaGLESDeviceSuite::SetUp();
         if (Stopped())
             return;
-        EnsureTextureClassesForMesaTests();
-        ASSERT_TRUE(m_Session.Start());
         device = m_Session.device;
         InstallDynamicGeometry();
         InitShaderNameRegistries();
@@ -132,7 +131,7 @@ protected:
         DestroyGlobalShaderPassContext();
         // The device takes its dynamic buffer with it while the maker is
         // still installed.
-        m_Session.Stop();
+        MesaGLESDeviceSuite::TearDown();
         UninstallDynamicGeometry();
     }
 
@@ -190,7 +189,6 @@ protected:
         return frame.data() + (static_cast<size_t>(y) * kSpriteFrameWidth + static_cast<size_t>(x)) * 4;
     }
 
-    MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* device = nullptr;
     // The sprite shader: one pass over the GLSL text, written as the data
     // maker writes shader assets.

@@ -14,30 +14,22 @@
 // read back: drawn through the device's copy program, and level by level.
 namespace
 {
-class Texture2DMesaTest : public MesaGLSuite<Texture2DMesaTest>
+class Texture2DMesaTest : public MesaGLESDeviceSuite<Texture2DMesaTest>
 {
 protected:
-    void SetUp() override
-    {
-        MesaGLSuite::SetUp();
-        if (Stopped())
-            return;
-        EnsureTextureClassesForMesaTests();
-        ASSERT_TRUE(session.Start());
-    }
+    void BeforeDevice() override { EnsureTextureClassesForMesaTests(); }
     void TearDown() override
     {
         for (Object* object : objects)
             Object::DeleteInstance(object);
-        session.Stop();
+        MesaGLESDeviceSuite::TearDown();
     }
 
     std::vector<uint8_t> ReadLevel(TextureID id, int level, int width, int height)
     {
-        return ReadGLTextureLevel(*session.device, id, level, width, height);
+        return ReadGLTextureLevel(*m_Session.device, id, level, width, height);
     }
 
-    MesaGLESDeviceSession session;
     std::vector<Object*> objects;
 };
 
@@ -61,7 +53,7 @@ TEST_F(Texture2DMesaTest, AnRGBA32TextureWithMipsSamplesBackItsPixels)
     }
     texture->UploadTexture(false);
     ASSERT_TRUE(texture->IsUploaded());
-    GfxDeviceGLES& device = *session.device;
+    GfxDeviceGLES& device = *m_Session.device;
 
     // Level 0 drawn over a target of its size.
     RenderSurfaceBase* target = device.CreateRenderColorSurface(device.CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
@@ -101,7 +93,7 @@ TEST_F(Texture2DMesaTest, AnAlpha8TextureSamplesItsAlphaFromTheStoredRed)
     std::memcpy(view.GetRow(0), alphas, 2);
     texture->UploadTexture(false);
     ASSERT_TRUE(texture->IsUploaded());
-    GLApi& api = session.device->GetApi();
+    GLApi& api = m_Session.device->GetApi();
     ASSERT_TRUE(api.GetCaps().gles.hasTextureSwizzle);
 
     // A 2 x 1 RGBA8 target of its own.

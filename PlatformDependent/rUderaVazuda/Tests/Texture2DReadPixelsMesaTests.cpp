@@ -20,29 +20,26 @@ namespace
 constexpr int kReadBackWidth = 48;
 constexpr int kReadBackHeight = 32;
 
-class Texture2DReadPixelsMesaTest : public MesaGLSuite<Texture2DReadPixelsMesaTest>
+class Texture2DReadPixelsMesaTest : public MesaGLESDeviceSuite<Texture2DReadPixelsMesaTest>
 {
 protected:
-    void SetUp() override
+    void BeforeDevice() override
     {
-        MesaGLSuite::SetUp();
-        if (Stopped())
-            return;
         EnsureTextureClassesForMesaTests();
         InstallImageGraphicsFormatServices();
-        ASSERT_TRUE(m_Session.Start());
-        m_BackBuffer.Create(*m_Session.device, kReadBackWidth, kReadBackHeight);
+    }
+    void SetUp() override
+    {
+        MesaGLESDeviceSuite::SetUp();
+        if (Stopped())
+            return;
+        CreateBackBuffer(kReadBackWidth, kReadBackHeight);
     }
     void TearDown() override
     {
         if (m_Texture != nullptr)
             Object::DeleteInstance(m_Texture);
-        if (m_Session.device != nullptr)
-        {
-            m_BackBuffer.Release(*m_Session.device);
-            m_Session.Stop();
-            m_BackBuffer.DeleteGLObjects();
-        }
+        MesaGLESDeviceSuite::TearDown();
     }
 
     // A clear and three coloured rectangles, drawn through the device.
@@ -100,8 +97,6 @@ protected:
         return reversed;
     }
 
-    MesaGLESDeviceSession m_Session;
-    MesaBackBuffer m_BackBuffer;
     Texture2D* m_Texture = nullptr;
 };
 

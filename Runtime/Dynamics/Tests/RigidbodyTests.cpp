@@ -419,6 +419,35 @@ TEST_F(RigidbodyFixture, FreezingPositionYHoldsTheCentreOfMassAtTheTransformsHei
     EXPECT_NEAR(body.GetWorldCenterOfMass().x, 0.2f, 1e-3f) << "free axes keep moving";
 }
 
+TEST_F(RigidbodyFixture, VelocitiesSetUnderConstraintsLoseTheirFrozenAxes)
+{
+    struct Case
+    {
+        int32_t constraints;
+        Vector3f linear;
+        Vector3f angular;
+    };
+    const Case cases[] = {
+        {0, Vector3f(1.0f, 2.0f, 3.0f), Vector3f(1.0f, 2.0f, 3.0f)},
+        {kRigidbodyFreezePositionX | kRigidbodyFreezePositionZ, Vector3f(0.0f, 2.0f, 0.0f), Vector3f(1.0f, 2.0f, 3.0f)},
+        {kRigidbodyFreezePositionY | kRigidbodyFreezeRotationX, Vector3f(1.0f, 0.0f, 3.0f), Vector3f(0.0f, 2.0f, 3.0f)},
+        {kRigidbodyFreezeRotationY | kRigidbodyFreezeRotationZ, Vector3f(1.0f, 2.0f, 3.0f), Vector3f(1.0f, 0.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.constraints);
+        GameObject& gameObject = MakeGameObject("Body");
+        Rigidbody& body = AddBody(gameObject);
+        AddCollider<BoxCollider>(gameObject);
+        body.SetUseGravity(false);
+        body.SetConstraints(c.constraints);
+        body.SetVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+        body.SetAngularVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+        ExpectVectorNear(body.GetVelocity(), c.linear);
+        ExpectVectorNear(body.GetAngularVelocity(), c.angular);
+    }
+}
+
 TEST_F(RigidbodyFixture, FrozenRotationsHaveZeroInertiaAndClearingABitWakesTheBody)
 {
     GameObject& gameObject = MakeGameObject("Body");

@@ -10,7 +10,22 @@
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/Tests/GpuProgramStateSnapshot.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
+
+// Builds `shader` from its parsed form, named as the form, with its
+// dependencies; marked baked unless told.
+inline Shader* BuildShaderFromParsedForm(Shader* shader, const SerializedShader& parsed, const std::vector<Shader*>& dependencies = {},
+                                         bool baked = true)
+{
+    *shader->GetParsedForm() = parsed;
+    shader->SetName(parsed.m_Name.c_str());
+    shader->SetBaked(baked);
+    for (Shader* dependency : dependencies)
+        shader->GetDependencies().push_back(PPtr<Shader>(dependency));
+    shader->EnsureBuilt();
+    return shader;
+}
 
 // Shaders built by the real runtime shader over a recording device whose
 // renderer a test chooses (the null device's by default); the graphics caps
@@ -22,9 +37,7 @@ protected:
     {
         ShaderAssetTest::SetUp();
         SetShaderAssetServices(nullptr);
-        m_SavedCaps = GetGraphicsCaps();
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            m_SavedFactories[i] = GetGpuProgramFactory(static_cast<GpuProgramBackend>(i));
+        m_SavedPrograms.Take();
         device.SetRenderer(kGfxRendererNull);
         SetGfxDevice(&device);
         SetBackendGfxDevice(&device);
@@ -38,9 +51,7 @@ protected:
         Shader::ProcessPendingUnsupported();
         Shader::CleanupClass();
         SetGfxDevice(nullptr);
-        GetGraphicsCaps() = m_SavedCaps;
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            SetGpuProgramFactory(static_cast<GpuProgramBackend>(i), m_SavedFactories[i]);
+        m_SavedPrograms.Restore();
         SetCurrentRenderPipelineName("");
         Shader::SetGlobalMaximumLOD(2147483647);
         ShaderAssetTest::TearDown();
@@ -59,21 +70,13 @@ protected:
     // A shader built from its parsed form, named as the form.
     Shader* BuildShader(const SerializedShader& parsed, std::vector<Shader*> dependencies = {}, bool baked = true)
     {
-        Shader* shader = NewShader();
-        *shader->GetParsedForm() = parsed;
-        shader->SetName(parsed.m_Name.c_str());
-        shader->SetBaked(baked);
-        for (Shader* dependency : dependencies)
-            shader->GetDependencies().push_back(PPtr<Shader>(dependency));
-        shader->EnsureBuilt();
-        return shader;
+        return BuildShaderFromParsedForm(NewShader(), parsed, dependencies, baked);
     }
 
     RecordingGfxDevice device;
 
 private:
-    GraphicsCaps m_SavedCaps;
-    GpuProgramFactory m_SavedFactories[kGpuProgramBackendCount] = {};
+    GpuProgramStateSnapshot m_SavedPrograms;
 };
 
 // A variant of the program type with the keywords (names registered when new).

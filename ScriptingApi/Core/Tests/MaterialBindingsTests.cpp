@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Tests/GpuProgramStateSnapshot.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "ScriptingApi/Core/Material.h"
@@ -66,9 +67,7 @@ protected:
         ShaderRegistriesTest::ResetShaderRegistries();
         SetActiveColorSpace(kGammaColorSpace);
         SetShaderAssetServices(nullptr);
-        m_SavedCaps = GetGraphicsCaps();
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            m_SavedFactories[i] = GetGpuProgramFactory(static_cast<GpuProgramBackend>(i));
+        m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetGfxDevice(&m_Device);
         SetBackendGfxDevice(&m_Device);
@@ -93,9 +92,7 @@ protected:
         DestroyGlobalShaderPassContext();
         SetGfxDevice(nullptr);
         SetBackendGfxDevice(nullptr);
-        GetGraphicsCaps() = m_SavedCaps;
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            SetGpuProgramFactory(static_cast<GpuProgramBackend>(i), m_SavedFactories[i]);
+        m_SavedPrograms.Restore();
         SetActiveColorSpace(kGammaColorSpace);
         ScriptingApiTest::TearDown();
     }
@@ -175,8 +172,7 @@ protected:
     RecordingGfxDevice m_Device;
     ScriptMapper* m_Mapper = nullptr;
     std::vector<InstanceID> m_Created;
-    GraphicsCaps m_SavedCaps;
-    GpuProgramFactory m_SavedFactories[kGpuProgramBackendCount] = {};
+    GpuProgramStateSnapshot m_SavedPrograms;
 };
 
 TEST_F(MaterialBindingsTest, FindAnswersTheListedOrLegacyNamedShaderAndNullSilently)

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/ManagedException.h"
+#include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -24,16 +26,7 @@ void EnsureScriptingApiTestEnvironment();
 // when it raised none.
 template <class F> std::string CallAndCatch(F&& call)
 {
-    try
-    {
-        call();
-    }
-    catch (const managed::ManagedException& e)
-    {
-        managed::Exception* exception = e.GetException().Get();
-        return std::string(exception->GetClass()->GetFullName().c_str()) + ": " + managed::String::ToUTF8(exception->GetMessage().Get()).c_str();
-    }
-    return "";
+    return managedtest::CatchManaged(std::forward<F>(call));
 }
 
 // The error and warning texts logged while it lives.

@@ -6,6 +6,7 @@
 #include "Runtime/Export/ScriptingObjectLookup.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"
@@ -46,11 +47,7 @@ TEST_F(ScriptingObjectLookupTest, ComponentsAreFoundByEngineTypeOrScriptClassNam
 {
     GameObject& root = MakeGameObject("Root");
     TestBehaviour& engine = AddTestComponent<TestBehaviour>(root);
-    MonoBehaviour* script = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = script->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(apitest::HoverScript::StaticClass(), nullptr, 0));
-    reference.SetInstance(*script, NewScriptingObject(apitest::HoverScript::StaticClass()).Get());
-    root.AddComponentInternal(script);
+    MonoBehaviour* script = &AddScriptComponentForTests(root, apitest::HoverScript::StaticClass());
 
     EXPECT_EQ(GetCachedNativePointer(GetComponentByTypeName(root, "TestBehaviour").Get()), &engine);
     EXPECT_EQ(GetComponentByTypeName(root, "Game.HoverScript").Get(), script->GetInstance().Get());

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
@@ -21,21 +22,12 @@ namespace textapitest
 {
 namespace
 {
-ScriptingClass FindTextApiClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-}
-
 // "VeltoEngine.dll" is the engine's modules merged: here the core and text
 // rendering modules.
 ScriptingClass FindTextApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindTextApiClassInImage(assemblyFileName, nameSpace, name);
-    if (ScriptingClass klass = FindTextApiClassInImage(VeltoEngine::kCoreModuleAssembly, nameSpace, name))
-        return klass;
-    return FindTextApiClassInImage(VeltoEngine::kTextRenderingModuleAssembly, nameSpace, name);
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly});
 }
 
 bool CountingPopulate(ScriptingObjectPtr self, ScriptingStringPtr text, ScriptingObjectPtr font, const ColorRGBAf* color, int32_t fontSize,
@@ -75,14 +67,9 @@ void EnsureTextRenderingApiEnvironment()
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
         EnsureFontClassesForTests();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindTextApiClass);
         // The core record misses the classes of modules not loaded here.
         LogCapture quiet;
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindTextApiClass);
         RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.TextGenerator::Populate_Internal_Injected", &CountingPopulate);
         managed::AddInternalCall("VeltoEngine.TextGenerator::GetVerticesInternal", &CountingVertexCopy);

@@ -244,6 +244,24 @@ template <class T> void ListPool<T>::Release(ElementList* toRelease)
 {
     managed::GetStatics<ListPoolStatics<T>>()->s_ListPool->Release(toRelease);
 }
+
+// Hands a pooled list of T references to `use` and gives it back also when
+// `use` raises.
+template <class T, class Use> void WithPooledList(Use use)
+{
+    using Pool = ListPool<managed::Ref<T>>;
+    managed::Ref<typename Pool::ElementList> list = Pool::Get();
+    try
+    {
+        use(*list);
+    }
+    catch (...)
+    {
+        Pool::Release(list.Get());
+        throw;
+    }
+    Pool::Release(list.Get());
+}
 } // namespace VeltoEngine::UI
 
 #include "Host/ManagedRuntime/Describe.h"

@@ -22,6 +22,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
@@ -40,21 +41,12 @@ namespace
 using managed::Ref;
 using VeltoEngine::UI::FontData;
 
-ScriptingClass FindClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-}
-
 // "VeltoEngine.dll" is the engine's modules merged.
 ScriptingClass FindFuzzClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindClassInImage(assemblyFileName, nameSpace, name);
-    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly})
-        if (ScriptingClass klass = FindClassInImage(assembly, nameSpace, name))
-            return klass;
-    return nullptr;
+    return FindClassInTestAssemblies(
+        assemblyFileName, nameSpace, name,
+        {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly});
 }
 
 bool IsToolkitImage(ScriptingImage image)
@@ -116,12 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
     managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
     managed::LoadAssembly(VeltoEngine::kUIRegistration);
-    InstallScriptingObjectHandles();
-    SetScriptingClassFromAssemblyLookup(&FindFuzzClass);
-    FillCoreScriptingClasses();
-    ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-    FillCommonScriptingClasses(manager->GetCommonClasses());
-    manager->BuildScriptingTypeTables();
+    StartScriptingForTests(&FindFuzzClass);
     RegisterBuiltinSerializationExecutors();
     SetManagedSerializationScriptQueries(&kFuzzQueries);
     WriteFuzzSeedsAndExitWhenAsked(&WriteSeeds);

@@ -17,17 +17,8 @@ using VeltoEngine::UI::CanvasUpdateRegistry;
 using VeltoEngine::UI::Graphic;
 using VeltoEngine::UI::GraphicRegistry;
 
-struct Point
-{
-    float x;
-    float y;
-    bool operator==(const Point&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Point& p)
-{
-    return out << "(" << p.x << ", " << p.y << ")";
-}
+using Point = uitest::VertexPoint;
+using uitest::UploadedPositions;
 
 class GraphicTest : public uitest::UIToolkitTest
 {
@@ -60,24 +51,6 @@ protected:
     static ::MonoBehaviour& NativeOf(Graphic& graphic) { return *static_cast<::MonoBehaviour*>(graphic.GetCachedPtr()); }
     static GameObject& ObjectOf(Graphic& graphic) { return NativeOf(graphic).GetGameObject(); }
     static void Frame() { VeltoEngine::Canvas::SendWillRenderCanvases(); }
-
-    // The x, y of every vertex the renderer was given.
-    static std::vector<Point> UploadedPositions(::CanvasRenderer& renderer)
-    {
-        std::vector<Point> points;
-        SharedMeshData* data = renderer.GetMeshData();
-        if (data == nullptr || !data->m_VertexData.HasChannel(0))
-            return points;
-        VertexData& vertices = data->m_VertexData;
-        const uint32_t stride = vertices.GetStream(vertices.GetChannel(0).stream).stride;
-        const uint8_t* bytes = vertices.GetChannelData(0);
-        for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i)
-        {
-            const float* position = reinterpret_cast<const float*>(bytes + i * stride);
-            points.push_back({position[0], position[1]});
-        }
-        return points;
-    }
 };
 
 TEST_F(GraphicTest, TheRegistryKeepsEachGraphicOnceAndDropsAnEmptiedCanvas)

@@ -36,17 +36,8 @@ using VeltoEngine::UI::FontData;
 using VeltoEngine::UI::FontUpdateTracker;
 using VeltoEngine::UI::Text;
 
-struct TextPoint
-{
-    float x;
-    float y;
-    bool operator==(const TextPoint&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const TextPoint& p)
-{
-    return out << "(" << p.x << ", " << p.y << ")";
-}
+using TextPoint = uitest::VertexPoint;
+using uitest::UploadedPositions;
 
 Ref<managed::String> Str(const char* utf8)
 {
@@ -175,22 +166,6 @@ protected:
     static ::CanvasRenderer& RendererOf(Text& text) { return *static_cast<::CanvasRenderer*>(text.get_canvasRenderer()->GetCachedPtr()); }
     static void Frame() { VeltoEngine::Canvas::SendWillRenderCanvases(); }
 
-    static std::vector<TextPoint> UploadedPositions(::CanvasRenderer& renderer)
-    {
-        std::vector<TextPoint> points;
-        SharedMeshData* data = renderer.GetMeshData();
-        if (data == nullptr || !data->m_VertexData.HasChannel(0))
-            return points;
-        VertexData& vertices = data->m_VertexData;
-        const uint32_t stride = vertices.GetStream(vertices.GetChannel(0).stream).stride;
-        const uint8_t* bytes = vertices.GetChannelData(0);
-        for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i)
-        {
-            const float* position = reinterpret_cast<const float*>(bytes + i * stride);
-            points.push_back({position[0], position[1]});
-        }
-        return points;
-    }
     // The generator's first `count` vertices, scaled and moved.
     static std::vector<TextPoint> GeneratedPositions(Text& text, int32_t count, float scale, Vector2 offset = Vector2(0, 0))
     {

@@ -10,12 +10,14 @@
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
 #include "Runtime/Utilities/InitCleanup.h"
@@ -528,12 +530,29 @@ void UIToolkitTest::TearDown()
 
 ::MonoBehaviour& UIToolkitTest::AddScript(GameObject& gameObject, const managed::Class* klass)
 {
-    ::MonoBehaviour* behaviour = CreateObjectFromCode<::MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    gameObject.AddComponentInternal(behaviour);
-    return *behaviour;
+    return AddScriptComponentForTests(gameObject, klass);
+}
+
+std::ostream& operator<<(std::ostream& out, const VertexPoint& p)
+{
+    return out << "(" << p.x << ", " << p.y << ")";
+}
+
+std::vector<VertexPoint> UploadedPositions(::CanvasRenderer& renderer)
+{
+    std::vector<VertexPoint> points;
+    SharedMeshData* data = renderer.GetMeshData();
+    if (data == nullptr || !data->m_VertexData.HasChannel(0))
+        return points;
+    VertexData& vertices = data->m_VertexData;
+    const uint32_t stride = vertices.GetStream(vertices.GetChannel(0).stream).stride;
+    const uint8_t* bytes = vertices.GetChannelData(0);
+    for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i)
+    {
+        const float* position = reinterpret_cast<const float*>(bytes + i * stride);
+        points.push_back({position[0], position[1]});
+    }
+    return points;
 }
 
 ApiLogWatch::ApiLogWatch()

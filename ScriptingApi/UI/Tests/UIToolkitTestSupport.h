@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,18 @@ protected:
 // A dynamic font over DejaVu Sans at the size, with its own texture ("Font
 // Texture"), loaded; both are added to the assets the fixture destroys.
 TextRendering::Font& MakeDejaVuFont(std::vector<Object*>& assets, const char* name, int32_t size = 16);
+
+// A vertex's x and y in a canvas renderer's mesh.
+struct VertexPoint
+{
+    float x;
+    float y;
+    bool operator==(const VertexPoint&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const VertexPoint& p);
+// The x, y of every vertex the renderer was given; none when its mesh has no
+// positions.
+std::vector<VertexPoint> UploadedPositions(::CanvasRenderer& renderer);
 
 // Calls that raise are caught with the UI module tests' CallAndCatch.
 using uiapitest::CallAndCatch;

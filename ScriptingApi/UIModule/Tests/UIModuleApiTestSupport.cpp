@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
@@ -22,24 +23,14 @@ namespace uiapitest
 {
 namespace
 {
-ScriptingClass FindUIApiClassInImage(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-}
-
 // "VeltoEngine.dll" is the engine's modules merged: here the core, text
 // rendering and UI modules, and the physics module when a test program
 // loads it.
 ScriptingClass FindUIApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return FindUIApiClassInImage(assemblyFileName, nameSpace, name);
-    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly,
-                                 "VeltoEngine.PhysicsModule.dll"})
-        if (ScriptingClass klass = FindUIApiClassInImage(assembly, nameSpace, name))
-            return klass;
-    return nullptr;
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly,
+                                      VeltoEngine::kUIModuleAssembly, "VeltoEngine.PhysicsModule.dll"});
 }
 // The shader property names start before any test, as at the engine's
 // start-up, so that the shaders and materials the tests make name their
@@ -65,14 +56,9 @@ void EnsureUIModuleApiEnvironment(std::span<const managed::AssemblyRegistration>
         for (const managed::AssemblyRegistration& assembly : more)
             managed::LoadAssembly(assembly);
         EnsureCanvasClassesForTests();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindUIApiClass);
         // The core record misses the classes of modules not loaded here.
         LogCapture quiet;
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindUIApiClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         return true;

@@ -4,12 +4,14 @@
 
 #include <span>
 #include <string>
+#include <utility>
 
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Runtime/UI/Tests/CanvasTestSupport.h"
 #include "ScriptingApi/UIModule/Canvas.h"
 
@@ -26,16 +28,7 @@ void EnsureUIModuleApiEnvironment(std::span<const managed::AssemblyRegistration>
 // when it raised none.
 template <class F> std::string CallAndCatch(F&& call)
 {
-    try
-    {
-        call();
-    }
-    catch (const managed::ManagedException& e)
-    {
-        managed::Exception* exception = e.GetException().Get();
-        return std::string(exception->GetClass()->GetFullName().c_str()) + ": " + managed::String::ToUTF8(exception->GetMessage().Get()).c_str();
-    }
-    return "";
+    return managedtest::CatchManaged(std::forward<F>(call));
 }
 
 // Canvases of CanvasTest with their managed shells.

@@ -42,6 +42,60 @@ struct Rgba
     int r, g, b, a;
 };
 
+// What the player's canvas frames stand on, for a test on the made data
+// once it is loaded: the global pass context, the display (of the size
+// `displaySize` answers) with its screen manager, two job workers (the
+// batches are built by worker threads, as in the player), the default scene
+// as the active one (the game objects a test makes belong to it), and the
+// class hooks the player runs when the engine initialises (the canvas
+// manager and its frame hooks). What was there already stays: End undoes
+// what Begin made and drops the default UI materials.
+class MesaCanvasFrameStage
+{
+public:
+    void Begin(bool (*displaySize)(int* width, int* height))
+    {
+        m_OwnsPassContext = GetGlobalShaderPassContext() == nullptr;
+        if (m_OwnsPassContext)
+            CreateGlobalShaderPassContext();
+        SetMainDisplaySizeQuery(displaySize);
+        m_OwnsScreen = GetScreenManager() == nullptr;
+        if (m_OwnsScreen)
+            ScreenManager::Create();
+        m_OwnsJobQueues = GetJobQueue() == nullptr;
+        if (m_OwnsJobQueues)
+            CreateJobQueues(2);
+        m_SceneHooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
+        SetSceneHooks(&m_SceneHooks);
+        Canvas::InitializeClass();
+        CanvasRenderer::InitializeClass();
+        GetMessageHandler().BuildSupportTable();
+    }
+    void End()
+    {
+        UI::ForgetDefaultUIMaterials();
+        CanvasRenderer::CleanupClass();
+        Canvas::CleanupClass();
+        SetSceneHooks(nullptr);
+        if (m_OwnsJobQueues)
+        {
+            ShutdownJobQueues();
+            DestroyJobQueues();
+        }
+        if (m_OwnsScreen)
+            ScreenManager::Destroy();
+        SetMainDisplaySizeQuery(nullptr);
+        if (m_OwnsPassContext)
+            DestroyGlobalShaderPassContext();
+    }
+
+private:
+    bool m_OwnsPassContext = false;
+    bool m_OwnsScreen = false;
+    bool m_OwnsJobQueues = false;
+    SceneHooks m_SceneHooks;
+};
+
 class CanvasMesaTest : public BundleMakerTest
 {
 protected:
@@ -73,25 +127,7 @@ protected:
         m_Device = m_Session.device;
         for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources"})
             ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
-        m_OwnsPassContext = GetGlobalShaderPassContext() == nullptr;
-        if (m_OwnsPassContext)
-            CreateGlobalShaderPassContext();
-        SetMainDisplaySizeQuery(&QueryDisplay);
-        m_OwnsScreen = GetScreenManager() == nullptr;
-        if (m_OwnsScreen)
-            ScreenManager::Create();
-        // The batches are built by worker threads, as in the player.
-        m_OwnsJobQueues = GetJobQueue() == nullptr;
-        if (m_OwnsJobQueues)
-            CreateJobQueues(2);
-        // The game objects made here belong to the default scene.
-        m_SceneHooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
-        SetSceneHooks(&m_SceneHooks);
-        // The class hooks the player runs when the engine initialises: the
-        // canvas manager and its frame hooks.
-        Canvas::InitializeClass();
-        CanvasRenderer::InitializeClass();
-        GetMessageHandler().BuildSupportTable();
+        m_Stage.Begin(&QueryDisplay);
         m_Started = true;
     }
     void TearDown() override
@@ -106,20 +142,7 @@ protected:
                 Object::DeleteInstance(object);
             if (m_UIMaterial != nullptr)
                 Object::DeleteInstance(m_UIMaterial);
-            UI::ForgetDefaultUIMaterials();
-            CanvasRenderer::CleanupClass();
-            Canvas::CleanupClass();
-            SetSceneHooks(nullptr);
-            if (m_OwnsJobQueues)
-            {
-                ShutdownJobQueues();
-                DestroyJobQueues();
-            }
-            if (m_OwnsScreen)
-                ScreenManager::Destroy();
-            SetMainDisplaySizeQuery(nullptr);
-            if (m_OwnsPassContext)
-                DestroyGlobalShaderPassContext();
+            m_Stage.End();
             // The shaders' programs go while their device still exists.
             UnloadEverythingLoaded();
             Shader::CleanupClass();
@@ -217,10 +240,7 @@ protected:
     MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* m_Device = nullptr;
     bool m_Started = false;
-    bool m_OwnsPassContext = false;
-    bool m_OwnsScreen = false;
-    bool m_OwnsJobQueues = false;
-    SceneHooks m_SceneHooks;
+    MesaCanvasFrameStage m_Stage;
     Material* m_UIMaterial = nullptr;
     RenderSurfaceBase* m_Color = nullptr;
     RenderSurfaceBase* m_Depth = nullptr;

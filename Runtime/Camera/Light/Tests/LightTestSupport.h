@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/Light/LightFalloffTable.h"
+#include "Runtime/Camera/Light/Tests/LightServicesSnapshot.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
@@ -106,11 +107,7 @@ protected:
     {
         TextureTest::SetUp();
         EnsureLightClassesForTests();
-        m_SavedModules = GetLightModules();
-        m_SavedDataModules = GetLightRenderDataModules();
-        m_SavedServices = GetLightRenderDataServices();
-        m_SavedCulling = GetSceneCullingServices();
-        m_SavedSettings = GetRenderSettingsServices();
+        m_SavedLightServices.Take();
         Light::InitializeClass();
         LightManager::Initialize();
         GetLightManager()->AddListener(&listener);
@@ -122,11 +119,7 @@ protected:
         m_GameObjects.clear();
         LightManager::Cleanup();
         Light::CleanupClass();
-        GetLightModules() = m_SavedModules;
-        GetLightRenderDataModules() = m_SavedDataModules;
-        GetLightRenderDataServices() = m_SavedServices;
-        GetSceneCullingServices() = m_SavedCulling;
-        GetRenderSettingsServices() = m_SavedSettings;
+        m_SavedLightServices.Restore();
         TextureTest::TearDown();
     }
 
@@ -160,11 +153,7 @@ protected:
     RecordingLightListener listener;
     RecordingHaloFlareManagers managers;
     std::vector<GameObject*> m_GameObjects;
-    LightModules m_SavedModules;
-    LightRenderDataModules m_SavedDataModules;
-    LightRenderDataServices m_SavedServices;
-    SceneCullingServices m_SavedCulling;
-    RenderSettingsServices m_SavedSettings;
+    LightServicesSnapshot m_SavedLightServices;
 };
 
 // LightTest with job workers and the renderer scene culling walks.

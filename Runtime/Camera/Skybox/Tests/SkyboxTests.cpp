@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Tests/GpuProgramStateSnapshot.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Transform/Transform.h"
@@ -66,9 +67,7 @@ protected:
         ShaderRegistriesTest::ResetShaderRegistries();
         SetShaderAssetServices(nullptr);
         SetBuiltinShaderLoader(nullptr);
-        m_SavedCaps = GetGraphicsCaps();
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            m_SavedFactories[i] = GetGpuProgramFactory(static_cast<GpuProgramBackend>(i));
+        m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetBackendGfxDevice(&m_Device);
         InstallGpuProgramDeviceServices();
@@ -97,9 +96,7 @@ protected:
         Shader::CleanupClass();
         DestroyGlobalShaderPassContext();
         SetBackendGfxDevice(nullptr);
-        GetGraphicsCaps() = m_SavedCaps;
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            SetGpuProgramFactory(static_cast<GpuProgramBackend>(i), m_SavedFactories[i]);
+        m_SavedPrograms.Restore();
         CameraTest::TearDown();
     }
 
@@ -158,8 +155,7 @@ protected:
     std::vector<SkyDraw> draws;
 
 private:
-    GraphicsCaps m_SavedCaps;
-    GpuProgramFactory m_SavedFactories[kGpuProgramBackendCount] = {};
+    GpuProgramStateSnapshot m_SavedPrograms;
     RenderSettingsServices m_SavedSettingsServices;
 };
 

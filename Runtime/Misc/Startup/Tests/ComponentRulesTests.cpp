@@ -14,10 +14,11 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/ScriptingBindingHelpers.h"
 #include "Runtime/Export/ScriptingObjectLifetime.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
+#include "Runtime/Misc/Startup/Tests/ModuleComponentRulesTestSupport.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -62,12 +63,7 @@ protected:
     static void SetUpTestSuite()
     {
         EnsureEngineClassesForTests();
-        size_t count = 0;
-        const EngineModuleRecord* modules = GetEngineModuleList(count);
-        std::vector<const EngineModuleTypeTable*> tables;
-        for (size_t i = 0; i < count; ++i)
-            tables.push_back(&modules[i].requiredComponents);
-        BuildComponentRuleTables(tables.data(), tables.size());
+        BuildModuleComponentRuleTablesForTests();
 #define VELTO_GIVE(Class) GiveStandInFactory<Class>();
         VELTO_STAND_IN_CLASSES(VELTO_GIVE)
 #undef VELTO_GIVE

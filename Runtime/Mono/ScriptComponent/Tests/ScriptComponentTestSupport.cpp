@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
@@ -403,11 +404,7 @@ GameObject* ScriptComponentTest::MakeGameObject(const char* name, bool active)
 
 MonoBehaviour* ScriptComponentTest::MakeScript(const managed::Class* klass, int order)
 {
-    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, order));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    return behaviour;
+    return &MakeScriptComponentForTests(klass, order);
 }
 
 MonoBehaviour* ScriptComponentTest::AddScript(GameObject& gameObject, const managed::Class* klass, int order, bool enabled)

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tests/GpuProgramStateSnapshot.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
@@ -64,9 +65,7 @@ protected:
         EnsureMaterialClassesForTests();
         SetShaderAssetServices(nullptr);
         SetBuiltinShaderLoader(nullptr);
-        m_SavedCaps = GetGraphicsCaps();
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            m_SavedFactories[i] = GetGpuProgramFactory(static_cast<GpuProgramBackend>(i));
+        m_SavedPrograms.Take();
         device.SetRenderer(kGfxRendererNull);
         SetGfxDevice(&device);
         SetBackendGfxDevice(&device);
@@ -85,9 +84,7 @@ protected:
         SetMaterialServices(nullptr);
         SetGfxDevice(nullptr);
         SetBackendGfxDevice(nullptr);
-        GetGraphicsCaps() = m_SavedCaps;
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            SetGpuProgramFactory(static_cast<GpuProgramBackend>(i), m_SavedFactories[i]);
+        m_SavedPrograms.Restore();
         ShaderRegistriesTest::TearDown();
     }
 
@@ -95,11 +92,7 @@ protected:
     {
         Shader* shader = CreateObjectFromCode<Shader>();
         created.push_back(shader);
-        *shader->GetParsedForm() = parsed;
-        shader->SetName(parsed.m_Name.c_str());
-        shader->SetBaked(true);
-        shader->EnsureBuilt();
-        return shader;
+        return BuildShaderFromParsedForm(shader, parsed);
     }
     // A shader of one pass declaring "_Color" (0.5, 0.5, 0.5, 1), "_Glossiness"
     // 0.5 and "_MainTex".
@@ -130,6 +123,5 @@ protected:
     std::vector<Object*> created;
 
 private:
-    GraphicsCaps m_SavedCaps;
-    GpuProgramFactory m_SavedFactories[kGpuProgramBackendCount] = {};
+    GpuProgramStateSnapshot m_SavedPrograms;
 };

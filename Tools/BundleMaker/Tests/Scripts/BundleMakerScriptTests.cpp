@@ -16,12 +16,13 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Misc/Startup/Tests/ModuleComponentRulesTestSupport.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -373,13 +374,7 @@ TEST_F(BundleMakerScriptTest, AScriptAddsABehaviourClassThatNoScriptAssetNames)
     Make(SceneWithScript(MoverSetInCode()));
     LoadAsThePlayer();
     RegisterInternalCallsOnce();
-    // As engine start-up does: the component rules of the engine's modules.
-    size_t moduleCount = 0;
-    const EngineModuleRecord* modules = GetEngineModuleList(moduleCount);
-    std::vector<const EngineModuleTypeTable*> tables;
-    for (size_t i = 0; i < moduleCount; ++i)
-        tables.push_back(&modules[i].requiredComponents);
-    BuildComponentRuleTables(tables.data(), tables.size());
+    BuildModuleComponentRuleTablesForTests();
     // The script bridge's rules, and a playing world (new scripts wake),
     // undone with what the test made however it ends.
     struct PlayerScope

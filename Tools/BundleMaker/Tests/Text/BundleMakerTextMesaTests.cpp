@@ -42,6 +42,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -60,6 +61,7 @@
 #include "ScriptingApi/UI/Text.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/CanvasMesaTestSupport.h"
 
 // One line of text drawn by each of the three text roads (a pixel-correct GUI
 // text, a UI text on an overlay canvas, a text mesh under an orthographic
@@ -233,23 +235,8 @@ protected:
         SetManagerInSlot(kMonoManagerSlot, scripts);
         for (const char* file : {"globalgamemanagers.assets", "velto default resources"})
             ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
-        m_OwnsPassContext = GetGlobalShaderPassContext() == nullptr;
-        if (m_OwnsPassContext)
-            CreateGlobalShaderPassContext();
-        SetMainDisplaySizeQuery(&QueryDisplay);
-        m_OwnsScreen = GetScreenManager() == nullptr;
-        if (m_OwnsScreen)
-            ScreenManager::Create();
-        // The batches are built by worker threads, as in the player.
-        m_OwnsJobQueues = GetJobQueue() == nullptr;
-        if (m_OwnsJobQueues)
-            CreateJobQueues(2);
-        m_SceneHooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
-        SetSceneHooks(&m_SceneHooks);
         TextRendering::SetTextRenderingServices(nullptr);
-        Canvas::InitializeClass();
-        CanvasRenderer::InitializeClass();
-        GetMessageHandler().BuildSupportTable();
+        m_Stage.Begin(&QueryDisplay);
         SetIsWorldPlaying(true);
         m_Font = LoadAt<TextRendering::Font>("velto default resources", 10102);
         ASSERT_NE(m_Font, nullptr);
@@ -272,20 +259,7 @@ protected:
             for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
                 DestroyObjectImmediate(*it);
             SetIsWorldPlaying(false);
-            UI::ForgetDefaultUIMaterials();
-            CanvasRenderer::CleanupClass();
-            Canvas::CleanupClass();
-            SetSceneHooks(nullptr);
-            if (m_OwnsJobQueues)
-            {
-                ShutdownJobQueues();
-                DestroyJobQueues();
-            }
-            if (m_OwnsScreen)
-                ScreenManager::Destroy();
-            SetMainDisplaySizeQuery(nullptr);
-            if (m_OwnsPassContext)
-                DestroyGlobalShaderPassContext();
+            m_Stage.End();
             SetManagerInSlot(kMonoManagerSlot, nullptr);
             // The layouts' buffers and the shaders' programs go while their
             // device still exists.
@@ -399,13 +373,8 @@ protected:
         rect->set_pivot(ve::Vector2(0, 1));
         rect->set_anchoredPosition(ve::Vector2(kBoxLeft, -kBoxTop));
         rect->set_sizeDelta(ve::Vector2(kTextFrameWidth - 2 * kBoxLeft, kTextFrameHeight - 2 * kBoxTop));
-        MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-        ManagedMonoBehaviourRef& script = behaviour->GetMonoBehaviourReference();
-        const managed::Class* klass = ve::UI::Text::StaticClass();
-        script.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-        script.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-        textObject->AddComponentInternal(behaviour);
-        managed::Ref<ve::UI::Text> text = Shell<ve::UI::Text>(behaviour);
+        MonoBehaviour& behaviour = AddScriptComponentForTests(*textObject, ve::UI::Text::StaticClass());
+        managed::Ref<ve::UI::Text> text = Shell<ve::UI::Text>(&behaviour);
         text->set_font(Shell<ve::Font>(m_Font).Get());
         text->set_fontSize(kTextSize);
         text->set_text(managed::String::Create(kTextLine).Get());
@@ -480,10 +449,7 @@ protected:
     MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* m_Device = nullptr;
     bool m_Started = false;
-    bool m_OwnsPassContext = false;
-    bool m_OwnsScreen = false;
-    bool m_OwnsJobQueues = false;
-    SceneHooks m_SceneHooks;
+    MesaCanvasFrameStage m_Stage;
     TextRendering::Font* m_Font = nullptr;
     Material* m_FontMaterial = nullptr;
     RenderSurfaceBase* m_Color = nullptr;

@@ -10,10 +10,12 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
@@ -28,17 +30,9 @@ namespace toolkitmesa
 // "VeltoEngine.dll" is the engine's modules merged.
 inline ScriptingClass FindToolkitClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    const auto inImage = [&](const char* assembly) -> ScriptingClass
-    {
-        const managed::Image* image = managed::FindImage(assembly);
-        return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
-    };
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") != 0)
-        return inImage(assemblyFileName);
-    for (const char* assembly : {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly})
-        if (ScriptingClass klass = inImage(assembly))
-            return klass;
-    return nullptr;
+    return FindClassInTestAssemblies(
+        assemblyFileName, nameSpace, name,
+        {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly});
 }
 
 // The managed runtime with the engine's modules up to the toolkit, the script
@@ -67,14 +61,9 @@ inline void EnsureToolkitOverTheEngine()
              {VeltoEngine::kSharedInternalsModuleRegistration, VeltoEngine::kCoreModuleRegistration,
               VeltoEngine::kTextRenderingModuleRegistration, VeltoEngine::kUIModuleRegistration, VeltoEngine::kUIRegistration})
             managed::LoadAssembly(assembly);
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindToolkitClass);
         // The core record misses the classes of modules not loaded here.
         LogCapture quiet;
-        FillCoreScriptingClasses();
-        s_Manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(s_Manager->GetCommonClasses());
-        s_Manager->BuildScriptingTypeTables();
+        s_Manager = &StartScriptingForTests(&FindToolkitClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         return true;
@@ -85,11 +74,6 @@ inline void EnsureToolkitOverTheEngine()
 // A script component of the class on the object, with its instance.
 inline MonoBehaviour& AddToolkitScript(GameObject& object, const managed::Class* klass)
 {
-    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
-    ManagedMonoBehaviourRef& reference = behaviour->GetMonoBehaviourReference();
-    reference.SetScriptCache(GetOrCreateScriptCache(klass, nullptr, 0));
-    reference.SetInstance(*behaviour, NewScriptingObject(klass).Get());
-    object.AddComponentInternal(behaviour);
-    return *behaviour;
+    return AddScriptComponentForTests(object, klass);
 }
 } // namespace toolkitmesa

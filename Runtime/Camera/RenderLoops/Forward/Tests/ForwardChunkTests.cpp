@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Camera/Light/LightCulling.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Light/Light.h"
+#include "Runtime/Camera/Light/LightCulling.h"
+#include "Runtime/Camera/Light/Tests/LightServicesSnapshot.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
-#include "Runtime/Camera/SceneCulling/SceneCulling.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
+#include "Runtime/Camera/SceneCulling/SceneCulling.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 
 using namespace ForwardLoopTesting;
@@ -201,11 +202,7 @@ protected:
         }();
         (void)registered;
         ForwardLoopTest::SetUp();
-        m_SavedModules = GetLightModules();
-        m_SavedDataModules = GetLightRenderDataModules();
-        m_SavedServices = GetLightRenderDataServices();
-        m_SavedCulling = GetSceneCullingServices();
-        m_SavedSettings = GetRenderSettingsServices();
+        m_SavedLightServices.Take();
         Light::InitializeClass();
         LightManager::Initialize();
         GetForwardLightServices() = ForwardLightServices();
@@ -223,11 +220,7 @@ protected:
             DestroyObjectChecked(gameObject);
         LightManager::Cleanup();
         Light::CleanupClass();
-        GetLightModules() = m_SavedModules;
-        GetLightRenderDataModules() = m_SavedDataModules;
-        GetLightRenderDataServices() = m_SavedServices;
-        GetSceneCullingServices() = m_SavedCulling;
-        GetRenderSettingsServices() = m_SavedSettings;
+        m_SavedLightServices.Restore();
         ForwardLoopTest::TearDown();
     }
 
@@ -246,11 +239,7 @@ protected:
 
 private:
     std::vector<GameObject*> m_LightObjects;
-    LightModules m_SavedModules;
-    LightRenderDataModules m_SavedDataModules;
-    LightRenderDataServices m_SavedServices;
-    SceneCullingServices m_SavedCulling;
-    RenderSettingsServices m_SavedSettings;
+    LightServicesSnapshot m_SavedLightServices;
 };
 
 TEST_F(ForwardRealLightsTest, BaseAndAdditivePassesDrawWithTheLightModulesValues)

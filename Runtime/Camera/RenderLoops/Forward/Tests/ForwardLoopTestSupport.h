@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tests/GpuProgramStateSnapshot.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
 
 // A camera, a shared scene with nodes made in the test, shaders built on the
@@ -123,9 +124,7 @@ protected:
         ShaderRegistriesTest::ResetShaderRegistries();
         SetShaderAssetServices(nullptr);
         SetBuiltinShaderLoader(nullptr);
-        m_SavedCaps = GetGraphicsCaps();
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            m_SavedFactories[i] = GetGpuProgramFactory(static_cast<GpuProgramBackend>(i));
+        m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetBackendGfxDevice(&m_Device);
         InstallGpuProgramDeviceServices();
@@ -204,9 +203,7 @@ protected:
         Shader::ProcessPendingUnsupported();
         Shader::CleanupClass();
         SetBackendGfxDevice(nullptr);
-        GetGraphicsCaps() = m_SavedCaps;
-        for (int i = 0; i < kGpuProgramBackendCount; ++i)
-            SetGpuProgramFactory(static_cast<GpuProgramBackend>(i), m_SavedFactories[i]);
+        m_SavedPrograms.Restore();
         CameraTest::TearDown();
     }
 
@@ -214,11 +211,7 @@ protected:
     {
         Shader* shader = CreateObjectFromCode<Shader>();
         created.push_back(shader);
-        *shader->GetParsedForm() = parsed;
-        shader->SetName(parsed.m_Name.c_str());
-        shader->SetBaked(true);
-        shader->EnsureBuilt();
-        return shader;
+        return BuildShaderFromParsedForm(shader, parsed);
     }
 
     // A shader of one subshader with a pass per light mode (null: no tag).
@@ -305,8 +298,7 @@ protected:
     std::vector<Object*> created;
 
 private:
-    GraphicsCaps m_SavedCaps;
-    GpuProgramFactory m_SavedFactories[kGpuProgramBackendCount] = {};
+    GpuProgramStateSnapshot m_SavedPrograms;
     std::vector<RenderNodeMaterial*> m_Slots;
     ForwardLightServices m_SavedLights;
     LightRenderData* m_LightData[3] = {};

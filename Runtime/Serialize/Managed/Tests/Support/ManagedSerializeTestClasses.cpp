@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
 #include "Runtime/File/MemoryCacher.h"
@@ -923,10 +924,7 @@ void RegisterOldLayouts(managed::Image& image)
 
 ScriptingClass FindEnvironmentClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    if (std::strcmp(assemblyFileName, "VeltoEngine.dll") == 0)
-        assemblyFileName = kCoreModule;
-    const managed::Image* image = managed::FindImage(assemblyFileName);
-    return image ? image->FindClass(nameSpace, name) : nullptr;
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {kCoreModule});
 }
 
 bool IsTestScriptImage(ScriptingImage image)
@@ -962,12 +960,7 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
             registerObjectModel();
         else
             RegisterManagedSerializeObjectModel();
-        InstallScriptingObjectHandles();
-        SetScriptingClassFromAssemblyLookup(&FindEnvironmentClass);
-        FillCoreScriptingClasses();
-        ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
-        FillCommonScriptingClasses(manager->GetCommonClasses());
-        manager->BuildScriptingTypeTables();
+        StartScriptingForTests(&FindEnvironmentClass);
         RegisterBuiltinSerializationExecutors();
         SetManagedSerializationScriptQueries(&kTestScriptQueries);
         MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
