@@ -191,6 +191,10 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::ShrinkPreview>("ShrinkPreview");
     d.Method<&FrameEditorA::LoadThumbnailsRoutine>("LoadThumbnailsRoutine", kMethodPrivate);
     d.Method<&FrameEditorA::ApplyLoadedPoseRoutine>("ApplyLoadedPoseRoutine", kMethodPrivate);
+    d.Method<&FrameEditorA::SaveProjectFile>("SaveProjectFile").Params({"path"});
+    d.Method<&FrameEditorA::LoadProjectFile>("LoadProjectFile").Params({"path"});
+    d.Method<&FrameEditorA::LoadProjectText>("LoadProjectText").Params({"text"});
+    d.Method<&FrameEditorA::FinishProjectLoad>("FinishProjectLoad");
     d.Method<&FrameEditorA::SetCurrentFrameEdited>("SetCurrentFrameEdited").Params({"value"});
     d.Method<&FrameEditorA::IsCurrentFrameEdited>("IsCurrentFrameEdited");
     d.Method<&FrameEditorA::SetFeedbackAlpha>("SetFeedbackAlpha").Params({"code", "alpha"});

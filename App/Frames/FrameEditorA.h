@@ -129,6 +129,14 @@ public:
     managed::Ref<managed::IEnumerator> LoadThumbnailsRoutine();
     managed::Ref<managed::IEnumerator> ApplyLoadedPoseRoutine();
 
+    // Project files: the animation written to a file (replacing it) and
+    // read back, or read from a text shipped with the app (reference yaws
+    // turned by 270 degrees); then the editor is put at the opened frame.
+    void SaveProjectFile(managed::String* path);
+    void LoadProjectFile(managed::String* path);
+    void LoadProjectText(managed::String* text);
+    void FinishProjectLoad();
+
     // Ignored while the animation has a single frame.
     void SetCurrentFrameEdited(bool value);
     bool IsCurrentFrameEdited();
@@ -235,6 +243,7 @@ public:
 
 private:
     void LateUpdate();
+    void LoadProject(managed::String* text, bool builtIn);
     // The capture half of leaving the current frame.
     void CaptureLeftFrame();
     void LeaveCurrentFrame();

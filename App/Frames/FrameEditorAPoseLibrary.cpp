@@ -1,6 +1,7 @@
 // The first frame editor's pose library: saving, loading and deleting poses
 // of the app mode, their thumbnails and the capture preview.
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorAFiles.h"
 #include "App/Frames/FrameEditorHooks.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
@@ -56,41 +57,13 @@ template <class T> void CopyInto(const Ref<managed::Array<T>>& stored, managed::
         target[i] = (*stored)[i];
 }
 
-void WriteFile(String* path, Bytes* bytes)
-{
-    Ref<managed::FileStream> file = managed::New<managed::FileStream>(path, managed::FileMode::Create);
-    struct Closer
-    {
-        managed::FileStream* stream;
-        ~Closer() { stream->Close(); }
-    } closer{file.Get()};
-    file->Write(bytes, 0, bytes->GetLength());
-}
-
-// The file's bytes; null when it cannot be opened or read.
-Ref<Bytes> ReadFile(String* path)
+// The file's bytes; null when it cannot be opened or read, or is empty.
+Ref<Bytes> ReadThumbnailFile(String* path)
 {
     try
     {
-        Ref<managed::FileStream> file = managed::New<managed::FileStream>(path, managed::FileMode::Open);
-        struct Closer
-        {
-            managed::FileStream* stream;
-            ~Closer() { stream->Close(); }
-        } closer{file.Get()};
-        const int64_t length = file->GetLength();
-        if (length <= 0 || length > 0x7FFFFFFF)
-            return Ref<Bytes>();
-        Ref<Bytes> bytes = managed::NewArray<uint8_t>(static_cast<int32_t>(length));
-        int32_t read = 0;
-        while (read < bytes->GetLength())
-        {
-            const int32_t got = file->Read(bytes.Get(), read, bytes->GetLength() - read);
-            if (got <= 0)
-                return Ref<Bytes>();
-            read += got;
-        }
-        return bytes;
+        Ref<Bytes> bytes = ReadAllFileBytes(path);
+        return bytes->GetLength() > 0 ? bytes : Ref<Bytes>();
     }
     catch (const managed::ManagedException& e)
     {
@@ -266,7 +239,7 @@ void FrameEditorA::SaveCapturedImage(Texture2D* texture)
             return;
         }
         const int32_t n = PlayerPrefs::GetInt(PoseCountKey().Get(), 0);
-        WriteFile(PoseThumbnailPath(n).Get(), encoded.Get());
+        WriteAllFileBytes(PoseThumbnailPath(n).Get(), encoded.Get());
         Ref<Texture2D> thumbnail = NewThumbnailTexture();
         poseThumbnails->Insert(n - 1, thumbnail);
         VeltoEngine::ImageConversion::LoadImageDefault(thumbnail.Get(), encoded.Get());
@@ -366,7 +339,7 @@ void FrameEditorA::DeleteLibraryPose()
         MovePoseKeys(*this, i + 2, i + 1);
         Ref<Bytes> jpg = VeltoEngine::ImageConversion::EncodeToJPG(poseThumbnails->GetItem(i).Get(), 100);
         if (jpg)
-            WriteFile(PoseThumbnailPath(i + 1).Get(), jpg.Get());
+            WriteAllFileBytes(PoseThumbnailPath(i + 1).Get(), jpg.Get());
         else
             VeltoEngine::Debug::LogError(String::Create(FramesTexts::kNoCapturedImage).Get());
     }
@@ -381,7 +354,7 @@ void FrameEditorA::LoadPoseThumbnails()
     {
         Ref<Texture2D> thumbnail = NewThumbnailTexture();
         poseThumbnails->Insert(i, thumbnail);
-        Ref<Bytes> jpg = ReadFile(PoseThumbnailPath(i + 1).Get());
+        Ref<Bytes> jpg = ReadThumbnailFile(PoseThumbnailPath(i + 1).Get());
         if (!jpg || !VeltoEngine::ImageConversion::LoadImageDefault(thumbnail.Get(), jpg.Get()))
         {
             VeltoEngine::Object::DestroyWithoutDelay(thumbnail.Get());

@@ -8,6 +8,10 @@ namespace VeltoEngine
 {
 class GameObject;
 }
+namespace managed
+{
+class String;
+}
 
 namespace Frames
 {
@@ -72,6 +76,16 @@ public:
     // Starts the screen capture that ends in FrameEditorA::SaveCapturedImage
     // (the screen reading is not built yet).
     virtual void StartThumbnailCapture(FrameEditorA&) {}
+    // The app object's background sound (its sound component is not built
+    // yet): whether its audio source has a clip, playing a sound by name,
+    // dropping the clip.
+    virtual bool HasBackgroundClip(FrameEditorA&) { return false; }
+    virtual void PlayBackgroundSound(FrameEditorA&, managed::String*) {}
+    virtual void ClearBackgroundClip(FrameEditorA&) {}
+    // The scene's undo history emptied after a project load, and the side
+    // objects closed after a save (the panels are not built yet).
+    virtual void ClearUndoHistory(FrameEditorA&) {}
+    virtual void CloseSideObjects(FrameEditorA&) {}
 };
 
 // The hooks every editor uses from now on; null puts back the ones that do

@@ -84,6 +84,13 @@ inline constexpr const char* kDeletingPoseLog = "FrameEditorA: deleting pose ";
 inline constexpr const char* kDeletingPoseKey = "DeletingPose";
 inline constexpr const char* kApplyLoadedPoseCoroutine = "ApplyLoadedPoseRoutine";
 
+// Project texts: the sound line of a project without a sound, the suffix of
+// the sound key after the app mode, and the save's log (followed by the
+// seconds it took).
+inline constexpr const char* kNoSoundMarker = "NoSound";
+inline constexpr const char* kSoundKeySuffix = "Sound";
+inline constexpr const char* kProjectSavedLog = "FrameEditorA: project saved in seconds ";
+
 // The editor's coroutines started by name.
 inline constexpr const char* kHideMessageCoroutine = "HideMessageLater";
 inline constexpr const char* kPulseCoroutine = "PulseFrameLabel";
