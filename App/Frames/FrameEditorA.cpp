@@ -2,6 +2,7 @@
 
 #include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameEditorLink.h"
 #include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
@@ -166,6 +167,7 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("dimBackground", &FrameEditorA::dimBackground, kFieldPublic);
     d.Field("libraryFullPanel", &FrameEditorA::libraryFullPanel, kFieldPublic);
     d.Field("deletePanelLabel", &FrameEditorA::deletePanelLabel, kFieldPublic);
+    d.Field("editorLink", &FrameEditorA::editorLink, kFieldPublic);
     d.Method<&FrameEditorA::add_FrameChanged>("add_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::remove_FrameChanged>("remove_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::GoToNextFrame>("GoToNextFrame");

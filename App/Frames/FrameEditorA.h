@@ -24,6 +24,7 @@ namespace Frames
 {
 class FrameEditorA;
 class FrameEditorAGhost;
+class FrameEditorLink;
 namespace delegate_tags
 {
 struct FrameChangedHandlerTag
@@ -240,6 +241,9 @@ public:
     managed::Ref<VeltoEngine::GameObject> dimBackground;
     managed::Ref<VeltoEngine::GameObject> libraryFullPanel;
     managed::Ref<VeltoEngine::GameObject> deletePanelLabel;
+    // The link that marks the current frame edited when a library pose is
+    // loaded into it, keeping the old mark for the load's undo.
+    managed::Ref<FrameEditorLink> editorLink;
 
 private:
     void LateUpdate();

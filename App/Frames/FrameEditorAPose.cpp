@@ -26,7 +26,7 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-using TransformArray = managed::Array<Ref<Transform>>;
+using PartArray = managed::Array<Ref<Transform>>;
 
 template <class T> T& Required(const Ref<T>& value, const char* what)
 {
@@ -35,7 +35,7 @@ template <class T> T& Required(const Ref<T>& value, const char* what)
     return *value.Get();
 }
 
-Ref<String> NumberFormat()
+Ref<String> FrameTextFormat()
 {
     return String::Create(FramesTexts::kFrameTextNumberFormat);
 }
@@ -89,10 +89,10 @@ void FrameEditorHooks::SetHandlesVisible(FrameEditorA& editor, bool visible)
 void FrameEditorA::CaptureFigure(int32_t index)
 {
     FrameSnapshot& frame = SnapshotAt(*this, index);
-    TransformArray& figureBones = Required(bones, "The editor has no bones.");
-    TransformArray& positioned = Required(positionedParts, "The editor has no positioned parts.");
-    TransformArray& rotated = Required(rotatedParts, "The editor has no rotated parts.");
-    const Ref<String> format = NumberFormat();
+    PartArray& figureBones = Required(bones, "The editor has no bones.");
+    PartArray& positioned = Required(positionedParts, "The editor has no positioned parts.");
+    PartArray& rotated = Required(rotatedParts, "The editor has no rotated parts.");
+    const Ref<String> format = FrameTextFormat();
     frameTexts->SetItem(index, String::Create(""));
 
     std::string text;
@@ -185,7 +185,7 @@ void FrameEditorA::PoseFigure(int32_t index, bool skipBoneRotations)
     else
         yawChange = GetFrameEditorHooks().TurnOrientationHolder(*this, reference.get_eulerAngles());
 
-    TransformArray& rotated = Required(rotatedParts, "The editor has no rotated parts.");
+    PartArray& rotated = Required(rotatedParts, "The editor has no rotated parts.");
     for (int32_t j = 0; j < rotated.GetLength(); ++j)
     {
         Transform& part = Required(rotated[j], "A rotated part is missing.");
@@ -198,7 +198,7 @@ void FrameEditorA::PoseFigure(int32_t index, bool skipBoneRotations)
             part.set_localRotation(rotation);
     }
 
-    TransformArray& positioned = Required(positionedParts, "The editor has no positioned parts.");
+    PartArray& positioned = Required(positionedParts, "The editor has no positioned parts.");
     for (int32_t k = 0; k < positioned.GetLength(); ++k)
     {
         Transform& part = Required(positioned[k], "A positioned part is missing.");
@@ -224,7 +224,7 @@ void FrameEditorA::PoseFigure(int32_t index, bool skipBoneRotations)
 
     if (skipBoneRotations)
         return;
-    TransformArray& figureBones = Required(bones, "The editor has no bones.");
+    PartArray& figureBones = Required(bones, "The editor has no bones.");
     for (int32_t i = 0; i < figureBones.GetLength(); ++i)
         Required(figureBones[i], "A bone of the figure is missing.").set_rotation((*frame.boneRotations)[i]);
 }
@@ -266,12 +266,12 @@ void FrameEditorA::ShowNeighbourGhosts()
 
 void FrameEditorA::PlaceGhost(int32_t index, int32_t slot)
 {
-    TransformArray& figureBones = Required(bones, "The editor has no bones.");
+    PartArray& figureBones = Required(bones, "The editor has no bones.");
     FrameSnapshot& frame = SnapshotAt(*this, index);
     FrameEditorAGhost& ghost = Required(Required(ghosts, "The editor has no ghost figures.")[slot >= 0 && slot <= 2 ? slot : 3],
                                         "A ghost figure is missing.");
     SetActive(ghost.figure, true, "A ghost figure is missing.");
-    TransformArray& ghostBones = Required(ghost.bones, "A ghost figure has no bones.");
+    PartArray& ghostBones = Required(ghost.bones, "A ghost figure has no bones.");
     for (int32_t i = 0; i < figureBones.GetLength(); ++i)
     {
         Transform& bone = Required(ghostBones[i], "A bone of a ghost figure is missing.");

@@ -3,6 +3,7 @@
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAFiles.h"
 #include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -293,7 +294,9 @@ void FrameEditorA::LoadPoseFromLibrary(int32_t pose)
     BusyRelease busy(isBusy);
     CaptureFrame(currentFrame);
     captureOnLeave = true;
-    GetFrameEditorHooks().NotifyPartEdited(*this);
+    if (!editorLink)
+        managed::RaiseNullReferenceException("The editor's frame-editor link is missing.");
+    editorLink->NotifyPartEdited();
 
     FrameSnapshot& frame = *frames->GetItem(currentFrame).Get();
     Ref<FrameSnapshot> copy = managed::New<FrameSnapshot>();

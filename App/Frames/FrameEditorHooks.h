@@ -70,9 +70,6 @@ public:
     // into the orientation holder's vector; answers the holder's previous
     // yaw minus the new one (0 without a holder).
     virtual float TurnOrientationHolder(FrameEditorA&, VeltoEngine::Vector3) { return 0.0f; }
-    // The frame-editor link's record that the current frame was edited (the
-    // link component is not built yet).
-    virtual void NotifyPartEdited(FrameEditorA&) {}
     // Starts the screen capture that ends in FrameEditorA::SaveCapturedImage
     // (the screen reading is not built yet).
     virtual void StartThumbnailCapture(FrameEditorA&) {}

@@ -35,7 +35,7 @@ std::vector<std::string_view> SplitText(std::string_view text, char separator)
     }
 }
 
-bool IsBlank(char c)
+bool IsProjectBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -43,9 +43,9 @@ bool IsBlank(char c)
 std::string Trimmed(std::string_view text)
 {
     size_t first = 0, last = text.size();
-    while (first < last && IsBlank(text[first]))
+    while (first < last && IsProjectBlank(text[first]))
         ++first;
-    while (last > first && IsBlank(text[last - 1]))
+    while (last > first && IsProjectBlank(text[last - 1]))
         --last;
     return std::string(text.substr(first, last - first));
 }

@@ -7,6 +7,7 @@
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/Tests/FramesTestSupport.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -52,7 +53,6 @@ public:
     {
         s_LibraryAsked.push_back(kind == FrameStepUndo::PoseChange ? "undo pose" : "undo step");
     }
-    void NotifyPartEdited(FrameEditorA&) override { s_LibraryAsked.push_back("edited"); }
     void StartThumbnailCapture(FrameEditorA&) override { s_LibraryAsked.push_back("thumbnail"); }
 };
 
@@ -93,6 +93,10 @@ protected:
         Frames::InstallFrameEditorHooks(&m_Hooks);
         m_Editor = AddComponent<FrameEditorA>(MakeGameObject("Editor"));
         m_Editor->appMode = 3;
+        Doubles().sceneName = "FrameEditor";
+        m_Link = AddComponent<Frames::FrameEditorLink>(MakeGameObject("Link"));
+        m_Link->editorHost = m_Editor->get_gameObject();
+        m_Editor->editorLink = m_Link;
         m_Editor->libraryFullPanel = Shell(MakeGameObject("LibraryFull", false));
         m_Editor->dimBackground = Shell(MakeGameObject("Dim", false));
         GameObject& label = MakeGameObject("DeleteLabel", true, true);
@@ -109,6 +113,7 @@ protected:
         Frames::InstallFrameEditorHooks(nullptr);
         m_Editor = nullptr;
         m_DeleteLabel = nullptr;
+        m_Link = nullptr;
         for (const Ref<ve::Texture2D>& texture : m_Textures)
             if (Object* native = GetCachedNativePointer(texture.Get()))
                 Object::DeleteInstance(native);
@@ -178,6 +183,7 @@ protected:
     LibraryHooks m_Hooks;
     Ref<FrameEditorA> m_Editor;
     Ref<ve::UI::Text> m_DeleteLabel;
+    Ref<Frames::FrameEditorLink> m_Link;
 };
 
 TEST_F(FrameEditorAPoseLibraryTest, KeysAndThumbnailFilesCarryTheModeAndThePoseNumber)
@@ -293,7 +299,10 @@ TEST_F(FrameEditorAPoseLibraryTest, LoadingAPosePutsItIntoTheCurrentFrameWithAnU
     ASSERT_EQ(m_Editor->poseUndoCopies->GetCount(), 1);
     EXPECT_EQ((*m_Editor->poseUndoCopies->Peek()->partPositions)[3].x, 1.0f);
 
-    EXPECT_EQ(s_LibraryAsked, (std::vector<std::string>{"capture 1", "edited", "undo pose", "apply 1"}));
+    EXPECT_EQ(s_LibraryAsked, (std::vector<std::string>{"capture 1", "undo pose", "apply 1"}));
+    // The link kept the frame's earlier mark for the undo.
+    ASSERT_EQ(m_Link->editedHistory->GetCount(), 1);
+    EXPECT_TRUE(m_Link->editedHistory->Peek());
 }
 
 TEST_F(FrameEditorAPoseLibraryTest, AMissingPoseKeepsTheFrameAndReadsTheIdentityReference)

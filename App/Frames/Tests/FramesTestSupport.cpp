@@ -4,7 +4,6 @@
 
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
-#include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
@@ -95,6 +94,26 @@ void MousePositionDouble(VeltoEngine::Vector3* position)
     *position = VeltoEngine::Vector3(s_Doubles.mouseX, s_Doubles.mouseY, 0.0f);
 }
 
+bool MouseButtonDouble(int32_t button)
+{
+    return button == 0 && s_Doubles.mouseHeld;
+}
+
+bool MouseButtonDownDouble(int32_t button)
+{
+    return button == 0 && s_Doubles.mouseDown;
+}
+
+bool MouseButtonUpDouble(int32_t button)
+{
+    return button == 0 && s_Doubles.mouseUp;
+}
+
+int32_t ScreenWidthDouble()
+{
+    return s_Doubles.screenWidth;
+}
+
 using CameraEye = VeltoEngine::Camera::MonoOrStereoscopicEye;
 
 void WorldToScreenDouble(managed::Object*, VeltoEngine::Vector3* point, CameraEye, VeltoEngine::Vector3* result)
@@ -120,11 +139,6 @@ managed::Ref<managed::Object> LoadResourceDouble(managed::String* path, managed:
     return managed::Ref<managed::Object>(s_Doubles.resource);
 }
 
-int32_t ScreenWidthDouble()
-{
-    return s_Doubles.screenWidth;
-}
-
 int32_t ScreenHeightDouble()
 {
     return s_Doubles.screenHeight;
@@ -137,15 +151,6 @@ ScriptingClass FindFramesTestClass(const char* assemblyFileName, const char* nam
                                      {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly,
                                       VeltoEngine::kUIModuleAssembly, "VeltoEngine.PhysicsModule.dll"});
 }
-
-// The frame classes with the posing kit's, which they name.
-void RegisterPosingAndFramesClasses(managed::Image& image)
-{
-    Posing::RegisterPosingKitClasses(image);
-    Frames::RegisterFramesClasses(image);
-}
-
-const managed::AssemblyRegistration kPosingAndFramesAssembly = {Frames::kAppAssembly, &RegisterPosingAndFramesClasses};
 
 bool TrySetIntDouble(managed::String* key, int32_t value)
 {
@@ -170,7 +175,7 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         managed::LoadAssembly(VeltoEngine::kUIRegistration);
         if (registerMore != nullptr)
             registerMore();
-        managed::LoadAssembly(app != nullptr ? *app : kPosingAndFramesAssembly);
+        managed::LoadAssembly(app != nullptr ? *app : Frames::kFramesAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");
@@ -197,10 +202,13 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &GetSceneNameDouble);
         managed::AddInternalCall("VeltoEngine.Resources::Load(System.String,System.Type)", &LoadResourceDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
-        managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &GetTouchDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &MouseButtonDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown(System.Int32)", &MouseButtonDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonUp(System.Int32)", &MouseButtonUpDouble);
+        managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Camera::WorldToScreenPoint_Injected(VeltoEngine.Vector3&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
                                  "VeltoEngine.Vector3&)",
                                  &WorldToScreenDouble);

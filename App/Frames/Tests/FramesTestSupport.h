@@ -38,8 +38,7 @@ class GameObject;
 
 namespace framestest
 {
-// The app's classes come from `app` (the posing kit's and the frame classes
-// by default),
+// The app's classes come from `app` (the frame classes alone by default),
 // `registerMore` adds engine classes before the type registry starts; the
 // first call sets the environment up for the whole program.
 void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app = nullptr, void (*registerMore)() = nullptr);
@@ -97,7 +96,7 @@ private:
 // down in the current frame, the active scene's name, the touches and the
 // pointer, whether a physics ray hits. A camera projects world (x, y, z) to
 // the screen pixel (400 + 100 x, 300 + 100 y) at depth z, and casts its rays
-// along +z. The screen has the size set here.
+// along +z. The screen has the width and height set here.
 struct EngineDoubles
 {
     int unloads = 0;
@@ -111,10 +110,13 @@ struct EngineDoubles
     };
     std::vector<TouchDown> touches;
     float mouseX = 0.0f, mouseY = 0.0f;
+    // The primary button went down, is held, went up in the current frame.
+    bool mouseDown = false, mouseHeld = false, mouseUp = false;
+    int32_t screenWidth = 1000;
     bool rayHits = false;
     int rays = 0;
-    // The screen's size in pixels (0 by 0, as without a screen).
-    int32_t screenWidth = 0, screenHeight = 0;
+    // The screen's height in pixels (0, as without a screen).
+    int32_t screenHeight = 0;
     // What a resource load answers (the test keeps it alive), and the path
     // it was asked for.
     managed::Object* resource = nullptr;
