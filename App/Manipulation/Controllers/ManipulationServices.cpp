@@ -12,6 +12,20 @@ namespace Manipulation
 {
 namespace
 {
+// The editor component on the object; a missing object or editor is the
+// managed null-reference failure.
+template <class Editor> Editor& EditorOn(VeltoEngine::GameObject* editorObject)
+{
+    managed::Ref<VeltoEngine::GameObject> object(editorObject);
+    return RequirePresent(RequirePresent(object).GetComponent<Editor>());
+}
+
+// The controller's OnFrameChanged as a handler of the editor's own type.
+template <class Editor> managed::Ref<typename Editor::FrameChangedHandler> HandlerFor(PartDragController* controller)
+{
+    return Editor::FrameChangedHandler::Create(controller, &PartDragController::OnFrameChanged);
+}
+
 // The first frame editor, as it is built: its current-frame-edited flag is
 // captureOnLeave, its part-moved flag updatedSinceStep, its undo-in-progress
 // flag isBusy and its playback flag isPlaying.
@@ -36,15 +50,9 @@ public:
 private:
     static managed::Ref<Frames::FrameEditorA::FrameChangedHandler> Handler(PartDragController* controller)
     {
-        return Frames::FrameEditorA::FrameChangedHandler::Create(controller, &PartDragController::OnFrameChanged);
+        return HandlerFor<Frames::FrameEditorA>(controller);
     }
-    // The editor on the object; a missing object or editor is the managed
-    // null-reference failure.
-    static Frames::FrameEditorA& Editor(VeltoEngine::GameObject* editorObject)
-    {
-        managed::Ref<VeltoEngine::GameObject> object(editorObject);
-        return RequirePresent(RequirePresent(object).GetComponent<Frames::FrameEditorA>());
-    }
+    static Frames::FrameEditorA& Editor(VeltoEngine::GameObject* editorObject) { return EditorOn<Frames::FrameEditorA>(editorObject); }
 };
 
 // The second frame editor, as it is built: its current-frame-edited flag is
@@ -72,13 +80,9 @@ public:
 private:
     static managed::Ref<Frames::FrameEditorB::FrameChangedHandler> Handler(PartDragController* controller)
     {
-        return Frames::FrameEditorB::FrameChangedHandler::Create(controller, &PartDragController::OnFrameChanged);
+        return HandlerFor<Frames::FrameEditorB>(controller);
     }
-    static Frames::FrameEditorB& Editor(VeltoEngine::GameObject* editorObject)
-    {
-        managed::Ref<VeltoEngine::GameObject> object(editorObject);
-        return RequirePresent(RequirePresent(object).GetComponent<Frames::FrameEditorB>());
-    }
+    static Frames::FrameEditorB& Editor(VeltoEngine::GameObject* editorObject) { return EditorOn<Frames::FrameEditorB>(editorObject); }
 };
 
 // The frame link on the controller's own game object; a missing controller
