@@ -69,4 +69,21 @@ constexpr const char* kRigJointCName = "RigJointC";
 constexpr const char* kRigJointDName = "RigJointD";
 constexpr const char* kRigJointEName = "RigJointE";
 constexpr const char* kRigJointLastName = "RigJointLast";
+// The figure's turn and move handles.
+constexpr const char* kTurnHandleName = "TurnHandle";
+constexpr const char* kMoveHandleName = "MoveHandle";
+// The goal markers of the biped IK goal drag: the limb goals, the spine goal
+// (also the object the body drag carries along), the body and the marker
+// whose release puts the limb goals back.
+constexpr const char* kLeftFootGoalName = "LeftFootGoal";
+constexpr const char* kLeftHandGoalName = "LeftHandGoal";
+constexpr const char* kRightFootGoalName = "RightFootGoal";
+constexpr const char* kRightHandGoalName = "RightHandGoal";
+constexpr const char* kSpineGoalName = "SpineGoal";
+constexpr const char* kBodyGoalName = "BodyGoal";
+constexpr const char* kResetGoalsName = "ResetGoals";
+// The body whose renderer's bounds frame the goal drag, and the camera that
+// converts the finger for the press-area box.
+constexpr const char* kGoalReferenceBodyTag = "GoalReferenceBody";
+constexpr const char* kGoalBoxCameraTag = "GoalBoxCamera";
 } // namespace ContentNames
