@@ -72,6 +72,15 @@ constexpr const char* kRigJointLastName = "RigJointLast";
 // The figure's turn and move handles.
 constexpr const char* kTurnHandleName = "TurnHandle";
 constexpr const char* kMoveHandleName = "MoveHandle";
+// The figure whose biped IK component holds its place outside the first
+// editor's scenes, the handles switched together, the object holding the
+// figure's position in those scenes and the two leg controllers that take
+// their held pivot rotation again after a turn.
+constexpr const char* kPosedFigureTag = "PosedFigure";
+constexpr const char* kFigureHandleGroupTag = "FigureHandles";
+constexpr const char* kPivotReferenceName = "FigurePivotReference";
+constexpr const char* kLegControllerAName = "LegControllerA";
+constexpr const char* kLegControllerBName = "LegControllerB";
 // The goal markers of the biped IK goal drag: the limb goals, the spine goal
 // (also the object the body drag carries along), the body and the marker
 // whose release puts the limb goals back.

@@ -1,5 +1,6 @@
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
+#include "App/Manipulation/Controllers/PartDragController03.h"
 #include "App/Manipulation/Controllers/PartDragController101.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
 #include "App/Frames/FramesKit.h"
@@ -38,6 +39,7 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController162>();
     image.Register<PartDragController164>();
     image.Register<PartDragController101>();
+    image.Register<PartDragController03>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};

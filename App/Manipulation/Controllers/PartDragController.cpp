@@ -132,11 +132,16 @@ void PartDragController::ResetRing()
 
 float PartDragController::StepRing(float amount)
 {
+    return StepRing(amount, ringGain);
+}
+
+float PartDragController::StepRing(float amount, float gain)
+{
     managed::Array<float>& entries = RequiredArray(ring);
     ringIndex = ringIndex > ringLength - 2 ? 0 : ringIndex + 1;
     if (ringIndex < 0 || ringIndex >= entries.GetLength())
         managed::RaiseIndexOutOfRangeException();
-    entries.Data()[ringIndex] = amount * ringGain + kPressAlpha;
+    entries.Data()[ringIndex] = amount * gain + kPressAlpha;
     float sum = 0.0f;
     for (int32_t i = 0; i < entries.GetLength(); ++i)
         sum += entries.Data()[i];
@@ -261,10 +266,23 @@ void PartDragController::RestoreMaterials()
 
 void PartDragController::RecordUndoStep()
 {
+    RecordUndoStep(managed::Action<>::Create(this, &PartDragController::Undo));
+}
+
+void PartDragController::RecordUndoStep(const Ref<managed::Action<>>& undo)
+{
     GetFrameEditorLink().NotifyPartEdited(this);
-    lastUndoAction = managed::Action<>::Create(this, &PartDragController::Undo);
+    lastUndoAction = undo;
     Ref<UndoHistory> history = RequirePresent(viewCamera).get_gameObject()->GetComponent<UndoHistory>();
     RequirePresent(history).entries->Push(lastUndoAction);
+}
+
+void PartDragController::SetObjectsActive(GameObjectArray* objects, bool active)
+{
+    if (!objects)
+        managed::RaiseNullReferenceException();
+    for (int32_t i = 0; i < objects->GetLength(); ++i)
+        RequirePresent(objects->Data()[i]).SetActive(active);
 }
 
 bool PartDragController::RecordIfTurned(VeltoEngine::Transform& turned, VeltoEngine::Quaternion start, RotationStack& undo)

@@ -98,9 +98,7 @@ void PartDragController101::Update() {}
 
 void PartDragController101::SetGroupActive(bool active)
 {
-    GameObjectArray& objects = GoalValue(group);
-    for (int32_t i = 0; i < objects.GetLength(); ++i)
-        RequirePresent(objects.Data()[i]).SetActive(active);
+    SetObjectsActive(group.Get(), active);
 }
 
 Vector3 PartDragController101::FingerThrough(VeltoEngine::Camera& camera)

@@ -8,8 +8,6 @@
 
 namespace Manipulation
 {
-using GameObjectArray = managed::Array<managed::Ref<VeltoEngine::GameObject>>;
-
 // Drags a goal of the figure's biped IK component with the finger: the
 // marker's name picks a limb goal, the spine goal or the body (the pelvis
 // record, which carries the spine goal and its scene object along). The
