@@ -81,6 +81,8 @@ constexpr const char* kFigureHandleGroupTag = "FigureHandles";
 constexpr const char* kPivotReferenceName = "FigurePivotReference";
 constexpr const char* kLegControllerAName = "LegControllerA";
 constexpr const char* kLegControllerBName = "LegControllerB";
+// The object carrying the figure rig.
+constexpr const char* kFigureRigTag = "FigureRig";
 // The goal markers of the biped IK goal drag: the limb goals, the spine goal
 // (also the object the body drag carries along), the body and the marker
 // whose release puts the limb goals back.
