@@ -8,6 +8,7 @@
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
 namespace partdragtest
