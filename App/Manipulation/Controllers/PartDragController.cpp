@@ -23,16 +23,6 @@ using VeltoEngine::GameObject;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-namespace
-{
-template <class T> T& RequiredArray(const Ref<T>& array)
-{
-    if (!array)
-        managed::RaiseNullReferenceException();
-    return *array;
-}
-} // namespace
-
 void PartDragController::Describe(managed::ClassBuilder<PartDragController>& d)
 {
     using namespace managed;
@@ -124,7 +114,7 @@ void PartDragController::SetUpRing(float gain)
 
 void PartDragController::ResetRing()
 {
-    managed::Array<float>& entries = RequiredArray(ring);
+    managed::Array<float>& entries = RequireValue(ring);
     for (int32_t i = 0; i < entries.GetLength(); ++i)
         entries.Data()[i] = kPressAlpha;
     ringIndex = -1;
@@ -137,7 +127,7 @@ float PartDragController::StepRing(float amount)
 
 float PartDragController::StepRing(float amount, float gain)
 {
-    managed::Array<float>& entries = RequiredArray(ring);
+    managed::Array<float>& entries = RequireValue(ring);
     ringIndex = ringIndex > ringLength - 2 ? 0 : ringIndex + 1;
     if (ringIndex < 0 || ringIndex >= entries.GetLength())
         managed::RaiseIndexOutOfRangeException();
@@ -277,12 +267,11 @@ void PartDragController::RecordUndoStep(const Ref<managed::Action<>>& undo)
     RequirePresent(history).entries->Push(lastUndoAction);
 }
 
-void PartDragController::SetObjectsActive(GameObjectArray* objects, bool active)
+void PartDragController::SetObjectsActive(const Ref<GameObjectArray>& objects, bool active)
 {
-    if (!objects)
-        managed::RaiseNullReferenceException();
-    for (int32_t i = 0; i < objects->GetLength(); ++i)
-        RequirePresent(objects->Data()[i]).SetActive(active);
+    GameObjectArray& entries = RequireValue(objects);
+    for (int32_t i = 0; i < entries.GetLength(); ++i)
+        RequirePresent(entries.Data()[i]).SetActive(active);
 }
 
 bool PartDragController::RecordIfTurned(VeltoEngine::Transform& turned, VeltoEngine::Quaternion start, RotationStack& undo)

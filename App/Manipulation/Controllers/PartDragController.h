@@ -150,7 +150,7 @@ protected:
     // of edit).
     void RecordUndoStep(const managed::Ref<managed::Action<>>& undo);
     // Activates or deactivates every object of the array, in order.
-    static void SetObjectsActive(GameObjectArray* objects, bool active);
+    static void SetObjectsActive(const managed::Ref<GameObjectArray>& objects, bool active);
     // The edit test and recording of the members with one start value: when
     // the current value differs, the start goes on the stack and the step is
     // recorded.

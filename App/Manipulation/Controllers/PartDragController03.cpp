@@ -1,7 +1,6 @@
 #include "App/Manipulation/Controllers/PartDragController03.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
@@ -24,36 +23,10 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-Transform& FigurePart(const Ref<GameObject>& object)
-{
-    return *managed::Cast<Transform>(RequirePresent(object).get_transform().Get());
-}
-
-GameObjectArray& FigureParts(const Ref<GameObjectArray>& objects)
-{
-    if (!objects)
-        managed::RaiseNullReferenceException();
-    return *objects;
-}
-
-// Entry i of the array; the index failure past its end.
-Ref<GameObject> FigurePartAt(const Ref<GameObjectArray>& objects, int32_t index)
-{
-    GameObjectArray& array = FigureParts(objects);
-    if (index < 0 || index >= array.GetLength())
-        managed::RaiseIndexOutOfRangeException();
-    return array.Data()[index];
-}
-
 void MoveBy(const Ref<GameObject>& object, Vector3 delta)
 {
-    Transform& transform = FigurePart(object);
+    Transform& transform = RequireTransform(object);
     transform.set_position(Vector3::op_Addition(transform.get_position(), delta));
-}
-
-bool HandleNamed(GameObject& handle, const char* name)
-{
-    return std::strcmp(managed::String::ToUTF8(handle.get_name().Get()).c_str(), name) == 0;
 }
 
 // The pelvis record that holds the figure's place outside the first
@@ -145,35 +118,35 @@ void PartDragController03::OnDisable()
 
 void PartDragController03::SetGroupActive(bool active)
 {
-    SetObjectsActive(group.Get(), active);
+    SetObjectsActive(group, active);
 }
 
 void PartDragController03::RestoreStoredPosition()
 {
-    FigurePart(turnHandle).set_position(storedHandlePosition);
+    RequireTransform(turnHandle).set_position(storedHandlePosition);
 }
 
 bool PartDragController03::IsTurnHandle()
 {
-    return HandleNamed(RequirePresent(turnHandle), ContentNames::kTurnHandleName);
+    return HasName(RequirePresent(turnHandle), ContentNames::kTurnHandleName);
 }
 
 bool PartDragController03::IsMoveHandle()
 {
-    return HandleNamed(RequirePresent(turnHandle), ContentNames::kMoveHandleName);
+    return HasName(RequirePresent(turnHandle), ContentNames::kMoveHandleName);
 }
 
 Vector3 PartDragController03::FigurePosition()
 {
     if (IsEditorAScene())
-        return FigurePart(pivotReference).get_position();
+        return RequireTransform(pivotReference).get_position();
     return PelvisOf(bodyIkComponent).targetPosition;
 }
 
 Vector3 PartDragController03::FigureAngles()
 {
     if (IsEditorAScene())
-        return FigurePart(figurePivot).get_eulerAngles();
+        return RequireTransform(figurePivot).get_eulerAngles();
     return PelvisOf(bodyIkComponent).targetRotation;
 }
 
@@ -183,7 +156,7 @@ void PartDragController03::PressBegan()
         return;
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     Subscribe(editor);
-    depth = DistanceToViewCamera(FigurePart(turnHandle).get_position());
+    depth = DistanceToViewCamera(RequireTransform(turnHandle).get_position());
     dragging = true;
     SetCurrentFrameEdited(editor);
     SetDragBehaviourEnabled(true);
@@ -218,11 +191,11 @@ void PartDragController03::TurnStep()
         ShowSelection(true);
     SetEditorFeedback(editor, kTurnCode, StepRing(std::fabs(h), turnGain));
     const float a = h * kTurnRate;
-    Transform& handle = FigurePart(turnHandle);
+    Transform& handle = RequireTransform(turnHandle);
     handle.Rotate(0.0f, a, 0.0f, VeltoEngine::Space::World);
     const float yaw = handle.get_eulerAngles().y;
     if (IsEditorAScene())
-        FigurePart(figurePivot).set_eulerAngles(Vector3(0.0f, yaw + kPivotYawOffset, 0.0f));
+        RequireTransform(figurePivot).set_eulerAngles(Vector3(0.0f, yaw + kPivotYawOffset, 0.0f));
     else
         PelvisOf(bodyIkComponent).targetRotation = Vector3(0.0f, yaw, 0.0f);
     TurnCarried(a);
@@ -230,16 +203,16 @@ void PartDragController03::TurnStep()
 
 void PartDragController03::TurnCarried(float angle)
 {
-    const Vector3 pivot = FigurePart(figurePivot).get_position();
+    const Vector3 pivot = RequireTransform(figurePivot).get_position();
     const Vector3 up = Vector3::get_up();
-    auto turn = [&](const Ref<GameObject>& object) { FigurePart(object).RotateAround(pivot, up, angle); };
+    auto turn = [&](const Ref<GameObject>& object) { RequireTransform(object).RotateAround(pivot, up, angle); };
     for (int32_t i = 0; i < kCarriedCount; ++i)
-        turn(FigurePartAt(carriedObjects, i));
+        turn(RequireElement(carriedObjects, i));
     turn(carriedFirst);
-    if (Posing::IsPresent(FigurePartAt(optionalGroup, 0).Get()))
+    if (Posing::IsPresent(RequireElement(optionalGroup, 0).Get()))
         for (int32_t i = 0; i < kOptionalCount; ++i)
-            turn(FigurePartAt(optionalGroup, i));
-    GameObjectArray& followers = FigureParts(segmentFollowerObjects);
+            turn(RequireElement(optionalGroup, i));
+    GameObjectArray& followers = RequireValue(segmentFollowerObjects);
     for (int32_t i = 0; i < followers.GetLength(); ++i)
     {
         turn(followers.Data()[i]);
@@ -255,7 +228,7 @@ void PartDragController03::MoveStep()
     if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && AppMode() <= 7)
         ShowSelection(true);
     GetFrameEditor(editor).SetPartMoved(editorObject.Get());
-    Transform& reference = FigurePart(pivotReference);
+    Transform& reference = RequireTransform(pivotReference);
     const Vector3 p = Vector3::op_Addition(reference.get_position(), Vector3::op_Subtraction(fingerPoint, previousFingerPoint));
     SetEditorFeedback(editor, kMoveCode, StepRing(Vector3::Distance(fingerPoint, previousFingerPoint), moveGain));
     if (IsEditorAScene())
@@ -269,9 +242,9 @@ void PartDragController03::MoveStep()
         moveDelta = Vector3::op_Subtraction(p, pelvis.targetPosition);
         pelvis.targetPosition = p;
     }
-    FigurePart(figurePivot).set_position(p);
+    RequireTransform(figurePivot).set_position(p);
     MoveCarried();
-    GameObjectArray& followers = FigureParts(segmentFollowerObjects);
+    GameObjectArray& followers = RequireValue(segmentFollowerObjects);
     for (int32_t i = 0; i < followers.GetLength(); ++i)
         RequirePresent(RequirePresent(followers.Data()[i]).GetComponent<SegmentFollower>()).Follow();
     MoveBy(carriedLast, moveDelta);
@@ -281,15 +254,15 @@ void PartDragController03::MoveStep()
 void PartDragController03::MoveCarried()
 {
     MoveBy(carriedFirst, moveDelta);
-    Ref<Transform> handleParent = FigurePart(turnHandle).get_parent();
+    Ref<Transform> handleParent = RequireTransform(turnHandle).get_parent();
     Transform& parent = RequirePresent(handleParent);
     parent.set_position(Vector3::op_Addition(parent.get_position(), moveDelta));
     // The carried objects' own order: the lower ones first.
     for (int32_t index : {4, 5, 6, 7, 2, 3, 0, 1})
-        MoveBy(FigurePartAt(carriedObjects, index), moveDelta);
-    if (Posing::IsPresent(FigurePartAt(optionalGroup, 0).Get()))
+        MoveBy(RequireElement(carriedObjects, index), moveDelta);
+    if (Posing::IsPresent(RequireElement(optionalGroup, 0).Get()))
         for (int32_t index : {0, 2, 3, 4, 1})
-            MoveBy(FigurePartAt(optionalGroup, index), moveDelta);
+            MoveBy(RequireElement(optionalGroup, index), moveDelta);
 }
 
 void PartDragController03::MarkLegControllers()
@@ -349,14 +322,14 @@ void PartDragController03::UndoMove()
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
     moveDelta = Vector3::op_Subtraction(undoPivotPositions->Peek(), FigurePosition());
-    Transform& pivot = FigurePart(figurePivot);
+    Transform& pivot = RequireTransform(figurePivot);
     pivot.set_position(undoPivotPositions->Pop());
     if (IsEditorAScene())
-        FigurePart(pivotReference).set_position(pivot.get_position());
+        RequireTransform(pivotReference).set_position(pivot.get_position());
     else
         PelvisOf(bodyIkComponent).targetPosition = pivot.get_position();
     MoveCarried();
-    GameObjectArray& followers = FigureParts(segmentFollowerObjects);
+    GameObjectArray& followers = RequireValue(segmentFollowerObjects);
     for (int32_t i = 0; i < followers.GetLength(); ++i)
         MoveBy(followers.Data()[i], moveDelta);
     MoveBy(carriedLast, moveDelta);
@@ -371,7 +344,7 @@ void PartDragController03::UndoRotate()
     if (IsEditorAScene())
     {
         SetCurrentFrameEdited(FrameEditorId::A);
-        Transform& pivot = FigurePart(figurePivot);
+        Transform& pivot = RequireTransform(figurePivot);
         yaw = pivot.get_eulerAngles().y;
         pivot.set_eulerAngles(undoAngles->Pop());
     }
@@ -383,7 +356,7 @@ void PartDragController03::UndoRotate()
         pelvis.targetRotation = undoAngles->Pop();
     }
     const float b = -(yaw - stored);
-    FigurePart(turnHandle).Rotate(0.0f, b, 0.0f, VeltoEngine::Space::World);
+    RequireTransform(turnHandle).Rotate(0.0f, b, 0.0f, VeltoEngine::Space::World);
     TurnCarried(b);
     if (!IsFirstEditorAScene())
         MarkLegControllers();

@@ -1,6 +1,5 @@
 #include "App/Manipulation/Controllers/PartDragController101.h"
 
-#include <cstring>
 #include <string>
 
 #include "App/Manipulation/Controllers/PartControllersKit.h"
@@ -25,36 +24,9 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-bool IsNamed(VeltoEngine::Object& object, const char* name)
-{
-    return std::strcmp(managed::String::ToUTF8(object.get_name().Get()).c_str(), name) == 0;
-}
-
-// The object's transform; the null-reference failure when the object is
-// missing.
-Transform& PlaceOf(const Ref<GameObject>& object)
-{
-    return *managed::Cast<Transform>(RequirePresent(object).get_transform().Get());
-}
-
-template <class T> T& GoalValue(const Ref<T>& reference)
-{
-    if (!reference)
-        managed::RaiseNullReferenceException();
-    return *reference;
-}
-
 Posing::BipedIkSolverSet& SolversOf(const Ref<Posing::BipedIkComponent>& component)
 {
-    return GoalValue(RequirePresent(component).solvers);
-}
-
-Ref<GameObject> Element(const Ref<GameObjectArray>& objects, int32_t index)
-{
-    GameObjectArray& array = GoalValue(objects);
-    if (index < 0 || index >= array.GetLength())
-        managed::RaiseIndexOutOfRangeException();
-    return array.Data()[index];
+    return RequireValue(RequirePresent(component).solvers);
 }
 } // namespace
 
@@ -98,7 +70,7 @@ void PartDragController101::Update() {}
 
 void PartDragController101::SetGroupActive(bool active)
 {
-    SetObjectsActive(group.Get(), active);
+    SetObjectsActive(group, active);
 }
 
 Vector3 PartDragController101::FingerThrough(VeltoEngine::Camera& camera)
@@ -110,7 +82,7 @@ Vector3 PartDragController101::FingerThrough(VeltoEngine::Camera& camera)
 void PartDragController101::ReferenceBox(Vector3& position, Vector3& size)
 {
     GameObject& body = RequirePresent(referenceBody);
-    position = PlaceOf(referenceBody).get_position();
+    position = RequireTransform(referenceBody).get_position();
     // A reference body that draws nothing has no bounds to frame the drag.
     if (!GetSelectionVisuals().GetRendererBoundsSize(&body, size))
         managed::RaiseNullReferenceException();
@@ -118,9 +90,9 @@ void PartDragController101::ReferenceBox(Vector3& position, Vector3& size)
 
 void PartDragController101::SetMarkerChildrenShown(bool shown)
 {
-    Transform& holder = PlaceOf(dragBehaviourHolder);
+    Transform& holder = RequireTransform(dragBehaviourHolder);
     SelectionVisuals& visuals = GetSelectionVisuals();
-    if (!IsNamed(*get_gameObject(), ContentNames::kTurnHandleName))
+    if (!HasName(*get_gameObject(), ContentNames::kTurnHandleName))
         visuals.SetRendererEnabled(RequirePresent(holder.GetChild(0)).get_gameObject().Get(), shown);
     if (holder.get_childCount() > 1)
         visuals.SetRendererEnabled(RequirePresent(holder.GetChild(1)).get_gameObject().Get(), shown);
@@ -158,25 +130,25 @@ void PartDragController101::PressMoved()
 
     GameObject& target = RequirePresent(dragTarget);
     Posing::BipedIkSolverSet& solvers = SolversOf(ikComponent);
-    if (IsNamed(target, ContentNames::kLeftFootGoalName))
-        MoveGoal(GoalValue(solvers.leftFoot));
-    else if (IsNamed(target, ContentNames::kLeftHandGoalName))
-        MoveGoal(GoalValue(solvers.leftHand));
-    else if (IsNamed(target, ContentNames::kRightFootGoalName))
-        MoveGoal(GoalValue(solvers.rightFoot));
-    else if (IsNamed(target, ContentNames::kRightHandGoalName))
-        MoveGoal(GoalValue(solvers.rightHand));
-    else if (IsNamed(target, ContentNames::kBodyGoalName))
+    if (HasName(target, ContentNames::kLeftFootGoalName))
+        MoveGoal(RequireValue(solvers.leftFoot));
+    else if (HasName(target, ContentNames::kLeftHandGoalName))
+        MoveGoal(RequireValue(solvers.leftHand));
+    else if (HasName(target, ContentNames::kRightFootGoalName))
+        MoveGoal(RequireValue(solvers.rightFoot));
+    else if (HasName(target, ContentNames::kRightHandGoalName))
+        MoveGoal(RequireValue(solvers.rightHand));
+    else if (HasName(target, ContentNames::kBodyGoalName))
         MoveBody();
-    else if (IsNamed(target, ContentNames::kSpineGoalName))
-        MoveGoal(GoalValue(solvers.spine));
+    else if (HasName(target, ContentNames::kSpineGoalName))
+        MoveGoal(RequireValue(solvers.spine));
     else
         startPoint = fingerPoint;
 }
 
 void PartDragController101::MoveGoal(Posing::IkSolverBase& goal)
 {
-    Transform& marker = PlaceOf(dragTarget);
+    Transform& marker = RequireTransform(dragTarget);
     const Vector3 d = Vector3::op_Addition(goal.targetPosition, Vector3::op_Subtraction(fingerPoint, startPoint));
     goal.targetPosition = Vector3(d.x, d.y, marker.get_position().z);
     marker.set_position(goal.targetPosition);
@@ -186,17 +158,17 @@ void PartDragController101::MoveGoal(Posing::IkSolverBase& goal)
 void PartDragController101::PlaceBody(Vector3 finger)
 {
     Posing::BipedIkSolverSet& solvers = SolversOf(ikComponent);
-    Posing::PoseOffsetBone& pelvis = GoalValue(solvers.pelvis);
-    const Vector3 anchor = PlaceOf(bodyAnchor).get_position();
+    Posing::PoseOffsetBone& pelvis = RequireValue(solvers.pelvis);
+    const Vector3 anchor = RequireTransform(bodyAnchor).get_position();
     const Vector3 d = Vector3::op_Addition(anchor, Vector3::op_Subtraction(finger, startPoint));
     const Vector3 t(d.x, d.y, anchor.z);
     moveDelta = Vector3::op_Subtraction(t, pelvis.targetPosition);
     pelvis.targetPosition = t;
     Ref<GameObject> carried = GameObject::Find(managed::String::Create(ContentNames::kSpineGoalName).Get());
-    Transform& carriedTransform = PlaceOf(carried);
+    Transform& carriedTransform = RequireTransform(carried);
     carriedTransform.set_position(Vector3::op_Addition(carriedTransform.get_position(), moveDelta));
-    PlaceOf(dragTarget).set_position(pelvis.targetPosition);
-    Posing::IkSolverBase& spine = GoalValue(solvers.spine);
+    RequireTransform(dragTarget).set_position(pelvis.targetPosition);
+    Posing::IkSolverBase& spine = RequireValue(solvers.spine);
     spine.targetPosition = Vector3::op_Addition(spine.targetPosition, moveDelta);
 }
 
@@ -209,7 +181,7 @@ void PartDragController101::MoveBody()
     if (touchY < height && touchY >= height / kUpperBandDivisor)
         verticalAccumulator += v;
 
-    const Vector3 q = PlaceOf(dragTarget).get_position();
+    const Vector3 q = RequireTransform(dragTarget).get_position();
     Vector3 p;
     Vector3 s;
     ReferenceBox(p, s);
@@ -226,14 +198,14 @@ void PartDragController101::MoveBody()
 void PartDragController101::PressEnded()
 {
     dragging = false;
-    if (IsNamed(RequirePresent(dragTarget), ContentNames::kResetGoalsName))
+    if (HasName(RequirePresent(dragTarget), ContentNames::kResetGoalsName))
     {
         Posing::BipedIkSolverSet& solvers = SolversOf(ikComponent);
-        auto markerPosition = [this](int32_t index) { return PlaceOf(Element(limbMarkers, index)).get_position(); };
-        GoalValue(solvers.leftFoot).targetPosition = markerPosition(0);
-        GoalValue(solvers.rightFoot).targetPosition = markerPosition(1);
-        GoalValue(solvers.rightHand).targetPosition = markerPosition(3);
-        GoalValue(solvers.leftHand).targetPosition = markerPosition(2);
+        auto markerPosition = [this](int32_t index) { return RequireTransform(RequireElement(limbMarkers, index)).get_position(); };
+        RequireValue(solvers.leftFoot).targetPosition = markerPosition(0);
+        RequireValue(solvers.rightFoot).targetPosition = markerPosition(1);
+        RequireValue(solvers.rightHand).targetPosition = markerPosition(3);
+        RequireValue(solvers.leftHand).targetPosition = markerPosition(2);
     }
     SetDragBehaviourEnabled(false);
     SetMarkerChildrenShown(true);

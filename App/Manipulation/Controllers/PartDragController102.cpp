@@ -23,31 +23,15 @@ namespace
 {
 constexpr EditorChoice kCarryEditor = EditorChoice::FirstSceneName;
 
-ComponentList& CarryList(const Ref<ComponentList>& list)
-{
-    if (!list)
-        managed::RaiseNullReferenceException();
-    return *list;
-}
-
 Transform& CarriedTransform(ComponentList& list, int32_t index)
 {
     Ref<VeltoEngine::Component> member = list.GetItem(index);
     return *Posing::TransformOf(&RequirePresent(member));
 }
 
-Vector3& StartEntry(const Ref<PositionArray>& starts, int32_t index)
-{
-    if (!starts)
-        managed::RaiseNullReferenceException();
-    if (index < 0 || index >= starts->GetLength())
-        managed::RaiseIndexOutOfRangeException();
-    return starts->Data()[index];
-}
-
 void CarryBy(const Ref<ComponentList>& list, Vector3 delta)
 {
-    ComponentList& members = CarryList(list);
+    ComponentList& members = RequireValue(list);
     for (int32_t i = 0; i < members.GetCount(); ++i)
     {
         Transform& carried = CarriedTransform(members, i);
@@ -57,16 +41,15 @@ void CarryBy(const Ref<ComponentList>& list, Vector3 delta)
 
 void PushStarts(const Ref<PositionArray>& starts, PositionStack& undo)
 {
-    if (!starts)
-        managed::RaiseNullReferenceException();
-    for (int32_t i = 0; i < starts->GetLength(); ++i)
-        undo.Push(starts->Data()[i]);
+    PositionArray& entries = RequireValue(starts);
+    for (int32_t i = 0; i < entries.GetLength(); ++i)
+        undo.Push(entries.Data()[i]);
 }
 
 // From the list's last member to its first, each takes the newest value.
 void PopInto(const Ref<ComponentList>& list, PositionStack& undo)
 {
-    ComponentList& members = CarryList(list);
+    ComponentList& members = RequireValue(list);
     for (int32_t i = members.GetCount() - 1; i >= 0; --i)
         CarriedTransform(members, i).set_position(undo.Pop());
 }
@@ -148,9 +131,9 @@ void PartDragController102::TakeGroupStarts()
     const Ref<PositionArray>* starts[] = {&startPositions1, &startPositions2, &startPositions3};
     for (int g = 0; g < 3; ++g)
     {
-        ComponentList& members = CarryList(*lists[g]);
+        ComponentList& members = RequireValue(*lists[g]);
         for (int32_t i = 0; i < members.GetCount(); ++i)
-            StartEntry(*starts[g], i) = CarriedTransform(members, i).get_position();
+            RequireElement(*starts[g], i) = CarriedTransform(members, i).get_position();
     }
 }
 
@@ -164,7 +147,7 @@ void PartDragController102::PressBegan()
     depth = DistanceToViewCamera(Posing::TransformOf(this)->get_position());
     SetCurrentFrameEdited(editor);
     previousFingerPoint = TouchToWorld();
-    Transform& dragged = *managed::Cast<Transform>(RequirePresent(draggedObject).get_transform().Get());
+    Transform& dragged = RequireTransform(draggedObject);
     startDraggedPosition = dragged.get_position();
     lastDraggedPosition = startDraggedPosition;
     delta1 = Vector3(0.0f, 0.0f, 0.0f);
@@ -188,7 +171,7 @@ void PartDragController102::PressMoved()
     if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && AppMode() <= 5)
         ShowSelection(true);
     GetFrameEditor(ChooseEditor(kCarryEditor)).SetPartMoved(editorObject.Get());
-    Transform& dragged = *managed::Cast<Transform>(RequirePresent(draggedObject).get_transform().Get());
+    Transform& dragged = RequireTransform(draggedObject);
     const Vector3 step = Vector3::op_Subtraction(fingerPoint, previousFingerPoint);
     dragged.set_position(Vector3::op_Addition(dragged.get_position(), step));
     SetOwnFeedback(StepRing(Vector3::Distance(fingerPoint, previousFingerPoint)));
@@ -209,7 +192,7 @@ void PartDragController102::PressMoved()
 
 bool PartDragController102::RecordIfDragged()
 {
-    Transform& dragged = *managed::Cast<Transform>(RequirePresent(draggedObject).get_transform().Get());
+    Transform& dragged = RequireTransform(draggedObject);
     if (!Vector3::op_Inequality(dragged.get_position(), startDraggedPosition))
         return false;
     undoDraggedPositions->Push(startDraggedPosition);
@@ -237,7 +220,7 @@ void PartDragController102::OnFrameChanged()
 {
     if (!RecordIfDragged())
         return;
-    startDraggedPosition = managed::Cast<Transform>(RequirePresent(draggedObject).get_transform().Get())->get_position();
+    startDraggedPosition = RequireTransform(draggedObject).get_position();
     TakeGroupStarts();
 }
 
@@ -245,7 +228,7 @@ void PartDragController102::Undo()
 {
     const FrameEditorId editor = ChooseEditor(kCarryEditor);
     SetCurrentFrameEdited(editor);
-    managed::Cast<Transform>(RequirePresent(draggedObject).get_transform().Get())->set_position(undoDraggedPositions->Pop());
+    RequireTransform(draggedObject).set_position(undoDraggedPositions->Pop());
     PopInto(carryList1, *undoList1Positions);
     PopInto(carryList2, *undoList2Positions);
     PopInto(carryList3, *undoList3Positions);

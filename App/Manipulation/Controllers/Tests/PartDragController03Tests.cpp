@@ -33,11 +33,10 @@ constexpr int kGroupTagNumber = 20004;
 // The figure's pelvis, where the pivot and its reference stand.
 const Vector3f kPelvis(0.0f, 0.95f, 0.0f);
 
+// Turned points come out of sines and cosines.
 void ExpectPoint(Vector3 actual, float x, float y, float z)
 {
-    EXPECT_NEAR(actual.x, x, 1e-4f);
-    EXPECT_NEAR(actual.y, y, 1e-4f);
-    EXPECT_NEAR(actual.z, z, 1e-4f);
+    ExpectPointNear(actual, x, y, z, 1e-4f);
 }
 
 // The procedural biped with its IK component (the pelvis record pulling and

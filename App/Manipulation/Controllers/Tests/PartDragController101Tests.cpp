@@ -24,13 +24,6 @@ using Calls = std::vector<std::string>;
 constexpr int kBoxCameraTagNumber = 20001;
 constexpr int kReferenceBodyTagNumber = 20002;
 
-void ExpectVector(Vector3 actual, float x, float y, float z)
-{
-    EXPECT_NEAR(actual.x, x, 1e-5f);
-    EXPECT_NEAR(actual.y, y, 1e-5f);
-    EXPECT_NEAR(actual.z, z, 1e-5f);
-}
-
 // A biped figure with its IK component running, a goal marker under the
 // controller, the reference body at (0, 1, 0) whose renderer's bounds are
 // 2 wide and 4 high, the box camera and the body's anchor. Finger points lie
@@ -149,16 +142,16 @@ TEST_F(PartDragController101Test, ALimbGoalFollowsTheFingerAndTheFigureAtItsNext
         Press(0.0f, 64.0f);
         EXPECT_TRUE(m_Controller->dragging);
         Move(8.0f, 57.6f);
-        ExpectVector(goal.targetPosition, start.x + 0.125f, start.y - 0.1f, rest.z + 0.05f);
-        ExpectVector(Position(*m_Marker), start.x + 0.125f, start.y - 0.1f, rest.z + 0.05f);
-        ExpectVector(m_Controller->startPoint, 0.125f, 0.9f, 25.0f);
+        ExpectPointNear(goal.targetPosition, start.x + 0.125f, start.y - 0.1f, rest.z + 0.05f);
+        ExpectPointNear(Position(*m_Marker), start.x + 0.125f, start.y - 0.1f, rest.z + 0.05f);
+        ExpectPointNear(m_Controller->startPoint, 0.125f, 0.9f, 25.0f);
         // Nothing re-solves the figure inside the step.
-        ExpectVector(end.get_position(), rest.x, rest.y, rest.z);
+        ExpectPointNear(end.get_position(), rest.x, rest.y, rest.z);
         Frame();
         EXPECT_LT(Vector3::Distance(end.get_position(), goal.targetPosition), 0.01f);
         Release();
         EXPECT_FALSE(m_Controller->dragging);
-        ExpectVector(goal.targetPosition, start.x + 0.125f, start.y - 0.1f, rest.z + 0.05f);
+        ExpectPointNear(goal.targetPosition, start.x + 0.125f, start.y - 0.1f, rest.z + 0.05f);
         m_Ik->SetLimbPositionWeight(c.index, 0.0f);
         Frame();
     }
@@ -170,17 +163,17 @@ TEST_F(PartDragController101Test, TheSpineGoalFollowsTheFingerAndAnOtherNameOnly
     Solvers().spine->targetPosition = Vector3(0.0f, 1.4f, 0.0f);
     Press(0.0f, 64.0f);
     Move(6.4f, 70.4f);
-    ExpectVector(Solvers().spine->targetPosition, 0.1f, 1.5f, 0.3f);
+    ExpectPointNear(Solvers().spine->targetPosition, 0.1f, 1.5f, 0.3f);
     Release();
 
     m_Marker->SetName("Elsewhere Marker");
     const Vector3 hand = Solvers().leftHand->targetPosition;
     Press(0.0f, 64.0f);
     Move(6.4f, 70.4f);
-    ExpectVector(m_Controller->startPoint, 0.1f, 1.1f, 25.0f);
-    ExpectVector(Solvers().spine->targetPosition, 0.1f, 1.5f, 0.3f);
-    ExpectVector(Solvers().leftHand->targetPosition, hand.x, hand.y, hand.z);
-    ExpectVector(Position(*m_Marker), 0.1f, 1.5f, 0.3f);
+    ExpectPointNear(m_Controller->startPoint, 0.1f, 1.1f, 25.0f);
+    ExpectPointNear(Solvers().spine->targetPosition, 0.1f, 1.5f, 0.3f);
+    ExpectPointNear(Solvers().leftHand->targetPosition, hand.x, hand.y, hand.z);
+    ExpectPointNear(Position(*m_Marker), 0.1f, 1.5f, 0.3f);
 }
 
 // Outside the press area nothing changes, not even the point the next step
@@ -199,12 +192,12 @@ TEST_F(PartDragController101Test, AFingerOutsideThePressAreaFreezesTheGoal)
     {
         SCOPED_TRACE(outside.x + outside.y);
         Move(outside.x, outside.y);
-        ExpectVector(Solvers().leftHand->targetPosition, -0.5f, 1.4f, 0.0f);
-        ExpectVector(m_Controller->startPoint, 0.0f, 1.0f, 25.0f);
-        ExpectVector(Position(*m_Marker), 0.0f, 0.0f, 0.3f);
+        ExpectPointNear(Solvers().leftHand->targetPosition, -0.5f, 1.4f, 0.0f);
+        ExpectPointNear(m_Controller->startPoint, 0.0f, 1.0f, 25.0f);
+        ExpectPointNear(Position(*m_Marker), 0.0f, 0.0f, 0.3f);
     }
     Move(32.0f, 64.0f);
-    ExpectVector(Solvers().leftHand->targetPosition, 0.0f, 1.4f, 0.3f);
+    ExpectPointNear(Solvers().leftHand->targetPosition, 0.0f, 1.4f, 0.3f);
 }
 
 // The body step puts the pelvis record at the anchor plus the finger's
@@ -220,27 +213,27 @@ TEST_F(PartDragController101Test, TheBodyMovesWithTheSpineGoalInsideTheBodyBox)
     Press(0.0f, 64.0f);
 
     Move(6.4f, 70.4f);
-    ExpectVector(pelvis.targetPosition, 0.1f, 1.3f, 0.5f);
-    ExpectVector(m_Controller->moveDelta, 0.1f, 0.3f, 0.0f);
-    ExpectVector(Position(*m_Marker), 0.1f, 1.3f, 0.5f);
-    ExpectVector(Solvers().spine->targetPosition, 0.1f, 1.7f, 0.0f);
-    ExpectVector(Position(*m_SpineObject), 0.1f, 1.8f, 0.0f);
-    ExpectVector(m_Controller->previousFingerPoint, 0.1f, 1.1f, 25.0f);
-    ExpectVector(m_Controller->startPoint, 0.1f, 1.1f, 25.0f);
+    ExpectPointNear(pelvis.targetPosition, 0.1f, 1.3f, 0.5f);
+    ExpectPointNear(m_Controller->moveDelta, 0.1f, 0.3f, 0.0f);
+    ExpectPointNear(Position(*m_Marker), 0.1f, 1.3f, 0.5f);
+    ExpectPointNear(Solvers().spine->targetPosition, 0.1f, 1.7f, 0.0f);
+    ExpectPointNear(Position(*m_SpineObject), 0.1f, 1.8f, 0.0f);
+    ExpectPointNear(m_Controller->previousFingerPoint, 0.1f, 1.1f, 25.0f);
+    ExpectPointNear(m_Controller->startPoint, 0.1f, 1.1f, 25.0f);
 
     // 0.55 to the right of the anchor: past the box's 0.54.
     Move(41.6f, 70.4f);
-    ExpectVector(pelvis.targetPosition, 0.0f, 1.2f, 0.5f);
-    ExpectVector(m_Controller->moveDelta, -0.55f, 0.0f, 0.0f);
-    ExpectVector(Position(*m_Marker), 0.0f, 1.2f, 0.5f);
-    ExpectVector(Solvers().spine->targetPosition, 0.0f, 1.6f, 0.0f);
-    ExpectVector(Position(*m_SpineObject), 0.0f, 1.7f, 0.0f);
-    ExpectVector(m_Controller->fingerPoint, 0.1f, 1.1f, 25.0f);
-    ExpectVector(m_Controller->startPoint, 0.1f, 1.1f, 25.0f);
+    ExpectPointNear(pelvis.targetPosition, 0.0f, 1.2f, 0.5f);
+    ExpectPointNear(m_Controller->moveDelta, -0.55f, 0.0f, 0.0f);
+    ExpectPointNear(Position(*m_Marker), 0.0f, 1.2f, 0.5f);
+    ExpectPointNear(Solvers().spine->targetPosition, 0.0f, 1.6f, 0.0f);
+    ExpectPointNear(Position(*m_SpineObject), 0.0f, 1.7f, 0.0f);
+    ExpectPointNear(m_Controller->fingerPoint, 0.1f, 1.1f, 25.0f);
+    ExpectPointNear(m_Controller->startPoint, 0.1f, 1.1f, 25.0f);
 
     // The box's edges count as inside: 0.54 to the right.
     Move(40.96f, 70.4f);
-    ExpectVector(pelvis.targetPosition, 0.54f, 1.2f, 0.5f);
+    ExpectPointNear(pelvis.targetPosition, 0.54f, 1.2f, 0.5f);
 }
 
 TEST_F(PartDragController101Test, BodyStepsInTheUpperScreenBandSumTheVerticalAxis)
@@ -279,17 +272,17 @@ TEST_F(PartDragController101Test, ReleasingTheResetMarkerPutsTheLimbGoalsOnTheir
     // Another marker's release leaves the goals.
     Press(0.0f, 64.0f);
     Release();
-    ExpectVector(Solvers().leftFoot->targetPosition, 5.0f, 5.0f, 5.0f);
+    ExpectPointNear(Solvers().leftFoot->targetPosition, 5.0f, 5.0f, 5.0f);
 
     m_Marker->SetName(ContentNames::kResetGoalsName);
     Press(0.0f, 64.0f);
     Move(6.4f, 70.4f);
-    ExpectVector(Solvers().rightHand->targetPosition, 5.0f, 5.0f, 5.0f);
+    ExpectPointNear(Solvers().rightHand->targetPosition, 5.0f, 5.0f, 5.0f);
     Release();
-    ExpectVector(Solvers().leftFoot->targetPosition, -0.1f, 0.1f, 0.0f);
-    ExpectVector(Solvers().rightFoot->targetPosition, 0.1f, 0.1f, 0.0f);
-    ExpectVector(Solvers().leftHand->targetPosition, -0.6f, 1.2f, 0.1f);
-    ExpectVector(Solvers().rightHand->targetPosition, 0.6f, 1.2f, 0.1f);
+    ExpectPointNear(Solvers().leftFoot->targetPosition, -0.1f, 0.1f, 0.0f);
+    ExpectPointNear(Solvers().rightFoot->targetPosition, 0.1f, 0.1f, 0.0f);
+    ExpectPointNear(Solvers().leftHand->targetPosition, -0.6f, 1.2f, 0.1f);
+    ExpectPointNear(Solvers().rightHand->targetPosition, 0.6f, 1.2f, 0.1f);
 }
 
 // The drag behaviour, the marker's children and the highlight around a drag.
@@ -339,9 +332,9 @@ TEST_F(PartDragController101Test, SeveralFingersAndMovesWithoutAPressAreIgnored)
     EXPECT_TRUE(m_Services.Take().empty());
     Press(0.0f, 64.0f);
     Move(6.4f, 70.4f, 2);
-    ExpectVector(Solvers().leftHand->targetPosition, -0.5f, 1.4f, 0.0f);
+    ExpectPointNear(Solvers().leftHand->targetPosition, -0.5f, 1.4f, 0.0f);
     Move(6.4f, 70.4f);
-    ExpectVector(Solvers().leftHand->targetPosition, -0.4f, 1.5f, 0.3f);
+    ExpectPointNear(Solvers().leftHand->targetPosition, -0.4f, 1.5f, 0.3f);
 }
 
 TEST_F(PartDragController101Test, AReferenceBodyThatDrawsNothingStopsTheStep)
@@ -351,7 +344,7 @@ TEST_F(PartDragController101Test, AReferenceBodyThatDrawsNothingStopsTheStep)
     Press(0.0f, 64.0f);
     SetTouches(1, 6.4f, 70.4f);
     EXPECT_EQ(RaisedClass([&] { m_Controller->PressMoved(); }), "System.NullReferenceException");
-    ExpectVector(Solvers().leftHand->targetPosition, -0.5f, 1.4f, 0.0f);
+    ExpectPointNear(Solvers().leftHand->targetPosition, -0.5f, 1.4f, 0.0f);
 }
 
 TEST_F(PartDragController101Test, SetGroupActiveSwitchesEveryObjectOfTheGroup)

@@ -24,9 +24,7 @@ constexpr int kRigTagNumber = 20005;
 
 void ExpectAt(Vector3 actual, Vector3 expected)
 {
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+    ExpectPointNear(actual, expected.x, expected.y, expected.z);
 }
 
 Vector3 Plus(Vector3 a, float x, float y)

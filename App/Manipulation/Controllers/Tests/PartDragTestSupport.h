@@ -51,6 +51,14 @@ template <class F> std::string RaisedClass(F&& call)
     return "";
 }
 
+// Each coordinate within the tolerance of the expected one.
+inline void ExpectPointNear(VeltoEngine::Vector3 actual, float x, float y, float z, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(actual.x, x, tolerance);
+    EXPECT_NEAR(actual.y, y, tolerance);
+    EXPECT_NEAR(actual.z, z, tolerance);
+}
+
 // The behaviour a controller switches on while its part is dragged, under
 // the type name the controllers look for.
 class DragIndicator final : public VeltoEngine::MonoBehaviour
