@@ -422,3 +422,33 @@ TEST_F(PartDragController03Test, TheTouchGatesHoldUnlessTheSceneOverridesThem)
 }
 } // namespace
 } // namespace partdragtest
+
+namespace partdragtest
+{
+namespace
+{
+// Above mode 7 the press highlights the handle and the release puts its
+// materials back; switching the controller off mid-drag leaves no handler.
+TEST_F(PartDragController03Test, AboveModeSevenTheHandleIsHighlighted)
+{
+    SetAppMode(8);
+    Ref<VeltoEngine::Material> rest = managed::New<VeltoEngine::Material>();
+    m_Services.materials = managed::NewArray<Ref<VeltoEngine::Material>>(1);
+    m_Services.materials->Data()[0] = rest;
+    m_Controller->restMaterials = m_Services.materials;
+    m_Controller->highlightMaterial = managed::New<VeltoEngine::Material>();
+    Press();
+    EXPECT_EQ(m_Services.Take(), (Calls{"B.subscribe", "B.current frame edited", "B.feedback B 0.15", "materials"}));
+    EXPECT_EQ(m_Services.materials->Data()[0].Get(), m_Controller->highlightMaterial.Get());
+    Move(10.0f);
+    EXPECT_EQ(m_Services.Take(), (Calls{"B.feedback R 0.65"}));
+    Release();
+    EXPECT_EQ(m_Services.materials.Get(), m_Controller->restMaterials.Get());
+    m_Services.Take();
+    Press();
+    m_Controller->set_enabled(false);
+    EXPECT_EQ(m_Services.Take().back(), "B.unsubscribe");
+    EXPECT_EQ(m_Services.HandlerCount(FrameEditorId::B), 0);
+}
+} // namespace
+} // namespace partdragtest

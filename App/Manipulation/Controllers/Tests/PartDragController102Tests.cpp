@@ -279,3 +279,46 @@ TEST_F(PartDragController102Test, GatesAndAListLongerThanItsStartArray)
 }
 } // namespace
 } // namespace partdragtest
+
+namespace partdragtest
+{
+namespace
+{
+// The selection display up to mode 5, the highlight from mode 6, the rest
+// materials back only above mode 7; switching the controller off mid-drag
+// leaves no handler behind.
+TEST_F(PartDragController102Test, TheAppModeChoosesSelectionOrHighlight)
+{
+    struct Case
+    {
+        int mode;
+        bool selection;
+        bool restored;
+    };
+    for (const Case& c : {Case{5, true, true}, Case{6, false, false}, Case{8, false, true}})
+    {
+        SCOPED_TRACE(c.mode);
+        SetAppMode(c.mode);
+        Ref<VeltoEngine::Material> rest = managed::New<VeltoEngine::Material>();
+        m_Services.materials = managed::NewArray<Ref<VeltoEngine::Material>>(2);
+        m_Services.materials->Data()[0] = rest;
+        m_Services.materials->Data()[1] = rest;
+        m_Controller->restMaterials = m_Services.materials;
+        Press();
+        const Calls pressed = m_Services.Take();
+        EXPECT_EQ(pressed.back(), c.selection ? "hud pressed " + Id() : std::string("materials"));
+        EXPECT_EQ(m_Services.materials->Data()[1].Get(), c.selection ? rest.Get() : m_Controller->highlightMaterial.Get());
+        MoveBy(0.5f, 0.0f);
+        const Calls moved = m_Services.Take();
+        EXPECT_EQ(moved.front() == "hud moving " + Id(), c.selection);
+        Release();
+        EXPECT_EQ(m_Services.materials.Get() == m_Controller->restMaterials.Get(), c.restored);
+        m_Services.Take();
+    }
+    Press();
+    m_Controller->set_enabled(false);
+    EXPECT_EQ(m_Services.Take().back(), "B.unsubscribe");
+    EXPECT_EQ(m_Services.HandlerCount(Manipulation::FrameEditorId::B), 0);
+}
+} // namespace
+} // namespace partdragtest
