@@ -62,6 +62,15 @@ constexpr const char* kDragHorizontalAxis = "Mouse X";
 constexpr const char* kDragVerticalAxis = "Mouse Y";
 // A bend controller whose parent's name holds this bends it further.
 constexpr const char* kWideBendNameKeyword = "Torso";
+// A part (or a curl controller) whose name holds this sits on the figure's
+// other side: its turns run the other way.
+constexpr const char* kSideMarkerNameText = "Left";
+// A pivot whose name holds this stands on the raised floor, which the
+// targets carried around it stay above.
+constexpr const char* kRaisedFloorNameKeyword = "Stage";
+// The turn handles' marker: carries the drag behaviour, its first two
+// children hide while a handle is dragged.
+constexpr const char* kTurnHandleMarkerName = "TurnHandleMarker";
 // The figure rig's joints, from the first control point to the last.
 constexpr const char* kRigJointAName = "RigJointA";
 constexpr const char* kRigJointBName = "RigJointB";
