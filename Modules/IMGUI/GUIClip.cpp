@@ -105,6 +105,16 @@ GUIClipDeviceServices& GetGUIClipDeviceServices()
     return services;
 }
 
+Rectf AlignGUIRectToDevice(const Rectf& rect, Rectf* pixelRect)
+{
+    Rectf pixels = rect;
+    const GUIClipDeviceServices& device = GetGUIClipDeviceServices();
+    const Rectf aligned = device.alignRectToDevice != nullptr ? device.alignRectToDevice(rect, pixels) : rect;
+    if (pixelRect != nullptr)
+        *pixelRect = pixels;
+    return aligned;
+}
+
 GUIClipState::GUIClipState() : m_Clips(kMemEditorGui)
 {
     m_Matrix.SetIdentity();
