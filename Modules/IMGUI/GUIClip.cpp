@@ -115,6 +115,19 @@ Rectf AlignGUIRectToDevice(const Rectf& rect, Rectf* pixelRect)
     return aligned;
 }
 
+Vector2f AlignGUIPointToDevice(const Vector2f& point)
+{
+    const GUIClipDeviceServices& device = GetGUIClipDeviceServices();
+    return device.alignPointToDevice != nullptr ? device.alignPointToDevice(point) : point;
+}
+
+void SetGUIClipRect(const Rectf& rect)
+{
+    const GUIClipDeviceServices& device = GetGUIClipDeviceServices();
+    if (device.setClipTextureMatrix != nullptr)
+        device.setClipTextureMatrix(ComputeGUIClipTextureMatrix(rect));
+}
+
 GUIClipState::GUIClipState() : m_Clips(kMemEditorGui)
 {
     m_Matrix.SetIdentity();

@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/UTF16String.h"
 
 class GUIState;
+class Material;
 class MonoBehaviour;
 class Texture;
 class Texture2D;
@@ -111,9 +112,44 @@ public:
     // halved while the GUI is disabled.
     ColorRGBAf GetMeasuringTextColor(const GUIState& state) const;
 
+    // The state a control shows: one without a background is never chosen.
+    const GUIStyleState& GetStyleState(const GUIState& state, bool hover, bool active, bool on, bool keyboardFocus) const;
+    // Background, then image and text; hover counts only while hovering is
+    // allowed.
+    void Draw(GUIState& state, const Rectf& rect, const GUIContent& content, bool hover, bool active, bool on, bool keyboardFocus) const;
+
 private:
+    void DrawBackground(const GUIState& state, const Rectf& rect, const GUIStyleState& styleState) const;
+    void DrawContent(GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyleState& styleState) const;
     Vector2f CalcTextSize(GUIState& state, const Rectf& rect, const GUIContent& content) const;
 };
+
+// Where image and text go inside the content rect; sides not set stay
+// (0, 0, 0, 0). The total size is what the layout needs.
+struct GUIContentRects
+{
+    Rectf image{0, 0, 0, 0};
+    Rectf text{0, 0, 0, 0};
+    Vector2f total{0, 0};
+};
+GUIContentRects CalcContentRects(const Rectf& contentRect, const Vector2f& imageSize, const Vector2f& textSize, int32_t imagePosition,
+                                 int32_t alignment, const Vector2f& contentOffset);
+// The layout's origin for its anchor inside the rect ((0, 0) for anchors past
+// 8).
+Vector2f GetTextAnchorPosition(int32_t anchor, float textHeight, const Rectf& rect);
+
+// The drawing a style hands on. Null slots draw nothing.
+struct GUIStyleDrawingServices
+{
+    // A nine-slice textured quad set in GUI coordinates; pass -1 is every
+    // pass of the material.
+    void (*drawTexture)(const Rectf& rect, Texture* texture, const RectOffset& borders, ColorRGBA32 color, Material* material,
+                        int32_t pass) = nullptr;
+    // The layout's mesh with every pass of the material, the view moved to
+    // the position.
+    void (*drawText)(TextRendering::CachedTextMeshGenerator& generator, const Vector2f& position, Material* material) = nullptr;
+};
+GUIStyleDrawingServices& GetGUIStyleDrawingServices();
 
 // The built-in font "Arial.ttf" (cached by instance id); null, with
 // "Couldn't load default font or font material!", when there is none.

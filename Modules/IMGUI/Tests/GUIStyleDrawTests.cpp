@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Modules/IMGUI/GUIClip.h"
+#include "Modules/IMGUI/GUIMaterials.h"
+#include "Modules/IMGUI/Tests/GUITextTestSupport.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Misc/InputEventData.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+struct DrawnQuad
+{
+    Rectf rect;
+    InstanceID texture;
+    int32_t borders[4];
+    ColorRGBA32 color;
+    Material* material;
+    int32_t pass;
+};
+struct DrawnText
+{
+    Vector2f position;
+    Material* material;
+};
+std::vector<DrawnQuad> s_Quads;
+std::vector<DrawnText> s_Texts;
+std::vector<Matrix4x4f> s_ClipMatrices;
+
+void RecordQuad(const Rectf& rect, Texture* texture, const RectOffset& b, ColorRGBA32 color, Material* material, int32_t pass)
+{
+    s_Quads.push_back({rect, texture->GetInstanceID(), {b.left, b.right, b.top, b.bottom}, color, material, pass});
+}
+void RecordText(TextRendering::CachedTextMeshGenerator&, const Vector2f& position, Material* material)
+{
+    s_Texts.push_back({position, material});
+}
+std::vector<float> Elements(const Matrix4x4f& matrix)
+{
+    return std::vector<float>(matrix.m_Data, matrix.m_Data + 16);
+}
+void RecordClipMatrix(const Matrix4x4f& matrix)
+{
+    s_ClipMatrices.push_back(matrix);
+}
+
+class GUIStyleDrawTest : public GUITextTest
+{
+protected:
+    void SetUp() override
+    {
+        GUITextTest::SetUp();
+        CreateGlobalShaderPassContext();
+        TextRendering::CreateTextRenderingModule();
+        m_Style.m_Font = &MakeLayoutFont();
+        GetGUIStyleDrawingServices() = GUIStyleDrawingServices{&RecordQuad, &RecordText};
+        GetGUIClipDeviceServices().setClipTextureMatrix = &RecordClipMatrix;
+        s_Quads.clear();
+        s_Texts.clear();
+        s_ClipMatrices.clear();
+        // A Layout pass: the visible rect is the whole limit rect.
+        m_Event.type = kGUIEventLayout;
+        m_State.m_CanvasGUIState.clipState.BeginOnGUI(m_Event);
+    }
+    void TearDown() override
+    {
+        m_State.m_CanvasGUIState.clipState.EndOnGUI(m_Event);
+        GetGUIStyleDrawingServices() = GUIStyleDrawingServices{};
+        GetGUIClipDeviceServices() = GUIClipDeviceServices{};
+        for (Material* material : {GetGUIBlendMaterial(), GetGUITextMaterial()})
+            m_Objects.push_back(material);
+        m_Objects.push_back(GetGUIClipTexture());
+        ResetGUIMaterialCaches();
+        TextRendering::DestroyTextRenderingModule();
+        DestroyGlobalShaderPassContext();
+        GUITextTest::TearDown();
+    }
+
+    Texture2D& Image(int width, int height, const char* name = "Image")
+    {
+        Texture2D& texture = Make<Texture2D>(name);
+        EXPECT_TRUE(texture.InitTexture(width, height, kTexFormatAlpha8, 0, 1, -1, nullptr, 2));
+        return texture;
+    }
+    GUIContent Content(const char* text, Texture2D* image = nullptr)
+    {
+        GUIContent content;
+        m_Texts.push_back(U16(text));
+        content.m_Text.AssignExternal(Units(m_Texts.back()), static_cast<int32_t>(m_Texts.back().size()));
+        content.m_Image = image != nullptr ? image->GetInstanceID() : kInstanceIDNone;
+        return content;
+    }
+    const Rectf& Visible() const { return m_State.m_CanvasGUIState.clipState.GetVisibleRect(); }
+
+    InputEventData m_Event{0};
+    GUIGlobalState m_Global;
+    GUIState m_State{0, m_Global};
+    GUIStyle m_Style;
+    std::vector<std::u16string> m_Texts;
+};
+
+TEST_F(GUIStyleDrawTest, AStateWithoutABackgroundIsNeverChosen)
+{
+    Texture2D& texture = Image(4, 4);
+    GUIStyle& s = m_Style;
+    struct Case
+    {
+        const char* name;
+        bool withHover, withFocused, withActive, withOnNormal, withOnHover;
+        bool hover, active, on, focus, enabled;
+        const GUIStyleState* expected;
+    };
+    const Case cases[] = {
+        {"hover without background", false, false, false, false, false, true, false, false, false, true, &s.m_Normal},
+        {"hover", true, false, false, false, false, true, false, false, false, true, &s.m_Hover},
+        {"focus falls back to hover", true, false, false, false, false, false, false, false, true, true, &s.m_Hover},
+        {"focus", true, true, false, false, false, false, false, false, true, true, &s.m_Focused},
+        {"active over focus", true, true, true, false, false, true, true, false, true, true, &s.m_Active},
+        {"active needs hover", true, true, true, false, false, false, true, false, false, true, &s.m_Normal},
+        {"disabled", true, true, true, false, false, true, true, false, true, false, &s.m_Normal},
+        {"on hover", false, false, false, true, true, true, false, true, false, true, &s.m_OnHover},
+        {"on without hover background", false, false, false, true, false, true, false, true, false, true, &s.m_OnNormal},
+        {"on disabled", false, false, false, true, true, true, false, true, false, false, &s.m_OnNormal},
+        {"on without on normal", false, false, false, false, false, true, false, true, false, true, &s.m_Normal},
+    };
+    for (const Case& c : cases)
+    {
+        s.m_Hover.m_Background = c.withHover ? &texture : nullptr;
+        s.m_Focused.m_Background = c.withFocused ? &texture : nullptr;
+        s.m_Active.m_Background = c.withActive ? &texture : nullptr;
+        s.m_OnNormal.m_Background = c.withOnNormal ? &texture : nullptr;
+        s.m_OnHover.m_Background = c.withOnHover ? &texture : nullptr;
+        m_State.m_Enabled = c.enabled;
+        EXPECT_EQ(&s.GetStyleState(m_State, c.hover, c.active, c.on, c.focus), c.expected) << c.name;
+    }
+}
+
+TEST_F(GUIStyleDrawTest, ContentRectsPlaceImageAndTextByPositionAndAlignment)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t position;
+        int32_t alignment;
+        Vector2f image, text, offset;
+        Rectf expectedImage, expectedText;
+    };
+    const Rectf r(10, 20, 100, 50);
+    const Case cases[] = {
+        {"left, upper left", kGUIImageLeft, 0, {20, 10}, {30, 16}, {0, 0}, {10, 23, 20, 10}, {31, 20, 30, 16}},
+        {"left, middle center, offset", kGUIImageLeft, 4, {20, 10}, {30, 16}, {3, 4}, {38, 44, 20, 10}, {59, 41, 30, 16}},
+        {"left, scaled down to fit", kGUIImageLeft, 0, {100, 100}, {40, 16}, {0, 0}, {10, 20, 50, 50}, {61, 37, 40, 16}},
+        {"above, lower right", kGUIImageAbove, 8, {20, 10}, {30, 16}, {0, 0}, {85, 44, 20, 10}, {80, 54, 30, 16}},
+        {"image only, scaled", kGUIImageOnly, 1, {200, 25}, {30, 16}, {0, 0}, {10, 20, 100, 13}, {0, 0, 0, 0}},
+        {"text only", kGUITextOnly, 5, {20, 10}, {30, 16}, {0, 0}, {0, 0, 0, 0}, {80, 37, 30, 16}},
+        {"no text", kGUIImageLeft, 0, {20, 10}, {0, 0}, {0, 0}, {10, 20, 20, 10}, {0, 0, 0, 0}},
+        {"unknown position", 9, 0, {20, 10}, {30, 16}, {0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const GUIContentRects rects = CalcContentRects(r, c.image, c.text, c.position, c.alignment, c.offset);
+        EXPECT_EQ(rects.image, c.expectedImage)
+            << c.name << ": " << rects.image.x << " " << rects.image.y << " " << rects.image.width << " " << rects.image.height;
+        EXPECT_EQ(rects.text, c.expectedText)
+            << c.name << ": " << rects.text.x << " " << rects.text.y << " " << rects.text.width << " " << rects.text.height;
+    }
+}
+
+TEST_F(GUIStyleDrawTest, TheAnchorPositionFollowsRowAndColumn)
+{
+    const Rectf r(10, 20, 100, 50);
+    const Vector2f expected[] = {{10, 20}, {60, 20}, {110, 20}, {10, 37}, {60, 37}, {110, 37}, {10, 54}, {60, 54}, {110, 54}, {0, 0}};
+    for (int anchor = 0; anchor < 10; ++anchor)
+        EXPECT_EQ(GetTextAnchorPosition(anchor, 16, r), expected[anchor]) << anchor;
+}
+
+TEST_F(GUIStyleDrawTest, TheBackgroundCoversTheOverflowWithTheBordersAndTheTintedColour)
+{
+    Texture2D& background = Image(8, 8, "Background");
+    m_Style.m_Normal.m_Background = &background;
+    m_Style.m_Overflow = RectOffset{1, 2, 3, 4};
+    m_Style.m_Border = RectOffset{5, 6, 7, 8};
+    m_State.m_Color = ColorRGBAf(1, 0.5f, 1, 1);
+    m_State.m_BackgroundColor = ColorRGBAf(1, 1, 0, 1);
+
+    m_Style.Draw(m_State, Rectf(10, 10, 40, 20), Content(""), false, false, false, false);
+    ASSERT_EQ(s_Quads.size(), 1u);
+    const DrawnQuad& quad = s_Quads[0];
+    EXPECT_EQ(quad.rect, Rectf(9, 7, 43, 27));
+    EXPECT_EQ(quad.texture, background.GetInstanceID());
+    EXPECT_EQ(std::vector<int32_t>(quad.borders, quad.borders + 4), (std::vector<int32_t>{5, 6, 7, 8}));
+    EXPECT_EQ(quad.color, ColorRGBA32(255, 128, 0, 255));
+    EXPECT_EQ(quad.material, GetGUIBlendMaterial());
+    EXPECT_EQ(quad.pass, -1);
+    EXPECT_TRUE(s_Texts.empty());
+
+    s_Quads.clear();
+    m_State.m_Enabled = 0;
+    m_Style.m_FixedWidth = 30;
+    m_Style.Draw(m_State, Rectf(10, 10, 40, 20), Content(""), false, false, false, false);
+    ASSERT_EQ(s_Quads.size(), 1u);
+    EXPECT_EQ(s_Quads[0].rect, Rectf(9, 7, 33, 27));
+    EXPECT_EQ(s_Quads[0].color, ColorRGBA32(255, 128, 0, 128));
+}
+
+TEST_F(GUIStyleDrawTest, TheImageAndTextGoToTheirRects)
+{
+    Texture2D& image = Image(20, 10);
+    m_Style.m_Padding = RectOffset{2, 2, 2, 2};
+    m_Style.m_Alignment = 4;
+    m_State.m_ContentColor = ColorRGBAf(1, 1, 1, 0.5f);
+    // "AB" is 16 x 16; content rect (12, 12, 96, 46); total 36 x 16 from x 42.
+    m_Style.Draw(m_State, Rectf(10, 10, 100, 50), Content("AB", &image), false, false, false, false);
+    ASSERT_EQ(s_Quads.size(), 1u);
+    EXPECT_EQ(s_Quads[0].rect, Rectf(42, 30, 20, 10));
+    EXPECT_EQ(s_Quads[0].color, ColorRGBA32(255, 255, 255, 128));
+    ASSERT_EQ(s_Texts.size(), 1u);
+    // Text rect (63, 27, 16, 16): one point right of the image; middle center.
+    EXPECT_EQ(s_Texts[0].position, Vector2f(71, 27));
+    EXPECT_EQ(s_Texts[0].material, GetGUITextMaterial());
+    EXPECT_EQ(GetGUITextMaterial()->GetColor(FastPropertyName("_Color")), ColorRGBAf(1, 1, 1, 1));
+}
+
+TEST_F(GUIStyleDrawTest, TextClippingCutsOnlyContentThatDoesNotFit)
+{
+    m_Style.m_TextClipping = 1;
+    m_Style.m_ContentOffset = Vector2f(1, 0);
+    m_Style.m_ClipOffset = Vector2f(2, 3);
+    const Matrix4x4f visible = ComputeGUIClipTextureMatrix(Visible());
+
+    // "AB" (16 wide) fits in 40: the clip texture stays on the visible rect.
+    m_Style.Draw(m_State, Rectf(0, 0, 40, 20), Content("AB"), false, false, false, false);
+    ASSERT_EQ(s_ClipMatrices.size(), 2u);
+    EXPECT_EQ(Elements(s_ClipMatrices[1]), Elements(visible));
+    EXPECT_EQ(s_Texts.size(), 1u);
+
+    // "AAAA" (40 wide) does not fit in 30: cut to the moved content rect,
+    // then back.
+    s_ClipMatrices.clear();
+    m_Style.Draw(m_State, Rectf(0, 0, 30, 20), Content("AAAA"), false, false, false, false);
+    ASSERT_EQ(s_ClipMatrices.size(), 3u);
+    EXPECT_EQ(Elements(s_ClipMatrices[1]), Elements(ComputeGUIClipTextureMatrix(Rectf(3, 3, 30, 20))));
+    EXPECT_EQ(Elements(s_ClipMatrices[2]), Elements(visible));
+    EXPECT_EQ(s_Texts.size(), 2u);
+}
+} // namespace
