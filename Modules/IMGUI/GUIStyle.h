@@ -117,6 +117,17 @@ public:
     // Background, then image and text; hover counts only while hovering is
     // allowed.
     void Draw(GUIState& state, const Rectf& rect, const GUIContent& content, bool hover, bool active, bool on, bool keyboardFocus) const;
+    // Hover, active and keyboard focus from the event's mouse and the GUI
+    // state's controls; sets the tooltips of a hovered or focused control.
+    void DrawWithControlID(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t controlID, bool on) const;
+    // A one-point-wide line of the line height at the character index; nothing
+    // while the GUI is disabled.
+    void DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index, const ColorRGBAf& cursorColor) const;
+    // Where the cursor before the character index sits, with the content and
+    // clip offsets; (0, 0) without a layout.
+    Vector2f GetCursorPixelPosition(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index) const;
+    // The character index at a point; 0 without a layout.
+    int32_t GetCursorStringIndex(GUIState& state, const Rectf& rect, const GUIContent& content, const Vector2f& point) const;
 
 private:
     void DrawBackground(const GUIState& state, const Rectf& rect, const GUIStyleState& styleState) const;

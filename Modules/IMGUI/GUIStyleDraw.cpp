@@ -7,6 +7,9 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/TextRendering/CachedTextMeshGenerator.h"
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
+#include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -26,7 +29,7 @@ float RoundScaledSide(float side, float k)
 void DrawGUIStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& borders, const ColorRGBAf& color)
 {
     const GUIStyleDrawingServices& services = GetGUIStyleDrawingServices();
-    if (services.drawTexture != nullptr)
+    if (services.drawTexture != nullptr && texture != nullptr)
         services.drawTexture(rect, texture, borders, ColorRGBA32::FromColorRGBAf(color), GetGUIBlendMaterial(), -1);
 }
 } // namespace
@@ -217,4 +220,57 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent&
 
     if (clipped)
         SetGUIClipRect(visible);
+}
+
+void GUIStyle::DrawWithControlID(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t controlID, bool on) const
+{
+    const InputEventData& event = state.GetEvent();
+    const float mx = event.mousePosition[0];
+    const float my = event.mousePosition[1];
+    const bool inside = mx >= rect.x && mx < rect.x + rect.width && my >= rect.y && my < rect.y + rect.height;
+    const int32_t hot = state.GetHotControl();
+    bool hover = false;
+    bool tooltipCandidate = false;
+    if (inside && state.IsMouseInsideClip())
+    {
+        state.m_CanvasGUIState.isMouseUsed = 1;
+        hover = controlID == hot || hot == 0;
+        tooltipCandidate = true;
+    }
+    const bool enabled = state.m_Enabled != 0;
+    const bool keyboardFocus = controlID == state.GetKeyboardControl() && enabled && state.m_ShowKeyboardFocus != 0;
+    Draw(state, rect, content, hover, controlID == hot && inside && enabled, on, keyboardFocus);
+    if (content.m_Tooltip.length() == 0)
+        return;
+    if (controlID == hot || tooltipCandidate)
+        state.SetMouseTooltip(content.m_Tooltip);
+    if (keyboardFocus)
+        state.SetKeyboardTooltip(content.m_Tooltip);
+}
+
+Vector2f GUIStyle::GetCursorPixelPosition(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index) const
+{
+    TextRendering::CachedTextMeshGenerator* generator = GetTextGenerator(state, rect, content, GetMeasuringTextColor(state));
+    if (generator == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    const Vector2f position = TextRendering::GetTextRenderingModule()->GetCursorPosition(*generator, m_Padding.Remove(rect), index);
+    return position + m_ContentOffset + m_ClipOffset;
+}
+
+int32_t GUIStyle::GetCursorStringIndex(GUIState& state, const Rectf& rect, const GUIContent& content, const Vector2f& point) const
+{
+    TextRendering::CachedTextMeshGenerator* generator = GetTextGenerator(state, rect, content, GetMeasuringTextColor(state));
+    if (generator == nullptr)
+        return 0;
+    const Vector2f local(point.x - m_ContentOffset.x - m_ClipOffset.x, point.y - m_ContentOffset.y - m_ClipOffset.y);
+    return TextRendering::GetTextRenderingModule()->GetCharacterIndexAtPosition(*generator, m_Padding.Remove(rect), local);
+}
+
+void GUIStyle::DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index, const ColorRGBAf& cursorColor) const
+{
+    if (state.m_Enabled == 0)
+        return;
+    const Vector2f c = GetCursorPixelPosition(state, rect, content, index);
+    DrawGUIStyleTexture(Rectf(c.x - m_ClipOffset.x, c.y - m_ClipOffset.y, 1.0f, GetLineHeight()), GetBuiltinWhiteTexture(), RectOffset{},
+                        cursorColor * state.m_Color);
 }

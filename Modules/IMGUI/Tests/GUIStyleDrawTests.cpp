@@ -246,4 +246,69 @@ TEST_F(GUIStyleDrawTest, TextClippingCutsOnlyContentThatDoesNotFit)
     EXPECT_EQ(Elements(s_ClipMatrices[2]), Elements(visible));
     EXPECT_EQ(s_Texts.size(), 2u);
 }
+TEST_F(GUIStyleDrawTest, AControlUnderTheMouseHoversAndShowsItsTooltip)
+{
+    Texture2D& hover = Image(4, 4, "Hover");
+    Texture2D& focused = Image(4, 4, "Focused");
+    m_Style.m_Hover.m_Background = &hover;
+    m_Style.m_Focused.m_Background = &focused;
+    m_State.m_CanvasGUIState.clipState.EndOnGUI(m_Event);
+    m_Event.type = kGUIEventRepaint;
+    m_Event.mousePosition[0] = 15;
+    m_Event.mousePosition[1] = 15;
+    m_State.SetEvent(&m_Event);
+    m_State.m_CanvasGUIState.clipState.BeginOnGUI(m_Event);
+    GUIContent content = Content("");
+    content.m_Tooltip.Assign("tip");
+
+    struct Case
+    {
+        const char* name;
+        Rectf rect;
+        int32_t hot, keyboard;
+        InstanceID expectedBackground;
+        bool mouseTooltip, keyboardTooltip, mouseUsed;
+    };
+    const Case cases[] = {
+        {"under the mouse", {10, 10, 20, 20}, 0, 0, hover.GetInstanceID(), true, false, true},
+        {"another control is hot", {10, 10, 20, 20}, 9, 0, kInstanceIDNone, true, false, true},
+        {"right edge is outside", {0, 0, 15, 20}, 0, 0, kInstanceIDNone, false, false, false},
+        {"hot but outside", {0, 0, 15, 20}, 5, 0, kInstanceIDNone, true, false, false},
+        {"keyboard focus", {0, 0, 15, 20}, 0, 5, focused.GetInstanceID(), false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        s_Quads.clear();
+        m_State.m_MouseTooltip.reset();
+        m_State.m_KeyboardTooltip.reset();
+        m_State.m_CanvasGUIState.isMouseUsed = 0;
+        m_Global.hotControl = c.hot;
+        m_State.SetKeyboardControl(c.keyboard);
+        m_Style.DrawWithControlID(m_State, c.rect, content, 5, false);
+        const InstanceID drawn = s_Quads.empty() ? kInstanceIDNone : s_Quads[0].texture;
+        EXPECT_EQ(drawn, c.expectedBackground) << c.name;
+        EXPECT_EQ(m_State.m_MouseTooltip != nullptr, c.mouseTooltip) << c.name;
+        EXPECT_EQ(m_State.m_KeyboardTooltip != nullptr, c.keyboardTooltip) << c.name;
+        EXPECT_EQ(m_State.m_CanvasGUIState.isMouseUsed != 0, c.mouseUsed) << c.name;
+    }
+    m_Global.hotControl = 0;
+    m_State.SetEvent(nullptr);
+}
+
+TEST_F(GUIStyleDrawTest, CursorQueriesAddAndRemoveTheContentAndClipOffsets)
+{
+    m_Style.m_Padding = RectOffset{4, 0, 2, 0};
+    m_Style.m_ContentOffset = Vector2f(1, 0);
+    m_Style.m_ClipOffset = Vector2f(0, 3);
+    const Rectf rect(0, 0, 100, 20);
+    // "AAB": the cursor before the second "A" is one advance (10) in.
+    EXPECT_EQ(m_Style.GetCursorPixelPosition(m_State, rect, Content("AAB"), 0), Vector2f(5, 5));
+    EXPECT_EQ(m_Style.GetCursorPixelPosition(m_State, rect, Content("AAB"), 1), Vector2f(15, 5));
+    EXPECT_EQ(m_Style.GetCursorStringIndex(m_State, rect, Content("AAB"), Vector2f(16, 8)), 1);
+
+    TextRendering::DestroyTextRenderingModule();
+    EXPECT_EQ(m_Style.GetCursorPixelPosition(m_State, rect, Content("AAB"), 1), Vector2f(0, 0));
+    EXPECT_EQ(m_Style.GetCursorStringIndex(m_State, rect, Content("AAB"), Vector2f(16, 8)), 0);
+    TextRendering::CreateTextRenderingModule();
+}
 } // namespace
