@@ -69,4 +69,25 @@ constexpr const char* kRigJointCName = "RigJointC";
 constexpr const char* kRigJointDName = "RigJointD";
 constexpr const char* kRigJointEName = "RigJointE";
 constexpr const char* kRigJointLastName = "RigJointLast";
+
+// The app's modes 1 to 7 and the scene each one opens, for the main menu and
+// the frame editors' own mode switch alike (entry 0 is no mode). Mode 5's
+// scene is the first frame editor's.
+constexpr int kFirstAppMode = 1;
+constexpr int kLastAppMode = 7;
+constexpr const char* kModeSceneNames[kLastAppMode + 1] = {
+    nullptr, "PoseModeOne", "PoseModeTwo", "PoseModeThree", "PoseModeFour", "FrameEditor", "PoseModeSix", "PoseModeSeven",
+};
+// The mode's scene, or null for a number outside 1 to 7.
+constexpr const char* ModeSceneName(int mode)
+{
+    return mode >= kFirstAppMode && mode <= kLastAppMode ? kModeSceneNames[mode] : nullptr;
+}
+
+// Preference keys beside the app mode's (kAppModeKey): the value the frame
+// editors start from, the flag that makes them load the sample project, and
+// the flag the splash sequence sets once the menu has been seen.
+constexpr const char* kEditorStartKey = "EditorStart";
+constexpr const char* kSampleProjectKey = "LoadSampleProject";
+constexpr const char* kMenuVisitedKey = "MenuVisited";
 } // namespace ContentNames

@@ -1,6 +1,7 @@
 #include "App/Manipulation/Controllers/ManipulationServices.h"
 
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorLink.h"
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/Present.h"
 #include "App/Manipulation/SelectionHud.h"
@@ -58,11 +59,20 @@ public:
     bool IsPlaybackBusy(VeltoEngine::GameObject*) override { return false; }
 };
 
-class NoFrameEditorLink final : public FrameEditorLinkServices
+// The frame link on the controller's own game object; a missing controller
+// or link is the managed null-reference failure.
+class ControllerFrameLink final : public FrameEditorLinkServices
 {
 public:
-    void NotifyPartEdited(VeltoEngine::Component*) override {}
-    void NotifyPartEditing(VeltoEngine::Component*) override {}
+    void NotifyPartEdited(VeltoEngine::Component* controller) override { Link(controller).NotifyPartEdited(); }
+    void NotifyPartEditing(VeltoEngine::Component* controller) override { Link(controller).NotifyPartEditing(); }
+
+private:
+    static Frames::FrameEditorLink& Link(VeltoEngine::Component* controller)
+    {
+        managed::Ref<VeltoEngine::Component> component(controller);
+        return RequirePresent(RequirePresent(component).GetComponent<Frames::FrameEditorLink>());
+    }
 };
 
 class SceneSelectionHud final : public SelectionHudServices
@@ -89,7 +99,7 @@ template <class Service, class Default> struct ServiceSlot
 
 ServiceSlot<FrameEditorServices, FirstFrameEditor> s_FirstFrameEditor;
 ServiceSlot<FrameEditorServices, NoFrameEditor> s_SecondFrameEditor;
-ServiceSlot<FrameEditorLinkServices, NoFrameEditorLink> s_FrameEditorLink;
+ServiceSlot<FrameEditorLinkServices, ControllerFrameLink> s_FrameEditorLink;
 ServiceSlot<SelectionHudServices, SceneSelectionHud> s_SelectionHud;
 } // namespace
 

@@ -7,11 +7,12 @@
 
 // What the drag controllers ask of parts of the app that answer elsewhere:
 // the two frame editors, the frame link on each controller and the
-// selection display. Each is a small interface; the selection display's
-// default is the scene's `SelectionHud`, the others answer as if the scene
-// held no editor (nothing subscribes, no flag is set or reads as set, no
-// edited mark is kept) until the editor installs its answers, a test its
-// double.
+// selection display. Each is a small interface; the first editor's default
+// is the scene's `FrameEditorA`, the frame link's the `FrameEditorLink` on
+// the controller's object, the selection display's the scene's
+// `SelectionHud`; the second editor's answers as if the scene held no
+// editor (nothing subscribes, no flag is set or reads as set) until it
+// installs its answers. A test installs its doubles.
 namespace Manipulation
 {
 class PartDragController;

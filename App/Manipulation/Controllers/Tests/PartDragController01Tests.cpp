@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "App/Frames/FrameEditorB.h"
+#include "App/Frames/FrameEditorLink.h"
+#include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
@@ -9,6 +12,7 @@
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
 namespace partdragtest
@@ -419,9 +423,18 @@ namespace
 // With the default services, outside the first editor's scenes and in an
 // app mode that highlights (no renderer classes yet, so nothing is tinted),
 // a drag turns the part and leaves its undo step on the view camera's undo
-// history; no second editor answers.
+// history; no second editor answers, and the controller's frame link marks
+// the second editor's current frame.
 TEST_F(PartDragController01Test, TheDefaultServicesLetADragRunWithoutTheSecondEditor)
 {
+    GameObject& editorObject = MakeGameObject("Second Editor");
+    Ref<Frames::FrameEditorB> editor = AddScriptOf<Frames::FrameEditorB>(editorObject);
+    for (int i = 0; i < 3; ++i)
+        editor->frames->Add(managed::New<Frames::FrameSnapshot>());
+    editor->frameCount = 2;
+    editor->currentFrame = 2;
+    editorObject.SetTag(GetTagManager()->StringToTag(Frames::FramesTexts::kFrameEditorTag));
+    Ref<Frames::FrameEditorLink> link = AddScriptOf<Frames::FrameEditorLink>(*m_Object);
     m_Services.UninstallAll();
     SetAppMode(5);
     Press();
@@ -433,6 +446,8 @@ TEST_F(PartDragController01Test, TheDefaultServicesLetADragRunWithoutTheSecondEd
     EXPECT_EQ(m_Controller->undoPositions->GetCount(), 1);
     EXPECT_EQ(m_Camera->get_gameObject()->GetComponent<Manipulation::UndoHistory>()->entries->GetCount(), 1);
     EXPECT_TRUE(m_Services.calls.empty());
+    EXPECT_TRUE(editor->frames->GetItem(2)->edited);
+    EXPECT_EQ(link->editedHistory->GetCount(), 1);
     m_Services.InstallAll();
 }
 // A highlighted object that draws nothing: the press tints nothing.
