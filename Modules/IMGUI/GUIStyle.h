@@ -123,6 +123,12 @@ public:
     // A one-point-wide line of the line height at the character index; nothing
     // while the GUI is disabled.
     void DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index, const ColorRGBAf& cursorColor) const;
+    // Background, then with keyboard focus the selection (or the composition
+    // underline and the cursor at `last`), then the content over it. Hover is
+    // taken as given.
+    void DrawWithTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, bool hover, bool active, bool on,
+                               bool keyboardFocus, bool drawSelectionAsComposition, int32_t first, int32_t last,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
     // Where the cursor before the character index sits, with the content and
     // clip offsets; (0, 0) without a layout.
     Vector2f GetCursorPixelPosition(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index) const;
@@ -130,6 +136,10 @@ public:
     int32_t GetCursorStringIndex(GUIState& state, const Rectf& rect, const GUIContent& content, const Vector2f& point) const;
 
 private:
+    void DrawCursorOrSelection(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t first, int32_t last,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    void DrawCompositionUnderline(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t first, int32_t last,
+                                  const GUIStyleState& styleState) const;
     void DrawBackground(const GUIState& state, const Rectf& rect, const GUIStyleState& styleState) const;
     void DrawContent(GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyleState& styleState) const;
     Vector2f CalcTextSize(GUIState& state, const Rectf& rect, const GUIContent& content) const;

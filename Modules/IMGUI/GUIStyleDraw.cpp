@@ -274,3 +274,108 @@ void GUIStyle::DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& 
     DrawGUIStyleTexture(Rectf(c.x - m_ClipOffset.x, c.y - m_ClipOffset.y, 1.0f, GetLineHeight()), GetBuiltinWhiteTexture(), RectOffset{},
                         cursorColor * state.m_Color);
 }
+
+void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rectIn, const GUIContent& content, bool hover, bool active, bool on,
+                                     bool keyboardFocus, bool drawSelectionAsComposition, int32_t first, int32_t last,
+                                     const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
+{
+    Rectf rect = rectIn;
+    if (m_FixedWidth != 0.0f)
+        rect.width = m_FixedWidth;
+    if (m_FixedHeight != 0.0f)
+        rect.height = m_FixedHeight;
+    rect = AlignGUIRectToDevice(rect);
+    const GUIStyleState& styleState = GetStyleState(state, hover, active, on, keyboardFocus);
+    DrawBackground(state, rect, styleState);
+    if (keyboardFocus)
+    {
+        if (drawSelectionAsComposition)
+        {
+            DrawCompositionUnderline(state, rect, content, first, last, styleState);
+            DrawCursorOrSelection(state, rect, content, last, last, cursorColor, selectionColor);
+        }
+        else
+            DrawCursorOrSelection(state, rect, content, first, last, cursorColor, selectionColor);
+    }
+    DrawContent(state, rect, content, styleState);
+}
+
+void GUIStyle::DrawCursorOrSelection(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t first, int32_t last,
+                                     const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
+{
+    if (state.m_Enabled == 0)
+        return;
+    const Rectf& visible = state.m_CanvasGUIState.clipState.GetVisibleRect();
+    SetGUIClipRect(visible);
+    const Rectf padded = m_Padding.Remove(rect);
+    if (m_TextClipping != 0)
+    {
+        Rectf clip = padded;
+        clip.x += m_ContentOffset.x + m_ClipOffset.x;
+        clip.y += m_ContentOffset.y + m_ClipOffset.y;
+        IntersectRect(clip, visible);
+        SetGUIClipRect(clip);
+    }
+    Texture2D* white = GetBuiltinWhiteTexture();
+    const float lineHeight = GetLineHeight();
+    if (first == last)
+    {
+        Vector2f c = GetCursorPixelPosition(state, rect, content, first) - m_ClipOffset;
+        if (first == content.m_Text.length() && c.x >= rect.x + rect.width)
+            c.x -= 1.0f;
+        DrawGUIStyleTexture(Rectf(c.x, c.y, 1.0f, lineHeight), white, RectOffset{}, cursorColor * state.m_Color);
+    }
+    else
+    {
+        const ColorRGBAf color = selectionColor * state.m_Color;
+        const Vector2f a = GetCursorPixelPosition(state, rect, content, std::min(first, last)) - m_ClipOffset;
+        const Vector2f b = GetCursorPixelPosition(state, rect, content, std::max(first, last)) - m_ClipOffset;
+        if (a.y == b.y)
+            DrawGUIStyleTexture(Rectf(a.x, a.y, b.x - a.x + 1.0f, lineHeight), white, RectOffset{}, color);
+        else
+        {
+            DrawGUIStyleTexture(Rectf(a.x, a.y, padded.x + padded.width - a.x, lineHeight), white, RectOffset{}, color);
+            DrawGUIStyleTexture(Rectf(padded.x, a.y + lineHeight, padded.width, b.y - a.y - lineHeight), white, RectOffset{}, color);
+            if (b.x != padded.x)
+                DrawGUIStyleTexture(Rectf(padded.x, b.y, b.x - padded.x + 1.0f, lineHeight), white, RectOffset{}, color);
+        }
+    }
+    if (m_TextClipping != 0)
+        SetGUIClipRect(visible);
+}
+
+void GUIStyle::DrawCompositionUnderline(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t first, int32_t last,
+                                        const GUIStyleState& styleState) const
+{
+    if (state.m_Enabled == 0)
+        return;
+    const ColorRGBAf color = styleState.m_TextColor * state.m_Color * state.m_ContentColor;
+    const Rectf& visible = state.m_CanvasGUIState.clipState.GetVisibleRect();
+    SetGUIClipRect(visible);
+    const Rectf padded = m_Padding.Remove(rect);
+    if (m_TextClipping != 0)
+    {
+        Rectf clip = padded;
+        IntersectRect(clip, visible);
+        clip.x += m_ContentOffset.x + m_ClipOffset.x;
+        clip.y += m_ContentOffset.y + m_ClipOffset.y;
+        SetGUIClipRect(clip);
+    }
+    Texture2D* white = GetBuiltinWhiteTexture();
+    const float lineHeight = GetLineHeight();
+    const float thickness = std::max(0.03f * lineHeight, 1.0f);
+    const float drop = 0.95f * lineHeight - thickness;
+    const Vector2f a = GetCursorPixelPosition(state, rect, content, std::min(first, last)) - m_ClipOffset;
+    const Vector2f b = GetCursorPixelPosition(state, rect, content, std::max(first, last)) - m_ClipOffset;
+    float x = a.x;
+    float y = a.y;
+    while (y < b.y - 0.01f)
+    {
+        DrawGUIStyleTexture(Rectf(x, y + drop, padded.x + padded.width - x + 1.0f, thickness), white, RectOffset{}, color);
+        x = padded.x;
+        y += std::ceil(lineHeight);
+    }
+    DrawGUIStyleTexture(Rectf(x, y + drop, b.x - x + 1.0f, thickness), white, RectOffset{}, color);
+    if (m_TextClipping != 0)
+        SetGUIClipRect(visible);
+}

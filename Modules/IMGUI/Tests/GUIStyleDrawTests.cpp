@@ -6,6 +6,7 @@
 #include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/GUIMaterials.h"
 #include "Modules/IMGUI/Tests/GUITextTestSupport.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -310,5 +311,93 @@ TEST_F(GUIStyleDrawTest, CursorQueriesAddAndRemoveTheContentAndClipOffsets)
     EXPECT_EQ(m_Style.GetCursorPixelPosition(m_State, rect, Content("AAB"), 1), Vector2f(0, 0));
     EXPECT_EQ(m_Style.GetCursorStringIndex(m_State, rect, Content("AAB"), Vector2f(16, 8)), 0);
     TextRendering::CreateTextRenderingModule();
+}
+struct ExpectedQuad
+{
+    Rectf rect;
+    ColorRGBA32 color;
+};
+
+// The layout font wraps "AA AA AA" at 30 into three lines of "AA" (20 apart);
+// the cursor before character i of a line sits 10 * i in.
+class GUITextSelectionTest : public GUIStyleDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        GUIStyleDrawTest::SetUp();
+        CreateBuiltinTextures();
+        ASSERT_NE(GetBuiltinWhiteTexture(), nullptr);
+        m_Style.m_WordWrap = 1;
+    }
+    void TearDown() override
+    {
+        ResetBuiltinTextures();
+        GUIStyleDrawTest::TearDown();
+    }
+    void ExpectQuads(const std::vector<ExpectedQuad>& expected, const char* name)
+    {
+        ASSERT_EQ(s_Quads.size(), expected.size()) << name;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const Rectf& r = s_Quads[i].rect;
+            EXPECT_EQ(r, expected[i].rect) << name << " " << i << ": " << r.x << " " << r.y << " " << r.width << " " << r.height;
+            EXPECT_EQ(s_Quads[i].color, expected[i].color) << name << " " << i;
+            EXPECT_EQ(s_Quads[i].texture, GetBuiltinWhiteTexture()->GetInstanceID()) << name << " " << i;
+        }
+    }
+};
+
+TEST_F(GUITextSelectionTest, CursorsAndSelectionsCoverTheirLines)
+{
+    const ColorRGBAf cursor(1, 0, 0, 1);
+    const ColorRGBAf selection(0, 0, 1, 0.5f);
+    const ColorRGBA32 red(255, 0, 0, 255), blue(0, 0, 255, 128);
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        int32_t first, last;
+        std::vector<ExpectedQuad> quads;
+    };
+    const Case cases[] = {
+        {"cursor", "AA AA AA", 1, 1, {{{10, 0, 1, 20}, red}}},
+        {"cursor after the last character at the right edge", "AAA", 3, 3, {{{29, 0, 1, 20}, red}}},
+        {"one line", "AAA", 2, 0, {{{0, 0, 21, 20}, blue}}},
+        {"three lines", "AA AA AA", 1, 7, {{{10, 0, 20, 20}, blue}, {{0, 20, 30, 20}, blue}, {{0, 40, 11, 20}, blue}}},
+        {"ending at a line start", "AA AA AA", 1, 6, {{{10, 0, 20, 20}, blue}, {{0, 20, 30, 20}, blue}}},
+    };
+    for (const Case& c : cases)
+    {
+        s_Quads.clear();
+        m_Style.DrawWithTextSelection(m_State, Rectf(0, 0, 30, 100), Content(c.text), false, false, false, true, false, c.first, c.last,
+                                      cursor, selection);
+        ExpectQuads(c.quads, c.name);
+        EXPECT_EQ(s_Texts.size(), 1u) << c.name;
+        s_Texts.clear();
+    }
+
+    // Without keyboard focus only the content is drawn; disabled, no cursor.
+    s_Quads.clear();
+    m_Style.DrawWithTextSelection(m_State, Rectf(0, 0, 30, 100), Content("AAA"), false, false, false, false, false, 0, 2, cursor, selection);
+    EXPECT_TRUE(s_Quads.empty());
+    m_State.m_Enabled = 0;
+    m_Style.DrawCursor(m_State, Rectf(0, 0, 30, 100), Content("AAA"), 1, cursor);
+    EXPECT_TRUE(s_Quads.empty());
+    m_State.m_Enabled = 1;
+    m_State.m_Color = ColorRGBAf(1, 1, 1, 0.5f);
+    m_Style.DrawCursor(m_State, Rectf(0, 0, 30, 100), Content("AAA"), 1, cursor);
+    ExpectQuads({{{10, 0, 1, 20}, ColorRGBA32(255, 0, 0, 128)}}, "cursor only");
+}
+
+TEST_F(GUITextSelectionTest, TheCompositionIsUnderlinedLineByLineThenTheCursorDrawn)
+{
+    m_Style.m_Normal.m_TextColor = ColorRGBAf(0, 1, 0, 1);
+    const ColorRGBA32 green(0, 255, 0, 255);
+    // Line height 20: a line of 1 at 18 below each line's top.
+    m_Style.DrawWithTextSelection(m_State, Rectf(0, 0, 30, 100), Content("AA AA AA"), false, false, false, true, true, 1, 7,
+                                  ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1));
+    ExpectQuads({{{10, 18, 21, 1}, green}, {{0, 38, 31, 1}, green}, {{0, 58, 11, 1}, green}, {{10, 40, 1, 20}, ColorRGBA32(255, 0, 0, 255)}},
+                "composition");
 }
 } // namespace
