@@ -159,16 +159,13 @@ GUIContentRects CalcContentRects(const Rectf& contentRect, const Vector2f& image
 // 8).
 Vector2f GetTextAnchorPosition(int32_t anchor, float textHeight, const Rectf& rect);
 
-// The drawing a style hands on. Null slots draw nothing.
+// The textured quads a style hands on. A null slot draws none.
 struct GUIStyleDrawingServices
 {
     // A nine-slice textured quad set in GUI coordinates; pass -1 is every
     // pass of the material.
     void (*drawTexture)(const Rectf& rect, Texture* texture, const RectOffset& borders, ColorRGBA32 color, Material* material,
                         int32_t pass) = nullptr;
-    // The layout's mesh with every pass of the material, the view moved to
-    // the position.
-    void (*drawText)(TextRendering::CachedTextMeshGenerator& generator, const Vector2f& position, Material* material) = nullptr;
 };
 GUIStyleDrawingServices& GetGUIStyleDrawingServices();
 

@@ -8,11 +8,14 @@
 #include "Modules/TextRendering/CachedTextMeshGenerator.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
+#include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
 {
@@ -31,6 +34,28 @@ void DrawGUIStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& 
     const GUIStyleDrawingServices& services = GetGUIStyleDrawingServices();
     if (services.drawTexture != nullptr && texture != nullptr)
         services.drawTexture(rect, texture, borders, ColorRGBA32::FromColorRGBAf(color), GetGUIBlendMaterial(), -1);
+}
+// Every pass of the material over the layout's quads, the view moved to the
+// position; the device's matrices come back afterwards.
+void DrawGUIStyleText(TextRendering::CachedTextMeshGenerator& generator, const Vector2f& position, Material& material)
+{
+    ShaderPassContext* passContext = GetGlobalShaderPassContext();
+    if (passContext == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    DeviceMatrices savedMatrices(device);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(position.x, position.y, 0.0f));
+    device.SetViewMatrix(view);
+    const int32_t passes = material.GetPassCount();
+    for (int32_t pass = 0; pass < passes; ++pass)
+    {
+        const uint32_t channels = material.SetPass(pass, *passContext);
+        if (channels == 0xFFFFFFFFu)
+            continue;
+        for (int32_t m = 0; m < generator.GetMaterialCount(); ++m)
+            generator.DrawMaterial(device, channels, m);
+    }
 }
 } // namespace
 
@@ -211,9 +236,7 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent&
         if (TextRendering::Font* font = GetCurrentFont(); font != nullptr)
             material->SetTexture(FastPropertyName("_MainTex"), font->GetTexture());
         const Vector2f position = AlignGUIPointToDevice(GetTextAnchorPosition(generator->anchor, generator->textRect.height, rects.text));
-        const GUIStyleDrawingServices& services = GetGUIStyleDrawingServices();
-        if (services.drawText != nullptr)
-            services.drawText(*generator, position, material);
+        DrawGUIStyleText(*generator, position, *material);
     }
     if (image != nullptr && rects.image.width != 0.0f)
         DrawGUIStyleTexture(rects.image, image, RectOffset{}, contentColor);

@@ -22,22 +22,12 @@ struct DrawnQuad
     Material* material;
     int32_t pass;
 };
-struct DrawnText
-{
-    Vector2f position;
-    Material* material;
-};
 std::vector<DrawnQuad> s_Quads;
-std::vector<DrawnText> s_Texts;
 std::vector<Matrix4x4f> s_ClipMatrices;
 
 void RecordQuad(const Rectf& rect, Texture* texture, const RectOffset& b, ColorRGBA32 color, Material* material, int32_t pass)
 {
     s_Quads.push_back({rect, texture->GetInstanceID(), {b.left, b.right, b.top, b.bottom}, color, material, pass});
-}
-void RecordText(TextRendering::CachedTextMeshGenerator&, const Vector2f& position, Material* material)
-{
-    s_Texts.push_back({position, material});
 }
 std::vector<float> Elements(const Matrix4x4f& matrix)
 {
@@ -57,10 +47,9 @@ protected:
         CreateGlobalShaderPassContext();
         TextRendering::CreateTextRenderingModule();
         m_Style.m_Font = &MakeLayoutFont();
-        GetGUIStyleDrawingServices() = GUIStyleDrawingServices{&RecordQuad, &RecordText};
+        GetGUIStyleDrawingServices() = GUIStyleDrawingServices{&RecordQuad};
         GetGUIClipDeviceServices().setClipTextureMatrix = &RecordClipMatrix;
         s_Quads.clear();
-        s_Texts.clear();
         s_ClipMatrices.clear();
         // A Layout pass: the visible rect is the whole limit rect.
         m_Event.type = kGUIEventLayout;
@@ -100,6 +89,20 @@ protected:
     GUIGlobalState m_Global;
     GUIState m_State{0, m_Global};
     GUIStyle m_Style;
+    // The views the text drawing moved the device to.
+    std::vector<Vector2f> TextPositions() const
+    {
+        std::vector<Vector2f> positions;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+            if (call.GetOperation() == kGfxOpSetViewMatrix)
+            {
+                const Matrix4x4f& view = call.Get<const Matrix4x4f&>(0);
+                if (view.m_Data[12] != 0.0f || view.m_Data[13] != 0.0f)
+                    positions.push_back(Vector2f(view.m_Data[12], view.m_Data[13]));
+            }
+        return positions;
+    }
+
     std::vector<std::u16string> m_Texts;
 };
 
@@ -196,7 +199,7 @@ TEST_F(GUIStyleDrawTest, TheBackgroundCoversTheOverflowWithTheBordersAndTheTinte
     EXPECT_EQ(quad.color, ColorRGBA32(255, 128, 0, 255));
     EXPECT_EQ(quad.material, GetGUIBlendMaterial());
     EXPECT_EQ(quad.pass, -1);
-    EXPECT_TRUE(s_Texts.empty());
+    EXPECT_TRUE(TextPositions().empty());
 
     s_Quads.clear();
     m_State.m_Enabled = 0;
@@ -218,10 +221,9 @@ TEST_F(GUIStyleDrawTest, TheImageAndTextGoToTheirRects)
     ASSERT_EQ(s_Quads.size(), 1u);
     EXPECT_EQ(s_Quads[0].rect, Rectf(42, 30, 20, 10));
     EXPECT_EQ(s_Quads[0].color, ColorRGBA32(255, 255, 255, 128));
-    ASSERT_EQ(s_Texts.size(), 1u);
     // Text rect (63, 27, 16, 16): one point right of the image; middle center.
-    EXPECT_EQ(s_Texts[0].position, Vector2f(71, 27));
-    EXPECT_EQ(s_Texts[0].material, GetGUITextMaterial());
+    EXPECT_EQ(TextPositions(), (std::vector<Vector2f>{{71, 27}}));
+    EXPECT_EQ(m_Device.GetViewMatrix().m_Data[12], 0.0f) << "the view comes back";
     EXPECT_EQ(GetGUITextMaterial()->GetColor(FastPropertyName("_Color")), ColorRGBAf(1, 1, 1, 1));
 }
 
@@ -236,7 +238,7 @@ TEST_F(GUIStyleDrawTest, TextClippingCutsOnlyContentThatDoesNotFit)
     m_Style.Draw(m_State, Rectf(0, 0, 40, 20), Content("AB"), false, false, false, false);
     ASSERT_EQ(s_ClipMatrices.size(), 2u);
     EXPECT_EQ(Elements(s_ClipMatrices[1]), Elements(visible));
-    EXPECT_EQ(s_Texts.size(), 1u);
+    EXPECT_EQ(TextPositions().size(), 1u);
 
     // "AAAA" (40 wide) does not fit in 30: cut to the moved content rect,
     // then back.
@@ -245,7 +247,7 @@ TEST_F(GUIStyleDrawTest, TextClippingCutsOnlyContentThatDoesNotFit)
     ASSERT_EQ(s_ClipMatrices.size(), 3u);
     EXPECT_EQ(Elements(s_ClipMatrices[1]), Elements(ComputeGUIClipTextureMatrix(Rectf(3, 3, 30, 20))));
     EXPECT_EQ(Elements(s_ClipMatrices[2]), Elements(visible));
-    EXPECT_EQ(s_Texts.size(), 2u);
+    EXPECT_EQ(TextPositions().size(), 2u);
 }
 TEST_F(GUIStyleDrawTest, AControlUnderTheMouseHoversAndShowsItsTooltip)
 {
@@ -373,8 +375,6 @@ TEST_F(GUITextSelectionTest, CursorsAndSelectionsCoverTheirLines)
         m_Style.DrawWithTextSelection(m_State, Rectf(0, 0, 30, 100), Content(c.text), false, false, false, true, false, c.first, c.last,
                                       cursor, selection);
         ExpectQuads(c.quads, c.name);
-        EXPECT_EQ(s_Texts.size(), 1u) << c.name;
-        s_Texts.clear();
     }
 
     // Without keyboard focus only the content is drawn; disabled, no cursor.
