@@ -98,6 +98,15 @@ void ResetGUIStyleCaches()
     s_DefaultSkin = kInstanceIDNone;
 }
 
+Rectf AlignRectToDevice(const Rectf& rect, int32_t& widthInPixels, int32_t& heightInPixels)
+{
+    Rectf pixels;
+    const Rectf aligned = AlignGUIRectToDevice(rect, &pixels);
+    widthInPixels = static_cast<int32_t>(std::fabs(pixels.width));
+    heightInPixels = static_cast<int32_t>(std::fabs(pixels.height));
+    return aligned;
+}
+
 MonoBehaviour* GetDefaultSkin()
 {
     if (MonoBehaviour* cached = PPtr<MonoBehaviour>::FromInstanceID(s_DefaultSkin).Get(); cached != nullptr)

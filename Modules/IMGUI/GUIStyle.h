@@ -178,6 +178,10 @@ void ResetGUIStyleCaches();
 // The texture behind a content's image id when it resolves.
 Texture* GetGUIContentImage(const GUIContent& content);
 
+// The rect aligned to device pixels, with the pixel rect's width and height
+// as whole pixels (absolute values, truncated).
+Rectf AlignRectToDevice(const Rectf& rect, int32_t& widthInPixels, int32_t& heightInPixels);
+
 // The built-in skin "GameSkin/GameSkin.guiskin", cached by instance id; null
 // when missing.
 MonoBehaviour* GetDefaultSkin();

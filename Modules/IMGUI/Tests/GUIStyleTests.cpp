@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/Tests/GUITextTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -321,5 +323,25 @@ TEST(GUIContentTest, AFifthConversionReusesTheFirstSlot)
 TEST_F(GUIStyleTest, TheDefaultSkinIsNullWhenTheBuiltInResourcesLackIt)
 {
     EXPECT_EQ(GetDefaultSkin(), nullptr);
+}
+Rectf AlignToHalfPoints(const Rectf& rect, Rectf& pixelRect)
+{
+    pixelRect = Rectf(rect.x * 2, rect.y * -2, rect.width * 2, rect.height * -2);
+    return Rectf(std::floor(rect.x * 2) / 2, std::floor(rect.y * 2) / 2, std::ceil(rect.width * 2) / 2, std::ceil(rect.height * 2) / 2);
+}
+
+TEST(GUIPixelAlignmentTest, TheDeviceAlignmentGivesWholePixelSizes)
+{
+    int32_t width = -1, height = -1;
+    // Without a device the rect and its size stay.
+    EXPECT_EQ(AlignRectToDevice(Rectf(1.25f, 2, 10.7f, 5.5f), width, height), Rectf(1.25f, 2, 10.7f, 5.5f));
+    EXPECT_EQ(width, 10);
+    EXPECT_EQ(height, 5);
+
+    GetGUIClipDeviceServices().alignRectToDevice = &AlignToHalfPoints;
+    EXPECT_EQ(AlignRectToDevice(Rectf(1.3f, 2, 10.7f, 5.3f), width, height), Rectf(1, 2, 11, 5.5f));
+    EXPECT_EQ(width, 21);
+    EXPECT_EQ(height, 10);
+    GetGUIClipDeviceServices() = GUIClipDeviceServices{};
 }
 } // namespace
