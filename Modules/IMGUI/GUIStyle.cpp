@@ -174,23 +174,31 @@ CachedTextMeshGenerator* GUIStyle::GetTextGenerator(GUIState& state, const Rectf
         }
     }
 
+    const float scale = state.m_PixelsPerPoint * state.m_CanvasGUIState.clipState.GetMatrixScale();
+    const CachedTextLayoutRequest request = MakeLayoutRequest(content, *font, ColorRGBA32::FromColorRGBAf(textColor), wrapWidth, scale);
+    return module->GetOrCreateCachedTextLayout(request);
+}
+
+CachedTextLayoutRequest GUIStyle::MakeLayoutRequest(const GUIContent& content, Font& font, ColorRGBA32 color, float wrapWidth,
+                                                   float scale) const
+{
     CachedTextLayoutRequest request;
     request.text = content.m_Text.text();
     request.textLength = content.m_Text.length();
-    request.font = &font->GetImpl();
+    request.font = &font.GetImpl();
     request.anchor = m_Alignment;
     request.alignment = 3;
     request.richText = m_RichText != 0;
     request.pixelCorrect = true;
-    request.color = ColorRGBA32::FromColorRGBAf(textColor);
+    request.color = color;
     request.wrapWidth = wrapWidth;
     request.tabSize = 16.0f;
     request.lineSpacing = 1.0f;
-    request.scale = state.m_PixelsPerPoint * state.m_CanvasGUIState.clipState.GetMatrixScale();
+    request.scale = scale;
     request.size = m_FontSize;
     request.style = m_FontStyle;
     request.lifetimeFrames = 5;
-    return module->GetOrCreateCachedTextLayout(request);
+    return request;
 }
 
 Vector2f GUIStyle::CalcTextSize(GUIState& state, const Rectf& rect, const GUIContent& content) const
@@ -295,22 +303,8 @@ Vector2f GUIStyle::CalcMinMaxWidth(GUIState& state, const GUIContent& content) c
     float textWidth = 0.0f;
     if (Font* font = GetCurrentFont(); font != nullptr)
     {
-        CachedTextLayoutRequest request;
-        request.text = content.m_Text.text();
-        request.textLength = content.m_Text.length();
-        request.font = &font->GetImpl();
-        request.anchor = m_Alignment;
-        request.alignment = 3;
-        request.richText = m_RichText != 0;
-        request.pixelCorrect = true;
-        request.color = ColorRGBA32(255, 255, 255, 255);
-        request.wrapWidth = 0.0f;
-        request.tabSize = 16.0f;
-        request.lineSpacing = 1.0f;
-        request.scale = state.m_PixelsPerPoint;
-        request.size = m_FontSize;
-        request.style = m_FontStyle;
-        request.lifetimeFrames = 5;
+        const CachedTextLayoutRequest request =
+            MakeLayoutRequest(content, *font, ColorRGBA32(255, 255, 255, 255), 0.0f, state.m_PixelsPerPoint);
         if (const CachedTextMeshGenerator* generator = module->GetOrCreateCachedTextLayout(request); generator != nullptr)
             textWidth = generator->textRect.width;
     }

@@ -19,6 +19,7 @@ namespace TextRendering
 {
 class CachedTextMeshGenerator;
 class Font;
+struct CachedTextLayoutRequest;
 } // namespace TextRendering
 
 // Inner or outer spacing of a style, in points.
@@ -142,6 +143,11 @@ private:
                                   const GUIStyleState& styleState) const;
     void DrawBackground(const GUIState& state, const Rectf& rect, const GUIStyleState& styleState) const;
     void DrawContent(GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyleState& styleState) const;
+    // The layout settings every text of the style shares.
+    TextRendering::CachedTextLayoutRequest MakeLayoutRequest(const GUIContent& content, TextRendering::Font& font, ColorRGBA32 color,
+                                                             float wrapWidth, float scale) const;
+    // The fixed sizes applied, aligned to device pixels.
+    Rectf SizeDrawRect(const Rectf& rect) const;
     Vector2f CalcTextSize(GUIState& state, const Rectf& rect, const GUIContent& content) const;
 };
 

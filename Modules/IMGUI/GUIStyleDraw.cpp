@@ -160,15 +160,20 @@ const GUIStyleState& GUIStyle::GetStyleState(const GUIState& state, bool hover, 
     return HasBackground(*chosen) ? *chosen : m_Normal;
 }
 
-void GUIStyle::Draw(GUIState& state, const Rectf& rectIn, const GUIContent& content, bool hover, bool active, bool on,
-                    bool keyboardFocus) const
+Rectf GUIStyle::SizeDrawRect(const Rectf& rectIn) const
 {
     Rectf rect = rectIn;
     if (m_FixedWidth != 0.0f)
         rect.width = m_FixedWidth;
     if (m_FixedHeight != 0.0f)
         rect.height = m_FixedHeight;
-    rect = AlignGUIRectToDevice(rect);
+    return AlignGUIRectToDevice(rect);
+}
+
+void GUIStyle::Draw(GUIState& state, const Rectf& rectIn, const GUIContent& content, bool hover, bool active, bool on,
+                    bool keyboardFocus) const
+{
+    const Rectf rect = SizeDrawRect(rectIn);
     const GUIStyleState& styleState = GetStyleState(state, hover && state.m_Global->hoverAllowed, active, on, keyboardFocus);
     DrawBackground(state, rect, styleState);
     DrawContent(state, rect, content, styleState);
@@ -302,12 +307,7 @@ void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rectIn, const
                                      bool keyboardFocus, bool drawSelectionAsComposition, int32_t first, int32_t last,
                                      const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
 {
-    Rectf rect = rectIn;
-    if (m_FixedWidth != 0.0f)
-        rect.width = m_FixedWidth;
-    if (m_FixedHeight != 0.0f)
-        rect.height = m_FixedHeight;
-    rect = AlignGUIRectToDevice(rect);
+    const Rectf rect = SizeDrawRect(rectIn);
     const GUIStyleState& styleState = GetStyleState(state, hover, active, on, keyboardFocus);
     DrawBackground(state, rect, styleState);
     if (keyboardFocus)

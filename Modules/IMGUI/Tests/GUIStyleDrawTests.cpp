@@ -69,20 +69,6 @@ protected:
         GUITextTest::TearDown();
     }
 
-    Texture2D& Image(int width, int height, const char* name = "Image")
-    {
-        Texture2D& texture = Make<Texture2D>(name);
-        EXPECT_TRUE(texture.InitTexture(width, height, kTexFormatAlpha8, 0, 1, -1, nullptr, 2));
-        return texture;
-    }
-    GUIContent Content(const char* text, Texture2D* image = nullptr)
-    {
-        GUIContent content;
-        m_Texts.push_back(U16(text));
-        content.m_Text.AssignExternal(Units(m_Texts.back()), static_cast<int32_t>(m_Texts.back().size()));
-        content.m_Image = image != nullptr ? image->GetInstanceID() : kInstanceIDNone;
-        return content;
-    }
     const Rectf& Visible() const { return m_State.m_CanvasGUIState.clipState.GetVisibleRect(); }
 
     InputEventData m_Event{0};
@@ -103,7 +89,6 @@ protected:
         return positions;
     }
 
-    std::vector<std::u16string> m_Texts;
 };
 
 TEST_F(GUIStyleDrawTest, AStateWithoutABackgroundIsNeverChosen)

@@ -26,26 +26,11 @@ protected:
         GUITextTest::TearDown();
     }
 
-    GUIContent Content(const char* text, Texture2D* image = nullptr)
-    {
-        GUIContent content;
-        m_Texts.push_back(U16(text));
-        content.m_Text.AssignExternal(Units(m_Texts.back()), static_cast<int32_t>(m_Texts.back().size()));
-        content.m_Image = image != nullptr ? image->GetInstanceID() : kInstanceIDNone;
-        return content;
-    }
-    Texture2D& Image(int width, int height)
-    {
-        Texture2D& texture = Make<Texture2D>("Image");
-        EXPECT_TRUE(texture.InitTexture(width, height, kTexFormatAlpha8, 0, 1, -1, nullptr, 2));
-        return texture;
-    }
 
     GUIGlobalState m_Global;
     GUIState m_State{0, m_Global};
     GUIStyle m_Style;
     TextRendering::Font* m_Font = nullptr;
-    std::vector<std::u16string> m_Texts;
 };
 
 #define EXPECT_SIZE(actual, ex, ey)                                                                                                        \
