@@ -4,6 +4,7 @@
 #include "Modules/IMGUI/Tests/GUITextTestSupport.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -45,6 +46,9 @@ protected:
     }
 
     ScriptMapper* m_Mapper = nullptr;
+    // The listed shaders have no passes; their "unsupported" notes stay out of
+    // the console.
+    LogCapture m_Log;
 };
 
 TEST_F(GUIMaterialsTest, TheClipTextureIsOpaqueInsideAndClearOnItsBorderRing)
