@@ -123,3 +123,8 @@ void ShellOpenURL(const char* url)
     ios::Ref<ios::Application> shared(application);
     ios::RunLoop::Main().DispatchMainAsync([shared, text] { shared->OpenURL(text, nullptr, nullptr); });
 }
+
+extern "C" void OpenUrlNative(const char* url)
+{
+    ShellOpenURL(url);
+}

@@ -89,3 +89,8 @@ RenderPluginDelegate* ShellRenderDelegate();
 // platform can open it; a URL it cannot open, or text that is no URL, does
 // nothing. Any thread.
 void ShellOpenURL(const char* url);
+
+// The shell's open-URL function as the app's scripts reach it, a plain
+// function of the executable: the same as ShellOpenURL (empty options, no
+// completion). The app's code takes the text as never null.
+extern "C" void OpenUrlNative(const char* url);

@@ -1,8 +1,10 @@
 #include "App/Assemblies/AppAssemblies.h"
 
 #include "App/Frames/FramesKit.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
+#include "App/Media/Recording/RecordingKit.h"
 #include "App/Posing/PosingKit.h"
 #include "App/Screens/ScreensKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
@@ -18,6 +20,8 @@ void RegisterAppClasses(managed::Image& image)
     Frames::RegisterFramesClasses(image);
     Screens::RegisterScreensClasses(image);
     Manipulation::RegisterUndoAndSelectionClasses(image);
+    Manipulation::RegisterPartControllerClasses(image);
+    Recording::RegisterRecordingClasses(image);
 }
 
 const managed::AssemblyRegistration kAppAssemblies[] = {{Posing::kAppAssembly, &RegisterAppClasses}};

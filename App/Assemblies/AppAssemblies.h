@@ -8,8 +8,8 @@
 // The app's managed assemblies, loaded after the engine's.
 namespace VeltoApp
 {
-// "VeltoApp.dll": the movie kit's classes, the posing kit's, then the frame
-// editors'.
+// "VeltoApp.dll": the movie kit's classes, the posing kit's, the frame
+// editors', the screens', body-part manipulation's, then the recorder's.
 std::span<const managed::AssemblyRegistration> GetAppAssemblies();
 
 // The engine's assemblies followed by the app's: the list the player

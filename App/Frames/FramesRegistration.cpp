@@ -1,12 +1,26 @@
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorB.h"
+#include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/TextureResampler.h"
+#include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Frames
 {
+namespace
+{
+// The frame classes stand on the posing kit's: a program without the rest of
+// the app gets both.
+void RegisterPosingAndFramesClasses(managed::Image& image)
+{
+    Posing::RegisterPosingKitClasses(image);
+    RegisterFramesClasses(image);
+}
+} // namespace
+
 void RegisterFramesClasses(managed::Image& image)
 {
     image.Register<PrefsArrayType>();
@@ -19,7 +33,11 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<RowBandWorker>();
     image.Register<FrameEditorA>();
     image.Register<FrameEditorA::FrameChangedHandler>();
+    image.Register<FrameEditorB>();
+    image.Register<FrameEditorB::FrameChangedHandler>();
+    image.Register<FrameEditorLink>();
+    image.Register<WebLinkButton>();
 }
 
-const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterFramesClasses};
+const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};
 } // namespace Frames

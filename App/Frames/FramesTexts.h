@@ -55,3 +55,29 @@ inline constexpr const char* kHideMessageCoroutine = "HideMessageLater";
 inline constexpr const char* kPulseCoroutine = "PulseFrameLabel";
 inline constexpr const char* kMaxReachedCoroutine = "ShowMaxReachedPopup";
 } // namespace Frames::FramesTexts
+
+// The second frame editor's configuration texts: the number format of the
+// frame line's vectors and rotations and its separators, the part names that
+// storing and applying a frame treat apart. Its step messages, scenes and
+// tag are the first editor's (FramesTexts).
+namespace Frames::FrameEditorTexts
+{
+inline constexpr const char* kNumberFormat = "F5";
+inline constexpr char16_t kSectionSeparator = u'#';
+inline constexpr char16_t kItemSeparator = u'*';
+inline constexpr const char* kRootPartName = "Root";
+inline constexpr const char* kYawPartName = "Pelvis";
+inline constexpr const char* kMarkerPartName = "Marker";
+inline constexpr const char* kLateRotatedPartNameA = "LeftHand";
+inline constexpr const char* kLateRotatedPartNameB = "RightHand";
+// The first part of an image-export folder's name until Start names the
+// app mode.
+inline constexpr const char* kExportPrefix = "Animation";
+inline constexpr const char* kWebLinkCaption = "Velto on the web";
+inline constexpr const char* kWebLinkAddress = "https://velto3d.example/";
+// The frame-count change is logged as these, each followed by its value:
+// the old count, the current frame, the two timelines' label texts.
+inline constexpr const char* kCountLogPrefix = "Frame count change: old count ";
+inline constexpr const char* kCountLogFrame = ", current frame ";
+inline constexpr const char* kCountLogLabels = ", timeline labels ";
+} // namespace Frames::FrameEditorTexts

@@ -100,6 +100,11 @@ Ref<SelectionVisuals::MaterialArray> SelectionVisuals::GetMaterials(GameObject*)
     return managed::NewArray<Ref<VeltoEngine::Material>>(0);
 }
 
+SelectionVisuals& GetSelectionVisuals()
+{
+    return *s_Visuals;
+}
+
 void InstallSelectionVisuals(SelectionVisuals* visuals)
 {
     s_Visuals = visuals != nullptr ? visuals : &s_NoVisuals;

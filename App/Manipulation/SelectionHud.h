@@ -44,6 +44,9 @@ public:
 // Null puts back the visuals that mark nothing. The caller keeps the object
 // alive while it is installed.
 void InstallSelectionVisuals(SelectionVisuals* visuals);
+// The installed visuals, or the ones that mark nothing (the part drag
+// controllers tint their parts through them too).
+SelectionVisuals& GetSelectionVisuals();
 
 // Shows which body part the user works on: marks the part's visual object,
 // shows the handle-mode indicators and places a highlight frame over the

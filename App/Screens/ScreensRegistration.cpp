@@ -1,7 +1,11 @@
 #include "App/Screens/CameraOptionsPanel.h"
+#include "App/Screens/CameraViewport.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
 #include "App/Screens/ControlPointCurve.h"
+#include "App/Screens/MainMenu.h"
+#include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/PinchPanCamera.h"
+#include "App/Screens/SafeAreaPanel.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -14,6 +18,10 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<PinchPanCamera>();
     image.Register<MouseDragCamera>();
     image.Register<CameraOptionsPanel>();
+    image.Register<OpenUrlBridge>();
+    image.Register<MainMenu>();
+    image.Register<CameraViewport>();
+    image.Register<SafeAreaPanel>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

@@ -61,4 +61,12 @@ inline constexpr const char* kPanelCollision = "Collide";
 inline constexpr const char* kPanelCollisionRadius = "Radius";
 // printf format of the value labels.
 inline constexpr const char* kPanelValueFormat = "%.2f";
+
+// The main menu: the object names of its two loading indicators and its two
+// web addresses (the first goes through the engine, the second through the
+// app's own bridge).
+inline constexpr const char* kLoadingIndicatorA = "LoadingIndicatorA";
+inline constexpr const char* kLoadingIndicatorB = "LoadingIndicatorB";
+inline constexpr const char* kMenuFirstLink = "https://velto3d.example/";
+inline constexpr const char* kMenuSecondLink = "https://velto3d.example/app";
 } // namespace Screens::ScreensTexts

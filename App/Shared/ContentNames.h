@@ -44,4 +44,50 @@ constexpr const char* kUntaggedTag = "Untagged";
 constexpr const char* kMainCameraTag = "MainCamera";
 constexpr const char* kDefaultLayer = "Default";
 constexpr const char* kUILayer = "UI";
+
+// Body-part manipulation: the names its scenes must give the objects, tags,
+// resources and axes the drag controllers and the figure rig look up.
+// The integer preference holding the app mode (1 to 7).
+constexpr const char* kAppModeKey = "AppMode";
+// The selection display's object.
+constexpr const char* kSelectionHudObjectName = "SelectionHud";
+// The highlight material of a pressed part, under the resources.
+constexpr const char* kHighlightMaterialPath = "Materials/PartHighlight";
+// The behaviour a controller switches on while its part is dragged.
+constexpr const char* kDragBehaviourTypeName = "DragIndicator";
+// The own feedback graphic of the controllers that have one.
+constexpr const char* kDragFeedbackObjectName = "DragFeedback";
+// The pointer-motion axes that drive the turns.
+constexpr const char* kDragHorizontalAxis = "Mouse X";
+constexpr const char* kDragVerticalAxis = "Mouse Y";
+// A bend controller whose parent's name holds this bends it further.
+constexpr const char* kWideBendNameKeyword = "Torso";
+// The figure rig's joints, from the first control point to the last.
+constexpr const char* kRigJointAName = "RigJointA";
+constexpr const char* kRigJointBName = "RigJointB";
+constexpr const char* kRigJointCName = "RigJointC";
+constexpr const char* kRigJointDName = "RigJointD";
+constexpr const char* kRigJointEName = "RigJointE";
+constexpr const char* kRigJointLastName = "RigJointLast";
+
+// The app's modes 1 to 7 and the scene each one opens, for the main menu and
+// the frame editors' own mode switch alike (entry 0 is no mode). Mode 5's
+// scene is the first frame editor's.
+constexpr int kFirstAppMode = 1;
+constexpr int kLastAppMode = 7;
+constexpr const char* kModeSceneNames[kLastAppMode + 1] = {
+    nullptr, "PoseModeOne", "PoseModeTwo", "PoseModeThree", "PoseModeFour", "FrameEditor", "PoseModeSix", "PoseModeSeven",
+};
+// The mode's scene, or null for a number outside 1 to 7.
+constexpr const char* ModeSceneName(int mode)
+{
+    return mode >= kFirstAppMode && mode <= kLastAppMode ? kModeSceneNames[mode] : nullptr;
+}
+
+// Preference keys beside the app mode's (kAppModeKey): the value the frame
+// editors start from, the flag that makes them load the sample project, and
+// the flag the splash sequence sets once the menu has been seen.
+constexpr const char* kEditorStartKey = "EditorStart";
+constexpr const char* kSampleProjectKey = "LoadSampleProject";
+constexpr const char* kMenuVisitedKey = "MenuVisited";
 } // namespace ContentNames

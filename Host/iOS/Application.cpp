@@ -294,12 +294,19 @@ void Application::SetStatusBarOrientation(int orientation)
 
 bool Application::CanOpenURL(const std::string& url) const
 {
-    if (!IsValidURLString(url))
-        return false;
-    std::string scheme = url.substr(0, url.find(':'));
-    for (char& c : scheme)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "http" || scheme == "https" || scheme == "mailto";
+    bool canOpen = false;
+    if (IsValidURLString(url))
+    {
+        std::string scheme = url.substr(0, url.find(':'));
+        for (char& c : scheme)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        canOpen = scheme == "http" || scheme == "https" || scheme == "mailto";
+    }
+    // The system's console notes every refusal; the caller is told nothing
+    // more than the answer.
+    if (!canOpen)
+        Log("canOpenURL: refused \"%s\"", url.c_str());
+    return canOpen;
 }
 
 void Application::OpenURL(const std::string& url, const Ref<Dictionary>&, std::function<void(bool)> completion)

@@ -18,6 +18,11 @@ struct PlayerHooks
     // display's cameras, then its overlay (both get the display index).
     void (*renderDisplay)(int displayIndex) = nullptr;
     void (*drawOverlay)(int displayIndex) = nullptr;
+    // The immediate-mode GUI: its queued input events once a frame
+    // ("PreUpdate/IMGUISendQueuedEvents"), and each rendered display's
+    // repaint after the display's overlay.
+    void (*sendQueuedGUIEvents)() = nullptr;
+    void (*repaintGUI)(int displayIndex) = nullptr;
     // The canvases' rect transforms, early in the frame and after the late
     // update.
     void (*updateCanvasRectTransforms)() = nullptr;
@@ -102,6 +107,7 @@ void SetPlayerTargetFrameRate(int32_t frameRate);
 // slot when installed.
 void CallRenderDisplayHook(int displayIndex);
 void CallDrawOverlayHook(int displayIndex);
+void CallRepaintGUIHook(int displayIndex);
 void CallUpdateCanvasesHooks();
 void CallUpdateCanvasRectTransformsHook();
 void CallEmitCanvasGeometryHooks();

@@ -77,6 +77,12 @@ void CallRenderDisplayHook(int displayIndex)
         s_PlayerHooks.renderDisplay(displayIndex);
 }
 
+void CallRepaintGUIHook(int displayIndex)
+{
+    if (s_PlayerHooks.repaintGUI != nullptr)
+        s_PlayerHooks.repaintGUI(displayIndex);
+}
+
 void CallDrawOverlayHook(int displayIndex)
 {
     if (s_PlayerHooks.drawOverlay != nullptr)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "App/Assemblies/AppAssemblies.h"
+#include "App/Screens/OpenUrlBridge.h"
 #include "Host/iOS/Application.h"
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
@@ -16,6 +17,7 @@
 #include "ScriptingApi/Core/Screen.h"
 #include "Shell/PlayerCommandLine.h"
 #include "Shell/PlayerScreenshots.h"
+#include "Shell/RenderPluginDelegate.h"
 #include "Shell/ShellPreparation.h"
 #include "Shell/ShellState.h"
 
@@ -129,6 +131,8 @@ int main(int argc, char** argv)
     // scripting API, so that canvases scale to the real screen and get its
     // touches.
     VeltoEngine::InstallEngineScreenQueries();
+    // The app's own road to the system's URL opening is the shell's function.
+    Screens::SetOpenUrlNative(&OpenUrlNative);
 
     return VeltoShellMain(static_cast<int>(engineArguments.size()), engineArgv.data(), static_cast<int>(platformArguments.size()),
                           platformArgv.data());

@@ -108,3 +108,24 @@ TEST_F(RenderPluginTest, OpenURLOpensLaterAndOnlyWhatCanBeOpened)
     EXPECT_EQ(application.OpenedURLs().back(), "https://example.org/pose");
 }
 } // namespace
+
+namespace
+{
+TEST_F(RenderPluginTest, TheScriptsOpenUrlFunctionOpensInCallOrderAndDropsWhatCannotBeOpenedWithALogLine)
+{
+    ios::Application& application = LaunchApplication();
+    testing::internal::CaptureStderr();
+    OpenUrlNative("https://example.org/first");
+    OpenUrlNative("file:///etc/passwd");
+    OpenUrlNative("https://example.org/second");
+    OpenUrlNative("javascript:alert(1)");
+    const std::string refusals = testing::internal::GetCapturedStderr();
+    EXPECT_NE(refusals.find("canOpenURL: refused \"file:///etc/passwd\""), std::string::npos) << refusals;
+    EXPECT_NE(refusals.find("canOpenURL: refused \"javascript:alert(1)\""), std::string::npos) << refusals;
+    EXPECT_EQ(refusals.find("example.org"), std::string::npos) << refusals;
+    EXPECT_TRUE(application.OpenedURLs().empty()) << "opened later, on the main queue";
+    for (int pass = 0; pass < 4; ++pass)
+        ios::RunLoop::Main().RunOnce(ios::kDefaultRunLoopMode, 0.0);
+    EXPECT_EQ(application.OpenedURLs(), (std::vector<std::string>{"https://example.org/first", "https://example.org/second"}));
+}
+} // namespace

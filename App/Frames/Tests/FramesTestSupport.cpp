@@ -93,6 +93,26 @@ void MousePositionDouble(VeltoEngine::Vector3* position)
     *position = VeltoEngine::Vector3(s_Doubles.mouseX, s_Doubles.mouseY, 0.0f);
 }
 
+bool MouseButtonDouble(int32_t button)
+{
+    return button == 0 && s_Doubles.mouseHeld;
+}
+
+bool MouseButtonDownDouble(int32_t button)
+{
+    return button == 0 && s_Doubles.mouseDown;
+}
+
+bool MouseButtonUpDouble(int32_t button)
+{
+    return button == 0 && s_Doubles.mouseUp;
+}
+
+int32_t ScreenWidthDouble()
+{
+    return s_Doubles.screenWidth;
+}
+
 using CameraEye = VeltoEngine::Camera::MonoOrStereoscopicEye;
 
 void WorldToScreenDouble(managed::Object*, VeltoEngine::Vector3* point, CameraEye, VeltoEngine::Vector3* result)
@@ -175,6 +195,10 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &GetTouchDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &MouseButtonDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown(System.Int32)", &MouseButtonDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonUp(System.Int32)", &MouseButtonUpDouble);
+        managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Camera::WorldToScreenPoint_Injected(VeltoEngine.Vector3&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
                                  "VeltoEngine.Vector3&)",
                                  &WorldToScreenDouble);

@@ -110,6 +110,9 @@ struct EngineDoubles
     };
     std::vector<TouchDown> touches;
     float mouseX = 0.0f, mouseY = 0.0f;
+    // The primary button went down, is held, went up in the current frame.
+    bool mouseDown = false, mouseHeld = false, mouseUp = false;
+    int32_t screenWidth = 1000;
     bool rayHits = false;
     int rays = 0;
     // What a resource load answers (the test keeps it alive), and the path

@@ -1,9 +1,9 @@
-#include "App/Screens/Tests/ScreensTestSupport.h"
 
-#include <cstring>
 
 #include "App/Screens/ScreensKit.h"
+#include "App/Screens/Tests/ScreensTestSupport.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -26,10 +27,18 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/UIModule/UIModule.h"
+#include <cstring>
 
 namespace screenstest
 {
@@ -57,12 +66,83 @@ bool ScreensScreenSize(int* width, int* height)
     return true;
 }
 
+ScreensEngineDoubles s_Doubles;
+
+int32_t ScreenWidthDouble()
+{
+    return s_Doubles.screenWidth;
+}
+
+int32_t ScreenHeightDouble()
+{
+    return s_Doubles.screenHeight;
+}
+
+void SafeAreaDouble(VeltoEngine::Rect* area)
+{
+    *area = s_Doubles.safeArea;
+}
+
+void SetTargetFrameRateDouble(int32_t rate)
+{
+    s_Doubles.targetFrameRate = rate;
+}
+
+void QuitDouble(int32_t)
+{
+    ++s_Doubles.quits;
+}
+
+bool IsLoadingLevelDouble()
+{
+    return s_Doubles.loadingLevel;
+}
+
+void EngineOpenUrlDouble(managed::String* url)
+{
+    const std::string text = url != nullptr ? url->ToUTF8().c_str() : "(null)";
+    s_Doubles.engineOpenedUrls.push_back(text);
+    s_Doubles.calls.push_back("url " + text);
+}
+
+managed::Ref<managed::Object> MenuUnloadDouble()
+{
+    ++s_Doubles.unloads;
+    s_Doubles.calls.push_back("unload");
+    return managed::Ref<managed::Object>();
+}
+
+constexpr const char* kLoadSceneCall = "VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal_Injected(System.String,System.Int32,"
+                                        "VeltoEngine.SceneManagement.LoadSceneParameters&,System.Boolean)";
+using LoadSceneFunction = managed::Ref<managed::Object> (*)(managed::String*, int32_t, VeltoEngine::SceneManagement::LoadSceneParameters*, bool);
+LoadSceneFunction s_EngineLoadScene = nullptr;
+
+// Writes the load down, then hands it to the engine's scene manager.
+managed::Ref<managed::Object> LoadSceneDouble(managed::String* name, int32_t index, VeltoEngine::SceneManagement::LoadSceneParameters* parameters,
+                                              bool mustCompleteNextFrame)
+{
+    const std::string text = name != nullptr ? name->ToUTF8().c_str() : "(null)";
+    s_Doubles.sceneLoads.push_back(text + "/" + std::to_string(static_cast<int>(parameters->m_LoadSceneMode)));
+    s_Doubles.calls.push_back("scene " + text);
+    return s_EngineLoadScene(name, index, parameters, mustCompleteNextFrame);
+}
+
+bool TrySetIntDouble(managed::String* key, int32_t value)
+{
+    if (s_Doubles.refusePrefs)
+        return false;
+    const std::string write = std::string(key->ToUTF8().c_str()) + "=" + std::to_string(value);
+    s_Doubles.prefWrites.push_back(write);
+    s_Doubles.calls.push_back("prefs " + write);
+    return true;
+}
+
 // "VeltoEngine.dll" stands for the engine's modules merged: here the core
 // and physics modules.
 ScriptingClass FindScreensTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
     return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
-                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly});
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly, VeltoEngine::kUIModuleAssembly});
 }
 } // namespace
 
@@ -74,6 +154,7 @@ void EnsureScreensTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
         managed::LoadAssembly(Screens::kScreensAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
@@ -82,6 +163,12 @@ void EnsureScreensTestEnvironment()
         RegisterClass_InputManager("Core");
         RegisterClass_Camera("Core");
         RegisterPhysicsClasses();
+        RegisterClass_Shader("Core");
+        RegisterClass_ScriptMapper("Core");
+        RegisterClass_Material("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_Canvas("UI");
+        RegisterClass_CanvasRenderer("UI");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         // The core record misses the classes of modules not loaded here.
@@ -90,14 +177,34 @@ void EnsureScreensTestEnvironment()
         MonoBehaviour::InitializeClass();
         Camera::InitializeClass();
         RegisterAllNativeCalls();
+        managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
+        managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
+        managed::AddInternalCall("VeltoEngine.Screen::get_safeArea_Injected(VeltoEngine.Rect&)", &SafeAreaDouble);
+        managed::AddInternalCall("VeltoEngine.Application::set_targetFrameRate(System.Int32)", &SetTargetFrameRateDouble);
+        managed::AddInternalCall("VeltoEngine.Application::Quit(System.Int32)", &QuitDouble);
+        managed::AddInternalCall("VeltoEngine.Application::get_isLoadingLevel()", &IsLoadingLevelDouble);
+        managed::AddInternalCall("VeltoEngine.Application::OpenURL(System.String)", &EngineOpenUrlDouble);
+        managed::AddInternalCall("VeltoEngine.Resources::UnloadUnusedAssets()", &MenuUnloadDouble);
+        managed::InternalCallEntry engineLoad{};
+        if (managed::FindInternalCall(kLoadSceneCall, &engineLoad))
+            s_EngineLoadScene = reinterpret_cast<LoadSceneFunction>(engineLoad.function);
+        if (s_EngineLoadScene != nullptr)
+            managed::AddInternalCall(kLoadSceneCall, &LoadSceneDouble);
+        managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
         return true;
     }();
     (void)ready;
 }
 
+ScreensEngineDoubles& EngineDoubles()
+{
+    return s_Doubles;
+}
+
 void ScreensTest::SetUp()
 {
     EnsureScreensTestEnvironment();
+    s_Doubles = ScreensEngineDoubles();
     SetIsWorldPlaying(true);
     m_Calls = CreateObjectFromCode<DelayedCallManager>();
     m_Tags = CreateObjectFromCode<TagManager>();
@@ -115,6 +222,8 @@ void ScreensTest::SetUp()
     SetMainDisplaySizeQuery(&ScreensScreenSize);
     ScreenManager::Create();
     CreateRenderManager();
+    Canvas::InitializeClass();
+    CanvasRenderer::InitializeClass();
 }
 
 void ScreensTest::TearDown()
@@ -123,6 +232,8 @@ void ScreensTest::TearDown()
         if (Object* object = InstanceIDToObjectIfLoaded(id))
             DestroyObjectImmediate(object);
     m_Made.clear();
+    CanvasRenderer::CleanupClass();
+    Canvas::CleanupClass();
     DestroyRenderManager();
     ScreenManager::Destroy();
     SetMainDisplaySizeQuery(nullptr);

@@ -24,6 +24,8 @@
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
 
+#include "ScriptingApi/Core/Geometry.h"
+
 class Camera;
 
 // The engine under the screens: the runtime with the shared, core and
@@ -34,6 +36,33 @@ class Camera;
 namespace screenstest
 {
 void EnsureScreensTestEnvironment();
+
+// What the menus and viewports reach of the engine, as doubles: the screen's
+// size and safe area (by default 1024 x 768 and all of it), the application's
+// frame rate, quit, loading flag and URL opening, the unloads, scene loads
+// and integer preferences. Reset before every test.
+struct ScreensEngineDoubles
+{
+    int32_t screenWidth = 1024;
+    int32_t screenHeight = 768;
+    VeltoEngine::Rect safeArea{0.0f, 0.0f, 1024.0f, 768.0f};
+    int32_t targetFrameRate = 0;
+    int quits = 0;
+    bool loadingLevel = false;
+    std::vector<std::string> engineOpenedUrls;
+    int unloads = 0;
+    // "name/mode" of every scene load, in order (each then reaches the
+    // engine's scene manager).
+    std::vector<std::string> sceneLoads;
+    // "key=value" of every integer preference written, in order; with
+    // refusePrefs the store refuses every write (and nothing is written down).
+    std::vector<std::string> prefWrites;
+    bool refusePrefs = false;
+    // Everything that reached the engine, in order: "prefs key=value",
+    // "unload", "scene name", "url address".
+    std::vector<std::string> calls;
+};
+ScreensEngineDoubles& EngineDoubles();
 
 // The managed exception a call raised, as "Namespace.Class"; empty when it
 // raised none.

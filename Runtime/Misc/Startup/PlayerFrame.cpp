@@ -58,6 +58,8 @@ void RenderDisplay(IPlayerGfxDevice& device, int displayIndex)
         DrawDisplayOverlay(device, displayIndex);
         device.SetStereoEye(0);
     }
+    // The immediate-mode GUI lies over the display's canvases.
+    CallRepaintGUIHook(displayIndex);
 }
 
 bool IsEngineRenderedDisplay(int displayIndex)

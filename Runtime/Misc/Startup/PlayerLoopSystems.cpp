@@ -294,6 +294,12 @@ void TriggerEndOfFrameCallbacksSystem()
     RunEndOfFrameCallbacks();
 }
 
+void IMGUISendQueuedEventsSystem()
+{
+    if (void (*hook)() = GetPlayerHooks().sendQueuedGUIEvents)
+        hook();
+}
+
 void GUIClearEventsSystem()
 {
     GetGUIEventManager().Clear();
@@ -345,6 +351,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopFixedUpdateScriptRunBehaviourFixedUpdate, &ScriptRunBehaviourFixedUpdateSystem},
     {kPlayerLoopFixedUpdateScriptRunDelayedFixedFrameRate, &ScriptRunDelayedFixedFrameRateSystem},
     {kPlayerLoopPreUpdateCheckTexFieldInput, &CheckTexFieldInputSystem},
+    {kPlayerLoopPreUpdateIMGUISendQueuedEvents, &IMGUISendQueuedEventsSystem},
     {kPlayerLoopUpdateScriptRunBehaviourUpdate, &ScriptRunBehaviourUpdateSystem},
     {kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
     {kPlayerLoopUpdateScriptRunDelayedTasks, &ScriptRunDelayedTasksSystem},

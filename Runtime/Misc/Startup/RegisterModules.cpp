@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/Type.h"
@@ -138,7 +139,7 @@ constexpr EngineModuleRecord kEngineModuleList[] = {
     {"TextRendering", PairTable(kTextRenderingRequiredComponents), &TextRendering::CreateTextRenderingModule, &TextRendering::DestroyTextRenderingModule},
     {"UI", PairTable(kUIRequiredComponents)},
     {"VeltoConnect", kNoPairs},
-    {"IMGUI", kNoPairs},
+    {"IMGUI", kNoPairs, &InitializeIMGUIModule, &CleanupIMGUIModule},
     {"ImageConversion", kNoPairs},
     {"TLS", kNoPairs},
     {"VeltoWebRequest", kNoPairs},

@@ -394,15 +394,16 @@ void MonoBehaviour::RemoveFromManager()
 
 // ---- GUI, rendering and audio hooks ----
 
-void MonoBehaviour::DoGUI(int32_t a, int32_t b, int32_t c)
+bool MonoBehaviour::DoGUI(int32_t a, int32_t b, int32_t c)
 {
     ScriptingMethod onGUI = GetMethod(kScriptMessageGUI);
     if (m_Reference.IsInstanceMissing(*this) || !m_Reference.HasMethodTable() || onGUI == nullptr)
-        return;
+        return false;
     CallStartIfNeeded();
     ScriptComponentModules& modules = GetScriptComponentModules();
-    if (modules.dispatchGUI != nullptr)
-        modules.dispatchGUI(a, b, c, m_GUIState, onGUI, GetInstanceID());
+    if (modules.dispatchGUI == nullptr)
+        return false;
+    return modules.dispatchGUI(a, b, c, m_GUIState, onGUI, GetInstanceID());
 }
 
 void MonoBehaviour::RegisterImageEffect()

@@ -65,8 +65,11 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    // The immediate-mode GUI module's dispatch, with its three values.
-    void DoGUI(int32_t a, int32_t b, int32_t c);
+    // The immediate-mode GUI module's dispatch, with its three values; true
+    // when the event was used (false without an instance or "OnGUI").
+    bool DoGUI(int32_t a, int32_t b, int32_t c);
+    // The GUI module's per-behaviour state (null until it makes one).
+    void*& GetGUIStateSlot() { return m_GUIState; }
 
     // IManagedObjectHost: other engine code (execution order, managed
     // serialization) finds the script through it.

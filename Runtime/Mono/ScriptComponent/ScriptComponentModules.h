@@ -21,10 +21,11 @@ struct ScriptComponentModules
 {
     // Immediate-mode GUI: the layout value of a class and the list of
     // behaviours with "OnGUI"; the dispatch with the module's three values,
-    // the behaviour's GUI state (made on first use) and the "OnGUI" method.
+    // the behaviour's GUI state (made on first use) and the "OnGUI" method,
+    // answering whether the event was used.
     int32_t (*guiLayoutValue)(ScriptingClass klass) = nullptr;
     void (*joinGUIList)(ListNode<MonoBehaviour>& node) = nullptr;
-    void (*dispatchGUI)(int32_t a, int32_t b, int32_t c, void*& guiState, ScriptingMethod onGUI, InstanceID behaviour) = nullptr;
+    bool (*dispatchGUI)(int32_t a, int32_t b, int32_t c, void*& guiState, ScriptingMethod onGUI, InstanceID behaviour) = nullptr;
     void (*freeGUIState)(void* guiState) = nullptr;
 
     // The render manager's list of behaviours with "OnRenderObject".

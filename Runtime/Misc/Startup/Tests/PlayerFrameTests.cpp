@@ -32,6 +32,7 @@ TEST_F(PlayerFrameTest, RendersEachEngineDisplayBetweenOffscreenCamerasAndTheWai
 {
     GetPlayerHooks().renderDisplay = [](int display) { Note("hook.renderDisplay", display); };
     GetPlayerHooks().drawOverlay = [](int display) { Note("hook.drawOverlay", display); };
+    GetPlayerHooks().repaintGUI = [](int display) { Note("hook.repaintGUI", display); };
     // Two displays; the engine renders only the main one.
     GetPlayerShellFunctions().displayCount = [] { return 2; };
     services.device.sRGBWrite = true;
@@ -51,6 +52,7 @@ TEST_F(PlayerFrameTest, RendersEachEngineDisplayBetweenOffscreenCamerasAndTheWai
                                                "hook.drawOverlay 0",
                                                "image.DrawFrameOverlay 0",
                                                "device.SetSRGBWrite 0",
+                                               "hook.repaintGUI 0",
                                                "device.SyncAtWaitPoint 0",
                                                "texture.SetBackBufferActive",
                                                "screen.SelectDisplay 0"};
@@ -64,10 +66,14 @@ TEST_F(PlayerFrameTest, OverlayKeepsTheSRGBModeAndRunsOncePerEyeInStereo)
     services.camera.scriptablePipeline = true;
     services.device.insideFrame = true;
 
+    GetPlayerHooks().repaintGUI = [](int display) { Note("hook.repaintGUI", display); };
     PlayerRenderFrame(true);
 
     EXPECT_EQ(IndexOf("device.BeginFrame"), -1);
     EXPECT_EQ(CountOf("image.DrawFrameOverlay 0"), 2);
+    // The GUI repaints the display once, over both eyes' overlays.
+    EXPECT_EQ(CountOf("hook.repaintGUI 0"), 1);
+    EXPECT_LT(IndexOf("device.SetStereoEye 0"), IndexOf("hook.repaintGUI 0"));
     const int eyeOne = IndexOf("device.SetStereoEye 1");
     ASSERT_GE(eyeOne, 0);
     EXPECT_LT(IndexOf("image.DrawFrameOverlay 0"), eyeOne);

@@ -285,3 +285,13 @@ TEST_F(PlayerLoopSystemsTest, InputSystemsDriveTheInputManager)
     Object::DeleteInstance(input);
 }
 } // namespace
+
+TEST_F(PlayerLoopSystemsTest, TheQueuedGUIEventsStepCallsTheGUIHookOnce)
+{
+    RunSystem(kPlayerLoopPreUpdateIMGUISendQueuedEvents);
+    EXPECT_TRUE(s_SystemCalls.empty());
+
+    GetPlayerHooks().sendQueuedGUIEvents = [] { s_SystemCalls.push_back("gui events"); };
+    RunSystem(kPlayerLoopPreUpdateIMGUISendQueuedEvents);
+    EXPECT_EQ(s_SystemCalls, std::vector<std::string>{"gui events"});
+}

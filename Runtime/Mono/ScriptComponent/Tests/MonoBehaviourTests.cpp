@@ -191,6 +191,7 @@ TEST_F(MonoBehaviourTest, GUIAndRenderObjectHooksStartTheScriptFirst)
         MonoBehaviour* target = static_cast<MonoBehaviour*>(InstanceIDToObjectIfLoaded(behaviour));
         ScriptingObjectRef instance = target->GetInstance();
         CallMessage(*target, instance.Get(), onGUI);
+        return true;
     };
     GameObject* gameObject = MakeGameObject("Hooked");
     MonoBehaviour* behaviour = AddScript(*gameObject, sctest::HookScript::StaticClass());
@@ -199,7 +200,7 @@ TEST_F(MonoBehaviourTest, GUIAndRenderObjectHooksStartTheScriptFirst)
     EXPECT_EQ(s_GUIList[0]->GetData(), behaviour);
     EXPECT_EQ(behaviour->GetGUILayoutValue(), 5);
     Events().clear();
-    behaviour->DoGUI(0, 0, 0);
+    EXPECT_TRUE(behaviour->DoGUI(0, 0, 0));
     behaviour->CallOnRenderObject();
     EXPECT_EQ(Events(), (Strings{"Hooked.Start", "Hooked.OnGUI", "Hooked.OnRenderObject"}));
 }

@@ -1,0 +1,42 @@
+#include "App/Manipulation/Controllers/PartDragController.h"
+#include "App/Manipulation/Controllers/PartDragController01.h"
+#include "App/Manipulation/Controllers/PartDragMembers.h"
+#include "App/Frames/FramesKit.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
+#include "App/Manipulation/Controllers/ManipulationServices.h"
+#include "App/Manipulation/Rig/FigureRig.h"
+#include "App/Manipulation/Rig/SegmentFollower.h"
+#include "App/Posing/PosingKit.h"
+#include "App/Screens/ScreensKit.h"
+#include "Host/ManagedRuntime/Image.h"
+
+namespace Manipulation
+{
+namespace
+{
+void RegisterAppClassesUpToPartControllers(managed::Image& image)
+{
+    Posing::RegisterPosingKitClasses(image);
+    Frames::RegisterFramesClasses(image);
+    Screens::RegisterScreensClasses(image);
+    RegisterUndoAndSelectionClasses(image);
+    RegisterPartControllerClasses(image);
+}
+} // namespace
+
+void RegisterPartControllerClasses(managed::Image& image)
+{
+    image.Register<SegmentFollower>();
+    image.Register<TransformFollower>();
+    image.Register<FigureRig>();
+    image.Register<PartDragController>();
+    image.Register<PartDragController01>();
+    image.Register<PartDragController140>();
+    image.Register<PartDragController141>();
+    image.Register<PartDragController142>();
+    image.Register<PartDragController162>();
+    image.Register<PartDragController164>();
+}
+
+const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};
+} // namespace Manipulation

@@ -1,0 +1,457 @@
+#include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "App/Frames/FramesTexts.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
+#include "App/Manipulation/Controllers/PartDragController.h"
+#include "App/Manipulation/UndoHistory.h"
+#include "App/Posing/Kit/IkLogTesting.h"
+#include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/String.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "ScriptingApi/Physics/PhysicsModule.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UI/Events/UIAssembly.h"
+#include "ScriptingApi/UIModule/UIModule.h"
+
+namespace partdragtest
+{
+namespace
+{
+constexpr const char* kTestAssembly = "PartDragTests.dll";
+constexpr int kFrameEditorTagNumber = 20000;
+
+float s_FrameTime = 0.0f;
+int s_TouchCount = 0;
+VeltoEngine::Vector2 s_TouchPosition{0.0f, 0.0f};
+float s_HorizontalAxis = 0.0f;
+float s_VerticalAxis = 0.0f;
+std::string s_SceneName;
+int s_AppMode = 0;
+
+float FrameTimeDouble()
+{
+    return s_FrameTime;
+}
+
+int32_t TouchCountDouble()
+{
+    return s_TouchCount;
+}
+
+void TouchDouble(int32_t index, VeltoEngine::Touch* touch)
+{
+    std::memset(touch, 0, sizeof(*touch));
+    touch->m_FingerId = index;
+    touch->m_Position = s_TouchPosition;
+}
+
+float AxisDouble(managed::String* name)
+{
+    const std::string axis = managed::String::ToUTF8(name).c_str();
+    if (axis == ContentNames::kDragHorizontalAxis)
+        return s_HorizontalAxis;
+    if (axis == ContentNames::kDragVerticalAxis)
+        return s_VerticalAxis;
+    return 0.0f;
+}
+
+void ScreenToWorldDouble(managed::Object*, VeltoEngine::Vector3* screen, VeltoEngine::Camera::MonoOrStereoscopicEye, VeltoEngine::Vector3* world)
+{
+    *world = VeltoEngine::Vector3(screen->x * kPixelToWorld, screen->y * kPixelToWorld, screen->z);
+}
+
+void ActiveSceneDouble(VeltoEngine::SceneManagement::Scene* scene)
+{
+    scene->m_Handle = 1;
+}
+
+managed::Ref<managed::String> SceneNameDouble(int32_t)
+{
+    return managed::String::Create(s_SceneName.c_str());
+}
+
+int32_t PreferenceIntDouble(managed::String* key, int32_t defaultValue)
+{
+    const std::string name = managed::String::ToUTF8(key).c_str();
+    return name == ContentNames::kAppModeKey ? s_AppMode : defaultValue;
+}
+
+void RegisterManipulationTestClasses(managed::Image& image)
+{
+    image.Register<DragIndicator>();
+    image.Register<RecordingGraphic>();
+}
+
+// "VeltoEngine.dll" stands for the engine's modules merged: here the core
+// and physics modules.
+ScriptingClass FindTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly});
+}
+
+managed::Ref<managed::Action<>> FrameHandler(Manipulation::PartDragController* controller)
+{
+    return managed::Action<>::Create(controller, &Manipulation::PartDragController::OnFrameChanged);
+}
+
+std::string Number(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return text;
+}
+
+const char* EditorName(int index)
+{
+    return index == 0 ? "A" : "B";
+}
+} // namespace
+
+void DragIndicator::Describe(managed::ClassBuilder<DragIndicator>& d)
+{
+    // No namespace: the engine finds scripts by their full name.
+    d.Name("", ContentNames::kDragBehaviourTypeName, kTestAssembly);
+}
+MANAGED_CLASS_DEFINE(DragIndicator)
+
+void RecordingGraphic::Describe(managed::ClassBuilder<RecordingGraphic>& d)
+{
+    d.Name("PartDragTests", "RecordingGraphic", kTestAssembly);
+}
+MANAGED_CLASS_DEFINE(RecordingGraphic)
+
+void EnsurePartDragTestEnvironment()
+{
+    static const bool ready = []
+    {
+        managed::InitializeRuntime();
+        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIRegistration);
+        managed::LoadAssembly(Manipulation::kPartControllersAssembly);
+        managed::LoadAssembly({kTestAssembly, &RegisterManipulationTestClasses});
+        RegisterObjectModelClasses();
+        RegisterClass_TextAsset("Core");
+        RegisterClass_MonoScript("Core");
+        RegisterClass_MonoBehaviour("Core");
+        RegisterClass_Camera("Core");
+        RegisterPhysicsClasses();
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        StartScriptingForTests(&FindTestClass);
+        MonoBehaviour::InitializeClass();
+        Camera::InitializeClass();
+        RegisterAllNativeCalls();
+        managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
+        managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &TouchDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetAxis(System.String)", &AxisDouble);
+        managed::AddInternalCall(
+            "VeltoEngine.Camera::ScreenToWorldPoint_Injected(VeltoEngine.Vector3&,VeltoEngine.Camera/MonoOrStereoscopicEye,VeltoEngine.Vector3&)",
+            &ScreenToWorldDouble);
+        managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::GetActiveScene_Injected(VeltoEngine.SceneManagement.Scene&)",
+                                 &ActiveSceneDouble);
+        managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &SceneNameDouble);
+        managed::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &PreferenceIntDouble);
+        return true;
+    }();
+    (void)ready;
+}
+
+RecordingServices::RecordingServices()
+{
+    m_Second.owner = this;
+}
+
+void RecordingServices::InstallAll()
+{
+    Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::A, this);
+    Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::B, &m_Second);
+    Manipulation::InstallFrameEditorLink(this);
+    Manipulation::InstallSelectionHud(this);
+    Manipulation::InstallSelectionVisuals(this);
+}
+
+void RecordingServices::UninstallAll()
+{
+    Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::A, nullptr);
+    Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::B, nullptr);
+    Manipulation::InstallFrameEditorLink(nullptr);
+    Manipulation::InstallSelectionHud(nullptr);
+    Manipulation::InstallSelectionVisuals(nullptr);
+    frameChanged[0] = nullptr;
+    frameChanged[1] = nullptr;
+    history = nullptr;
+    materials = nullptr;
+}
+
+void RecordingServices::Editor(int index, const std::string& call)
+{
+    calls.push_back(std::string(EditorName(index)) + "." + call);
+}
+
+#define VELTO_EDITOR_CALLS(Owner, index, self)                                                                                     \
+    void Owner::add_FrameChanged(Manipulation::PartDragController* controller)                                                      \
+    {                                                                                                                                \
+        self->Editor(index, "subscribe");                                                                                           \
+        self->frameChanged[index] = managed::Action<>::Combine(self->frameChanged[index].Get(), FrameHandler(controller).Get());    \
+    }                                                                                                                                \
+    void Owner::remove_FrameChanged(Manipulation::PartDragController* controller)                                                   \
+    {                                                                                                                                \
+        self->Editor(index, "unsubscribe");                                                                                         \
+        self->frameChanged[index] = managed::Action<>::Remove(self->frameChanged[index].Get(), FrameHandler(controller).Get());     \
+    }                                                                                                                                \
+    void Owner::SetFeedbackAlpha(VeltoEngine::GameObject*, char16_t code, float alpha)                                               \
+    {                                                                                                                                \
+        self->Editor(index, std::string("feedback ") + static_cast<char>(code) + " " + Number(alpha));                              \
+    }                                                                                                                                \
+    void Owner::SetCurrentFrameEdited(VeltoEngine::GameObject*) { self->Editor(index, "current frame edited"); }                    \
+    void Owner::SetPartMoved(VeltoEngine::GameObject*) { self->Editor(index, "part moved"); }                                       \
+    bool Owner::IsUndoInProgress(VeltoEngine::GameObject*) { return self->undoInProgress[index]; }                                  \
+    void Owner::ClearUndoInProgress(VeltoEngine::GameObject*)                                                                        \
+    {                                                                                                                                \
+        self->Editor(index, "undo finished");                                                                                       \
+        self->undoInProgress[index] = false;                                                                                        \
+    }                                                                                                                                \
+    bool Owner::IsPlaybackBusy(VeltoEngine::GameObject*) { return self->playbackBusy[index]; }
+
+VELTO_EDITOR_CALLS(RecordingServices, 0, this)
+VELTO_EDITOR_CALLS(RecordingServices::SecondEditor, 1, owner)
+#undef VELTO_EDITOR_CALLS
+
+void RecordingServices::NotifyPartEdited(VeltoEngine::Component*)
+{
+    calls.push_back("link.edited");
+}
+
+void RecordingServices::NotifyPartEditing(VeltoEngine::Component*)
+{
+    calls.push_back("link.editing");
+}
+
+managed::Ref<VeltoEngine::Behaviour> RecordingServices::FindSelectionHud(VeltoEngine::GameObject*)
+{
+    return nullptr;
+}
+
+void RecordingServices::ShowSelection(VeltoEngine::Behaviour*, bool moving, int32_t partId)
+{
+    calls.push_back(std::string("hud ") + (moving ? "moving " : "pressed ") + std::to_string(partId));
+}
+
+managed::Ref<RecordingServices::MaterialArray> RecordingServices::GetMaterials(VeltoEngine::GameObject*)
+{
+    if (!materials)
+        return nullptr;
+    managed::Ref<MaterialArray> copy = managed::NewArray<managed::Ref<VeltoEngine::Material>>(materials->GetLength());
+    for (int32_t i = 0; i < materials->GetLength(); ++i)
+        copy->Data()[i] = materials->Data()[i];
+    return copy;
+}
+
+void RecordingServices::SetMaterials(VeltoEngine::GameObject*, MaterialArray* assigned)
+{
+    calls.push_back("materials");
+    materials = assigned;
+}
+
+void RecordingServices::RaiseFrameChanged(Manipulation::FrameEditorId editor)
+{
+    const int index = editor == Manipulation::FrameEditorId::A ? 0 : 1;
+    if (managed::Ref<managed::Action<>> handler = frameChanged[index])
+        handler->Invoke();
+}
+
+int RecordingServices::HandlerCount(Manipulation::FrameEditorId editor) const
+{
+    const int index = editor == Manipulation::FrameEditorId::A ? 0 : 1;
+    return frameChanged[index] ? frameChanged[index]->GetInvocationCount() : 0;
+}
+
+void RecordingServices::RunNewestUndo()
+{
+    managed::Ref<managed::Action<>> action = history->entries->Pop();
+    action->Invoke();
+}
+
+std::vector<std::string> RecordingServices::Take()
+{
+    std::vector<std::string> taken;
+    taken.swap(calls);
+    return taken;
+}
+
+void PartDragTest::SetUp()
+{
+    EnsurePartDragTestEnvironment();
+    SetIsWorldPlaying(true);
+    m_Calls = CreateObjectFromCode<DelayedCallManager>();
+    m_Time = CreateObjectFromCode<TimeManager>();
+    m_Time->Reset();
+    m_Time->ResetTime();
+    m_Time->SetCaptureFrameRate(60);
+    if (GetTagManager() == nullptr)
+        CreateObjectFromCode<TagManager>();
+    GetTagManager()->SetTag(kFrameEditorTagNumber, Frames::FramesTexts::kFrameEditorTag);
+    Posing::testing::ResetWarningShown();
+    s_FrameTime = 0.0f;
+    s_TouchCount = 0;
+    s_TouchPosition = VeltoEngine::Vector2(0.0f, 0.0f);
+    s_HorizontalAxis = 0.0f;
+    s_VerticalAxis = 0.0f;
+    s_SceneName = "Elsewhere";
+    s_AppMode = 0;
+    m_Services.InstallAll();
+}
+
+void PartDragTest::TearDown()
+{
+    m_Services.UninstallAll();
+    for (InstanceID id : m_Made)
+        if (Object* object = InstanceIDToObjectIfLoaded(id))
+            DestroyObjectImmediate(object);
+    m_Made.clear();
+    Object::DeleteInstance(m_Time);
+    Object::DeleteInstance(m_Calls);
+    SetIsWorldPlaying(false);
+}
+
+GameObject& PartDragTest::MakeGameObject(const char* name, GameObject* parent, const Vector3f& position)
+{
+    GameObject* gameObject = CreateObjectFromCode<GameObject>();
+    gameObject->SetName(name);
+    gameObject->AddComponentInternal(CreateObjectFromCode<::Transform>());
+    if (parent != nullptr)
+        gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
+    gameObject->GetTransform().SetPosition(position);
+    gameObject->Activate();
+    if (parent == nullptr)
+        m_Made.push_back(gameObject->GetInstanceID());
+    return *gameObject;
+}
+
+managed::Ref<VeltoEngine::Transform> PartDragTest::TransformShell(GameObject& gameObject)
+{
+    return managed::Cast<VeltoEngine::Transform>(GetOrCreateScriptingWrapper(&gameObject.GetTransform()).Get());
+}
+
+managed::Ref<VeltoEngine::GameObject> PartDragTest::GameObjectShell(GameObject& gameObject)
+{
+    return managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&gameObject).Get());
+}
+
+MonoBehaviour& PartDragTest::AddScript(GameObject& gameObject, const managed::Class* klass)
+{
+    return AddScriptComponentForTests(gameObject, klass);
+}
+
+managed::Ref<VeltoEngine::Camera> PartDragTest::MakeCamera(const Vector3f& position, int tag)
+{
+    GameObject& object = MakeGameObject("View Camera", nullptr, position);
+    object.SetTag(static_cast<uint16_t>(tag));
+    ::Camera* camera = CreateObjectFromCode<::Camera>();
+    object.AddComponentInternal(camera);
+    m_Services.history = AddScriptOf<Manipulation::UndoHistory>(object);
+    return managed::Cast<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera).Get());
+}
+
+void PartDragTest::MakeMemberScene()
+{
+    m_ViewCamera = MakeCamera(Vector3f(0, 0, -8), TagManager::kMainCameraTag);
+    m_EditorObject = &MakeGameObject("Frame Editor");
+    m_EditorObject->SetTag(kFrameEditorTagNumber);
+    m_SelectionDisplay = &MakeGameObject(ContentNames::kSelectionHudObjectName);
+    // A UI element: its graphic lives on a rect transform.
+    GameObject* feedback = CreateObjectFromCode<GameObject>();
+    feedback->SetName(ContentNames::kDragFeedbackObjectName);
+    feedback->AddComponentInternal(CreateObjectFromCode<RectTransform>());
+    feedback->Activate();
+    m_Made.push_back(feedback->GetInstanceID());
+    m_Graphic = AddScriptOf<RecordingGraphic>(*feedback);
+    m_DragHolder = &MakeGameObject("Drag Marker");
+    m_Indicator = AddScriptOf<DragIndicator>(*m_DragHolder);
+    m_Indicator->set_enabled(false);
+}
+
+void PartDragTest::SendPointerMessage(GameObject& gameObject, const char* message)
+{
+    GameObjectShell(gameObject)->SendMessage(managed::String::Create(message).Get(), nullptr,
+                                             VeltoEngine::SendMessageOptions::DontRequireReceiver);
+}
+
+void PartDragTest::Frame()
+{
+    m_Time->Update();
+    m_Calls->Update(DelayedCallManager::kRunStartupFrame);
+    GetBehaviourManager().Update();
+    m_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    GetLateBehaviourManager().Update();
+    m_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+}
+
+void PartDragTest::SetFrameTime(float seconds)
+{
+    s_FrameTime = seconds;
+}
+
+void PartDragTest::SetTouches(int count, float x, float y)
+{
+    s_TouchCount = count;
+    s_TouchPosition = VeltoEngine::Vector2(x, y);
+}
+
+void PartDragTest::SetDragAxes(float horizontal, float vertical)
+{
+    s_HorizontalAxis = horizontal;
+    s_VerticalAxis = vertical;
+}
+
+void PartDragTest::SetSceneName(const char* name)
+{
+    s_SceneName = name;
+}
+
+void PartDragTest::SetAppMode(int mode)
+{
+    s_AppMode = mode;
+}
+} // namespace partdragtest

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "App/Manipulation/Controllers/ManipulationServices.h"
+#include "App/Manipulation/SelectionHud.h"
+#include "App/Manipulation/UndoHistory.h"
+#include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/ClassLibrary/Stack.h"
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/ManagedException.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "ScriptingApi/Core/Camera.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Transform.h"
+#include "ScriptingApi/Core/Vector.h"
+#include "ScriptingApi/UI/RawImage.h"
+
+class DelayedCallManager;
+class TimeManager;
+
+// The engine under the manipulation code: the runtime with the engine's
+// shared, core and physics modules and the app's assembly (the posing kit
+// and manipulation), the object model with script components and cameras,
+// every internal call registered, the world playing. Doubles answer the
+// frame time, the touches and drag axes, the camera's screen-to-world
+// conversion (pixels times 1/64 in x and y, the depth as z), the active
+// scene's name and the stored app mode.
+namespace partdragtest
+{
+constexpr float kPixelToWorld = 1.0f / 64.0f;
+
+void EnsurePartDragTestEnvironment();
+
+// The managed exception a call raised, as "Namespace.Class"; empty when none.
+template <class F> std::string RaisedClass(F&& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const managed::ManagedException& e)
+    {
+        return e.GetException()->GetClass()->GetFullName().c_str();
+    }
+    return "";
+}
+
+// The behaviour a controller switches on while its part is dragged, under
+// the type name the controllers look for.
+class DragIndicator final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(DragIndicator, VeltoEngine::MonoBehaviour)
+};
+
+// A feedback graphic that keeps the colours it was given.
+class RecordingGraphic final : public VeltoEngine::UI::RawImage
+{
+    MANAGED_CLASS(RecordingGraphic, VeltoEngine::UI::RawImage)
+
+public:
+    void set_color(VeltoEngine::Color value) override { colors.push_back(value); }
+
+    std::vector<VeltoEngine::Color> colors;
+};
+
+// Every service the controllers call, as one double that writes what was
+// asked into `calls` and keeps the frame-changed events, the flags and the
+// renderer's materials; the undo steps go to the real undo history on the
+// view camera's object.
+class RecordingServices final : public Manipulation::FrameEditorServices,
+                                public Manipulation::FrameEditorLinkServices,
+                                public Manipulation::SelectionHudServices,
+                                public Manipulation::SelectionVisuals
+{
+public:
+    // The second editor, as InstallAll installs it.
+    struct SecondEditor final : public Manipulation::FrameEditorServices
+    {
+        RecordingServices* owner = nullptr;
+        void add_FrameChanged(Manipulation::PartDragController* controller) override;
+        void remove_FrameChanged(Manipulation::PartDragController* controller) override;
+        void SetFeedbackAlpha(VeltoEngine::GameObject* editorObject, char16_t code, float alpha) override;
+        void SetCurrentFrameEdited(VeltoEngine::GameObject* editorObject) override;
+        void SetPartMoved(VeltoEngine::GameObject* editorObject) override;
+        bool IsUndoInProgress(VeltoEngine::GameObject* editorObject) override;
+        void ClearUndoInProgress(VeltoEngine::GameObject* editorObject) override;
+        bool IsPlaybackBusy(VeltoEngine::GameObject* editorObject) override;
+    };
+
+    RecordingServices();
+    void InstallAll();
+    void UninstallAll();
+
+    // Editor A.
+    void add_FrameChanged(Manipulation::PartDragController* controller) override;
+    void remove_FrameChanged(Manipulation::PartDragController* controller) override;
+    void SetFeedbackAlpha(VeltoEngine::GameObject* editorObject, char16_t code, float alpha) override;
+    void SetCurrentFrameEdited(VeltoEngine::GameObject* editorObject) override;
+    void SetPartMoved(VeltoEngine::GameObject* editorObject) override;
+    bool IsUndoInProgress(VeltoEngine::GameObject* editorObject) override;
+    void ClearUndoInProgress(VeltoEngine::GameObject* editorObject) override;
+    bool IsPlaybackBusy(VeltoEngine::GameObject* editorObject) override;
+
+    void NotifyPartEdited(VeltoEngine::Component* controller) override;
+    void NotifyPartEditing(VeltoEngine::Component* controller) override;
+    managed::Ref<VeltoEngine::Behaviour> FindSelectionHud(VeltoEngine::GameObject* displayObject) override;
+    void ShowSelection(VeltoEngine::Behaviour* selectionHud, bool moving, int32_t partId) override;
+    managed::Ref<MaterialArray> GetMaterials(VeltoEngine::GameObject* rendererObject) override;
+    void SetMaterials(VeltoEngine::GameObject* rendererObject, MaterialArray* materials) override;
+
+    // Raises the editor's frame-changed event.
+    void RaiseFrameChanged(Manipulation::FrameEditorId editor);
+    int HandlerCount(Manipulation::FrameEditorId editor) const;
+    // Pops the newest undo action of the view camera's undo history and
+    // runs it, as the history does.
+    void RunNewestUndo();
+    int UndoCount() const { return history ? history->entries->GetCount() : 0; }
+    // The calls since the last Take, then cleared.
+    std::vector<std::string> Take();
+
+    std::vector<std::string> calls;
+    // Index 0 editor A, 1 editor B.
+    managed::Ref<managed::Action<>> frameChanged[2];
+    bool undoInProgress[2] = {false, false};
+    bool playbackBusy[2] = {false, false};
+    // The undo history on the view camera's object.
+    managed::Ref<Manipulation::UndoHistory> history;
+    // The renderer's materials (one renderer in every test).
+    managed::Ref<MaterialArray> materials;
+
+private:
+    void Editor(int index, const std::string& call);
+    SecondEditor m_Second;
+};
+
+class PartDragTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An active game object with a Transform at the world position; destroyed
+    // after the test.
+    GameObject& MakeGameObject(const char* name, GameObject* parent = nullptr, const Vector3f& position = Vector3f::zero);
+    managed::Ref<VeltoEngine::Transform> TransformShell(GameObject& gameObject);
+    managed::Ref<VeltoEngine::GameObject> GameObjectShell(GameObject& gameObject);
+    // A script component of the class on the game object, with its instance.
+    MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass);
+    template <class T> managed::Ref<T> AddScriptOf(GameObject& gameObject)
+    {
+        MonoBehaviour& behaviour = AddScript(gameObject, managed::ClassOf<T>::Get());
+        return managed::Cast<T>(behaviour.GetInstance().Get());
+    }
+    // A camera on a new object at the position, with the tag, and the undo
+    // history beside it.
+    managed::Ref<VeltoEngine::Camera> MakeCamera(const Vector3f& position, int tag = 0);
+    // The scene the members' set-up looks up: the view camera (camera tag)
+    // at (0, 0, -8), the frame editor's object (editor tag), the selection
+    // display's object, the feedback
+    // graphic under its object name, and the drag behaviour's holder.
+    void MakeMemberScene();
+    // Sends the engine's message by name to the object's behaviours.
+    void SendPointerMessage(GameObject& gameObject, const char* message);
+
+    // One frame on a virtual clock of 60 frames a second: time, Start,
+    // Update (with the coroutines after it), LateUpdate.
+    void Frame();
+
+    // The doubles' inputs.
+    static void SetFrameTime(float seconds);
+    static void SetTouches(int count, float x = 0.0f, float y = 0.0f);
+    static void SetDragAxes(float horizontal, float vertical);
+    static void SetSceneName(const char* name);
+    static void SetAppMode(int mode);
+
+    RecordingServices m_Services;
+    managed::Ref<VeltoEngine::Camera> m_ViewCamera;
+    GameObject* m_EditorObject = nullptr;
+    GameObject* m_SelectionDisplay = nullptr;
+    GameObject* m_DragHolder = nullptr;
+    managed::Ref<DragIndicator> m_Indicator;
+    managed::Ref<RecordingGraphic> m_Graphic;
+    DelayedCallManager* m_Calls = nullptr;
+    TimeManager* m_Time = nullptr;
+    std::vector<InstanceID> m_Made;
+};
+} // namespace partdragtest

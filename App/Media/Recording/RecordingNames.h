@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+// The recorder's fixed texts and numbers, in one place.
+namespace Recording
+{
+inline constexpr const char* kRecordingNamespace = "Recording";
+inline constexpr const char* kAppAssembly = "VeltoApp.dll";
+
+// The persistent helper's game object.
+inline constexpr const char* kDispatchHelperObjectName = "Recording Dispatch Helper";
+
+// The native recorder acts on this render-thread event only.
+inline constexpr int32_t kNativeRecorderRenderEventId = 108148850;
+
+// RecordingConfiguration's defaults.
+inline constexpr int32_t kDefaultFramerate = 30;
+inline constexpr int32_t kScreenBitrate = 5909760;
+inline constexpr int32_t kScreenKeyframeInterval = 3;
+
+// RecordingConfiguration::ToString: prefix, the five values, suffix.
+inline constexpr const char* kConfigurationFormat =
+    "RecordingConfiguration{{width={0}, height={1}, framerate={2}, bitrate={3} kbps, keyframeInterval={4}s}}";
+
+// Logged by RecorderCore and the native-texture recorder.
+namespace Messages
+{
+inline constexpr const char* kAlreadyRecording = "VideoRecorder: cannot start recording: a recording is already running.";
+inline constexpr const char* kNoFinishedHandler = "VideoRecorder: cannot start recording: no recording-finished handler given.";
+inline constexpr const char* kStopNotRecording = "VideoRecorder: cannot stop recording: nothing is recording.";
+inline constexpr const char* kAcquireNotRecording = "VideoRecorder: cannot acquire a frame: nothing is recording.";
+inline constexpr const char* kCommitNotRecording = "VideoRecorder: cannot commit a frame: nothing is recording.";
+inline constexpr const char* kStillFinishing =
+    "VideoRecorder: cannot start recording: the previous recording's file is still being finished.";
+inline constexpr const char* kNativeRecorderReady = "VideoRecorder: native texture recorder ready.";
+} // namespace Messages
+} // namespace Recording

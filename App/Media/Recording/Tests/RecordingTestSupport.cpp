@@ -1,0 +1,316 @@
+#include "App/Media/Recording/Tests/RecordingTestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "App/Media/Recording/RecordingKit.h"
+#include "App/Media/Recording/RecordingNames.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Shaders/GraphicsFormatSupport.h"
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+
+namespace recordingtest
+{
+namespace
+{
+int32_t s_ScreenWidth = 1024;
+int32_t s_ScreenHeight = 768;
+int32_t s_TargetFrameRate = -1;
+DelayedCallManager* s_Calls = nullptr;
+
+int32_t ScreenWidthDouble()
+{
+    return s_ScreenWidth;
+}
+
+int32_t ScreenHeightDouble()
+{
+    return s_ScreenHeight;
+}
+
+int32_t TargetFrameRateDouble()
+{
+    return s_TargetFrameRate;
+}
+
+managed::Ref<managed::String> DataFolderDouble()
+{
+    return managed::String::Create(TestDataFolder().c_str());
+}
+
+// "VeltoEngine.dll" stands for the engine's modules merged: here the core
+// module.
+ScriptingClass FindRecordingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {VeltoEngine::kCoreModuleAssembly});
+}
+} // namespace
+
+const std::string& TestDataFolder()
+{
+    static const std::string folder = []
+    {
+        const std::filesystem::path made =
+            std::filesystem::temp_directory_path() / ("velto-recording-" + std::to_string(::getpid())) / "data";
+        std::filesystem::create_directories(made);
+        std::atexit([] { std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("velto-recording-" + std::to_string(::getpid()))); });
+        return made.string();
+    }();
+    return folder;
+}
+
+void EnsureRecordingTestEnvironment()
+{
+    static const bool ready = []
+    {
+        managed::InitializeRuntime();
+        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        managed::LoadAssembly(Recording::kRecordingAssembly);
+        RegisterObjectModelClasses();
+        RegisterClass_TextAsset("Core");
+        RegisterClass_MonoScript("Core");
+        RegisterClass_MonoBehaviour("Core");
+        RegisterClass_Texture("Core");
+        RegisterClass_Texture2D("Core");
+        RegisterClass_RenderTexture("Core");
+        InitializeTypeRegistry();
+        GetMessageHandler().Initialize();
+        StartScriptingForTests(&FindRecordingTestClass);
+        MonoBehaviour::InitializeClass();
+        InstallScriptComponentAddRules();
+        GetMessageHandler().BuildSupportTable();
+        Texture::InitializeClass();
+        Texture2D::InitializeClass();
+        RegisterAllNativeCalls();
+        managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
+        managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
+        managed::AddInternalCall("VeltoEngine.Application::get_targetFrameRate()", &TargetFrameRateDouble);
+        managed::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &DataFolderDouble);
+        Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
+        SetIsWorldPlaying(true);
+        s_Calls = CreateObjectFromCode<DelayedCallManager>();
+        CreateRenderBufferManager();
+        return true;
+    }();
+    (void)ready;
+}
+
+void EndFrame()
+{
+    s_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+}
+
+void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate)
+{
+    s_ScreenWidth = width;
+    s_ScreenHeight = height;
+    s_TargetFrameRate = targetFrameRate;
+}
+
+NativeRecorderDouble& NativeRecorderDouble::Get()
+{
+    static NativeRecorderDouble* recorder = new NativeRecorderDouble();
+    return *recorder;
+}
+
+const Recording::NativeRecorderEntries& NativeRecorderDouble::Entries()
+{
+    static const Recording::NativeRecorderEntries entries = {&SetCallbacks, &Start,         &Stop, &IsRecording,
+                                                             &EncodeFrame,  &EncodeSamples, &GetRenderEventFunction};
+    return entries;
+}
+
+void NativeRecorderDouble::Reset()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Calls.clear();
+    m_Queued.clear();
+    m_Recording = false;
+    m_Automatic = true;
+    m_RenderEvents = 0;
+}
+
+std::vector<std::string> NativeRecorderDouble::Calls()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Calls;
+}
+
+int NativeRecorderDouble::RenderEvents()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_RenderEvents;
+}
+
+void NativeRecorderDouble::SetAutomatic(bool automatic)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Automatic = automatic;
+}
+
+bool NativeRecorderDouble::HasCallbacks()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_FrameEncoded != nullptr && m_Finished != nullptr;
+}
+
+std::string NativeRecorderDouble::OutputFolder()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Folder;
+}
+
+void NativeRecorderDouble::ReportFrameEncoded(intptr_t handle)
+{
+    Recording::NativeFrameEncodedCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        callback = m_FrameEncoded;
+    }
+    callback(handle);
+}
+
+void NativeRecorderDouble::ReportFinished(const char* path)
+{
+    Recording::NativeRecordingFinishedCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        callback = m_Finished;
+    }
+    callback(path);
+}
+
+void NativeRecorderDouble::Add(std::string line)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Calls.push_back(std::move(line));
+}
+
+void NativeRecorderDouble::SetCallbacks(Recording::NativeFrameEncodedCallback frameEncoded,
+                                        Recording::NativeRecordingFinishedCallback finished, const char* outputFolder)
+{
+    NativeRecorderDouble& self = Get();
+    std::lock_guard<std::mutex> lock(self.m_Lock);
+    self.m_FrameEncoded = frameEncoded;
+    self.m_Finished = finished;
+    self.m_Folder = outputFolder != nullptr ? outputFolder : "(null)";
+}
+
+void NativeRecorderDouble::Start(int32_t width, int32_t height, int32_t framerate, int32_t bitrate, int32_t keyframeInterval, bool audio,
+                                 int32_t sampleRate, int32_t sampleCount, int32_t channelCount)
+{
+    NativeRecorderDouble& self = Get();
+    self.Add("start " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(framerate) + " fps " +
+             std::to_string(bitrate) + " bit/s key " + std::to_string(keyframeInterval) + (audio ? " audio " : " no audio ") +
+             std::to_string(sampleRate) + " " + std::to_string(sampleCount) + " " + std::to_string(channelCount));
+    std::lock_guard<std::mutex> lock(self.m_Lock);
+    if (self.m_Recording || width <= 0 || height <= 0)
+        return;
+    self.m_SamplesPerBuffer = sampleCount * channelCount;
+    self.m_Recording = true;
+}
+
+void NativeRecorderDouble::Stop()
+{
+    NativeRecorderDouble& self = Get();
+    self.Add("stop");
+    std::lock_guard<std::mutex> lock(self.m_Lock);
+    if (self.m_Recording)
+        self.m_Queued.push_back(-1);
+    self.m_Recording = false;
+}
+
+bool NativeRecorderDouble::IsRecording()
+{
+    NativeRecorderDouble& self = Get();
+    std::lock_guard<std::mutex> lock(self.m_Lock);
+    return self.m_Recording;
+}
+
+void NativeRecorderDouble::EncodeFrame(intptr_t handle, int64_t timestamp)
+{
+    NativeRecorderDouble& self = Get();
+    self.Add("frame " + std::to_string(handle) + " at " + std::to_string(timestamp));
+    std::lock_guard<std::mutex> lock(self.m_Lock);
+    self.m_Queued.push_back(handle);
+}
+
+void NativeRecorderDouble::EncodeSamples(const float* samples, int64_t timestamp)
+{
+    NativeRecorderDouble& self = Get();
+    int32_t count;
+    {
+        std::lock_guard<std::mutex> lock(self.m_Lock);
+        count = self.m_SamplesPerBuffer;
+    }
+    // Reads what the native side would copy, so an over-read shows.
+    float sum = 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+        sum += samples[i];
+    self.Add("samples " + std::to_string(count) + " sum " + std::to_string(static_cast<int>(sum)) + " at " + std::to_string(timestamp));
+}
+
+Recording::NativeRenderEventFunction NativeRecorderDouble::GetRenderEventFunction()
+{
+    return &RenderEvent;
+}
+
+void NativeRecorderDouble::RenderEvent(int32_t eventId)
+{
+    NativeRecorderDouble& self = Get();
+    std::vector<intptr_t> queued;
+    {
+        std::lock_guard<std::mutex> lock(self.m_Lock);
+        if (eventId != Recording::kNativeRecorderRenderEventId)
+            return;
+        ++self.m_RenderEvents;
+        if (!self.m_Automatic)
+            return;
+        queued.swap(self.m_Queued);
+    }
+    for (intptr_t handle : queued)
+    {
+        if (handle == -1)
+            self.ReportFinished(kFinishedPath);
+        else
+            self.ReportFrameEncoded(handle);
+    }
+}
+
+void RecordingTest::SetUp()
+{
+    EnsureRecordingTestEnvironment();
+    static NativePointerGfxDevice device;
+    SetGfxDevice(&device);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    for (uint32_t& bits : caps.formatCaps)
+        bits = 0xFFFFFFFFu;
+    caps.maxRenderTextureSize = 4096;
+    caps.npotSupport = 2;
+    caps.npotRTSupport = 2;
+    InstallGraphicsFormatSupportQueries();
+    SetScreen(1024, 768, -1);
+}
+} // namespace recordingtest

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "App/Media/Recording/RecordingNames.h"
+#include "App/Media/Recording/Tests/RecorderTestSupport.h"
+#include "Host/ManagedRuntime/Thread.h"
+#include "Host/Recorder/NativeRecorder.h"
+#include "Host/Recorder/Tests/MovieReadBack.h"
+
+namespace recordingtest
+{
+namespace
+{
+using managed::Ref;
+using Recording::PlatformRecorderB;
+using Recording::RecordingConfiguration;
+using Recording::RecordingFrame;
+
+// Any handle names a grey image: the graphics device here draws nothing.
+bool GreyImage(intptr_t, int32_t width, int32_t height, uint8_t* rgba)
+{
+    std::fill(rgba, rgba + static_cast<size_t>(width) * height * 4, uint8_t{128});
+    return true;
+}
+
+// The recorder over the real native recorder: frames go out at frame ends,
+// and the finished movie comes back to the handler.
+class RecordingToFileTest : public RecorderTest
+{
+protected:
+    void SetUp() override
+    {
+        RecorderTest::SetUp();
+        Recording::SetNativeRecorderEntries(nullptr);
+        nativerecorder::SetTextureReader(&GreyImage);
+        // Hands the native recorder the managed callbacks and the data folder.
+        m_Second = PlatformRecorderB::Create();
+    }
+    void TearDown() override
+    {
+        nativerecorder::WaitForFinishedFiles();
+        EndFrame();
+        nativerecorder::SetTextureReader(nullptr);
+        Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
+        RecorderTest::TearDown();
+    }
+
+    Ref<PlatformRecorderB> m_Second;
+};
+
+TEST_F(RecordingToFileTest, TheFramesOfARecordingEndUpInTheFinishedMovie)
+{
+    Recorder().StartRecording(RecordingConfiguration::Make(161, 121, 10, 400000, 1), RecordFinishedPaths().Get(), nullptr);
+    ASSERT_TRUE(Recorder().get_IsRecording());
+    for (int i = 0; i < 3; ++i)
+    {
+        Ref<RecordingFrame> frame = Recorder().AcquireFrame();
+        frame->timestamp = 2000000000LL + i * 100000000LL;
+        Recorder().CommitFrame(frame.Get());
+        EndFrame();
+    }
+    EndFrame();
+    EXPECT_EQ(PlatformRecorderB::PendingTextureCount(), 0) << "every texture went back after its copy";
+    Recorder().StopRecording();
+    EXPECT_FALSE(Recorder().get_IsRecording());
+    EndFrame();
+    {
+        managed::NativeCodeScope waiting;
+        nativerecorder::WaitForFinishedFiles();
+    }
+    EndFrame();
+    ASSERT_EQ(FinishedPaths().size(), 1u);
+    const std::string path = FinishedPaths()[0].path;
+    EXPECT_EQ(FinishedPaths()[0].thread, std::this_thread::get_id());
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(path).filename().string(),
+                                 std::regex(R"(recording_\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2}_\d{3}\.mov)")))
+        << path;
+    EXPECT_EQ(std::filesystem::path(path).parent_path().string(), TestDataFolder());
+    const recordertest::MovieContents movie = recordertest::ReadMovie(path);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.videoCodec, AV_CODEC_ID_H264);
+    EXPECT_EQ(movie.width, 160) << "the size evened";
+    EXPECT_EQ(movie.height, 120);
+    ASSERT_EQ(movie.frameSeconds.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(movie.frameSeconds[i], 0.1 * static_cast<double>(i), 1e-5) << "times from the first frame's";
+        EXPECT_TRUE(recordertest::Near(movie.topColours[i], recordertest::Colour{128, 128, 128})) << i;
+    }
+}
+} // namespace
+} // namespace recordingtest

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+// Movies the native recorder wrote, read back through libavformat for tests
+// (those of the recorder and of the app's recorder over it).
+namespace recordertest
+{
+struct Colour
+{
+    uint8_t r, g, b;
+};
+
+// What a written movie holds, read back through libavformat.
+struct MovieContents
+{
+    bool opened = false;
+    AVCodecID videoCodec = AV_CODEC_ID_NONE;
+    int width = 0, height = 0;
+    std::vector<double> frameSeconds;
+    std::vector<Colour> topColours, bottomColours;
+    AVCodecID audioCodec = AV_CODEC_ID_NONE;
+    int sampleRate = 0, channels = 0;
+    int64_t audioSamples = 0;
+};
+
+inline Colour PixelAt(const AVFrame* rgb, int x, int y)
+{
+    const uint8_t* p = rgb->data[0] + y * rgb->linesize[0] + x * 3;
+    return {p[0], p[1], p[2]};
+}
+
+inline MovieContents ReadMovie(const std::string& path)
+{
+    MovieContents contents;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return contents;
+    avformat_find_stream_info(format, nullptr);
+    contents.opened = true;
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    AVCodecContext* decoder = nullptr;
+    if (video >= 0)
+    {
+        const AVCodecParameters* parameters = format->streams[video]->codecpar;
+        contents.videoCodec = parameters->codec_id;
+        contents.width = parameters->width;
+        contents.height = parameters->height;
+        decoder = avcodec_alloc_context3(avcodec_find_decoder(parameters->codec_id));
+        avcodec_parameters_to_context(decoder, parameters);
+        avcodec_open2(decoder, avcodec_find_decoder(parameters->codec_id), nullptr);
+    }
+    if (audio >= 0)
+    {
+        const AVCodecParameters* parameters = format->streams[audio]->codecpar;
+        contents.audioCodec = parameters->codec_id;
+        contents.sampleRate = parameters->sample_rate;
+        contents.channels = parameters->ch_layout.nb_channels;
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* rgb = av_frame_alloc();
+    SwsContext* toRgb = nullptr;
+    auto takeFrames = [&]
+    {
+        while (avcodec_receive_frame(decoder, frame) >= 0)
+        {
+            const AVRational base = format->streams[video]->time_base;
+            contents.frameSeconds.push_back(static_cast<double>(frame->best_effort_timestamp) * base.num / base.den);
+            if (toRgb == nullptr)
+            {
+                toRgb = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                       AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+                rgb->format = AV_PIX_FMT_RGB24;
+                rgb->width = frame->width;
+                rgb->height = frame->height;
+                av_frame_get_buffer(rgb, 0);
+            }
+            sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, rgb->data, rgb->linesize);
+            contents.topColours.push_back(PixelAt(rgb, frame->width / 2, frame->height / 4));
+            contents.bottomColours.push_back(PixelAt(rgb, frame->width / 2, frame->height * 3 / 4));
+        }
+    };
+    while (av_read_frame(format, packet) >= 0)
+    {
+        if (packet->stream_index == video)
+        {
+            avcodec_send_packet(decoder, packet);
+            takeFrames();
+        }
+        else if (packet->stream_index == audio)
+        {
+            const AVCodecParameters* parameters = format->streams[audio]->codecpar;
+            contents.audioSamples += packet->size / (4 * parameters->ch_layout.nb_channels);
+        }
+        av_packet_unref(packet);
+    }
+    if (decoder != nullptr)
+    {
+        avcodec_send_packet(decoder, nullptr);
+        takeFrames();
+    }
+    sws_freeContext(toRgb);
+    av_frame_free(&rgb);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return contents;
+}
+
+inline bool Near(Colour a, Colour b)
+{
+    return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12;
+}
+} // namespace recordertest
