@@ -2,6 +2,7 @@
 #include "App/Screens/CameraViewport.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
 #include "App/Screens/ControlPointCurve.h"
+#include "App/Screens/ImageSequencePlayer.h"
 #include "App/Screens/MainMenu.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/PinchPanCamera.h"
@@ -22,6 +23,7 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<MainMenu>();
     image.Register<CameraViewport>();
     image.Register<SafeAreaPanel>();
+    image.Register<ImageSequencePlayer>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};
