@@ -113,6 +113,8 @@ void ImageSequencePlayer::Describe(managed::ClassBuilder<ImageSequencePlayer>& d
     d.Field("scale", &ImageSequencePlayer::scale, kFieldPrivate);
     d.Field("viewCorner", &ImageSequencePlayer::viewCorner, kFieldPrivate);
     d.Field("ownObject", &ImageSequencePlayer::ownObject, kFieldPrivate);
+    d.Field("stepWaiting", &ImageSequencePlayer::stepWaiting, kFieldPrivate | kFieldNotSerialized);
+    d.Field("haltAfterStep", &ImageSequencePlayer::haltAfterStep, kFieldPrivate | kFieldNotSerialized);
     d.Method<&ImageSequencePlayer::Update>("Update", kMethodPrivate);
     d.Method<&ImageSequencePlayer::Play>("Play", kMethodPublic);
     d.Method<&ImageSequencePlayer::Pause>("Pause", kMethodPublic);
