@@ -8,7 +8,7 @@
 #                test, stress and death tests included. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
 #   build/fuzz   clang with libFuzzer, AddressSanitizer and
-#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, renderer, shader, input, movie, render settings, 2D texture, image decoding, sprite and GLSL text fuzz
+#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, renderer, shader, input, movie, render settings, 2D texture, image decoding, sprite, GLSL text and project text fuzz
 #                targets, run a few seconds each on the seeds they write.
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
@@ -58,7 +58,8 @@ fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/S
     Modules/ImageConversion/Fuzz/ImageDecoderFuzzer Runtime/2D/Common/Fuzz/SpriteReadFuzzer Modules/TextRendering/Fuzz/FontReadFuzzer
     Modules/TextRendering/Fuzz/RichTextFuzzer Modules/TextRendering/Fuzz/DynamicFontFuzzer Modules/TextRendering/Fuzz/TextLayoutFuzzer
     Runtime/Camera/Light/Fuzz/LightReadFuzzer Modules/TextRendering/Fuzz/TextComponentReadFuzzer
-    Runtime/Graphics/Mesh/SkinnedMesh/Fuzz/SkinnedMeshRendererReadFuzzer ScriptingApi/UI/Fuzz/FontDataReadFuzzer)
+    Runtime/Graphics/Mesh/SkinnedMesh/Fuzz/SkinnedMeshRendererReadFuzzer ScriptingApi/UI/Fuzz/FontDataReadFuzzer
+    App/Frames/Fuzz/FrameProjectTextFuzzer)
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
 for fuzzer in "${fuzzers[@]}"; do
     corpus="$fuzz/corpus/${fuzzer##*/}"
@@ -70,7 +71,7 @@ for fuzzer in "${fuzzers[@]}"; do
         "$fuzzer" == */Texture2DReadFuzzer || "$fuzzer" == */RendererReadFuzzer || "$fuzzer" == */SpriteReadFuzzer ||
         "$fuzzer" == */FontReadFuzzer || "$fuzzer" == */RichTextFuzzer || "$fuzzer" == */DynamicFontFuzzer || "$fuzzer" == */TextLayoutFuzzer ||
         "$fuzzer" == */LightReadFuzzer || "$fuzzer" == */TextComponentReadFuzzer || "$fuzzer" == */SkinnedMeshRendererReadFuzzer ||
-        "$fuzzer" == */FontDataReadFuzzer ]] &&
+        "$fuzzer" == */FontDataReadFuzzer || "$fuzzer" == */FrameProjectTextFuzzer ]] &&
         limits+=(-malloc_limit_mb=64)
     # A stored compressed mesh may decode to arrays up to the mesh readers'
     # bound (2^31 bytes, plus a vertex block's tail); nothing past it.

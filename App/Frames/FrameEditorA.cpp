@@ -1,6 +1,9 @@
 #include "App/Frames/FrameEditorA.h"
 
+#include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameEditorLink.h"
+#include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -136,6 +139,35 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("textTable", &FrameEditorA::textTable, kFieldPublic);
     d.Field("messageTimerActive", &FrameEditorA::messageTimerActive, kFieldPublic);
     d.Field("messageShownAt", &FrameEditorA::messageShownAt, kFieldPublic);
+    d.Field("rotatedParts", &FrameEditorA::rotatedParts, kFieldPublic);
+    d.Field("bones", &FrameEditorA::bones, kFieldPublic);
+    d.Field("rootHandle", &FrameEditorA::rootHandle, kFieldPublic);
+    d.Field("freePart", &FrameEditorA::freePart, kFieldPublic);
+    d.Field("rootOrientation", &FrameEditorA::rootOrientation, kFieldPublic);
+    d.Field("handles", &FrameEditorA::handles, kFieldPublic);
+    d.Field("handleRoot", &FrameEditorA::handleRoot, kFieldPublic);
+    d.Field("ikComponents", &FrameEditorA::ikComponents, kFieldPublic);
+    d.Field("ghosts", &FrameEditorA::ghosts, kFieldPublic);
+    d.Field("ghostsEnabled", &FrameEditorA::ghostsEnabled, kFieldPublic);
+    d.Field("appMode", &FrameEditorA::appMode, kFieldPublic);
+    d.Field("startState", &FrameEditorA::startState, kFieldPublic);
+    d.Field("poseCount", &FrameEditorA::poseCount, kFieldPublic);
+    d.Field("poseThumbnails", &FrameEditorA::poseThumbnails, kFieldPublic);
+    d.Field("placeholderThumbnail", &FrameEditorA::placeholderThumbnail, kFieldPublic);
+    d.Field("poseUndoCopies", &FrameEditorA::poseUndoCopies, kFieldPublic);
+    d.Field("savingPose", &FrameEditorA::savingPose, kFieldPublic);
+    d.Field("captureTexture", &FrameEditorA::captureTexture, kFieldPublic);
+    d.Field("previewVisible", &FrameEditorA::previewVisible, kFieldPublic);
+    d.Field("previewRect", &FrameEditorA::previewRect, kFieldPublic);
+    d.Field("previewTarget", &FrameEditorA::previewTarget, kFieldPublic);
+    d.Field("captureBlocksKeys", &FrameEditorA::captureBlocksKeys, kFieldPublic);
+    d.Field("leaveRequested", &FrameEditorA::leaveRequested, kFieldPublic);
+    d.Field("leavePending", &FrameEditorA::leavePending, kFieldPublic);
+    d.Field("quitQuestion", &FrameEditorA::quitQuestion, kFieldPublic);
+    d.Field("dimBackground", &FrameEditorA::dimBackground, kFieldPublic);
+    d.Field("libraryFullPanel", &FrameEditorA::libraryFullPanel, kFieldPublic);
+    d.Field("deletePanelLabel", &FrameEditorA::deletePanelLabel, kFieldPublic);
+    d.Field("editorLink", &FrameEditorA::editorLink, kFieldPublic);
     d.Method<&FrameEditorA::add_FrameChanged>("add_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::remove_FrameChanged>("remove_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::GoToNextFrame>("GoToNextFrame");
@@ -148,6 +180,23 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::ApplyFrame>("ApplyFrame").Params({"index", "skipExtraRotations"});
     d.Method<&FrameEditorA::SetHandlesVisible>("SetHandlesVisible").Params({"visible"});
     d.Method<&FrameEditorA::StopPlayback>("StopPlayback");
+    d.Method<&FrameEditorA::ShowNeighbourGhosts>("ShowNeighbourGhosts");
+    d.Method<&FrameEditorA::PlaceGhost>("PlaceGhost").Params({"index", "slot"});
+    d.Method<&FrameEditorA::ShowGhostOfFrame>("ShowGhostOfFrame").Params({"index"});
+    d.Method<&FrameEditorA::UpdateIkSolvers>("UpdateIkSolvers");
+    d.Method<&FrameEditorA::LateUpdate>("LateUpdate", kMethodPrivate);
+    d.Method<&FrameEditorA::OnSavePose>("OnSavePose");
+    d.Method<&FrameEditorA::SavePoseToLibrary>("SavePoseToLibrary");
+    d.Method<&FrameEditorA::LoadPoseFromLibrary>("LoadPoseFromLibrary").Params({"pose"});
+    d.Method<&FrameEditorA::DeleteLibraryPose>("DeleteLibraryPose");
+    d.Method<&FrameEditorA::SaveCapturedImage>("SaveCapturedImage").Params({"texture"});
+    d.Method<&FrameEditorA::ShrinkPreview>("ShrinkPreview");
+    d.Method<&FrameEditorA::LoadThumbnailsRoutine>("LoadThumbnailsRoutine", kMethodPrivate);
+    d.Method<&FrameEditorA::ApplyLoadedPoseRoutine>("ApplyLoadedPoseRoutine", kMethodPrivate);
+    d.Method<&FrameEditorA::SaveProjectFile>("SaveProjectFile").Params({"path"});
+    d.Method<&FrameEditorA::LoadProjectFile>("LoadProjectFile").Params({"path"});
+    d.Method<&FrameEditorA::LoadProjectText>("LoadProjectText").Params({"text"});
+    d.Method<&FrameEditorA::FinishProjectLoad>("FinishProjectLoad");
     d.Method<&FrameEditorA::SetCurrentFrameEdited>("SetCurrentFrameEdited").Params({"value"});
     d.Method<&FrameEditorA::IsCurrentFrameEdited>("IsCurrentFrameEdited");
     d.Method<&FrameEditorA::SetFeedbackAlpha>("SetFeedbackAlpha").Params({"code", "alpha"});
@@ -172,6 +221,8 @@ FrameEditorA::FrameEditorA()
         frameTexts->Add(String::Create(""));
     }
     addedFrames = managed::New<FrameNumberStack>();
+    poseThumbnails = managed::New<managed::Collections::Generic::List<Ref<VeltoEngine::Texture2D>>>();
+    poseUndoCopies = managed::New<managed::Collections::Generic::Stack<Ref<FrameSnapshot>>>();
     textTable = managed::New<TextTable>();
 }
 

@@ -10,12 +10,21 @@
 #include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
+
+namespace Posing
+{
+class IkComponentRoot;
+}
 
 namespace Frames
 {
 class FrameEditorA;
+class FrameEditorAGhost;
+class FrameEditorLink;
 namespace delegate_tags
 {
 struct FrameChangedHandlerTag
@@ -71,10 +80,63 @@ public:
     void OnTimelineMoved(int32_t frame);
 
     void SaveCurrentFrame();
+    // Through the editor's hooks, whose answers are the three below.
     void CaptureFrame(int32_t frame);
     void ApplyFrame(int32_t index, bool skipExtraRotations);
     void SetHandlesVisible(bool visible);
     void StopPlayback();
+
+    // The figure's pose into entry `index` of the frame list (0 the start
+    // pose) with the frame's text, carried on into the unedited frames that
+    // follow it.
+    void CaptureFigure(int32_t index);
+    // Entry `index` of the frame list onto the figure: the root, the rotated
+    // and positioned parts, then (unless skipped) the bones' rotations.
+    void PoseFigure(int32_t index, bool skipBoneRotations);
+    // The part handles, the handle root, the root handle and the free part.
+    void ShowHandles(bool visible);
+    // Hides the ghosts, then shows the previous frame in slot 0 and the next
+    // one in slot 2 while ghosts are enabled.
+    void ShowNeighbourGhosts();
+    // Ghost `slot` (0 to 2; any other value the fourth) posed as frame
+    // `index`.
+    void PlaceGhost(int32_t index, int32_t slot);
+    void ShowGhostOfFrame(int32_t index);
+    // One update of the IK components' solvers, in order.
+    void UpdateIkSolvers();
+
+    // The pose library of the app mode: up to kPoseLimit poses, five typed
+    // arrays each in the preference store, with a JPG thumbnail file.
+    static constexpr int32_t kPoseLimit = 10;
+    managed::Ref<managed::String> PoseCountKey();
+    // Key `k` (1 to 5) of pose `pose`.
+    managed::Ref<managed::String> PoseKey(int32_t k, int32_t pose);
+    managed::Ref<managed::String> PoseThumbnailPath(int32_t pose);
+    void OnSavePose();
+    void SavePoseToLibrary();
+    void LoadPoseFromLibrary(int32_t pose);
+    // Deletes the pose whose 0-based index the delete panel's label shows.
+    void DeleteLibraryPose();
+    // Stores a screen capture: the thumbnail of the pose being saved, else
+    // PNG text under the start-state value.
+    void SaveCapturedImage(VeltoEngine::Texture2D* texture);
+    // The capture preview's rectangle set to the whole screen and shown.
+    void ShowCapturePreview();
+    // One step of the preview shrinking toward its target.
+    void ShrinkPreview();
+    // The thumbnails of the stored poses, a placeholder for each file that
+    // is missing or does not decode.
+    void LoadPoseThumbnails();
+    managed::Ref<managed::IEnumerator> LoadThumbnailsRoutine();
+    managed::Ref<managed::IEnumerator> ApplyLoadedPoseRoutine();
+
+    // Project files: the animation written to a file (replacing it) and
+    // read back, or read from a text shipped with the app (reference yaws
+    // turned by 270 degrees); then the editor is put at the opened frame.
+    void SaveProjectFile(managed::String* path);
+    void LoadProjectFile(managed::String* path);
+    void LoadProjectText(managed::String* text);
+    void FinishProjectLoad();
 
     // Ignored while the animation has a single frame.
     void SetCurrentFrameEdited(bool value);
@@ -140,7 +202,52 @@ public:
     bool messageTimerActive = false;
     float messageShownAt = 0.0f;
 
+    // The figure as start-up finds it: parts whose local rotations a frame
+    // stores, its bones in hierarchy order, the root handle, the free part,
+    // the object whose local rotation is the figure's orientation, the part
+    // handles with their root, and the IK components the late update drives.
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::Transform>>> rotatedParts;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::Transform>>> bones;
+    managed::Ref<VeltoEngine::GameObject> rootHandle;
+    managed::Ref<VeltoEngine::GameObject> freePart;
+    managed::Ref<VeltoEngine::Transform> rootOrientation;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> handles;
+    managed::Ref<VeltoEngine::GameObject> handleRoot;
+    managed::Ref<managed::Array<managed::Ref<Posing::IkComponentRoot>>> ikComponents;
+    // The four ghost figures (slots 0 to 3) and whether the neighbours are
+    // shown.
+    managed::Ref<managed::Array<managed::Ref<FrameEditorAGhost>>> ghosts;
+    bool ghostsEnabled = true;
+
+    // The pose library's state; the app mode and start-state value come from
+    // the preference store at start-up.
+    int32_t appMode = 1;
+    int32_t startState = 1;
+    int32_t poseCount = 0;
+    managed::Ref<managed::Collections::Generic::List<managed::Ref<VeltoEngine::Texture2D>>> poseThumbnails;
+    managed::Ref<VeltoEngine::Texture2D> placeholderThumbnail;
+    managed::Ref<managed::Collections::Generic::Stack<managed::Ref<FrameSnapshot>>> poseUndoCopies;
+    bool savingPose = false;
+    managed::Ref<VeltoEngine::Texture2D> captureTexture;
+    bool previewVisible = false;
+    VeltoEngine::Rect previewRect;
+    VeltoEngine::Rect previewTarget;
+    // Set while a screen capture runs: the keyboard shortcuts wait.
+    bool captureBlocksKeys = false;
+    // A leave asked for during a capture happens once the preview is gone.
+    bool leaveRequested = false;
+    bool leavePending = false;
+    managed::Ref<VeltoEngine::GameObject> quitQuestion;
+    managed::Ref<VeltoEngine::GameObject> dimBackground;
+    managed::Ref<VeltoEngine::GameObject> libraryFullPanel;
+    managed::Ref<VeltoEngine::GameObject> deletePanelLabel;
+    // The link that marks the current frame edited when a library pose is
+    // loaded into it, keeping the old mark for the load's undo.
+    managed::Ref<FrameEditorLink> editorLink;
+
 private:
+    void LateUpdate();
+    void LoadProject(managed::String* text, bool builtIn);
     // The capture half of leaving the current frame.
     void CaptureLeftFrame();
     void LeaveCurrentFrame();

@@ -92,6 +92,8 @@ public:
     bool IsCurrentFrameEdited();
     void SetCurrentFrameEdited(bool value);
     void SetAnswerFlag();
+    // The text-table entry of the key; empty when there is none.
+    managed::Ref<managed::String> TableText(const char* key);
 
     // Navigation.
     void GoToNextFrame();
@@ -313,8 +315,6 @@ private:
     // Whether the frame being left is stored (the pose changed, it is the
     // last frame, or it is not marked edited).
     bool ShouldStoreLeftFrame();
-    // The text-table entry of the key; empty when there is none.
-    managed::Ref<managed::String> TableText(const char* key);
     managed::Ref<Posing::PoseOffsetBone> GetPoseOffsetBone();
 };
 

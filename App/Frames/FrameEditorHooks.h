@@ -2,6 +2,17 @@
 
 #include <cstdint>
 
+#include "ScriptingApi/Core/Vector.h"
+
+namespace VeltoEngine
+{
+class GameObject;
+}
+namespace managed
+{
+class String;
+}
+
 namespace Frames
 {
 class FrameEditorA;
@@ -16,28 +27,62 @@ enum class FrameStepUndo : int32_t
     // A step forward that appended a frame (its number is on the editor's
     // added-frames stack).
     AddFrame = 2,
+    // A pose put into the current frame (its earlier pose is on the
+    // editor's pose-undo stack).
+    PoseChange = 3,
 };
 
 // What the frame list's navigation asks of the editor's other work: putting
 // the figure's pose into a frame and back, the part handles, ending playback
-// and the undo entries its steps leave. Each answer does nothing until the
-// work that owns it installs its own (InstallFrameEditorHooks); the
-// navigation's bookkeeping is the same either way.
+// and the undo entries its steps leave, and what the pose work asks of
+// parts of the app that are not built yet. The pose work's answers are the
+// editor's own (FrameEditorAPose.cpp); the others do nothing until the work
+// that owns them installs its own (InstallFrameEditorHooks). Tests of the
+// navigation install hooks that record what it asked for.
 class FrameEditorHooks
 {
 public:
     virtual ~FrameEditorHooks() = default;
 
-    // The figure's pose into frame `frame` of the editor's list.
-    virtual void CaptureFrame(FrameEditorA&, int32_t) {}
-    // Frame `frame` of the list onto the figure.
-    virtual void ApplyFrame(FrameEditorA&, int32_t, bool) {}
-    virtual void SetHandlesVisible(FrameEditorA&, bool) {}
+    // The figure's pose into frame `frame` of the editor's list
+    // (FrameEditorA::CaptureFigure).
+    virtual void CaptureFrame(FrameEditorA& editor, int32_t frame);
+    // Frame `frame` of the list onto the figure (FrameEditorA::PoseFigure).
+    virtual void ApplyFrame(FrameEditorA& editor, int32_t frame, bool skipBoneRotations);
+    // FrameEditorA::ShowHandles.
+    virtual void SetHandlesVisible(FrameEditorA& editor, bool visible);
     // Ends a running playback; the editor's flags are the playback's to
     // clear.
     virtual void StopPlayback(FrameEditorA&) {}
     // One undo entry for the step just made, onto the scene's undo history.
     virtual void PushStepUndo(FrameEditorA&, FrameStepUndo) {}
+
+    // The frame timelines and their labels after the start pose was
+    // captured or a frame appended (the timelines are not built yet).
+    virtual void RefreshTimelines(FrameEditorA&) {}
+    virtual void RefreshTimelinesAfterAppend(FrameEditorA&, int32_t) {}
+    // The number on a ghost's counter label.
+    virtual void SetGhostNumber(VeltoEngine::GameObject*, int32_t) {}
+    // The free part's first material in its own colour with this alpha (the
+    // managed renderer classes are not built yet).
+    virtual void FadeFreePart(VeltoEngine::GameObject*, float) {}
+    // Outside the editor's own scenes: the reference rotation's Euler angles
+    // into the orientation holder's vector; answers the holder's previous
+    // yaw minus the new one (0 without a holder).
+    virtual float TurnOrientationHolder(FrameEditorA&, VeltoEngine::Vector3) { return 0.0f; }
+    // Starts the screen capture that ends in FrameEditorA::SaveCapturedImage
+    // (the screen reading is not built yet).
+    virtual void StartThumbnailCapture(FrameEditorA&) {}
+    // The app object's background sound (its sound component is not built
+    // yet): whether its audio source has a clip, playing a sound by name,
+    // dropping the clip.
+    virtual bool HasBackgroundClip(FrameEditorA&) { return false; }
+    virtual void PlayBackgroundSound(FrameEditorA&, managed::String*) {}
+    virtual void ClearBackgroundClip(FrameEditorA&) {}
+    // The scene's undo history emptied after a project load, and the side
+    // objects closed after a save (the panels are not built yet).
+    virtual void ClearUndoHistory(FrameEditorA&) {}
+    virtual void CloseSideObjects(FrameEditorA&) {}
 };
 
 // The hooks every editor uses from now on; null puts back the ones that do

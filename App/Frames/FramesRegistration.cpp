@@ -1,4 +1,5 @@
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FrameSnapshot.h"
@@ -37,6 +38,7 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<FrameEditorB::FrameChangedHandler>();
     image.Register<FrameEditorLink>();
     image.Register<WebLinkButton>();
+    image.Register<FrameEditorAGhost>();
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};

@@ -50,6 +50,47 @@ inline constexpr const char* kAppendedFrameLabel = "+";
 inline constexpr const char* kFirstEditorScenes[] = {"FrameEditor", "FrameEditorTour"};
 inline constexpr const char* kFrameEditorTag = "FrameEditor";
 
+// The figure's parts the capture and the application tell apart by name:
+// the root part (its local rotation is the frame's reference rotation), the
+// free part, and the two rotated parts set only after the positioned parts
+// have moved.
+inline constexpr const char* kRootPartName = "Root";
+inline constexpr const char* kFreePartName = "FreeHandle";
+inline constexpr const char* kFirstDeferredPartName = "LeftHand";
+inline constexpr const char* kSecondDeferredPartName = "RightHand";
+// The number format of the vector and rotation texts of a frame's text.
+inline constexpr const char* kFrameTextNumberFormat = "F5";
+// Logged before the frame number a single ghost shows.
+inline constexpr const char* kGhostOfFrameLog = "FrameEditorA: ghost of frame ";
+
+// The pose library: the count key (prefix + app mode), the prefixes of the
+// five keys of a pose (prefix + app mode + pose number), the thumbnail file
+// of a pose in the persistent data folder (prefix + app mode + pose number +
+// extension), and what the library logs and shows.
+inline constexpr const char* kPoseCountPrefix = "PoseCount";
+inline constexpr const char* kPoseKeyPrefixes[] = {"PosePartPositions", "PoseReference", "PosePartRotations", "PoseBonePositions",
+                                                   "PoseBoneRotations"};
+inline constexpr const char* kThumbnailPrefix = "PoseThumbnail";
+inline constexpr const char* kThumbnailExtension = ".jpg";
+inline constexpr const char* kPoseSavedLog = "FrameEditorA: saving pose ";
+inline constexpr const char* kPoseKeyStoredLog = "FrameEditorA: stored frame ";
+inline constexpr const char* kPoseKeyStoredUnder = " under ";
+inline constexpr const char* kPoseKeyCopiedLog = "FrameEditorA: moved pose key ";
+inline constexpr const char* kLibraryFullLog = "FrameEditorA: the pose library is full";
+inline constexpr const char* kCapturedImageLog = "FrameEditorA: captured image bytes ";
+inline constexpr const char* kNoCapturedImage = "FrameEditorA: the capture could not be encoded";
+inline constexpr const char* kLoadedReferenceLog = "FrameEditorA: loaded pose reference ";
+inline constexpr const char* kDeletingPoseLog = "FrameEditorA: deleting pose ";
+inline constexpr const char* kDeletingPoseKey = "DeletingPose";
+inline constexpr const char* kApplyLoadedPoseCoroutine = "ApplyLoadedPoseRoutine";
+
+// Project texts: the sound line of a project without a sound, the suffix of
+// the sound key after the app mode, and the save's log (followed by the
+// seconds it took).
+inline constexpr const char* kNoSoundMarker = "NoSound";
+inline constexpr const char* kSoundKeySuffix = "Sound";
+inline constexpr const char* kProjectSavedLog = "FrameEditorA: project saved in seconds ";
+
 // The editor's coroutines started by name.
 inline constexpr const char* kHideMessageCoroutine = "HideMessageLater";
 inline constexpr const char* kPulseCoroutine = "PulseFrameLabel";

@@ -1,6 +1,8 @@
 #include "App/Manipulation/UndoHistory.h"
 
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorB.h"
+#include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Manipulation/UndoAndSelectionTexts.h"
@@ -21,8 +23,33 @@ using managed::String;
 
 namespace
 {
-SecondFrameEditorAccess s_NoSecondEditor;
-SecondFrameEditorAccess* s_SecondEditor = &s_NoSecondEditor;
+// The FrameEditorB on the object, as it is built.
+class SceneSecondFrameEditor final : public SecondFrameEditorAccess
+{
+public:
+    bool FindEditor(VeltoEngine::GameObject* editorObject, bool& textEntryOpen) override
+    {
+        Ref<Frames::FrameEditorB> editor = Editor(editorObject);
+        if (!editor)
+            return false;
+        textEntryOpen = editor->inputLockB;
+        return true;
+    }
+    void ShowTableMessage(VeltoEngine::GameObject* editorObject, const char* key) override
+    {
+        if (Ref<Frames::FrameEditorB> editor = Editor(editorObject))
+            Frames::GetFrameEditorBCommands().ShowMessage(*editor, editor->TableText(key).Get());
+    }
+
+private:
+    static Ref<Frames::FrameEditorB> Editor(VeltoEngine::GameObject* editorObject)
+    {
+        return editorObject != nullptr ? editorObject->GetComponent<Frames::FrameEditorB>() : Ref<Frames::FrameEditorB>();
+    }
+};
+
+SceneSecondFrameEditor s_SceneSecondEditor;
+SecondFrameEditorAccess* s_SecondEditor = &s_SceneSecondEditor;
 
 void LogLine(const Ref<String>& text)
 {
@@ -32,7 +59,7 @@ void LogLine(const Ref<String>& text)
 
 void InstallSecondFrameEditorAccess(SecondFrameEditorAccess* access)
 {
-    s_SecondEditor = access != nullptr ? access : &s_NoSecondEditor;
+    s_SecondEditor = access != nullptr ? access : &s_SceneSecondEditor;
 }
 
 void UndoHistory::Describe(managed::ClassBuilder<UndoHistory>& d)

@@ -9,26 +9,23 @@
 namespace Manipulation
 {
 // What the undo history asks of the second frame editor, the one of every
-// scene outside the first editor's two. Until that editor installs its
-// answer no object carries it, and an update in such a scene ends before
-// anything is popped, as for an object without an editor.
+// scene outside the first editor's two. The default is the FrameEditorB on
+// the object: its text-entry flag is inputLockB, and its message goes out
+// through the editor's message command. An object without it ends the
+// update before anything is popped. A test installs its double.
 class SecondFrameEditorAccess
 {
 public:
     virtual ~SecondFrameEditorAccess() = default;
 
     // Whether the object carries the second editor; its text-entry flag.
-    virtual bool FindEditor(VeltoEngine::GameObject*, bool& textEntryOpen)
-    {
-        textEntryOpen = false;
-        return false;
-    }
+    virtual bool FindEditor(VeltoEngine::GameObject* editorObject, bool& textEntryOpen) = 0;
     // The editor's message under the text-table key.
-    virtual void ShowTableMessage(VeltoEngine::GameObject*, const char*) {}
+    virtual void ShowTableMessage(VeltoEngine::GameObject* editorObject, const char* key) = 0;
 };
 
-// Null puts back the access that finds no editor. The caller keeps the
-// object alive while it is installed.
+// Null puts back the default. The caller keeps the object alive while it is
+// installed.
 void InstallSecondFrameEditorAccess(SecondFrameEditorAccess* access);
 
 // The scene's undo history, on the camera object: a stack of parameterless

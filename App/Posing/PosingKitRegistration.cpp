@@ -15,7 +15,12 @@
 #include "App/Posing/Components/PoseOffsetBone.h"
 #include "App/Posing/FullBody/BodyChain.h"
 #include "App/Posing/FullBody/LimbBendConstraint.h"
+#include "App/Posing/Grounding/BipedGrounder.h"
+#include "App/Posing/Grounding/FullBodyBipedGrounder.h"
+#include "App/Posing/Grounding/GrounderBase.h"
 #include "App/Posing/Grounding/GroundingSolver.h"
+#include "App/Posing/Grounding/LimbIkGrounder.h"
+#include "App/Posing/Grounding/QuadrupedGrounder.h"
 #include "App/Posing/Interaction/EffectorLookup.h"
 #include "App/Posing/Interaction/InteractionEffectorState.h"
 #include "App/Posing/Interaction/InteractionEvents.h"
@@ -51,6 +56,7 @@
 #include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
+#include "App/Posing/Tools/MotionOffsetModifier.h"
 #include "App/Posing/Tools/PoseRangeSelector.h"
 #include "App/Posing/Tools/RangePoseDriver.h"
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
@@ -159,6 +165,18 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<InteractionTimedEventHandler>();
     image.Register<InteractionEffectorState>();
     image.Register<InteractionSystemComponent>();
+    image.Register<GrounderEventHandler>();
+    image.Register<GrounderBase>();
+    image.Register<BipedGrounder>();
+    image.Register<FullBodyBipedGrounder>();
+    image.Register<SpineEffectorWeight>();
+    image.Register<LimbIkGrounder>();
+    image.Register<QuadrupedGrounder>();
+    image.Register<QuadrupedFoot>();
+    image.Register<WeightedBehaviourBase>();
+    image.Register<EffectorLink>();
+    image.Register<MotionOffsetBody>();
+    image.Register<MotionOffsetModifier>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

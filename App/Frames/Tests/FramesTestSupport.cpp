@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Export/PlayerPrefs.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -138,6 +139,11 @@ managed::Ref<managed::Object> LoadResourceDouble(managed::String* path, managed:
     return managed::Ref<managed::Object>(s_Doubles.resource);
 }
 
+int32_t ScreenHeightDouble()
+{
+    return s_Doubles.screenHeight;
+}
+
 // "VeltoEngine.dll" stands for the engine's modules merged.
 ScriptingClass FindFramesTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
@@ -174,6 +180,9 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");
         RegisterClass_MonoBehaviour("Core");
+        // The pose library's thumbnails.
+        RegisterClass_Texture("Core");
+        RegisterClass_Texture2D("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         {
@@ -193,6 +202,7 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &GetSceneNameDouble);
         managed::AddInternalCall("VeltoEngine.Resources::Load(System.String,System.Type)", &LoadResourceDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
+        managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &GetTouchDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &MouseButtonDouble);

@@ -96,7 +96,7 @@ private:
 // down in the current frame, the active scene's name, the touches and the
 // pointer, whether a physics ray hits. A camera projects world (x, y, z) to
 // the screen pixel (400 + 100 x, 300 + 100 y) at depth z, and casts its rays
-// along +z.
+// along +z. The screen has the width and height set here.
 struct EngineDoubles
 {
     int unloads = 0;
@@ -115,6 +115,8 @@ struct EngineDoubles
     int32_t screenWidth = 1000;
     bool rayHits = false;
     int rays = 0;
+    // The screen's height in pixels (0, as without a screen).
+    int32_t screenHeight = 0;
     // What a resource load answers (the test keeps it alive), and the path
     // it was asked for.
     managed::Object* resource = nullptr;

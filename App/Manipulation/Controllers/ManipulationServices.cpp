@@ -1,6 +1,7 @@
 #include "App/Manipulation/Controllers/ManipulationServices.h"
 
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/Present.h"
@@ -11,6 +12,20 @@ namespace Manipulation
 {
 namespace
 {
+// The editor component on the object; a missing object or editor is the
+// managed null-reference failure.
+template <class Editor> Editor& EditorOn(VeltoEngine::GameObject* editorObject)
+{
+    managed::Ref<VeltoEngine::GameObject> object(editorObject);
+    return RequirePresent(RequirePresent(object).GetComponent<Editor>());
+}
+
+// The controller's OnFrameChanged as a handler of the editor's own type.
+template <class Editor> managed::Ref<typename Editor::FrameChangedHandler> HandlerFor(PartDragController* controller)
+{
+    return Editor::FrameChangedHandler::Create(controller, &PartDragController::OnFrameChanged);
+}
+
 // The first frame editor, as it is built: its current-frame-edited flag is
 // captureOnLeave, its part-moved flag updatedSinceStep, its undo-in-progress
 // flag isBusy and its playback flag isPlaying.
@@ -35,28 +50,39 @@ public:
 private:
     static managed::Ref<Frames::FrameEditorA::FrameChangedHandler> Handler(PartDragController* controller)
     {
-        return Frames::FrameEditorA::FrameChangedHandler::Create(controller, &PartDragController::OnFrameChanged);
+        return HandlerFor<Frames::FrameEditorA>(controller);
     }
-    // The editor on the object; a missing object or editor is the managed
-    // null-reference failure.
-    static Frames::FrameEditorA& Editor(VeltoEngine::GameObject* editorObject)
-    {
-        managed::Ref<VeltoEngine::GameObject> object(editorObject);
-        return RequirePresent(RequirePresent(object).GetComponent<Frames::FrameEditorA>());
-    }
+    static Frames::FrameEditorA& Editor(VeltoEngine::GameObject* editorObject) { return EditorOn<Frames::FrameEditorA>(editorObject); }
 };
 
-class NoFrameEditor final : public FrameEditorServices
+// The second frame editor, as it is built: its current-frame-edited flag is
+// poseDirty (the leave rule stores the frame while it is set), its
+// part-moved flag updatedSinceStep, its undo-in-progress flag busy (set with
+// the undo request, cleared by the action). It has no playback-busy flag of
+// its own, so that answer is false. The feedback graphics are coloured by
+// the editor's panel commands, which are not written yet: until then the
+// feedback call changes nothing.
+class SecondFrameEditor final : public FrameEditorServices
 {
 public:
-    void add_FrameChanged(PartDragController*) override {}
-    void remove_FrameChanged(PartDragController*) override {}
+    void add_FrameChanged(PartDragController* controller) override { Frames::FrameEditorB::add_FrameChanged(Handler(controller).Get()); }
+    void remove_FrameChanged(PartDragController* controller) override
+    {
+        Frames::FrameEditorB::remove_FrameChanged(Handler(controller).Get());
+    }
     void SetFeedbackAlpha(VeltoEngine::GameObject*, char16_t, float) override {}
-    void SetCurrentFrameEdited(VeltoEngine::GameObject*) override {}
-    void SetPartMoved(VeltoEngine::GameObject*) override {}
-    bool IsUndoInProgress(VeltoEngine::GameObject*) override { return false; }
-    void ClearUndoInProgress(VeltoEngine::GameObject*) override {}
+    void SetCurrentFrameEdited(VeltoEngine::GameObject* editorObject) override { Editor(editorObject).poseDirty = true; }
+    void SetPartMoved(VeltoEngine::GameObject* editorObject) override { Editor(editorObject).updatedSinceStep = true; }
+    bool IsUndoInProgress(VeltoEngine::GameObject* editorObject) override { return Editor(editorObject).busy; }
+    void ClearUndoInProgress(VeltoEngine::GameObject* editorObject) override { Editor(editorObject).busy = false; }
     bool IsPlaybackBusy(VeltoEngine::GameObject*) override { return false; }
+
+private:
+    static managed::Ref<Frames::FrameEditorB::FrameChangedHandler> Handler(PartDragController* controller)
+    {
+        return HandlerFor<Frames::FrameEditorB>(controller);
+    }
+    static Frames::FrameEditorB& Editor(VeltoEngine::GameObject* editorObject) { return EditorOn<Frames::FrameEditorB>(editorObject); }
 };
 
 // The frame link on the controller's own game object; a missing controller
@@ -98,7 +124,7 @@ template <class Service, class Default> struct ServiceSlot
 };
 
 ServiceSlot<FrameEditorServices, FirstFrameEditor> s_FirstFrameEditor;
-ServiceSlot<FrameEditorServices, NoFrameEditor> s_SecondFrameEditor;
+ServiceSlot<FrameEditorServices, SecondFrameEditor> s_SecondFrameEditor;
 ServiceSlot<FrameEditorLinkServices, ControllerFrameLink> s_FrameEditorLink;
 ServiceSlot<SelectionHudServices, SceneSelectionHud> s_SelectionHud;
 } // namespace

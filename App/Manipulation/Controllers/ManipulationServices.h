@@ -7,12 +7,10 @@
 
 // What the drag controllers ask of parts of the app that answer elsewhere:
 // the two frame editors, the frame link on each controller and the
-// selection display. Each is a small interface; the first editor's default
-// is the scene's `FrameEditorA`, the frame link's the `FrameEditorLink` on
-// the controller's object, the selection display's the scene's
-// `SelectionHud`; the second editor's answers as if the scene held no
-// editor (nothing subscribes, no flag is set or reads as set) until it
-// installs its answers. A test installs its doubles.
+// selection display. Each is a small interface; the editors' defaults are
+// the scene's `FrameEditorA` and `FrameEditorB`, the frame link's the
+// `FrameEditorLink` on the controller's object, the selection display's the
+// scene's `SelectionHud`. A test installs its doubles.
 namespace Manipulation
 {
 class PartDragController;
@@ -45,7 +43,8 @@ public:
     virtual bool IsUndoInProgress(VeltoEngine::GameObject* editorObject) = 0;
     // An undo action has finished.
     virtual void ClearUndoInProgress(VeltoEngine::GameObject* editorObject) = 0;
-    // Playback, recording or export runs (editor A).
+    // Playback, recording or export runs (editor A; editor B has no such
+    // flag and answers false).
     virtual bool IsPlaybackBusy(VeltoEngine::GameObject* editorObject) = 0;
 };
 

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorB.h"
+#include "App/Frames/FrameEditorSeams.h"
 #include "App/Manipulation/Tests/ManipulationTestSupport.h"
 #include "App/Manipulation/UndoHistory.h"
 #include "Host/ManagedRuntime/Exception.h"
@@ -41,6 +43,15 @@ public:
 
     VeltoEngine::GameObject* carrier = nullptr;
     bool textEntry = false;
+    std::vector<std::string> shown;
+};
+
+// The second editor's message command, which keeps the texts it was given.
+class MessageRecorder final : public Frames::FrameEditorBCommands
+{
+public:
+    void ShowMessage(Frames::FrameEditorB&, managed::String* text) override { shown.push_back(Utf8(text)); }
+
     std::vector<std::string> shown;
 };
 
@@ -176,7 +187,8 @@ TEST_F(UndoHistoryTest, OtherScenesAskTheSecondEditor)
     Push(1);
     Doubles().sceneName = "Playground";
     m_History->undoRequested = true;
-    // No second editor installed: nothing is popped.
+    // The default finds no second editor on the first editor's object:
+    // nothing is popped.
     Frame();
     EXPECT_TRUE(UndoProbe::Calls().empty());
     EXPECT_EQ(m_History->entries->GetCount(), 1);
@@ -193,6 +205,55 @@ TEST_F(UndoHistoryTest, OtherScenesAskTheSecondEditor)
     EXPECT_EQ(second.shown, std::vector<std::string>{"Undo"});
     // The first editor's message is not shown in the second editor's scenes.
     EXPECT_EQ(Message(), "");
+}
+
+// The second editor as it is built: its inputLockB holds a request back
+// (inputLockA does not), and the undo message is its own text-table entry,
+// shown through its message command.
+TEST_F(UndoHistoryTest, TheSecondEditorsLockHoldsTheRequestAndItsMessageIsShown)
+{
+    MessageRecorder messages;
+    Frames::InstallFrameEditorBCommands(&messages);
+    Doubles().sceneName = "Playground";
+    Ref<Frames::FrameEditorB> second = AddComponent<Frames::FrameEditorB>(MakeGameObject("Second Editor"));
+    second->textTable = managed::New<Frames::TextTable>();
+    second->textTable->Add(Text("Undo"), Text("Undone here"));
+    m_History->editorObject = second->get_gameObject();
+    Push(1);
+    Push(2);
+
+    struct Case
+    {
+        bool lockA;
+        bool lockB;
+        Calls undone;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {false, true, {}, {}},
+        {true, true, {}, {}},
+        {true, false, {"undo 2"}, {"Undone here"}},
+        {false, false, {"undo 2", "undo 1"}, {"Undone here", "Undone here"}},
+    };
+    for (const Case& c : cases)
+    {
+        second->inputLockA = c.lockA;
+        second->inputLockB = c.lockB;
+        m_History->undoRequested = true;
+        Frame();
+        EXPECT_EQ(UndoProbe::Calls(), c.undone) << c.lockA << c.lockB;
+        EXPECT_EQ(messages.shown, c.shown) << c.lockA << c.lockB;
+        EXPECT_EQ(m_History->undoRequested, c.lockB) << "a held request stays pending";
+    }
+    // A key the table lacks gives an empty message.
+    second->textTable->Clear();
+    Push(3);
+    Doubles().keysDown = {UndoHistory::kUndoKey};
+    Frame();
+    EXPECT_EQ(UndoProbe::Calls().back(), "undo 3");
+    EXPECT_EQ(messages.shown.back(), "");
+    EXPECT_EQ(Message(), "") << "the first editor shows nothing";
+    Frames::InstallFrameEditorBCommands(nullptr);
 }
 
 TEST_F(UndoHistoryTest, AnObjectWithoutAnEditorEndsTheUpdateBeforeAnythingIsPopped)

@@ -125,5 +125,10 @@ public:
     void Initialize();
 };
 
+// The clock CurrentTimestamp reads, in nanoseconds; null restores the
+// stopwatch. Tests set a clock they step by hand.
+using RecordingClock = int64_t (*)();
+void SetRecordingClock(RecordingClock clock);
+
 void RegisterRecorderCoreClasses(managed::Image& image);
 } // namespace Recording

@@ -23,6 +23,10 @@ inline constexpr int32_t kScreenKeyframeInterval = 3;
 inline constexpr const char* kConfigurationFormat =
     "RecordingConfiguration{{width={0}, height={1}, framerate={2}, bitrate={3} kbps, keyframeInterval={4}s}}";
 
+// The camera recorder's copy shader and its scale property (x, y, 0, 0).
+inline constexpr const char* kCameraCopyShader = "Hidden/Recording/CameraCopy";
+inline constexpr const char* kCameraCopyScaleProperty = "_FrameScale";
+
 // Logged by RecorderCore and the native-texture recorder.
 namespace Messages
 {
@@ -33,6 +37,10 @@ inline constexpr const char* kAcquireNotRecording = "VideoRecorder: cannot acqui
 inline constexpr const char* kCommitNotRecording = "VideoRecorder: cannot commit a frame: nothing is recording.";
 inline constexpr const char* kStillFinishing =
     "VideoRecorder: cannot start recording: the previous recording's file is still being finished.";
+inline constexpr const char* kNoCamera = "VideoRecorder: cannot start recording: the camera does not exist.";
+inline constexpr const char* kNoAudioComponent = "VideoRecorder: cannot start recording: the audio listener or source does not exist.";
+inline constexpr const char* kNoMixerOutput = "VideoRecorder: the audio mixer has no output: recording video without audio.";
+inline constexpr const char* kNoCopyShader = "VideoRecorder: the camera copy shader is missing: frames are copied unscaled.";
 inline constexpr const char* kNativeRecorderReady = "VideoRecorder: native texture recorder ready.";
 } // namespace Messages
 } // namespace Recording

@@ -1,7 +1,9 @@
+#include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
 #include "App/Media/Recording/RecorderCore.h"
 #include "App/Media/Recording/RecordingKit.h"
 #include "App/Media/Recording/WorkQueue.h"
+#include "App/Media/Sharing/Payloads.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Recording
@@ -11,6 +13,8 @@ void RegisterRecordingClasses(managed::Image& image)
     RegisterWorkQueueClasses(image);
     RegisterRecorderCoreClasses(image);
     RegisterNativeTextureRecorderClasses(image);
+    RegisterCameraRecordingClasses(image);
+    Sharing::RegisterSharingClasses(image);
 }
 
 const managed::AssemblyRegistration kRecordingAssembly = {kAppAssembly, &RegisterRecordingClasses};

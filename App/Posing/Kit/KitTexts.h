@@ -287,4 +287,25 @@ inline const char* InteractionCurveKindName(int kind)
                                       "ChainWeight2",   "ChainWeight3",   "PoseFollowWeight"};
     return kind >= 0 && kind < static_cast<int>(sizeof(kNames) / sizeof(kNames[0])) ? kNames[kind] : "unknown";
 }
+
+// The grounders share one manual page and one reference page. A leg of a
+// limb-IK or quadruped grounder must be one chain that ends in the foot:
+// the components below are refused, each with its own warning.
+inline constexpr const char* kGrounderManualUrl = "https://velto.dev/manual/posing/grounders";
+inline constexpr const char* kGrounderReferenceUrl = "https://velto.dev/reference/posing/GrounderBase";
+inline constexpr const char* kGrounderLegIsFullBody =
+    "Grounder: a \"Full Body Biped IK\" component cannot be a leg; ground that figure with \"Grounder Full Body Biped\".";
+inline constexpr const char* kGrounderLegIsFabrikRoot =
+    "Grounder: a \"FABRIK Root\" component cannot be a leg; give each leg its own \"FABRIK\" component.";
+inline constexpr const char* kGrounderLegIsLookAt =
+    "Grounder: a \"Look At IK\" component cannot be a leg: it turns bones toward a target and reaches none.";
+// The object a quadruped grounder creates as the root of its forelegs.
+inline constexpr const char* kForefeetRootName = "Forefeet Root";
+inline constexpr const char* kMotionOffsetManualUrl = "https://velto.dev/manual/posing/motion-offset-modifier";
+inline constexpr const char* kMotionOffsetReferenceUrl = "https://velto.dev/reference/posing/MotionOffsetModifier";
+// The motion offset modifier moves effectors by measured motion only when
+// the IK restores the bones before each frame's animation.
+inline constexpr const char* kMotionOffsetNeedsFixTransforms =
+    "Motion offset modifier: the Full Body Biped IK component does not restore its bones each frame (restoreBonesEachFrame is "
+    "off), so the measured motion would add up; switch it on.";
 } // namespace Posing::KitTexts

@@ -52,18 +52,41 @@ GroundingProbeCounts& GroundingProbes()
     return counts;
 }
 
-void GroundingTest::SetUp()
+void GroundPhysics::Start()
 {
-    PosingTest::SetUp();
     InstallGroundingProbeCounters();
     GroundingProbes() = GroundingProbeCounts();
     PhysicMaterial::InitializeClass();
     PhysicsManager::InitializeClass();
-    m_Physics = CreateObjectFromCode<PhysicsManager>();
+    m_Manager = CreateObjectFromCode<PhysicsManager>();
     Collider::InitializeClass();
     Rigidbody::InitializeClass();
     if (!GetMessageHandler().IsSupportTableBuilt())
         GetMessageHandler().BuildSupportTable();
+}
+
+void GroundPhysics::Stop()
+{
+    Object::DeleteInstance(m_Manager);
+    m_Manager = nullptr;
+    PhysicsManager::CleanupClass();
+}
+
+void ShapeGroundBox(GameObject& box, VeltoEngine::Transform& shell, float topY, const Vector3f& size, const Vector3f& eulerDegrees)
+{
+    VeltoEngine::Vector3 position = shell.get_position();
+    position.y = topY - size.y * 0.5f;
+    shell.set_position(position);
+    shell.set_rotation(VeltoEngine::Quaternion::Euler(eulerDegrees.x, eulerDegrees.y, eulerDegrees.z));
+    BoxCollider* collider = CreateObjectFromCode<BoxCollider>();
+    box.AddComponentInternal(collider);
+    collider->SetSize(size);
+}
+
+void GroundingTest::SetUp()
+{
+    PosingTest::SetUp();
+    m_Physics.Start();
     m_Time = CreateObjectFromCode<TimeManager>();
     m_Time->Reset();
     m_Time->ResetTime();
@@ -78,18 +101,13 @@ void GroundingTest::TearDown()
     PosingTest::TearDown();
     Object::DeleteInstance(m_Time);
     m_Time = nullptr;
-    Object::DeleteInstance(m_Physics);
-    m_Physics = nullptr;
-    PhysicsManager::CleanupClass();
+    m_Physics.Stop();
 }
 
 void GroundingTest::MakeGroundBox(const char* name, float x, float topY, float z, const Vector3f& size, const Vector3f& eulerDegrees)
 {
     GameObject& box = MakeGameObject(name, nullptr, Vector3f(x, topY - size.y * 0.5f, z));
-    TransformShell(box)->set_rotation(VeltoEngine::Quaternion::Euler(eulerDegrees.x, eulerDegrees.y, eulerDegrees.z));
-    BoxCollider* collider = CreateObjectFromCode<BoxCollider>();
-    box.AddComponentInternal(collider);
-    collider->SetSize(size);
+    ShapeGroundBox(box, *TransformShell(box), topY, size, eulerDegrees);
 }
 
 managed::Ref<VeltoEngine::Transform> GroundingTest::MakePoint(const char* name, const Vector3f& position)

@@ -11,6 +11,7 @@
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Transform.h"
 
+class GameObject;
 class PhysicsManager;
 class TimeManager;
 
@@ -27,6 +28,22 @@ struct GroundingProbeCounts
     int capsules = 0;
 };
 GroundingProbeCounts& GroundingProbes();
+
+// The physics kit under a test: a manager for the scene queries and the
+// classes the box colliders need; the probe counters reset.
+class GroundPhysics
+{
+public:
+    void Start();
+    void Stop();
+
+private:
+    PhysicsManager* m_Manager = nullptr;
+};
+
+// Makes box a ground box of the size whose top face, before the box is
+// turned about its centre by the Euler angles, is at topY.
+void ShapeGroundBox(GameObject& box, VeltoEngine::Transform& shell, float topY, const Vector3f& size, const Vector3f& eulerDegrees);
 
 class GroundingTest : public PosingTest
 {
@@ -55,7 +72,7 @@ protected:
     managed::Ref<Posing::GroundingSolver> MakeSolver(const Vector3f& rootPosition, std::initializer_list<Vector3f> feetPositions,
                                                      Posing::GroundProbeMode mode);
 
-    PhysicsManager* m_Physics = nullptr;
+    GroundPhysics m_Physics;
     TimeManager* m_Time = nullptr;
     managed::Ref<VeltoEngine::Transform> m_Root;
     std::vector<managed::Ref<VeltoEngine::Transform>> m_Feet;

@@ -12,6 +12,7 @@
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Statics.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
@@ -423,9 +424,10 @@ namespace
 // With the default services, outside the first editor's scenes and in an
 // app mode that highlights (no renderer classes yet, so nothing is tinted),
 // a drag turns the part and leaves its undo step on the view camera's undo
-// history; no second editor answers, and the controller's frame link marks
-// the second editor's current frame.
-TEST_F(PartDragController01Test, TheDefaultServicesLetADragRunWithoutTheSecondEditor)
+// history; the second editor as it is built takes the pose-changed mark and
+// the handler for the drag's length, and the controller's frame link marks
+// its current frame.
+TEST_F(PartDragController01Test, TheDefaultServicesLetADragReachTheSecondEditor)
 {
     GameObject& editorObject = MakeGameObject("Second Editor");
     Ref<Frames::FrameEditorB> editor = AddScriptOf<Frames::FrameEditorB>(editorObject);
@@ -433,14 +435,22 @@ TEST_F(PartDragController01Test, TheDefaultServicesLetADragRunWithoutTheSecondEd
         editor->frames->Add(managed::New<Frames::FrameSnapshot>());
     editor->frameCount = 2;
     editor->currentFrame = 2;
+    editor->poseDirty = false;
     editorObject.SetTag(GetTagManager()->StringToTag(Frames::FramesTexts::kFrameEditorTag));
+    m_Controller->editorObject = GameObjectShell(editorObject);
     Ref<Frames::FrameEditorLink> link = AddScriptOf<Frames::FrameEditorLink>(*m_Object);
+    Frames::FrameEditorBStatics& statics = *managed::GetStatics<Frames::FrameEditorBStatics>();
+    statics.frameChanged = nullptr;
     m_Services.UninstallAll();
     SetAppMode(5);
     Press();
+    EXPECT_TRUE(editor->poseDirty);
+    ASSERT_TRUE(statics.frameChanged);
+    EXPECT_EQ(statics.frameChanged->GetInvocationCount(), 1);
     Frame();
     DragUp();
     Release();
+    EXPECT_FALSE(statics.frameChanged);
     ExpectNear(MovedPosition(), 0.0f, 2.0f, -1.0f);
     EXPECT_FALSE(m_Controller->dragging);
     EXPECT_EQ(m_Controller->undoPositions->GetCount(), 1);

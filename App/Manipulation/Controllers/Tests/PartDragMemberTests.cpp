@@ -3,11 +3,14 @@
 #include <vector>
 
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Statics.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
 namespace partdragtest
@@ -480,6 +483,71 @@ TEST_F(PartDragMemberTest, TheFirstFrameEditorTakesTheFlagsAndTheHandler)
     EXPECT_FALSE(editor->isBusy);
     EXPECT_TRUE(editor->captureOnLeave);
     EXPECT_EQ(TransformShell(*m_Moved)->get_position().y, 0.0f);
+}
+
+// The second frame editor as it is built answers in every other scene: a
+// drag marks its pose changed (so the frame is stored when it is left) and
+// its part moved, hangs the handler on its frame-changed event and takes it
+// off again, and the undo step ends the editor's undo.
+TEST_F(PartDragMemberTest, TheSecondFrameEditorTakesTheFlagsAndTheHandler)
+{
+    SetSceneName("PoseScene");
+    Manipulation::InstallFrameEditor(FrameEditorId::B, nullptr);
+    Ref<Frames::FrameEditorB> editor = AddScriptOf<Frames::FrameEditorB>(*m_EditorObject);
+    Frames::FrameEditorBStatics& statics = *managed::GetStatics<Frames::FrameEditorBStatics>();
+    statics.frameChanged = nullptr;
+    Make<PartDragController140>();
+    editor->poseDirty = false;
+    editor->updatedSinceStep = false;
+    Press();
+    EXPECT_TRUE(editor->poseDirty);
+    EXPECT_FALSE(editor->updatedSinceStep);
+    ASSERT_TRUE(statics.frameChanged);
+    EXPECT_EQ(statics.frameChanged->GetInvocationCount(), 1);
+    Move(0.0f, 1.0f);
+    EXPECT_TRUE(editor->updatedSinceStep);
+    // The editor leaves the frame mid-drag: the edit so far is recorded.
+    Frames::FrameEditorB::RaiseFrameChanged();
+    EXPECT_EQ(m_Services.UndoCount(), 1);
+    Release();
+    EXPECT_FALSE(statics.frameChanged);
+    // The editor's undo button set busy together with the request.
+    editor->busy = true;
+    editor->poseDirty = false;
+    m_Services.RunNewestUndo();
+    EXPECT_FALSE(editor->busy);
+    EXPECT_TRUE(editor->poseDirty);
+    EXPECT_EQ(TransformShell(*m_Moved)->get_position().y, 0.0f);
+    // Nothing of it went to the first editor's service.
+    for (const std::string& call : m_Services.Take())
+        EXPECT_NE(call.rfind("A.", 0), 0u) << call;
+}
+
+// The controllers that always talk to the second editor: the feedback call
+// changes nothing on it yet, the flags and the event are its own; an object
+// without the editor is the null-reference failure.
+TEST_F(PartDragMemberTest, TheCameraTurnReachesTheSecondEditorAndAMissingOneFails)
+{
+    SetSceneName(Frames::FramesTexts::kFirstEditorScenes[0]);
+    Manipulation::InstallFrameEditor(FrameEditorId::B, nullptr);
+    Ref<Frames::FrameEditorB> editor = AddScriptOf<Frames::FrameEditorB>(*m_EditorObject);
+    Frames::FrameEditorBStatics& statics = *managed::GetStatics<Frames::FrameEditorBStatics>();
+    statics.frameChanged = nullptr;
+    Ref<PartDragController162> member = Make<PartDragController162>();
+    editor->poseDirty = false;
+    Press();
+    EXPECT_TRUE(member->dragging);
+    EXPECT_TRUE(editor->poseDirty);
+    ASSERT_TRUE(statics.frameChanged);
+    Release();
+    EXPECT_FALSE(member->dragging);
+    EXPECT_FALSE(statics.frameChanged);
+
+    Manipulation::FrameEditorServices& second = Manipulation::GetFrameEditor(FrameEditorId::B);
+    GameObject& bare = MakeGameObject("No Editor");
+    EXPECT_EQ(RaisedClass([&] { second.SetCurrentFrameEdited(GameObjectShell(bare).Get()); }), "System.NullReferenceException");
+    EXPECT_EQ(RaisedClass([&] { second.SetPartMoved(nullptr); }), "System.NullReferenceException");
+    EXPECT_FALSE(second.IsPlaybackBusy(GameObjectShell(*m_EditorObject).Get()));
 }
 
 // The scene's selection display is the one the set-up finds by its name.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
 #include "App/Media/Recording/RecordingNames.h"
 #include "App/Media/Recording/Tests/RecordingTestSupport.h"
@@ -24,9 +25,10 @@ TEST(RecordingLayoutTest, EveryRecorderClassAndStaticsHolderIsFullyDescribed)
     for (const managed::Class* statics :
          {Recording::DispatchHelperStatics::StaticClass(), Recording::WorkQueueStatics::StaticClass(),
           Recording::RecorderCoreStatics::StaticClass(), Recording::PlatformRecorderBStatics::StaticClass(),
-          Recording::RenderEventTickerStatics::StaticClass(), Recording::FinishedPathDelivery::StaticClass()})
+          Recording::RenderEventTickerStatics::StaticClass(), Recording::FinishedPathDelivery::StaticClass(),
+          Recording::VideoRecorderStatics::StaticClass()})
         classes.push_back(statics);
-    EXPECT_EQ(classes.size(), 16u);
+    EXPECT_EQ(classes.size(), 27u);
     for (const managed::Class* klass : classes)
     {
         core::string problems;

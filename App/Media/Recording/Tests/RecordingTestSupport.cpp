@@ -15,6 +15,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -37,6 +39,7 @@ namespace
 int32_t s_ScreenWidth = 1024;
 int32_t s_ScreenHeight = 768;
 int32_t s_TargetFrameRate = -1;
+int32_t s_PlatformCode = 8;
 DelayedCallManager* s_Calls = nullptr;
 
 int32_t ScreenWidthDouble()
@@ -47,6 +50,11 @@ int32_t ScreenWidthDouble()
 int32_t ScreenHeightDouble()
 {
     return s_ScreenHeight;
+}
+
+int32_t PlatformCodeDouble()
+{
+    return s_PlatformCode;
 }
 
 int32_t TargetFrameRateDouble()
@@ -95,6 +103,7 @@ void EnsureRecordingTestEnvironment()
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
         RegisterClass_RenderTexture("Core");
+        RegisterClass_Camera("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindRecordingTestClass);
@@ -103,15 +112,18 @@ void EnsureRecordingTestEnvironment()
         GetMessageHandler().BuildSupportTable();
         Texture::InitializeClass();
         Texture2D::InitializeClass();
+        Camera::InitializeClass();
         RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_targetFrameRate()", &TargetFrameRateDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &DataFolderDouble);
+        managed::AddInternalCall("VeltoEngine.Application::get_platform()", &PlatformCodeDouble);
         Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
         SetIsWorldPlaying(true);
         s_Calls = CreateObjectFromCode<DelayedCallManager>();
         CreateRenderBufferManager();
+        CreateRenderManager();
         return true;
     }();
     (void)ready;
@@ -120,6 +132,16 @@ void EnsureRecordingTestEnvironment()
 void EndFrame()
 {
     s_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+}
+
+void SetPlatformCode(int32_t code)
+{
+    s_PlatformCode = code;
+}
+
+void RunDelayedDestroys()
+{
+    s_Calls->Update(DelayedCallManager::kDestroyObjectMode);
 }
 
 void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate)

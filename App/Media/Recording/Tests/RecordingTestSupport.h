@@ -31,12 +31,16 @@ void EnsureRecordingTestEnvironment();
 
 // The frame-end point of the player loop: the end-of-frame coroutines.
 void EndFrame();
+// The objects destroyed with a delay of 0 go, as after the frame's update.
+void RunDelayedDestroys();
 
 // The data folder Application.persistentDataPath answers: a fresh folder
 // of this run, removed at exit.
 const std::string& TestDataFolder();
 
 void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate);
+// What Application.platform answers; 8 (this system) by default.
+void SetPlatformCode(int32_t code);
 
 // Stands for the native video recorder: each entry appends a line to
 // Calls(); a start with a size of 0 or less is refused; a render event reports the frames queued so far through the

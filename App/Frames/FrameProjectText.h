@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "App/Frames/FrameEditorA.h"
+
+// The first editor's project text: the frame count, the number of stored
+// frame entries, the sound line, then one line per frame of five
+// '#'-separated sections (bone items of six numbers separated by '*', part
+// positions in threes, part rotations in fours, the reference rotation, the
+// edited flag). Plain functions over the editor's two lists, so that files
+// from outside are read the same way in the editor, its tests and the
+// fuzzer.
+namespace Frames
+{
+struct ProjectTextHeader
+{
+    int32_t frameCount = 0;
+    int32_t entryCount = 0;
+    managed::Ref<managed::String> sound;
+};
+
+// A frame text in the written form: each pair of adjacent bracketed texts
+// joined by a comma, then every bracket and space removed.
+managed::Ref<managed::String> CleanFrameText(const managed::String* text);
+
+// The whole project text; each entry 1.. of `texts` is cleaned and stored
+// back first (entries past the frame count too).
+managed::Ref<managed::String> WriteProjectText(int32_t frameCount, FrameEditorA::SnapshotList* frames, FrameEditorA::TextList* texts,
+                                               const managed::String* soundLine);
+
+// Reads a project text into the lists: entry 0 of each is kept, the rest
+// replaced by one fresh entry per stored frame line, each frame's text
+// rebuilt from what was read. `turnReference` turns each reference rotation
+// by 270 degrees of yaw (the built-in projects). A number that does not
+// parse raises System.FormatException (System.OverflowException past the
+// 32-bit range), a missing line or a short item or section
+// System.IndexOutOfRangeException; what was read so far stays in the lists.
+// `onHeader` sees the first three lines before any frame is read.
+ProjectTextHeader ReadProjectText(const managed::String* text, bool turnReference, FrameEditorA::SnapshotList* frames,
+                                  FrameEditorA::TextList* texts, const std::function<void(const ProjectTextHeader&)>& onHeader = {});
+} // namespace Frames
