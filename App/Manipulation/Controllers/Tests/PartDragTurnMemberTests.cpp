@@ -295,6 +295,31 @@ TEST_F(ViewTurnTest, TheScriptedTwinsSkipTheTouchTestAtThePressOnly)
     EXPECT_EQ(m_Services.Take()[1], "B.subscribe");
 }
 
+TEST_F(ViewTurnTest, HighlightAndRestoreFollowTheAppMode)
+{
+    struct Case
+    {
+        int mode;
+        bool highlighted;
+        bool restored;
+    };
+    const Case cases[] = {{4, false, false}, {5, true, false}, {6, false, false}, {8, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        SetAppMode(c.mode);
+        Ref<PartDragController07> member = MakeViewTurn(Quaternion::get_identity());
+        m_Services.materials = managed::NewArray<Ref<VeltoEngine::Material>>(2);
+        Press();
+        EXPECT_EQ(m_Services.Take().back() == "materials", c.highlighted);
+        Release();
+        EXPECT_EQ(m_Services.materials.Get() == member->restMaterials.Get(), c.restored);
+        member->set_enabled(false);
+        // Switched off, it leaves no handler on the editor's event.
+        EXPECT_EQ(m_Services.HandlerCount(FrameEditorId::B), 0);
+    }
+}
+
 // ---- turn handles ----
 
 class TurnHandleTest : public PartDragTurnMemberTest
@@ -725,6 +750,52 @@ TEST_F(CarryTurnTest, InTheFirstEditorsScenesTheFollowersRecalibrateAfterEverySt
     for (const Ref<Manipulation::SegmentFollower>& follower : m_Followers)
         EXPECT_GT(follower->offsetDistance, 0.0f);
     EXPECT_EQ(m_Services.Take().back(), "A.undo finished");
+}
+
+TEST_F(CarryTurnTest, AFrameChangeRecordsTheTurnAndTheTargetsSoFar)
+{
+    Ref<PartDragController161> member = MakeCarryTurn(Quaternion::get_identity());
+    const Vector3 a = Position(m_TargetA);
+    Press();
+    Move(1.0f, 0.0f);
+    const Quaternion first = Bone("Chest")->get_rotation();
+    const Vector3 firstA = Position(m_TargetA);
+    m_Services.RaiseFrameChanged(FrameEditorId::B);
+    EXPECT_EQ(m_Services.UndoCount(), 1);
+    Move(1.0f, 0.0f);
+    Release();
+    EXPECT_EQ(m_Services.UndoCount(), 2);
+    m_Services.RunNewestUndo();
+    ExpectSameRotation(Bone("Chest")->get_rotation(), first);
+    ExpectPointNear(Position(m_TargetA), firstA.x, firstA.y, firstA.z);
+    m_Services.RunNewestUndo();
+    ExpectSameRotation(Bone("Chest")->get_rotation(), Quaternion::get_identity());
+    ExpectPointNear(Position(m_TargetA), a.x, a.y, a.z);
+}
+
+TEST_F(CarryTurnTest, TheSelectionDisplayReachesModeFiveAndTheHighlightStaysBelowEight)
+{
+    struct Case
+    {
+        int mode;
+        bool highlighted;
+        bool restored;
+    };
+    const Case cases[] = {{5, false, false}, {6, true, false}, {8, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        SetAppMode(c.mode);
+        Ref<PartDragController161> member = MakeCarryTurn(Quaternion::get_identity());
+        m_Services.materials = managed::NewArray<Ref<VeltoEngine::Material>>(2);
+        Press();
+        EXPECT_EQ(m_Services.Take().back() == "materials", c.highlighted);
+        Move(1.0f, 0.0f);
+        EXPECT_EQ(m_Services.Take(), c.mode <= 5 ? Calls{Moving()} : Calls{});
+        Release();
+        EXPECT_EQ(m_Services.materials.Get() == member->restMaterials.Get(), c.restored);
+        member->set_enabled(false);
+    }
 }
 
 TEST_F(CarryTurnTest, MovedTargetsAloneRecordNothing)
