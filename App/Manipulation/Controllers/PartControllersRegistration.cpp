@@ -1,6 +1,7 @@
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragController03.h"
+#include "App/Manipulation/Controllers/PartDragController06.h"
 #include "App/Manipulation/Controllers/PartDragController101.h"
 #include "App/Manipulation/Controllers/PartDragController102.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
@@ -42,6 +43,7 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController101>();
     image.Register<PartDragController03>();
     image.Register<PartDragController102>();
+    image.Register<PartDragController06>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};
