@@ -203,13 +203,7 @@ void PartDragController06::BeginAt(float x, float y)
     stepY = 0.0f;
     TakeStarts();
     CaptureRig();
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() < 6)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
 }
 
 void PartDragController06::PressMoved()
@@ -246,7 +240,8 @@ void PartDragController06::StepTo(float x, float y)
     for (int32_t k = 0; k < links.GetCount(); ++k)
     {
         Transform& link = RequireTransform(links.GetItem(k));
-        link.set_position(Vector3::op_Addition(link.get_position(), Vector3::op_Multiply(Vector3::op_Multiply(stepDirection, share), stepLength)));
+        link.set_position(
+            Vector3::op_Addition(link.get_position(), Vector3::op_Multiply(Vector3::op_Multiply(stepDirection, share), stepLength)));
         share -= kChainShareDrop;
     }
     FollowSegment(segmentFollower3);
@@ -313,11 +308,7 @@ void PartDragController06::EndDrag()
         return;
     dragging = false;
     RecordIfMoved();
-    Unsubscribe(ChooseEditor(kChainEditor));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(kChainEditor));
 }
 
 void PartDragController06::OnFrameChanged()

@@ -296,13 +296,7 @@ void PartDragController05::BeginAt(float x, float y)
     TakeStarts();
     lastPartPosition = startPartPosition;
     liftStep = 0.0f;
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() < 6)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
 }
 
 void PartDragController05::PressMoved()
@@ -354,11 +348,7 @@ void PartDragController05::EndDrag()
         return;
     dragging = false;
     RecordIfMoved();
-    Unsubscribe(ChooseEditor(kLiftEditor));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(kLiftEditor));
 }
 
 void PartDragController05::OnFrameChanged()
@@ -465,13 +455,7 @@ void PartDragController121::PressBegan()
     previousFingerPoint = TouchToWorld();
     TakeStarts();
     CaptureRig();
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() < 6)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
 }
 
 void PartDragController121::PressMoved()
@@ -505,11 +489,7 @@ void PartDragController121::PressEnded()
         return;
     dragging = false;
     RecordIfMoved();
-    Unsubscribe(ChooseEditor(kRigDragEditor));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(kRigDragEditor));
 }
 
 void PartDragController121::OnFrameChanged()

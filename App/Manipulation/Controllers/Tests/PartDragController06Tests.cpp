@@ -202,18 +202,15 @@ TEST_F(PartDragController06Test, TheChainAndTheFollowersMovePerStep)
         Vector3 by;
     };
     const Moved firstStep[] = {
-        {0, Vector3(1.0f, 0.0f, 0.0f)},    // the part
-        {2, Vector3(1.0f, -0.3f, 0.0f)},   // follower A sinks by 0.3 of the sideways motion
-        {3, Vector3(1.0f, -0.3f, 0.0f)},   // follower B
-        {6, Vector3(0.0f, 0.0f, 0.0f)},    // segment follower 1 follows before the chain moves
-        {7, Vector3(1.0f, 0.0f, 0.0f)},    // segment follower 2, on the part
-        {8, Vector3(0.7f, 0.0f, 0.0f)},    // segment follower 3 follows after the chain
-        {9, Vector3(1.0f, 0.0f, 0.0f)},    // segment follower 4
-        {10, Vector3(0.7f, 0.0f, 0.0f)},   // the chain at falling shares
-        {11, Vector3(0.5f, 0.0f, 0.0f)},
-        {12, Vector3(0.3f, 0.0f, 0.0f)},
-        {13, Vector3(0.1f, 0.0f, 0.0f)},
-        {14, Vector3(-0.1f, 0.0f, 0.0f)},
+        {0, Vector3(1.0f, 0.0f, 0.0f)},  // the part
+        {2, Vector3(1.0f, -0.3f, 0.0f)}, // follower A sinks by 0.3 of the sideways motion
+        {3, Vector3(1.0f, -0.3f, 0.0f)}, // follower B
+        {6, Vector3(0.0f, 0.0f, 0.0f)},  // segment follower 1 follows before the chain moves
+        {7, Vector3(1.0f, 0.0f, 0.0f)},  // segment follower 2, on the part
+        {8, Vector3(0.7f, 0.0f, 0.0f)},  // segment follower 3 follows after the chain
+        {9, Vector3(1.0f, 0.0f, 0.0f)},  // segment follower 4
+        {10, Vector3(0.7f, 0.0f, 0.0f)}, // the chain at falling shares
+        {11, Vector3(0.5f, 0.0f, 0.0f)}, {12, Vector3(0.3f, 0.0f, 0.0f)}, {13, Vector3(0.1f, 0.0f, 0.0f)}, {14, Vector3(-0.1f, 0.0f, 0.0f)},
     };
     for (const Moved& m : firstStep)
         expected[m.index] = Vector3::op_Addition(expected[m.index], m.by);
@@ -225,10 +222,10 @@ TEST_F(PartDragController06Test, TheChainAndTheFollowersMovePerStep)
     m_Bones->rightHand->set_position(Shifted(m_Bones->rightHand->get_position(), 0.0f, 0.5f, 0.25f));
     MoveBy(1.0f, 0.5f);
     const Moved secondStep[] = {
-        {0, Vector3(0.0f, 0.5f, 0.0f)},  {1, Vector3(0.0f, 0.5f, 0.25f)}, {2, Vector3(0.0f, 0.5f, 0.0f)},
-        {3, Vector3(0.0f, 0.5f, 0.0f)},  {4, Vector3(0.0f, 0.5f, 0.25f)}, {5, Vector3(0.0f, 0.5f, 0.25f)},
-        {6, Vector3(0.7f, 0.0f, 0.0f)}, {7, Vector3(0.0f, 0.5f, 0.0f)},  {8, Vector3(0.0f, 0.35f, 0.0f)},
-        {9, Vector3(0.0f, 0.5f, 0.0f)},  {10, Vector3(0.0f, 0.35f, 0.0f)}, {11, Vector3(0.0f, 0.25f, 0.0f)},
+        {0, Vector3(0.0f, 0.5f, 0.0f)},   {1, Vector3(0.0f, 0.5f, 0.25f)},  {2, Vector3(0.0f, 0.5f, 0.0f)},
+        {3, Vector3(0.0f, 0.5f, 0.0f)},   {4, Vector3(0.0f, 0.5f, 0.25f)},  {5, Vector3(0.0f, 0.5f, 0.25f)},
+        {6, Vector3(0.7f, 0.0f, 0.0f)},   {7, Vector3(0.0f, 0.5f, 0.0f)},   {8, Vector3(0.0f, 0.35f, 0.0f)},
+        {9, Vector3(0.0f, 0.5f, 0.0f)},   {10, Vector3(0.0f, 0.35f, 0.0f)}, {11, Vector3(0.0f, 0.25f, 0.0f)},
         {12, Vector3(0.0f, 0.15f, 0.0f)}, {13, Vector3(0.0f, 0.05f, 0.0f)}, {14, Vector3(0.0f, -0.05f, 0.0f)},
     };
     for (const Moved& m : secondStep)

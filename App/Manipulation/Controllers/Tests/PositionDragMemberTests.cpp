@@ -292,9 +292,9 @@ TEST_F(PartDragController05Test, TheCoupledObjectLiftsByThePartsSidewaysMotion)
         float liftStep;
     };
     const Step steps[] = {
-        {-1.0f, 0.0f, -1.0f, -1.0f},  // one unit towards -x: down by one
-        {-1.0f, 1.0f, -1.0f, 0.0f},   // straight up: the coupled object stays
-        {-0.5f, 1.0f, -0.5f, 0.5f},   // half a unit towards +x: up by a half
+        {-1.0f, 0.0f, -1.0f, -1.0f}, // one unit towards -x: down by one
+        {-1.0f, 1.0f, -1.0f, 0.0f},  // straight up: the coupled object stays
+        {-0.5f, 1.0f, -0.5f, 0.5f},  // half a unit towards +x: up by a half
     };
     for (const Step& s : steps)
     {
