@@ -73,7 +73,7 @@ float BothDragAxes(float h, float v)
     return std::sqrt((h * h + v * v) * 0.5f);
 }
 
-bool NameHolds(VeltoEngine::Object& object, const char* text)
+bool ViewTurnNameHolds(VeltoEngine::Object& object, const char* text)
 {
     const std::string name = managed::String::ToUTF8(object.get_name().Get()).c_str();
     return name.find(text) != std::string::npos;
@@ -254,7 +254,7 @@ void PartDragController07::ApplyViewDrag(float a, float b)
     Transform& turned = *PartTransform(part);
     float side = 1.0f;
     if (faceIndex == 1 || faceIndex == 3)
-        side = NameHolds(turned, ContentNames::kSideMarkerNameText) ? 1.0f : -1.0f;
+        side = ViewTurnNameHolds(turned, ContentNames::kSideMarkerNameText) ? 1.0f : -1.0f;
     const float horizontal = -b;
     const float vertical = -a;
     float angles[3] = {0.0f, 0.0f, 0.0f};

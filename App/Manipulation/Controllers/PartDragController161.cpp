@@ -204,9 +204,9 @@ void PartDragController161::ApplyCameraDrag(float a, float b)
         const float after = ProbeHeight(pivotPosition, forward.get_normalized());
         const float diff = after - before;
         const std::string name = managed::String::ToUTF8(centre.get_name().Get()).c_str();
-        if (name.find(ContentNames::kRaisedFloorNameKeyword) != std::string::npos)
+        if (name.find(ContentNames::kHighFloorNameKeyword) != std::string::npos)
         {
-            if (after > kRaisedFloorHeight)
+            if (after > kHighFloorHeight)
             {
                 RaiseTarget(targetA, diff);
                 RaiseTarget(targetB, diff);

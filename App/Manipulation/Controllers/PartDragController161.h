@@ -26,8 +26,8 @@ public:
     // The height probe's distance ahead of the pivot along the forward.
     static constexpr float kProbeDistance = 2.0f;
     // The targets move only while the probe stays above the floor: the
-    // raised one for a pivot named for it, the ground otherwise.
-    static constexpr float kRaisedFloorHeight = -1.843f;
+    // higher one for a pivot named for it, the ground otherwise.
+    static constexpr float kHighFloorHeight = -1.843f;
     static constexpr float kGroundHeight = -2.153f;
 
     PartDragController161();

@@ -709,8 +709,8 @@ TEST_F(CarryTurnTest, AVerticalStepRaisesTheTargetsWhileTheProbeStaysAboveTheFlo
         {"Pelvis Pivot", 0.95f, true},
         {"Low Pivot", -2.2f, true},
         {"Low Pivot", -2.3f, false},
-        {"Stage Pivot", -1.9f, true},
-        {"Stage Pivot", -1.95f, false},
+        {"Foot Pivot", -1.9f, true},
+        {"Foot Pivot", -1.95f, false},
     };
     // The chest turned a quarter about up: the controller's forward is +x,
     // face 1, and the vertical step tilts it about the chest's own x.
