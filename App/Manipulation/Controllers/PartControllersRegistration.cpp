@@ -2,9 +2,13 @@
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragController03.h"
 #include "App/Manipulation/Controllers/PartDragController06.h"
+#include "App/Manipulation/Controllers/PartDragController07.h"
 #include "App/Manipulation/Controllers/PartDragController101.h"
 #include "App/Manipulation/Controllers/PartDragController102.h"
+#include "App/Manipulation/Controllers/PartDragController161.h"
+#include "App/Manipulation/Controllers/PartDragController163.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
+#include "App/Manipulation/Controllers/PartDragTurnHandles.h"
 #include "App/Manipulation/Controllers/PositionDragMembers.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
@@ -48,6 +52,12 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController120>();
     image.Register<PartDragController05>();
     image.Register<PartDragController121>();
+    image.Register<PartDragController07>();
+    image.Register<TurnHandle>();
+    image.Register<PartDragController160>();
+    image.Register<PartDragController165>();
+    image.Register<PartDragController163>();
+    image.Register<PartDragController161>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};
