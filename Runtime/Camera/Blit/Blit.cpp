@@ -222,7 +222,7 @@ BlitStereoScope::~BlitStereoScope()
         if (m_PreviousMode > 0 && m_PreviousMode < 4)
             m_Context.keywords.Enable(kStereoKeywords[m_PreviousMode]);
     }
-    if (m_Device.GetSinglePassStereo() != m_PreviousMode)
+    if (m_Mode != m_PreviousMode)
         m_Device.SetSinglePassStereo(m_PreviousMode);
 }
 

@@ -398,3 +398,66 @@ TEST_F(BlitTest, TheSliceReachesOnlyArrayAndVolumeDestinations)
     }
 }
 } // namespace
+
+namespace
+{
+void RecordStereoMode(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    static_cast<std::vector<int>*>(userData)->push_back(call.Get<int>(0));
+}
+
+// A destination holding both eyes is drawn double-wide, once per eye, with
+// the mode's keyword; afterwards the device's mode, the context's keywords,
+// wireframe and the matrices are as they were.
+TEST_F(BlitTest, ABothEyesDestinationIsDrawnPerEyeAndEverythingIsPutBack)
+{
+    Shader* shader = ListShader("Test/Keyworded");
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Objects.push_back(material);
+    material->EnableKeyword("_MATERIAL_ONLY");
+    RenderTexture& source = NewRenderTexture(4, 4);
+    RenderTexture& destination = NewRenderTexture(4, 4);
+    RenderTextureDesc desc = destination.GetDescriptor();
+    desc.usageWord = 2;
+    destination.SetRenderTextureDescriptor(desc);
+    ASSERT_EQ(destination.GetUsageWord(), 2);
+
+    std::vector<int> modes;
+    m_Device.SetHook(kGfxOpSetSinglePassStereo, &RecordStereoMode, &modes);
+    m_Device.SetAnswer(kGfxOpGetWireframe, true);
+    const ShaderKeywordSet keywordsBefore = Context().keywords;
+    const size_t drawsBefore = DrawCount();
+    m_Device.ClearLog();
+    BlitTextureWithMaterial(Context(), &source, &destination, 0, *material, -1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+    m_Device.SetHook(kGfxOpSetSinglePassStereo, nullptr, nullptr);
+    m_Device.ClearAnswer(kGfxOpGetWireframe);
+
+    EXPECT_EQ(DrawCount() - drawsBefore, 2u);
+    EXPECT_EQ(modes, (std::vector<int>{1, 0}));
+    EXPECT_EQ(m_Device.GetSinglePassStereo(), 0);
+    EXPECT_TRUE(Context().keywords == keywordsBefore);
+    std::vector<bool> wireframe;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+        if (call.GetOperation() == kGfxOpSetWireframe)
+            wireframe.push_back(call.Get<bool>(0));
+    EXPECT_EQ(wireframe, (std::vector<bool>{false, true}));
+}
+
+// A device left in a stereo mode blits a plain destination without it and
+// gets its mode back.
+TEST_F(BlitTest, APlainDestinationTurnsTheDevicesStereoModeOffForTheBlit)
+{
+    ListShader("Hidden/BlitCopy");
+    RenderTexture& source = NewRenderTexture(4, 4);
+    RenderTexture& destination = NewRenderTexture(4, 4);
+    m_Device.SetSinglePassStereo(2);
+    std::vector<int> modes;
+    m_Device.SetHook(kGfxOpSetSinglePassStereo, &RecordStereoMode, &modes);
+    const size_t drawsBefore = DrawCount();
+    BlitTexture(Context(), &source, &destination, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+    m_Device.SetHook(kGfxOpSetSinglePassStereo, nullptr, nullptr);
+    EXPECT_EQ(modes, (std::vector<int>{0, 2}));
+    EXPECT_EQ(DrawCount() - drawsBefore, 1u);
+    m_Device.SetSinglePassStereo(0);
+}
+} // namespace
