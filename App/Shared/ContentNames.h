@@ -83,6 +83,9 @@ constexpr const char* kLegControllerAName = "LegControllerA";
 constexpr const char* kLegControllerBName = "LegControllerB";
 // The object carrying the figure rig.
 constexpr const char* kFigureRigTag = "FigureRig";
+// A chain drag's reference part named with this stands on the higher floor
+// below which it passes no vertical motion to its followers.
+constexpr const char* kHighFloorNameKeyword = "Foot";
 // The goal markers of the biped IK goal drag: the limb goals, the spine goal
 // (also the object the body drag carries along), the body and the marker
 // whose release puts the limb goals back.

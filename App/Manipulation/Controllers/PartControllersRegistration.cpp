@@ -1,9 +1,11 @@
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragController03.h"
+#include "App/Manipulation/Controllers/PartDragController06.h"
 #include "App/Manipulation/Controllers/PartDragController101.h"
 #include "App/Manipulation/Controllers/PartDragController102.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
+#include "App/Manipulation/Controllers/PositionDragMembers.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
@@ -42,6 +44,10 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController101>();
     image.Register<PartDragController03>();
     image.Register<PartDragController102>();
+    image.Register<PartDragController06>();
+    image.Register<PartDragController120>();
+    image.Register<PartDragController05>();
+    image.Register<PartDragController121>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};
