@@ -45,7 +45,7 @@ void ExpectRotation(Quaternion actual, Quaternion expected)
 // height followers stand at x = -3, and of the four segment followers the
 // first and third keep to a segment on the first chain object, the second
 // and fourth to one on the part.
-class PartDragController06Test : public PartDragTest
+class PartDragController06Test : public PointerDragTest
 {
 protected:
     void SetUp() override
@@ -65,18 +65,7 @@ protected:
             m_Chain.push_back(&link);
             m_ChainList->Add(GameObjectShell(link));
         }
-        GameObject& rigObject = MakeGameObject("Figure Rig");
-        rigObject.SetTag(kChainRigTagNumber);
-        m_Curve = AddScriptOf<Screens::ControlPointCurve>(rigObject);
-        m_Curve->points = managed::NewArray<Vector3>(5);
-        Ref<Manipulation::FigureRig> rig = AddScriptOf<Manipulation::FigureRig>(rigObject);
-        rig->drivenObjects = managed::NewArray<Ref<Transform>>(5);
-        rig->curveParameters = managed::NewArray<float>(5);
-        for (int i = 0; i < 5; ++i)
-        {
-            rig->drivenObjects->Data()[i] = TransformShell(MakeGameObject("Segment"));
-            rig->curveParameters->Data()[i] = 0.25f * static_cast<float>(i);
-        }
+        m_Curve = MakeFigureRig(kChainRigTagNumber);
 
         for (int i = 0; i < 4; ++i)
             m_Followers.push_back(&MakeGameObject("Follower", nullptr, Vector3f(-3.0f, static_cast<float>(i), 0.0f)));
@@ -122,18 +111,6 @@ protected:
         m_Graphic->colors.clear();
     }
 
-    void Press(int touches = 1)
-    {
-        SetTouches(touches, 64.0f, 64.0f);
-        SendPointerMessage(*m_Own, "OnCursorPress");
-    }
-    // The finger's world motion from the press point.
-    void MoveBy(float x, float y, int touches = 1)
-    {
-        SetTouches(touches, 64.0f + x * 64.0f, 64.0f + y * 64.0f);
-        SendPointerMessage(*m_Own, "OnCursorDrag");
-    }
-    void Release() { SendPointerMessage(*m_Own, "OnCursorRelease"); }
     Vector3 Position(GameObject& object) { return TransformShell(object)->get_position(); }
     Vector3 PartPosition() { return m_Bones->leftHand->get_position(); }
     // Part, partner, followers A to D, segment followers 1 to 4, chain 0 to 4.
@@ -168,7 +145,6 @@ protected:
     std::vector<GameObject*> m_Followers;
     std::vector<GameObject*> m_SegmentHolders;
     std::vector<Ref<Manipulation::SegmentFollower>> m_SegmentFollowers;
-    GameObject* m_Own = nullptr;
 };
 
 TEST_F(PartDragController06Test, SetUpMakesTheChainSnapshotAndTheRing)

@@ -36,7 +36,7 @@ Vector3 Plus(Vector3 a, float x, float y)
 // y axis and its curve; the dragged joint is joint C on a parent at
 // (0, 2, 1), the three carried groups of 5, 4 and 4 objects spread on x, the
 // controller at the origin (8 from the view camera).
-class PartDragController102Test : public PartDragTest
+class PartDragController102Test : public PointerDragTest
 {
 protected:
     void SetUp() override
@@ -51,18 +51,7 @@ protected:
         for (int i = 0; i < 4; ++i)
             MakeGameObject(names[i], nullptr, Vector3f(0.0f, heights[i], 1.0f));
         m_Joint = &MakeGameObject(ContentNames::kRigJointCName, m_JointParent);
-        GameObject& rigObject = MakeGameObject("Figure Rig");
-        rigObject.SetTag(kRigTagNumber);
-        m_Curve = AddScriptOf<Screens::ControlPointCurve>(rigObject);
-        m_Curve->points = managed::NewArray<Vector3>(5);
-        Ref<Manipulation::FigureRig> rig = AddScriptOf<Manipulation::FigureRig>(rigObject);
-        rig->drivenObjects = managed::NewArray<Ref<Transform>>(5);
-        rig->curveParameters = managed::NewArray<float>(5);
-        for (int i = 0; i < 5; ++i)
-        {
-            rig->drivenObjects->Data()[i] = TransformShell(MakeGameObject("Segment"));
-            rig->curveParameters->Data()[i] = 0.25f * static_cast<float>(i);
-        }
+        m_Curve = MakeFigureRig(kRigTagNumber);
 
         const int sizes[] = {5, 4, 4};
         for (int g = 0; g < 3; ++g)
@@ -88,18 +77,6 @@ protected:
         m_Graphic->colors.clear();
     }
 
-    void Press(int touches = 1)
-    {
-        SetTouches(touches, 64.0f, 64.0f);
-        SendPointerMessage(*m_Own, "OnCursorPress");
-    }
-    // The finger's world motion from the press point.
-    void MoveBy(float x, float y, int touches = 1)
-    {
-        SetTouches(touches, 64.0f + x * 64.0f, 64.0f + y * 64.0f);
-        SendPointerMessage(*m_Own, "OnCursorDrag");
-    }
-    void Release() { SendPointerMessage(*m_Own, "OnCursorRelease"); }
     Vector3 Position(GameObject& object) { return TransformShell(object)->get_position(); }
     std::vector<Vector3> GroupPositions(int g)
     {
@@ -131,7 +108,6 @@ protected:
     std::vector<GameObject*> m_Groups[3];
     GameObject* m_JointParent = nullptr;
     GameObject* m_Joint = nullptr;
-    GameObject* m_Own = nullptr;
 };
 
 TEST_F(PartDragController102Test, SetUpMakesTheStartArraysAndTheRing)

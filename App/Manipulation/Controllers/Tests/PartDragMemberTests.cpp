@@ -29,7 +29,7 @@ using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 using Calls = std::vector<std::string>;
 
-class PartDragMemberTest : public PartDragTest
+class PartDragMemberTest : public AxisDragTest
 {
 protected:
     void SetUp() override
@@ -62,26 +62,7 @@ protected:
         return member;
     }
 
-    void Press(int touches = 1)
-    {
-        SetTouches(touches, 10.0f, 10.0f);
-        SendPointerMessage(*m_Own, "OnCursorPress");
-    }
-    void Move(float h, float v, int touches = 1)
-    {
-        SetTouches(touches, 10.0f, 10.0f);
-        SetDragAxes(h, v);
-        SendPointerMessage(*m_Own, "OnCursorDrag");
-    }
-    void Release() { SendPointerMessage(*m_Own, "OnCursorRelease"); }
-
-    std::string Pressed() { return "hud pressed " + std::to_string(TransformShell(*m_Own)->GetInstanceID()); }
-    std::string Moving() { return "hud moving " + std::to_string(TransformShell(*m_Own)->GetInstanceID()); }
     Quaternion Rotation(GameObject& object) { return TransformShell(object)->get_rotation(); }
-    static void ExpectSameRotation(Quaternion actual, Quaternion expected)
-    {
-        EXPECT_NEAR(std::fabs(Quaternion::Dot(actual, expected)), 1.0f, 1e-6f);
-    }
     // The alphas the member's own feedback graphic was given, in order.
     std::vector<float> OwnAlphas()
     {
@@ -125,7 +106,6 @@ protected:
 
     GameObject* m_Grandparent = nullptr;
     GameObject* m_Parent = nullptr;
-    GameObject* m_Own = nullptr;
     GameObject* m_Highlighted = nullptr;
     GameObject* m_Moved = nullptr;
     Ref<VeltoEngine::Material> m_Rest;

@@ -1,13 +1,16 @@
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/PartDragController.h"
+#include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/UndoHistory.h"
 #include "App/Posing/Kit/IkLogTesting.h"
+#include "App/Screens/ControlPointCurve.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -432,6 +435,23 @@ void PartDragTest::MakeMemberScene()
     m_Indicator->set_enabled(false);
 }
 
+managed::Ref<Screens::ControlPointCurve> PartDragTest::MakeFigureRig(int tagNumber)
+{
+    GameObject& rigObject = MakeGameObject("Figure Rig");
+    rigObject.SetTag(tagNumber);
+    managed::Ref<Screens::ControlPointCurve> curve = AddScriptOf<Screens::ControlPointCurve>(rigObject);
+    curve->points = managed::NewArray<VeltoEngine::Vector3>(5);
+    managed::Ref<Manipulation::FigureRig> rig = AddScriptOf<Manipulation::FigureRig>(rigObject);
+    rig->drivenObjects = managed::NewArray<managed::Ref<VeltoEngine::Transform>>(5);
+    rig->curveParameters = managed::NewArray<float>(5);
+    for (int i = 0; i < 5; ++i)
+    {
+        rig->drivenObjects->Data()[i] = TransformShell(MakeGameObject("Segment"));
+        rig->curveParameters->Data()[i] = 0.25f * static_cast<float>(i);
+    }
+    return curve;
+}
+
 void PartDragTest::SendPointerMessage(GameObject& gameObject, const char* message)
 {
     GameObjectShell(gameObject)->SendMessage(managed::String::Create(message).Get(), nullptr,
@@ -478,5 +498,55 @@ void PartDragTest::SetAppMode(int mode)
 void PartDragTest::SetScreenHeight(int pixels)
 {
     s_ScreenHeight = pixels;
+}
+
+void AxisDragTest::Press(int touches)
+{
+    SetTouches(touches, 10.0f, 10.0f);
+    SendPointerMessage(*m_Own, "OnCursorPress");
+}
+
+void AxisDragTest::Move(float h, float v, int touches)
+{
+    SetTouches(touches, 10.0f, 10.0f);
+    SetDragAxes(h, v);
+    SendPointerMessage(*m_Own, "OnCursorDrag");
+}
+
+void AxisDragTest::Release()
+{
+    SendPointerMessage(*m_Own, "OnCursorRelease");
+}
+
+std::string AxisDragTest::Pressed()
+{
+    return "hud pressed " + std::to_string(TransformShell(*m_Own)->GetInstanceID());
+}
+
+std::string AxisDragTest::Moving()
+{
+    return "hud moving " + std::to_string(TransformShell(*m_Own)->GetInstanceID());
+}
+
+void AxisDragTest::ExpectSameRotation(VeltoEngine::Quaternion actual, VeltoEngine::Quaternion expected)
+{
+    EXPECT_NEAR(std::fabs(VeltoEngine::Quaternion::Dot(actual, expected)), 1.0f, 1e-6f);
+}
+
+void PointerDragTest::Press(int touches)
+{
+    SetTouches(touches, 64.0f, 64.0f);
+    SendPointerMessage(*m_Own, "OnCursorPress");
+}
+
+void PointerDragTest::MoveBy(float x, float y, int touches)
+{
+    SetTouches(touches, 64.0f + x * 64.0f, 64.0f + y * 64.0f);
+    SendPointerMessage(*m_Own, "OnCursorDrag");
+}
+
+void PointerDragTest::Release()
+{
+    SendPointerMessage(*m_Own, "OnCursorRelease");
 }
 } // namespace partdragtest

@@ -17,12 +17,17 @@
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
 #include "ScriptingApi/UI/RawImage.h"
 
 class DelayedCallManager;
 class TimeManager;
+namespace Screens
+{
+class ControlPointCurve;
+}
 
 // The engine under the manipulation code: the runtime with the engine's
 // shared, core and physics modules and the app's assembly (the posing kit
@@ -179,6 +184,10 @@ protected:
     // display's object, the feedback
     // graphic under its object name, and the drag behaviour's holder.
     void MakeMemberScene();
+    // The figure rig on a new object with the tag: its curve of five points
+    // and five driven segments at curve parameters 0, 0.25, ... 1. Answers
+    // the curve.
+    managed::Ref<Screens::ControlPointCurve> MakeFigureRig(int tagNumber);
     // Sends the engine's message by name to the object's behaviours.
     void SendPointerMessage(GameObject& gameObject, const char* message);
 
@@ -204,5 +213,34 @@ protected:
     DelayedCallManager* m_Calls = nullptr;
     TimeManager* m_Time = nullptr;
     std::vector<InstanceID> m_Made;
+};
+
+// A controller dragged by the drag axes: the fingers stay at (10, 10) on the
+// handle `m_Own` while the axes move.
+class AxisDragTest : public PartDragTest
+{
+protected:
+    void Press(int touches = 1);
+    void Move(float h, float v, int touches = 1);
+    void Release();
+    // The selection display's calls for the handle pressed and moving.
+    std::string Pressed();
+    std::string Moving();
+    // The same rotation, either sign of the quaternion.
+    static void ExpectSameRotation(VeltoEngine::Quaternion actual, VeltoEngine::Quaternion expected);
+
+    GameObject* m_Own = nullptr;
+};
+
+// A controller dragged by the finger's world motion: pressed at (64, 64) on
+// the handle `m_Own`, moved by world units of 64 pixels from there.
+class PointerDragTest : public PartDragTest
+{
+protected:
+    void Press(int touches = 1);
+    void MoveBy(float x, float y, int touches = 1);
+    void Release();
+
+    GameObject* m_Own = nullptr;
 };
 } // namespace partdragtest

@@ -52,7 +52,7 @@ public:
     std::map<VeltoEngine::GameObject*, Ref<MaterialArray>> lists;
 };
 
-class PartDragTurnMemberTest : public PartDragTest
+class PartDragTurnMemberTest : public AxisDragTest
 {
 protected:
     void SetUp() override
@@ -98,25 +98,6 @@ protected:
         m_Graphic->colors.clear();
     }
 
-    void Press(int touches = 1)
-    {
-        SetTouches(touches, 10.0f, 10.0f);
-        SendPointerMessage(*m_Own, "OnCursorPress");
-    }
-    void Move(float h, float v, int touches = 1)
-    {
-        SetTouches(touches, 10.0f, 10.0f);
-        SetDragAxes(h, v);
-        SendPointerMessage(*m_Own, "OnCursorDrag");
-    }
-    void Release() { SendPointerMessage(*m_Own, "OnCursorRelease"); }
-
-    std::string Pressed() { return "hud pressed " + std::to_string(TransformShell(*m_Own)->GetInstanceID()); }
-    std::string Moving() { return "hud moving " + std::to_string(TransformShell(*m_Own)->GetInstanceID()); }
-    static void ExpectSameRotation(Quaternion actual, Quaternion expected)
-    {
-        EXPECT_NEAR(std::fabs(Quaternion::Dot(actual, expected)), 1.0f, 1e-6f);
-    }
     std::vector<float> OwnAlphas()
     {
         std::vector<float> alphas;
@@ -127,7 +108,6 @@ protected:
     }
 
     GameObject* m_Figure = nullptr;
-    GameObject* m_Own = nullptr;
     GameObject* m_Highlighted = nullptr;
     Ref<VeltoEngine::Material> m_Rest;
 };

@@ -76,7 +76,7 @@ public:
 
 // The handle at (1, 1, 0) on the dragged part at (0, 1, 0), the tether's end
 // at (3, 1, 0): two units of rest length.
-class PartDragController120Test : public PartDragTest
+class PartDragController120Test : public PointerDragTest
 {
 protected:
     void SetUp() override
@@ -85,9 +85,9 @@ protected:
         Manipulation::InstallTetherLineDrawing(&m_Tether);
         MakeMemberScene();
         m_Part = &MakeGameObject("Forearm", nullptr, Vector3f(0, 1, 0));
-        m_Handle = &MakeGameObject("Forearm Handle", m_Part, Vector3f(1, 1, 0));
+        m_Own = &MakeGameObject("Forearm Handle", m_Part, Vector3f(1, 1, 0));
         m_End = &MakeGameObject("Tether End", nullptr, Vector3f(3, 1, 0));
-        m_Controller = AddScriptOf<PartDragController120>(*m_Handle);
+        m_Controller = AddScriptOf<PartDragController120>(*m_Own);
         m_Controller->tetherEnd = GameObjectShell(*m_End);
         m_Controller->dragBehaviourHolder = GameObjectShell(*m_DragHolder);
         m_Controller->highlightObject = GameObjectShell(MakeGameObject("Forearm Mesh"));
@@ -100,25 +100,13 @@ protected:
         PartDragTest::TearDown();
     }
 
-    void Press(int touches = 1)
-    {
-        SetTouches(touches, 64.0f, 64.0f);
-        SendPointerMessage(*m_Handle, "OnCursorPress");
-    }
-    void MoveBy(float x, float y)
-    {
-        SetTouches(1, 64.0f + x * 64.0f, 64.0f + y * 64.0f);
-        SendPointerMessage(*m_Handle, "OnCursorDrag");
-    }
-    void Release() { SendPointerMessage(*m_Handle, "OnCursorRelease"); }
     Vector3 PartPosition() { return TransformShell(*m_Part)->get_position(); }
-    Vector3 HandleScale() { return TransformShell(*m_Handle)->get_localScale(); }
-    std::string Id() { return std::to_string(TransformShell(*m_Handle)->GetInstanceID()); }
+    Vector3 HandleScale() { return TransformShell(*m_Own)->get_localScale(); }
+    std::string Id() { return std::to_string(TransformShell(*m_Own)->GetInstanceID()); }
 
     RecordingTether m_Tether;
     Ref<PartDragController120> m_Controller;
     GameObject* m_Part = nullptr;
-    GameObject* m_Handle = nullptr;
     GameObject* m_End = nullptr;
 };
 
@@ -221,7 +209,7 @@ TEST_F(PartDragController120Test, NoMotionRefusedPressesAndAZeroRestLength)
 
 // The biped's left hand as the part, a segment follower on a segment fixed
 // to the hand, the coupled object at (2, 0, 0).
-class PartDragController05Test : public PartDragTest
+class PartDragController05Test : public PointerDragTest
 {
 protected:
     void SetUp() override
@@ -253,17 +241,6 @@ protected:
         m_Graphic->colors.clear();
     }
 
-    void Press(int touches = 1)
-    {
-        SetTouches(touches, 64.0f, 64.0f);
-        SendPointerMessage(*m_Own, "OnCursorPress");
-    }
-    void MoveBy(float x, float y)
-    {
-        SetTouches(1, 64.0f + x * 64.0f, 64.0f + y * 64.0f);
-        SendPointerMessage(*m_Own, "OnCursorDrag");
-    }
-    void Release() { SendPointerMessage(*m_Own, "OnCursorRelease"); }
     Vector3 Hand() { return m_Bones->leftHand->get_position(); }
     Vector3 Position(GameObject& object) { return TransformShell(object)->get_position(); }
     std::string Id() { return std::to_string(TransformShell(*m_Own)->GetInstanceID()); }
@@ -273,7 +250,6 @@ protected:
     Ref<Manipulation::SegmentFollower> m_FollowerScript;
     GameObject* m_Coupled = nullptr;
     GameObject* m_Follower = nullptr;
-    GameObject* m_Own = nullptr;
 };
 
 // Per step: the part by the finger, the follower with it, the coupled object
@@ -375,7 +351,7 @@ TEST_F(PartDragController05Test, AFrameChangeRecordsTheDragSoFar)
 
 // The figure rig's joints up the y axis with joint C as the part; the
 // tracked joints are the biped's left upper arm and forearm.
-class PartDragController121Test : public PartDragTest
+class PartDragController121Test : public PointerDragTest
 {
 protected:
     void SetUp() override
@@ -393,18 +369,7 @@ protected:
             if (i == 2)
                 m_Part = &joint;
         }
-        GameObject& rigObject = MakeGameObject("Figure Rig");
-        rigObject.SetTag(kPositionRigTagNumber);
-        m_Curve = AddScriptOf<Screens::ControlPointCurve>(rigObject);
-        m_Curve->points = managed::NewArray<Vector3>(5);
-        Ref<Manipulation::FigureRig> rig = AddScriptOf<Manipulation::FigureRig>(rigObject);
-        rig->drivenObjects = managed::NewArray<Ref<Transform>>(5);
-        rig->curveParameters = managed::NewArray<float>(5);
-        for (int i = 0; i < 5; ++i)
-        {
-            rig->drivenObjects->Data()[i] = TransformShell(MakeGameObject("Segment"));
-            rig->curveParameters->Data()[i] = 0.25f * static_cast<float>(i);
-        }
+        m_Curve = MakeFigureRig(kPositionRigTagNumber);
         m_Own = &MakeGameObject("Spine Handle");
         m_Controller = AddScriptOf<PartDragController121>(*m_Own);
         m_Controller->part = GameObjectShell(*m_Part);
@@ -416,17 +381,6 @@ protected:
         m_Services.Take();
     }
 
-    void Press(int touches = 1)
-    {
-        SetTouches(touches, 64.0f, 64.0f);
-        SendPointerMessage(*m_Own, "OnCursorPress");
-    }
-    void MoveBy(float x, float y)
-    {
-        SetTouches(1, 64.0f + x * 64.0f, 64.0f + y * 64.0f);
-        SendPointerMessage(*m_Own, "OnCursorDrag");
-    }
-    void Release() { SendPointerMessage(*m_Own, "OnCursorRelease"); }
     Vector3 PartPosition() { return TransformShell(*m_Part)->get_position(); }
     void ExpectTurn(const Ref<Transform>& joint, Quaternion expected)
     {
@@ -442,7 +396,6 @@ protected:
     Ref<Posing::BipedBoneSet> m_Bones;
     Ref<Screens::ControlPointCurve> m_Curve;
     GameObject* m_Part = nullptr;
-    GameObject* m_Own = nullptr;
 };
 
 // The rig takes the part after every step; two edits with the arm turned
