@@ -265,6 +265,18 @@ TEST_F(RendererApiTest, EnabledSortingAndBoundsReflectTheEngineRenderer)
     }
 }
 
+TEST_F(RendererApiTest, ComponentQueriesFindTheMeshRendererByEitherClass)
+{
+    ::MeshRenderer& renderer = NewRenderer();
+    Ref<ve::GameObject> holder = managed::As<ve::GameObject>(ShellOf(&renderer.GetGameObject()).Get());
+    Ref<ve::Renderer> byBase = holder->GetComponent<ve::Renderer>();
+    ASSERT_NE(byBase.Get(), nullptr);
+    EXPECT_EQ(GetCachedNativePointer(byBase.Get()), &renderer);
+    EXPECT_EQ(holder->GetComponent<ve::MeshRenderer>().Get(), byBase.Get());
+    GameObject& bare = MakeGameObject("Bare");
+    EXPECT_EQ(managed::As<ve::GameObject>(ShellOf(&bare).Get())->GetComponent<ve::Renderer>().Get(), nullptr);
+}
+
 TEST_F(RendererApiTest, SortingLayersResolveThroughTheTagManager)
 {
     TagManager* tags = GetTagManager();
