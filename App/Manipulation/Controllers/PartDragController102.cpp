@@ -154,13 +154,7 @@ void PartDragController102::PressBegan()
     delta2 = Vector3(0.0f, 0.0f, 0.0f);
     TakeGroupStarts();
     CaptureRig();
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() < 6)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
 }
 
 void PartDragController102::PressMoved()

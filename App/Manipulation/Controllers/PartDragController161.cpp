@@ -132,13 +132,7 @@ void PartDragController161::PressBegan()
     SetCurrentFrameEdited(editor);
     TakeStarts();
     Subscribe(editor);
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() < 6)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
     ChooseCameraFace();
 }
 
@@ -258,11 +252,7 @@ void PartDragController161::PressEnded()
         return;
     dragging = false;
     RecordIfPartTurned();
-    Unsubscribe(ChooseEditor(kCarryTurnEditor));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(kCarryTurnEditor));
 }
 
 void PartDragController161::OnFrameChanged()
