@@ -277,11 +277,7 @@ void PartDragController07::EndDrag()
         return;
     dragging = false;
     RecordIfPartTurned();
-    Unsubscribe(ChooseEditor(kViewTurnEditor));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(kViewTurnEditor));
 }
 
 void PartDragController07::OnFrameChanged()

@@ -93,13 +93,7 @@ void PartDragController140::PressBegan()
     Subscribe(editor);
     SetCurrentFrameEdited(editor);
     startPartPosition = RequirePresent(movedObject).get_position();
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() <= 5)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
 }
 
 void PartDragController140::PressMoved()
@@ -133,11 +127,7 @@ void PartDragController140::PressEnded()
         return;
     dragging = false;
     RecordIfMoved(RequirePresent(movedObject), startPartPosition, *undoPositions);
-    Unsubscribe(ChooseEditor(EditorChoice::EitherSceneName));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(EditorChoice::EitherSceneName));
 }
 
 void PartDragController140::OnFrameChanged()
@@ -194,13 +184,7 @@ void PartDragController141::PressBegan()
     Subscribe(editor);
     SetCurrentFrameEdited(editor);
     startRotation = RequirePresent(Above(this, 1)).get_rotation();
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() <= 5)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
 }
 
 void PartDragController141::PressMoved()
@@ -226,11 +210,7 @@ void PartDragController141::PressEnded()
         return;
     dragging = false;
     RecordIfTurned(RequirePresent(Above(this, 1)), startRotation, *undoRotations);
-    Unsubscribe(ChooseEditor(EditorChoice::EitherSceneName));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(EditorChoice::EitherSceneName));
 }
 
 void PartDragController141::OnFrameChanged()
