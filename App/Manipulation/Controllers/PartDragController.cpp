@@ -66,6 +66,21 @@ void PartDragController::KeepDominantAxis(float h, float v, float& scaledH, floa
         scaledV = 0.0f;
 }
 
+PartDragController::ScaledAxes PartDragController::ScaleDragAxes(float h, float v, float gain)
+{
+    ScaledAxes scaled{h * gain, v * gain};
+    KeepDominantAxis(h, v, scaled.scaledH, scaled.scaledV);
+    return scaled;
+}
+
+PartDragController::DragAxes PartDragController::ReadDragAxes(float gain)
+{
+    const float h = HorizontalDragAxis();
+    const float v = VerticalDragAxis();
+    const ScaledAxes scaled = ScaleDragAxes(h, v, gain);
+    return DragAxes{h, v, scaled.scaledH, scaled.scaledV};
+}
+
 bool PartDragController::MoreThanOneTouch()
 {
     return VeltoEngine::Input::get_touchCount() > 1;

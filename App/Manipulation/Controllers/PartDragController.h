@@ -80,6 +80,21 @@ public:
     // differ by more than the margin (h and v are the raw axis values).
     static void KeepDominantAxis(float h, float v, float& scaledH, float& scaledV);
 
+    // One move's drag axes: the raw values and the scaled ones after
+    // KeepDominantAxis.
+    struct ScaledAxes
+    {
+        float scaledH;
+        float scaledV;
+    };
+    struct DragAxes
+    {
+        float h;
+        float v;
+        float scaledH;
+        float scaledV;
+    };
+
 protected:
     PartDragController() = default;
 
@@ -89,6 +104,9 @@ protected:
     static VeltoEngine::Vector2 FirstTouchPosition();
     static float HorizontalDragAxis();
     static float VerticalDragAxis();
+    static ScaledAxes ScaleDragAxes(float h, float v, float gain);
+    // Reads the horizontal, then the vertical drag axis and scales both.
+    static DragAxes ReadDragAxes(float gain);
 
     // The view camera's screen-to-world of (x, y) at `depth`.
     VeltoEngine::Vector3 ScreenToWorld(float x, float y);

@@ -170,9 +170,7 @@ void PartDragController07::Drag(float h, float v)
 {
     if (MoreThanOneTouch() || !dragging)
         return;
-    float scaledH = h * kAxisGain;
-    float scaledV = v * kAxisGain;
-    KeepDominantAxis(h, v, scaledH, scaledV);
+    const auto [scaledH, scaledV] = ScaleDragAxes(h, v, kAxisGain);
     if (ShowsViewTurnSelection())
         ShowSelection(true);
     SetOwnFeedback(StepRing(BothDragAxes(h, v)));

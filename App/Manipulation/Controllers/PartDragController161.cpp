@@ -221,11 +221,7 @@ void PartDragController161::PressMoved()
 {
     if (MoreThanOneTouch() || !dragging)
         return;
-    const float h = HorizontalDragAxis();
-    const float v = VerticalDragAxis();
-    float scaledH = h * kAxisGain;
-    float scaledV = v * kAxisGain;
-    KeepDominantAxis(h, v, scaledH, scaledV);
+    const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
     if (AppMode() <= 5)
         ShowSelection(true);
     SetOwnFeedback(StepRing(BothCarryAxes(h, v)));

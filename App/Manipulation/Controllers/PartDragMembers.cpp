@@ -400,11 +400,7 @@ void PartDragController162::PressMoved()
 {
     if (MoreThanOneTouch() || !dragging)
         return;
-    const float h = HorizontalDragAxis();
-    const float v = VerticalDragAxis();
-    float scaledH = h * kAxisGain;
-    float scaledV = v * kAxisGain;
-    KeepDominantAxis(h, v, scaledH, scaledV);
+    const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
     if (AppMode() <= 3)
         ShowSelection(true);
     SetEditorFeedback(FrameEditorId::B, kFeedbackCode, StepRing(BothAxes(h, v)));
@@ -516,11 +512,7 @@ void PartDragController164::PressMoved()
 {
     if (MoreThanOneTouch() || !dragging)
         return;
-    const float h = HorizontalDragAxis();
-    const float v = VerticalDragAxis();
-    float scaledH = h * kAxisGain;
-    float scaledV = v * kAxisGain;
-    KeepDominantAxis(h, v, scaledH, scaledV);
+    const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
     if (AppMode() <= 7)
         ShowSelection(true);
     SetOwnFeedback(StepRing(BothAxes(h, v)));
