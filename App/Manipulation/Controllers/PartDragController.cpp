@@ -81,6 +81,11 @@ PartDragController::DragAxes PartDragController::ReadDragAxes(float gain)
     return DragAxes{h, v, scaled.scaledH, scaled.scaledV};
 }
 
+float PartDragController::BothAxesAmount(float h, float v)
+{
+    return std::sqrt((h * h + v * v) * 0.5f);
+}
+
 bool PartDragController::MoreThanOneTouch()
 {
     return VeltoEngine::Input::get_touchCount() > 1;

@@ -107,6 +107,8 @@ protected:
     static ScaledAxes ScaleDragAxes(float h, float v, float gain);
     // Reads the horizontal, then the vertical drag axis and scales both.
     static DragAxes ReadDragAxes(float gain);
+    // The ring amount of both drag axes together.
+    static float BothAxesAmount(float h, float v);
 
     // The view camera's screen-to-world of (x, y) at `depth`.
     VeltoEngine::Vector3 ScreenToWorld(float x, float y);

@@ -68,11 +68,6 @@ bool ShowsViewTurnSelection()
     return mode < 5 || mode == 6 || mode == 7;
 }
 
-float BothDragAxes(float h, float v)
-{
-    return std::sqrt((h * h + v * v) * 0.5f);
-}
-
 bool ViewTurnNameHolds(VeltoEngine::Object& object, const char* text)
 {
     const std::string name = managed::String::ToUTF8(object.get_name().Get()).c_str();
@@ -173,7 +168,7 @@ void PartDragController07::Drag(float h, float v)
     const auto [scaledH, scaledV] = ScaleDragAxes(h, v, kAxisGain);
     if (ShowsViewTurnSelection())
         ShowSelection(true);
-    SetOwnFeedback(StepRing(BothDragAxes(h, v)));
+    SetOwnFeedback(StepRing(BothAxesAmount(h, v)));
     ApplyViewDrag(0.0f, -scaledH);
     ApplyViewDrag(-scaledV, 0.0f);
 }

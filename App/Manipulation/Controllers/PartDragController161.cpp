@@ -1,6 +1,5 @@
 #include "App/Manipulation/Controllers/PartDragController161.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -24,11 +23,6 @@ using VeltoEngine::Vector3;
 namespace
 {
 constexpr EditorChoice kCarryTurnEditor = EditorChoice::EitherSceneName;
-
-float BothCarryAxes(float h, float v)
-{
-    return std::sqrt((h * h + v * v) * 0.5f);
-}
 
 // The height of the point the distance ahead of the pivot along the
 // direction.
@@ -224,7 +218,7 @@ void PartDragController161::PressMoved()
     const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
     if (AppMode() <= 5)
         ShowSelection(true);
-    SetOwnFeedback(StepRing(BothCarryAxes(h, v)));
+    SetOwnFeedback(StepRing(BothAxesAmount(h, v)));
     ApplyCameraDrag(0.0f, -scaledH);
     ApplyCameraDrag(-scaledV, 0.0f);
     if (IsEditorAScene())

@@ -31,12 +31,6 @@ Ref<Transform> Above(VeltoEngine::Component* controller, int up)
     return transform;
 }
 
-// The feedback of both drag axes together.
-float BothAxes(float h, float v)
-{
-    return std::sqrt((h * h + v * v) * 0.5f);
-}
-
 template <class C> void DescribePointerEntries(managed::ClassBuilder<C>& d)
 {
     using namespace managed;
@@ -403,7 +397,7 @@ void PartDragController162::PressMoved()
     const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
     if (AppMode() <= 3)
         ShowSelection(true);
-    SetEditorFeedback(FrameEditorId::B, kFeedbackCode, StepRing(BothAxes(h, v)));
+    SetEditorFeedback(FrameEditorId::B, kFeedbackCode, StepRing(BothAxesAmount(h, v)));
     RotateAboutCamera(-scaledV, 0.0f);
     RotateAboutCamera(0.0f, -scaledH);
     Ref<Transform> own = Posing::TransformOf(this);
@@ -515,7 +509,7 @@ void PartDragController164::PressMoved()
     const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
     if (AppMode() <= 7)
         ShowSelection(true);
-    SetOwnFeedback(StepRing(BothAxes(h, v)));
+    SetOwnFeedback(StepRing(BothAxesAmount(h, v)));
     RotateAboutOwnAxes(0.0f, -scaledH);
     RotateAboutOwnAxes(-scaledV, 0.0f);
 }
