@@ -183,6 +183,12 @@ void PartDragController::ClearUndoInProgress(FrameEditorId editor)
     GetFrameEditor(editor).ClearUndoInProgress(editorObject.Get());
 }
 
+void PartDragController::FinishUndo(FrameEditorId editor)
+{
+    GetFrameEditorLink().NotifyPartEditing(this);
+    ClearUndoInProgress(editor);
+}
+
 void PartDragController::SetDragBehaviourEnabled(bool enabled)
 {
     Ref<VeltoEngine::Component> component =

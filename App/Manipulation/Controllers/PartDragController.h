@@ -134,6 +134,9 @@ protected:
     void SetEditorFeedback(FrameEditorId editor, char16_t code, float alpha);
     void SetCurrentFrameEdited(FrameEditorId editor);
     void ClearUndoInProgress(FrameEditorId editor);
+    // The end of an undo: the frame link told of the part being edited, then
+    // the editor's undo-in-progress mark cleared.
+    void FinishUndo(FrameEditorId editor);
 
     // The component named by the drag type name on the holder, switched.
     void SetDragBehaviourEnabled(bool enabled);

@@ -340,7 +340,6 @@ void PartDragController06::Undo()
     Posing::TransformOf(this)->set_localRotation(ownRotation);
     RequireTransform(partner).set_localRotation(partnerRotation);
     CaptureRig();
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 } // namespace Manipulation

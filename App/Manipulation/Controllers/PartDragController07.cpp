@@ -284,7 +284,6 @@ void PartDragController07::Undo()
     const FrameEditorId editor = ChooseEditor(kViewTurnEditor);
     SetCurrentFrameEdited(editor);
     PartTransform(part)->set_rotation(undoRotations->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 } // namespace Manipulation

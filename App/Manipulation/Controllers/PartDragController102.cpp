@@ -227,8 +227,7 @@ void PartDragController102::Undo()
     PopInto(carryList2, *undoList2Positions);
     PopInto(carryList3, *undoList3Positions);
     StartCoroutineByName(managed::String::Create("RigRefreshDelay").Get());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 Ref<managed::IEnumerator> PartDragController102::RigRefreshDelay()

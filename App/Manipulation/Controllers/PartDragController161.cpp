@@ -260,7 +260,6 @@ void PartDragController161::Undo()
     RequirePresent(carriedTargetB).set_position(undoTargetBPositions->Pop());
     if (IsEditorAScene())
         CalibrateFollowers();
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 } // namespace Manipulation

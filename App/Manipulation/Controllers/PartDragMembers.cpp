@@ -135,8 +135,7 @@ void PartDragController140::Undo()
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
     RequirePresent(movedObject).set_position(undoPositions->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 // ---- PartDragController141 ----
@@ -218,8 +217,7 @@ void PartDragController141::Undo()
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
     RequirePresent(Above(this, 1)).set_rotation(undoRotations->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 // ---- PartDragController142 ----
@@ -546,7 +544,6 @@ void PartDragController164::Undo()
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
     RequirePresent(turnedObject).set_rotation(undoRotations->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 } // namespace Manipulation

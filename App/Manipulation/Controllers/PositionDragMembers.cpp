@@ -205,8 +205,7 @@ void PartDragController120::Undo()
     const std::string line = std::string(kTetherUndoLog) + managed::String::ToUTF8(moved.ToString().Get()).c_str();
     VeltoEngine::Debug::Log(managed::String::Create(line.c_str()).Get());
     RequireTransform(part).set_position(undoPartPositions->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 // ---------------------------------------------------------------------------
@@ -366,8 +365,7 @@ void PartDragController05::Undo()
     RequireTransform(part).set_position(undoPartPositions->Pop());
     RequireTransform(coupledObject).set_position(undoCoupledPositions->Pop());
     RequireTransform(followerObject).set_position(undoFollowerPositions->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 // ---------------------------------------------------------------------------
@@ -514,7 +512,6 @@ void PartDragController121::Undo()
         RequireTransform(trackedJointA).set_localRotation(jointA);
         RequireTransform(trackedJointB).set_localRotation(jointB);
     }
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 } // namespace Manipulation
