@@ -5,6 +5,7 @@
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/Present.h"
+#include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/UndoHistory.h"
 #include "App/Posing/Kit/Hierarchy.h"
@@ -298,6 +299,12 @@ void PartDragController::SetObjectsActive(const Ref<GameObjectArray>& objects, b
     GameObjectArray& entries = RequireValue(objects);
     for (int32_t i = 0; i < entries.GetLength(); ++i)
         RequirePresent(entries.Data()[i]).SetActive(active);
+}
+
+void PartDragController::CaptureJointPointsOf(const Ref<GameObject>& rigObject)
+{
+    Ref<FigureRig> rig = RequirePresent(rigObject).GetComponent<FigureRig>();
+    RequirePresent(rig).CaptureJointPoints();
 }
 
 bool PartDragController::RecordIfTurned(VeltoEngine::Transform& turned, VeltoEngine::Quaternion start, RotationStack& undo)

@@ -174,6 +174,9 @@ protected:
     void RecordUndoStep(const managed::Ref<managed::Action<>>& undo);
     // Activates or deactivates every object of the array, in order.
     static void SetObjectsActive(const managed::Ref<GameObjectArray>& objects, bool active);
+    // The figure rig on the object takes its joint points (members that
+    // carry the rig with a drag).
+    static void CaptureJointPointsOf(const managed::Ref<VeltoEngine::GameObject>& rigObject);
     // The edit test and recording of the members with one start value: when
     // the current value differs, the start goes on the stack and the step is
     // recorded.

@@ -2,7 +2,6 @@
 
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/Present.h"
-#include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -121,8 +120,7 @@ void PartDragController102::OnDisable()
 
 void PartDragController102::CaptureRig()
 {
-    Ref<FigureRig> rig = RequirePresent(rigObject).GetComponent<FigureRig>();
-    RequirePresent(rig).CaptureJointPoints();
+    CaptureJointPointsOf(rigObject);
 }
 
 void PartDragController102::TakeGroupStarts()

@@ -4,7 +4,6 @@
 
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/Present.h"
-#include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
@@ -430,8 +429,7 @@ void PartDragController121::OnDisable()
 
 void PartDragController121::CaptureRig()
 {
-    Ref<FigureRig> rig = RequirePresent(rigObject).GetComponent<FigureRig>();
-    RequirePresent(rig).CaptureJointPoints();
+    CaptureJointPointsOf(rigObject);
 }
 
 void PartDragController121::TakeStarts()
