@@ -604,7 +604,16 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     PreRenderUpdates();
     RenderManager* manager = GetRenderManagerPtr();
     CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
-    m_CurrentTargetTexture = stack != nullptr ? GetStackTargetTexture(*stack) : GetTargetTexture();
+    // A stack that draws into a texture of its own needs the final image
+    // effects to bring it to the destination, which no code does yet: such
+    // stacks draw straight into their destination meanwhile.
+    const bool sharedTexture = stack != nullptr && (stack->targetType == kStackTargetIntermediate ||
+                                                    stack->targetType == kStackTargetStereoIntermediate ||
+                                                    stack->targetType == kStackTargetStereoMultisampled);
+    RenderTexture* stackTarget = nullptr;
+    if (stack != nullptr)
+        stackTarget = sharedTexture ? GetStackFinalTarget(*stack) : GetStackTargetTexture(*stack);
+    m_CurrentTargetTexture = stackTarget != nullptr ? stackTarget : GetTargetTexture();
     SharedRendererScene& sharedScene = results.GetOrCreateSharedRendererScene();
     CameraDepthStereoServices& stereo = GetCameraDepthStereoServices();
     if (stereo.renderDepthTextures != nullptr)
@@ -623,8 +632,6 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         if (hooks.prepareRenderLoop != nullptr && m_RenderLoop != nullptr)
             hooks.prepareRenderLoop(*this, *m_RenderLoop, sharedScene);
         SetupStereo(*this, passContext, renderFlags);
-        if (stack != nullptr && StackTargetNeedsInitialization(*stack))
-            CopyTargetIntoIntermediate();
         if (renderFunction != nullptr)
             (*renderFunction)(*this, GetRenderingPath(), &results);
         SendPostRenderCallbacks(renderFlags);

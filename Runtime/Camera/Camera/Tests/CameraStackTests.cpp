@@ -455,3 +455,75 @@ TEST_F(CameraStackTest, ASingleCameraScopePublishesItsOwnStateAndRestoresTheMana
     EXPECT_EQ(&outer, manager.GetCurrentCamera());
     manager.SetCurrentCameraAndStack(nullptr, nullptr);
 }
+
+namespace
+{
+struct StackWalkRecord
+{
+    std::string camera;
+    bool published;
+    int32_t targetType;
+    std::string current;
+    std::string last;
+};
+std::vector<StackWalkRecord> s_StackWalk;
+} // namespace
+
+TEST_F(CameraStackTest, TheWalkPublishesEachStacksStateWhileItsCamerasRender)
+{
+    SetQualityAntiAliasing(4);
+    RenderTexture& target = MakeTarget(64, 32);
+    Camera& a = PlainCamera("A");
+    Camera& b = PlainCamera("B");
+    Camera& c = PlainCamera("C");
+    a.SetTargetTexture(&target);
+    b.SetTargetTexture(&target);
+    c.SetTargetTexture(&target);
+    c.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 0.5f));
+    c.SetAllowHDR(true);
+    SetTierHDR(true);
+    s_StackWalk.clear();
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    hooks.cull = [](Camera&, CullResults&, uint32_t) {};
+    hooks.render = [](Camera& camera, CullResults&, uint32_t, PerformRenderFunction*, void (*)())
+    {
+        CameraStackRenderingState* state = GetRenderManager().GetCurrentCameraStack();
+        auto name = [](Camera* cam) { return cam != nullptr ? cam->GetGameObject().GetName() : std::string(); };
+        s_StackWalk.push_back({camera.GetGameObject().GetName(), state != nullptr, state != nullptr ? state->targetType : -1,
+                               state != nullptr ? name(state->GetCurrentCamera()) : "", state != nullptr ? name(state->GetLastCamera()) : ""});
+    };
+    GetRenderManager().RenderOffscreenCameras();
+    ASSERT_EQ(3u, s_StackWalk.size());
+    const StackWalkRecord expected[] = {
+        {"A", true, kStackTargetExplicit, "A", "B"},
+        {"B", true, kStackTargetExplicit, "B", "B"},
+        {"C", true, kStackTargetIntermediate, "C", "C"},
+    };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(expected[i].camera);
+        EXPECT_EQ(expected[i].camera, s_StackWalk[i].camera);
+        EXPECT_EQ(expected[i].published, s_StackWalk[i].published);
+        EXPECT_EQ(expected[i].targetType, s_StackWalk[i].targetType);
+        EXPECT_EQ(expected[i].current, s_StackWalk[i].current);
+        EXPECT_EQ(expected[i].last, s_StackWalk[i].last);
+    }
+    EXPECT_EQ(nullptr, GetRenderManager().GetCurrentCameraStack());
+}
+
+TEST_F(CameraStackTest, ADestroyedTargetLeavesThePublishedStateWithoutIt)
+{
+    RenderTexture& target = MakeTarget(64, 32);
+    Camera& camera = PlainCamera("Camera");
+    camera.SetTargetTexture(&target);
+    CameraStackRenderingState state;
+    CameraStack stack;
+    InitState(state, {&camera}, stack);
+    MakeCurrent(state, camera);
+    ASSERT_EQ(&target, state.explicitTarget);
+    camera.SetTargetTexture(nullptr);
+    Destroy(target);
+    EXPECT_EQ(nullptr, state.explicitTarget);
+    EXPECT_EQ(nullptr, GetStackTargetTexture(state));
+    GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+}
