@@ -527,3 +527,19 @@ TEST_F(CameraStackTest, ADestroyedTargetLeavesThePublishedStateWithoutIt)
     EXPECT_EQ(nullptr, GetStackTargetTexture(state));
     GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
 }
+
+TEST_F(CameraStackTest, TheCameraFindsThePublishedStacksBuiltinTemporaries)
+{
+    Camera& camera = PlainCamera("Camera");
+    EXPECT_EQ(nullptr, camera.GetBuiltinRenderTexture(kBuiltinTempGBuffer2));
+    CameraStackRenderingState state;
+    CameraStack stack;
+    InitState(state, {&camera}, stack);
+    MakeCurrent(state, camera);
+    EXPECT_EQ(nullptr, camera.GetBuiltinRenderTexture(kBuiltinTempGBuffer2));
+    RenderTexture* gbuffer = GetBuiltinTempTexture(state, kBuiltinTempGBuffer2, 32, 32, 0, 0, 0, 0, 1);
+    ASSERT_NE(nullptr, gbuffer);
+    EXPECT_EQ(gbuffer, camera.GetBuiltinRenderTexture(kBuiltinTempGBuffer2));
+    ReleaseBuiltinTempTextures(state);
+    GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+}
