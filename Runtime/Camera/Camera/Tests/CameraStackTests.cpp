@@ -543,3 +543,42 @@ TEST_F(CameraStackTest, TheCameraFindsThePublishedStacksBuiltinTemporaries)
     ReleaseBuiltinTempTextures(state);
     GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
 }
+
+namespace
+{
+RenderTexture* s_WalkLightBuffer = nullptr;
+int s_WalkLightBufferRequests = 0;
+} // namespace
+
+TEST_F(CameraStackTest, TheWalkGivesAStacksTemporariesBackWhenTheStackEnds)
+{
+    Camera& a = PlainCamera("A");
+    Camera& b = PlainCamera("B");
+    RenderTexture& target = MakeTarget(64, 32);
+    a.SetTargetTexture(&target);
+    b.SetTargetTexture(&target);
+    s_WalkLightBuffer = nullptr;
+    s_WalkLightBufferRequests = 0;
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    hooks.cull = [](Camera&, CullResults&, uint32_t) {};
+    hooks.render = [](Camera&, CullResults&, uint32_t, PerformRenderFunction*, void (*)())
+    {
+        CameraStackRenderingState& state = *GetRenderManager().GetCurrentCameraStack();
+        RenderTexture* light = GetBuiltinTempTexture(state, kBuiltinTempLightBuffer, 16, 16, 0, 0, 0, 0, 1);
+        // Both cameras of the stack share the one texture.
+        if (s_WalkLightBuffer == nullptr)
+            s_WalkLightBuffer = light;
+        EXPECT_EQ(s_WalkLightBuffer, light);
+        ++s_WalkLightBufferRequests;
+    };
+    RenderBufferManager& pool = *GetRenderBufferManager();
+    GetRenderManager().RenderOffscreenCameras();
+    ASSERT_EQ(2, s_WalkLightBufferRequests);
+    ASSERT_NE(nullptr, s_WalkLightBuffer);
+    const uint32_t created = pool.GetCreatedCount();
+    // Back in the pool: the same request gets it again without a new texture.
+    RenderTexture* again = pool.GetTempBufferWithParams(16, 16, 1, 0, 0, 0, 0, 1, 0);
+    EXPECT_EQ(s_WalkLightBuffer, again);
+    EXPECT_EQ(created, pool.GetCreatedCount());
+    pool.ReleaseTempBuffer(again);
+}
