@@ -144,26 +144,9 @@ std::string TypeText(int32_t type)
     return name != nullptr ? std::string(name) : std::to_string(type);
 }
 
-std::string Utf8Of(managed::String* text)
+std::string Utf8Of(const managed::String* text)
 {
-    std::string out;
-    for (char16_t c : managed::Strings::View(text))
-    {
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return std::string(managed::String::ToUTF8(text).c_str());
 }
 
 std::string FloatText(float value)
@@ -319,7 +302,8 @@ Ref<Event> Event::KeyboardEvent(managed::String* key)
         event->set_keyCode(code);
     else
     {
-        const std::string message = "Unable to find key name that matches '" + Utf8Of(managed::String::CreateFromUTF16(name.data(), static_cast<int32_t>(name.size())).Get()) + "'";
+        const Ref<managed::String> shown = managed::String::CreateFromUTF16(name.data(), static_cast<int32_t>(name.size()));
+        const std::string message = "Unable to find key name that matches '" + Utf8Of(shown.Get()) + "'";
         LogFromApi(ApiLogKind::Error, message.c_str(), nullptr);
     }
     return event;

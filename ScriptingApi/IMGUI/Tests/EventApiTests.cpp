@@ -349,3 +349,38 @@ TEST_F(EventApiTest, EqualityAndHashFollowTheKeyOrTheClick)
     EXPECT_EQ(make(ve::EventType::Repaint, 4, 0, 0)->GetHashCode(), 37 | 4);
 }
 } // namespace
+
+namespace
+{
+TEST_F(EventApiTest, ToStringNamesTheTypeAndWhatIdentifiesTheEvent)
+{
+    struct Case
+    {
+        int64_t type;
+        char16_t character;
+        const char* command;
+        const char* text;
+    };
+    const Case cases[] = {
+        {4, u'a', nullptr, "Event:KeyDown   Character:\\97   Modifiers:2   KeyCode:97"},
+        {5, 0, nullptr, "Event:KeyUp   Modifiers:2   KeyCode:97"},
+        {3, 0, nullptr, "Event: MouseDrag   Position: (10.5, -3) Modifiers: 2"},
+        {14, 0, "Copy", "Event: ExecuteCommand  \"Copy\""},
+        {7, 0, nullptr, "Repaint"},
+        {18, 0, nullptr, "18"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<ve::Event> event = ve::Event::Create(0);
+        InputEventData& record = *reinterpret_cast<InputEventData*>(event->m_Ptr);
+        record.type = c.type;
+        record.character = c.character;
+        record.keyCode = 97;
+        record.modifiers = 2;
+        record.mousePosition[0] = 10.5f;
+        record.mousePosition[1] = -3.0f;
+        record.SetCommandName(c.command);
+        EXPECT_EQ(std::string(managed::String::ToUTF8(event->ToString().Get()).c_str()), c.text);
+    }
+}
+} // namespace
