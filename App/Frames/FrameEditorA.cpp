@@ -7,7 +7,7 @@
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
 #include "Host/ManagedRuntime/Cast.h"
-#include "Host/ManagedRuntime/ClassLibrary/Monitor.h"
+#include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/New.h"
@@ -35,16 +35,6 @@ FrameEditorHooks* s_Hooks = &s_NoHooks;
 FrameEditorAStatics& EditorStatics()
 {
     return *managed::GetStatics<FrameEditorAStatics>();
-}
-
-// The event's update, under the statics' lock: with counted references, a
-// compare-and-swap loser could take hold of a delegate the winner had just
-// let go of. No subscription is lost either way.
-template <class Change> void UpdateFrameChanged(FrameEditorA::FrameChangedHandler* value, Change change)
-{
-    FrameEditorAStatics& statics = EditorStatics();
-    managed::MonitorScope lock(&statics);
-    statics.FrameChanged = change(statics.FrameChanged.Get(), value);
 }
 
 // A combined delegate of another class in the slot is the invalid cast a
@@ -228,21 +218,19 @@ FrameEditorA::FrameEditorA()
 
 void FrameEditorA::add_FrameChanged(FrameChangedHandler* value)
 {
-    UpdateFrameChanged(value, [](FrameChangedHandler* current, FrameChangedHandler* added)
-                       { return AsFrameChanged(managed::Delegate::Combine(current, added)); });
+    managed::ChangeField(EditorStatics().FrameChanged, value, [](FrameChangedHandler* current, FrameChangedHandler* added)
+                         { return AsFrameChanged(managed::Delegate::Combine(current, added)); });
 }
 
 void FrameEditorA::remove_FrameChanged(FrameChangedHandler* value)
 {
-    UpdateFrameChanged(value, [](FrameChangedHandler* current, FrameChangedHandler* removed)
-                       { return AsFrameChanged(managed::Delegate::Remove(current, removed)); });
+    managed::ChangeField(EditorStatics().FrameChanged, value, [](FrameChangedHandler* current, FrameChangedHandler* removed)
+                         { return AsFrameChanged(managed::Delegate::Remove(current, removed)); });
 }
 
 Ref<FrameEditorA::FrameChangedHandler> FrameEditorA::GetFrameChanged()
 {
-    FrameEditorAStatics& statics = EditorStatics();
-    managed::MonitorScope lock(&statics);
-    return statics.FrameChanged;
+    return managed::ReadField(EditorStatics().FrameChanged);
 }
 
 int32_t FrameEditorA::get_FrameLimit()

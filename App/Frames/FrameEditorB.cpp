@@ -4,7 +4,7 @@
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
 #include "Host/ManagedRuntime/Cast.h"
-#include "Host/ManagedRuntime/ClassLibrary/Monitor.h"
+#include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringBuilder.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Describe.h"
@@ -28,16 +28,6 @@ FrameEditorBStatics& EditorBStatics()
     return *managed::GetStatics<FrameEditorBStatics>();
 }
 
-// The event's handler list changes under the statics' monitor, as the first
-// editor's does: a compare-and-exchange over counted references could hand
-// the loser a list the winner had just released.
-template <class Change> void UpdateFrameChangedB(FrameEditorB::FrameChangedHandler* value, Change change)
-{
-    FrameEditorBStatics& statics = EditorBStatics();
-    managed::MonitorScope lock(&statics);
-    statics.frameChanged = change(statics.frameChanged.Get(), value);
-}
-
 // A combined delegate of another class is the invalid cast a typed event
 // raises.
 Ref<FrameEditorB::FrameChangedHandler> AsFrameChangedB(const Ref<managed::Delegate>& combined)
@@ -47,9 +37,7 @@ Ref<FrameEditorB::FrameChangedHandler> AsFrameChangedB(const Ref<managed::Delega
 
 Ref<FrameEditorB::FrameChangedHandler> CurrentFrameChangedB()
 {
-    FrameEditorBStatics& statics = EditorBStatics();
-    managed::MonitorScope lock(&statics);
-    return statics.frameChanged;
+    return managed::ReadField(EditorBStatics().frameChanged);
 }
 
 Ref<String> NumberFormat()
@@ -329,14 +317,14 @@ FrameEditorB::FrameEditorB()
 
 void FrameEditorB::add_FrameChanged(FrameChangedHandler* value)
 {
-    UpdateFrameChangedB(value, [](FrameChangedHandler* current, FrameChangedHandler* added)
-                        { return AsFrameChangedB(managed::Delegate::Combine(current, added)); });
+    managed::ChangeField(EditorBStatics().frameChanged, value, [](FrameChangedHandler* current, FrameChangedHandler* added)
+                         { return AsFrameChangedB(managed::Delegate::Combine(current, added)); });
 }
 
 void FrameEditorB::remove_FrameChanged(FrameChangedHandler* value)
 {
-    UpdateFrameChangedB(value, [](FrameChangedHandler* current, FrameChangedHandler* removed)
-                        { return AsFrameChangedB(managed::Delegate::Remove(current, removed)); });
+    managed::ChangeField(EditorBStatics().frameChanged, value, [](FrameChangedHandler* current, FrameChangedHandler* removed)
+                         { return AsFrameChangedB(managed::Delegate::Remove(current, removed)); });
 }
 
 void FrameEditorB::RaiseFrameChanged()

@@ -39,6 +39,11 @@ public:
     virtual void SetMaterials(VeltoEngine::GameObject*, MaterialArray*) {}
     // The object's sprite renderer shows the sprite tinted by the colour.
     virtual void SetSprite(VeltoEngine::GameObject*, VeltoEngine::Sprite*, VeltoEngine::Color) {}
+    // The size of the object's renderer's world bounds; false when the
+    // object has no renderer.
+    virtual bool GetRendererBoundsSize(VeltoEngine::GameObject*, VeltoEngine::Vector3&) { return false; }
+    // Shows or hides the object's renderer.
+    virtual void SetRendererEnabled(VeltoEngine::GameObject*, bool) {}
 };
 
 // Null puts back the visuals that mark nothing. The caller keeps the object

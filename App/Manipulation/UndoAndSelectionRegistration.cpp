@@ -1,4 +1,5 @@
 #include "App/Manipulation/SelectionHud.h"
+#include "App/Manipulation/SpinningIcon.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Manipulation/UndoHistory.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -9,5 +10,6 @@ void RegisterUndoAndSelectionClasses(managed::Image& image)
 {
     image.Register<UndoHistory>();
     image.Register<SelectionHud>();
+    image.Register<SpinningIcon>();
 }
 } // namespace Manipulation

@@ -2,10 +2,12 @@
 #include "App/Screens/CameraViewport.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
 #include "App/Screens/ControlPointCurve.h"
+#include "App/Screens/ImageSequencePlayer.h"
 #include "App/Screens/MainMenu.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/SafeAreaPanel.h"
+#include "App/Screens/SwipeCarousel.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -22,6 +24,8 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<MainMenu>();
     image.Register<CameraViewport>();
     image.Register<SafeAreaPanel>();
+    image.Register<ImageSequencePlayer>();
+    image.Register<SwipeCarousel>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

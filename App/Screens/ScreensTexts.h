@@ -69,4 +69,19 @@ inline constexpr const char* kLoadingIndicatorA = "LoadingIndicatorA";
 inline constexpr const char* kLoadingIndicatorB = "LoadingIndicatorB";
 inline constexpr const char* kMenuFirstLink = "https://velto3d.example/";
 inline constexpr const char* kMenuSecondLink = "https://velto3d.example/app";
+
+// The image-sequence player: its error line for a rate of 0 or less, the
+// suffix of the lighter images' folder on small-memory devices, the texture
+// property it shows the images in.
+inline constexpr const char* kSequenceBadRate = "Image sequence player: frames per second must be above 0";
+inline constexpr const char* kSequenceLowMemorySuffix = "_small";
+inline constexpr const char* kSequenceTextureProperty = "_MainTex";
+
+// The swipe carousel: its start-up lines (index, position, step between
+// positions) and one line per button.
+inline constexpr const char* kCarouselSnapPosition = "Swipe carousel: snap position ";
+inline constexpr const char* kCarouselSnapStep = ", step ";
+inline constexpr const char* kCarouselButtonLines[] = {"Swipe carousel: first page chosen", "Swipe carousel: second page chosen",
+                                                       "Swipe carousel: third page chosen", "Swipe carousel: fourth page chosen",
+                                                       "Swipe carousel: fifth page chosen"};
 } // namespace Screens::ScreensTexts

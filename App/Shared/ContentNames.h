@@ -69,6 +69,34 @@ constexpr const char* kRigJointCName = "RigJointC";
 constexpr const char* kRigJointDName = "RigJointD";
 constexpr const char* kRigJointEName = "RigJointE";
 constexpr const char* kRigJointLastName = "RigJointLast";
+// The figure's turn and move handles.
+constexpr const char* kTurnHandleName = "TurnHandle";
+constexpr const char* kMoveHandleName = "MoveHandle";
+// The figure whose biped IK component holds its place outside the first
+// editor's scenes, the handles switched together, the object holding the
+// figure's position in those scenes and the two leg controllers that take
+// their held pivot rotation again after a turn.
+constexpr const char* kPosedFigureTag = "PosedFigure";
+constexpr const char* kFigureHandleGroupTag = "FigureHandles";
+constexpr const char* kPivotReferenceName = "FigurePivotReference";
+constexpr const char* kLegControllerAName = "LegControllerA";
+constexpr const char* kLegControllerBName = "LegControllerB";
+// The object carrying the figure rig.
+constexpr const char* kFigureRigTag = "FigureRig";
+// The goal markers of the biped IK goal drag: the limb goals, the spine goal
+// (also the object the body drag carries along), the body and the marker
+// whose release puts the limb goals back.
+constexpr const char* kLeftFootGoalName = "LeftFootGoal";
+constexpr const char* kLeftHandGoalName = "LeftHandGoal";
+constexpr const char* kRightFootGoalName = "RightFootGoal";
+constexpr const char* kRightHandGoalName = "RightHandGoal";
+constexpr const char* kSpineGoalName = "SpineGoal";
+constexpr const char* kBodyGoalName = "BodyGoal";
+constexpr const char* kResetGoalsName = "ResetGoals";
+// The body whose renderer's bounds frame the goal drag, and the camera that
+// converts the finger for the press-area box.
+constexpr const char* kGoalReferenceBodyTag = "GoalReferenceBody";
+constexpr const char* kGoalBoxCameraTag = "GoalBoxCamera";
 
 // The app's modes 1 to 7 and the scene each one opens, for the main menu and
 // the frame editors' own mode switch alike (entry 0 is no mode). Mode 5's

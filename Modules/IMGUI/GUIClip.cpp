@@ -105,6 +105,29 @@ GUIClipDeviceServices& GetGUIClipDeviceServices()
     return services;
 }
 
+Rectf AlignGUIRectToDevice(const Rectf& rect, Rectf* pixelRect)
+{
+    Rectf pixels = rect;
+    const GUIClipDeviceServices& device = GetGUIClipDeviceServices();
+    const Rectf aligned = device.alignRectToDevice != nullptr ? device.alignRectToDevice(rect, pixels) : rect;
+    if (pixelRect != nullptr)
+        *pixelRect = pixels;
+    return aligned;
+}
+
+Vector2f AlignGUIPointToDevice(const Vector2f& point)
+{
+    const GUIClipDeviceServices& device = GetGUIClipDeviceServices();
+    return device.alignPointToDevice != nullptr ? device.alignPointToDevice(point) : point;
+}
+
+void SetGUIClipRect(const Rectf& rect)
+{
+    const GUIClipDeviceServices& device = GetGUIClipDeviceServices();
+    if (device.setClipTextureMatrix != nullptr)
+        device.setClipTextureMatrix(ComputeGUIClipTextureMatrix(rect));
+}
+
 GUIClipState::GUIClipState() : m_Clips(kMemEditorGui)
 {
     m_Matrix.SetIdentity();

@@ -53,8 +53,20 @@ struct GUIClipDeviceServices
     void (*setDeviceTransform)(const GUIDeviceTransform& transform) = nullptr;
     // The built-in "velto_GUIClipTextureMatrix".
     void (*setClipTextureMatrix)(const Matrix4x4f& matrix) = nullptr;
+    // The rect snapped to device pixels through the GUI matrices last set,
+    // and the pixel rect it covers.
+    Rectf (*alignRectToDevice)(const Rectf& rect, Rectf& pixelRect) = nullptr;
+    Vector2f (*alignPointToDevice)(const Vector2f& point) = nullptr;
 };
 GUIClipDeviceServices& GetGUIClipDeviceServices();
+
+// Without a device (or outside Repaint) the rect stays as it is, and so does
+// its pixel rect.
+Rectf AlignGUIRectToDevice(const Rectf& rect, Rectf* pixelRect = nullptr);
+Vector2f AlignGUIPointToDevice(const Vector2f& point);
+// Points the clip texture at the rect (local clip coordinates) for what is
+// drawn next.
+void SetGUIClipRect(const Rectf& rect);
 
 // The clip stack of one display's GUI state: the GUI matrix, the event's
 // mouse position and delta in the top clip's local coordinates, whether the

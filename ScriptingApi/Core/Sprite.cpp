@@ -1,6 +1,7 @@
 #include "ScriptingApi/Core/Sprite.h"
 
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
@@ -377,7 +378,7 @@ void SpriteAtlasManager::remove_onAtlasRegistered(AtlasRegisteredHandler* value)
 bool SpriteAtlasManager::RequestAtlas(managed::String* tag)
 {
     SpriteAtlasManagerStatics& statics = TheSpriteAtlasManagerStatics();
-    const Ref<AtlasRequestedHandler> listeners = statics.onAtlasRequested;
+    const Ref<AtlasRequestedHandler> listeners = managed::ReadField(statics.onAtlasRequested);
     if (!listeners)
         return false;
     if (!statics.registerCallback)
@@ -388,7 +389,7 @@ bool SpriteAtlasManager::RequestAtlas(managed::String* tag)
 
 void SpriteAtlasManager::PostRegisteredAtlas(SpriteAtlas* spriteAtlas)
 {
-    if (const Ref<AtlasRegisteredHandler> listeners = TheSpriteAtlasManagerStatics().onAtlasRegistered)
+    if (const Ref<AtlasRegisteredHandler> listeners = managed::ReadField(TheSpriteAtlasManagerStatics().onAtlasRegistered))
         listeners->Invoke(Ref<SpriteAtlas>(spriteAtlas));
 }
 

@@ -1,6 +1,7 @@
 #include "ScriptingApi/Core/Transform.h"
 
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/InternalCall.h"
@@ -646,19 +647,17 @@ Vector2 RectTransform::GetParentSize()
 
 void RectTransform::add_reapplyDrivenProperties(ReapplyDrivenProperties* value)
 {
-    auto& event = managed::GetStatics<RectTransformStatics>()->reapplyDrivenProperties;
-    event = ReapplyDrivenProperties::Combine(event.Get(), value);
+    managed::CombineIntoField(managed::GetStatics<RectTransformStatics>()->reapplyDrivenProperties, value);
 }
 
 void RectTransform::remove_reapplyDrivenProperties(ReapplyDrivenProperties* value)
 {
-    auto& event = managed::GetStatics<RectTransformStatics>()->reapplyDrivenProperties;
-    event = ReapplyDrivenProperties::Remove(event.Get(), value);
+    managed::RemoveFromField(managed::GetStatics<RectTransformStatics>()->reapplyDrivenProperties, value);
 }
 
 void RectTransform::SendReapplyDrivenProperties(RectTransform* driven)
 {
-    if (Ref<ReapplyDrivenProperties> listeners = managed::GetStatics<RectTransformStatics>()->reapplyDrivenProperties)
+    if (Ref<ReapplyDrivenProperties> listeners = managed::ReadField(managed::GetStatics<RectTransformStatics>()->reapplyDrivenProperties))
         listeners->Invoke(driven);
 }
 } // namespace VeltoEngine

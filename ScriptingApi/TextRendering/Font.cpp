@@ -106,7 +106,7 @@ void Font::remove_textureRebuilt(TextureRebuiltHandler* value)
 
 void Font::InvokeTextureRebuilt_Internal(Font* font)
 {
-    if (Ref<TextureRebuiltHandler> handler = FontClassStatics().textureRebuilt)
+    if (Ref<TextureRebuiltHandler> handler = managed::ReadField(FontClassStatics().textureRebuilt))
         handler->Invoke(font);
     if (font == nullptr)
         return;

@@ -123,7 +123,7 @@ void Canvas::remove_willRenderCanvases(WillRenderCanvases* value)
 
 void Canvas::SendWillRenderCanvases()
 {
-    if (Ref<WillRenderCanvases> handler = CanvasClassStatics().willRenderCanvases)
+    if (Ref<WillRenderCanvases> handler = managed::ReadField(CanvasClassStatics().willRenderCanvases))
         handler->Invoke();
 }
 

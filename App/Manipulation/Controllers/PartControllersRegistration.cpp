@@ -1,5 +1,8 @@
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
+#include "App/Manipulation/Controllers/PartDragController03.h"
+#include "App/Manipulation/Controllers/PartDragController101.h"
+#include "App/Manipulation/Controllers/PartDragController102.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
@@ -36,6 +39,9 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController142>();
     image.Register<PartDragController162>();
     image.Register<PartDragController164>();
+    image.Register<PartDragController101>();
+    image.Register<PartDragController03>();
+    image.Register<PartDragController102>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};

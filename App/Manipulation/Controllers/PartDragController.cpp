@@ -23,16 +23,6 @@ using VeltoEngine::GameObject;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-namespace
-{
-template <class T> T& RequiredArray(const Ref<T>& array)
-{
-    if (!array)
-        managed::RaiseNullReferenceException();
-    return *array;
-}
-} // namespace
-
 void PartDragController::Describe(managed::ClassBuilder<PartDragController>& d)
 {
     using namespace managed;
@@ -124,7 +114,7 @@ void PartDragController::SetUpRing(float gain)
 
 void PartDragController::ResetRing()
 {
-    managed::Array<float>& entries = RequiredArray(ring);
+    managed::Array<float>& entries = RequireValue(ring);
     for (int32_t i = 0; i < entries.GetLength(); ++i)
         entries.Data()[i] = kPressAlpha;
     ringIndex = -1;
@@ -132,11 +122,16 @@ void PartDragController::ResetRing()
 
 float PartDragController::StepRing(float amount)
 {
-    managed::Array<float>& entries = RequiredArray(ring);
+    return StepRing(amount, ringGain);
+}
+
+float PartDragController::StepRing(float amount, float gain)
+{
+    managed::Array<float>& entries = RequireValue(ring);
     ringIndex = ringIndex > ringLength - 2 ? 0 : ringIndex + 1;
     if (ringIndex < 0 || ringIndex >= entries.GetLength())
         managed::RaiseIndexOutOfRangeException();
-    entries.Data()[ringIndex] = amount * ringGain + kPressAlpha;
+    entries.Data()[ringIndex] = amount * gain + kPressAlpha;
     float sum = 0.0f;
     for (int32_t i = 0; i < entries.GetLength(); ++i)
         sum += entries.Data()[i];
@@ -261,10 +256,22 @@ void PartDragController::RestoreMaterials()
 
 void PartDragController::RecordUndoStep()
 {
+    RecordUndoStep(managed::Action<>::Create(this, &PartDragController::Undo));
+}
+
+void PartDragController::RecordUndoStep(const Ref<managed::Action<>>& undo)
+{
     GetFrameEditorLink().NotifyPartEdited(this);
-    lastUndoAction = managed::Action<>::Create(this, &PartDragController::Undo);
+    lastUndoAction = undo;
     Ref<UndoHistory> history = RequirePresent(viewCamera).get_gameObject()->GetComponent<UndoHistory>();
     RequirePresent(history).entries->Push(lastUndoAction);
+}
+
+void PartDragController::SetObjectsActive(const Ref<GameObjectArray>& objects, bool active)
+{
+    GameObjectArray& entries = RequireValue(objects);
+    for (int32_t i = 0; i < entries.GetLength(); ++i)
+        RequirePresent(entries.Data()[i]).SetActive(active);
 }
 
 bool PartDragController::RecordIfTurned(VeltoEngine::Transform& turned, VeltoEngine::Quaternion start, RotationStack& undo)

@@ -23,6 +23,7 @@ namespace Manipulation
 using PositionStack = managed::Collections::Generic::Stack<VeltoEngine::Vector3>;
 using RotationStack = managed::Collections::Generic::Stack<VeltoEngine::Quaternion>;
 using MaterialArray = managed::Array<managed::Ref<VeltoEngine::Material>>;
+using GameObjectArray = managed::Array<managed::Ref<VeltoEngine::GameObject>>;
 
 // What every part drag controller shares: the drag state, the ring of recent
 // drag amounts whose average is the feedback alpha, the highlight, the drag
@@ -104,6 +105,9 @@ protected:
     // Writes amount x gain + 0.15 into the next entry and answers the average
     // over the array's whole length.
     float StepRing(float amount);
+    // The same with the gain of the step's kind (members with one gain per
+    // kind of step).
+    float StepRing(float amount, float gain);
 
     void Subscribe(FrameEditorId editor);
     void Unsubscribe(FrameEditorId editor);
@@ -142,6 +146,11 @@ protected:
     // The frame link's edited mark and one new undo action on the view
     // camera's undo history; the caller has pushed the start values.
     void RecordUndoStep();
+    // The same with the member's own undo action (members with one per kind
+    // of edit).
+    void RecordUndoStep(const managed::Ref<managed::Action<>>& undo);
+    // Activates or deactivates every object of the array, in order.
+    static void SetObjectsActive(const managed::Ref<GameObjectArray>& objects, bool active);
     // The edit test and recording of the members with one start value: when
     // the current value differs, the start goes on the stack and the step is
     // recorded.

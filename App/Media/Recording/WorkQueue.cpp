@@ -1,6 +1,7 @@
 #include "App/Media/Recording/WorkQueue.h"
 
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
 #include "Host/ManagedRuntime/ClassLibrary/Monitor.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -30,25 +31,17 @@ FrameAction* ReleaseMarker()
 
 void ReleaseMarkerBody() {}
 
-// The events are changed and read under one lock: a handler list read
-// without it could be replaced and freed by another thread's change before
-// the reader takes its reference.
-managed::Object* EventGate()
-{
-    return HelperStatics().eventGate.Get();
-}
-
+// The events change by the runtime's compare-and-swap loop, and a raise
+// reads the handler list with ReadField: a plain copy could take hold of a
+// list another thread's change had just replaced and freed.
 template <class D> void UpdateEvent(Ref<D>& field, D* value, Ref<D> (*change)(D*, D*))
 {
-    managed::MonitorScope lock(EventGate());
-    Ref<D> updated = change(field.Get(), value);
-    field = std::move(updated);
+    managed::ChangeField(field, value, change);
 }
 
 template <class D> Ref<D> Handlers(Ref<D>& field)
 {
-    managed::MonitorScope lock(EventGate());
-    return field;
+    return managed::ReadField(field);
 }
 
 // Each handler on its own: one that raises is logged and the others still
@@ -80,13 +73,11 @@ void DispatchHelperStatics::Describe(managed::ClassBuilder<DispatchHelperStatics
     d.Field("ApplicationPaused", &DispatchHelperStatics::applicationPaused, kFieldPrivate | kFieldStatic);
     d.Field("ApplicationQuitting", &DispatchHelperStatics::applicationQuitting, kFieldPrivate | kFieldStatic);
     d.Field("Instance", &DispatchHelperStatics::instance, kFieldPublic | kFieldStatic);
-    d.Field("eventGate", &DispatchHelperStatics::eventGate, kFieldPrivate | kFieldStatic);
 }
 MANAGED_CLASS_DEFINE(DispatchHelperStatics)
 
 void DispatchHelperStatics::Initialize()
 {
-    eventGate = managed::New<managed::Object>();
     Ref<VeltoEngine::GameObject> holder = VeltoEngine::GameObject::Create(managed::String::Create(kDispatchHelperObjectName).Get());
     instance = holder->AddComponent<DispatchHelper>();
     if (instance)

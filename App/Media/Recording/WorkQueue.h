@@ -49,8 +49,6 @@ public:
     managed::Ref<PauseAction> applicationPaused;
     managed::Ref<FrameAction> applicationQuitting;
     managed::Ref<DispatchHelper> instance;
-    // Guards the three events.
-    managed::Ref<managed::Object> eventGate;
 
     void Initialize();
 };

@@ -66,6 +66,24 @@ void KeepOnHit(bool hit, const RaycastHit& cast, RaycastHit& result)
 
 // A missing reference raises the null-reference failure, as reading through
 // it would in managed code (a destroyed transform raises in its own calls).
+// The lift the pelvis takes on top of the lowering. Both moves measure the
+// feet's ground: when every foot must go up (or down), the lowering already
+// follows the nearest of those grounds and the lift the furthest, so their
+// sum would move the pelvis past every foot. The sum is kept between 0, the
+// two moves themselves and the moves that follow the lowest and the highest
+// ground fully; feet on both sides of the root's ground keep the plain sum.
+float PelvisLiftWithin(float lowerOffset, float liftOffset, float highest, float lowest)
+{
+    const float sum = lowerOffset + liftOffset;
+    const float bottom = Mathf::Min(Mathf::Min(0.0f, -highest), Mathf::Min(lowerOffset, liftOffset));
+    const float top = Mathf::Max(Mathf::Max(0.0f, -lowest), Mathf::Max(lowerOffset, liftOffset));
+    if (sum < bottom)
+        return bottom - lowerOffset;
+    if (sum > top)
+        return top - lowerOffset;
+    return liftOffset;
+}
+
 template <class T> T& Present(const managed::Ref<T>& reference)
 {
     if (!reference)
@@ -500,7 +518,8 @@ void GroundingSolver::Update()
         if (leg.isGrounded)
             anyLegGrounded = true;
     }
-    pelvis->Step(-highest * pelvisLowerWeight, -lowest * pelvisLiftWeight, anyLegGrounded);
+    const float lowerOffset = -highest * pelvisLowerWeight;
+    pelvis->Step(lowerOffset, PelvisLiftWithin(lowerOffset, -lowest * pelvisLiftWeight, highest, lowest), anyLegGrounded);
 }
 
 RaycastHit GroundingSolver::CastGround(float lengthFactor)

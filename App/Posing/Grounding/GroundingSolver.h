@@ -108,7 +108,8 @@ public:
     void Initialize(GroundingSolver* solver);
     void Reset();
     // lowerOffset and liftOffset are the pelvis moves asked by the foot that
-    // goes down furthest and by the one that goes up furthest; grounded
+    // goes down furthest and by the one that goes up furthest (the solver
+    // passes a lift that keeps their sum within the feet's ground); grounded
     // tells whether any leg found ground.
     void Step(float lowerOffset, float liftOffset, bool grounded);
 

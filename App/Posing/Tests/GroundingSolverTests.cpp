@@ -293,6 +293,67 @@ TEST_F(GroundingSolverTest, AFootOverAStepRisesOntoItAndThePelvisLiftsOnlyByTheL
     ExpectGroundingVector(solver->pelvis->offset, 0.0f, 0.15f, 0.0f, 1e-6f);
 }
 
+struct GroundingPelvisWeightCase
+{
+    float leftTop;
+    float rightTop;
+    float lowerWeight;
+    float liftWeight;
+    float height;
+};
+
+// The pelvis follows the feet's ground by the two weights but never past
+// it: a rise or a drop under both feet moves it by the rise or the drop at
+// most, however the lowering and the lift add up; with the feet on grounds
+// of their own, a sum that stays within them is kept.
+TEST_F(GroundingSolverTest, ThePelvisFollowsTheGroundByItsWeightsButNeverPastTheFeet)
+{
+    const GroundingPelvisWeightCase cases[] = {
+        {0.2f, 0.2f, 0.0f, 0.0f, 0.0f},
+        {0.2f, 0.2f, 0.0f, 0.5f, 0.1f},
+        {0.2f, 0.2f, 0.0f, 1.0f, 0.2f},
+        {0.2f, 0.2f, 1.0f, 0.0f, 0.2f},
+        {0.2f, 0.2f, 1.0f, 0.5f, 0.2f},
+        {0.2f, 0.2f, 1.0f, 1.0f, 0.2f},
+        {-0.2f, -0.2f, 0.0f, 0.0f, 0.0f},
+        {-0.2f, -0.2f, 0.0f, 0.5f, -0.1f},
+        {-0.2f, -0.2f, 0.0f, 1.0f, -0.2f},
+        {-0.2f, -0.2f, 1.0f, 0.0f, -0.2f},
+        {-0.2f, -0.2f, 1.0f, 0.5f, -0.2f},
+        {-0.2f, -0.2f, 1.0f, 1.0f, -0.2f},
+        // Grounds of their own: the lowering follows the lower rise, the
+        // lift adds half the higher one while that stays below it...
+        {0.1f, 0.3f, 1.0f, 0.5f, 0.25f},
+        // ...and stops at the higher rise, or the deeper drop.
+        {0.1f, 0.3f, 1.0f, 1.0f, 0.3f},
+        {-0.1f, -0.3f, 1.0f, 1.0f, -0.3f},
+        // One foot up, one down: the two moves cancel.
+        {0.2f, -0.2f, 1.0f, 1.0f, 0.0f},
+    };
+    float z = 0.0f;
+    for (const GroundingPelvisWeightCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.leftTop << " " << c.rightTop << " lower " << c.lowerWeight << " lift " << c.liftWeight);
+        // Each case on ground of its own: a pedestal at the root's height
+        // under the root, a box under each foot.
+        z += 5.0f;
+        MakeGroundBox("Pedestal", 0.0f, 0.0f, z, Vector3f(0.2f, 1.0f, 0.2f));
+        MakeGroundBox("Left", -1.0f, c.leftTop, z, Vector3f(1.0f, 1.0f, 1.0f));
+        MakeGroundBox("Right", 1.0f, c.rightTop, z, Vector3f(1.0f, 1.0f, 1.0f));
+        const Ref<GroundingSolver> solver =
+            MakeSolver(Vector3f(0.0f, 0.0f, z), {Vector3f(-1.0f, 0.0f, z), Vector3f(1.0f, 0.0f, z)}, GroundProbeMode::SingleRay);
+        ASSERT_TRUE(solver->isInitialized);
+        solver->pelvisLowerWeight = c.lowerWeight;
+        solver->pelvisLiftWeight = c.liftWeight;
+        // The feet and the pelvis reach their targets within the first step.
+        Frame(*solver);
+        EXPECT_NEAR(LegOf(*solver, 0).footOffset, -c.leftTop, 1e-6f);
+        EXPECT_NEAR(LegOf(*solver, 1).footOffset, -c.rightTop, 1e-6f);
+        EXPECT_NEAR(solver->pelvis->height, c.height, 1e-6f);
+        ExpectGroundingVector(solver->pelvis->offset, 0.0f, c.height, 0.0f, 1e-6f);
+    }
+}
+
 struct GroundingReachCase
 {
     const char* name;

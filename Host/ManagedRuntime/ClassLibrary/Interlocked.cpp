@@ -1,10 +1,44 @@
 #include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
 
+#include <thread>
+
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace managed
 {
+namespace
+{
+// Spin locks for reference fields, one cache line each; fields that share
+// one wait for each other only for a few instructions.
+struct alignas(64) FieldLockEntry
+{
+    std::atomic<bool> held{false};
+};
+constexpr size_t kFieldLockCount = 64;
+FieldLockEntry s_FieldLocks[kFieldLockCount];
+
+std::atomic<bool>& FieldLockFor(const void* field)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(field);
+    return s_FieldLocks[(address >> 3) % kFieldLockCount].held;
+}
+} // namespace
+
+Interlocked::FieldLockScope::FieldLockScope(const void* field) : m_Held(FieldLockFor(field))
+{
+    while (m_Held.exchange(true, std::memory_order_acquire))
+    {
+        while (m_Held.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+    }
+}
+
+Interlocked::FieldLockScope::~FieldLockScope()
+{
+    m_Held.store(false, std::memory_order_release);
+}
+
 void Interlocked::Describe(ClassBuilder<Interlocked>& d)
 {
     constexpr uint32_t kStatic = kMethodPublic | kMethodStatic;

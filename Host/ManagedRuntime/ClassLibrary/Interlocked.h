@@ -45,27 +45,63 @@ public:
     // A reference field: stores `value` when the field holds the same object
     // as `comparand` and answers the object found there before. The field's
     // reference moves to the answer on success; the new value is counted
-    // before it is stored, so the collector never sees an uncounted slot.
+    // before it is stored, so the collector never sees an uncounted slot. On
+    // a failed swap the object found is counted under the field's lock, while
+    // the field still holds its own reference: a thread that swaps it out and
+    // drops the last reference frees it at once, so a count taken after the
+    // lock could touch freed memory.
     template <class T> static Ref<T> CompareExchange(Ref<T>& location, const Ref<T>& value, const Ref<T>& comparand)
     {
         SafePoint();
         Object* desired = value.m_Object;
-        if (desired)
-            desired->Retain();
-        Object* expected = comparand.m_Object;
-        if (std::atomic_ref<Object*>(location.m_Object).compare_exchange_strong(expected, desired, std::memory_order_acq_rel))
+        Ref<T> found;
+        bool swapped;
         {
-            Ref<T> previous;
-            previous.m_Object = expected;
-            return previous;
+            FieldLockScope lock(&location);
+            found.m_Object = location.m_Object;
+            swapped = found.m_Object == comparand.m_Object;
+            if (swapped)
+            {
+                if (desired)
+                    desired->Retain();
+                location.m_Object = desired;
+            }
+            else if (found.m_Object)
+                found.m_Object->Retain();
         }
-        if (desired)
-            desired->Release();
-        return Ref<T>::FromObject(expected);
+        return found;
     }
 
 private:
     Interlocked() = default;
+
+    template <class T> friend Ref<T> ReadField(const Ref<T>& field);
+
+    // One of a small table of spin locks, picked by the field's address. It
+    // is held for a few loads and stores only: no safe point, allocation or
+    // release happens under it, so a thread never parks holding one.
+    class FieldLockScope
+    {
+    public:
+        explicit FieldLockScope(const void* field);
+        ~FieldLockScope();
+        FieldLockScope(const FieldLockScope&) = delete;
+        FieldLockScope& operator=(const FieldLockScope&) = delete;
+
+    private:
+        std::atomic<bool>& m_Held;
+    };
+
+    template <class T> static Ref<T> ReadCounted(const Ref<T>& location)
+    {
+        SafePoint();
+        Ref<T> result;
+        FieldLockScope lock(&location);
+        result.m_Object = location.m_Object;
+        if (result.m_Object)
+            result.m_Object->Retain();
+        return result;
+    }
 
     template <class T> static std::atomic_ref<T> Atomic(T& location)
     {
@@ -74,28 +110,37 @@ private:
     }
 };
 
-// A delegate field's add and remove, as a field-like event's accessors make
-// them: the field's delegate combined with `value` (or with `value` removed)
-// is stored by compare-and-swap, retried until no other thread changed the
-// field in between.
-template <class D> void CombineIntoField(Ref<D>& field, D* value)
+// A reference field's object, counted safely against threads that swap the
+// field by CompareExchange: what a field-like event's raise reads. A plain
+// Ref copy of such a field could count an object another thread has just
+// swapped out and freed.
+template <class T> Ref<T> ReadField(const Ref<T>& field)
+{
+    return Interlocked::ReadCounted(field);
+}
+
+// A delegate field changed as a field-like event's accessors change it: the
+// field's delegate and `value` go through `change` (which answers the new
+// delegate and may raise), and the result is stored by compare-and-swap,
+// retried until no other thread changed the field in between.
+template <class D, class Change> void ChangeField(Ref<D>& field, D* value, Change change)
 {
     for (;;)
     {
-        Ref<D> current = field;
-        Ref<D> combined = D::Combine(current.Get(), value);
-        if (Interlocked::CompareExchange(field, combined, current) == current)
+        Ref<D> current = ReadField(field);
+        Ref<D> changed = change(current.Get(), value);
+        if (Interlocked::CompareExchange(field, changed, current) == current)
             return;
     }
 }
+
+// A field-like event's add and remove.
+template <class D> void CombineIntoField(Ref<D>& field, D* value)
+{
+    ChangeField(field, value, [](D* current, D* added) { return D::Combine(current, added); });
+}
 template <class D> void RemoveFromField(Ref<D>& field, D* value)
 {
-    for (;;)
-    {
-        Ref<D> current = field;
-        Ref<D> rest = D::Remove(current.Get(), value);
-        if (Interlocked::CompareExchange(field, rest, current) == current)
-            return;
-    }
+    ChangeField(field, value, [](D* current, D* removed) { return D::Remove(current, removed); });
 }
 } // namespace managed

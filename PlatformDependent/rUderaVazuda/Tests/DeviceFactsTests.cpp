@@ -40,6 +40,7 @@ protected:
         ResetDeviceInformationForTests();
         ios::UserDefaults::Standard().Reset();
         ios::Bundle::SetMainPath("");
+        ios::CurrentHostConfiguration() = ios::HostConfiguration();
         std::filesystem::remove_all(m_Root);
     }
     void WriteInfo(const std::vector<std::pair<const char*, const char*>>& entries)

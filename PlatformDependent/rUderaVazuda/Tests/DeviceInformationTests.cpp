@@ -36,6 +36,7 @@ protected:
         ios::CaptureDevice::ResetAuthorizations();
         ios::RunLoop::Main().Reset();
         ios::UserDefaults::Standard().Reset();
+        ios::CurrentHostConfiguration() = ios::HostConfiguration();
         std::filesystem::remove_all(m_Root);
     }
     std::string m_Root;

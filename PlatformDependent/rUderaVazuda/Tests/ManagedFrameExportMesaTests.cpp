@@ -41,17 +41,16 @@ ScriptingClass FindCoreModuleClass(const char* assemblyFileName, const char* nam
 }
 
 // The managed API with a script manager, so that engine textures get their
-// managed wrappers.
+// managed wrappers. The manager is made once for the program; its type tables
+// are built again each time, since suites that ran since may have joined
+// classes to the registry (which renumbers the types the tables are indexed
+// by).
 void EnsureManagedTexturesOverMesa()
 {
     EnsureTextureClassesForMesaTests();
     EnsureManagedApiOverThePlatform();
-    static const bool ready = []
-    {
-        StartScriptingForTests(&FindCoreModuleClass);
-        return true;
-    }();
-    (void)ready;
+    static ScriptingManager& manager = StartScriptingForTests(&FindCoreModuleClass);
+    manager.BuildScriptingTypeTables();
 }
 
 bool DecodePng(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba, int& width, int& height)

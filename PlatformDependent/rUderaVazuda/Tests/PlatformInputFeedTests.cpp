@@ -13,6 +13,7 @@
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
 #include "Runtime/Misc/InputEventData.h"
@@ -50,6 +51,8 @@ protected:
         return events.GetEvent(events.GetEventCount() - 1);
     }
 
+    // Made before SetUp empties the slots, gone after TearDown.
+    SavedManagerSlots m_SavedSlots;
     InputManager* m_Input = nullptr;
 };
 
@@ -150,6 +153,7 @@ namespace
 {
 TEST_F(PlatformInputFeedTest, TheNativeDebuggerWaitShowsItsAlertOncePerRun)
 {
+    ResetDebuggerWaitOffersForTesting();
     GetPlayerShellFunctions().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
     GetBootConfigData().Clear();
     GetBootConfigData().Append("wait-for-native-debugger", "1");
@@ -160,5 +164,6 @@ TEST_F(PlatformInputFeedTest, TheNativeDebuggerWaitShowsItsAlertOncePerRun)
     EXPECT_EQ(printed, "Debug\nYou can attach a native debugger now if you want\n");
     GetBootConfigData().Clear();
     GetPlayerShellFunctions().showDebuggerWaitDialog = nullptr;
+    ResetDebuggerWaitOffersForTesting();
 }
 } // namespace

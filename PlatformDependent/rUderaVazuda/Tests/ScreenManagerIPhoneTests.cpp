@@ -34,6 +34,8 @@ protected:
         SetScreenCameraAspectReset(nullptr);
         ResetPlatformScreenState();
         ios::Application::SetIdleTimerDisabled(false);
+        ios::CurrentHostConfiguration() = ios::HostConfiguration();
+        ResetDeviceInformationForTests();
     }
     static std::vector<int> RequestedSize()
     {

@@ -15,6 +15,7 @@
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
@@ -309,6 +310,7 @@ TEST_F(TouchInputTest, ATouchThatVanishesFromTheEventIsPublishedCancelled)
 TEST_F(TouchInputTest, TwoFingersHoldTheFirstTwoEmulatedMouseButtons)
 {
     inputtests::EnsureInputClassesForTests();
+    SavedManagerSlots savedSlots;
     InitializeManagerContext();
     InputManager::InitializeClass();
     GetGUIEventManager().Clear();

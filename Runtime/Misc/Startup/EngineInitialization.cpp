@@ -280,3 +280,9 @@ void WaitForManagedDebugger()
     s_ManagedDebuggerWaitOffered = true;
     ShowDebuggerWaitDialog("You can attach a managed debugger now if you want");
 }
+
+void ResetDebuggerWaitOffersForTesting()
+{
+    s_NativeDebuggerWaitOffered = false;
+    s_ManagedDebuggerWaitOffered = false;
+}

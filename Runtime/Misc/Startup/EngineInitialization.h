@@ -38,3 +38,5 @@ void RegisterModulesOnce();
 // "VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER" is set.
 void WaitForNativeDebugger();
 void WaitForManagedDebugger();
+// Tests: both waits may be offered again.
+void ResetDebuggerWaitOffersForTesting();

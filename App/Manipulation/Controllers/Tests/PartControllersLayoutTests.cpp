@@ -29,7 +29,8 @@ TEST(PartControllersLayoutTest, EveryClassIsFullyDescribed)
     for (const char* name : {"Manipulation.SegmentFollower", "Manipulation.TransformFollower", "Manipulation.FigureRig",
                              "Manipulation.PartDragController", "Manipulation.PartDragController01", "Manipulation.PartDragController140",
                              "Manipulation.PartDragController141", "Manipulation.PartDragController142", "Manipulation.PartDragController162",
-                             "Manipulation.PartDragController164"})
+                             "Manipulation.PartDragController164", "Manipulation.PartDragController101",
+                             "Manipulation.PartDragController03", "Manipulation.PartDragController102"})
         EXPECT_EQ(names.count(name), 1u) << name;
 }
 } // namespace

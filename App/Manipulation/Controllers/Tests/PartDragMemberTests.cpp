@@ -10,6 +10,7 @@
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
 namespace partdragtest

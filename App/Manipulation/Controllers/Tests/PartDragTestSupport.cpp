@@ -62,6 +62,7 @@ float s_HorizontalAxis = 0.0f;
 float s_VerticalAxis = 0.0f;
 std::string s_SceneName;
 int s_AppMode = 0;
+int s_ScreenHeight = 0;
 
 float FrameTimeDouble()
 {
@@ -109,6 +110,11 @@ int32_t PreferenceIntDouble(managed::String* key, int32_t defaultValue)
 {
     const std::string name = managed::String::ToUTF8(key).c_str();
     return name == ContentNames::kAppModeKey ? s_AppMode : defaultValue;
+}
+
+int32_t ScreenHeightDouble()
+{
+    return s_ScreenHeight;
 }
 
 void RegisterManipulationTestClasses(managed::Image& image)
@@ -192,6 +198,7 @@ void EnsurePartDragTestEnvironment()
                                  &ActiveSceneDouble);
         managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &SceneNameDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &PreferenceIntDouble);
+        managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         return true;
     }();
     (void)ready;
@@ -294,6 +301,18 @@ void RecordingServices::SetMaterials(VeltoEngine::GameObject*, MaterialArray* as
     materials = assigned;
 }
 
+bool RecordingServices::GetRendererBoundsSize(VeltoEngine::GameObject*, VeltoEngine::Vector3& size)
+{
+    if (hasBounds)
+        size = boundsSize;
+    return hasBounds;
+}
+
+void RecordingServices::SetRendererEnabled(VeltoEngine::GameObject* rendererObject, bool enabled)
+{
+    calls.push_back(std::string("renderer ") + managed::String::ToUTF8(rendererObject->get_name().Get()).c_str() + (enabled ? " on" : " off"));
+}
+
 void RecordingServices::RaiseFrameChanged(Manipulation::FrameEditorId editor)
 {
     const int index = editor == Manipulation::FrameEditorId::A ? 0 : 1;
@@ -340,6 +359,7 @@ void PartDragTest::SetUp()
     s_VerticalAxis = 0.0f;
     s_SceneName = "Elsewhere";
     s_AppMode = 0;
+    s_ScreenHeight = 0;
     m_Services.InstallAll();
 }
 
@@ -453,5 +473,10 @@ void PartDragTest::SetSceneName(const char* name)
 void PartDragTest::SetAppMode(int mode)
 {
     s_AppMode = mode;
+}
+
+void PartDragTest::SetScreenHeight(int pixels)
+{
+    s_ScreenHeight = pixels;
 }
 } // namespace partdragtest

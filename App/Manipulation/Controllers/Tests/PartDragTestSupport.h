@@ -51,6 +51,14 @@ template <class F> std::string RaisedClass(F&& call)
     return "";
 }
 
+// Each coordinate within the tolerance of the expected one.
+inline void ExpectPointNear(VeltoEngine::Vector3 actual, float x, float y, float z, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(actual.x, x, tolerance);
+    EXPECT_NEAR(actual.y, y, tolerance);
+    EXPECT_NEAR(actual.z, z, tolerance);
+}
+
 // The behaviour a controller switches on while its part is dragged, under
 // the type name the controllers look for.
 class DragIndicator final : public VeltoEngine::MonoBehaviour
@@ -113,6 +121,10 @@ public:
     void ShowSelection(VeltoEngine::Behaviour* selectionHud, bool moving, int32_t partId) override;
     managed::Ref<MaterialArray> GetMaterials(VeltoEngine::GameObject* rendererObject) override;
     void SetMaterials(VeltoEngine::GameObject* rendererObject, MaterialArray* materials) override;
+    // Answers `boundsSize` when `hasBounds`; shown and hidden renderers are
+    // written into `calls` as "renderer <object name> on/off".
+    bool GetRendererBoundsSize(VeltoEngine::GameObject* rendererObject, VeltoEngine::Vector3& size) override;
+    void SetRendererEnabled(VeltoEngine::GameObject* rendererObject, bool enabled) override;
 
     // Raises the editor's frame-changed event.
     void RaiseFrameChanged(Manipulation::FrameEditorId editor);
@@ -133,6 +145,8 @@ public:
     managed::Ref<Manipulation::UndoHistory> history;
     // The renderer's materials (one renderer in every test).
     managed::Ref<MaterialArray> materials;
+    bool hasBounds = false;
+    VeltoEngine::Vector3 boundsSize{0.0f, 0.0f, 0.0f};
 
 private:
     void Editor(int index, const std::string& call);
@@ -178,6 +192,7 @@ protected:
     static void SetDragAxes(float horizontal, float vertical);
     static void SetSceneName(const char* name);
     static void SetAppMode(int mode);
+    static void SetScreenHeight(int pixels);
 
     RecordingServices m_Services;
     managed::Ref<VeltoEngine::Camera> m_ViewCamera;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
+#include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/ClassLibrary/ManualResetEvent.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
@@ -241,5 +242,43 @@ TEST_F(DelegateTest, InvokeThroughTheDescribedMethod)
     g_Calls.clear();
     invoke->GetThunk()(IntAction::Combine(a.Get(), b.Get()).Get(), args);
     EXPECT_EQ(g_Calls, "A4 B4 ");
+}
+TEST_F(DelegateTest, FieldEventHelpersCombineInOrderAndRemoveTheLastMatch)
+{
+    Ref<IntAction> field;
+    managed::CombineIntoField(field, a.Get());
+    managed::CombineIntoField(field, b.Get());
+    managed::CombineIntoField(field, a.Get());
+    EXPECT_EQ(Run(field.Get()), "A1 B1 A1 ");
+    managed::RemoveFromField(field, a.Get());
+    EXPECT_EQ(Run(field.Get()), "A1 B1 ");
+    managed::RemoveFromField(field, static_cast<IntAction*>(nullptr));
+    EXPECT_EQ(Run(field.Get()), "A1 B1 ");
+
+    // ReadField answers a counted reference of its own.
+    const int32_t countBefore = field->GetRefCount();
+    {
+        Ref<IntAction> read = managed::ReadField(field);
+        EXPECT_EQ(read, field);
+        EXPECT_EQ(field->GetRefCount(), countBefore + 1);
+    }
+    EXPECT_EQ(field->GetRefCount(), countBefore);
+
+    // A change that raises leaves the field as it was.
+    Ref<IntAction> before = field;
+    EXPECT_EQ(CatchManaged(
+                  [&]
+                  {
+                      managed::ChangeField(field, a.Get(),
+                                           [](IntAction*, IntAction*) -> Ref<IntAction>
+                                           { managed::RaiseInvalidOperationException("refused"); });
+                  }),
+              "System.InvalidOperationException: refused");
+    EXPECT_EQ(field, before);
+
+    managed::RemoveFromField(field, a.Get());
+    managed::RemoveFromField(field, b.Get());
+    EXPECT_FALSE(field);
+    EXPECT_FALSE(managed::ReadField(field));
 }
 } // namespace

@@ -1,0 +1,422 @@
+#include <string>
+#include <vector>
+
+#include "App/Screens/ImageSequencePlayer.h"
+#include "App/Screens/ScreensTexts.h"
+#include "App/Screens/Tests/ScreensTestSupport.h"
+#include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/InternalCall.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/Sprite.h"
+#include "ScriptingApi/Core/Texture.h"
+
+namespace
+{
+using managed::Ref;
+using Screens::ImageSequencePlayer;
+using screenstest::CountOf;
+using screenstest::RaisedClass;
+namespace texts = Screens::ScreensTexts;
+
+// What the resource folders hold and what reached the engine: the folder
+// each load asked for, the unloaded objects, the device's memory.
+struct SequenceResources
+{
+    std::vector<std::string> loads;
+    std::vector<Ref<VeltoEngine::Object>> unloaded;
+    // Folder name -> its textures, in the loader's order.
+    std::vector<std::pair<std::string, std::vector<Ref<VeltoEngine::Object>>>> folders;
+    int32_t memoryMegabytes = 2048;
+};
+SequenceResources s_Resources;
+
+Ref<managed::ArrayBase> LoadAllDouble(managed::String* path, managed::Object*)
+{
+    const std::string folder = path != nullptr ? path->ToUTF8().c_str() : "(null)";
+    s_Resources.loads.push_back(folder);
+    for (const auto& [name, objects] : s_Resources.folders)
+        if (name == folder)
+        {
+            Ref<managed::Array<Ref<VeltoEngine::Object>>> found = managed::NewArray<Ref<VeltoEngine::Object>>(static_cast<int32_t>(objects.size()));
+            for (size_t i = 0; i < objects.size(); ++i)
+                (*found)[static_cast<int32_t>(i)] = objects[i];
+            return found;
+        }
+    return managed::NewArray<Ref<VeltoEngine::Object>>(0);
+}
+
+void UnloadAssetDouble(managed::Object* asset)
+{
+    s_Resources.unloaded.push_back(Ref<VeltoEngine::Object>(static_cast<VeltoEngine::Object*>(asset)));
+}
+
+int32_t PhysicalMemoryDouble()
+{
+    return s_Resources.memoryMegabytes;
+}
+
+// The renderer and audio source of one object, writing down every texture
+// shown (null as nullptr) and every audio call, tagged with the frame.
+class RecordingOutputs final : public Screens::ImageSequenceOutputs
+{
+public:
+    bool HasRenderer(VeltoEngine::GameObject* owner) override { return withRenderer && owner == owner_; }
+    VeltoEngine::Bounds RendererBounds(VeltoEngine::GameObject*) override
+    {
+        return VeltoEngine::Bounds(VeltoEngine::Vector3(0, 0, 0), VeltoEngine::Vector3(2.0f, 0.5f, 0.0f));
+    }
+    void SetMaterialTexture(VeltoEngine::GameObject*, managed::String* property, VeltoEngine::Texture* texture) override
+    {
+        properties.push_back(property->ToUTF8().c_str());
+        shown.push_back({*frame, texture});
+    }
+    bool HasAudioSource(VeltoEngine::GameObject* owner) override { return withAudio && owner == owner_; }
+    void SetAudioLoop(VeltoEngine::GameObject*, bool value) override { audio.push_back(value ? "loop on" : "loop off"); }
+    void SetAudioClip(VeltoEngine::GameObject*, VeltoEngine::Object* clip) override { audio.push_back(clip != nullptr ? "clip" : "no clip"); }
+    void PlayAudio(VeltoEngine::GameObject*) override
+    {
+        audioPlaying = true;
+        audio.push_back("play@" + std::to_string(*frame));
+    }
+    void StopAudio(VeltoEngine::GameObject*) override
+    {
+        audioPlaying = false;
+        audio.push_back("stop@" + std::to_string(*frame));
+    }
+    bool IsAudioPlaying(VeltoEngine::GameObject*) override { return audioPlaying; }
+
+    VeltoEngine::GameObject* owner_ = nullptr;
+    const int* frame = nullptr;
+    bool withRenderer = true;
+    bool withAudio = true;
+    bool audioPlaying = false;
+    std::vector<std::string> properties;
+    std::vector<std::pair<int, VeltoEngine::Texture*>> shown;
+    std::vector<std::string> audio;
+};
+
+// A player on a quad in front of the main camera, its images in the folder
+// "Intro" (and lighter ones in "Intro_small"), the frames run on the
+// virtual clock of 1/16 s: the player's update, then the coroutines.
+class ImageSequencePlayerTest : public screenstest::ScreensTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreensTest::SetUp();
+        static const bool installed = []
+        {
+            managed::AddInternalCall("VeltoEngine.Resources::LoadAll(System.String,System.Type)", &LoadAllDouble);
+            managed::AddInternalCall("VeltoEngine.Resources::UnloadAsset(VeltoEngine.Object)", &UnloadAssetDouble);
+            managed::AddInternalCall("VeltoEngine.SystemInfo::GetPhysicalMemoryMB()", &PhysicalMemoryDouble);
+            return true;
+        }();
+        (void)installed;
+        s_Resources = SequenceResources();
+        GameObject& camera = MakeGameObject("Main", nullptr, Vector3f(4.0f, 3.0f, -10.0f));
+        camera.SetTag(TagManager::kMainCameraTag);
+        AddCamera(camera);
+        m_Quad = &MakeGameObject("Quad");
+        m_Player = AddComponent<ImageSequencePlayer>(*m_Quad);
+        m_Player->resourcePath = managed::String::Create("Intro");
+        m_Player->sound = managed::New<VeltoEngine::Texture2D>();
+        m_Outputs.owner_ = &ScriptShell(*m_Quad);
+        m_Outputs.frame = &m_Frame;
+        Screens::InstallImageSequenceOutputs(&m_Outputs);
+    }
+    void TearDown() override
+    {
+        Screens::InstallImageSequenceOutputs(nullptr);
+        s_Resources = SequenceResources();
+        ScreensTest::TearDown();
+    }
+    VeltoEngine::GameObject& ScriptShell(GameObject& object)
+    {
+        return *managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&object).Get());
+    }
+    // A folder of count textures; returns them.
+    std::vector<Ref<VeltoEngine::Object>> Folder(const std::string& name, int count)
+    {
+        std::vector<Ref<VeltoEngine::Object>> objects;
+        for (int i = 0; i < count; ++i)
+            objects.push_back(managed::New<VeltoEngine::Texture2D>());
+        s_Resources.folders.push_back({name, objects});
+        return objects;
+    }
+    void Frame()
+    {
+        m_Player->Update();
+        m_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+        EndFrame();
+        ++m_Frame;
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame();
+    }
+    // The index in the folder of every texture shown, -1 for none, with the
+    // frame it was shown in: "frame:index".
+    std::vector<std::string> Shown(const std::vector<Ref<VeltoEngine::Object>>& folder) const
+    {
+        std::vector<std::string> result;
+        for (const auto& [frame, texture] : m_Outputs.shown)
+        {
+            int index = -1;
+            for (size_t i = 0; i < folder.size(); ++i)
+                if (folder[i].Get() == texture)
+                    index = static_cast<int>(i);
+            result.push_back(std::to_string(frame) + ":" + std::to_string(index));
+        }
+        return result;
+    }
+
+    GameObject* m_Quad = nullptr;
+    Ref<ImageSequencePlayer> m_Player;
+    RecordingOutputs m_Outputs;
+    int m_Frame = 0;
+};
+
+TEST_F(ImageSequencePlayerTest, PrepareFitsTheQuadToTheViewAndHandsTheSoundOver)
+{
+    Folder("Intro", 2);
+    m_Player->Prepare();
+    // The main camera at (4, 3, -10): the screen's top-right corner at depth 0
+    // is the camera's own position; the renderer is 2 x 0.5.
+    EXPECT_FLOAT_EQ(m_Player->viewCorner.x, 4.0f);
+    EXPECT_FLOAT_EQ(m_Player->viewCorner.y, 3.0f);
+    EXPECT_FLOAT_EQ(m_Player->scale.x, 2.4f);
+    EXPECT_FLOAT_EQ(m_Player->scale.y, 1.0f);
+    EXPECT_FLOAT_EQ(m_Player->scale.z, 7.5f);
+    const Vector3f scale = m_Quad->GetTransform().GetLocalScale();
+    EXPECT_FLOAT_EQ(scale.x, 2.4f);
+    EXPECT_FLOAT_EQ(scale.y, 1.0f);
+    EXPECT_FLOAT_EQ(scale.z, 7.5f);
+    EXPECT_EQ(m_Outputs.audio, (std::vector<std::string>{"loop off", "clip"}));
+    EXPECT_EQ(m_Player->ownObject.Get(), &ScriptShell(*m_Quad));
+    // Loading happened at once; nothing plays without play-when-loaded.
+    EXPECT_TRUE(m_Player->loaded);
+    EXPECT_FALSE(m_Player->playing);
+    EXPECT_EQ(m_Player->frames->GetLength(), 2);
+    Frames(3);
+    EXPECT_TRUE(m_Outputs.shown.empty());
+}
+
+TEST_F(ImageSequencePlayerTest, TheFolderDependsOnTheDevicesMemory)
+{
+    struct Case
+    {
+        int32_t megabytes;
+        const char* folder;
+    };
+    for (const Case& c : {Case{800, "Intro_small"}, Case{801, "Intro"}, Case{256, "Intro_small"}})
+    {
+        s_Resources.loads.clear();
+        s_Resources.memoryMegabytes = c.megabytes;
+        m_Player->Prepare();
+        EXPECT_EQ(s_Resources.loads, (std::vector<std::string>{c.folder})) << c.megabytes;
+    }
+}
+
+TEST_F(ImageSequencePlayerTest, TenImagesPlayOnceOneEveryTwoFramesWithTheSoundFromTheSecond)
+{
+    const auto folder = Folder("Intro", 10);
+    m_Player->playWhenLoaded = true;
+    m_Player->Prepare();
+    EXPECT_TRUE(m_Player->playing);
+    Frames(24);
+    // A step shows an image and waits 1/75 s; the wait ends in the next
+    // frame's coroutine pass, so the next image is due a frame later.
+    EXPECT_EQ(Shown(folder), (std::vector<std::string>{"0:0", "2:1", "4:2", "6:3", "8:4", "10:5", "12:6", "14:7", "16:8", "18:9"}));
+    EXPECT_EQ(m_Outputs.properties.front(), texts::kSequenceTextureProperty);
+    // The sound starts as the wait after image 1 ends.
+    EXPECT_EQ(m_Outputs.audio, (std::vector<std::string>{"loop off", "clip", "play@3"}));
+    EXPECT_EQ(m_Player->frameIndex, 10);
+    EXPECT_FALSE(m_Player->playing);
+}
+
+TEST_F(ImageSequencePlayerTest, LoopingRestartsTheSoundWithTheFirstImage)
+{
+    const auto folder = Folder("Intro", 3);
+    m_Player->loop = true;
+    m_Player->playWhenLoaded = true;
+    m_Player->Prepare();
+    Frames(10);
+    EXPECT_EQ(Shown(folder), (std::vector<std::string>{"0:0", "2:1", "4:2", "6:0", "8:1"}));
+    EXPECT_EQ(m_Outputs.audio, (std::vector<std::string>{"loop off", "clip", "play@3", "stop@6", "play@6"}));
+}
+
+TEST_F(ImageSequencePlayerTest, PauseKeepsTheImageAndPlayContinuesWithTheNext)
+{
+    // After three frames image 1 (shown in frame 2) is waiting out its time;
+    // after four the wait is over and the next step is due.
+    struct Case
+    {
+        const char* name;
+        int framesBeforePause;
+        bool rewind;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"between steps", 4, false, {"0:0", "2:1", "7:2"}},
+        {"during a step's wait", 3, false, {"0:0", "2:1", "7:2"}},
+        {"rewind during a step's wait", 3, true, {"0:0", "2:1", "7:0"}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Outputs.shown.clear();
+        m_Frame = 0;
+        m_Player->Rewind();
+        const auto folder = Folder("Intro", 5);
+        m_Player->Prepare();
+        m_Player->Play();
+        Frames(c.framesBeforePause);
+        if (c.rewind)
+            m_Player->Rewind();
+        else
+            m_Player->Pause();
+        Frames(7 - c.framesBeforePause);
+        EXPECT_EQ(m_Player->frameIndex, c.rewind ? 0 : 2) << c.name;
+        EXPECT_FALSE(m_Player->playing) << c.name;
+        m_Player->Play();
+        Frames(1);
+        EXPECT_EQ(Shown(folder), c.shown) << c.name;
+        // The last step's wait runs out held.
+        m_Player->Pause();
+        Frames(2);
+        s_Resources.folders.clear();
+    }
+}
+
+TEST_F(ImageSequencePlayerTest, UnloadDuringAStepsWaitShowsNoFurtherImage)
+{
+    Folder("Intro", 4);
+    m_Player->playWhenLoaded = true;
+    m_Player->Prepare();
+    Frame();
+    m_Player->Unload();
+    Frames(4);
+    EXPECT_EQ(m_Outputs.shown.size(), 1u);
+    EXPECT_FALSE(m_Player->playing);
+}
+
+TEST_F(ImageSequencePlayerTest, RewindThenPlayStartsAgainAfterTheEnd)
+{
+    const auto folder = Folder("Intro", 2);
+    m_Player->Prepare();
+    m_Player->Play();
+    Frames(6);
+    EXPECT_EQ(m_Player->frameIndex, 2);
+    EXPECT_FALSE(m_Player->playing);
+    m_Player->Rewind();
+    EXPECT_EQ(m_Player->frameIndex, 0);
+    m_Player->Play();
+    Frames(1);
+    EXPECT_EQ(Shown(folder), (std::vector<std::string>{"0:0", "2:1", "6:0"}));
+}
+
+TEST_F(ImageSequencePlayerTest, AnIndexPastTheEndStepsBackAndStopsTheSound)
+{
+    Folder("Intro", 3);
+    m_Player->Prepare();
+    m_Player->frameIndex = 5;
+    m_Player->Play();
+    Frame();
+    EXPECT_EQ(m_Player->frameIndex, 4);
+    EXPECT_FALSE(m_Player->playing);
+    EXPECT_TRUE(m_Outputs.shown.empty());
+    EXPECT_EQ(m_Outputs.audio.back(), "stop@0");
+}
+
+TEST_F(ImageSequencePlayerTest, AnEntryThatIsNoTextureIsShownAsNone)
+{
+    Ref<VeltoEngine::Object> image = managed::New<VeltoEngine::Texture2D>();
+    s_Resources.folders.push_back({"Intro", {managed::New<VeltoEngine::Sprite>(), image, Ref<VeltoEngine::Object>()}});
+    m_Player->playWhenLoaded = true;
+    m_Player->Prepare();
+    Frames(6);
+    ASSERT_EQ(m_Outputs.shown.size(), 3u);
+    EXPECT_EQ(m_Outputs.shown[0].second, nullptr);
+    EXPECT_EQ(m_Outputs.shown[1].second, image.Get());
+    EXPECT_EQ(m_Outputs.shown[2].second, nullptr);
+}
+
+TEST_F(ImageSequencePlayerTest, AnEmptyFolderPlaysNothing)
+{
+    m_Player->playWhenLoaded = true;
+    m_Player->Prepare();
+    EXPECT_EQ(m_Player->frames->GetLength(), 0);
+    Frames(2);
+    EXPECT_TRUE(m_Outputs.shown.empty());
+    EXPECT_FALSE(m_Player->playing);
+}
+
+TEST_F(ImageSequencePlayerTest, ARateOfZeroOrLessLogsEveryFrameAndPlaysNothing)
+{
+    for (int32_t rate : {0, -3})
+    {
+        const auto folder = Folder("Intro", 2);
+        m_Player->framesPerSecond = rate;
+        m_Player->Prepare();
+        m_Player->Play();
+        LogCapture log;
+        Frames(3);
+        EXPECT_EQ(CountOf(log, texts::kSequenceBadRate, kLogTypeError), 3) << rate;
+        EXPECT_TRUE(m_Outputs.shown.empty()) << rate;
+        s_Resources.folders.clear();
+    }
+}
+
+TEST_F(ImageSequencePlayerTest, AnEmptyPathLoadsOnlyOnceAndANamedOneEveryTime)
+{
+    Folder("Intro", 1);
+    m_Player->Prepare();
+    m_Player->Prepare();
+    EXPECT_EQ(s_Resources.loads.size(), 2u);
+    m_Player->resourcePath = managed::String::Create("");
+    m_Player->Prepare();
+    EXPECT_EQ(s_Resources.loads.size(), 2u);
+}
+
+TEST_F(ImageSequencePlayerTest, UnloadStopsAndReleasesEveryImageButKeepsThem)
+{
+    const auto folder = Folder("Intro", 3);
+    m_Player->playWhenLoaded = true;
+    m_Player->Prepare();
+    Frame();
+    m_Player->Unload();
+    EXPECT_FALSE(m_Player->playing);
+    EXPECT_EQ(m_Outputs.audio.back(), "stop@1");
+    ASSERT_EQ(s_Resources.unloaded.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(s_Resources.unloaded[i].Get(), folder[i].Get());
+    EXPECT_EQ(m_Player->frames->GetLength(), 3);
+    EXPECT_TRUE(m_Player->loaded);
+}
+
+TEST_F(ImageSequencePlayerTest, MissingPartsRaiseTheNullReferenceFailure)
+{
+    struct Case
+    {
+        const char* name;
+        bool renderer;
+        bool audio;
+    };
+    for (const Case& c : {Case{"no renderer", false, true}, Case{"no audio source", true, false}})
+    {
+        m_Outputs.withRenderer = c.renderer;
+        m_Outputs.withAudio = c.audio;
+        EXPECT_EQ(RaisedClass([&] { m_Player->Prepare(); }), "System.NullReferenceException") << c.name;
+    }
+    m_Outputs.withRenderer = m_Outputs.withAudio = true;
+    // Without the outputs installed no object has a renderer.
+    Screens::InstallImageSequenceOutputs(nullptr);
+    EXPECT_EQ(RaisedClass([&] { m_Player->Prepare(); }), "System.NullReferenceException");
+    Screens::InstallImageSequenceOutputs(&m_Outputs);
+    // Playing before anything was loaded.
+    m_Player->Play();
+    EXPECT_EQ(RaisedClass([&] { Ref<managed::IEnumerator> step = m_Player->PlayStep(); step->MoveNext(); }), "System.NullReferenceException");
+}
+} // namespace
