@@ -54,12 +54,12 @@ constexpr int32_t kFunctionKey = 64;
 // The key names a description may end in, by row; rows that share a key
 // code are alternative names of one key.
 constexpr const char16_t* kKeyNames[] = {
-    u"[0]", u"[1]", u"[2]", u"[3]", u"[4]", u"[5]", u"[6]", u"[7]", u"[8]", u"[9]",  // 0-9
-    u"[.]", u"[/]", u"[-]", u"[+]", u"[=]", u"[equals]", u"[enter]",                 // 10-16
-    u"up", u"down", u"left", u"right", u"insert", u"home", u"end",                    // 17-23
-    u"pgdown", u"page up", u"pgup", u"page down", u"backspace", u"delete", u"tab",    // 24-30
-    u"f1", u"f2", u"f3", u"f4", u"f5", u"f6", u"f7", u"f8", u"f9", u"f10", u"f11",    // 31-41
-    u"f12", u"f13", u"f14", u"f15", u"escape", u"return", u"space",                   // 42-48
+    u"[0]",    u"[1]",     u"[2]",  u"[3]",       u"[4]",       u"[5]",      u"[6]",     u"[7]", u"[8]", u"[9]",         // 0-9
+    u"[.]",    u"[/]",     u"[-]",  u"[+]",       u"[=]",       u"[equals]", u"[enter]",                                 // 10-16
+    u"up",     u"down",    u"left", u"right",     u"insert",    u"home",     u"end",                                     // 17-23
+    u"pgdown", u"page up", u"pgup", u"page down", u"backspace", u"delete",   u"tab",                                     // 24-30
+    u"f1",     u"f2",      u"f3",   u"f4",        u"f5",        u"f6",       u"f7",      u"f8",  u"f9",  u"f10", u"f11", // 31-41
+    u"f12",    u"f13",     u"f14",  u"f15",       u"escape",    u"return",   u"space",                                   // 42-48
 };
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == 49);
 
@@ -96,39 +96,59 @@ KeyRow RowOf(int32_t row)
         return {0, 282 + (row - 31), 1};
     switch (row)
     {
-        case 10: return {u'.', 266, 0};
-        case 11: return {u'/', 267, 0};
-        case 12: return {u'-', 269, 0};
-        case 13: return {u'+', 270, 0};
-        case 14:
-        case 15: return {u'=', 272, 0};
-        case 16: return {u'\n', 271, 0};
-        case 17: return {0, 273, 1};
-        case 18: return {0, 274, 1};
-        case 19: return {0, 276, 1};
-        case 20: return {0, 275, 1};
-        case 21: return {0, 277, 1};
-        case 22: return {0, 278, 1};
-        case 23: return {0, 279, 1};
-        case 24:
-        case 27: return {0, 281, 1};
-        case 25:
-        case 26: return {0, 280, 1};
-        case 28: return {0, 8, 1};
-        case 29: return {0, 127, 1};
-        case 30: return {0, 9, 0};
-        case 46: return {0, 27, 0};
-        case 47: return {u'\n', 13, -1};
-        default: return {u' ', 32, -1};
+    case 10:
+        return {u'.', 266, 0};
+    case 11:
+        return {u'/', 267, 0};
+    case 12:
+        return {u'-', 269, 0};
+    case 13:
+        return {u'+', 270, 0};
+    case 14:
+    case 15:
+        return {u'=', 272, 0};
+    case 16:
+        return {u'\n', 271, 0};
+    case 17:
+        return {0, 273, 1};
+    case 18:
+        return {0, 274, 1};
+    case 19:
+        return {0, 276, 1};
+    case 20:
+        return {0, 275, 1};
+    case 21:
+        return {0, 277, 1};
+    case 22:
+        return {0, 278, 1};
+    case 23:
+        return {0, 279, 1};
+    case 24:
+    case 27:
+        return {0, 281, 1};
+    case 25:
+    case 26:
+        return {0, 280, 1};
+    case 28:
+        return {0, 8, 1};
+    case 29:
+        return {0, 127, 1};
+    case 30:
+        return {0, 9, 0};
+    case 46:
+        return {0, 27, 0};
+    case 47:
+        return {u'\n', 13, -1};
+    default:
+        return {u' ', 32, -1};
     }
 }
 
 const char* EventTypeName(int32_t type)
 {
-    static constexpr const char* kNames[] = {"MouseDown",   "MouseUp",     "MouseMove", "MouseDrag",       "KeyDown",
-                                             "KeyUp",       "ScrollWheel", "Repaint",   "Layout",          "DragUpdated",
-                                             "DragPerform", "Ignore",      "Used",      "ValidateCommand", "ExecuteCommand",
-                                             "DragExited",  "ContextClick"};
+    static constexpr const char* kNames[] = {"MouseDown",   "MouseUp",         "MouseMove",      "MouseDrag",   "KeyDown",     "KeyUp",
+                                             "ScrollWheel", "Repaint",         "Layout",         "DragUpdated", "DragPerform", "Ignore",
+                                             "Used",        "ValidateCommand", "ExecuteCommand", "DragExited",  "ContextClick"};
     if (type >= 0 && type <= 16)
         return kNames[type];
     if (type == 20)

@@ -181,7 +181,8 @@ TEST_F(EventApiTest, PopEventCopiesTheQueuedEventsInOrder)
         EXPECT_EQ(static_cast<int32_t>(event->get_character()), e.character);
         EXPECT_EQ(static_cast<int32_t>(event->get_keyCode()), e.keyCode);
         EXPECT_EQ(event->get_clickCount(), e.clickCount);
-        EXPECT_EQ(managed::Strings::View(event->get_commandName().Get()), std::u16string_view(std::u16string(e.command, e.command + std::char_traits<char>::length(e.command))));
+        EXPECT_EQ(managed::Strings::View(event->get_commandName().Get()),
+                  std::u16string_view(std::u16string(e.command, e.command + std::char_traits<char>::length(e.command))));
     }
     // Empty: false, the event keeps what it had.
     EXPECT_FALSE(ve::Event::PopEvent(event.Get()));
@@ -200,10 +201,8 @@ TEST_F(EventApiTest, ANewEventIsIgnoreWithZeroFieldsAndANullOneRaises)
     event->Finalize();
     EXPECT_EQ(event->m_Ptr, 0);
     event->Finalize();
-    EXPECT_EQ(managedtest::CatchManaged([&] { event->get_rawType(); }),
-              "System.ArgumentNullException: Value cannot be null.");
-    EXPECT_EQ(managedtest::CatchManaged([&] { ve::Event::PopEvent(nullptr); }),
-              "System.ArgumentNullException: Value cannot be null.");
+    EXPECT_EQ(managedtest::CatchManaged([&] { event->get_rawType(); }), "System.ArgumentNullException: Value cannot be null.");
+    EXPECT_EQ(managedtest::CatchManaged([&] { ve::Event::PopEvent(nullptr); }), "System.ArgumentNullException: Value cannot be null.");
 }
 
 TEST_F(EventApiTest, TheMasterEventIsOneObjectForEveryDisplayAndTheStatesCurrentRecord)
@@ -278,26 +277,11 @@ TEST_F(EventApiTest, KeyboardEventParsesModifiersAndKeyNames)
         int32_t keyCode;
     };
     const Case cases[] = {
-        {"", 0, 0, 0},
-        {"^a", 2, 0, 97},
-        {"a", 0, 97, 97},
-        {"A", 0, 97, 97},
-        {"#^&%x", 15, 0, 120},
-        {"return", 0, 10, 13},
-        {"#return", 1, 10, 13},
-        {"up", 64, 0, 273},
-        {"#left", 65, 0, 276},
-        {"right", 64, 0, 275},
-        {"space", 0, 32, 32},
-        {"[5]", 0, 53, 261},
-        {"[enter]", 0, 10, 271},
-        {"f12", 64, 0, 293},
-        {"PgUp", 64, 0, 280},
-        {"page down", 64, 0, 281},
-        {"tab", 0, 0, 9},
-        {"escape", 0, 0, 27},
-        {"delete", 64, 0, 127},
-        {"LeftShift", 0, 0, 304},
+        {"", 0, 0, 0},           {"^a", 2, 0, 97},      {"a", 0, 97, 97},       {"A", 0, 97, 97},
+        {"#^&%x", 15, 0, 120},   {"return", 0, 10, 13}, {"#return", 1, 10, 13}, {"up", 64, 0, 273},
+        {"#left", 65, 0, 276},   {"right", 64, 0, 275}, {"space", 0, 32, 32},   {"[5]", 0, 53, 261},
+        {"[enter]", 0, 10, 271}, {"f12", 64, 0, 293},   {"PgUp", 64, 0, 280},   {"page down", 64, 0, 281},
+        {"tab", 0, 0, 9},        {"escape", 0, 0, 27},  {"delete", 64, 0, 127}, {"LeftShift", 0, 0, 304},
         {"%keypad0", 8, 0, 256},
     };
     for (const Case& c : cases)
