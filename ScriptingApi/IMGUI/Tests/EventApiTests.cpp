@@ -265,6 +265,16 @@ TEST_F(EventApiTest, TypesAreFilteredByTheDisplaysState)
     EXPECT_EQ(event->GetTypeForControl(7), ve::EventType::MouseDown);
     EXPECT_EQ(event->GetTypeForControl(8), ve::EventType::Ignore);
     GetGUIGlobalState()->hotControl = 0;
+
+    // A display without a state reads the stored type and becomes no
+    // state's event; a zero record changes nothing.
+    InputEventData* const before = &GetGUIState(0)->GetEvent();
+    event->set_displayIndex(9);
+    EXPECT_EQ(event->get_type(), ve::EventType::MouseDown);
+    EXPECT_EQ(event->GetTypeForControl(8), ve::EventType::MouseDown);
+    ve::Event::Internal_SetNativeEvent(event->m_Ptr);
+    ve::Event::Internal_SetNativeEvent(0);
+    EXPECT_EQ(&GetGUIState(0)->GetEvent(), before);
 }
 
 TEST_F(EventApiTest, KeyboardEventParsesModifiersAndKeyNames)
