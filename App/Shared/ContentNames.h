@@ -62,6 +62,12 @@ constexpr const char* kDragHorizontalAxis = "Mouse X";
 constexpr const char* kDragVerticalAxis = "Mouse Y";
 // A bend controller whose parent's name holds this bends it further.
 constexpr const char* kWideBendNameKeyword = "Torso";
+// A part (or a curl controller) whose name holds this sits on the figure's
+// other side: its turns run the other way.
+constexpr const char* kSideMarkerNameText = "Left";
+// The turn handles' marker: carries the drag behaviour, its first two
+// children hide while a handle is dragged.
+constexpr const char* kTurnHandleMarkerName = "TurnHandleMarker";
 // The figure rig's joints, from the first control point to the last.
 constexpr const char* kRigJointAName = "RigJointA";
 constexpr const char* kRigJointBName = "RigJointB";
@@ -83,6 +89,10 @@ constexpr const char* kLegControllerAName = "LegControllerA";
 constexpr const char* kLegControllerBName = "LegControllerB";
 // The object carrying the figure rig.
 constexpr const char* kFigureRigTag = "FigureRig";
+// A chain drag's reference part named with this stands on the higher floor
+// below which it passes no vertical motion to its followers; so does the
+// pivot of the turn that carries two targets.
+constexpr const char* kHighFloorNameKeyword = "Foot";
 // The goal markers of the biped IK goal drag: the limb goals, the spine goal
 // (also the object the body drag carries along), the body and the marker
 // whose release puts the limb goals back.

@@ -19,6 +19,7 @@
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Export/Application.bindings.h"
+#include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -252,6 +253,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallRendererScenePlayerServices();
     InstallRenderManagerHooks();
     InstallForwardRenderLoopHooks();
+    InstallPlayerBlitServices();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;

@@ -81,6 +81,10 @@ struct ScriptingDrawingServices
 // Null puts the empty table back.
 void SetScriptingDrawingServices(const ScriptingDrawingServices* services);
 const ScriptingDrawingServices& GetScriptingDrawingServices();
+// Installs the engine's blits (the shared pass context, scale (1, 1), offset
+// (0, 0); the target set only when setRT asks) and keeps the texture drawing
+// entry as it is. Start-up calls it.
+void InstallPlayerBlitServices();
 
 // Draws the record with the colour given in bytes; a null texture logs
 // "DrawGUITexture: texture is null" and draws nothing.

@@ -1,9 +1,15 @@
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragController03.h"
+#include "App/Manipulation/Controllers/PartDragController06.h"
+#include "App/Manipulation/Controllers/PartDragController07.h"
 #include "App/Manipulation/Controllers/PartDragController101.h"
 #include "App/Manipulation/Controllers/PartDragController102.h"
+#include "App/Manipulation/Controllers/PartDragController161.h"
+#include "App/Manipulation/Controllers/PartDragController163.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
+#include "App/Manipulation/Controllers/PartDragTurnHandles.h"
+#include "App/Manipulation/Controllers/PositionDragMembers.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
@@ -42,6 +48,16 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController101>();
     image.Register<PartDragController03>();
     image.Register<PartDragController102>();
+    image.Register<PartDragController06>();
+    image.Register<PartDragController120>();
+    image.Register<PartDragController05>();
+    image.Register<PartDragController121>();
+    image.Register<PartDragController07>();
+    image.Register<TurnHandle>();
+    image.Register<PartDragController160>();
+    image.Register<PartDragController165>();
+    image.Register<PartDragController163>();
+    image.Register<PartDragController161>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};

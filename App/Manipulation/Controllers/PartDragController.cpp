@@ -291,4 +291,24 @@ bool PartDragController::RecordIfMoved(VeltoEngine::Transform& moved, Vector3 st
     RecordUndoStep();
     return true;
 }
+
+void PartDragController::ShowOwnPress()
+{
+    SetDragBehaviourEnabled(true);
+    SetOwnFeedback(kPressAlpha);
+    ResetRing();
+    if (AppMode() < 6)
+        ShowSelection(false);
+    else
+        Highlight();
+}
+
+void PartDragController::EndOwnRelease(FrameEditorId editor)
+{
+    Unsubscribe(editor);
+    SetDragBehaviourEnabled(false);
+    SetOwnFeedback(kReleaseAlpha);
+    if (AppMode() >= 8)
+        RestoreMaterials();
+}
 } // namespace Manipulation

@@ -156,5 +156,13 @@ protected:
     // recorded.
     bool RecordIfTurned(VeltoEngine::Transform& turned, VeltoEngine::Quaternion start, RotationStack& undo);
     bool RecordIfMoved(VeltoEngine::Transform& moved, VeltoEngine::Vector3 start, PositionStack& undo);
+    // The press's tail of the members with their own feedback graphic: the
+    // drag behaviour on, the press alpha, the ring reset, then the selection
+    // display below app mode 6 or else the highlight.
+    void ShowOwnPress();
+    // The release's tail after the recording: unsubscribed from the editor,
+    // the drag behaviour off, the release alpha, and from app mode 8 the
+    // rest materials back.
+    void EndOwnRelease(FrameEditorId editor);
 };
 } // namespace Manipulation

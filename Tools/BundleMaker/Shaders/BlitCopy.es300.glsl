@@ -1,16 +1,19 @@
 #version 300 es
-// Hidden/BlitCopy: copies "_MainTex" to the target. Drawn as one triangle
-// that covers the screen: its positions are clip-space corners (-1, -1),
-// (3, -1) and (-1, 3), from which the texture coordinates follow.
+// Hidden/BlitCopy: copies "_MainTex" to the target, placed by its scale and
+// offset ("_MainTex_ST"). Drawn as the blit's quad: positions over [0, 1]
+// under the blit's orthographic projection, with their texture coordinates.
 
 #ifdef VERTEX
+uniform highp mat4 velto_MatrixVP;
+uniform highp vec4 _MainTex_ST;
 in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
 out highp vec2 vs_TEXCOORD0;
 
 void main()
 {
-    vs_TEXCOORD0 = in_POSITION0.xy * 0.5 + 0.5;
-    gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0);
+    vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    gl_Position = velto_MatrixVP * vec4(in_POSITION0.xyz, 1.0);
 }
 #endif
 

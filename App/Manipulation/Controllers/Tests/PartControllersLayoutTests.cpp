@@ -30,7 +30,11 @@ TEST(PartControllersLayoutTest, EveryClassIsFullyDescribed)
                              "Manipulation.PartDragController", "Manipulation.PartDragController01", "Manipulation.PartDragController140",
                              "Manipulation.PartDragController141", "Manipulation.PartDragController142", "Manipulation.PartDragController162",
                              "Manipulation.PartDragController164", "Manipulation.PartDragController101",
-                             "Manipulation.PartDragController03", "Manipulation.PartDragController102"})
+                             "Manipulation.PartDragController03", "Manipulation.PartDragController102",
+                             "Manipulation.PartDragController06", "Manipulation.PartDragController120",
+                             "Manipulation.PartDragController05", "Manipulation.PartDragController121",
+                             "Manipulation.PartDragController07", "Manipulation.TurnHandle", "Manipulation.PartDragController160",
+                             "Manipulation.PartDragController165", "Manipulation.PartDragController163", "Manipulation.PartDragController161"})
         EXPECT_EQ(names.count(name), 1u) << name;
 }
 } // namespace

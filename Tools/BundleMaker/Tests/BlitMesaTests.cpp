@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/Camera/Blit/Blit.h"
+#include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
+#include "Runtime/Graphics/Mesh/GeometryBuffers.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/SerializedShaderProgram.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetServices.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Tools/BundleMaker/Kinds/ShaderAssetBuilder.h"
+#include "Tools/BundleMaker/Kinds/ShaderDescription.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+// Graphics.Blit on the OpenGL ES device of Mesa's software driver, through
+// the drawing services start-up installs: the made "Hidden/BlitCopy" copies a
+// texture into a render texture, and a material of its own shader draws
+// the source through that shader.
+namespace
+{
+constexpr int kBlitSize = 4;
+
+// GLSL ES 3.00: the copy's quad with every colour channel inverted.
+constexpr const char* kInvertText = R"(#version 300 es
+#ifdef VERTEX
+uniform highp mat4 velto_MatrixVP;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 vs_TEXCOORD0;
+void main()
+{
+    vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    gl_Position = velto_MatrixVP * vec4(in_POSITION0.xyz, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+in highp vec2 vs_TEXCOORD0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    vec4 c = texture(_MainTex, vs_TEXCOORD0);
+    SV_Target0 = vec4(1.0 - c.rgb, 1.0 - c.a);
+}
+#endif
+)";
+
+class BlitMesaTest : public BundleMakerTest
+{
+protected:
+    static void SetUpTestSuite() { s_HaveMesaContext = OpenMesaGLContext(); }
+    static void TearDownTestSuite() { CloseMesaGLContext(); }
+
+    void SetUp() override
+    {
+        BundleMakerTest::SetUp();
+        if (!s_HaveMesaContext)
+            GTEST_SKIP() << "no EGL display";
+        ASSERT_TRUE(MakeMasterGLContextCurrent());
+        Make(MakeDefaultDataFolderDescription());
+        DeclareFullScreenQuadFormat();
+        InstallDynamicGeometry();
+        ASSERT_TRUE(m_Session.Start());
+        ResolveStaticVertexFormats();
+        for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources"})
+            ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
+        m_OwnContext = GetGlobalShaderPassContext() == nullptr;
+        if (m_OwnContext)
+            CreateGlobalShaderPassContext();
+        m_SavedDrawing = GetScriptingDrawingServices();
+        InstallPlayerBlitServices();
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            SetScriptingDrawingServices(&m_SavedDrawing);
+            for (int index = 0; index < kBlitMaterialCount; ++index)
+                if (GetScriptMapper().FindShader(GetBlitShaderName(index)) != nullptr)
+                    m_Objects.push_back(GetBlitMaterial(index));
+            ClearBlitMaterialCache();
+            RenderTexture::ResetActiveToBackBuffer();
+            for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+                Object::DeleteInstance(*it);
+            m_Objects.clear();
+            if (m_OwnContext)
+                DestroyGlobalShaderPassContext();
+            UnloadEverythingLoaded();
+            Shader::CleanupClass();
+            SetShaderAssetServices(nullptr);
+            ClearStaticVertexFormats();
+            // The device takes its dynamic buffer with it while the maker
+            // is still installed.
+            m_Session.Stop();
+            UninstallDynamicGeometry();
+        }
+        BundleMakerTest::TearDown();
+    }
+    bool Stopped() const { return IsSkipped() || HasFatalFailure(); }
+
+    // A 4 x 4 RGBA32 texture of distinct bytes, sampled by the nearest texel.
+    Texture2D* MakeSource(std::vector<uint8_t>& bytes)
+    {
+        Texture2D* texture = CreateObjectFromCode<Texture2D>();
+        m_Objects.push_back(texture);
+        EXPECT_TRUE(texture->InitTexture(kBlitSize, kBlitSize, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+        texture->SetFilterMode(0);
+        ImageView view;
+        EXPECT_TRUE(texture->GetWritableImageReference(view, 0, 0));
+        bytes.resize(kBlitSize * kBlitSize * 4);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 13 + 7);
+        for (int y = 0; y < kBlitSize; ++y)
+            std::memcpy(view.GetRow(y), bytes.data() + y * kBlitSize * 4, kBlitSize * 4);
+        texture->UploadTexture(false);
+        EXPECT_TRUE(texture->IsUploaded());
+        return texture;
+    }
+    RenderTexture* MakeDestination()
+    {
+        RenderTexture* texture = CreateObjectFromCode<RenderTexture>();
+        m_Objects.push_back(texture);
+        texture->SetWidth(kBlitSize);
+        texture->SetHeight(kBlitSize);
+        texture->SetDepthFormat(0);
+        EXPECT_TRUE(texture->Create());
+        return texture;
+    }
+    // The shader of the made copy with the inverting text as its OpenGL ES 3
+    // program.
+    Shader* MakeInvertShader()
+    {
+        ShaderDescription description;
+        for (const ShaderDescription& builtin : GetBuiltinShaderDescriptions())
+            if (builtin.name == "Hidden/BlitCopy")
+                description = builtin;
+        description.name = "Test/Invert";
+        Shader* shader = CreateObjectFromCode<Shader>();
+        m_Objects.push_back(shader);
+        ShaderProgramBlobs blobs;
+        std::string error;
+        EXPECT_TRUE(BuildShaderAsset(description, *shader, blobs, error)) << error;
+        SerializedPass& pass = shader->GetParsedForm()->m_SubShaders[0].m_Passes[0];
+        const ParserBindChannels channels = FindShaderVertexInputs(kInvertText);
+        for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+        {
+            auto& variants = pass.m_Programs[slot].m_SubPrograms;
+            SerializedSubProgram program = variants[0];
+            program.m_BlobIndex = kNoShaderBlobIndex;
+            program.m_GpuProgramType = kShaderPlatformTargets[0].gpuProgramType;
+            program.m_Channels = channels;
+            program.m_ProgramCode.assign(reinterpret_cast<const uint8_t*>(kInvertText),
+                                         reinterpret_cast<const uint8_t*>(kInvertText) + std::strlen(kInvertText));
+            variants.clear();
+            variants.push_back(program);
+        }
+        shader->SetName("Test/Invert");
+        shader->EnsureBuilt();
+        return shader;
+    }
+    std::vector<uint8_t> ReadDestination()
+    {
+        std::vector<uint8_t> pixels(kBlitSize * kBlitSize * 4, 0);
+        EXPECT_TRUE(m_Session.device->ReadbackImage(0, 0, kBlitSize, kBlitSize, pixels.data()));
+        return pixels;
+    }
+
+    static inline bool s_HaveMesaContext = false;
+    MesaGLESDeviceSession m_Session;
+    ScriptingDrawingServices m_SavedDrawing;
+    std::vector<Object*> m_Objects;
+    bool m_OwnContext = false;
+};
+
+TEST_F(BlitMesaTest, GraphicsBlitCopiesTheTextureIntoTheRenderTexture)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    std::vector<uint8_t> bytes;
+    Texture2D* source = MakeSource(bytes);
+    RenderTexture* destination = MakeDestination();
+    ASSERT_NE(GetScriptingDrawingServices().blit, nullptr);
+    GetScriptingDrawingServices().blit(source, destination, 0, true);
+    EXPECT_EQ(RenderTexture::GetActive(0), destination);
+    EXPECT_EQ(ReadDestination(), bytes);
+    EXPECT_EQ(console.text, "");
+}
+
+TEST_F(BlitMesaTest, AMaterialBlitDrawsTheSourceThroughTheMaterialsShader)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    std::vector<uint8_t> bytes;
+    Texture2D* source = MakeSource(bytes);
+    RenderTexture* destination = MakeDestination();
+    Material* material = Material::CreateMaterial(MakeInvertShader(), 0);
+    m_Objects.push_back(material);
+    ASSERT_NE(GetScriptingDrawingServices().blitWithMaterial, nullptr);
+    GetScriptingDrawingServices().blitWithMaterial(source, destination, 0, material, -1, true, Vector2f(1, 1), Vector2f(0, 0));
+    std::vector<uint8_t> inverted(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        inverted[i] = static_cast<uint8_t>(255 - bytes[i]);
+    EXPECT_EQ(ReadDestination(), inverted);
+    EXPECT_EQ(console.text, "");
+}
+} // namespace
