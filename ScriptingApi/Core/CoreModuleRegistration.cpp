@@ -18,6 +18,7 @@
 #include "ScriptingApi/Core/RectOffset.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
 #include "ScriptingApi/Core/RenderPipeline.h"
+#include "ScriptingApi/Core/Renderer.h"
 #include "ScriptingApi/Core/Rendering.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/Screen.h"
@@ -212,6 +213,9 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Internal_DrawTextureArguments>();
     image.Register<Graphics>();
     image.Register<GL>();
+    image.Register<Renderer>();
+    image.Register<MeshRenderer>();
+    image.Register<SortingLayer>();
 }
 } // namespace
 

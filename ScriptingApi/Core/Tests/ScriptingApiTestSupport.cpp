@@ -15,6 +15,8 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
@@ -68,6 +70,8 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_ResourceManager("Core");
         RegisterClass_Mesh("Core");
         RegisterClass_MeshFilter("Core");
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
         RegisterClass_Camera("Core");
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
@@ -81,6 +85,8 @@ void EnsureScriptingApiTestEnvironment()
         StartScriptingForTests(&FindApiClass);
         MonoBehaviour::InitializeClass();
         Camera::InitializeClass();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
         RegisterAllNativeCalls();
         return true;
     }();

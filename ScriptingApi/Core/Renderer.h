@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Host/ManagedRuntime/Ref.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Generics.h"
+#include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Material.h"
+
+// The managed faces of the engine's renderers. Two views of the material
+// slots: the shared one hands out what a slot stores and changes nothing;
+// the instancing one (`material`, `materials`) first makes every slot it
+// reads this renderer's own copy, so tinting one renderer never tints
+// another that shares its material.
+namespace VeltoEngine
+{
+class Renderer : public Component
+{
+    MANAGED_CLASS(Renderer, Component)
+
+public:
+    using MaterialArray = ArrayOf<Material>;
+
+    // The world-space box.
+    Bounds get_bounds();
+    // Slot 0 as this renderer's own copy (" (Instance)"; a renderer without
+    // slots gets one holding a copy of the default material).
+    managed::Ref<Material> get_material();
+    // Slot 0; the slot count becomes 1 unless it is 2 or more.
+    void set_material(Material* value);
+    // Slot 0 as stored; null without slots.
+    managed::Ref<Material> get_sharedMaterial();
+    // Every slot as this renderer's own copy.
+    managed::Ref<MaterialArray> get_materials();
+    // One slot per element; null raises System.ArgumentNullException ("m").
+    void set_materials(MaterialArray* value);
+    // The slots as stored (null for an empty slot).
+    managed::Ref<MaterialArray> get_sharedMaterials();
+    bool get_enabled();
+    void set_enabled(bool value);
+    int32_t get_sortingLayerID();
+    // Stored in 16 bits: -32768 to 32767.
+    int32_t get_sortingOrder();
+
+    // The internal calls behind the members above.
+    void get_bounds_Injected(Bounds* ret);
+    managed::Ref<Material> GetMaterial();
+    managed::Ref<Material> GetSharedMaterial();
+    void SetMaterial(Material* m);
+    managed::Ref<MaterialArray> GetMaterialArray();
+    void SetMaterialArray(MaterialArray* m);
+    managed::Ref<MaterialArray> GetSharedMaterialArray();
+};
+
+// The renderer of the mesh its game object's mesh filter holds.
+class MeshRenderer final : public Renderer
+{
+    MANAGED_CLASS(MeshRenderer, Renderer)
+
+public:
+    // Named by the engine's class record so the class is always kept; does
+    // nothing.
+    void DontStripMeshRenderer() {}
+};
+
+class SortingLayer final : public managed::Object
+{
+    MANAGED_CLASS(SortingLayer, managed::Object)
+
+public:
+    // The layer's position relative to the default layer; 0 for id 0 and
+    // for an id no layer has.
+    static int32_t GetLayerValueFromID(int32_t id);
+};
+} // namespace VeltoEngine
