@@ -79,4 +79,22 @@ public:
         (void)camera;
         (void)sharedCull;
     }
+    // The texture the device shows for an eye (0 left, 1 right), or null.
+    virtual RenderTexture* GetEyeTexture(int eye)
+    {
+        (void)eye;
+        return nullptr;
+    }
+    // Told once per camera stack whether its cameras render forward.
+    virtual void SetStackRendersForward(bool forward) { (void)forward; }
+    // A stereo camera stack has ended: the textures its cameras drew into
+    // (right null when one texture holds both eyes), whether they are the
+    // multisampled kind, and the stack's last drawn camera.
+    virtual void OnCameraStackEnd(RenderTexture* left, RenderTexture* right, bool multisampled, Camera* camera)
+    {
+        (void)left;
+        (void)right;
+        (void)multisampled;
+        (void)camera;
+    }
 };

@@ -254,3 +254,70 @@ void managed::ClassOf<VeltoEngine::KeyCode>::Describe(ClassBuilder<VeltoEngine::
     d.Name("VeltoEngine", "KeyCode", "VeltoEngine.CoreModule.dll");
 }
 MANAGED_ENUM_DEFINE(VeltoEngine::KeyCode)
+
+namespace VeltoEngine
+{
+namespace
+{
+struct KeyCodeIdentifier
+{
+    const char* name;
+    int32_t value;
+};
+constexpr KeyCodeIdentifier kKeyCodeIdentifiers[] = {
+#define VELTO_KEY_CODE_IDENTIFIER(name, value) {#name, value},
+    VELTO_KEY_CODES(VELTO_KEY_CODE_IDENTIFIER)
+#undef VELTO_KEY_CODE_IDENTIFIER
+};
+
+char16_t LowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
+bool EqualsIgnoringCase(std::u16string_view text, const char* name)
+{
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i)
+    {
+        if (i >= text.size() || LowerAscii(text[i]) != LowerAscii(static_cast<char16_t>(name[i])))
+            return false;
+    }
+    return i == text.size();
+}
+} // namespace
+
+bool TryParseKeyCode(std::u16string_view text, KeyCode& outKey)
+{
+    if (text.empty())
+        return false;
+    const bool negative = text[0] == u'-';
+    if (negative || (text[0] >= u'0' && text[0] <= u'9'))
+    {
+        std::u16string_view digits = negative ? text.substr(1) : text;
+        if (digits.empty() || digits.size() > 10)
+            return false;
+        int64_t value = 0;
+        for (char16_t c : digits)
+        {
+            if (c < u'0' || c > u'9')
+                return false;
+            value = value * 10 + (c - u'0');
+        }
+        value = negative ? -value : value;
+        if (value < INT32_MIN || value > INT32_MAX)
+            return false;
+        outKey = static_cast<KeyCode>(value);
+        return true;
+    }
+    for (const KeyCodeIdentifier& identifier : kKeyCodeIdentifiers)
+    {
+        if (EqualsIgnoringCase(text, identifier.name))
+        {
+            outKey = static_cast<KeyCode>(identifier.value);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace VeltoEngine

@@ -1,6 +1,7 @@
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/IMGUI/IMGUIModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
@@ -24,6 +25,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kCoreModuleRegistration,
         kPhysicsModuleRegistration,
         kTextRenderingModuleRegistration,
+        kIMGUIModuleRegistration,
         kUIModuleRegistration,
         kUIRegistration,
     };

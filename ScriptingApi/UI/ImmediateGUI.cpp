@@ -1,5 +1,8 @@
 #include "ScriptingApi/UI/ImmediateGUI.h"
 
+#include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
+#include "ScriptingApi/IMGUI/Event.h"
+
 namespace VeltoEngine::UI
 {
 namespace
@@ -22,7 +25,32 @@ MemoryCopyBuffer& MemoryBuffer()
     return buffer;
 }
 SystemCopyBuffer* g_SystemCopyBuffer = nullptr;
+
+// Each pop fills a fresh managed event, whose record its finalizer frees.
+class ManagedGUIEventQueue final : public GUIEventQueue
+{
+public:
+    bool PopEvent(GUIEvent& outEvent) override
+    {
+        managed::Ref<Event> event = Event::Create(0);
+        if (!Event::PopEvent(event.Get()))
+            return false;
+        outEvent.rawType = static_cast<int32_t>(event->get_rawType());
+        outEvent.type = static_cast<int32_t>(event->get_type());
+        outEvent.keyCode = static_cast<int32_t>(event->get_keyCode());
+        outEvent.character = event->get_character();
+        outEvent.modifiers = static_cast<int32_t>(event->get_modifiers());
+        outEvent.commandName.assign(managed::Strings::View(event->get_commandName().Get()));
+        return true;
+    }
+};
 } // namespace
+
+void InstallManagedGUIEventQueue()
+{
+    static ManagedGUIEventQueue queue;
+    SetGUIEventQueue(&queue);
+}
 
 void SetGUIEventQueue(GUIEventQueue* queue)
 {

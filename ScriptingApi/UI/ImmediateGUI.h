@@ -5,9 +5,9 @@
 #include <string_view>
 
 // The two services of the immediate-mode GUI that the text-entry controls
-// need before that module is bound: its queue of key and command events, and
-// the system copy buffer. Each is reached through a settable source; without
-// one the queue is empty and the copy buffer is a text held in memory.
+// need: its queue of key and command events, and the system copy buffer.
+// Each is reached through a settable source; without one the queue is empty
+// and the copy buffer is a text held in memory.
 namespace VeltoEngine::UI
 {
 // One popped event: the raw and the filtered type codes (key-down 4,
@@ -41,6 +41,9 @@ public:
 };
 // Null restores the empty queue.
 void SetGUIEventQueue(GUIEventQueue* queue);
+// Installs the engine's queue of input events, popped through the managed
+// VeltoEngine.Event; the player does this with the managed services.
+void InstallManagedGUIEventQueue();
 bool PopGUIEvent(GUIEvent& outEvent);
 
 class SystemCopyBuffer

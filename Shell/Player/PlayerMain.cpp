@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "ScriptingApi/Core/Screen.h"
+#include "ScriptingApi/UI/ImmediateGUI.h"
 #include "Shell/PlayerCommandLine.h"
 #include "Shell/PlayerScreenshots.h"
 #include "Shell/RenderPluginDelegate.h"
@@ -131,6 +132,8 @@ int main(int argc, char** argv)
     // scripting API, so that canvases scale to the real screen and get its
     // touches.
     VeltoEngine::InstallEngineScreenQueries();
+    // Input fields read their keys from the engine's queue of input events.
+    VeltoEngine::UI::InstallManagedGUIEventQueue();
     // The app's own road to the system's URL opening is the shell's function.
     Screens::SetOpenUrlNative(&OpenUrlNative);
 

@@ -5,6 +5,7 @@
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/Present.h"
+#include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/UndoHistory.h"
 #include "App/Posing/Kit/Hierarchy.h"
@@ -64,6 +65,26 @@ void PartDragController::KeepDominantAxis(float h, float v, float& scaledH, floa
         scaledH = 0.0f;
     else
         scaledV = 0.0f;
+}
+
+PartDragController::ScaledAxes PartDragController::ScaleDragAxes(float h, float v, float gain)
+{
+    ScaledAxes scaled{h * gain, v * gain};
+    KeepDominantAxis(h, v, scaled.scaledH, scaled.scaledV);
+    return scaled;
+}
+
+PartDragController::DragAxes PartDragController::ReadDragAxes(float gain)
+{
+    const float h = HorizontalDragAxis();
+    const float v = VerticalDragAxis();
+    const ScaledAxes scaled = ScaleDragAxes(h, v, gain);
+    return DragAxes{h, v, scaled.scaledH, scaled.scaledV};
+}
+
+float PartDragController::BothAxesAmount(float h, float v)
+{
+    return std::sqrt((h * h + v * v) * 0.5f);
 }
 
 bool PartDragController::MoreThanOneTouch()
@@ -161,6 +182,12 @@ void PartDragController::SetCurrentFrameEdited(FrameEditorId editor)
 void PartDragController::ClearUndoInProgress(FrameEditorId editor)
 {
     GetFrameEditor(editor).ClearUndoInProgress(editorObject.Get());
+}
+
+void PartDragController::FinishUndo(FrameEditorId editor)
+{
+    GetFrameEditorLink().NotifyPartEditing(this);
+    ClearUndoInProgress(editor);
 }
 
 void PartDragController::SetDragBehaviourEnabled(bool enabled)
@@ -272,6 +299,12 @@ void PartDragController::SetObjectsActive(const Ref<GameObjectArray>& objects, b
     GameObjectArray& entries = RequireValue(objects);
     for (int32_t i = 0; i < entries.GetLength(); ++i)
         RequirePresent(entries.Data()[i]).SetActive(active);
+}
+
+void PartDragController::CaptureJointPointsOf(const Ref<GameObject>& rigObject)
+{
+    Ref<FigureRig> rig = RequirePresent(rigObject).GetComponent<FigureRig>();
+    RequirePresent(rig).CaptureJointPoints();
 }
 
 bool PartDragController::RecordIfTurned(VeltoEngine::Transform& turned, VeltoEngine::Quaternion start, RotationStack& undo)

@@ -80,6 +80,21 @@ public:
     // differ by more than the margin (h and v are the raw axis values).
     static void KeepDominantAxis(float h, float v, float& scaledH, float& scaledV);
 
+    // One move's drag axes: the raw values and the scaled ones after
+    // KeepDominantAxis.
+    struct ScaledAxes
+    {
+        float scaledH;
+        float scaledV;
+    };
+    struct DragAxes
+    {
+        float h;
+        float v;
+        float scaledH;
+        float scaledV;
+    };
+
 protected:
     PartDragController() = default;
 
@@ -89,6 +104,11 @@ protected:
     static VeltoEngine::Vector2 FirstTouchPosition();
     static float HorizontalDragAxis();
     static float VerticalDragAxis();
+    static ScaledAxes ScaleDragAxes(float h, float v, float gain);
+    // Reads the horizontal, then the vertical drag axis and scales both.
+    static DragAxes ReadDragAxes(float gain);
+    // The ring amount of both drag axes together.
+    static float BothAxesAmount(float h, float v);
 
     // The view camera's screen-to-world of (x, y) at `depth`.
     VeltoEngine::Vector3 ScreenToWorld(float x, float y);
@@ -114,6 +134,9 @@ protected:
     void SetEditorFeedback(FrameEditorId editor, char16_t code, float alpha);
     void SetCurrentFrameEdited(FrameEditorId editor);
     void ClearUndoInProgress(FrameEditorId editor);
+    // The end of an undo: the frame link told of the part being edited, then
+    // the editor's undo-in-progress mark cleared.
+    void FinishUndo(FrameEditorId editor);
 
     // The component named by the drag type name on the holder, switched.
     void SetDragBehaviourEnabled(bool enabled);
@@ -151,6 +174,9 @@ protected:
     void RecordUndoStep(const managed::Ref<managed::Action<>>& undo);
     // Activates or deactivates every object of the array, in order.
     static void SetObjectsActive(const managed::Ref<GameObjectArray>& objects, bool active);
+    // The figure rig on the object takes its joint points (members that
+    // carry the rig with a drag).
+    static void CaptureJointPointsOf(const managed::Ref<VeltoEngine::GameObject>& rigObject);
     // The edit test and recording of the members with one start value: when
     // the current value differs, the start goes on the stack and the step is
     // recorded.

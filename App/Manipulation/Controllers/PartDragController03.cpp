@@ -333,8 +333,7 @@ void PartDragController03::UndoMove()
     for (int32_t i = 0; i < followers.GetLength(); ++i)
         MoveBy(followers.Data()[i], moveDelta);
     MoveBy(carriedLast, moveDelta);
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 void PartDragController03::UndoRotate()

@@ -4,7 +4,6 @@
 
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/Present.h"
-#include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
@@ -147,8 +146,7 @@ bool PartDragController06::ChainIsWhole()
 
 void PartDragController06::CaptureRig()
 {
-    Ref<FigureRig> rig = RequirePresent(rigObject).GetComponent<FigureRig>();
-    RequirePresent(rig).CaptureJointPoints();
+    CaptureJointPointsOf(rigObject);
 }
 
 void PartDragController06::FollowSegment(const Ref<GameObject>& holder)
@@ -340,7 +338,6 @@ void PartDragController06::Undo()
     Posing::TransformOf(this)->set_localRotation(ownRotation);
     RequireTransform(partner).set_localRotation(partnerRotation);
     CaptureRig();
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 } // namespace Manipulation

@@ -68,11 +68,6 @@ bool ShowsViewTurnSelection()
     return mode < 5 || mode == 6 || mode == 7;
 }
 
-float BothDragAxes(float h, float v)
-{
-    return std::sqrt((h * h + v * v) * 0.5f);
-}
-
 bool ViewTurnNameHolds(VeltoEngine::Object& object, const char* text)
 {
     const std::string name = managed::String::ToUTF8(object.get_name().Get()).c_str();
@@ -170,12 +165,10 @@ void PartDragController07::Drag(float h, float v)
 {
     if (MoreThanOneTouch() || !dragging)
         return;
-    float scaledH = h * kAxisGain;
-    float scaledV = v * kAxisGain;
-    KeepDominantAxis(h, v, scaledH, scaledV);
+    const auto [scaledH, scaledV] = ScaleDragAxes(h, v, kAxisGain);
     if (ShowsViewTurnSelection())
         ShowSelection(true);
-    SetOwnFeedback(StepRing(BothDragAxes(h, v)));
+    SetOwnFeedback(StepRing(BothAxesAmount(h, v)));
     ApplyViewDrag(0.0f, -scaledH);
     ApplyViewDrag(-scaledV, 0.0f);
 }
@@ -277,11 +270,7 @@ void PartDragController07::EndDrag()
         return;
     dragging = false;
     RecordIfPartTurned();
-    Unsubscribe(ChooseEditor(kViewTurnEditor));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(kViewTurnEditor));
 }
 
 void PartDragController07::OnFrameChanged()
@@ -295,7 +284,6 @@ void PartDragController07::Undo()
     const FrameEditorId editor = ChooseEditor(kViewTurnEditor);
     SetCurrentFrameEdited(editor);
     PartTransform(part)->set_rotation(undoRotations->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 } // namespace Manipulation

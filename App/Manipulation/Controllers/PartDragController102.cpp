@@ -2,7 +2,6 @@
 
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/Present.h"
-#include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -121,8 +120,7 @@ void PartDragController102::OnDisable()
 
 void PartDragController102::CaptureRig()
 {
-    Ref<FigureRig> rig = RequirePresent(rigObject).GetComponent<FigureRig>();
-    RequirePresent(rig).CaptureJointPoints();
+    CaptureJointPointsOf(rigObject);
 }
 
 void PartDragController102::TakeGroupStarts()
@@ -154,13 +152,7 @@ void PartDragController102::PressBegan()
     delta2 = Vector3(0.0f, 0.0f, 0.0f);
     TakeGroupStarts();
     CaptureRig();
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() < 6)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
 }
 
 void PartDragController102::PressMoved()
@@ -233,8 +225,7 @@ void PartDragController102::Undo()
     PopInto(carryList2, *undoList2Positions);
     PopInto(carryList3, *undoList3Positions);
     StartCoroutineByName(managed::String::Create("RigRefreshDelay").Get());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 Ref<managed::IEnumerator> PartDragController102::RigRefreshDelay()

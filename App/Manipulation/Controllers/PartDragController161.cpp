@@ -1,6 +1,5 @@
 #include "App/Manipulation/Controllers/PartDragController161.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -24,11 +23,6 @@ using VeltoEngine::Vector3;
 namespace
 {
 constexpr EditorChoice kCarryTurnEditor = EditorChoice::EitherSceneName;
-
-float BothCarryAxes(float h, float v)
-{
-    return std::sqrt((h * h + v * v) * 0.5f);
-}
 
 // The height of the point the distance ahead of the pivot along the
 // direction.
@@ -132,13 +126,7 @@ void PartDragController161::PressBegan()
     SetCurrentFrameEdited(editor);
     TakeStarts();
     Subscribe(editor);
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() < 6)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
     ChooseCameraFace();
 }
 
@@ -227,14 +215,10 @@ void PartDragController161::PressMoved()
 {
     if (MoreThanOneTouch() || !dragging)
         return;
-    const float h = HorizontalDragAxis();
-    const float v = VerticalDragAxis();
-    float scaledH = h * kAxisGain;
-    float scaledV = v * kAxisGain;
-    KeepDominantAxis(h, v, scaledH, scaledV);
+    const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
     if (AppMode() <= 5)
         ShowSelection(true);
-    SetOwnFeedback(StepRing(BothCarryAxes(h, v)));
+    SetOwnFeedback(StepRing(BothAxesAmount(h, v)));
     ApplyCameraDrag(0.0f, -scaledH);
     ApplyCameraDrag(-scaledV, 0.0f);
     if (IsEditorAScene())
@@ -258,11 +242,7 @@ void PartDragController161::PressEnded()
         return;
     dragging = false;
     RecordIfPartTurned();
-    Unsubscribe(ChooseEditor(kCarryTurnEditor));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(kCarryTurnEditor));
 }
 
 void PartDragController161::OnFrameChanged()
@@ -280,7 +260,6 @@ void PartDragController161::Undo()
     RequirePresent(carriedTargetB).set_position(undoTargetBPositions->Pop());
     if (IsEditorAScene())
         CalibrateFollowers();
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 } // namespace Manipulation

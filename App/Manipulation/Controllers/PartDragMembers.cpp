@@ -31,12 +31,6 @@ Ref<Transform> Above(VeltoEngine::Component* controller, int up)
     return transform;
 }
 
-// The feedback of both drag axes together.
-float BothAxes(float h, float v)
-{
-    return std::sqrt((h * h + v * v) * 0.5f);
-}
-
 template <class C> void DescribePointerEntries(managed::ClassBuilder<C>& d)
 {
     using namespace managed;
@@ -93,13 +87,7 @@ void PartDragController140::PressBegan()
     Subscribe(editor);
     SetCurrentFrameEdited(editor);
     startPartPosition = RequirePresent(movedObject).get_position();
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() <= 5)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
 }
 
 void PartDragController140::PressMoved()
@@ -133,11 +121,7 @@ void PartDragController140::PressEnded()
         return;
     dragging = false;
     RecordIfMoved(RequirePresent(movedObject), startPartPosition, *undoPositions);
-    Unsubscribe(ChooseEditor(EditorChoice::EitherSceneName));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(EditorChoice::EitherSceneName));
 }
 
 void PartDragController140::OnFrameChanged()
@@ -151,8 +135,7 @@ void PartDragController140::Undo()
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
     RequirePresent(movedObject).set_position(undoPositions->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 // ---- PartDragController141 ----
@@ -194,13 +177,7 @@ void PartDragController141::PressBegan()
     Subscribe(editor);
     SetCurrentFrameEdited(editor);
     startRotation = RequirePresent(Above(this, 1)).get_rotation();
-    SetDragBehaviourEnabled(true);
-    SetOwnFeedback(kPressAlpha);
-    ResetRing();
-    if (AppMode() <= 5)
-        ShowSelection(false);
-    else
-        Highlight();
+    ShowOwnPress();
 }
 
 void PartDragController141::PressMoved()
@@ -226,11 +203,7 @@ void PartDragController141::PressEnded()
         return;
     dragging = false;
     RecordIfTurned(RequirePresent(Above(this, 1)), startRotation, *undoRotations);
-    Unsubscribe(ChooseEditor(EditorChoice::EitherSceneName));
-    SetDragBehaviourEnabled(false);
-    SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
-        RestoreMaterials();
+    EndOwnRelease(ChooseEditor(EditorChoice::EitherSceneName));
 }
 
 void PartDragController141::OnFrameChanged()
@@ -244,8 +217,7 @@ void PartDragController141::Undo()
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
     RequirePresent(Above(this, 1)).set_rotation(undoRotations->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 // ---- PartDragController142 ----
@@ -420,14 +392,10 @@ void PartDragController162::PressMoved()
 {
     if (MoreThanOneTouch() || !dragging)
         return;
-    const float h = HorizontalDragAxis();
-    const float v = VerticalDragAxis();
-    float scaledH = h * kAxisGain;
-    float scaledV = v * kAxisGain;
-    KeepDominantAxis(h, v, scaledH, scaledV);
+    const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
     if (AppMode() <= 3)
         ShowSelection(true);
-    SetEditorFeedback(FrameEditorId::B, kFeedbackCode, StepRing(BothAxes(h, v)));
+    SetEditorFeedback(FrameEditorId::B, kFeedbackCode, StepRing(BothAxesAmount(h, v)));
     RotateAboutCamera(-scaledV, 0.0f);
     RotateAboutCamera(0.0f, -scaledH);
     Ref<Transform> own = Posing::TransformOf(this);
@@ -536,14 +504,10 @@ void PartDragController164::PressMoved()
 {
     if (MoreThanOneTouch() || !dragging)
         return;
-    const float h = HorizontalDragAxis();
-    const float v = VerticalDragAxis();
-    float scaledH = h * kAxisGain;
-    float scaledV = v * kAxisGain;
-    KeepDominantAxis(h, v, scaledH, scaledV);
+    const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
     if (AppMode() <= 7)
         ShowSelection(true);
-    SetOwnFeedback(StepRing(BothAxes(h, v)));
+    SetOwnFeedback(StepRing(BothAxesAmount(h, v)));
     RotateAboutOwnAxes(0.0f, -scaledH);
     RotateAboutOwnAxes(-scaledV, 0.0f);
 }
@@ -580,7 +544,6 @@ void PartDragController164::Undo()
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
     RequirePresent(turnedObject).set_rotation(undoRotations->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 } // namespace Manipulation

@@ -4,7 +4,6 @@
 
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/Present.h"
-#include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
@@ -205,8 +204,7 @@ void PartDragController120::Undo()
     const std::string line = std::string(kTetherUndoLog) + managed::String::ToUTF8(moved.ToString().Get()).c_str();
     VeltoEngine::Debug::Log(managed::String::Create(line.c_str()).Get());
     RequireTransform(part).set_position(undoPartPositions->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 // ---------------------------------------------------------------------------
@@ -366,8 +364,7 @@ void PartDragController05::Undo()
     RequireTransform(part).set_position(undoPartPositions->Pop());
     RequireTransform(coupledObject).set_position(undoCoupledPositions->Pop());
     RequireTransform(followerObject).set_position(undoFollowerPositions->Pop());
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 
 // ---------------------------------------------------------------------------
@@ -432,8 +429,7 @@ void PartDragController121::OnDisable()
 
 void PartDragController121::CaptureRig()
 {
-    Ref<FigureRig> rig = RequirePresent(rigObject).GetComponent<FigureRig>();
-    RequirePresent(rig).CaptureJointPoints();
+    CaptureJointPointsOf(rigObject);
 }
 
 void PartDragController121::TakeStarts()
@@ -514,7 +510,6 @@ void PartDragController121::Undo()
         RequireTransform(trackedJointA).set_localRotation(jointA);
         RequireTransform(trackedJointB).set_localRotation(jointB);
     }
-    GetFrameEditorLink().NotifyPartEditing(this);
-    ClearUndoInProgress(editor);
+    FinishUndo(editor);
 }
 } // namespace Manipulation

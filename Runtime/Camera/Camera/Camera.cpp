@@ -410,11 +410,10 @@ void Camera::SetTargetBuffers(int count, RenderSurfaceBase* const* colors, Rende
     if (manager == nullptr)
         return;
     const bool hasTexture = texture != nullptr || GetTargetBuffersTexture() != nullptr;
-    CameraStack* stack = manager->GetCurrentCameraStack();
+    CameraStackRenderingState* stack = manager->GetCurrentCameraStack();
     if ((m_IsRendering || wasCurrent || !wasOnScreen || m_IsStandaloneRender) && hasTexture && stack != nullptr)
     {
-        RenderTexture* stackTarget = texture != nullptr ? texture : GetTargetBuffersTexture();
-        stack->targetTexture = stackTarget->GetInstanceID();
+        stack->SetTargetTexture(texture != nullptr ? texture : GetTargetBuffersTexture());
         return;
     }
     manager->RemoveCamera(this);

@@ -26,7 +26,7 @@ class ShaderPassContext;
 struct CullResults;
 struct CullingParameters;
 struct CameraRenderLoop;
-struct CameraStack;
+class CameraStackRenderingState;
 struct ImageEffectEntry;
 struct RenderSurfaceBase;
 struct ShadowCache;
@@ -667,7 +667,7 @@ private:
     InstanceID m_ActiveTexture = kInstanceIDNone;
     bool m_SRGBWrite = false;
     InstanceID m_CurrentCamera = kInstanceIDNone;
-    CameraStack* m_CurrentStack = nullptr;
+    CameraStackRenderingState* m_CurrentStack = nullptr;
     Matrix4x4f m_View = Matrix4x4f::identity;
     Matrix4x4f m_World = Matrix4x4f::identity;
     Matrix4x4f m_Projection = Matrix4x4f::identity;

@@ -286,7 +286,7 @@ bool Camera::SendPreCullCallbacks(uint32_t options)
 {
     RenderManager* manager = GetRenderManagerPtr();
     const InstanceID rememberedCamera = manager != nullptr ? manager->GetCurrentCameraID() : kInstanceIDNone;
-    CameraStack* rememberedStack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
+    CameraStackRenderingState* rememberedStack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
     m_IsSendingPreCull = true;
     SendCameraMessage(*this, kOnPreCull);
     InvokeManagedCameraCallback(&CoreScriptingClasses::cameraFireOnPreCull, *this);
@@ -495,9 +495,9 @@ void Camera::StandaloneRender(uint32_t renderFlags, InstanceID replacementShader
     const bool keepState = (renderFlags & kRenderFlagDontRestoreRenderState) == 0;
     if (keepState)
         state.Save(passContext);
-    RenderManager* manager = GetRenderManagerPtr();
-    const InstanceID scopeCamera = manager != nullptr ? manager->GetCurrentCameraID() : kInstanceIDNone;
-    CameraStack* scopeStack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
+    // Published for the render; the manager's camera and stack come back
+    // when it closes.
+    SingleCameraStackScope stackScope(*this);
 
     if (m_ImplicitAspect)
         ResetAspect();
@@ -547,11 +547,6 @@ void Camera::StandaloneRender(uint32_t renderFlags, InstanceID replacementShader
         state.Restore(passContext);
     if (begunFrame && device != nullptr)
         device->EndFrame();
-    if (manager != nullptr)
-    {
-        PPtr<Camera> camera = PPtr<Camera>::FromInstanceID(scopeCamera);
-        manager->SetCurrentCameraAndStack(camera.Get(), scopeStack);
-    }
     m_IsStandaloneRender = false;
 }
 
@@ -607,15 +602,26 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
     InvokeRendererTypeCallbacksForCull(results.visibleRenderersByType, CullingCameraInfo::FromCamera(*this, worldToCamera));
     PreRenderUpdates();
-    m_CurrentTargetTexture = GetTargetTexture();
+    RenderManager* manager = GetRenderManagerPtr();
+    CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
+    // A stack that draws into a texture of its own needs the final image
+    // effects to bring it to the destination, which no code does yet: such
+    // stacks draw straight into their destination meanwhile.
+    const bool sharedTexture = stack != nullptr && (stack->targetType == kStackTargetIntermediate ||
+                                                    stack->targetType == kStackTargetStereoIntermediate ||
+                                                    stack->targetType == kStackTargetStereoMultisampled);
+    RenderTexture* stackTarget = nullptr;
+    if (stack != nullptr)
+        stackTarget = sharedTexture ? GetStackFinalTarget(*stack) : GetStackTargetTexture(*stack);
+    m_CurrentTargetTexture = stackTarget != nullptr ? stackTarget : GetTargetTexture();
     SharedRendererScene& sharedScene = results.GetOrCreateSharedRendererScene();
     CameraDepthStereoServices& stereo = GetCameraDepthStereoServices();
     if (stereo.renderDepthTextures != nullptr)
         stereo.renderDepthTextures(*this, results, passContext);
     if (passContext.keywords.IsEnabled(kCameraKeywordStereoCubemapRender) && stereo.renderODSWorldTexture != nullptr)
         stereo.renderODSWorldTexture(*this, results, passContext);
-    // Camera stacks have no targets of their own yet: the camera's own
-    // targets and viewport are made active here, unless the set-up does it.
+    // The stack's target (or the camera's own) and viewport are made active
+    // here, unless the set-up does it.
     if ((renderFlags & kRenderFlagSetRenderTarget) == 0)
         SetupViewport();
     SetupRenderWithCurrentMatrices(passContext, renderFlags);

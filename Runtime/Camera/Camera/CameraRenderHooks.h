@@ -21,9 +21,9 @@ struct ShadowCache;
 struct SharedRendererScene;
 
 // What cameras and the render manager call in the culling, render-loop,
-// camera-stack, reflection-probe and scriptable-pipeline code, which is not
-// in the engine yet. Each entry may be null: the camera then culls and draws
-// nothing, stacks do no work of their own, no probe ticks and no pipeline is
+// reflection-probe and scriptable-pipeline code, which is not in the engine
+// yet. Each entry may be null: the camera then culls and draws nothing,
+// nobody watches the stacks, no probe ticks and no pipeline is
 // active. The code that builds each part installs its entries
 // (InstallRenderManagerHooks installs the culling module's cull results).
 //
@@ -49,8 +49,8 @@ struct CameraRenderHooks
     void (*runRenderLoop)(Camera& camera, CameraRenderLoop& loop, int32_t renderingPath, CullResults& results, ShadowCache* shadowCache) = nullptr;
     void (*renderFinalImageEffects)(CameraRenderLoop& loop) = nullptr;
 
-    // Camera stacks: set-up (first stack of the walk or not), the end of a
-    // stack (the XR end-of-stack work, then its temporary textures).
+    // Observers of the walk's stacks, after the published state is set up
+    // (first stack of the walk or not) and before its temporaries go back.
     void (*setUpStack)(CameraStack& stack, bool first) = nullptr;
     void (*endStack)(CameraStack& stack) = nullptr;
 
@@ -109,6 +109,8 @@ struct CameraCommandBufferServices
     void (*executeEvent)(Camera& camera, int32_t event, ShaderPassContext& passContext, RenderNodeQueue& queue) = nullptr;
     // Any buffer of any list has its flag bit 0 set.
     bool (*anyFlagged)(Camera& camera) = nullptr;
+    // At least one buffer is attached to any list.
+    bool (*anyAttached)(Camera& camera) = nullptr;
 };
 CameraCommandBufferServices& GetCameraCommandBufferServices();
 

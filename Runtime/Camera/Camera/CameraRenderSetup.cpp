@@ -378,8 +378,11 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int32_t kind)
     case kBuiltinTextureCurrentTarget:
         return m_CurrentTargetTexture;
     default:
-        // Camera stacks keep no textures of their own yet.
-        return nullptr;
+    {
+        RenderManager* manager = GetRenderManagerPtr();
+        CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
+        return stack != nullptr ? GetBuiltinTempTextureIfCreated(*stack, kind) : nullptr;
+    }
     }
 }
 

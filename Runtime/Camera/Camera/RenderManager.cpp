@@ -92,11 +92,31 @@ void RenderManagerTargetTextureDestroyed(RenderTexture* texture)
     Camera::OnRenderSurfaceDestroyed(nullptr, texture);
     if (s_RenderManager == nullptr)
         return;
-    if (CameraStack* stack = s_RenderManager->GetCurrentCameraStack())
-    {
-        if (stack->targetTexture == texture->GetInstanceID())
-            stack->targetTexture = kInstanceIDNone;
-    }
+    CameraStackRenderingState* stack = s_RenderManager->GetCurrentCameraStack();
+    if (stack == nullptr)
+        return;
+    if (stack->explicitTarget == texture)
+        stack->SetTargetTexture(nullptr);
+    // The state must not hand back a texture that no longer exists.
+    for (RenderTexture*& temp : stack->builtinTemps)
+        if (temp == texture)
+            temp = nullptr;
+    for (RenderTexture*& temp : stack->stereoTexture.textures)
+        if (temp == texture)
+            temp = nullptr;
+}
+
+// The size of camera-relative temporaries (the stack's intermediate, the
+// built-in temporaries): the current camera's pixel rectangle.
+bool RenderManagerCurrentCameraTargetSize(int& width, int& height)
+{
+    Camera* camera = s_RenderManager != nullptr ? s_RenderManager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    const RectInt rect = camera->GetPixelRectRounded();
+    width = rect.width;
+    height = rect.height;
+    return true;
 }
 
 void RenderManagerResetScreenAspects()
@@ -147,25 +167,6 @@ public:
 };
 RenderManagerPlayerServices s_RenderManagerPlayerServices;
 } // namespace
-
-void GroupCamerasIntoStacks(const dynamic_array<InstanceID>& cameras, dynamic_array<CameraStack>& stacks)
-{
-    stacks.clear();
-    for (InstanceID id : cameras)
-    {
-        Camera* camera = ResolveCamera(id);
-        if (camera == nullptr)
-            continue;
-        const InstanceID target = camera->GetTargetTextureID();
-        if (stacks.empty() || stacks.back().targetTexture != target)
-        {
-            stacks.emplace_back();
-            stacks.back().targetTexture = target;
-            stacks.back().first = stacks.size() == 1;
-        }
-        stacks.back().cameras.push_back(id);
-    }
-}
 
 RenderManager::RenderManager() = default;
 
@@ -247,17 +248,16 @@ Camera* RenderManager::GetCurrentCamera() const
     return m_CurrentCamera != kInstanceIDNone ? ResolveCamera(m_CurrentCamera) : nullptr;
 }
 
-void RenderManager::SetCurrentCameraAndStack(Camera* camera, CameraStack* stack)
+void RenderManager::SetCurrentCameraAndStack(Camera* camera, CameraStackRenderingState* stack)
 {
     m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : kInstanceIDNone;
     m_CurrentCameraStack = stack;
 }
 
-void RenderManager::DrawStackCamera(Camera& camera, CameraStack& stack, bool onScreen, void (*afterFlares)())
+void RenderManager::DrawStackCamera(Camera& camera, bool onScreen, void (*afterFlares)())
 {
     RendererScene& scene = GetRendererScene();
     scene.BeginCameraRender();
-    stack.currentCamera = camera.GetInstanceID();
     m_CurrentCamera = camera.GetInstanceID();
     if (onScreen && camera.GetStereoEnabled())
     {
@@ -273,6 +273,36 @@ void RenderManager::DrawStackCamera(Camera& camera, CameraStack& stack, bool onS
     ClearCameraIntermediateRenderers(camera.GetInstanceID());
     scene.EndCameraRender();
     m_CurrentCamera = kInstanceIDNone;
+}
+
+void RenderManager::DrawStacks(const dynamic_array<InstanceID>& cameras, bool onScreen, int displayIndex, void (*afterFlares)())
+{
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    dynamic_array<CameraStack> stacks(kMemTempAlloc);
+    BuildCameraStacks(cameras, stacks);
+    CameraStackRenderingState state;
+    for (size_t index = 0; index < stacks.size(); ++index)
+    {
+        CameraStack& stack = stacks[index];
+        state.Reset();
+        m_CurrentCameraStack = &state;
+        state.InitFromStack(stack, index == 0);
+        if (hooks.setUpStack != nullptr)
+            hooks.setUpStack(stack, index == 0);
+        for (InstanceID id : stack.cameras)
+        {
+            Camera* camera = ResolveCamera(id);
+            state.SetCurrentCamera(camera);
+            // Display 0 is the only display the platform reports active.
+            if (camera != nullptr && (!onScreen || displayIndex == 0) && camera->GetEnabled())
+                DrawStackCamera(*camera, onScreen, afterFlares);
+        }
+        EndStereoCameraStack(state);
+        if (hooks.endStack != nullptr)
+            hooks.endStack(stack);
+        ReleaseBuiltinTempTextures(state);
+        m_CurrentCameraStack = nullptr;
+    }
 }
 
 void RenderManager::RenderOffscreenCameras()
@@ -296,24 +326,7 @@ void RenderManager::RenderOffscreenCameras()
     }
 
     m_InsideRenderOrCull = true;
-    dynamic_array<CameraStack> stacks(kMemTempAlloc);
-    GroupCamerasIntoStacks(m_OffscreenCameras, stacks);
-    for (CameraStack& stack : stacks)
-    {
-        m_CurrentCameraStack = &stack;
-        if (hooks.setUpStack != nullptr)
-            hooks.setUpStack(stack, stack.first);
-        for (InstanceID id : stack.cameras)
-        {
-            stack.currentCamera = id;
-            Camera* camera = ResolveCamera(id);
-            if (camera != nullptr && camera->GetEnabled())
-                DrawStackCamera(*camera, stack, false, nullptr);
-        }
-        if (hooks.endStack != nullptr)
-            hooks.endStack(stack);
-        m_CurrentCameraStack = nullptr;
-    }
+    DrawStacks(m_OffscreenCameras, false, 0, nullptr);
     if (hooks.tickRealtimeProbes != nullptr)
         hooks.tickRealtimeProbes();
     m_InsideRenderOrCull = false;
@@ -324,26 +337,8 @@ void RenderManager::RenderCameras(int displayIndex, void (*afterFlares)())
 {
     if (RenderCamerasWithScriptableRenderPipeline(displayIndex))
         return;
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
     m_InsideRenderOrCull = true;
-    dynamic_array<CameraStack> stacks(kMemTempAlloc);
-    GroupCamerasIntoStacks(m_OnscreenCameras, stacks);
-    for (CameraStack& stack : stacks)
-    {
-        m_CurrentCameraStack = &stack;
-        if (hooks.setUpStack != nullptr)
-            hooks.setUpStack(stack, stack.first);
-        for (InstanceID id : stack.cameras)
-        {
-            Camera* camera = ResolveCamera(id);
-            // Display 0 is the only display the platform reports active.
-            if (camera != nullptr && displayIndex == 0 && camera->GetEnabled())
-                DrawStackCamera(*camera, stack, true, afterFlares);
-        }
-        if (hooks.endStack != nullptr)
-            hooks.endStack(stack);
-        m_CurrentCameraStack = nullptr;
-    }
+    DrawStacks(m_OnscreenCameras, true, displayIndex, afterFlares);
     m_InsideRenderOrCull = false;
     ApplyPendingChanges();
 }
@@ -480,6 +475,7 @@ void InstallRenderManagerHooks()
     textures.surfaceGoesAway = &RenderManagerSurfaceGoesAway;
     textures.textureReleased = &Camera::OnRenderTextureReleased;
     textures.targetTextureDestroyed = &RenderManagerTargetTextureDestroyed;
+    textures.currentCameraTargetSize = &RenderManagerCurrentCameraTargetSize;
     SetPlayerCameraServices(&s_RenderManagerPlayerServices);
     CameraRenderHooks& hooks = GetCameraRenderHooks();
     hooks.createCullResults = &CreateCullResults;

@@ -4,33 +4,19 @@
 #include <set>
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
 class MonoBehaviour;
 
-// Consecutive cameras of one drawing list that share a target: the render
-// loops set a stack up once and end it once. Until the stack code exists a
-// stack is only this grouping.
-struct CameraStack
-{
-    dynamic_array<InstanceID> cameras{kMemRenderer};
-    // The shared target texture (0: the screen or the target buffers).
-    InstanceID targetTexture = kInstanceIDNone;
-    // The camera of the stack being drawn.
-    InstanceID currentCamera = kInstanceIDNone;
-    bool first = false;
-};
-
-// Groups a drawing list into stacks of consecutive cameras with the same
-// target texture; cameras that do not resolve are left out.
-void GroupCamerasIntoStacks(const dynamic_array<InstanceID>& cameras, dynamic_array<CameraStack>& stacks);
-
 // Keeps every enabled camera in drawing order (ascending depth, equal depths
 // in the order they were added), knows which camera is being drawn, and draws
 // them once a frame: first the off-screen cameras (those with a target
-// texture), then the on-screen cameras of display 0. While it walks its lists
+// texture), then the on-screen cameras of display 0, each list in camera
+// stacks (BuildCameraStacks) whose rendering state it publishes while the
+// stack draws. While it walks its lists
 // additions and removals wait in pending lists until the walk is over.
 //
 // One instance, made and destroyed by the graphics settings' class hooks.
@@ -51,8 +37,9 @@ public:
     // Null when no camera is being drawn (or it no longer exists).
     Camera* GetCurrentCamera() const;
     InstanceID GetCurrentCameraID() const { return m_CurrentCamera; }
-    CameraStack* GetCurrentCameraStack() const { return m_CurrentCameraStack; }
-    void SetCurrentCameraAndStack(Camera* camera, CameraStack* stack);
+    // The published state of the stack being drawn, or null.
+    CameraStackRenderingState* GetCurrentCameraStack() const { return m_CurrentCameraStack; }
+    void SetCurrentCameraAndStack(Camera* camera, CameraStackRenderingState* stack);
 
     void RenderOffscreenCameras();
     void RenderCameras(int displayIndex, void (*afterFlares)() = nullptr);
@@ -87,10 +74,12 @@ private:
     void RemoveFromLists(InstanceID camera);
     static void InsertByDepth(dynamic_array<InstanceID>& list, Camera& camera);
     // On-screen stereo cameras draw through the stereo render.
-    void DrawStackCamera(Camera& camera, CameraStack& stack, bool onScreen, void (*afterFlares)());
+    void DrawStackCamera(Camera& camera, bool onScreen, void (*afterFlares)());
+    // Builds the list's stacks and draws each with a published state.
+    void DrawStacks(const dynamic_array<InstanceID>& cameras, bool onScreen, int displayIndex, void (*afterFlares)());
 
     InstanceID m_CurrentCamera = kInstanceIDNone;
-    CameraStack* m_CurrentCameraStack = nullptr;
+    CameraStackRenderingState* m_CurrentCameraStack = nullptr;
     dynamic_array<InstanceID> m_OnscreenCameras{kMemRenderer};
     dynamic_array<InstanceID> m_OffscreenCameras{kMemRenderer};
     dynamic_array<InstanceID> m_PendingAdditions{kMemRenderer};

@@ -5,6 +5,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
+#include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "ScriptingApi/UI/CanvasUpdateRegistry.h"
@@ -565,6 +566,34 @@ TEST_F(InputFieldTest, UpdateSelectedRunsTheSelectAllCommandAndDoesNothingUnfocu
     Selected(*field);
     EXPECT_EQ(field->m_CaretPosition, 3);
     EXPECT_EQ(field->m_CaretSelectPosition, 0);
+}
+
+TEST_F(InputFieldTest, KeysQueuedInTheEngineEditAFieldThroughTheManagedEventQueue)
+{
+    Ref<InputField> field = MakeField();
+    field->SetText(managed::String::Create("ab").Get());
+    BeginEdit(*field);
+    field->MoveToTextEnd(false);
+    ui::InstallManagedGUIEventQueue();
+    GUIEventManager& engine = GetGUIEventManager();
+    engine.Clear();
+    // (key code, modifiers, character): c, backspace, d, control+a, x.
+    const int32_t keys[][3] = {{99, 0, u'c'}, {8, 0, 0}, {100, 0, u'd'}, {97, 2, 0}, {120, 0, u'x'}};
+    std::vector<std::string> texts;
+    for (const auto& key : keys)
+    {
+        InputEventData event(0);
+        event.type = InputEventData::kKeyDown;
+        event.keyCode = static_cast<uint16_t>(key[0]);
+        event.modifiers = key[1];
+        event.character = static_cast<char16_t>(key[2]);
+        engine.QueueEvent(event);
+        Selected(*field);
+        texts.push_back(Utf8(field->get_text().Get()));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"abc", "ab", "abd", "abd", "x"}));
+    EXPECT_EQ(engine.GetEventCount(), 0u);
+    EXPECT_TRUE(field->get_isFocused());
 }
 
 TEST_F(InputFieldTest, ValueChangedAndEndEditAddTheirMarkers)

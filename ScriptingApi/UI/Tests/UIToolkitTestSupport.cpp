@@ -23,6 +23,7 @@
 #include "Runtime/Utilities/InitCleanup.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/IMGUI/IMGUIModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
@@ -483,8 +484,8 @@ void EnsureUIToolkitEnvironment()
         // its managed assembly, for the queries the raycasters bind.
         if (FindTypeByName("BoxCollider") == nullptr)
             RegisterPhysicsClasses();
-        const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kPhysicsModuleRegistration, VeltoEngine::kUIRegistration,
-                                                            {kUITestsAssembly, &RegisterUITestsAssembly}};
+        const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kPhysicsModuleRegistration, VeltoEngine::kIMGUIModuleRegistration,
+                                                            VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
         uiapitest::EnsureUIModuleApiEnvironment(assemblies);
         // As engine start-up does: without the script bridge's rules a
         // script's AddComponent of a behaviour class adds nothing. No module

@@ -652,13 +652,7 @@ TEST_F(CameraRenderSetupTest, CameraEventsRunTheNativeCallbacksOfTheirStageThenT
 
 TEST_F(CameraRenderSetupTest, TheTargetFormatFollowsTheTiersHDRModeAndTheFormatsTheDeviceRendersTo)
 {
-    static const bool registered = []
-    {
-        RegisterClass_GraphicsSettings("Core");
-        InitializeTypeRegistry();
-        return true;
-    }();
-    (void)registered;
+    EnsureGraphicsSettingsClassForTests();
     GraphicsSettings* settings = CreateObjectFromCode<GraphicsSettings>();
     ASSERT_EQ(settings, GetGraphicsSettings());
     struct Case

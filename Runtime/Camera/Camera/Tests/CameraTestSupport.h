@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
@@ -44,6 +45,19 @@ inline void EnsureCameraClassesForTests()
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         Camera::InitializeClass();
+        return true;
+    }();
+    (void)registered;
+}
+
+// The graphics settings class, registered once for every test that makes
+// the settings object.
+inline void EnsureGraphicsSettingsClassForTests()
+{
+    static const bool registered = []
+    {
+        RegisterClass_GraphicsSettings("Core");
+        InitializeTypeRegistry();
         return true;
     }();
     (void)registered;
