@@ -14,6 +14,7 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "ScriptingApi/Core/Debug.h"
+#include "ScriptingApi/Core/Renderer.h"
 
 namespace Frames
 {
@@ -84,6 +85,21 @@ void FrameEditorHooks::ApplyFrame(FrameEditorA& editor, int32_t frame, bool skip
 void FrameEditorHooks::SetHandlesVisible(FrameEditorA& editor, bool visible)
 {
     editor.ShowHandles(visible);
+}
+
+void FrameEditorHooks::FadeFreePart(GameObject* part, float alpha)
+{
+    // A part that draws nothing has no colour to fade.
+    if (part == nullptr)
+        return;
+    Ref<VeltoEngine::Renderer> renderer = part->GetComponent<VeltoEngine::Renderer>();
+    if (!renderer)
+        return;
+    // The renderer's own copy, so a material the part shares stays opaque.
+    Ref<VeltoEngine::Material> material = renderer->get_material();
+    VeltoEngine::Color colour = material->get_color();
+    colour.a = alpha;
+    material->set_color(colour);
 }
 
 void FrameEditorA::CaptureFigure(int32_t index)

@@ -35,10 +35,11 @@ enum class FrameStepUndo : int32_t
 // What the frame list's navigation asks of the editor's other work: putting
 // the figure's pose into a frame and back, the part handles, ending playback
 // and the undo entries its steps leave, and what the pose work asks of
-// parts of the app that are not built yet. The pose work's answers are the
-// editor's own (FrameEditorAPose.cpp); the others do nothing until the work
-// that owns them installs its own (InstallFrameEditorHooks). Tests of the
-// navigation install hooks that record what it asked for.
+// parts of the app that are not built yet. The pose work's answers and the
+// free part's fade are the editor's own (FrameEditorAPose.cpp); the others
+// do nothing until the work that owns them installs its own
+// (InstallFrameEditorHooks). Tests of the navigation install hooks that
+// record what it asked for.
 class FrameEditorHooks
 {
 public:
@@ -63,9 +64,9 @@ public:
     virtual void RefreshTimelinesAfterAppend(FrameEditorA&, int32_t) {}
     // The number on a ghost's counter label.
     virtual void SetGhostNumber(VeltoEngine::GameObject*, int32_t) {}
-    // The free part's first material in its own colour with this alpha (the
-    // managed renderer classes are not built yet).
-    virtual void FadeFreePart(VeltoEngine::GameObject*, float) {}
+    // The free part's first material (its renderer's own copy) in its own
+    // colour with this alpha; a part without a renderer is left alone.
+    virtual void FadeFreePart(VeltoEngine::GameObject* part, float alpha);
     // Outside the editor's own scenes: the reference rotation's Euler angles
     // into the orientation holder's vector; answers the holder's previous
     // yaw minus the new one (0 without a holder).

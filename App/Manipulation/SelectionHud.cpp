@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/Renderer.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
 #include "ScriptingApi/Core/Transform.h"
@@ -93,11 +94,44 @@ Vector2 ScreenFraction(float x, float y)
     VeltoEngine::ScreenQueries& screen = VeltoEngine::GetScreenQueries();
     return Vector2(x / static_cast<float>(screen.ScreenWidth()), y / static_cast<float>(screen.ScreenHeight()));
 }
+
+Ref<VeltoEngine::Renderer> RendererOf(GameObject* object)
+{
+    return object != nullptr ? object->GetComponent<VeltoEngine::Renderer>() : Ref<VeltoEngine::Renderer>();
+}
 } // namespace
 
-Ref<SelectionVisuals::MaterialArray> SelectionVisuals::GetMaterials(GameObject*)
+bool SelectionVisuals::HasMeshRenderer(GameObject* object)
 {
+    return object != nullptr && object->GetComponent<VeltoEngine::MeshRenderer>();
+}
+
+Ref<SelectionVisuals::MaterialArray> SelectionVisuals::GetMaterials(GameObject* object)
+{
+    if (Ref<VeltoEngine::Renderer> renderer = RendererOf(object))
+        return renderer->get_materials();
     return managed::NewArray<Ref<VeltoEngine::Material>>(0);
+}
+
+void SelectionVisuals::SetMaterials(GameObject* object, MaterialArray* materials)
+{
+    if (Ref<VeltoEngine::Renderer> renderer = RendererOf(object))
+        renderer->set_materials(materials);
+}
+
+bool SelectionVisuals::GetRendererBoundsSize(GameObject* object, Vector3& size)
+{
+    Ref<VeltoEngine::Renderer> renderer = RendererOf(object);
+    if (!renderer)
+        return false;
+    size = renderer->get_bounds().get_size();
+    return true;
+}
+
+void SelectionVisuals::SetRendererEnabled(GameObject* object, bool enabled)
+{
+    if (Ref<VeltoEngine::Renderer> renderer = RendererOf(object))
+        renderer->set_enabled(enabled);
 }
 
 SelectionVisuals& GetSelectionVisuals()

@@ -17,12 +17,12 @@ class Collider;
 
 namespace Manipulation
 {
-// What the selection display asks of components whose managed classes the
-// engine's API does not offer yet: the indicators' animator flags and the
-// renderers of the part visuals. Until those classes install their answers
-// nothing is marked: no visual carries a mesh renderer, a material list is
-// empty and the setters do nothing; the display's own state is kept either
-// way.
+// What the selection display and the part controllers ask of the part
+// visuals' components. The renderer answers go through the object's managed
+// renderer: an object without one (or no object) carries no mesh renderer,
+// has an empty material list and no bounds, and the setters leave it alone.
+// The indicators' animator flags and the sprite renderer have no managed
+// classes yet, so those two set nothing. Tests install doubles.
 class SelectionVisuals
 {
 public:
@@ -33,24 +33,25 @@ public:
     // A bool parameter of the animator on the object.
     virtual void SetAnimatorBool(VeltoEngine::GameObject*, const char*, bool) {}
     // Whether the object carries a mesh renderer component.
-    virtual bool HasMeshRenderer(VeltoEngine::GameObject*) { return false; }
-    // A copy of the object's renderer's material list; replacing it.
-    virtual managed::Ref<MaterialArray> GetMaterials(VeltoEngine::GameObject*);
-    virtual void SetMaterials(VeltoEngine::GameObject*, MaterialArray*) {}
+    virtual bool HasMeshRenderer(VeltoEngine::GameObject* object);
+    // The renderer's materials (each this renderer's own copy, so tinting
+    // one part never tints another that shares its material); replacing them.
+    virtual managed::Ref<MaterialArray> GetMaterials(VeltoEngine::GameObject* object);
+    virtual void SetMaterials(VeltoEngine::GameObject* object, MaterialArray* materials);
     // The object's sprite renderer shows the sprite tinted by the colour.
     virtual void SetSprite(VeltoEngine::GameObject*, VeltoEngine::Sprite*, VeltoEngine::Color) {}
     // The size of the object's renderer's world bounds; false when the
     // object has no renderer.
-    virtual bool GetRendererBoundsSize(VeltoEngine::GameObject*, VeltoEngine::Vector3&) { return false; }
+    virtual bool GetRendererBoundsSize(VeltoEngine::GameObject* object, VeltoEngine::Vector3& size);
     // Shows or hides the object's renderer.
-    virtual void SetRendererEnabled(VeltoEngine::GameObject*, bool) {}
+    virtual void SetRendererEnabled(VeltoEngine::GameObject* object, bool enabled);
 };
 
-// Null puts back the visuals that mark nothing. The caller keeps the object
+// Null puts back the visuals that answer through the renderers. The caller keeps the object
 // alive while it is installed.
 void InstallSelectionVisuals(SelectionVisuals* visuals);
-// The installed visuals, or the ones that mark nothing (the part drag
-// controllers tint their parts through them too).
+// The installed visuals, or the ones that answer through the renderers
+// (the part drag controllers tint their parts through them too).
 SelectionVisuals& GetSelectionVisuals();
 
 // Shows which body part the user works on: marks the part's visual object,

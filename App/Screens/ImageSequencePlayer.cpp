@@ -11,6 +11,7 @@
 #include "Host/ManagedRuntime/Type.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
+#include "ScriptingApi/Core/Renderer.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
@@ -57,17 +58,28 @@ GameObject& AudioOwner(const Ref<GameObject>& owner)
 }
 } // namespace
 
-bool ImageSequenceOutputs::HasRenderer(GameObject*)
+bool ImageSequenceOutputs::HasRenderer(GameObject* owner)
 {
-    return false;
+    return owner != nullptr && owner->GetComponent<VeltoEngine::Renderer>();
 }
 
-VeltoEngine::Bounds ImageSequenceOutputs::RendererBounds(GameObject*)
+VeltoEngine::Bounds ImageSequenceOutputs::RendererBounds(GameObject* owner)
 {
+    if (owner != nullptr)
+        if (Ref<VeltoEngine::Renderer> renderer = owner->GetComponent<VeltoEngine::Renderer>())
+            return renderer->get_bounds();
     return VeltoEngine::Bounds();
 }
 
-void ImageSequenceOutputs::SetMaterialTexture(GameObject*, String*, VeltoEngine::Texture*) {}
+void ImageSequenceOutputs::SetMaterialTexture(GameObject* owner, String* property, VeltoEngine::Texture* texture)
+{
+    if (owner == nullptr)
+        return;
+    // The renderer's own material, so other objects showing the same
+    // material keep their image.
+    if (Ref<VeltoEngine::Renderer> renderer = owner->GetComponent<VeltoEngine::Renderer>())
+        renderer->get_material()->SetTexture(property, texture);
+}
 
 bool ImageSequenceOutputs::HasAudioSource(GameObject*)
 {

@@ -14,10 +14,11 @@
 namespace Screens
 {
 // What the image-sequence player asks of its own object's renderer and audio
-// source. The managed renderer and audio classes are not there yet: until
-// they install an answer, no object has either, so the player's operations
-// that need one stop with the null-reference failure. The installer keeps the
-// object alive while installed; null puts the default back.
+// source. The renderer answers go through the object's managed renderer. The
+// managed audio classes are not there yet: until they install an answer, no
+// object has an audio source, so the player's operations that need one stop
+// with the null-reference failure. The installer keeps the object alive while
+// installed; null puts the default back.
 class ImageSequenceOutputs
 {
 public:

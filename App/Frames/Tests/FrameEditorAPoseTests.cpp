@@ -13,6 +13,10 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/UI/Text.h"
 
 namespace
@@ -455,5 +459,37 @@ TEST_F(FrameEditorAPoseTest, SteppingBackAppliesTheFrameLeftEarlierAndKeepsTheNe
     ExpectSameRotation(m_Set->root->get_localRotation(), Quaternion::Euler(0.0f, 25.0f, 0.0f), "figure");
     ExpectSameRotation(FrameAt(2).referenceRotation, Quaternion::Euler(0.0f, -35.0f, 0.0f), "frame 2");
     ExpectSameRotation(m_Set->head->get_localRotation(), Quaternion::Euler(0.0f, 0.0f, 25.0f), "head");
+}
+
+class FreePartFadeTest : public framestest::ComponentTest
+{
+};
+
+TEST_F(FreePartFadeTest, TheDefaultFadeTintsTheFreePartsOwnCopyOfItsFirstMaterial)
+{
+    ::Material& skin = MakeMaterial("Skin");
+    ::Material& trim = MakeMaterial("Trim");
+    auto shellOf = [](::Material* material) { return managed::Cast<VeltoEngine::Material>(GetOrCreateScriptingWrapper(material).Get()); };
+    shellOf(&skin)->set_color(VeltoEngine::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    GameObject& part = MakeGameObject("FreeHandle");
+    ::MeshRenderer& renderer = AddMeshRenderer(part, {&skin, &trim});
+    GameObject& other = MakeGameObject("Other");
+    AddMeshRenderer(other, {&skin});
+
+    Frames::FrameEditorHooks defaults;
+    defaults.FadeFreePart(Shell(part).Get(), 0.1f);
+    // Nothing to fade: no renderer, no part.
+    defaults.FadeFreePart(Shell(MakeGameObject("Bare")).Get(), 0.1f);
+    defaults.FadeFreePart(nullptr, 0.1f);
+
+    auto* own = static_cast<::Material*>(InstanceIDToObjectIfLoaded(renderer.GetMaterial(0)));
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, &skin);
+    EXPECT_EQ(std::string(own->GetName()), "Skin (Instance)");
+    EXPECT_EQ(renderer.GetMaterial(1), trim.GetInstanceID());
+    const VeltoEngine::Color faded = shellOf(own)->get_color();
+    EXPECT_EQ((std::vector<float>{faded.r, faded.g, faded.b, faded.a}), (std::vector<float>{0.25f, 0.5f, 0.75f, 0.1f}));
+    // The shared material keeps its colour for every other renderer.
+    EXPECT_EQ(shellOf(&skin)->get_color().a, 1.0f);
 }
 } // namespace

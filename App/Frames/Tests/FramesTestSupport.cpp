@@ -20,6 +20,10 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Export/PlayerPrefs.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
@@ -35,6 +39,9 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Camera.h"
@@ -183,6 +190,14 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         // The pose library's thumbnails.
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
+        // The renderers of part visuals and their materials.
+        RegisterClass_Shader("Core");
+        RegisterClass_ScriptMapper("Core");
+        RegisterClass_Material("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_MeshFilter("Core");
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         {
@@ -192,6 +207,8 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
             StartScriptingForTests(&FindFramesTestClass);
         }
         MonoBehaviour::InitializeClass();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
         RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &TrySetStringDouble);
@@ -244,6 +261,12 @@ void ComponentTest::SetUp()
 
 void ComponentTest::TearDown()
 {
+    // The copies the renderers made of their materials go with the test too.
+    for (int32_t id : m_Renderers)
+        if (auto* renderer = static_cast<Renderer*>(InstanceIDToObjectIfLoaded(id)))
+            for (int32_t i = 0; i < renderer->GetMaterialCount(); ++i)
+                m_Made.push_back(renderer->GetMaterial(i));
+    m_Renderers.clear();
     for (int32_t id : m_Made)
         if (Object* object = InstanceIDToObjectIfLoaded(id))
             DestroyObjectImmediate(object);
@@ -270,6 +293,24 @@ GameObject& ComponentTest::MakeGameObject(const char* name, bool active, bool re
         gameObject->Activate();
     m_Made.push_back(gameObject->GetInstanceID());
     return *gameObject;
+}
+
+::Material& ComponentTest::MakeMaterial(const char* name)
+{
+    ::Material* material = ::Material::CreateMaterial(nullptr, 0);
+    material->SetName(name);
+    m_Made.push_back(material->GetInstanceID());
+    return *material;
+}
+
+::MeshRenderer& ComponentTest::AddMeshRenderer(GameObject& gameObject, const std::vector<::Material*>& slots)
+{
+    auto* renderer = static_cast<::MeshRenderer*>(AddComponentInternal(gameObject, TypeOf<::MeshRenderer>(), nullptr));
+    renderer->SetMaterialCount(static_cast<int32_t>(slots.size()));
+    for (size_t i = 0; i < slots.size(); ++i)
+        renderer->SetMaterial(slots[i]->GetInstanceID(), static_cast<int32_t>(i));
+    m_Renderers.push_back(renderer->GetInstanceID());
+    return *renderer;
 }
 
 managed::Ref<VeltoEngine::GameObject> ComponentTest::Shell(GameObject& gameObject)

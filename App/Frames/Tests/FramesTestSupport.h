@@ -24,6 +24,8 @@
 // writes go through a double that refuses them on request.
 class DelayedCallManager;
 class GameObject;
+class Material;
+class MeshRenderer;
 class MonoBehaviour;
 class TagManager;
 class TimeManager;
@@ -137,6 +139,11 @@ protected:
     // RectTransform when asked); destroyed after the test.
     GameObject& MakeGameObject(const char* name, bool active = true, bool rect = false);
     managed::Ref<VeltoEngine::GameObject> Shell(GameObject& gameObject);
+    // A material of the default shader; destroyed after the test.
+    ::Material& MakeMaterial(const char* name);
+    // A mesh renderer on the game object showing the materials; the copies it
+    // makes of them are destroyed after the test.
+    ::MeshRenderer& AddMeshRenderer(GameObject& gameObject, const std::vector<::Material*>& slots);
     // A script component of the class on the game object, with its instance.
     MonoBehaviour& AddScript(GameObject& gameObject, const managed::Class* klass);
     template <class T> managed::Ref<T> AddComponent(GameObject& gameObject)
@@ -155,5 +162,6 @@ protected:
 private:
     static managed::Object* ScriptInstance(MonoBehaviour& behaviour);
     std::vector<int32_t> m_Made;
+    std::vector<int32_t> m_Renderers;
 };
 } // namespace framestest

@@ -9,9 +9,15 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
 #include "ScriptingApi/Core/Transform.h"
@@ -485,5 +491,68 @@ TEST_F(SelectionHudTest, TapsOnEmptySpaceOutsideTheFrameClearTheSelection)
         m_Hud->ClearSelection();
         Doubles().touches.clear();
     }
+}
+
+class SelectionVisualsDefaultTest : public manipulationtest::ManipulationTest
+{
+protected:
+    static ::Material* Native(VeltoEngine::Material* shell) { return static_cast<::Material*>(GetCachedNativePointer(shell)); }
+    static Ref<VeltoEngine::Material> ShellOf(::Material& material)
+    {
+        return managed::Cast<VeltoEngine::Material>(GetOrCreateScriptingWrapper(&material).Get());
+    }
+};
+
+TEST_F(SelectionVisualsDefaultTest, TheDefaultVisualsReadAndWriteThePartsMeshRenderer)
+{
+    Manipulation::SelectionVisuals& visuals = Manipulation::GetSelectionVisuals();
+    ::Material& skin = MakeMaterial("Skin");
+    ::Material& trim = MakeMaterial("Trim");
+    ::Material& glow = MakeMaterial("Glow");
+    GameObject& part = MakeGameObject("Part");
+    part.GetTransform().SetPosition(Vector3f(10, 0, 0));
+    ::MeshRenderer& renderer = AddMeshRenderer(part, {&skin, &trim});
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 4, 0)};
+    mesh->SetVertices(positions, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, true, 0));
+    mesh->RecalculateBounds();
+    static_cast<MeshFilter*>(AddComponentInternal(part, TypeOf<MeshFilter>(), nullptr))->SetMesh(mesh);
+    VeltoEngine::GameObject& shell = *Shell(part);
+    VeltoEngine::GameObject& bare = *Shell(MakeGameObject("Bare"));
+
+    EXPECT_TRUE(visuals.HasMeshRenderer(&shell));
+    EXPECT_FALSE(visuals.HasMeshRenderer(&bare));
+    EXPECT_FALSE(visuals.HasMeshRenderer(nullptr));
+
+    // The list holds the renderer's own copies, so a shared material is
+    // never tinted for other parts.
+    Ref<Manipulation::SelectionVisuals::MaterialArray> materials = visuals.GetMaterials(&shell);
+    ASSERT_EQ(materials->GetLength(), 2);
+    EXPECT_EQ(std::string(Native((*materials)[0].Get())->GetName()), "Skin (Instance)");
+    EXPECT_EQ(std::string(Native((*materials)[1].Get())->GetName()), "Trim (Instance)");
+    EXPECT_EQ(renderer.GetMaterial(0), Native((*materials)[0].Get())->GetInstanceID());
+    EXPECT_EQ(visuals.GetMaterials(&bare)->GetLength(), 0);
+
+    (*materials)[0] = ShellOf(glow);
+    visuals.SetMaterials(&shell, materials.Get());
+    EXPECT_EQ(renderer.GetMaterial(0), glow.GetInstanceID());
+    EXPECT_EQ(renderer.GetMaterial(1), Native((*materials)[1].Get())->GetInstanceID());
+    visuals.SetMaterials(&bare, materials.Get());
+
+    Vector3 size(-1.0f, -1.0f, -1.0f);
+    ASSERT_TRUE(visuals.GetRendererBoundsSize(&shell, size));
+    EXPECT_EQ((std::vector<float>{size.x, size.y, size.z}), (std::vector<float>{2.0f, 4.0f, 0.0f}));
+    Vector3 untouched(-1.0f, -1.0f, -1.0f);
+    EXPECT_FALSE(visuals.GetRendererBoundsSize(&bare, untouched));
+    EXPECT_EQ(untouched.x, -1.0f);
+
+    visuals.SetRendererEnabled(&shell, false);
+    EXPECT_FALSE(renderer.GetEnabled());
+    visuals.SetRendererEnabled(&shell, true);
+    EXPECT_TRUE(renderer.GetEnabled());
+    visuals.SetRendererEnabled(&bare, false);
+    DestroyObjectImmediate(mesh);
 }
 } // namespace

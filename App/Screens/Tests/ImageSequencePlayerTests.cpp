@@ -7,8 +7,15 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Sprite.h"
 #include "ScriptingApi/Core/Texture.h"
 
@@ -411,12 +418,69 @@ TEST_F(ImageSequencePlayerTest, MissingPartsRaiseTheNullReferenceFailure)
         EXPECT_EQ(RaisedClass([&] { m_Player->Prepare(); }), "System.NullReferenceException") << c.name;
     }
     m_Outputs.withRenderer = m_Outputs.withAudio = true;
-    // Without the outputs installed no object has a renderer.
+    // The default outputs find no renderer and no audio source on the quad.
     Screens::InstallImageSequenceOutputs(nullptr);
     EXPECT_EQ(RaisedClass([&] { m_Player->Prepare(); }), "System.NullReferenceException");
     Screens::InstallImageSequenceOutputs(&m_Outputs);
     // Playing before anything was loaded.
     m_Player->Play();
     EXPECT_EQ(RaisedClass([&] { Ref<managed::IEnumerator> step = m_Player->PlayStep(); step->MoveNext(); }), "System.NullReferenceException");
+}
+
+class ImageSequenceDefaultOutputsTest : public screenstest::ScreensTest
+{
+protected:
+    template <class T> static Ref<T> ShellOf(Object* native) { return managed::Cast<T>(GetOrCreateScriptingWrapper(native).Get()); }
+};
+
+TEST_F(ImageSequenceDefaultOutputsTest, TheDefaultOutputsReadTheBoundsAndSetTheTextureOfTheRenderersOwnMaterial)
+{
+    Screens::ImageSequenceOutputs& outputs = Screens::GetImageSequenceOutputs();
+    Material* screen = Material::CreateMaterial(nullptr, 0);
+    screen->SetName("Screen");
+    // The saved texture slot a shader with a main texture would give it.
+    screen->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")] = VeltoTexEnv();
+    m_Made.push_back(screen->GetInstanceID());
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    m_Made.push_back(mesh->GetInstanceID());
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 0, 4)};
+    mesh->SetVertices(positions, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, true, 0));
+    mesh->RecalculateBounds();
+    Texture2D* image = CreateObjectFromCode<Texture2D>();
+    m_Made.push_back(image->GetInstanceID());
+
+    GameObject& quad = MakeGameObject("Quad", nullptr, Vector3f(10, 0, 0));
+    auto* renderer = static_cast<::MeshRenderer*>(AddComponentInternal(quad, TypeOf<::MeshRenderer>(), nullptr));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(screen->GetInstanceID(), 0);
+    static_cast<MeshFilter*>(AddComponentInternal(quad, TypeOf<MeshFilter>(), nullptr))->SetMesh(mesh);
+    VeltoEngine::GameObject* owner = ShellOf<VeltoEngine::GameObject>(&quad).Get();
+    VeltoEngine::GameObject* bare = ShellOf<VeltoEngine::GameObject>(&MakeGameObject("Bare")).Get();
+
+    EXPECT_TRUE(outputs.HasRenderer(owner));
+    EXPECT_FALSE(outputs.HasRenderer(bare));
+    EXPECT_FALSE(outputs.HasRenderer(nullptr));
+    const VeltoEngine::Bounds bounds = outputs.RendererBounds(owner);
+    const VeltoEngine::Vector3 center = bounds.get_center();
+    const VeltoEngine::Vector3 size = bounds.get_size();
+    EXPECT_EQ((std::vector<float>{center.x, center.y, center.z}), (std::vector<float>{11.0f, 0.0f, 2.0f}));
+    EXPECT_EQ((std::vector<float>{size.x, size.y, size.z}), (std::vector<float>{2.0f, 0.0f, 4.0f}));
+
+    const Ref<managed::String> property = managed::String::Create("_MainTex");
+    Ref<VeltoEngine::Texture> shown = ShellOf<VeltoEngine::Texture>(image);
+    outputs.SetMaterialTexture(owner, property.Get(), shown.Get());
+    outputs.SetMaterialTexture(bare, property.Get(), shown.Get());
+    auto* own = static_cast<Material*>(InstanceIDToObjectIfLoaded(renderer->GetMaterial(0)));
+    ASSERT_NE(own, nullptr);
+    m_Made.push_back(own->GetInstanceID());
+    // The renderer's own copy shows the image; the shared material does not.
+    EXPECT_EQ(std::string(own->GetName()), "Screen (Instance)");
+    EXPECT_EQ(ShellOf<VeltoEngine::Material>(own)->get_mainTexture().Get(), shown.Get());
+    EXPECT_EQ(ShellOf<VeltoEngine::Material>(screen)->get_mainTexture().Get(), nullptr);
+    outputs.SetMaterialTexture(owner, property.Get(), nullptr);
+    EXPECT_EQ(renderer->GetMaterial(0), own->GetInstanceID());
+    EXPECT_EQ(ShellOf<VeltoEngine::Material>(own)->get_mainTexture().Get(), nullptr);
 }
 } // namespace

@@ -15,6 +15,10 @@
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -167,6 +171,11 @@ void EnsureScreensTestEnvironment()
         RegisterClass_ScriptMapper("Core");
         RegisterClass_Material("Core");
         RegisterClass_Mesh("Core");
+        RegisterClass_MeshFilter("Core");
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
+        RegisterClass_Texture("Core");
+        RegisterClass_Texture2D("Core");
         RegisterClass_Canvas("UI");
         RegisterClass_CanvasRenderer("UI");
         InitializeTypeRegistry();
@@ -176,6 +185,8 @@ void EnsureScreensTestEnvironment()
         StartScriptingForTests(&FindScreensTestClass);
         MonoBehaviour::InitializeClass();
         Camera::InitializeClass();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
         RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
