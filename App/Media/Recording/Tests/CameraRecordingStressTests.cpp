@@ -43,7 +43,11 @@ TEST(CameraRecordingStressTest, PausingWhileTheAudioThreadTapsKeepsTheTimeLineIn
     Ref<AudioRecorder> tap = VideoRecorder::get_AudioRecorder();
     ASSERT_TRUE(tap);
 
+    // On a loaded machine the audio thread can run all of its taps while the
+    // main thread sleeps between a pause and a resume; a few taps after the
+    // last resume make sure some samples always reach the recorder.
     std::atomic<bool> done{false};
+    std::atomic<bool> resumed{false};
     std::thread audio(
         [&]
         {
@@ -52,6 +56,10 @@ TEST(CameraRecordingStressTest, PausingWhileTheAudioThreadTapsKeepsTheTimeLineIn
             for (int i = 0; i < 3000; ++i)
                 tap->OnAudioFilterRead(buffer.Get(), 2);
             done = true;
+            while (!resumed)
+                std::this_thread::yield();
+            for (int i = 0; i < 10; ++i)
+                tap->OnAudioFilterRead(buffer.Get(), 2);
         });
     {
         managed::NativeCodeScope waiting;
@@ -63,8 +71,10 @@ TEST(CameraRecordingStressTest, PausingWhileTheAudioThreadTapsKeepsTheTimeLineIn
                 VideoRecorder::ResumeRecording();
             std::this_thread::yield();
         }
+        VideoRecorder::ResumeRecording();
+        resumed = true;
+        audio.join();
     }
-    audio.join();
     VideoRecorder::ResumeRecording();
     VideoRecorder::StopRecording();
     EndFrame();
@@ -84,7 +94,7 @@ TEST(CameraRecordingStressTest, PausingWhileTheAudioThreadTapsKeepsTheTimeLineIn
         previous = stamp;
     }
     EXPECT_GT(buffers, 0);
-    EXPECT_LE(buffers, 3000);
+    EXPECT_LE(buffers, 3010);
     Recording::SetAudioMixerOutput(nullptr);
     VeltoEngine::Object::DestroyImmediateNoAssets(holder.Get());
     NativeRecorderDouble::Get().Reset();
