@@ -4,6 +4,7 @@
 
 #include "App/Posing/Kit/IkLogTesting.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Shared/Tests/SceneObjectTestSupport.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
@@ -99,31 +100,19 @@ void PosingTest::SetUp()
 
 void PosingTest::TearDown()
 {
-    for (InstanceID id : m_Made)
-        if (Object* object = InstanceIDToObjectIfLoaded(id))
-            DestroyObjectImmediate(object);
-    m_Made.clear();
+    apptest::DestroySceneObjects(m_Made);
     Object::DeleteInstance(m_Calls);
     SetIsWorldPlaying(false);
 }
 
 GameObject& PosingTest::MakeGameObject(const char* name, GameObject* parent, const Vector3f& position)
 {
-    GameObject* gameObject = CreateObjectFromCode<GameObject>();
-    gameObject->SetName(name);
-    gameObject->AddComponentInternal(CreateObjectFromCode<::Transform>());
-    if (parent != nullptr)
-        gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
-    gameObject->GetTransform().SetPosition(position);
-    gameObject->Activate();
-    if (parent == nullptr)
-        m_Made.push_back(gameObject->GetInstanceID());
-    return *gameObject;
+    return apptest::MakeSceneObject(m_Made, name, parent, position);
 }
 
 managed::Ref<VeltoEngine::Transform> PosingTest::TransformShell(GameObject& gameObject)
 {
-    return managed::Cast<VeltoEngine::Transform>(GetOrCreateScriptingWrapper(&gameObject.GetTransform()).Get());
+    return apptest::TransformShellOf(gameObject);
 }
 
 MonoBehaviour& PosingTest::AddScript(GameObject& gameObject, const managed::Class* klass)

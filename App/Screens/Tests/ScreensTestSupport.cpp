@@ -2,6 +2,7 @@
 
 #include "App/Screens/ScreensKit.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
+#include "App/Shared/Tests/SceneObjectTestSupport.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
@@ -239,10 +240,7 @@ void ScreensTest::SetUp()
 
 void ScreensTest::TearDown()
 {
-    for (InstanceID id : m_Made)
-        if (Object* object = InstanceIDToObjectIfLoaded(id))
-            DestroyObjectImmediate(object);
-    m_Made.clear();
+    apptest::DestroySceneObjects(m_Made);
     CanvasRenderer::CleanupClass();
     Canvas::CleanupClass();
     DestroyRenderManager();
@@ -261,21 +259,12 @@ void ScreensTest::TearDown()
 
 GameObject& ScreensTest::MakeGameObject(const char* name, GameObject* parent, const Vector3f& position)
 {
-    GameObject* gameObject = CreateObjectFromCode<GameObject>();
-    gameObject->SetName(name);
-    gameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
-    if (parent != nullptr)
-        gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
-    gameObject->GetTransform().SetPosition(position);
-    gameObject->Activate();
-    if (parent == nullptr)
-        m_Made.push_back(gameObject->GetInstanceID());
-    return *gameObject;
+    return apptest::MakeSceneObject(m_Made, name, parent, position);
 }
 
 managed::Ref<VeltoEngine::Transform> ScreensTest::TransformShell(GameObject& gameObject)
 {
-    return managed::Cast<VeltoEngine::Transform>(GetOrCreateScriptingWrapper(&gameObject.GetTransform()).Get());
+    return apptest::TransformShellOf(gameObject);
 }
 
 managed::Ref<VeltoEngine::Camera> ScreensTest::AddCamera(GameObject& gameObject)

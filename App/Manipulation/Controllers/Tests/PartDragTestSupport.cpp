@@ -12,6 +12,7 @@
 #include "App/Posing/Kit/IkLogTesting.h"
 #include "App/Screens/ControlPointCurve.h"
 #include "App/Shared/ContentNames.h"
+#include "App/Shared/Tests/SceneObjectTestSupport.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
@@ -369,10 +370,7 @@ void PartDragTest::SetUp()
 void PartDragTest::TearDown()
 {
     m_Services.UninstallAll();
-    for (InstanceID id : m_Made)
-        if (Object* object = InstanceIDToObjectIfLoaded(id))
-            DestroyObjectImmediate(object);
-    m_Made.clear();
+    apptest::DestroySceneObjects(m_Made);
     Object::DeleteInstance(m_Time);
     Object::DeleteInstance(m_Calls);
     SetIsWorldPlaying(false);
@@ -380,21 +378,12 @@ void PartDragTest::TearDown()
 
 GameObject& PartDragTest::MakeGameObject(const char* name, GameObject* parent, const Vector3f& position)
 {
-    GameObject* gameObject = CreateObjectFromCode<GameObject>();
-    gameObject->SetName(name);
-    gameObject->AddComponentInternal(CreateObjectFromCode<::Transform>());
-    if (parent != nullptr)
-        gameObject->GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
-    gameObject->GetTransform().SetPosition(position);
-    gameObject->Activate();
-    if (parent == nullptr)
-        m_Made.push_back(gameObject->GetInstanceID());
-    return *gameObject;
+    return apptest::MakeSceneObject(m_Made, name, parent, position);
 }
 
 managed::Ref<VeltoEngine::Transform> PartDragTest::TransformShell(GameObject& gameObject)
 {
-    return managed::Cast<VeltoEngine::Transform>(GetOrCreateScriptingWrapper(&gameObject.GetTransform()).Get());
+    return apptest::TransformShellOf(gameObject);
 }
 
 managed::Ref<VeltoEngine::GameObject> PartDragTest::GameObjectShell(GameObject& gameObject)
