@@ -396,7 +396,7 @@ bool ParseFeedLineHead(const std::vector<std::string>& words, const std::vector<
     }
     if (event->time > kMaximumFeedTime)
     {
-        *reason = "time " + QuotedWord(words[0]) + " " + RangeText(0.0, kMaximumFeedTime) + " seconds";
+        *reason = "time " + QuotedWord(words[0]) + " is out of range (0 to " + std::to_string(static_cast<long>(kMaximumFeedTime)) + " seconds)";
         return false;
     }
     if (event->time < lastTime)

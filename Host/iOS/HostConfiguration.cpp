@@ -61,7 +61,7 @@ bool ParseScreenSpec(const std::string& text, ScreenSpec* spec, std::string* why
     if (!(parsed.width >= 1.0 && parsed.height >= 1.0 && parsed.width * parsed.scale <= kMaximumScreenPixels &&
           parsed.height * parsed.scale <= kMaximumScreenPixels))
     {
-        std::snprintf(bounds, sizeof(bounds), "is out of range (at least 1 point and at most %g pixels, points times scale, a side)",
+        std::snprintf(bounds, sizeof(bounds), "is out of range (each side at least 1 point and at most %g pixels, points times scale)",
                       kMaximumScreenPixels);
         *why = bounds;
         return false;

@@ -202,6 +202,20 @@ TEST_F(FoundationTest, HostArgumentsTakeThePlatformsOptionsAndLeaveTheRest)
     const char* badScreen[] = {"player", "--screen", "375x667"};
     EXPECT_FALSE(ParseHostArguments(3, badScreen, &configuration, &error));
     EXPECT_NE(error.find("--screen"), std::string::npos);
+    // A screen no display can be, or a size whose pixels an int cannot
+    // count, is refused; so is a number with a NUL byte in it.
+    for (const char* screen : {"100000x100000@3", "375x667@0.5", "375x667@1e999", "-375x667@2", "8193x1@1"})
+    {
+        const char* hostile[] = {"player", "--screen", screen};
+        EXPECT_FALSE(ParseHostArguments(3, hostile, &configuration, &error)) << screen;
+        EXPECT_NE(error.find("--screen wants WxH@S (points and scale), not \"" + std::string(screen) + "\": it "), std::string::npos) << error;
+    }
+    ScreenSpec spec;
+    std::string why;
+    EXPECT_FALSE(ParseScreenSpec(std::string("375x667\0@2", 10), &spec, &why));
+    EXPECT_EQ(why, "holds a NUL byte");
+    EXPECT_TRUE(ParseScreenSpec("4096x2048@2", &spec, &why)) << why;
+    EXPECT_TRUE(ParseScreenSpec("8192x1@1", &spec, &why)) << why;
     const char* missing[] = {"player", "--events"};
     EXPECT_FALSE(ParseHostArguments(2, missing, &configuration, &error));
     EXPECT_EQ(error, "--events needs a value");
