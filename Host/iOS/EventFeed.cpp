@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -129,12 +127,15 @@ bool ParseFeedInteger(const std::string& text, int minimum, int maximum, int* va
     return true;
 }
 
-// The reason for a number that was refused: the event's own wording when the
-// word is no number at all, else what is wrong with it.
-std::string NumberReason(const std::string& name, const std::string& word, const std::string& why, const std::string& notANumber)
+// The reason for a number that was refused: the event's own wording (wants)
+// when the word is no number at all, or out of range and wants names the
+// range; else what is wrong with the word.
+std::string NumberReason(const std::string& name, const std::string& word, const std::string& why, const std::string& wants,
+                         bool wantsNamesTheRange = false)
 {
-    if (why == "is not a number" || why == "is not a whole number")
-        return notANumber;
+    const bool outOfRange = why.rfind("is out of range", 0) == 0;
+    if (why.empty() || why == "is not a number" || why == "is not a whole number" || (wantsNamesTheRange && outOfRange))
+        return wants;
     return name + " " + QuotedWord(word) + " " + why;
 }
 
@@ -182,7 +183,7 @@ bool ParseScreenArguments(const std::vector<std::string>& words, FeedEvent* even
         if (!ParseFeedInteger(arguments["rate"], 1, 1000, &rate, &why))
         {
             static const char* const kWants = "rate wants a whole number of frames per second from 1 to 1000";
-            *reason = why.rfind("is out of range", 0) == 0 ? kWants : NumberReason("rate", arguments["rate"], why, kWants);
+            *reason = NumberReason("rate", arguments["rate"], why, kWants, true);
             return false;
         }
         event->screen.maximumFramesPerSecond = rate;
@@ -331,7 +332,7 @@ bool ParseFeedEvent(const std::vector<std::string>& words, const std::vector<boo
         std::string why;
         if (words.size() != 3 || !ParseFeedInteger(words[2], 1, 4, &event->number, &why))
         {
-            *reason = words.size() != 3 || why.rfind("is out of range", 0) == 0 ? kWants : NumberReason("orientation", words[2], why, kWants);
+            *reason = words.size() != 3 ? kWants : NumberReason("orientation", words[2], why, kWants, true);
             return false;
         }
         return true;
@@ -353,7 +354,7 @@ bool ParseFeedEvent(const std::vector<std::string>& words, const std::vector<boo
         if (words.size() != 3 || !ParseFeedInteger(words[2], 1, std::max(1, *externalScreens), &event->number, &why) ||
             event->number > *externalScreens)
         {
-            *reason = words.size() != 3 || why.empty() || why.rfind("is out of range", 0) == 0 ? wants : NumberReason("index", words[2], why, wants);
+            *reason = words.size() != 3 ? wants : NumberReason("index", words[2], why, wants, true);
             return false;
         }
         --*externalScreens;
@@ -391,7 +392,7 @@ bool ParseFeedLineHead(const std::vector<std::string>& words, const std::vector<
     std::string why;
     if (!ParseWholeNumber(words[0], &event->time, &why) || event->time < 0.0)
     {
-        *reason = NumberReason("time", words[0], why.empty() ? "is not a number" : why, "time " + QuotedWord(words[0]) + " is not a number of seconds");
+        *reason = NumberReason("time", words[0], why, "time " + QuotedWord(words[0]) + " is not a number of seconds");
         return false;
     }
     if (event->time > kMaximumFeedTime)

@@ -3,6 +3,7 @@
 
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/HostFiles.h"
+#include "Host/iOS/HostNumbers.h"
 #include "Host/iOS/OperationQueue.h"
 #include "Host/iOS/ProcessInfo.h"
 #include "Host/iOS/PropertyList.h"
@@ -219,6 +220,44 @@ TEST_F(FoundationTest, HostArgumentsTakeThePlatformsOptionsAndLeaveTheRest)
     const char* missing[] = {"player", "--events"};
     EXPECT_FALSE(ParseHostArguments(2, missing, &configuration, &error));
     EXPECT_EQ(error, "--events needs a value");
+}
+
+TEST_F(FoundationTest, NumbersOfOutsideTextAreReadWholeOrRefusedWithTheirReason)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        std::string text;
+        const char* numberWhy;
+        const char* integerWhy;
+    } cases[] = {
+        {"12", "", ""},
+        {"-3.5", "", "is not a whole number"},
+        {"12\0"s, "holds a NUL byte", "holds a NUL byte"},
+        {"1\0002"s, "holds a NUL byte", "holds a NUL byte"},
+        {"", "is not a number", "is not a whole number"},
+        {" 5", "is not a number", "is not a whole number"},
+        {"5 ", "is not a number", "is not a whole number"},
+        {"5x", "is not a number", "is not a whole number"},
+        {"nan", "is not a finite number", "is not a whole number"},
+        {"-inf", "is not a finite number", "is not a whole number"},
+        {"1e999", "is too large to represent", "is not a whole number"},
+        {"1e-400", "is too small to represent", "is not a whole number"},
+        {"99999999999999999999", "", "is out of range"},
+    };
+    for (const auto& c : cases)
+    {
+        double number = 0.0;
+        long integer = 0;
+        std::string why;
+        EXPECT_EQ(ParseWholeNumber(c.text, &number, &why), c.numberWhy[0] == '\0') << QuotedWord(c.text);
+        EXPECT_EQ(c.numberWhy[0] == '\0' ? std::string() : why, c.numberWhy) << QuotedWord(c.text);
+        why.clear();
+        EXPECT_EQ(ParseWholeInteger(c.text, &integer, &why), c.integerWhy[0] == '\0') << QuotedWord(c.text);
+        EXPECT_EQ(why, c.integerWhy) << QuotedWord(c.text);
+    }
+    EXPECT_EQ(QuotedWord("a\0b\x01"s), "\"a\\0b\\x01\"");
+    EXPECT_EQ(QuotedWord(std::string(50, 'x')), "\"" + std::string(40, 'x') + "...\"");
 }
 
 TEST_F(FoundationTest, HomeFolderHoldsDocumentsLibraryAndCaches)
