@@ -57,9 +57,6 @@ void EmitLog(const char* message, uint32_t mode, const char* file, int line, int
 
 // Logs only the first time this exact (message, mode, instanceID) triple is seen.
 void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID);
-// Forgets every triple LogMessageOnce has seen, so each is logged once more
-// (tests that run again in the same process).
-void ClearLogMessageOnceHistory();
 
 #define ErrorString(msg) EmitLog((msg), kLogModeError, __FILE__, __LINE__)
 #define ErrorStringObject(msg, instanceID) EmitLog((msg), kLogModeError, __FILE__, __LINE__, (instanceID))
