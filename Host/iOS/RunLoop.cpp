@@ -20,6 +20,8 @@ constexpr double kRunLoopTimeSlack = 1e-9;
 constexpr double kMinimumTimerInterval = 0.0001;
 // How long a real-time wait may last while some input arrives unannounced.
 constexpr double kUnannouncedInputWait = 0.004;
+// Well within what a tick index (int64_t) holds.
+constexpr double kLatestTickIndex = 1e15;
 
 bool ModeMatches(const std::string& registered, const char* mode)
 {
@@ -87,7 +89,8 @@ void RunLoop::Run()
         }
         const double now = clock.Now();
         const double due = NextAnnouncedTime(kDefaultRunLoopMode);
-        if (due != kDistantFuture)
+        // A time past what a tick index counts is as good as never.
+        if (due * clock.TickRate() < kLatestTickIndex)
         {
             // Nothing can happen before the tick of the next due time.
             clock.AdvanceTo(std::max(clock.NextTickAfter(now), TickAtOrAfter(due)));
@@ -108,9 +111,6 @@ void RunLoop::Run()
 double RunLoop::TickAtOrAfter(double seconds)
 {
     const Clock& clock = Clock::Main();
-    // Past what a tick index can count, there is no tick to snap to.
-    if (!(seconds * clock.TickRate() < 1e18))
-        return seconds;
     int64_t index = clock.TickIndexAt(seconds);
     if (clock.TickTime(index) < seconds - kRunLoopTimeSlack)
         ++index;
