@@ -5,6 +5,7 @@
 #include "App/Screens/ImageSequencePlayer.h"
 #include "App/Screens/MainMenu.h"
 #include "App/Screens/OpenUrlBridge.h"
+#include "App/Screens/OrbitCameras.h"
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/SafeAreaPanel.h"
 #include "App/Screens/SwipeCarousel.h"
@@ -26,6 +27,10 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<SafeAreaPanel>();
     image.Register<ImageSequencePlayer>();
     image.Register<SwipeCarousel>();
+    image.Register<PointerPicker>();
+    image.Register<CameraRig>();
+    image.Register<TouchOrbitCamera>();
+    image.Register<MouseOrbitCamera>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

@@ -84,4 +84,8 @@ inline constexpr const char* kCarouselSnapStep = ", step ";
 inline constexpr const char* kCarouselButtonLines[] = {"Swipe carousel: first page chosen", "Swipe carousel: second page chosen",
                                                        "Swipe carousel: third page chosen", "Swipe carousel: fourth page chosen",
                                                        "Swipe carousel: fifth page chosen"};
+
+// The posing cameras' lines: a one-finger orbit and a pinch.
+inline constexpr const char* kRigOrbit = "Camera rig: one finger orbits";
+inline constexpr const char* kRigPinch = "Camera rig: two fingers pinch";
 } // namespace Screens::ScreensTexts
