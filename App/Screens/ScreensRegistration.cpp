@@ -9,6 +9,7 @@
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/SafeAreaPanel.h"
 #include "App/Screens/SwipeCarousel.h"
+#include "App/Screens/ViewTurnBack.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -31,6 +32,8 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<CameraRig>();
     image.Register<TouchOrbitCamera>();
     image.Register<MouseOrbitCamera>();
+    image.Register<ViewTurnBack>();
+    image.Register<ViewDragRotator>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

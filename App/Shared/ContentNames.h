@@ -139,4 +139,6 @@ constexpr const char* kSecondPivotTag = "SecondPivot";
 constexpr const char* kCameraCompanionObjectName = "SecondCamera";
 constexpr const char* kModeSwitchObjectName = "ModeSwitch";
 constexpr const char* kOrbitModifierKey = "left shift";
+// The named view objects that turn the cameras back (view 1 to view 6).
+constexpr const char* kViewObjectNames[6] = {"ViewFront", "ViewRight", "ViewBack", "ViewLeft", "ViewTop", "ViewBottom"};
 } // namespace ContentNames
