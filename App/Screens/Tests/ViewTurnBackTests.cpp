@@ -172,4 +172,46 @@ TEST_F(ViewTurnBackTest, AnOtherNameSnapsToTheNearestQuarterTurnAndATapOnADisabl
     EXPECT_EQ(m_Main->GetTransform().GetPosition(), start);
     EXPECT_FALSE(m_Rig->get_enabled());
 }
+TEST_F(ViewTurnBackTest, AViewDragTurnsAboutThePivotOnlyAfterItsPressDelayAndStopsForTwoFingers)
+{
+    GameObject& dragObject = MakeGameObject(ContentNames::kViewObjectNames[1]);
+    Ref<Screens::ViewDragRotator> rotator = AddComponent<Screens::ViewDragRotator>(dragObject);
+    GameObject& rotated = MakeGameObject("Rotated", nullptr, Vector3f(0, 0, 5));
+    GameObject& second = MakeGameObject("SecondRotated");
+    rotator->pivotObject = managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&MakeGameObject("DragPivot")).Get());
+    rotator->rotatedObject = managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&rotated).Get());
+    rotator->secondRotatedObject = managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&second).Get());
+    rotator->Start();
+    EXPECT_EQ(rotator->viewAngle, 90.0f);
+
+    const auto frame = [&](int fingers, float dx) {
+        for (int i = 0; i < fingers; ++i)
+            Touches().push_back(MakeTouch(i, 500.0f + 100.0f * i, 400, dx, 0, ::Touch::kPhaseMoved));
+        m_Input->SetMouseDelta(Vector2f(dx, 0));
+        m_Input->UpdateAxes(1.0f / 16.0f);
+        rotator->Drag();
+        Touches().clear();
+        EndFrame();
+    };
+    Touches().push_back(MakeTouch(0, 500, 400, 0, 0, ::Touch::kPhaseBegan));
+    rotator->Press();
+    Touches().clear();
+    EXPECT_TRUE(rotator->dragging);
+    // Frames of 1/16 s: the fourth drag comes 0.1875 s after the press.
+    for (int i = 0; i < 4; ++i)
+        frame(1, 10);
+    EXPECT_EQ(rotated.GetTransform().GetPosition(), Vector3f(0, 0, 5)) << "within 0.2 s of the press";
+    frame(1, 10);
+    const float a = VeltoEngine::Input::GetAxis(managed::String::Create(ContentNames::kDragHorizontalAxis).Get());
+    const float degrees = a * 0.85f * 0.85f;
+    const Vector3f moved = rotated.GetTransform().GetPosition();
+    EXPECT_NEAR(moved.x, 5.0f * std::sin(degrees * kDeg), 1e-4f);
+    EXPECT_NEAR(moved.z, 5.0f * std::cos(degrees * kDeg), 1e-4f);
+    EXPECT_NEAR(TransformShell(second)->get_eulerAngles().y, 360.0f - degrees, 1e-3f);
+
+    frame(2, 10);
+    EXPECT_FALSE(rotator->dragging);
+    frame(1, 10);
+    EXPECT_EQ(rotated.GetTransform().GetPosition(), moved);
+}
 } // namespace
