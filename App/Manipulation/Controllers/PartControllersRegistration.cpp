@@ -13,6 +13,7 @@
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
+#include "App/Manipulation/Controllers/PartPositionDrag.h"
 #include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Posing/PosingKit.h"
@@ -58,6 +59,7 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController165>();
     image.Register<PartDragController163>();
     image.Register<PartDragController161>();
+    image.Register<PartPositionDrag>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};
