@@ -114,7 +114,8 @@ void PartPositionDrag::Start()
     camera = RequirePresent(cameraObject).GetComponent<VeltoEngine::Camera>();
     editorObject = GameObject::FindWithTag(managed::String::Create(Frames::FramesTexts::kFrameEditorTag).Get());
     normalSprite = GetPartSpriteRenderer().GetSprite(get_gameObject().Get());
-    if (!Posing::IsPresent(highlightSprite.Get()))
+    // Not configured: the scene left the reference unset.
+    if (!highlightSprite)
         highlightSprite = normalSprite;
     ringSize = kRingSize;
     speedGain = 10.0f;
