@@ -30,7 +30,7 @@ using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 using Calls = std::vector<std::string>;
 
-constexpr int kPosedFigureTagNumber = 20010;
+constexpr int kRotatorFigureTagNumber = 20010;
 
 // The member scene, the highlight material under its resource path, a
 // renderer with two materials, the procedural biped with its "Biped IK"
@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         PartDragTest::SetUp();
-        GetTagManager()->SetTag(kPosedFigureTagNumber, ContentNames::kPosedFigureTag);
+        GetTagManager()->SetTag(kRotatorFigureTagNumber, ContentNames::kPosedFigureTag);
         MakeMemberScene();
         m_Highlight = managed::New<VeltoEngine::Material>();
         SetHighlightResource(m_Highlight);
@@ -51,7 +51,7 @@ protected:
         m_Services.materials->Data()[0] = m_Rest;
         m_Services.materials->Data()[1] = m_Rest;
         GameObject& figure = MakeGameObject("Figure");
-        figure.SetTag(kPosedFigureTagNumber);
+        figure.SetTag(kRotatorFigureTagNumber);
         m_Bones = Posing::BuildBipedFigure(TransformShell(figure).Get(), Posing::BipedFigureOptions());
         m_Ik = AddScriptOf<Posing::BipedIkComponent>(figure);
         m_Ik->bones = m_Bones;
