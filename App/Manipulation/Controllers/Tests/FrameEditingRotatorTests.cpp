@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "App/Frames/FrameEditorB.h"
+#include "App/Frames/FrameEditorLink.h"
+#include "App/Frames/FrameSnapshot.h"
 #include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
 #include "App/Manipulation/Controllers/FrameEditingRotators.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
@@ -13,6 +16,7 @@
 #include "App/Posing/Components/BipedIkSolverSet.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Statics.h"
 #include "Runtime/BaseClasses/TagManager.h"
 
 namespace partdragtest
@@ -340,7 +344,65 @@ TEST_F(FrameEditingTest, EditsAreRecordedInTheFrameTheyBelongToAndUndoneNewestFi
             ExpectPointNear(m.position(), pressPosition.x, pressPosition.y, pressPosition.z);
         EXPECT_EQ(m_Services.Take(), (Calls{"B.current frame edited", "link.editing", "B.undo finished"}));
         EXPECT_EQ(m_Services.UndoCount(), 0);
+
+        // A release right after the frame change's recording adds nothing.
+        m.press();
+        m.step(3.0f);
+        m_Services.RaiseFrameChanged(m.editor);
+        m.release();
+        EXPECT_EQ(m_Services.UndoCount(), 1);
+        m_Services.RunNewestUndo();
+        m_Services.Take();
     }
+}
+
+// With the editors' own answers: the second editor as built takes the
+// frame-changed handler, its event records the turn so far through the
+// part's frame link, and the undos put the frame's edited mark back.
+TEST_F(FrameEditingTest, TheBuiltSecondEditorAndFrameLinkTakeTheEditsAndTheirUndos)
+{
+    Ref<Frames::FrameEditorB> editor = AddScriptOf<Frames::FrameEditorB>(*m_EditorObject);
+    for (int i = 0; i < 3; ++i)
+        editor->frames->Add(managed::New<Frames::FrameSnapshot>());
+    editor->frameCount = 2;
+    editor->currentFrame = 2;
+    editor->poseDirty = false;
+    Ref<Frames::FrameEditorLink> link = AddScriptOf<Frames::FrameEditorLink>(*m_Own);
+    Frames::FrameEditorBStatics& statics = *managed::GetStatics<Frames::FrameEditorBStatics>();
+    statics.frameChanged = nullptr;
+    SetAppMode(6);
+    Ref<PartDragController08> member = Make<PartDragController08>(*m_Own);
+    Ref<Manipulation::UndoHistory> history = m_ViewCamera->get_gameObject()->GetComponent<Manipulation::UndoHistory>();
+    m_Services.UninstallAll();
+
+    Press();
+    EXPECT_TRUE(editor->poseDirty);
+    ASSERT_TRUE(statics.frameChanged);
+    EXPECT_EQ(statics.frameChanged->GetInvocationCount(), 1);
+    Move(0.5f, 0.0f);
+    const Quaternion atChange = Rotation(*m_Own);
+    Frames::FrameEditorB::RaiseFrameChanged();
+    EXPECT_TRUE(editor->frames->GetItem(2)->edited);
+    EXPECT_EQ(history->entries->GetCount(), 1);
+    Move(0.5f, 0.0f);
+    Release();
+    EXPECT_FALSE(statics.frameChanged);
+    EXPECT_EQ(history->entries->GetCount(), 2);
+    EXPECT_EQ(link->editedHistory->GetCount(), 2);
+
+    editor->poseDirty = false;
+    editor->busy = true;
+    history->entries->Pop()->Invoke();
+    ExpectSameRotation(Rotation(*m_Own), atChange);
+    EXPECT_TRUE(editor->poseDirty);
+    EXPECT_FALSE(editor->busy);
+    EXPECT_TRUE(editor->frames->GetItem(2)->edited);
+    history->entries->Pop()->Invoke();
+    ExpectSameRotation(Rotation(*m_Own), Quaternion::get_identity());
+    EXPECT_FALSE(editor->frames->GetItem(2)->edited);
+    EXPECT_TRUE(m_Services.calls.empty());
+    m_Services.InstallAll();
+    member->set_enabled(false);
 }
 
 TEST_F(FrameEditingTest, TheEditorRuleOfEightPicksTheFirstEditorInItsScenes)
