@@ -137,23 +137,18 @@ void FrameEditingRotator::OnDrag()
         return;
     const float h = HorizontalDragAxis();
     const float v = VerticalDragAxis();
-    const ScaledAxes scaled{h * AxisScaleH(), v * AxisScaleV()};
-    float dx = scaled.scaledH;
-    float dy = scaled.scaledV;
-    KeepDominantAxis(h, v, dx, dy);
-    if (ShowsSelection())
-        ShowSelection(true);
-    SetFeedback(StepRing(BothAxesAmount(h, v)));
-    Turn(dx, dy);
+    DragStep(h, v, true);
 }
 
-void FrameEditingRotator::DragByAmounts(float h, float v)
+void FrameEditingRotator::DragStep(float h, float v, bool stepsFeedback)
 {
     float dx = h * AxisScaleH();
     float dy = v * AxisScaleV();
     KeepDominantAxis(h, v, dx, dy);
     if (ShowsSelection())
         ShowSelection(true);
+    if (stepsFeedback)
+        SetFeedback(StepRing(BothAxesAmount(h, v)));
     Turn(dx, dy);
 }
 
@@ -224,11 +219,6 @@ void FrameEditingRotator::Untint()
     RestoreMaterials();
 }
 
-void FrameEditingRotator::Disable()
-{
-    UnsubscribeFrameChanged(DragEditor());
-}
-
 // ---- PartDragController08 ----
 
 void PartDragController08::Describe(managed::ClassBuilder<PartDragController08>& d)
@@ -252,7 +242,7 @@ void PartDragController08::Start()
 
 void PartDragController08::OnDisable()
 {
-    Disable();
+    UnsubscribeFrameChanged(DragEditor());
 }
 
 FrameEditorId PartDragController08::DragEditor() const
@@ -284,7 +274,7 @@ void PartDragController08::BeginDrag()
 
 void PartDragController08::DragBy(float dx, float dy)
 {
-    DragByAmounts(dx, dy);
+    DragStep(dx, dy, false);
 }
 
 void PartDragController08::EndDrag()
@@ -318,7 +308,7 @@ void PartDragController09::Start()
 
 void PartDragController09::OnDisable()
 {
-    Disable();
+    UnsubscribeFrameChanged(DragEditor());
 }
 
 FrameEditorId PartDragController09::UndoBusyEditor() const
@@ -347,13 +337,7 @@ void PartDragController09::BeginDrag()
 
 void PartDragController09::DragBy(float dx, float dy)
 {
-    float scaledH = dx * kAxisScale;
-    float scaledV = dy * kAxisScale;
-    KeepDominantAxis(dx, dy, scaledH, scaledV);
-    if (ShowsSelection())
-        ShowSelection(true);
-    SetFeedback(StepRing(BothAxesAmount(dx, dy)));
-    Turn(scaledH, scaledV);
+    DragStep(dx, dy, true);
     RequirePresent(ikComponent).UpdateSolver();
 }
 
@@ -382,7 +366,7 @@ void PartDragController40::Start()
 
 void PartDragController40::OnDisable()
 {
-    Disable();
+    UnsubscribeFrameChanged(DragEditor());
 }
 
 FrameEditorId PartDragController40::UndoBusyEditor() const
@@ -471,7 +455,7 @@ void PartDragController43::ApplyNameRules()
 
 void PartDragController43::OnDisable()
 {
-    Disable();
+    UnsubscribeFrameChanged(DragEditor());
 }
 
 FrameEditorId PartDragController43::UndoBusyEditor() const

@@ -80,8 +80,10 @@ protected:
     VeltoEngine::Transform& Part();
     // The press's steps after the touch test.
     void Press();
-    // The dominant rule on (h, v), the member's turn, the selection display.
-    void DragByAmounts(float h, float v);
+    // One drag step by the raw amounts (h, v): scaled, the smaller dropped
+    // unless the two are within the margin, the selection display, the
+    // feedback ring (when asked) and the member's turn.
+    void DragStep(float h, float v, bool stepsFeedback);
     // Steps 2 on of the release.
     void EndDragSteps();
     void SetFeedback(float alpha);
@@ -92,7 +94,6 @@ protected:
     bool RecordIfChanged();
     void SubscribeOnce(FrameEditorId editor);
     void UnsubscribeFrameChanged(FrameEditorId editor);
-    void Disable();
 };
 
 // A part that turns about its own y axis with the horizontal drag and its own
