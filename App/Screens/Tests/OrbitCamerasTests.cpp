@@ -12,6 +12,11 @@
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Input.h"
 
@@ -340,5 +345,46 @@ TEST_F(OrbitCamerasTest, TheMouseOrbitTurnsFiveTimesTheAxesPansWithTheMiddleButt
     mouse->ResetView();
     EXPECT_EQ(mouse->yaw, 0.0f);
     EXPECT_EQ(mouse->pitch, 0.0f);
+}
+TEST_F(OrbitCamerasTest, ThePickerHoldsAHitFromAPressOnAColliderUntilTheRelease)
+{
+    PhysicMaterial::InitializeClass();
+    PhysicsManager::InitializeClass();
+    PhysicsManager* physics = CreateObjectFromCode<PhysicsManager>();
+    Collider::InitializeClass();
+    Rigidbody::InitializeClass();
+    if (!GetMessageHandler().IsSupportTableBuilt())
+        GetMessageHandler().BuildSupportTable();
+    {
+        // A box of 2 units at the pivot, in the middle of the main camera's view.
+        GameObject& part = MakeGameObject("Part");
+        BoxCollider* box = CreateObjectFromCode<BoxCollider>();
+        part.AddComponentInternal(box);
+        box->SetSize(Vector3f(2, 2, 2));
+        const auto press = [&](float x, float y) {
+            Touches() = {MakeTouch(0, x, y, 0, 0, ::Touch::kPhaseBegan)};
+            SetPrimaryButton(true);
+            m_Picker->Update();
+            Touches().clear();
+            EndFrame();
+        };
+        const auto release = [&] {
+            SetPrimaryButton(false);
+            m_Picker->Update();
+            EndFrame();
+        };
+        press(512, 384);
+        EXPECT_TRUE(m_Picker->hit);
+        m_Picker->Update();
+        EXPECT_TRUE(m_Picker->hit) << "held until the release";
+        release();
+        EXPECT_FALSE(m_Picker->hit);
+        press(100, 700);
+        EXPECT_FALSE(m_Picker->hit) << "empty space";
+        release();
+        DestroyObjectImmediate(&part);
+    }
+    Object::DeleteInstance(physics);
+    PhysicsManager::CleanupClass();
 }
 } // namespace
