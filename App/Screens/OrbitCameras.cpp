@@ -29,117 +29,117 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kRadToDeg = 57.29578f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kTouchPitchLimit = 1.45f;
-constexpr float kMousePitchLimit = 1.41f;
-constexpr float kMaximumFieldOfView = 74.9f;
+constexpr float kOrbitDegToRad = 0.017453292f;
+constexpr float kOrbitRadToDeg = 57.29578f;
+constexpr float kOrbitHalfPi = 1.5707964f;
+constexpr float kOrbitTouchPitchLimit = 1.45f;
+constexpr float kOrbitMousePitchLimit = 1.41f;
+constexpr float kOrbitMaximumFieldOfView = 74.9f;
 // Two finger deltas at most this many degrees apart move together (a pan).
-constexpr float kPanAngle = 22.0f;
-constexpr float kBottomMarginShare = 0.24f;
-constexpr float kPickDistance = 200.0f;
-constexpr int32_t kStoredViewMode = 3;
-constexpr float kStoredViewYaw = 1.6065f;
-constexpr float kStartPitchOfStoredViewMode = -0.008736f;
-constexpr float kStoredViewPitch = -0.00873f;
+constexpr float kOrbitPanAngle = 22.0f;
+constexpr float kOrbitBottomMarginShare = 0.24f;
+constexpr float kOrbitPickDistance = 200.0f;
+constexpr int32_t kOrbitStoredViewMode = 3;
+constexpr float kOrbitStoredViewYaw = 1.6065f;
+constexpr float kOrbitStartPitchOfStoredViewMode = -0.008736f;
+constexpr float kOrbitStoredViewPitch = -0.00873f;
 
-class NoModeSwitch final : public ModeSwitchGate
+class NoOrbitModeSwitch final : public ModeSwitchGate
 {
 public:
     bool IsPending() override { return false; }
     bool IsCameraBlocked() override { return false; }
 };
-class NoHotControl final : public GuiHotControl
+class NoOrbitHotControl final : public GuiHotControl
 {
 public:
     int32_t HotControl() override { return 0; }
 };
-NoModeSwitch s_NoModeSwitch;
-NoHotControl s_NoHotControl;
-ModeSwitchGate* s_ModeSwitchGate = &s_NoModeSwitch;
-GuiHotControl* s_GuiHotControl = &s_NoHotControl;
+NoOrbitModeSwitch s_NoOrbitModeSwitch;
+NoOrbitHotControl s_NoOrbitHotControl;
+ModeSwitchGate* s_ModeSwitchGate = &s_NoOrbitModeSwitch;
+GuiHotControl* s_GuiHotControl = &s_NoOrbitHotControl;
 
-Ref<managed::String> Text(const char* text)
+Ref<managed::String> OrbitText(const char* text)
 {
     return managed::String::Create(text);
 }
 
-template <class T> T* Required(const Ref<T>& reference)
+template <class T> T* OrbitRequired(const Ref<T>& reference)
 {
     if (!Posing::IsPresent(reference.Get()))
         managed::RaiseNullReferenceException();
     return reference.Get();
 }
 
-Ref<VeltoEngine::GameObject> TaggedObject(const char* tag)
+Ref<VeltoEngine::GameObject> OrbitTaggedObject(const char* tag)
 {
-    Ref<VeltoEngine::GameObject> found = VeltoEngine::GameObject::FindWithTag(Text(tag).Get());
-    Required(found);
+    Ref<VeltoEngine::GameObject> found = VeltoEngine::GameObject::FindWithTag(OrbitText(tag).Get());
+    OrbitRequired(found);
     return found;
 }
 
-Ref<VeltoEngine::Camera> CameraOf(VeltoEngine::GameObject* holder)
+Ref<VeltoEngine::Camera> OrbitCameraOf(VeltoEngine::GameObject* holder)
 {
     Ref<VeltoEngine::Camera> camera = holder->GetComponent<VeltoEngine::Camera>();
-    Required(camera);
+    OrbitRequired(camera);
     return camera;
 }
 
-int32_t StoredAppMode()
+int32_t OrbitStoredAppMode()
 {
-    return VeltoEngine::PlayerPrefs::GetIntOrZero(Text(ContentNames::kAppModeKey).Get());
+    return VeltoEngine::PlayerPrefs::GetIntOrZero(OrbitText(ContentNames::kAppModeKey).Get());
 }
 
 // The frame-strip swipe flag of the active scene's frame editor.
-bool StripSwiped(VeltoEngine::GameObject* editorObject)
+bool OrbitStripSwiped(VeltoEngine::GameObject* editorObject)
 {
-    Required(Ref<VeltoEngine::GameObject>(editorObject));
+    OrbitRequired(Ref<VeltoEngine::GameObject>(editorObject));
     if (Frames::FrameEditorA::IsActiveSceneFirstEditors())
-        return Required(editorObject->GetComponent<Frames::FrameEditorA>())->scrubMode;
-    return Required(editorObject->GetComponent<Frames::FrameEditorB>())->scrubbing;
+        return OrbitRequired(editorObject->GetComponent<Frames::FrameEditorA>())->scrubMode;
+    return OrbitRequired(editorObject->GetComponent<Frames::FrameEditorB>())->scrubbing;
 }
 
-bool PickerHolds(VeltoEngine::Component* holder)
+bool OrbitPickerHolds(VeltoEngine::Component* holder)
 {
-    return Required(Required(Ref<VeltoEngine::Component>(holder))->GetComponent<PointerPicker>())->hit;
+    return OrbitRequired(OrbitRequired(Ref<VeltoEngine::Component>(holder))->GetComponent<PointerPicker>())->hit;
 }
 
-float AxisValue(const char* name)
+float OrbitAxisValue(const char* name)
 {
-    return Input::GetAxis(Text(name).Get());
+    return Input::GetAxis(OrbitText(name).Get());
 }
 
-bool ModifierHeld()
+bool OrbitModifierHeld()
 {
-    return Input::GetKey(Text(ContentNames::kOrbitModifierKey).Get());
+    return Input::GetKey(OrbitText(ContentNames::kOrbitModifierKey).Get());
 }
 
 // The angle shown: the nearest quarter turn when the angle lies within the
 // window around it (halves of a step to the even one), else the angle.
-float SnappedAngle(float angle, float& step, float window)
+float OrbitSnappedAngle(float angle, float& step, float window)
 {
-    step = std::nearbyint(angle * kRadToDeg / 90.0f);
-    return std::fabs(step * 90.0f - angle * kRadToDeg) < window ? step * 90.0f * kDegToRad : angle;
+    step = std::nearbyint(angle * kOrbitRadToDeg / 90.0f);
+    return std::fabs(step * 90.0f - angle * kOrbitRadToDeg) < window ? step * 90.0f * kOrbitDegToRad : angle;
 }
 
 // The pitch takes the frame's step only while it stays inside the limit.
-void Integrate(const Vector3& velocity, float& yaw, float& pitch, float limit)
+void OrbitIntegrate(const Vector3& velocity, float& yaw, float& pitch, float limit)
 {
-    yaw += velocity.x * kDegToRad;
-    const float candidate = pitch - velocity.y * kDegToRad;
+    yaw += velocity.x * kOrbitDegToRad;
+    const float candidate = pitch - velocity.y * kOrbitDegToRad;
     if (std::fabs(candidate) < limit)
         pitch = candidate;
 }
 
 // Camera at the orbit offset round the target, the target panned along the
 // camera's right and up axes first; the camera then looks at the target.
-Vector3 Place(VeltoEngine::Transform& camera, VeltoEngine::Transform* target, float radius, float a, float pitch, float panX, float panY)
+Vector3 OrbitPlace(VeltoEngine::Transform& camera, VeltoEngine::Transform* target, float radius, float a, float pitch, float panX, float panY)
 {
-    const float b = pitch + kHalfPi;
+    const float b = pitch + kOrbitHalfPi;
     const Vector3 offset(radius * std::sin(a) * std::sin(b), -radius * std::cos(b), radius * std::cos(a) * std::sin(b));
     camera.set_position(offset);
-    Required(Ref<VeltoEngine::Transform>(target));
+    OrbitRequired(Ref<VeltoEngine::Transform>(target));
     const Vector3 pan = Vector3::op_Addition(Vector3::op_Multiply(camera.get_up(), panY), Vector3::op_Multiply(camera.get_right(), panX));
     target->Translate(pan, VeltoEngine::Space::World);
     const Vector3 pivot = target->get_position();
@@ -148,20 +148,20 @@ Vector3 Place(VeltoEngine::Transform& camera, VeltoEngine::Transform* target, fl
     return offset;
 }
 
-// The two-finger deltas are at most kPanAngle apart.
-bool FingersMoveTogether(const Touch& t0, const Touch& t1)
+// The two-finger deltas are at most kOrbitPanAngle apart.
+bool OrbitFingersMoveTogether(const Touch& t0, const Touch& t1)
 {
-    return Vector2::Angle(t0.get_deltaPosition(), t1.get_deltaPosition()) <= kPanAngle;
+    return Vector2::Angle(t0.get_deltaPosition(), t1.get_deltaPosition()) <= kOrbitPanAngle;
 }
 
-bool Moved(const Touch& touch)
+bool OrbitMoved(const Touch& touch)
 {
     return touch.get_phase() == TouchPhase::Moved;
 }
 
-void Log(const char* text)
+void RigLog(const char* text)
 {
-    VeltoEngine::Debug::Log(Text(text).Get());
+    VeltoEngine::Debug::Log(OrbitText(text).Get());
 }
 } // namespace
 
@@ -172,7 +172,7 @@ ModeSwitchGate& GetModeSwitchGate()
 
 void InstallModeSwitchGate(ModeSwitchGate* gate)
 {
-    s_ModeSwitchGate = gate != nullptr ? gate : &s_NoModeSwitch;
+    s_ModeSwitchGate = gate != nullptr ? gate : &s_NoOrbitModeSwitch;
 }
 
 GuiHotControl& GetGuiHotControl()
@@ -182,7 +182,7 @@ GuiHotControl& GetGuiHotControl()
 
 void InstallGuiHotControl(GuiHotControl* hotControl)
 {
-    s_GuiHotControl = hotControl != nullptr ? hotControl : &s_NoHotControl;
+    s_GuiHotControl = hotControl != nullptr ? hotControl : &s_NoOrbitHotControl;
 }
 
 // ---- PointerPicker ----
@@ -204,9 +204,9 @@ void PointerPicker::Update()
         // stands where it would be.
         const Vector3 pointer = Input::get_touchCount() > 0 ? Vector2::op_ImplicitToVector3(Input::GetTouch(0).get_position())
                                                             : Input::get_mousePosition();
-        const VeltoEngine::Ray ray = CameraOf(get_gameObject().Get())->ScreenPointToRay(pointer);
+        const VeltoEngine::Ray ray = OrbitCameraOf(get_gameObject().Get())->ScreenPointToRay(pointer);
         VeltoEngine::RaycastHit found{};
-        hit = VeltoEngine::Physics::RaycastRayHitMask(ray, found, kPickDistance, VeltoEngine::Physics::kDefaultRaycastLayers);
+        hit = VeltoEngine::Physics::RaycastRayHitMask(ray, found, kOrbitPickDistance, VeltoEngine::Physics::kDefaultRaycastLayers);
     }
     if (Input::GetMouseButtonUp(0))
         hit = false;
@@ -261,43 +261,43 @@ MANAGED_CLASS_DEFINE(CameraRig)
 
 void CameraRig::Start()
 {
-    target = managed::As<VeltoEngine::Transform>(TaggedObject(ContentNames::kFigurePivotTag)->get_transform().Get());
-    Required(target);
-    editorObject = TaggedObject(Frames::FramesTexts::kFrameEditorTag);
-    mainCamera = CameraOf(TaggedObject(ContentNames::kMainCameraTag).Get());
-    companionObject = VeltoEngine::GameObject::Find(Text(ContentNames::kCameraCompanionObjectName).Get());
+    target = managed::As<VeltoEngine::Transform>(OrbitTaggedObject(ContentNames::kFigurePivotTag)->get_transform().Get());
+    OrbitRequired(target);
+    editorObject = OrbitTaggedObject(Frames::FramesTexts::kFrameEditorTag);
+    mainCamera = OrbitCameraOf(OrbitTaggedObject(ContentNames::kMainCameraTag).Get());
+    companionObject = VeltoEngine::GameObject::Find(OrbitText(ContentNames::kCameraCompanionObjectName).Get());
     storedPivotPosition = target->get_position();
-    storedFieldOfView = CameraOf(get_gameObject().Get())->get_fieldOfView();
+    storedFieldOfView = OrbitCameraOf(get_gameObject().Get())->get_fieldOfView();
     Ref<VeltoEngine::Transform> firstChild = Posing::TransformOf(mainCamera.Get())->GetChild(0);
-    secondCamera = CameraOf(Required(firstChild)->get_gameObject().Get());
+    secondCamera = OrbitCameraOf(OrbitRequired(firstChild)->get_gameObject().Get());
     inputEnabled = true;
-    bottomMargin = screenHeight * kBottomMarginShare;
+    bottomMargin = screenHeight * kOrbitBottomMarginShare;
     released = true;
     inActiveArea = false;
     yaw = shownYaw;
     pitch = shownPitch;
     static constexpr float kMinimumFieldOfViewByMode[] = {0.0f, 19.9f, 3.9f, 2.9f, 2.5f, 0.9f};
-    const int32_t mode = StoredAppMode();
+    const int32_t mode = OrbitStoredAppMode();
     if (mode >= 1 && mode <= 5)
         minimumFieldOfView = kMinimumFieldOfViewByMode[mode];
-    if (mode == kStoredViewMode)
+    if (mode == kOrbitStoredViewMode)
     {
-        shownYaw = kStoredViewYaw;
-        shownPitch = kStartPitchOfStoredViewMode;
+        shownYaw = kOrbitStoredViewYaw;
+        shownPitch = kOrbitStartPitchOfStoredViewMode;
     }
 }
 
 void CameraRig::Gesture()
 {
     const int32_t touches = Input::get_touchCount();
-    if (touches == 1 && Moved(Input::GetTouch(0)))
+    if (touches == 1 && OrbitMoved(Input::GetTouch(0)))
     {
-        Log(ScreensTexts::kRigOrbit);
+        RigLog(ScreensTexts::kRigOrbit);
         released = false;
-        const float ax = AxisValue(ContentNames::kDragHorizontalAxis);
-        const float ay = AxisValue(ContentNames::kDragVerticalAxis);
+        const float ax = OrbitAxisValue(ContentNames::kDragHorizontalAxis);
+        const float ay = OrbitAxisValue(ContentNames::kDragVerticalAxis);
         orbitVelocity = Vector3(2.0f * ax, -2.0f * ay, 0.0f);
-        if (ModifierHeld())
+        if (OrbitModifierHeld())
         {
             panX = -ax;
             panY = -ay;
@@ -312,16 +312,16 @@ void CameraRig::Gesture()
         const Touch t1 = Input::GetTouch(1);
         // Resting fingers move nothing: the last pan would otherwise be
         // applied again every frame.
-        if (!Moved(t0) && !Moved(t1))
+        if (!OrbitMoved(t0) && !OrbitMoved(t1))
         {
             orbitVelocity = Vector3(0.0f, 0.0f, 0.0f);
             panX = panY = 0.0f;
             return;
         }
-        if (FingersMoveTogether(t0, t1))
+        if (OrbitFingersMoveTogether(t0, t1))
         {
-            panX = -AxisValue(ContentNames::kDragHorizontalAxis) * panGain;
-            panY = -AxisValue(ContentNames::kDragVerticalAxis) * panGain;
+            panX = -OrbitAxisValue(ContentNames::kDragHorizontalAxis) * panGain;
+            panY = -OrbitAxisValue(ContentNames::kDragVerticalAxis) * panGain;
             return;
         }
         const Vector2 p0 = t0.get_position();
@@ -330,14 +330,14 @@ void CameraRig::Gesture()
             Vector2::op_Subtraction(Vector2::op_Subtraction(p0, t0.get_deltaPosition()), Vector2::op_Subtraction(p1, t1.get_deltaPosition()))
                 .get_magnitude();
         const float current = Vector2::op_Subtraction(p0, p1).get_magnitude();
-        Log(ScreensTexts::kRigPinch);
+        RigLog(ScreensTexts::kRigPinch);
         const float change = (previous - current) * pinchSpeed;
-        VeltoEngine::Camera& main = *Required(mainCamera);
-        VeltoEngine::Camera& second = *Required(secondCamera);
+        VeltoEngine::Camera& main = *OrbitRequired(mainCamera);
+        VeltoEngine::Camera& second = *OrbitRequired(secondCamera);
         main.set_fieldOfView(main.get_fieldOfView() + change);
         second.set_fieldOfView(second.get_fieldOfView() + change);
-        main.set_fieldOfView(VeltoEngine::Mathf::Clamp(main.get_fieldOfView(), minimumFieldOfView, kMaximumFieldOfView));
-        second.set_fieldOfView(VeltoEngine::Mathf::Clamp(main.get_fieldOfView(), minimumFieldOfView, kMaximumFieldOfView));
+        main.set_fieldOfView(VeltoEngine::Mathf::Clamp(main.get_fieldOfView(), minimumFieldOfView, kOrbitMaximumFieldOfView));
+        second.set_fieldOfView(VeltoEngine::Mathf::Clamp(main.get_fieldOfView(), minimumFieldOfView, kOrbitMaximumFieldOfView));
         orbitVelocity = Vector3(0.0f, 0.0f, 0.0f);
         panX = panY = 0.0f;
         return;
@@ -358,32 +358,32 @@ void CameraRig::Update()
                    pointer.y <= 0.975f * screenHeight;
     if (!inActiveArea)
         return;
-    const bool swiped = StripSwiped(editorObject.Get());
-    if (PickerHolds(this) || swiped || !inputEnabled)
+    const bool swiped = OrbitStripSwiped(editorObject.Get());
+    if (OrbitPickerHolds(this) || swiped || !inputEnabled)
         return;
     if (pointer.y <= bottomMargin && released)
         return;
     if (GetGuiHotControl().HotControl() != 0)
         return;
     Gesture();
-    Integrate(orbitVelocity, yaw, pitch, kTouchPitchLimit);
-    shownYaw = SnappedAngle(yaw, yawStep, snapDegrees);
-    shownPitch = SnappedAngle(pitch, pitchStep, snapDegrees);
-    offset = Place(*Posing::TransformOf(this), target.Get(), radius, shownYaw, shownPitch, panX, panY);
+    OrbitIntegrate(orbitVelocity, yaw, pitch, kOrbitTouchPitchLimit);
+    shownYaw = OrbitSnappedAngle(yaw, yawStep, snapDegrees);
+    shownPitch = OrbitSnappedAngle(pitch, pitchStep, snapDegrees);
+    offset = OrbitPlace(*Posing::TransformOf(this), target.Get(), radius, shownYaw, shownPitch, panX, panY);
 }
 
 void CameraRig::ApplyStoredView()
 {
-    const bool storedViewMode = StoredAppMode() == kStoredViewMode;
-    yaw = storedViewMode ? kStoredViewYaw : 0.0f;
-    pitch = storedViewMode ? kStoredViewPitch : 0.0f;
-    Required(target)->set_position(storedPivotPosition);
-    Ref<TouchOrbitCamera> companion = Required(companionObject)->GetComponent<TouchOrbitCamera>();
-    Required(companion);
+    const bool storedViewMode = OrbitStoredAppMode() == kOrbitStoredViewMode;
+    yaw = storedViewMode ? kOrbitStoredViewYaw : 0.0f;
+    pitch = storedViewMode ? kOrbitStoredViewPitch : 0.0f;
+    OrbitRequired(target)->set_position(storedPivotPosition);
+    Ref<TouchOrbitCamera> companion = OrbitRequired(companionObject)->GetComponent<TouchOrbitCamera>();
+    OrbitRequired(companion);
     companion->shownYaw = shownYaw;
     companion->shownPitch = shownPitch;
-    CameraOf(get_gameObject().Get())->set_fieldOfView(storedFieldOfView);
-    Required(secondCamera)->set_fieldOfView(storedFieldOfView);
+    OrbitCameraOf(get_gameObject().Get())->set_fieldOfView(storedFieldOfView);
+    OrbitRequired(secondCamera)->set_fieldOfView(storedFieldOfView);
 }
 
 // ---- TouchOrbitCamera ----
@@ -420,10 +420,10 @@ MANAGED_CLASS_DEFINE(TouchOrbitCamera)
 
 void TouchOrbitCamera::Start()
 {
-    mainCamera = CameraOf(TaggedObject(ContentNames::kMainCameraTag).Get());
+    mainCamera = OrbitCameraOf(OrbitTaggedObject(ContentNames::kMainCameraTag).Get());
     startPosition = Posing::TransformOf(this)->get_position();
-    editorObject = TaggedObject(Frames::FramesTexts::kFrameEditorTag);
-    bottomMargin = static_cast<float>(VeltoEngine::Screen::get_height()) * kBottomMarginShare;
+    editorObject = OrbitTaggedObject(Frames::FramesTexts::kFrameEditorTag);
+    bottomMargin = static_cast<float>(VeltoEngine::Screen::get_height()) * kOrbitBottomMarginShare;
     released = true;
     yaw = shownYaw;
     pitch = shownPitch;
@@ -433,22 +433,22 @@ void TouchOrbitCamera::Update()
 {
     if (Input::GetMouseButtonUp(0))
         released = true;
-    const bool swiped = StripSwiped(editorObject.Get());
-    if (PickerHolds(Required(mainCamera)) || swiped || !inputEnabled)
+    const bool swiped = OrbitStripSwiped(editorObject.Get());
+    if (OrbitPickerHolds(OrbitRequired(mainCamera)) || swiped || !inputEnabled)
         return;
     if (Input::get_mousePosition().y <= bottomMargin && released)
         return;
     if (GetGuiHotControl().HotControl() != 0)
         return;
     const int32_t touches = Input::get_touchCount();
-    if (touches == 1 && Moved(Input::GetTouch(0)))
+    if (touches == 1 && OrbitMoved(Input::GetTouch(0)))
     {
-        Log(ScreensTexts::kRigOrbit);
+        RigLog(ScreensTexts::kRigOrbit);
         released = false;
-        const float ax = AxisValue(ContentNames::kDragHorizontalAxis);
-        const float ay = AxisValue(ContentNames::kDragVerticalAxis);
+        const float ax = OrbitAxisValue(ContentNames::kDragHorizontalAxis);
+        const float ay = OrbitAxisValue(ContentNames::kDragVerticalAxis);
         orbitVelocity = Vector3(2.0f * ax, -2.0f * ay, 0.0f);
-        if (ModifierHeld())
+        if (OrbitModifierHeld())
         {
             panX = -ax;
             panY = -ay;
@@ -461,10 +461,10 @@ void TouchOrbitCamera::Update()
         const Touch t0 = Input::GetTouch(0);
         const Touch t1 = Input::GetTouch(1);
         // Resting fingers move nothing (see CameraRig); apart, they stop.
-        if ((Moved(t0) || Moved(t1)) && FingersMoveTogether(t0, t1))
+        if ((OrbitMoved(t0) || OrbitMoved(t1)) && OrbitFingersMoveTogether(t0, t1))
         {
-            panX = -AxisValue(ContentNames::kDragHorizontalAxis) * panGain;
-            panY = -AxisValue(ContentNames::kDragVerticalAxis) * panGain;
+            panX = -OrbitAxisValue(ContentNames::kDragHorizontalAxis) * panGain;
+            panY = -OrbitAxisValue(ContentNames::kDragVerticalAxis) * panGain;
         }
         else
         {
@@ -477,10 +477,10 @@ void TouchOrbitCamera::Update()
         orbitVelocity = Vector3(0.0f, 0.0f, 0.0f);
         panX = panY = 0.0f;
     }
-    Integrate(orbitVelocity, yaw, pitch, kTouchPitchLimit);
-    shownYaw = SnappedAngle(yaw, yawStep, snapDegrees);
-    shownPitch = SnappedAngle(pitch, pitchStep, snapDegrees);
-    offset = Place(*Posing::TransformOf(this), target.Get(), radius, shownYaw, shownPitch, panX, panY);
+    OrbitIntegrate(orbitVelocity, yaw, pitch, kOrbitTouchPitchLimit);
+    shownYaw = OrbitSnappedAngle(yaw, yawStep, snapDegrees);
+    shownPitch = OrbitSnappedAngle(pitch, pitchStep, snapDegrees);
+    offset = OrbitPlace(*Posing::TransformOf(this), target.Get(), radius, shownYaw, shownPitch, panX, panY);
 }
 
 void TouchOrbitCamera::ResetView()
@@ -519,9 +519,9 @@ MANAGED_CLASS_DEFINE(MouseOrbitCamera)
 void MouseOrbitCamera::Start()
 {
     startPosition = Posing::TransformOf(this)->get_position();
-    editorObject = TaggedObject(Frames::FramesTexts::kFrameEditorTag);
-    mainCamera = CameraOf(TaggedObject(ContentNames::kMainCameraTag).Get());
-    bottomMargin = static_cast<float>(VeltoEngine::Screen::get_height()) * kBottomMarginShare;
+    editorObject = OrbitTaggedObject(Frames::FramesTexts::kFrameEditorTag);
+    mainCamera = OrbitCameraOf(OrbitTaggedObject(ContentNames::kMainCameraTag).Get());
+    bottomMargin = static_cast<float>(VeltoEngine::Screen::get_height()) * kOrbitBottomMarginShare;
     released = true;
 }
 
@@ -529,16 +529,16 @@ void MouseOrbitCamera::Update()
 {
     if (Input::GetMouseButtonUp(0))
         released = true;
-    const bool swiped = StripSwiped(editorObject.Get());
-    if (PickerHolds(Required(mainCamera)) || swiped || !inputEnabled)
+    const bool swiped = OrbitStripSwiped(editorObject.Get());
+    if (OrbitPickerHolds(OrbitRequired(mainCamera)) || swiped || !inputEnabled)
         return;
     if (Input::get_mousePosition().y <= bottomMargin && released)
         return;
     if (GetGuiHotControl().HotControl() != 0)
         return;
-    const float ax = AxisValue(ContentNames::kDragHorizontalAxis);
-    const float ay = AxisValue(ContentNames::kDragVerticalAxis);
-    const bool modifier = ModifierHeld();
+    const float ax = OrbitAxisValue(ContentNames::kDragHorizontalAxis);
+    const float ay = OrbitAxisValue(ContentNames::kDragVerticalAxis);
+    const bool modifier = OrbitModifierHeld();
     if (Input::GetMouseButton(0) && !modifier)
     {
         released = false;
@@ -557,8 +557,8 @@ void MouseOrbitCamera::Update()
         orbitVelocity = Vector3(0.0f, 0.0f, 0.0f);
         panX = panY = 0.0f;
     }
-    Integrate(orbitVelocity, yaw, pitch, kMousePitchLimit);
-    offset = Place(*Posing::TransformOf(this), target.Get(), radius, yaw, pitch, panX, panY);
+    OrbitIntegrate(orbitVelocity, yaw, pitch, kOrbitMousePitchLimit);
+    offset = OrbitPlace(*Posing::TransformOf(this), target.Get(), radius, yaw, pitch, panX, panY);
 }
 
 void MouseOrbitCamera::ResetView()

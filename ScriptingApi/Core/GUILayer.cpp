@@ -10,7 +10,7 @@ namespace VeltoEngine
 namespace
 {
 managed::InternalCallSlot<managed::Ref<managed::Object>(managed::Object*, Vector2*)>
-    s_GUILayerHitTest("VeltoEngine.GUILayer::HitTest_Injected(VeltoEngine.Vector2&)");
+    s_GUILayerHitTestCall("VeltoEngine.GUILayer::HitTest_Injected(VeltoEngine.Vector2&)");
 } // namespace
 
 void GUIElement::Describe(managed::ClassBuilder<GUIElement>& d)
@@ -43,6 +43,6 @@ managed::Ref<GUIElement> GUILayer::HitTest(float x, float y)
 
 managed::Ref<GUIElement> GUILayer::HitTest_Injected(Vector2* screenPosition)
 {
-    return managed::As<GUIElement>(s_GUILayerHitTest(this, screenPosition).Get());
+    return managed::As<GUIElement>(s_GUILayerHitTestCall(this, screenPosition).Get());
 }
 } // namespace VeltoEngine

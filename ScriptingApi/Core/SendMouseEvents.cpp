@@ -21,13 +21,13 @@ using managed::Ref;
 using HitInfo = SendMouseEvents::HitInfo;
 using HitInfoArray = SendMouseEvents::HitInfoArray;
 
-constexpr int32_t kHitLayerCount = 3;
+constexpr int32_t kCursorHitLayerCount = 3;
 // Clear flags of a camera that paints its background (skybox, solid colour):
 // it hides what cameras drawn before it hit.
-constexpr int32_t kClearSkybox = 1;
-constexpr int32_t kClearSolidColor = 2;
+constexpr int32_t kCursorClearSkybox = 1;
+constexpr int32_t kCursorClearSolidColor = 2;
 
-SendMouseEventsStatics& TheStatics()
+SendMouseEventsStatics& TheSendMouseEventsStatics()
 {
     return *managed::GetStatics<SendMouseEventsStatics>();
 }
@@ -37,7 +37,7 @@ void SendCursorMessage(const HitInfo& hit, const char* name)
     hit.SendMessage(managed::String::Create(name).Get());
 }
 
-class ComponentGUILayerHitTest final : public GUILayerHitTest
+class CameraComponentGUILayerHitTest final : public GUILayerHitTest
 {
 public:
     bool HitTest(Camera* camera, Vector3 position, Ref<Behaviour>& element) override
@@ -50,13 +50,13 @@ public:
     }
 };
 
-ComponentGUILayerHitTest s_DefaultGUILayerHitTest;
+CameraComponentGUILayerHitTest s_DefaultGUILayerHitTest;
 GUILayerHitTest* s_GUILayerHitTest = &s_DefaultGUILayerHitTest;
 
 // The event position of camera c for pointer p, or false when c does not
 // see the pointer: on another display, off that display, or outside c's
 // pixel rectangle.
-bool CameraSeesPointer(Camera& c, Vector3 p, Vector3& q)
+bool CursorCameraSeesPointer(Camera& c, Vector3 p, Vector3& q)
 {
     const int32_t d = c.get_targetDisplay();
     const Vector3 e = Display::RelativeMouseAt(p);
@@ -86,7 +86,7 @@ bool CameraSeesPointer(Camera& c, Vector3 p, Vector3& q)
 
 // One layer's raycast result: a hit replaces the entry; a miss clears it only
 // behind a camera that paints its background.
-void TakeRaycast(const Ref<GameObject>& hit, Camera* c, HitInfo& entry)
+void TakeCursorRaycast(const Ref<GameObject>& hit, Camera* c, HitInfo& entry)
 {
     if (hit)
     {
@@ -95,11 +95,11 @@ void TakeRaycast(const Ref<GameObject>& hit, Camera* c, HitInfo& entry)
         return;
     }
     const int32_t clearFlags = c->get_clearFlags();
-    if (clearFlags == kClearSkybox || clearFlags == kClearSolidColor)
+    if (clearFlags == kCursorClearSkybox || clearFlags == kCursorClearSolidColor)
         entry = HitInfo();
 }
 
-void HitTestCamera(Camera* c, Vector3 q, HitInfoArray& current)
+void HitTestCursorCamera(Camera* c, Vector3 q, HitInfoArray& current)
 {
     SendMouseEvents::HitTestGUILayer(c, q, current[SendMouseEvents::kGUIElementLayer]);
     if (c->get_eventMask() == 0)
@@ -108,8 +108,8 @@ void HitTestCamera(Camera* c, Vector3 q, HitInfoArray& current)
     const float dz = ray.get_direction().z;
     const float distance =
         Mathf::Approximately(0.0f, dz) ? std::numeric_limits<float>::infinity() : std::fabs((c->get_farClipPlane() - c->get_nearClipPlane()) / dz);
-    TakeRaycast(c->RaycastTry(ray, distance, c->get_cullingMask() & c->get_eventMask()), c, current[SendMouseEvents::kPhysicsLayer]);
-    TakeRaycast(c->RaycastTry2D(ray, distance, c->get_cullingMask() & c->get_eventMask()), c, current[SendMouseEvents::kPhysics2DLayer]);
+    TakeCursorRaycast(c->RaycastTry(ray, distance, c->get_cullingMask() & c->get_eventMask()), c, current[SendMouseEvents::kPhysicsLayer]);
+    TakeCursorRaycast(c->RaycastTry2D(ray, distance, c->get_cullingMask() & c->get_eventMask()), c, current[SendMouseEvents::kPhysics2DLayer]);
 }
 } // namespace
 
@@ -173,35 +173,35 @@ MANAGED_CLASS_DEFINE(SendMouseEventsStatics)
 void SendMouseEventsStatics::Initialize()
 {
     mouseUsed = false;
-    lastHit = managed::NewArray<HitInfo>(kHitLayerCount);
-    mouseDownHit = managed::NewArray<HitInfo>(kHitLayerCount);
-    currentHit = managed::NewArray<HitInfo>(kHitLayerCount);
+    lastHit = managed::NewArray<HitInfo>(kCursorHitLayerCount);
+    mouseDownHit = managed::NewArray<HitInfo>(kCursorHitLayerCount);
+    currentHit = managed::NewArray<HitInfo>(kCursorHitLayerCount);
     cameras = nullptr;
 }
 
 bool& SendMouseEvents::mouseUsed()
 {
-    return TheStatics().mouseUsed;
+    return TheSendMouseEventsStatics().mouseUsed;
 }
 
 Ref<HitInfoArray>& SendMouseEvents::lastHit()
 {
-    return TheStatics().lastHit;
+    return TheSendMouseEventsStatics().lastHit;
 }
 
 Ref<HitInfoArray>& SendMouseEvents::mouseDownHit()
 {
-    return TheStatics().mouseDownHit;
+    return TheSendMouseEventsStatics().mouseDownHit;
 }
 
 Ref<HitInfoArray>& SendMouseEvents::currentHit()
 {
-    return TheStatics().currentHit;
+    return TheSendMouseEventsStatics().currentHit;
 }
 
 Ref<Camera::CameraArray>& SendMouseEvents::cameras()
 {
-    return TheStatics().cameras;
+    return TheSendMouseEventsStatics().cameras;
 }
 
 void SendMouseEvents::SetMouseMoved()
@@ -225,7 +225,7 @@ void SendMouseEvents::HitTestGUILayer(Camera* camera, Vector3 mousePosition, Hit
 
 void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
 {
-    SendMouseEventsStatics& statics = TheStatics();
+    SendMouseEventsStatics& statics = TheSendMouseEventsStatics();
     const Vector3 p = Input::get_mousePosition();
     const int32_t n = Camera::get_allCamerasCount();
     if (!statics.cameras || statics.cameras->GetLength() != n)
@@ -234,7 +234,7 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
     // Held in locals: a handler may run SendMouseEvents again.
     const Ref<Camera::CameraArray> all = statics.cameras;
     const Ref<HitInfoArray> current = statics.currentHit;
-    for (int32_t i = 0; i < kHitLayerCount; ++i)
+    for (int32_t i = 0; i < kCursorHitLayerCount; ++i)
         (*current)[i] = HitInfo();
 
     if (!statics.mouseUsed)
@@ -247,14 +247,14 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
             if (skipRTCameras != 0 && VeltoEngine::Object::op_Inequality(c->get_targetTexture().Get(), nullptr))
                 continue;
             Vector3 q;
-            if (!CameraSeesPointer(*c, p, q))
+            if (!CursorCameraSeesPointer(*c, p, q))
                 continue;
-            HitTestCamera(c.Get(), q, *current);
+            HitTestCursorCamera(c.Get(), q, *current);
         }
     }
-    for (int32_t i = 0; i < kHitLayerCount; ++i)
+    for (int32_t i = 0; i < kCursorHitLayerCount; ++i)
         SendEvents(i, (*current)[i]);
-    TheStatics().mouseUsed = false;
+    TheSendMouseEventsStatics().mouseUsed = false;
 }
 
 void SendMouseEvents::SendEvents(int32_t i, HitInfo hit)

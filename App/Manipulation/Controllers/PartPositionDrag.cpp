@@ -22,36 +22,36 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-constexpr char16_t kFirstFeedback = u'T';
-constexpr float kPressedAlpha = 0.15f;
-constexpr float kRestingAlpha = 0.0784f;
-constexpr int32_t kHighlightRestoreAboveMode = 7;
-constexpr int32_t kFirstEditorMode = 5;
+constexpr char16_t kPositionDragFeedback = u'T';
+constexpr float kPositionDragPressedAlpha = 0.15f;
+constexpr float kPositionDragRestingAlpha = 0.0784f;
+constexpr int32_t kPositionDragRestoreAboveMode = 7;
+constexpr int32_t kPositionDragFirstEditorMode = 5;
 
-class NoPartSpriteRenderer final : public PartSpriteRenderer
+class NoPositionDragSpriteRenderer final : public PartSpriteRenderer
 {
 public:
     Ref<VeltoEngine::Sprite> GetSprite(GameObject*) override { managed::RaiseNullReferenceException(); }
     void SetSprite(GameObject*, VeltoEngine::Sprite*) override { managed::RaiseNullReferenceException(); }
     void SetColor(GameObject*, VeltoEngine::Color) override { managed::RaiseNullReferenceException(); }
 };
-NoPartSpriteRenderer s_NoPartSpriteRenderer;
-PartSpriteRenderer* s_PartSpriteRenderer = &s_NoPartSpriteRenderer;
+NoPositionDragSpriteRenderer s_NoPositionDragSpriteRenderer;
+PartSpriteRenderer* s_PositionDragSpriteRenderer = &s_NoPositionDragSpriteRenderer;
 
 // The app modes in which the selection display shows the part: below 5, 6
 // and 7.
-bool IsDisplayMode(int32_t mode)
+bool IsPositionDragDisplayMode(int32_t mode)
 {
-    return mode < kFirstEditorMode || mode == 6 || mode == 7;
+    return mode < kPositionDragFirstEditorMode || mode == 6 || mode == 7;
 }
 
-Ref<Frames::FrameEditorB::FrameChangedHandler> CommitHandler(PartPositionDrag* drag)
+Ref<Frames::FrameEditorB::FrameChangedHandler> PositionDragCommitHandler(PartPositionDrag* drag)
 {
     return Frames::FrameEditorB::FrameChangedHandler::Create(drag, &PartPositionDrag::CommitMove);
 }
 
 // Touch 0 at the depth, in world space.
-Vector3 FingerPoint(VeltoEngine::Camera& camera, float depth)
+Vector3 PositionDragFingerPoint(VeltoEngine::Camera& camera, float depth)
 {
     const VeltoEngine::Vector2 finger = VeltoEngine::Input::GetTouch(0).get_position();
     return camera.ScreenToWorldPoint(Vector3(finger.x, finger.y, depth));
@@ -60,12 +60,12 @@ Vector3 FingerPoint(VeltoEngine::Camera& camera, float depth)
 
 PartSpriteRenderer& GetPartSpriteRenderer()
 {
-    return *s_PartSpriteRenderer;
+    return *s_PositionDragSpriteRenderer;
 }
 
 void InstallPartSpriteRenderer(PartSpriteRenderer* renderer)
 {
-    s_PartSpriteRenderer = renderer != nullptr ? renderer : &s_NoPartSpriteRenderer;
+    s_PositionDragSpriteRenderer = renderer != nullptr ? renderer : &s_NoPositionDragSpriteRenderer;
 }
 
 PartPositionDrag::PartPositionDrag() : positionHistory(managed::New<PositionStack>()) {}
@@ -105,7 +105,7 @@ MANAGED_CLASS_DEFINE(PartPositionDrag)
 
 void PartPositionDrag::Start()
 {
-    if (IsDisplayMode(AppMode()))
+    if (IsPositionDragDisplayMode(AppMode()))
     {
         Ref<GameObject> display = GameObject::Find(managed::String::Create(ContentNames::kSelectionHudObjectName).Get());
         selectionDisplay = GetSelectionHud().FindSelectionHud(&RequirePresent(display));
@@ -139,13 +139,13 @@ void PartPositionDrag::Subscribe()
 {
     if (frameChangedSubscribed)
         return;
-    Frames::FrameEditorB::add_FrameChanged(CommitHandler(this).Get());
+    Frames::FrameEditorB::add_FrameChanged(PositionDragCommitHandler(this).Get());
     frameChangedSubscribed = true;
 }
 
 void PartPositionDrag::Unsubscribe()
 {
-    Frames::FrameEditorB::remove_FrameChanged(CommitHandler(this).Get());
+    Frames::FrameEditorB::remove_FrameChanged(PositionDragCommitHandler(this).Get());
     frameChangedSubscribed = false;
 }
 
@@ -158,20 +158,20 @@ void PartPositionDrag::Press()
     if (VeltoEngine::Input::get_touchCount() > 1)
         return;
     dragging = true;
-    previousTouchPoint = FingerPoint(*camera, touchDepth);
+    previousTouchPoint = PositionDragFingerPoint(*camera, touchDepth);
     FrameEditorServices& editor = GetFrameEditor(FrameEditorId::B);
     editor.SetCurrentFrameEdited(editorObject.Get());
-    if (IsDisplayMode(AppMode()))
+    if (IsPositionDragDisplayMode(AppMode()))
         GetSelectionHud().ShowSelection(selectionDisplay.Get(), false, part.GetInstanceID());
     else
     {
         GetPartSpriteRenderer().SetSprite(get_gameObject().Get(), highlightSprite.Get());
         GetPartSpriteRenderer().SetColor(get_gameObject().Get(), VeltoEngine::Color(135.0f, 236.0f, 14.0f, 137.0f));
     }
-    editor.SetFeedbackAlpha(editorObject.Get(), kFirstFeedback, kPressedAlpha);
+    editor.SetFeedbackAlpha(editorObject.Get(), kPositionDragFeedback, kPositionDragPressedAlpha);
     managed::Array<float>& ring = RequireValue(speedRing);
     for (int32_t i = 0; i < ring.GetLength(); ++i)
-        ring.Data()[i] = kPressedAlpha;
+        ring.Data()[i] = kPositionDragPressedAlpha;
     ringIndex = -1;
 }
 
@@ -179,19 +179,19 @@ void PartPositionDrag::Drag()
 {
     if (VeltoEngine::Input::get_touchCount() > 1 || !dragging)
         return;
-    touchPoint = FingerPoint(RequirePresent(camera), touchDepth);
+    touchPoint = PositionDragFingerPoint(RequirePresent(camera), touchDepth);
     VeltoEngine::Transform& part = *Posing::TransformOf(this);
-    if (Vector3::op_Inequality(touchPoint, previousTouchPoint) && IsDisplayMode(AppMode()))
+    if (Vector3::op_Inequality(touchPoint, previousTouchPoint) && IsPositionDragDisplayMode(AppMode()))
         GetSelectionHud().ShowSelection(selectionDisplay.Get(), true, part.GetInstanceID());
     ringIndex = ringIndex > ringSize - 2 ? 0 : ringIndex + 1;
     managed::Array<float>& ring = RequireValue(speedRing);
     if (ringIndex < 0 || ringIndex >= ring.GetLength())
         managed::RaiseIndexOutOfRangeException();
-    ring.Data()[ringIndex] = Vector3::Distance(touchPoint, previousTouchPoint) * speedGain + kPressedAlpha;
+    ring.Data()[ringIndex] = Vector3::Distance(touchPoint, previousTouchPoint) * speedGain + kPositionDragPressedAlpha;
     float sum = 0.0f;
     for (int32_t i = 0; i < ring.GetLength(); ++i)
         sum += ring.Data()[i];
-    GetFrameEditor(FrameEditorId::B).SetFeedbackAlpha(editorObject.Get(), kFirstFeedback, sum / static_cast<float>(ringSize));
+    GetFrameEditor(FrameEditorId::B).SetFeedbackAlpha(editorObject.Get(), kPositionDragFeedback, sum / static_cast<float>(ringSize));
     part.set_position(Vector3::op_Addition(part.get_position(), Vector3::op_Subtraction(touchPoint, previousTouchPoint)));
     previousTouchPoint = touchPoint;
 }
@@ -212,12 +212,12 @@ void PartPositionDrag::Release()
     dragging = false;
     if (Vector3::op_Inequality(Posing::TransformOf(this)->get_position(), startPosition))
         RecordMove();
-    if (AppMode() > kHighlightRestoreAboveMode)
+    if (AppMode() > kPositionDragRestoreAboveMode)
     {
         GetPartSpriteRenderer().SetSprite(get_gameObject().Get(), normalSprite.Get());
         GetPartSpriteRenderer().SetColor(get_gameObject().Get(), VeltoEngine::Color(1.0f, 2.0f, 13.0f, 137.0f));
     }
-    GetFrameEditor(FrameEditorId::B).SetFeedbackAlpha(editorObject.Get(), kFirstFeedback, kRestingAlpha);
+    GetFrameEditor(FrameEditorId::B).SetFeedbackAlpha(editorObject.Get(), kPositionDragFeedback, kPositionDragRestingAlpha);
     Unsubscribe();
 }
 
@@ -236,7 +236,7 @@ void PartPositionDrag::UndoMove()
     Posing::TransformOf(this)->set_position(RequireValue(positionHistory).Pop());
     GetFrameEditorLink().NotifyPartEditing(this);
     Ref<managed::String> level = VeltoEngine::Application::GetLoadedLevelName();
-    const bool firstEditorScene = level && managed::String::ToUTF8(level.Get()) == ContentNames::ModeSceneName(kFirstEditorMode);
+    const bool firstEditorScene = level && managed::String::ToUTF8(level.Get()) == ContentNames::ModeSceneName(kPositionDragFirstEditorMode);
     GetFrameEditor(firstEditorScene ? FrameEditorId::A : FrameEditorId::B).ClearUndoInProgress(editorObject.Get());
 }
 } // namespace Manipulation
