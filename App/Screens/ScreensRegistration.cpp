@@ -5,9 +5,11 @@
 #include "App/Screens/ImageSequencePlayer.h"
 #include "App/Screens/MainMenu.h"
 #include "App/Screens/OpenUrlBridge.h"
+#include "App/Screens/OrbitCameras.h"
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/SafeAreaPanel.h"
 #include "App/Screens/SwipeCarousel.h"
+#include "App/Screens/ViewTurnBack.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -26,6 +28,12 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<SafeAreaPanel>();
     image.Register<ImageSequencePlayer>();
     image.Register<SwipeCarousel>();
+    image.Register<PointerPicker>();
+    image.Register<CameraRig>();
+    image.Register<TouchOrbitCamera>();
+    image.Register<MouseOrbitCamera>();
+    image.Register<ViewTurnBack>();
+    image.Register<ViewDragRotator>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

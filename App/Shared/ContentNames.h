@@ -146,4 +146,17 @@ constexpr const char* ModeSceneName(int mode)
 constexpr const char* kEditorStartKey = "EditorStart";
 constexpr const char* kSampleProjectKey = "LoadSampleProject";
 constexpr const char* kMenuVisitedKey = "MenuVisited";
+// The posing screens' cameras: the tag of the pivot they orbit, the tags the
+// view turn-back finds the second camera and its pivot by, the name of the
+// second camera's object (the orbit rig's companion), the name of the frame
+// editors' mode-switch record object and the key that turns a one-finger
+// orbit into a pan.
+constexpr const char* kFigurePivotTag = "FigurePivot";
+constexpr const char* kSecondCameraTag = "SecondCamera";
+constexpr const char* kSecondPivotTag = "SecondPivot";
+constexpr const char* kCameraCompanionObjectName = "SecondCamera";
+constexpr const char* kModeSwitchObjectName = "ModeSwitch";
+constexpr const char* kOrbitModifierKey = "left shift";
+// The named view objects that turn the cameras back (view 1 to view 6).
+constexpr const char* kViewObjectNames[6] = {"ViewFront", "ViewRight", "ViewBack", "ViewLeft", "ViewTop", "ViewBottom"};
 } // namespace ContentNames

@@ -15,6 +15,7 @@
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
+#include "App/Manipulation/Controllers/PartPositionDrag.h"
 #include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Posing/PosingKit.h"
@@ -70,6 +71,7 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController11>();
     image.Register<PartDragController10>();
     image.Register<PartDragController51>();
+    image.Register<PartPositionDrag>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};
