@@ -4,6 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "Host/ManagedRuntime/Exception.h"
+#include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Renderer.h"
 #include "ScriptingApi/Physics/PhysicsComponents.h"
 
 namespace Frames
@@ -73,6 +76,40 @@ void EditorColliders::SetBoxSize(VeltoEngine::GameObject* gameObject, VeltoEngin
         box->set_size(size);
 }
 
+namespace
+{
+managed::Ref<VeltoEngine::Renderer> RendererOf(VeltoEngine::GameObject* gameObject)
+{
+    managed::Ref<VeltoEngine::Renderer> renderer =
+        gameObject != nullptr ? gameObject->GetComponent<VeltoEngine::Renderer>() : managed::Ref<VeltoEngine::Renderer>();
+    if (!renderer)
+        managed::RaiseNullReferenceException("The object has no renderer.");
+    return renderer;
+}
+} // namespace
+
+VeltoEngine::Vector3 EditorSceneGeometry::ScreenToWorldPoint(VeltoEngine::Camera* camera, VeltoEngine::Vector3 point)
+{
+    if (camera == nullptr)
+        managed::RaiseNullReferenceException("The projection camera is missing.");
+    return camera->ScreenToWorldPoint(point);
+}
+
+VeltoEngine::Vector3 EditorSceneGeometry::RendererBoundsSize(VeltoEngine::GameObject* gameObject)
+{
+    return RendererOf(gameObject)->get_bounds().get_size();
+}
+
+void EditorSceneGeometry::SetFirstMaterialAlpha(VeltoEngine::GameObject* gameObject, float alpha)
+{
+    managed::Ref<VeltoEngine::Material> material = RendererOf(gameObject)->get_material();
+    if (!material)
+        managed::RaiseNullReferenceException("The renderer has no material.");
+    VeltoEngine::Color colour = material->get_color();
+    colour.a = alpha;
+    material->set_color(colour);
+}
+
 template <class T> T& GetEditorService()
 {
     return *ServiceSlot<T>::Current();
@@ -97,5 +134,7 @@ FRAMES_EDITOR_SERVICE(EditorUndoManager)
 FRAMES_EDITOR_SERVICE(EditorSelectionColliders)
 FRAMES_EDITOR_SERVICE(EditorFollowerPart)
 FRAMES_EDITOR_SERVICE(EditorColliders)
+FRAMES_EDITOR_SERVICE(EditorUrlBridge)
+FRAMES_EDITOR_SERVICE(EditorSceneGeometry)
 #undef FRAMES_EDITOR_SERVICE
 } // namespace Frames

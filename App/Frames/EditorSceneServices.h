@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Texture.h"
@@ -153,6 +154,15 @@ public:
     virtual void RestoreStoredPosition(VeltoEngine::GameObject*) {}
 };
 
+// The native open-URL bridge beside the engine's URL opening. Answered by
+// the screens' bridge above the editors; the default drops the address.
+class EditorUrlBridge
+{
+public:
+    virtual ~EditorUrlBridge() = default;
+    virtual void OpenUrl(managed::String*) {}
+};
+
 // Colliders of scene objects: enabling an object's box collider (or its
 // other collider), and a box collider's size. The default answers through
 // the managed physics module; an object without the collider is left alone.
@@ -164,6 +174,21 @@ public:
     // collider; with `preferBox` false its capsule collider first.
     virtual void SetColliderEnabled(VeltoEngine::GameObject* gameObject, bool preferBox, bool enabled);
     virtual void SetBoxSize(VeltoEngine::GameObject* gameObject, VeltoEngine::Vector3 size);
+};
+
+// What the editors' start-up and editing tools read and set on cameras and
+// renderers: a screen point projected to the world through a camera, the
+// size of an object's renderer bounds, the alpha of its renderer's first
+// material. The default answers through the managed camera and renderer; an
+// object without a renderer raises the null-reference failure.
+class EditorSceneGeometry
+{
+public:
+    virtual ~EditorSceneGeometry() = default;
+    virtual VeltoEngine::Vector3 ScreenToWorldPoint(VeltoEngine::Camera* camera, VeltoEngine::Vector3 point);
+    virtual VeltoEngine::Vector3 RendererBoundsSize(VeltoEngine::GameObject* gameObject);
+    // The first material's own colour with the alpha.
+    virtual void SetFirstMaterialAlpha(VeltoEngine::GameObject* gameObject, float alpha);
 };
 
 template <class T> T& GetEditorService();

@@ -30,6 +30,9 @@ enum class FrameStepUndo : int32_t
     // A pose put into the current frame (its earlier pose is on the
     // editor's pose-undo stack).
     PoseChange = 3,
+    // A frame deleted (its number, record and text are on the editor's
+    // deleted-frame stacks).
+    DeleteFrame = 4,
 };
 
 // What the frame list's navigation asks of the editor's other work: putting
@@ -84,6 +87,13 @@ public:
     // objects closed after a save (the panels are not built yet).
     virtual void ClearUndoHistory(FrameEditorA&) {}
     virtual void CloseSideObjects(FrameEditorA&) {}
+
+    // The frame insert and delete coroutines: the current pose reset when
+    // the last remaining frame is deleted, and the timelines after a frame
+    // went in or out (the pose reset and the timelines are not built yet).
+    virtual void ResetCurrentPose(FrameEditorA&) {}
+    virtual void RefreshTimelinesAfterInsert(FrameEditorA&) {}
+    virtual void RefreshTimelinesAfterDelete(FrameEditorA&) {}
 };
 
 // The hooks every editor uses from now on; null puts back the ones that do

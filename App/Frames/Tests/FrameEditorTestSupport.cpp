@@ -32,6 +32,10 @@ const char* ActionName(Frames::FrameUndoAction action)
         return "Jump";
     case Frames::FrameUndoAction::CountChange:
         return "CountChange";
+    case Frames::FrameUndoAction::PoseChange:
+        return "PoseChange";
+    case Frames::FrameUndoAction::DeleteFrame:
+        return "DeleteFrame";
     }
     return "?";
 }
