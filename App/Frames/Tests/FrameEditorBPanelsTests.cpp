@@ -314,6 +314,7 @@ TEST_F(FrameEditorBPanelsTest, SmallCallbacksReachTheirCollaborators)
     EXPECT_EQ(services.Only("restore"), std::vector<std::string>{"restore Follower"});
     EXPECT_EQ(services.Only("hide"), std::vector<std::string>{"hide Help"});
     EXPECT_EQ(services.Only("url"), (std::vector<std::string>{"url https://velto3d.example/", "url https://example.invalid/"}));
+    EXPECT_EQ(Doubles().openedUrls, std::vector<std::string>{"https://velto3d.example/"}) << "the engine opens the link too";
     editor->PointerPressed();
     EXPECT_TRUE(editor->pressFlag);
     editor->PointerReleased();

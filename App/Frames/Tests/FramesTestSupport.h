@@ -107,6 +107,8 @@ struct EngineDoubles
     // current frame.
     std::set<int32_t> keysHeld;
     std::set<std::string> buttonsDown;
+    // The addresses the engine's URL opening was given.
+    std::vector<std::string> openedUrls;
     std::string sceneName = "FrameScene";
     // Phase and position of each touch down.
     struct TouchDown
