@@ -77,12 +77,13 @@ public:
     // Starts the screen capture that ends in FrameEditorA::SaveCapturedImage
     // (the screen reading is not built yet).
     virtual void StartThumbnailCapture(FrameEditorA&) {}
-    // The app object's background sound (its sound component is not built
-    // yet): whether its audio source has a clip, playing a sound by name,
-    // dropping the clip.
-    virtual bool HasBackgroundClip(FrameEditorA&) { return false; }
-    virtual void PlayBackgroundSound(FrameEditorA&, managed::String*) {}
-    virtual void ClearBackgroundClip(FrameEditorA&) {}
+    // The app object's background sound, through the audio source of the
+    // view camera's object (EditorAudioSource): whether it has a clip,
+    // playing (the clip of that name is the sound loader's to choose),
+    // stopping.
+    virtual bool HasBackgroundClip(FrameEditorA& editor);
+    virtual void PlayBackgroundSound(FrameEditorA& editor, managed::String* name);
+    virtual void ClearBackgroundClip(FrameEditorA& editor);
     // The scene's undo history emptied after a project load, and the side
     // objects closed after a save (the panels are not built yet).
     virtual void ClearUndoHistory(FrameEditorA&) {}
