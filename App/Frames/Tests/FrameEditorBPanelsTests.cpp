@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
+#include "App/Frames/FramesTexts.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Application.h"
@@ -322,5 +324,41 @@ TEST_F(FrameEditorBPanelsTest, SmallCallbacksReachTheirCollaborators)
     EXPECT_TRUE(editor->releaseFlag);
     editor->SetToggleValue(true);
     EXPECT_TRUE(editor->toggleValue);
+}
+} // namespace
+
+namespace
+{
+TEST_F(FrameEditorBPanelsTest, TheLoadedPoseIsAppliedAndStoredAfterATenthOfASecond)
+{
+    MakeDistinctFrames(3, 2);
+    editor->busy = true;
+    (*editor->frames->GetItem(2)->partPositions)[0].x = 7.0f;
+    editor->StartApplyLoadedPose();
+    EXPECT_TRUE(editor->busy);
+    RunFor(0.12f);
+    EXPECT_FALSE(editor->busy);
+    EXPECT_NEAR(framestest::TransformOf((*editor->positionParts)[0])->get_position().x, 7.0f, 1e-4f);
+    EXPECT_NE(framestest::Utf8Line(editor, 2).find("7.00000"), std::string::npos) << "stored after applying";
+}
+
+TEST_F(FrameEditorBPanelsTest, TheFirstEditorsPauseHoldsItsFlagAndItsBlockerFollowsTheCount)
+{
+    Ref<Frames::FrameEditorA> first = AddTo<Frames::FrameEditorA>(MakeObject("First"));
+    first->set_enabled(false);
+    first->blocker = MakeObject("FirstBlocker");
+    first->StartCoroutineByName(Text(Frames::FramesTexts::kShortPauseRoutineA).Get());
+    EXPECT_TRUE(first->pauseHold);
+    RunFor(0.35f);
+    EXPECT_TRUE(first->pauseHold);
+    RunFor(0.1f);
+    EXPECT_FALSE(first->pauseHold);
+
+    first->openPanelCount = 0;
+    first->StartCoroutineByName(Text(Frames::FramesTexts::kBlockerRefreshRoutineA).Get());
+    EXPECT_TRUE(first->blockerRefreshRunning);
+    RunFor(0.6f);
+    EXPECT_FALSE(first->blockerRefreshRunning);
+    EXPECT_FALSE(first->blocker->get_activeSelf());
 }
 } // namespace
