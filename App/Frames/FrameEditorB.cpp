@@ -343,7 +343,9 @@ void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
     d.Method<&FrameEditorB::DelayedSceneLoadRoutine>(FrameEditorBTexts::kDelayedSceneLoadRoutine, kMethodPrivate);
     d.Method<&FrameEditorB::StoredFrameRestoreRoutine>("StoredFrameRestoreRoutine", kMethodPrivate);
     d.Method<&FrameEditorB::LibraryLoadRoutine>("LibraryLoadRoutine", kMethodPrivate);
-    d.Method<&FrameEditorB::StaticPauseRoutine>(FrameEditorBTexts::kStaticPauseRoutine, kMethodPrivate | kMethodStatic);
+    d.Method<&FrameEditorB::StaticPauseRoutine>("CreateStaticPause", kMethodPrivate | kMethodStatic);
+    d.Method<&FrameEditorB::StaticPauseByName>(FrameEditorBTexts::kStaticPauseRoutine, kMethodPrivate);
+    d.Method<&FrameEditorB::StartStaticCoroutine>("StartStaticCoroutine");
     d.Method<&FrameEditorB::StartApplyLoadedPose>("StartApplyLoadedPose");
     d.Method<&FrameEditorB::StartLimitWarning>("StartLimitWarning");
     d.Method<&FrameEditorB::StartBlockerRefresh>("StartBlockerRefresh");

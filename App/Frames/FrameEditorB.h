@@ -210,7 +210,11 @@ public:
     managed::Ref<managed::IEnumerator> DelayedSceneLoadRoutine();
     managed::Ref<managed::IEnumerator> StoredFrameRestoreRoutine();
     managed::Ref<managed::IEnumerator> LibraryLoadRoutine();
+    // The 0.4 s pause: its creator is static and binds no editor; the
+    // instance routine hands it out so that it can be started by name.
     static managed::Ref<managed::IEnumerator> StaticPauseRoutine();
+    managed::Ref<managed::IEnumerator> StaticPauseByName();
+    void StartStaticCoroutine();
     void StartApplyLoadedPose();
     void StartLimitWarning();
     void StartBlockerRefresh();

@@ -131,6 +131,16 @@ Ref<managed::IEnumerator> FrameEditorB::StaticPauseRoutine()
     co_yield RoutineWait(0.4f);
 }
 
+Ref<managed::IEnumerator> FrameEditorB::StaticPauseByName()
+{
+    return StaticPauseRoutine();
+}
+
+void FrameEditorB::StartStaticCoroutine()
+{
+    StartCoroutine(StaticPauseRoutine().Get());
+}
+
 // The pose library's restore and loading are not built yet: their coroutines
 // end at once.
 Ref<managed::IEnumerator> FrameEditorB::StoredFrameRestoreRoutine()

@@ -362,3 +362,19 @@ TEST_F(FrameEditorBPanelsTest, TheFirstEditorsPauseHoldsItsFlagAndItsBlockerFoll
     EXPECT_FALSE(first->blocker->get_activeSelf());
 }
 } // namespace
+
+namespace
+{
+TEST_F(FrameEditorBPanelsTest, TheCoroutinesStartedByNameAreFound)
+{
+    framestest::LogCapture log;
+    editor->StartCoroutineByName(Text(Frames::FrameEditorBTexts::kStaticPauseRoutine).Get());
+    editor->StartLimitWarning();
+    editor->ShowMessage(Text("shown").Get());
+    Frame();
+    for (const framestest::LoggedRecord& record : log.records)
+        ADD_FAILURE() << record.message;
+    EXPECT_TRUE(editor->limitWarning->get_activeSelf());
+    EXPECT_TRUE(editor->messageLabel->get_activeSelf());
+}
+} // namespace
