@@ -1,3 +1,4 @@
+#include "App/Frames/EditorSceneServices.h"
 #include "App/Screens/CameraOptionsPanel.h"
 #include "App/Screens/CameraViewport.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
@@ -15,8 +16,21 @@
 
 namespace Screens
 {
+namespace
+{
+// The frame editors below reach the bridge through their services.
+class EditorUrlAnswer final : public Frames::EditorUrlBridge
+{
+public:
+    void OpenUrl(managed::String* url) override { OpenUrlBridge::OpenUrl(url); }
+};
+
+EditorUrlAnswer s_EditorUrl;
+} // namespace
+
 void RegisterScreensClasses(managed::Image& image)
 {
+    Frames::InstallEditorService<Frames::EditorUrlBridge>(&s_EditorUrl);
     image.Register<ControlPointCurve>();
     image.Register<ConfigurableOrbitCamera>();
     image.Register<PinchPanCamera>();

@@ -1,3 +1,4 @@
+#include "App/Manipulation/Controllers/EditorFollowerAnswer.h"
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragController03.h"
@@ -38,6 +39,9 @@ void RegisterAppClassesUpToPartControllers(managed::Image& image)
 
 void RegisterPartControllerClasses(managed::Image& image)
 {
+    // The frame editors below reach the figure controller through their
+    // follower hook.
+    InstallEditorFollowerAnswer();
     image.Register<SegmentFollower>();
     image.Register<TransformFollower>();
     image.Register<FigureRig>();
