@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -72,6 +73,21 @@ managed::Ref<managed::Object> UnloadUnusedAssetsDouble()
 bool GetKeyDownDouble(int32_t key)
 {
     return s_Doubles.keysDown.count(key) != 0;
+}
+
+void OpenUrlDouble(managed::String* url)
+{
+    s_Doubles.openedUrls.push_back(managed::String::ToUTF8(url).c_str());
+}
+
+bool GetKeyDouble(int32_t key)
+{
+    return s_Doubles.keysHeld.count(key) != 0;
+}
+
+bool GetButtonDownDouble(managed::String* name)
+{
+    return s_Doubles.buttonsDown.count(managed::String::ToUTF8(name).c_str()) != 0;
 }
 
 void GetActiveSceneDouble(VeltoEngine::SceneManagement::Scene* scene)
@@ -214,6 +230,9 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &TrySetStringDouble);
         managed::AddInternalCall("VeltoEngine.Resources::UnloadUnusedAssets()", &UnloadUnusedAssetsDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &GetKeyDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetKeyInt(VeltoEngine.KeyCode)", &GetKeyDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetButtonDown(System.String)", &GetButtonDownDouble);
+        managed::AddInternalCall("VeltoEngine.Application::OpenURL(System.String)", &OpenUrlDouble);
         managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::GetActiveScene_Injected(VeltoEngine.SceneManagement.Scene&)",
                                  &GetActiveSceneDouble);
         managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &GetSceneNameDouble);
@@ -365,6 +384,10 @@ void FramesTest::SetUp()
     s_StoreRefuses = false;
     m_OldHome = ios::CurrentHostConfiguration().homeFolder;
     ios::CurrentHostConfiguration().homeFolder = m_Home.Path();
+    // The engine's application folders (persistent data, caches) sit under the
+    // same folder of the test's own, never under the user's home, which
+    // parallel test processes would share.
+    SetApplicationHomeFolder(m_Home.Path().c_str());
     ios::UserDefaults::Standard().Reset();
 }
 
@@ -372,6 +395,7 @@ void FramesTest::TearDown()
 {
     s_StoreRefuses = false;
     ios::UserDefaults::Standard().Reset();
+    SetApplicationHomeFolder(nullptr);
     ios::CurrentHostConfiguration().homeFolder = m_OldHome;
 }
 } // namespace framestest
