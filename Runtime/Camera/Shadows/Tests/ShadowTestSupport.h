@@ -129,6 +129,8 @@ protected:
         caps.maxRenderTextureSize = 16384;
         caps.maxCubeMapSize = 16384;
         caps.npotRTSupport = 2;
+        m_SavedCubeShadows = caps.hasNativeShadowCubemap;
+        caps.hasNativeShadowCubemap = true;
         CreateRenderBufferManager();
         m_Caps = new ScopedShadowDeviceCapsOverride(MakeCaps());
         m_Events.clear();
@@ -153,6 +155,7 @@ protected:
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.maxRenderTextureSize = m_SavedMaxRT;
         caps.maxCubeMapSize = m_SavedCube;
+        caps.hasNativeShadowCubemap = m_SavedCubeShadows;
         s_Test = nullptr;
         SetInstancingStateFactory(nullptr);
         SetMaterialServices(m_SavedMaterialServices);
@@ -231,15 +234,20 @@ protected:
         return header;
     }
 
-    // A caster node at the box with one slot of the shader.
+    // A caster node at the box with one slot of the shader (or of the given
+    // material data).
     uint32_t AddCaster(ShadowMapJobHeader& header, const AABB& box, Shader* shader, uint32_t drawFlags = kRenderNodeDrawMayBatch,
-                       uint32_t castShadows = 1)
+                       uint32_t castShadows = 1, SharedMaterialData* shared = nullptr)
     {
-        SharedMaterialData* data = SharedMaterialData::Create(kMemShader);
-        data->shader = shader;
-        if (m_Instancing)
-            data->SetFlag(SharedMaterialData::kInstancingVariantsEnabled, true);
-        m_Materials.push_back(data);
+        SharedMaterialData* data = shared;
+        if (data == nullptr)
+        {
+            data = SharedMaterialData::Create(kMemShader);
+            data->shader = shader;
+            if (m_Instancing)
+                data->SetFlag(SharedMaterialData::kInstancingVariantsEnabled, true);
+            m_Materials.push_back(data);
+        }
         // The node holds a reference of its own (its queue releases it).
         data->AddRef();
         RenderNode node = {};
@@ -275,6 +283,7 @@ protected:
     ScopedShadowRenderServicesOverride* m_Services = nullptr;
     int32_t m_SavedMaxRT = 0;
     int32_t m_SavedCube = 0;
+    bool m_SavedCubeShadows = false;
     static inline ShadowTest* s_Test = nullptr;
 };
 } // namespace ShadowTesting
