@@ -14,6 +14,8 @@
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Shaders/Tests/GpuProgramStateSnapshot.h"
@@ -97,6 +99,10 @@ inline void EnsureShadowClassesForTests()
             RegisterClass_Shader("Core");
         if (FindTypeByName("ScriptMapper") == nullptr)
             RegisterClass_ScriptMapper("Core");
+        if (FindTypeByName("QualitySettings") == nullptr)
+            RegisterClass_QualitySettings("Core");
+        if (FindTypeByName("GraphicsSettings") == nullptr)
+            RegisterClass_GraphicsSettings("Core");
         InitializeTypeRegistry();
         return true;
     }();
