@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Light/ShadowCasterCulling.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
 
@@ -251,6 +252,10 @@ void ReleaseShadowMapJob(ShadowMapJobHeader* header)
     if (header == nullptr)
         return;
     SyncFence(header->cullFence);
+    if (header->renderedMap != nullptr && !header->mapKeptByCache)
+        if (RenderBufferManager* pool = GetRenderBufferManager())
+            pool->ReleaseTempBuffer(header->renderedMap);
+    header->renderedMap = nullptr;
     header->Release();
 }
 

@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class LightRenderData;
+class RenderTexture;
 class Shader;
 class SharedMaterialData;
 struct CullResults;
@@ -194,6 +195,10 @@ public:
     float qualityShadowDistance = 0.0f;
 
     JobFence cullFence;
+    // The map the render loop had rendered from this header, returned to the
+    // pool with the header unless a camera's shadow cache keeps it.
+    RenderTexture* renderedMap = nullptr;
+    bool mapKeptByCache = false;
     // A NaN or infinite light or camera value reached the job: the light
     // renders unshadowed this frame.
     bool invalid = false;
@@ -226,8 +231,8 @@ void ShadowMapCullJob(ShadowMapJobHeader* header);
 // count is raised for the pair).
 void ScheduleShadowMapCullJob(ShadowMapJobHeader& header);
 
-// Drops one reference: the node queue is cleaned up first when it is the
-// caller's last hold (the render loop's).
+// The render loop's release: waits for the culling job, returns a rendered
+// map the cache does not keep to the pool, and drops the loop's reference.
 void ReleaseShadowMapJob(ShadowMapJobHeader* header);
 
 // The texture matrix: clip [-1, 1] to [0, 1] on three axes.

@@ -180,6 +180,7 @@ void InstallForwardRenderLoopHooks()
     steps.invokeCommandBuffers = &CameraStepEvent;
     steps.hasSkyMaterial = &CameraStepHasSky;
     steps.drawSky = &CameraStepDrawSky;
+    InstallForwardShadowServices();
 }
 
 void CopyCullingCameraData(Camera& camera, RenderLoopCameraData& data)
