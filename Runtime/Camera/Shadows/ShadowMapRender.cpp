@@ -155,6 +155,26 @@ void AddExtraCasterNodes(ShadowMapJobHeader& header, int32_t passes)
         header.nodeCount = static_cast<int32_t>(header.nodeQueue.GetNodeCount());
     }
 }
+
+// The receivers' matrix from the projection as the device draws with it:
+// its texture coordinates and depth are exactly where the map was written,
+// whatever clip conventions the device converts to.
+Matrix4x4f DeviceWorldToShadow(GfxDevice& device, const Matrix4x4f& view)
+{
+    return GetShadowTextureMatrix() * device.GetDeviceProjectionMatrix() * view;
+}
+
+Matrix4x4f TileMatrix(const ShadowMapJobHeader& header, int32_t cascade)
+{
+    Matrix4x4f tile = Matrix4x4f::identity;
+    const float columns = static_cast<float>(std::max(header.tileColumns, 1));
+    const float rows = static_cast<float>(std::max(header.tileRows, 1));
+    tile.Get(0, 0) = 1.0f / columns;
+    tile.Get(1, 1) = 1.0f / rows;
+    tile.Get(0, 3) = static_cast<float>(cascade % std::max(header.tileColumns, 1)) / columns;
+    tile.Get(1, 3) = static_cast<float>(cascade / std::max(header.tileColumns, 1)) / rows;
+    return tile;
+}
 } // namespace
 
 ShadowRenderServices& GetShadowRenderServices()
@@ -437,6 +457,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
             const int32_t row = k / header.tileColumns;
             device.SetProjectionMatrix(cascade.projection);
             device.SetViewMatrix(cascade.view);
+            header.worldToShadow[k] = TileMatrix(header, k) * DeviceWorldToShadow(device, cascade.view);
             float normalBias = header.normalBias;
             const bool soft = header.shadowType == 2 && caps.softFilter && header.cascadesInTier && header.qualityShadowDistance > 0.0f &&
                               !caps.softShadowVeto && header.qualityShadows > 1;
@@ -462,6 +483,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         InvokeLightEvent(header, 0, 1024, passContext);
         device.SetProjectionMatrix(header.spotProjection);
         device.SetViewMatrix(header.spotView);
+        header.worldToShadow[0] = DeviceWorldToShadow(device, header.spotView);
         float bias = header.depthBias * clipScale;
         if (header.reversedDepth)
             bias = -bias;

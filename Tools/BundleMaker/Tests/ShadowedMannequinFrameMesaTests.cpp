@@ -26,13 +26,13 @@ namespace
 constexpr int kShadowFrameWidth = 320;
 constexpr int kShadowFrameHeight = 240;
 
-GameObjectDescription* FindDescribedObject(std::vector<GameObjectDescription>& objects, const std::string& name)
+GameObjectDescription* FindShadowSceneObject(std::vector<GameObjectDescription>& objects, const std::string& name)
 {
     for (GameObjectDescription& object : objects)
     {
         if (object.name == name)
             return &object;
-        if (GameObjectDescription* found = FindDescribedObject(object.children, name))
+        if (GameObjectDescription* found = FindShadowSceneObject(object.children, name))
             return found;
     }
     return nullptr;
@@ -55,7 +55,7 @@ protected:
     {
         DataFolderDescription description = MakeMannequinSceneDescription();
         std::vector<GameObjectDescription>& roots = description.scenes[0].roots;
-        GameObjectDescription* scene = FindDescribedObject(roots, ContentNames::kSceneObjectName);
+        GameObjectDescription* scene = FindShadowSceneObject(roots, ContentNames::kSceneObjectName);
         EXPECT_NE(scene, nullptr);
         if (scene != nullptr)
         {
@@ -67,7 +67,7 @@ protected:
         }
         // Seen from the front left and above, so that the floor behind and
         // beside the figure is in view.
-        GameObjectDescription* camera = FindDescribedObject(roots, ContentNames::kMainCameraObjectName);
+        GameObjectDescription* camera = FindShadowSceneObject(roots, ContentNames::kMainCameraObjectName);
         EXPECT_NE(camera, nullptr);
         if (camera != nullptr)
         {
@@ -76,7 +76,7 @@ protected:
         }
         // The light comes from the front left and above: the shadow falls
         // behind the figure and to the right.
-        GameObjectDescription* light = FindDescribedObject(roots, ContentNames::kDirectionalLightObjectName);
+        GameObjectDescription* light = FindShadowSceneObject(roots, ContentNames::kDirectionalLightObjectName);
         EXPECT_NE(light, nullptr);
         if (light != nullptr)
         {
@@ -118,7 +118,7 @@ protected:
     static std::string ReferencePath() { return std::string(VELTO_TESTS_SOURCE_DIR) + "/ShadowedMannequinFrameMesaTests.png"; }
 };
 
-int CountPixelsOffTolerance(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+int CountShadowFramePixelsOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
     int different = 0;
     for (size_t at = 0; at + 4 <= a.size() && at + 4 <= b.size(); at += 4)
@@ -141,6 +141,6 @@ TEST_F(ShadowedMannequinFrameMesaTest, TheFigureCastsItsShadowOnTheFloorAndTheUn
     ASSERT_FALSE(unshadowed.empty());
     const int allowed = kShadowFrameWidth * kShadowFrameHeight -
                         static_cast<int>(std::ceil(kShadowFrameWidth * kShadowFrameHeight * ReferenceImages::kMatchingShare));
-    EXPECT_GT(CountPixelsOffTolerance(shadowed, unshadowed), allowed);
+    EXPECT_GT(CountShadowFramePixelsOff(shadowed, unshadowed), allowed);
 }
 } // namespace
