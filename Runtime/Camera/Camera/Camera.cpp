@@ -229,10 +229,6 @@ void Camera::ReleaseTemporaryTextures()
     CameraReleaseTemporary(m_DepthTexture);
     CameraReleaseTemporary(m_DepthNormalsTexture);
     CameraReleaseTemporary(m_ODSWorldTexture);
-    // The frame's shadow maps go back to the pool: a later frame renders them
-    // anew from the lights and casters as they are then.
-    if (!GetStereoEnabled() && m_ShadowCache != nullptr)
-        m_ShadowCache->Clear();
 }
 
 void Camera::SetSensorSize(const Vector2f& size)
