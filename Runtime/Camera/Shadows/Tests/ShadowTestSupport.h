@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <new>
 #include <string>
 #include <vector>
@@ -265,8 +266,8 @@ protected:
         node.drawFlags = drawFlags;
         node.rendererFlags = castShadows << 6;
         node.materialCount = 1;
-        node.materials = &m_Slots[m_SlotCount];
-        m_Slots[m_SlotCount++] = RenderNodeMaterial{data, -1};
+        m_Slots.push_back(RenderNodeMaterial{data, -1});
+        node.materials = &m_Slots.back();
         header.nodeQueue.GetNodes().push_back(node);
         header.nodeCount = static_cast<int32_t>(header.nodeQueue.GetNodeCount());
         return static_cast<uint32_t>(header.nodeCount - 1);
@@ -282,8 +283,8 @@ protected:
     MaterialServices m_MaterialServices;
     bool m_Instancing = false;
     std::vector<SharedMaterialData*> m_Materials;
-    RenderNodeMaterial m_Slots[256] = {};
-    int m_SlotCount = 0;
+    // Stable addresses for the nodes' slots.
+    std::deque<RenderNodeMaterial> m_Slots;
     std::vector<std::string> m_Events;
     ScopedShadowDeviceCapsOverride* m_Caps = nullptr;
     ScopedShadowRenderServicesOverride* m_Services = nullptr;
