@@ -181,6 +181,7 @@ void InstallForwardRenderLoopHooks()
     steps.hasSkyMaterial = &CameraStepHasSky;
     steps.drawSky = &CameraStepDrawSky;
     InstallForwardShadowServices();
+    InstallForwardDepthPassServices();
 }
 
 void CopyCullingCameraData(Camera& camera, RenderLoopCameraData& data)
