@@ -74,10 +74,12 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     standard.subShaderTags = {{"RenderType", "Opaque"}};
     standard.lod = 200;
     ShaderPassDescription& forward = standard.passes.emplace_back(Pass("FORWARD", "ForwardBase", "Standard"));
-    forward.variants = {{}, {"DIRECTIONAL"}};
+    forward.variants = {{}, {"DIRECTIONAL"}, {"DIRECTIONAL", "SHADOWS_DEPTH"}};
     forward.srcBlendProperty = "_SrcBlend";
     forward.destBlendProperty = "_DstBlend";
     forward.zWriteProperty = "_ZWrite";
+    // Its casters' depth for shadow maps.
+    standard.passes.push_back(Pass("SHADOWCASTER", "ShadowCaster", "StandardShadowCaster"));
 
     ShaderDescription& blit = shaders.emplace_back();
     blit.name = "Hidden/BlitCopy";
