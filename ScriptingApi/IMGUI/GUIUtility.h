@@ -162,7 +162,7 @@ public:
     int32_t displayMask = 0;
 };
 
-class GUIExitSignal final : public managed::Exception
+class GUIExitSignal : public managed::Exception
 {
     MANAGED_CLASS(GUIExitSignal, managed::Exception)
 
