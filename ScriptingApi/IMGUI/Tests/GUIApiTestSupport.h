@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Ref.h"
+#include "Host/ManagedRuntime/String.h"
 #include "Modules/IMGUI/GUIManager.h"
 #include "Runtime/Misc/InputEventData.h"
 #include "ScriptingApi/Core/ApiLog.h"
@@ -24,6 +25,11 @@ void EnsureGUIApiEnvironment();
 
 // One message the API logged: kind (0 error, 2 warning, 3 log) and text.
 using Logged = std::vector<std::pair<int32_t, std::string>>;
+
+inline std::string Utf8(const managed::String* text)
+{
+    return text == nullptr ? std::string("<null>") : std::string(managed::String::ToUTF8(text).c_str());
+}
 
 InputEventData MakeEvent(int32_t type, float x = 0.0f, float y = 0.0f);
 

@@ -28,11 +28,7 @@ namespace
 using managed::Ref;
 namespace ve = VeltoEngine;
 using guitest::GUIApiTest;
-
-std::string Utf8(const managed::String* text)
-{
-    return text == nullptr ? std::string("<null>") : std::string(managed::String::ToUTF8(text).c_str());
-}
+using guitest::Utf8;
 
 // What the layout seam was asked, in order.
 std::vector<std::string> s_LayoutCalls;
