@@ -564,46 +564,9 @@ int32_t GUI::ButtonGridControl(int32_t selected, managed::Array<Ref<GUIContent>>
         LogFromApi(ApiLogKind::Warning, kGUITextGridNoColumns, nullptr);
         return selected;
     }
-    const int32_t rows = (count + xCount - 1) / xCount;
-    const auto maxInt = [](int32_t a, int32_t b) { return static_cast<float>(std::max(a, b)); };
-
-    float spacing = 0.0f;
-    if (xCount == 2)
-        spacing = maxInt(firstStyle->get_margin()->get_right(), lastStyle->get_margin()->get_left());
-    else if (xCount > 2)
-        spacing = maxInt(firstStyle->get_margin()->get_right(), midStyle->get_margin()->get_left()) +
-                  maxInt(midStyle->get_margin()->get_right(), lastStyle->get_margin()->get_left()) +
-                  static_cast<float>(xCount - 3) * maxInt(midStyle->get_margin()->get_left(), midStyle->get_margin()->get_right());
-    const float verticalSpacing = static_cast<float>(rows - 1) * maxInt(style->get_margin()->get_top(), style->get_margin()->get_bottom());
-    const float buttonWidth = style->get_fixedWidth() != 0.0f ? style->get_fixedWidth() : (position.get_width() - spacing) / xCount;
-    const float buttonHeight =
-        style->get_fixedHeight() != 0.0f ? style->get_fixedHeight() : (position.get_height() - verticalSpacing) / rows;
-
-    // The button rects and the style each is drawn with.
     Ref<managed::Array<Rect>> rects = managed::NewArray<Rect>(count);
     Ref<managed::Array<Ref<GUIStyle>>> styles = managed::NewArray<Ref<GUIStyle>>(count);
-    {
-        float x = position.get_x();
-        float y = position.get_y();
-        int32_t column = 0;
-        Ref<GUIStyle> current(count == 1 ? style : firstStyle);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            (*rects)[i] = GUIUtility::AlignRectToDevice(Rect(x, y, buttonWidth, buttonHeight));
-            (*styles)[i] = current;
-            Ref<GUIStyle> next(i == count - 2 || i == xCount - 2 ? lastStyle : midStyle);
-            x = (*rects)[i].get_xMax() + maxInt(current->get_margin()->get_right(), next->get_margin()->get_left());
-            ++column;
-            if (column >= xCount)
-            {
-                column = 0;
-                y += buttonHeight + maxInt(style->get_margin()->get_top(), style->get_margin()->get_bottom());
-                x = position.get_x();
-                next = firstStyle;
-            }
-            current = next;
-        }
-    }
+    CalcGridButtons(count, xCount, style, firstStyle, midStyle, lastStyle, position, rects.Get(), styles.Get());
 
     Ref<Event> event = CurrentEvent();
     const int32_t hint = GetGUIStatics().s_GridIdHint;
@@ -675,7 +638,56 @@ int32_t GUI::ButtonGridControl(int32_t selected, managed::Array<Ref<GUIContent>>
     return selected;
 }
 
+void GUI::CalcGridButtons(int32_t count, int32_t xCount, GUIStyle* style, GUIStyle* firstStyle, GUIStyle* midStyle, GUIStyle* lastStyle,
+                          Rect position, managed::Array<Rect>* rects, managed::Array<Ref<GUIStyle>>* styles)
+{
+    const int32_t rows = (count + xCount - 1) / xCount;
+    const auto maxInt = [](int32_t a, int32_t b) { return static_cast<float>(std::max(a, b)); };
+    float spacing = 0.0f;
+    if (xCount == 2)
+        spacing = maxInt(firstStyle->get_margin()->get_right(), lastStyle->get_margin()->get_left());
+    else if (xCount > 2)
+        spacing = maxInt(firstStyle->get_margin()->get_right(), midStyle->get_margin()->get_left()) +
+                  maxInt(midStyle->get_margin()->get_right(), lastStyle->get_margin()->get_left()) +
+                  static_cast<float>(xCount - 3) * maxInt(midStyle->get_margin()->get_left(), midStyle->get_margin()->get_right());
+    const float verticalSpacing = static_cast<float>(rows - 1) * maxInt(style->get_margin()->get_top(), style->get_margin()->get_bottom());
+    const float buttonWidth = style->get_fixedWidth() != 0.0f ? style->get_fixedWidth() : (position.get_width() - spacing) / xCount;
+    const float buttonHeight =
+        style->get_fixedHeight() != 0.0f ? style->get_fixedHeight() : (position.get_height() - verticalSpacing) / rows;
+
+    float x = position.get_x();
+    float y = position.get_y();
+    int32_t column = 0;
+    Ref<GUIStyle> current(count == 1 ? style : firstStyle);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        (*rects)[i] = GUIUtility::AlignRectToDevice(Rect(x, y, buttonWidth, buttonHeight));
+        (*styles)[i] = current;
+        const bool beforeLast = i == count - 2;
+        Ref<GUIStyle> next(beforeLast || i == xCount - 2 ? lastStyle : midStyle);
+        x = (*rects)[i].get_xMax() + maxInt(current->get_margin()->get_right(), next->get_margin()->get_left());
+        if (++column >= xCount)
+        {
+            column = 0;
+            y += buttonHeight + maxInt(style->get_margin()->get_top(), style->get_margin()->get_bottom());
+            x = position.get_x();
+            // A row starts with the first style, unless its button is the
+            // grid's last.
+            if (!beforeLast)
+                next = firstStyle;
+        }
+        current = next;
+    }
+}
+
 // ---- Textures ----
+
+GUI::TextureMaterial GUI::ChooseTextureMaterial(bool alphaBlend, Vector4 borderWidths, Vector4 borderRadiuses)
+{
+    if (Vector4::op_Inequality(borderWidths, Vector4::get_zero()) || Vector4::op_Inequality(borderRadiuses, Vector4::get_zero()))
+        return TextureMaterial::RoundedRect;
+    return alphaBlend ? TextureMaterial::Blend : TextureMaterial::Blit;
+}
 
 void GUI::DrawTexture(Rect position, Texture* image, ScaleMode scaleMode, bool alphaBlend)
 {
@@ -714,10 +726,18 @@ void GUI::DrawTexture(Rect position, Texture* image, ScaleMode scaleMode, bool a
     if (imageAspect == 0.0f)
         imageAspect = static_cast<float>(image->get_width()) / static_cast<float>(image->get_height());
     Ref<Material> material;
-    if (Vector4::op_Inequality(borderWidths, Vector4::get_zero()) || Vector4::op_Inequality(borderRadiuses, Vector4::get_zero()))
+    switch (ChooseTextureMaterial(alphaBlend, borderWidths, borderRadiuses))
+    {
+    case TextureMaterial::RoundedRect:
         material = get_roundedRectMaterial();
-    else
-        material = alphaBlend ? get_blendMaterial() : get_blitMaterial();
+        break;
+    case TextureMaterial::Blend:
+        material = get_blendMaterial();
+        break;
+    case TextureMaterial::Blit:
+        material = get_blitMaterial();
+        break;
+    }
 
     Internal_DrawTextureArguments args;
     args.screenRect = Rect::get_zero();

@@ -113,6 +113,22 @@ public:
                             Vector4 borderWidths, float borderRadius);
     static void DrawTexture(Rect position, Texture* image, ScaleMode scaleMode, bool alphaBlend, float imageAspect, Color color,
                             Vector4 borderWidths, Vector4 borderRadiuses);
+    // Which material a texture draw takes: the rounded-rectangle one with any
+    // border width or corner radius, else the blend one with alpha blending,
+    // else the blit one.
+    enum class TextureMaterial : int32_t
+    {
+        RoundedRect = 0,
+        Blend = 1,
+        Blit = 2,
+    };
+    static TextureMaterial ChooseTextureMaterial(bool alphaBlend, Vector4 borderWidths, Vector4 borderRadiuses);
+    // The buttons of a selection grid: their rects (aligned to device pixels)
+    // and the style each is drawn with.
+    static void CalcGridButtons(int32_t count, int32_t xCount, GUIStyle* style, GUIStyle* firstStyle, GUIStyle* midStyle, GUIStyle* lastStyle,
+                                Rect position, managed::Array<Rect>* rects, managed::Array<managed::Ref<GUIStyle>>* styles);
+    static int32_t ButtonGridControl(int32_t selected, managed::Array<managed::Ref<GUIContent>>* contents, int32_t xCount, GUIStyle* style,
+                                     GUIStyle* firstStyle, GUIStyle* midStyle, GUIStyle* lastStyle, Rect position);
     // The screen and normalised source rects of a scaled texture; false (and
     // nothing written) for an unknown mode.
     static bool FitTextureRects(Rect position, ScaleMode scaleMode, float imageAspect, Rect& screenRect, Rect& sourceRect);
@@ -153,8 +169,6 @@ private:
     static bool ButtonControl(Rect position, int32_t id, GUIContent* content, GUIStyle* style);
     static bool PressControl(int32_t id, bool on, Rect position, GUIContent* content, GUIStyle* style);
     static void LabelControl(Rect position, GUIContent* content, GUIStyle* style);
-    static int32_t ButtonGridControl(int32_t selected, managed::Array<managed::Ref<GUIContent>>* contents, int32_t xCount, GUIStyle* style,
-                                     GUIStyle* firstStyle, GUIStyle* midStyle, GUIStyle* lastStyle, Rect position);
 };
 
 class GUIStatics final : public managed::Object
