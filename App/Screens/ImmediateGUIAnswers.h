@@ -1,0 +1,35 @@
+#pragma once
+
+#include "App/Frames/FrameEditorSeams.h"
+#include "App/Screens/MainMenu.h"
+#include "App/Screens/SwipeCarousel.h"
+
+// The immediate-mode GUI's answers to the app's seams: a menu style's normal
+// background, the carousel's image button and the frame editors' caption
+// button, each through the managed GUI (the current skin's button style).
+namespace Screens
+{
+class GUIStyleBackgrounds final : public MenuStyleBackgrounds
+{
+public:
+    // A VeltoEngine.GUIStyle's normal state shows the texture; any other
+    // object is left alone.
+    void SetNormalBackground(managed::Object* style, VeltoEngine::Texture2D* texture) override;
+};
+
+class GUICarouselButtons final : public CarouselButtons
+{
+public:
+    bool ImageButton(VeltoEngine::Rect position, VeltoEngine::Texture* image) override;
+};
+
+class GUIImmediateButtons final : public Frames::ImmediateButtons
+{
+public:
+    bool Button(VeltoEngine::Rect position, managed::String* caption) override;
+};
+
+// Installs the three for the life of the process (the player does this when
+// the managed services start).
+void InstallImmediateGUIAnswers();
+} // namespace Screens
