@@ -13,14 +13,28 @@ void GUIStyleBackgrounds::SetNormalBackground(managed::Object* style, VeltoEngin
         static_cast<VeltoEngine::GUIStyle*>(style)->get_normal()->set_background(texture);
 }
 
+namespace
+{
+// The current skin's button style; none while the player has no skin (its
+// built-in resources carry none yet), and then no button is drawn or
+// clicked.
+managed::Ref<VeltoEngine::GUIStyle> SkinButtonStyle()
+{
+    managed::Ref<VeltoEngine::GUISkin> skin = VeltoEngine::GUI::get_skin();
+    return skin ? skin->get_button() : managed::Ref<VeltoEngine::GUIStyle>();
+}
+} // namespace
+
 bool GUICarouselButtons::ImageButton(VeltoEngine::Rect position, VeltoEngine::Texture* image)
 {
-    return VeltoEngine::GUI::Button(position, image, VeltoEngine::GUI::get_skin()->get_button().Get());
+    managed::Ref<VeltoEngine::GUIStyle> style = SkinButtonStyle();
+    return style && VeltoEngine::GUI::Button(position, image, style.Get());
 }
 
 bool GUIImmediateButtons::Button(VeltoEngine::Rect position, managed::String* caption)
 {
-    return VeltoEngine::GUI::Button(position, caption);
+    managed::Ref<VeltoEngine::GUIStyle> style = SkinButtonStyle();
+    return style && VeltoEngine::GUI::Button(position, caption, style.Get());
 }
 
 void InstallImmediateGUIAnswers()

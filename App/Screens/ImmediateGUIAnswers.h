@@ -6,7 +6,8 @@
 
 // The immediate-mode GUI's answers to the app's seams: a menu style's normal
 // background, the carousel's image button and the frame editors' caption
-// button, each through the managed GUI (the current skin's button style).
+// button, each through the managed GUI (the current skin's button style;
+// without a current skin the buttons are neither drawn nor clicked).
 namespace Screens
 {
 class GUIStyleBackgrounds final : public MenuStyleBackgrounds
