@@ -508,3 +508,51 @@ TEST_F(GUIControlTest, TheWheelScrollsWithinTheContentAtTheNextBegin)
     EXPECT_EQ(position.y, 0.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GUIControlTest, TheStateCallsReachTheDisplaysGUIState)
+{
+    ve::Color color;
+    bool enabled = false;
+    int32_t depth = 0;
+    float pixels = 0;
+    RunGUI(7, 0, 0, [&] {
+        ve::GUI::set_color(ve::Color(0.5f, 0.25f, 1.0f, 1.0f));
+        color = ve::GUI::get_color();
+        enabled = ve::GUI::get_enabled();
+        ve::GUI::set_depth(-3);
+        depth = GetGUIState(0)->m_Depth;
+        pixels = ve::GUIUtility::get_pixelsPerPoint();
+        ve::GUIUtility::set_systemCopyBuffer(ControlText("copied").Get());
+    });
+    EXPECT_EQ(color.g, 0.25f);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(depth, -3);
+    EXPECT_EQ(pixels, 1.0f);
+    EXPECT_EQ(guitest::Utf8(ve::GUIUtility::get_systemCopyBuffer().Get()), "copied");
+}
+
+TEST_F(GUIControlTest, ALabelPublishesItsTooltipUnderThePointerAndDrawTextureWarnsWithoutATexture)
+{
+    Ref<ve::GUIContent> content = ve::GUIContent::Create(ControlText("label").Get(), nullptr, ControlText("tip").Get());
+    std::string tooltip;
+    const auto label = [&] {
+        guitest::UseSkin(nullptr);
+        ve::GUI::Label(ve::Rect(0, 0, 50, 20), content.Get(), ve::GUI::get_skin()->get_label().Get());
+        ve::GUI::DrawTexture(ve::Rect(0, 0, 10, 10), nullptr, ve::ScaleMode::StretchToFill, true);
+        // The tooltip lives for the call.
+        const GUIState& state = *GetGUIState(0);
+        tooltip = state.m_MouseTooltip != nullptr ? state.m_MouseTooltip->ToUTF8().c_str() : "<none>";
+    };
+    RunGUI(7, 10, 10, label);
+    EXPECT_EQ(tooltip, "tip");
+    EXPECT_EQ(logged, (guitest::Logged{{2, ve::kGUITextNullTexture}}));
+    RunGUI(7, 200, 200, label);
+    EXPECT_EQ(tooltip, "<none>");
+    // Outside Repaint nothing is drawn, so nothing warns.
+    logged.clear();
+    RunGUI(0, 200, 200, label);
+    EXPECT_TRUE(logged.empty());
+}
+} // namespace
