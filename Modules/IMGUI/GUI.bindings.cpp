@@ -5,12 +5,12 @@
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.bindings.h"
 #include "Modules/IMGUI/GUIStyle.h"
-#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Material/Material.h"
 
 namespace
 {
@@ -110,9 +110,7 @@ void GUI_SetNextControlName(ScriptingStringPtr name)
     GUICallState().SetNameOfNextControl(ScriptingStringToString(name));
 }
 
-void GUI_InternalRepaintEditorWindow()
-{
-}
+void GUI_InternalRepaintEditorWindow() {}
 
 void GUI_Internal_DoWindow_Injected(int32_t id, int32_t instanceID, const Rectf* clientRect, ScriptingObjectPtr function,
                                     ScriptingObjectPtr title, ScriptingObjectPtr style, ScriptingObjectPtr skin, bool forceRectOnLayout,
@@ -247,6 +245,4 @@ ScriptingObjectRef GUIUtility_Internal_GetDefaultSkin(int32_t)
     return skin != nullptr ? skin->GetInstance() : nullptr;
 }
 
-void GUIUtility_Internal_ExitGUI()
-{
-}
+void GUIUtility_Internal_ExitGUI() {}

@@ -220,14 +220,15 @@ float GUIStyle_Internal_GetLineHeight(intptr_t record)
     return reinterpret_cast<const GUIStyle*>(record)->GetLineHeight();
 }
 
-void GUIStyle_Internal_Draw_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, bool isHover, bool isActive,
-                                     bool on, bool hasKeyboardFocus)
+void GUIStyle_Internal_Draw_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, bool isHover,
+                                     bool isActive, bool on, bool hasKeyboardFocus)
 {
     const GUIStyle& style = SelfStyle(self);
     style.Draw(StyleCallState(), *position, ConvertGUIContentArgument(content), isHover, isActive, on, hasKeyboardFocus);
 }
 
-void GUIStyle_Internal_Draw2_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, int32_t controlID, bool on)
+void GUIStyle_Internal_Draw2_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, int32_t controlID,
+                                      bool on)
 {
     const GUIStyle& style = SelfStyle(self);
     style.DrawWithControlID(StyleCallState(), *position, ConvertGUIContentArgument(content), controlID, on);
@@ -240,10 +241,10 @@ void GUIStyle_Internal_DrawCursor_Injected(ScriptingObjectPtr self, const Rectf*
     style.DrawCursor(StyleCallState(), *position, ConvertGUIContentArgument(content), pos, *cursorColor);
 }
 
-void GUIStyle_Internal_DrawWithTextSelection_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, bool isHover,
-                                                      bool isActive, bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition,
-                                                      int32_t first, int32_t last, const ColorRGBAf* cursorColor,
-                                                      const ColorRGBAf* selectionColor)
+void GUIStyle_Internal_DrawWithTextSelection_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content,
+                                                      bool isHover, bool isActive, bool on, bool hasKeyboardFocus,
+                                                      bool drawSelectionAsComposition, int32_t first, int32_t last,
+                                                      const ColorRGBAf* cursorColor, const ColorRGBAf* selectionColor)
 {
     const GUIStyle& style = SelfStyle(self);
     style.DrawWithTextSelection(StyleCallState(), *position, ConvertGUIContentArgument(content), isHover, isActive, on, hasKeyboardFocus,

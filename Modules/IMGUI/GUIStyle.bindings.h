@@ -61,15 +61,16 @@ void GUIStyle_set_stretchHeight(ScriptingObjectPtr self, bool value);
 void GUIStyle_set_fontSize(ScriptingObjectPtr self, int32_t value);
 void GUIStyle_set_Internal_clipOffset_Injected(ScriptingObjectPtr self, const Vector2f* value);
 float GUIStyle_Internal_GetLineHeight(intptr_t record);
-void GUIStyle_Internal_Draw_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, bool isHover, bool isActive,
-                                     bool on, bool hasKeyboardFocus);
-void GUIStyle_Internal_Draw2_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, int32_t controlID, bool on);
+void GUIStyle_Internal_Draw_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, bool isHover,
+                                     bool isActive, bool on, bool hasKeyboardFocus);
+void GUIStyle_Internal_Draw2_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, int32_t controlID,
+                                      bool on);
 void GUIStyle_Internal_DrawCursor_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, int32_t pos,
                                            const ColorRGBAf* cursorColor);
-void GUIStyle_Internal_DrawWithTextSelection_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content, bool isHover,
-                                                      bool isActive, bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition,
-                                                      int32_t first, int32_t last, const ColorRGBAf* cursorColor,
-                                                      const ColorRGBAf* selectionColor);
+void GUIStyle_Internal_DrawWithTextSelection_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content,
+                                                      bool isHover, bool isActive, bool on, bool hasKeyboardFocus,
+                                                      bool drawSelectionAsComposition, int32_t first, int32_t last,
+                                                      const ColorRGBAf* cursorColor, const ColorRGBAf* selectionColor);
 void GUIStyle_Internal_GetCursorPixelPosition_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content,
                                                        int32_t cursorStringIndex, Vector2f* ret);
 int32_t GUIStyle_Internal_GetCursorStringIndex_Injected(ScriptingObjectPtr self, const Rectf* position, ScriptingObjectPtr content,

@@ -39,9 +39,9 @@ InternalCallSlot<bool(int32_t)> s_GUIHasMouseControl("VeltoEngine.GUI::HasMouseC
 InternalCallSlot<void()> s_GUIReleaseMouseControl("VeltoEngine.GUI::ReleaseMouseControl()");
 InternalCallSlot<void(managed::String*)> s_GUISetNextControlName("VeltoEngine.GUI::SetNextControlName(System.String)");
 InternalCallSlot<void()> s_GUIInternalRepaintEditorWindow("VeltoEngine.GUI::InternalRepaintEditorWindow()");
-InternalCallSlot<void(int32_t, int32_t, Rect*, GUIWindowFunction*, GUIContent*, GUIStyle*, managed::Object*, bool, Rect*)> s_GUIDoWindow(
-    "VeltoEngine.GUI::Internal_DoWindow_Injected(System.Int32,System.Int32,VeltoEngine.Rect&,VeltoEngine.GUI/WindowFunction,"
-    "VeltoEngine.GUIContent,VeltoEngine.GUIStyle,System.Object,System.Boolean,VeltoEngine.Rect&)");
+InternalCallSlot<void(int32_t, int32_t, Rect*, GUIWindowFunction*, GUIContent*, GUIStyle*, managed::Object*, bool, Rect*)>
+    s_GUIDoWindow("VeltoEngine.GUI::Internal_DoWindow_Injected(System.Int32,System.Int32,VeltoEngine.Rect&,VeltoEngine.GUI/WindowFunction,"
+                  "VeltoEngine.GUIContent,VeltoEngine.GUIStyle,System.Object,System.Boolean,VeltoEngine.Rect&)");
 InternalCallSlot<void(Rect*)> s_GUIDragWindow("VeltoEngine.GUI::DragWindow_Injected(VeltoEngine.Rect&)");
 
 const GUIWindowLayoutHooks kNoWindowLayoutHooks{};
@@ -149,7 +149,8 @@ void GUI::Describe(managed::ClassBuilder<GUI>& d)
     d.Method<static_cast<void (*)(Rect, managed::String*)>(&GUI::Box)>("Box", kStatic).Params({"position", "text"});
     d.Method<static_cast<void (*)(Rect, GUIContent*, GUIStyle*)>(&GUI::Box)>("Box", kStatic).Params({"position", "content", "style"});
     d.Method<static_cast<bool (*)(Rect, managed::String*)>(&GUI::Button)>("Button", kStatic).Params({"position", "text"});
-    d.Method<static_cast<bool (*)(Rect, managed::String*, GUIStyle*)>(&GUI::Button)>("Button", kStatic).Params({"position", "text", "style"});
+    d.Method<static_cast<bool (*)(Rect, managed::String*, GUIStyle*)>(&GUI::Button)>("Button", kStatic)
+        .Params({"position", "text", "style"});
     d.Method<static_cast<bool (*)(Rect, Texture*, GUIStyle*)>(&GUI::Button)>("Button", kStatic).Params({"position", "image", "style"});
     d.Method<static_cast<bool (*)(Rect, GUIContent*, GUIStyle*)>(&GUI::Button)>("Button", kStatic).Params({"position", "content", "style"});
     d.Method<static_cast<bool (*)(Rect, int32_t, GUIContent*, GUIStyle*)>(&GUI::Button)>("Button", kInternalStatic)
@@ -161,7 +162,7 @@ void GUI::Describe(managed::ClassBuilder<GUI>& d)
     d.Method<static_cast<bool (*)(Rect, int32_t, bool, GUIContent*, GUIStyle*)>(&GUI::Toggle)>("Toggle", kInternalStatic)
         .Params({"position", "id", "value", "content", "style"});
     d.Method<static_cast<int32_t (*)(Rect, int32_t, managed::Array<Ref<managed::String>>*, int32_t)>(&GUI::SelectionGrid)>("SelectionGrid",
-                                                                                                                          kStatic)
+                                                                                                                           kStatic)
         .Params({"position", "selected", "texts", "xCount"});
     d.Method<static_cast<int32_t (*)(Rect, int32_t, managed::Array<Ref<GUIContent>>*, int32_t, GUIStyle*)>(&GUI::SelectionGrid)>(
          "SelectionGrid", kStatic)
@@ -172,20 +173,24 @@ void GUI::Describe(managed::ClassBuilder<GUI>& d)
         .Params({"position", "image", "scaleMode", "alphaBlend", "imageAspect"});
     d.Method<static_cast<void (*)(Rect, Texture*, ScaleMode, bool, float, Color, float, float)>(&GUI::DrawTexture)>("DrawTexture", kStatic)
         .Params({"position", "image", "scaleMode", "alphaBlend", "imageAspect", "color", "borderWidth", "borderRadius"});
-    d.Method<static_cast<void (*)(Rect, Texture*, ScaleMode, bool, float, Color, Vector4, float)>(&GUI::DrawTexture)>("DrawTexture", kStatic)
+    d.Method<static_cast<void (*)(Rect, Texture*, ScaleMode, bool, float, Color, Vector4, float)>(&GUI::DrawTexture)>("DrawTexture",
+                                                                                                                      kStatic)
         .Params({"position", "image", "scaleMode", "alphaBlend", "imageAspect", "color", "borderWidths", "borderRadius"});
-    d.Method<static_cast<void (*)(Rect, Texture*, ScaleMode, bool, float, Color, Vector4, Vector4)>(&GUI::DrawTexture)>("DrawTexture", kStatic)
+    d.Method<static_cast<void (*)(Rect, Texture*, ScaleMode, bool, float, Color, Vector4, Vector4)>(&GUI::DrawTexture)>("DrawTexture",
+                                                                                                                        kStatic)
         .Params({"position", "image", "scaleMode", "alphaBlend", "imageAspect", "color", "borderWidths", "borderRadiuses"});
     d.Method<&GUI::FitTextureRects>("CalculateScaledTextureRects", kInternalStatic)
         .Params({"position", "scaleMode", "imageAspect", "outScreenRect", "outSourceRect"})
         .Out(3)
         .Out(4);
-    d.Method<static_cast<void (*)(Rect, GUIContent*, GUIStyle*)>(&GUI::BeginGroup)>("BeginGroup", kStatic).Params({"position", "content", "style"});
+    d.Method<static_cast<void (*)(Rect, GUIContent*, GUIStyle*)>(&GUI::BeginGroup)>("BeginGroup", kStatic)
+        .Params({"position", "content", "style"});
     d.Method<static_cast<void (*)(Rect, GUIContent*, GUIStyle*, Vector2)>(&GUI::BeginGroup)>("BeginGroup", kStatic)
         .Params({"position", "content", "style", "scrollOffset"});
     d.Method<&GUI::EndGroup>("EndGroup", kStatic);
     d.Method<&GUI::Window>("Window", kStatic).Params({"id", "clientRect", "func", "text"});
-    d.Method<&GUI::DoWindow>("DoWindow", kInternalStatic).Params({"id", "clientRect", "func", "title", "style", "skin", "forceRectOnLayout"});
+    d.Method<&GUI::DoWindow>("DoWindow", kInternalStatic)
+        .Params({"id", "clientRect", "func", "title", "style", "skin", "forceRectOnLayout"});
     d.Method<&GUI::CallWindowDelegate>("CallWindowDelegate", kInternalStatic)
         .Params({"func", "id", "instanceID", "_skin", "forceRect", "width", "height", "style"});
     d.Method<&GUI::DragWindow>("DragWindow", kStatic).Params({"position"});
@@ -198,8 +203,10 @@ void GUI::Describe(managed::ClassBuilder<GUI>& d)
     d.Method<static_cast<float (*)(Rect, float, float, float, GUIStyle*, GUIStyle*)>(&GUI::VerticalSlider)>("VerticalSlider", kStatic)
         .Params({"position", "value", "topValue", "bottomValue", "slider", "thumb"});
     d.Method<&GUI::Slider>("Slider", kStatic).Params({"position", "value", "size", "start", "end", "slider", "thumb", "horiz", "id"});
-    d.Method<&GUI::HorizontalScrollbar>("HorizontalScrollbar", kStatic).Params({"position", "value", "size", "leftValue", "rightValue", "style"});
-    d.Method<&GUI::VerticalScrollbar>("VerticalScrollbar", kStatic).Params({"position", "value", "size", "topValue", "bottomValue", "style"});
+    d.Method<&GUI::HorizontalScrollbar>("HorizontalScrollbar", kStatic)
+        .Params({"position", "value", "size", "leftValue", "rightValue", "style"});
+    d.Method<&GUI::VerticalScrollbar>("VerticalScrollbar", kStatic)
+        .Params({"position", "value", "size", "topValue", "bottomValue", "style"});
     d.Method<&GUI::Scroller>("Scroller", kInternalStatic)
         .Params({"position", "value", "size", "leftValue", "rightValue", "slider", "thumb", "leftButton", "rightButton", "horiz"});
     d.Method<&GUI::ScrollerRepeatButton>("ScrollerRepeatButton", kInternalStatic).Params({"scrollerID", "rect", "style"});
@@ -699,10 +706,11 @@ void GUI::DrawTexture(Rect position, Texture* image, ScaleMode scaleMode, bool a
     DrawTexture(position, image, scaleMode, alphaBlend, imageAspect, get_color(), 0.0f, 0.0f);
 }
 
-void GUI::DrawTexture(Rect position, Texture* image, ScaleMode scaleMode, bool alphaBlend, float imageAspect, Color color, float borderWidth,
-                      float borderRadius)
+void GUI::DrawTexture(Rect position, Texture* image, ScaleMode scaleMode, bool alphaBlend, float imageAspect, Color color,
+                      float borderWidth, float borderRadius)
 {
-    DrawTexture(position, image, scaleMode, alphaBlend, imageAspect, color, Vector4::op_Multiply(Vector4::get_one(), borderWidth), borderRadius);
+    DrawTexture(position, image, scaleMode, alphaBlend, imageAspect, color, Vector4::op_Multiply(Vector4::get_one(), borderWidth),
+                borderRadius);
 }
 
 void GUI::DrawTexture(Rect position, Texture* image, ScaleMode scaleMode, bool alphaBlend, float imageAspect, Color color,

@@ -125,8 +125,9 @@ public:
     static TextureMaterial ChooseTextureMaterial(bool alphaBlend, Vector4 borderWidths, Vector4 borderRadiuses);
     // The buttons of a selection grid: their rects (aligned to device pixels)
     // and the style each is drawn with.
-    static void CalcGridButtons(int32_t count, int32_t xCount, GUIStyle* style, GUIStyle* firstStyle, GUIStyle* midStyle, GUIStyle* lastStyle,
-                                Rect position, managed::Array<Rect>* rects, managed::Array<managed::Ref<GUIStyle>>* styles);
+    static void CalcGridButtons(int32_t count, int32_t xCount, GUIStyle* style, GUIStyle* firstStyle, GUIStyle* midStyle,
+                                GUIStyle* lastStyle, Rect position, managed::Array<Rect>* rects,
+                                managed::Array<managed::Ref<GUIStyle>>* styles);
     static int32_t ButtonGridControl(int32_t selected, managed::Array<managed::Ref<GUIContent>>* contents, int32_t xCount, GUIStyle* style,
                                      GUIStyle* firstStyle, GUIStyle* midStyle, GUIStyle* lastStyle, Rect position);
     // The screen and normalised source rects of a scaled texture; false (and

@@ -43,7 +43,8 @@ void GUIContent::Describe(managed::ClassBuilder<GUIContent>& d)
     d.StaticField("none", &GUIContentStatics::none, kFieldPublic);
     d.Method<static_cast<void (GUIContent::*)()>(&GUIContent::Construct)>(".ctor", kMethodPublic);
     d.Method<static_cast<void (GUIContent::*)(managed::String*)>(&GUIContent::Construct)>(".ctor", kMethodPublic).Params({"text"});
-    d.Method<static_cast<void (GUIContent::*)(managed::String*, Texture*, managed::String*)>(&GUIContent::Construct)>(".ctor", kMethodPublic)
+    d.Method<static_cast<void (GUIContent::*)(managed::String*, Texture*, managed::String*)>(&GUIContent::Construct)>(".ctor",
+                                                                                                                      kMethodPublic)
         .Params({"text", "image", "tooltip"});
     d.Method<static_cast<void (GUIContent::*)(GUIContent*)>(&GUIContent::Construct)>(".ctor", kMethodPublic).Params({"src"});
     d.Method<&GUIContent::get_text>("get_text");
@@ -53,8 +54,8 @@ void GUIContent::Describe(managed::ClassBuilder<GUIContent>& d)
     d.Method<&GUIContent::set_tooltip>("set_tooltip").Params({"value"});
     d.Method<static_cast<Ref<GUIContent> (*)(managed::String*)>(&GUIContent::Temp)>("Temp", kInternalStatic).Params({"t"});
     d.Method<static_cast<Ref<GUIContent> (*)(Texture*)>(&GUIContent::Temp)>("Temp", kInternalStatic).Params({"i"});
-    d.Method<static_cast<Ref<managed::Array<Ref<GUIContent>>> (*)(managed::Array<Ref<managed::String>>*)>(&GUIContent::Temp)>("Temp",
-                                                                                                                            kInternalStatic)
+    d.Method<static_cast<Ref<managed::Array<Ref<GUIContent>>> (*)(managed::Array<Ref<managed::String>>*)>(&GUIContent::Temp)>(
+         "Temp", kInternalStatic)
         .Params({"texts"});
     d.Method<&GUIContent::ClearTempContents>("ClearTempContents", kInternalStatic);
 }

@@ -96,8 +96,8 @@ void SliderHandler::Describe(managed::ClassBuilder<SliderHandler>& d)
 }
 MANAGED_CLASS_DEFINE(SliderHandler)
 
-SliderHandler::SliderHandler(Rect position_, float currentValue_, float size_, float start_, float end_, GUIStyle* slider_, GUIStyle* thumb_,
-                             bool horizontal_, int32_t id_)
+SliderHandler::SliderHandler(Rect position_, float currentValue_, float size_, float start_, float end_, GUIStyle* slider_,
+                             GUIStyle* thumb_, bool horizontal_, int32_t id_)
     : position(position_), currentValue(currentValue_), size(size_), start(start_), end(end_), slider(slider_), thumb(thumb_),
       horizontal(horizontal_), id(id_)
 {
@@ -350,7 +350,8 @@ void SliderHandler::BeginThumbDrag(float value)
 float GUI::HorizontalSlider(Rect position, float value, float leftValue, float rightValue)
 {
     Ref<GUISkin> skin = get_skin();
-    return HorizontalSlider(position, value, leftValue, rightValue, skin->get_horizontalSlider().Get(), skin->get_horizontalSliderThumb().Get());
+    return HorizontalSlider(position, value, leftValue, rightValue, skin->get_horizontalSlider().Get(),
+                            skin->get_horizontalSliderThumb().Get());
 }
 
 float GUI::HorizontalSlider(Rect position, float value, float leftValue, float rightValue, GUIStyle* sliderStyle, GUIStyle* thumbStyle)

@@ -8,8 +8,8 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/ApiLog.h"
-#include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/IMGUI/Event.h"
 #include "ScriptingApi/IMGUI/GUIContent.h"
 #include "ScriptingApi/IMGUI/GUISkin.h"
@@ -30,7 +30,8 @@ InternalCallSlot<void(GUIStyleState*, Texture2D*)> s_StateSetBackground("VeltoEn
 InternalCallSlot<void(GUIStyleState*, Color*)> s_StateSetTextColor("VeltoEngine.GUIStyleState::set_textColor_Injected(VeltoEngine.Color&)");
 
 InternalCallSlot<intptr_t(GUIStyle*)> s_StyleCreate("VeltoEngine.GUIStyle::Internal_Create(VeltoEngine.GUIStyle)");
-InternalCallSlot<intptr_t(GUIStyle*, GUIStyle*)> s_StyleCopy("VeltoEngine.GUIStyle::Internal_Copy(VeltoEngine.GUIStyle,VeltoEngine.GUIStyle)");
+InternalCallSlot<intptr_t(GUIStyle*, GUIStyle*)>
+    s_StyleCopy("VeltoEngine.GUIStyle::Internal_Copy(VeltoEngine.GUIStyle,VeltoEngine.GUIStyle)");
 InternalCallSlot<void(intptr_t)> s_StyleDestroy("VeltoEngine.GUIStyle::Internal_Destroy(System.IntPtr)");
 InternalCallSlot<intptr_t(GUIStyle*, int32_t)> s_StyleGetStyleStatePtr("VeltoEngine.GUIStyle::GetStyleStatePtr(System.Int32)");
 InternalCallSlot<intptr_t(GUIStyle*, int32_t)> s_StyleGetRectOffsetPtr("VeltoEngine.GUIStyle::GetRectOffsetPtr(System.Int32)");
@@ -40,8 +41,10 @@ InternalCallSlot<Ref<managed::Object>(GUIStyle*)> s_StyleGetFont("VeltoEngine.GU
 InternalCallSlot<int32_t(GUIStyle*)> s_StyleGetImagePosition("VeltoEngine.GUIStyle::get_imagePosition()");
 InternalCallSlot<void(GUIStyle*, int32_t)> s_StyleSetAlignment("VeltoEngine.GUIStyle::set_alignment(VeltoEngine.TextAnchor)");
 InternalCallSlot<bool(GUIStyle*)> s_StyleGetWordWrap("VeltoEngine.GUIStyle::get_wordWrap()");
-InternalCallSlot<void(GUIStyle*, Vector2*)> s_StyleGetContentOffset("VeltoEngine.GUIStyle::get_contentOffset_Injected(VeltoEngine.Vector2&)");
-InternalCallSlot<void(GUIStyle*, Vector2*)> s_StyleSetContentOffset("VeltoEngine.GUIStyle::set_contentOffset_Injected(VeltoEngine.Vector2&)");
+InternalCallSlot<void(GUIStyle*, Vector2*)>
+    s_StyleGetContentOffset("VeltoEngine.GUIStyle::get_contentOffset_Injected(VeltoEngine.Vector2&)");
+InternalCallSlot<void(GUIStyle*, Vector2*)>
+    s_StyleSetContentOffset("VeltoEngine.GUIStyle::set_contentOffset_Injected(VeltoEngine.Vector2&)");
 InternalCallSlot<float(GUIStyle*)> s_StyleGetFixedWidth("VeltoEngine.GUIStyle::get_fixedWidth()");
 InternalCallSlot<void(GUIStyle*, float)> s_StyleSetFixedWidth("VeltoEngine.GUIStyle::set_fixedWidth(System.Single)");
 InternalCallSlot<float(GUIStyle*)> s_StyleGetFixedHeight("VeltoEngine.GUIStyle::get_fixedHeight()");
@@ -50,32 +53,34 @@ InternalCallSlot<void(GUIStyle*, bool)> s_StyleSetStretchWidth("VeltoEngine.GUIS
 InternalCallSlot<bool(GUIStyle*)> s_StyleGetStretchHeight("VeltoEngine.GUIStyle::get_stretchHeight()");
 InternalCallSlot<void(GUIStyle*, bool)> s_StyleSetStretchHeight("VeltoEngine.GUIStyle::set_stretchHeight(System.Boolean)");
 InternalCallSlot<void(GUIStyle*, int32_t)> s_StyleSetFontSize("VeltoEngine.GUIStyle::set_fontSize(System.Int32)");
-InternalCallSlot<void(GUIStyle*, Vector2*)> s_StyleSetClipOffset("VeltoEngine.GUIStyle::set_Internal_clipOffset_Injected(VeltoEngine.Vector2&)");
+InternalCallSlot<void(GUIStyle*, Vector2*)>
+    s_StyleSetClipOffset("VeltoEngine.GUIStyle::set_Internal_clipOffset_Injected(VeltoEngine.Vector2&)");
 InternalCallSlot<float(intptr_t)> s_StyleGetLineHeight("VeltoEngine.GUIStyle::Internal_GetLineHeight(System.IntPtr)");
 InternalCallSlot<void(GUIStyle*, Rect*, GUIContent*, bool, bool, bool, bool)> s_StyleDraw(
     "VeltoEngine.GUIStyle::Internal_Draw_Injected(VeltoEngine.Rect&,VeltoEngine.GUIContent,System.Boolean,System.Boolean,System.Boolean,"
     "System.Boolean)");
-InternalCallSlot<void(GUIStyle*, Rect*, GUIContent*, int32_t, bool)> s_StyleDraw2(
-    "VeltoEngine.GUIStyle::Internal_Draw2_Injected(VeltoEngine.Rect&,VeltoEngine.GUIContent,System.Int32,System.Boolean)");
+InternalCallSlot<void(GUIStyle*, Rect*, GUIContent*, int32_t, bool)>
+    s_StyleDraw2("VeltoEngine.GUIStyle::Internal_Draw2_Injected(VeltoEngine.Rect&,VeltoEngine.GUIContent,System.Int32,System.Boolean)");
 InternalCallSlot<void(GUIStyle*, Rect*, GUIContent*, int32_t, Color*)> s_StyleDrawCursor(
     "VeltoEngine.GUIStyle::Internal_DrawCursor_Injected(VeltoEngine.Rect&,VeltoEngine.GUIContent,System.Int32,VeltoEngine.Color&)");
 InternalCallSlot<void(GUIStyle*, Rect*, GUIContent*, bool, bool, bool, bool, bool, int32_t, int32_t, Color*, Color*)> s_StyleDrawSelection(
     "VeltoEngine.GUIStyle::Internal_DrawWithTextSelection_Injected(VeltoEngine.Rect&,VeltoEngine.GUIContent,System.Boolean,System.Boolean,"
     "System.Boolean,System.Boolean,System.Boolean,System.Int32,System.Int32,VeltoEngine.Color&,VeltoEngine.Color&)");
-InternalCallSlot<void(GUIStyle*, Rect*, GUIContent*, int32_t, Vector2*)> s_StyleCursorPixelPosition(
-    "VeltoEngine.GUIStyle::Internal_GetCursorPixelPosition_Injected(VeltoEngine.Rect&,VeltoEngine.GUIContent,System.Int32,VeltoEngine.Vector2&)");
+InternalCallSlot<void(GUIStyle*, Rect*, GUIContent*, int32_t, Vector2*)>
+    s_StyleCursorPixelPosition("VeltoEngine.GUIStyle::Internal_GetCursorPixelPosition_Injected(VeltoEngine.Rect&,VeltoEngine.GUIContent,"
+                               "System.Int32,VeltoEngine.Vector2&)");
 InternalCallSlot<int32_t(GUIStyle*, Rect*, GUIContent*, Vector2*)> s_StyleCursorStringIndex(
     "VeltoEngine.GUIStyle::Internal_GetCursorStringIndex_Injected(VeltoEngine.Rect&,VeltoEngine.GUIContent,VeltoEngine.Vector2&)");
-InternalCallSlot<void(GUIStyle*, GUIContent*, Vector2*)> s_StyleCalcSize(
-    "VeltoEngine.GUIStyle::Internal_CalcSize_Injected(VeltoEngine.GUIContent,VeltoEngine.Vector2&)");
+InternalCallSlot<void(GUIStyle*, GUIContent*, Vector2*)>
+    s_StyleCalcSize("VeltoEngine.GUIStyle::Internal_CalcSize_Injected(VeltoEngine.GUIContent,VeltoEngine.Vector2&)");
 InternalCallSlot<void(GUIStyle*, GUIContent*, Vector2*, Vector2*)> s_StyleCalcSizeWithConstraints(
     "VeltoEngine.GUIStyle::Internal_CalcSizeWithConstraints_Injected(VeltoEngine.GUIContent,VeltoEngine.Vector2&,VeltoEngine.Vector2&)");
-InternalCallSlot<float(GUIStyle*, GUIContent*, float)> s_StyleCalcHeight(
-    "VeltoEngine.GUIStyle::Internal_CalcHeight(VeltoEngine.GUIContent,System.Single)");
-InternalCallSlot<void(GUIStyle*, GUIContent*, Vector2*)> s_StyleCalcMinMaxWidth(
-    "VeltoEngine.GUIStyle::Internal_CalcMinMaxWidth_Injected(VeltoEngine.GUIContent,VeltoEngine.Vector2&)");
-InternalCallSlot<void(managed::String*, Rect*)> s_StyleSetMouseTooltip(
-    "VeltoEngine.GUIStyle::SetMouseTooltip_Injected(System.String,VeltoEngine.Rect&)");
+InternalCallSlot<float(GUIStyle*, GUIContent*, float)>
+    s_StyleCalcHeight("VeltoEngine.GUIStyle::Internal_CalcHeight(VeltoEngine.GUIContent,System.Single)");
+InternalCallSlot<void(GUIStyle*, GUIContent*, Vector2*)>
+    s_StyleCalcMinMaxWidth("VeltoEngine.GUIStyle::Internal_CalcMinMaxWidth_Injected(VeltoEngine.GUIContent,VeltoEngine.Vector2&)");
+InternalCallSlot<void(managed::String*, Rect*)>
+    s_StyleSetMouseTooltip("VeltoEngine.GUIStyle::SetMouseTooltip_Injected(System.String,VeltoEngine.Rect&)");
 InternalCallSlot<float()> s_StyleGetCursorFlashOffset("VeltoEngine.GUIStyle::Internal_GetCursorFlashOffset()");
 InternalCallSlot<void(Font*)> s_StyleSetDefaultFont("VeltoEngine.GUIStyle::SetDefaultFont(VeltoEngine.Font)");
 
@@ -205,15 +210,16 @@ void GUIStyle::Describe(managed::ClassBuilder<GUIStyle>& d)
     d.Method<&GUIStyle::get_margin>("get_margin");
     d.Method<&GUIStyle::get_lineHeight>("get_lineHeight");
     d.Method<&GUIStyle::get_isHeightDependentOnWidth>("get_isHeightDependentOnWidth", kMethodAssembly);
-    d.Method<static_cast<void (GUIStyle::*)(Rect, bool, bool, bool, bool)>(&GUIStyle::Draw)>("Draw")
-        .Params({"position", "isHover", "isActive", "on", "hasKeyboardFocus"});
-    d.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, bool, bool, bool, bool)>(&GUIStyle::Draw)>("Draw")
-        .Params({"position", "content", "isHover", "isActive", "on", "hasKeyboardFocus"});
-    d.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, int32_t)>(&GUIStyle::Draw)>("Draw").Params({"position", "content", "controlID"});
-    d.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, int32_t, bool)>(&GUIStyle::Draw)>("Draw")
-        .Params({"position", "content", "controlID", "on"});
-    d.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, int32_t, bool, bool, bool, bool)>(&GUIStyle::Draw)>("Draw")
-        .Params({"position", "content", "controlID", "isHover", "isActive", "on", "hasKeyboardFocus"});
+    d.Method<static_cast<void (GUIStyle::*)(Rect, bool, bool, bool, bool)>(&GUIStyle::Draw)>("Draw").Params(
+        {"position", "isHover", "isActive", "on", "hasKeyboardFocus"});
+    d.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, bool, bool, bool, bool)>(&GUIStyle::Draw)>("Draw").Params(
+        {"position", "content", "isHover", "isActive", "on", "hasKeyboardFocus"});
+    d.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, int32_t)>(&GUIStyle::Draw)>("Draw").Params(
+        {"position", "content", "controlID"});
+    d.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, int32_t, bool)>(&GUIStyle::Draw)>("Draw").Params(
+        {"position", "content", "controlID", "on"});
+    d.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, int32_t, bool, bool, bool, bool)>(&GUIStyle::Draw)>("Draw").Params(
+        {"position", "content", "controlID", "isHover", "isActive", "on", "hasKeyboardFocus"});
     d.Method<&GUIStyle::DrawCursor>("DrawCursor").Params({"position", "content", "controlID", "character"});
     d.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, int32_t, int32_t, int32_t)>(&GUIStyle::DrawWithTextSelection)>(
          "DrawWithTextSelection")
@@ -492,8 +498,8 @@ void GUIStyle::DrawWithTextSelection(Rect position, GUIContent* content, int32_t
     if (!current)
         managed::RaiseNullReferenceException(nullptr);
     const bool isHover = position.Contains(current->get_mousePosition());
-    s_StyleDrawSelection(this, &position, content, isHover, isActive, false, hasKeyboardFocus, drawSelectionAsComposition, firstSelectedCharacter,
-                         lastSelectedCharacter, &cursor, &selection);
+    s_StyleDrawSelection(this, &position, content, isHover, isActive, false, hasKeyboardFocus, drawSelectionAsComposition,
+                         firstSelectedCharacter, lastSelectedCharacter, &cursor, &selection);
 }
 
 Vector2 GUIStyle::GetCursorPixelPosition(Rect position, GUIContent* content, int32_t cursorStringIndex)

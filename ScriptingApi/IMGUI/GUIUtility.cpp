@@ -27,15 +27,16 @@ InternalCallSlot<void(bool)> s_GUIUtilitySetMouseUsed("VeltoEngine.GUIUtility::s
 InternalCallSlot<void(bool)> s_GUIUtilitySetTextFieldInput("VeltoEngine.GUIUtility::set_textFieldInput(System.Boolean)");
 InternalCallSlot<Ref<managed::String>()> s_GUIUtilityGetSystemCopyBuffer("VeltoEngine.GUIUtility::get_systemCopyBuffer()");
 InternalCallSlot<void(managed::String*)> s_GUIUtilitySetSystemCopyBuffer("VeltoEngine.GUIUtility::set_systemCopyBuffer(System.String)");
-InternalCallSlot<int32_t(int32_t, FocusType, Rect*)> s_GUIUtilityGetControlID(
-    "VeltoEngine.GUIUtility::GetControlID_Injected(System.Int32,VeltoEngine.FocusType,VeltoEngine.Rect&)");
+InternalCallSlot<int32_t(int32_t, FocusType, Rect*)>
+    s_GUIUtilityGetControlID("VeltoEngine.GUIUtility::GetControlID_Injected(System.Int32,VeltoEngine.FocusType,VeltoEngine.Rect&)");
 InternalCallSlot<void(Rect*, int32_t*, int32_t*, Rect*)> s_GUIUtilityAlignRectToDevice(
     "VeltoEngine.GUIUtility::AlignRectToDevice_Injected(VeltoEngine.Rect&,System.Int32&,System.Int32&,VeltoEngine.Rect&)");
 InternalCallSlot<int32_t()> s_GUIUtilityInternalGetHotControl("VeltoEngine.GUIUtility::Internal_GetHotControl()");
 InternalCallSlot<void(int32_t)> s_GUIUtilityInternalSetHotControl("VeltoEngine.GUIUtility::Internal_SetHotControl(System.Int32)");
 InternalCallSlot<int32_t()> s_GUIUtilityInternalGetKeyboardControl("VeltoEngine.GUIUtility::Internal_GetKeyboardControl()");
 InternalCallSlot<void(int32_t)> s_GUIUtilityInternalSetKeyboardControl("VeltoEngine.GUIUtility::Internal_SetKeyboardControl(System.Int32)");
-InternalCallSlot<Ref<managed::Object>(int32_t)> s_GUIUtilityInternalGetDefaultSkin("VeltoEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)");
+InternalCallSlot<Ref<managed::Object>(int32_t)>
+    s_GUIUtilityInternalGetDefaultSkin("VeltoEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)");
 InternalCallSlot<void()> s_GUIUtilityInternalExitGUI("VeltoEngine.GUIUtility::Internal_ExitGUI()");
 
 GUIUtilityStatics& UtilityStatics()
@@ -409,7 +410,8 @@ void GUITargetAttribute::Describe(managed::ClassBuilder<GUITargetAttribute>& d)
     using namespace managed;
     d.Name("VeltoEngine", "GUITargetAttribute", kIMGUIModuleAssembly).Flags(kTypeSealed);
     d.Field("displayMask", &GUITargetAttribute::displayMask, kFieldAssembly);
-    d.Method<&GUITargetAttribute::GetGUITargetAttrValue>("GetGUITargetAttrValue", kMethodPrivate | kMethodStatic).Params({"klass", "methodName"});
+    d.Method<&GUITargetAttribute::GetGUITargetAttrValue>("GetGUITargetAttrValue", kMethodPrivate | kMethodStatic)
+        .Params({"klass", "methodName"});
 }
 MANAGED_CLASS_DEFINE(GUITargetAttribute)
 

@@ -91,11 +91,13 @@ TEST_F(GUIControlTest, AButtonAnswersAPressReleasedOverItOnce)
         std::vector<bool> results;
         bool changed = false;
         for (const Step& step : c.steps)
-            RunGUI(step.type, step.x, step.y, [&] {
-                guitest::UseSkin(nullptr);
-                results.push_back(ve::GUI::Button(rect, ControlText("Go").Get()));
-                changed = Changed();
-            });
+            RunGUI(step.type, step.x, step.y,
+                   [&]
+                   {
+                       guitest::UseSkin(nullptr);
+                       results.push_back(ve::GUI::Button(rect, ControlText("Go").Get()));
+                       changed = Changed();
+                   });
         EXPECT_EQ(results, c.results);
         EXPECT_EQ(changed, c.changed);
         EXPECT_EQ(GetGUIGlobalState()->hotControl, 0);
@@ -110,13 +112,16 @@ TEST_F(GUIControlTest, AFocusedButtonAnswersTheSpaceKeyAndADisabledOneNothing)
         bool result = false;
         InputEventData event = guitest::MakeEvent(type, 10, 10);
         event.character = character;
-        RunGUI(event, [&] {
-            guitest::UseSkin(nullptr);
-            GetGUIState(0)->m_Enabled = enabled ? 1 : 0;
-            const int32_t id = ve::GUIUtility::GetControlID(ve::GetGUIStatics().s_ButtonIdHint, ve::FocusType::Passive, rect);
-            ve::GUIUtility::set_keyboardControl(id);
-            result = ve::GUI::Button(rect, id, ve::GUIContent::Temp(ControlText("x").Get()).Get(), ve::GUI::get_skin()->get_button().Get());
-        });
+        RunGUI(event,
+               [&]
+               {
+                   guitest::UseSkin(nullptr);
+                   GetGUIState(0)->m_Enabled = enabled ? 1 : 0;
+                   const int32_t id = ve::GUIUtility::GetControlID(ve::GetGUIStatics().s_ButtonIdHint, ve::FocusType::Passive, rect);
+                   ve::GUIUtility::set_keyboardControl(id);
+                   result = ve::GUI::Button(rect, id, ve::GUIContent::Temp(ControlText("x").Get()).Get(),
+                                            ve::GUI::get_skin()->get_button().Get());
+               });
         return result;
     };
     EXPECT_TRUE(press(4, u' ', true));
@@ -129,7 +134,8 @@ TEST_F(GUIControlTest, AFocusedButtonAnswersTheSpaceKeyAndADisabledOneNothing)
 TEST_F(GUIControlTest, AToggleFlipsOnARelease)
 {
     bool value = false;
-    const auto toggle = [&] {
+    const auto toggle = [&]
+    {
         guitest::UseSkin(nullptr);
         value = ve::GUI::Toggle(ve::Rect(0, 0, 20, 20), value, ve::GUIContent::get_none().Get(), ve::GUI::get_skin()->get_toggle().Get());
     };
@@ -149,9 +155,11 @@ TEST_F(GUIControlTest, AGridOfFiveInTwoColumnsHasThreeRowsAndEndsWithTheLastStyl
     Ref<ve::GUIStyle> last = MakeStyle();
     Ref<managed::Array<ve::Rect>> rects = managed::NewArray<ve::Rect>(5);
     Ref<managed::Array<Ref<ve::GUIStyle>>> styles = managed::NewArray<Ref<ve::GUIStyle>>(5);
-    RunGUI(7, 0, 0, [&] {
-        ve::GUI::CalcGridButtons(5, 2, plain.Get(), first.Get(), mid.Get(), last.Get(), ve::Rect(0, 0, 200, 90), rects.Get(), styles.Get());
-    });
+    RunGUI(7, 0, 0,
+           [&] {
+               ve::GUI::CalcGridButtons(5, 2, plain.Get(), first.Get(), mid.Get(), last.Get(), ve::Rect(0, 0, 200, 90), rects.Get(),
+                                        styles.Get());
+           });
     EXPECT_EQ((*rects)[4].get_y(), 60.0f);
     EXPECT_EQ((*rects)[4].get_height(), 30.0f);
     EXPECT_EQ((*rects)[1].get_x(), 100.0f);
@@ -162,9 +170,11 @@ TEST_F(GUIControlTest, AGridOfFiveInTwoColumnsHasThreeRowsAndEndsWithTheLastStyl
 
     Ref<managed::Array<ve::Rect>> one = managed::NewArray<ve::Rect>(1);
     Ref<managed::Array<Ref<ve::GUIStyle>>> oneStyle = managed::NewArray<Ref<ve::GUIStyle>>(1);
-    RunGUI(7, 0, 0, [&] {
-        ve::GUI::CalcGridButtons(1, 2, plain.Get(), first.Get(), mid.Get(), last.Get(), ve::Rect(0, 0, 200, 90), one.Get(), oneStyle.Get());
-    });
+    RunGUI(7, 0, 0,
+           [&] {
+               ve::GUI::CalcGridButtons(1, 2, plain.Get(), first.Get(), mid.Get(), last.Get(), ve::Rect(0, 0, 200, 90), one.Get(),
+                                        oneStyle.Get());
+           });
     EXPECT_EQ((*oneStyle)[0].Get(), plain.Get());
 }
 
@@ -174,7 +184,8 @@ TEST_F(GUIControlTest, AGridAnswersTheReleasedButtonAtOnceAndWarnsWithoutColumns
     for (int32_t i = 0; i < 5; ++i)
         (*texts)[i] = ControlText("b");
     int32_t selected = 0;
-    const auto grid = [&] {
+    const auto grid = [&]
+    {
         guitest::UseSkin(nullptr);
         selected = ve::GUI::SelectionGrid(ve::Rect(0, 0, 200, 90), selected, texts.Get(), 2);
     };
@@ -183,10 +194,12 @@ TEST_F(GUIControlTest, AGridAnswersTheReleasedButtonAtOnceAndWarnsWithoutColumns
     RunGUI(1, 150, 40, grid);
     EXPECT_EQ(selected, 3);
     EXPECT_TRUE(Changed());
-    RunGUI(7, 0, 0, [&] {
-        guitest::UseSkin(nullptr);
-        selected = ve::GUI::SelectionGrid(ve::Rect(0, 0, 200, 90), 2, texts.Get(), 0);
-    });
+    RunGUI(7, 0, 0,
+           [&]
+           {
+               guitest::UseSkin(nullptr);
+               selected = ve::GUI::SelectionGrid(ve::Rect(0, 0, 200, 90), 2, texts.Get(), 0);
+           });
     EXPECT_EQ(selected, 2);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].first, 2);
@@ -230,7 +243,8 @@ ve::GUIStyle* s_WindowGroupStyle = nullptr;
 std::vector<std::string> s_WindowCalls;
 const ve::GUIWindowLayoutHooks kWindowHooks = {
     [](int32_t id, bool isWindow) { s_WindowCalls.push_back("cache " + std::to_string(id) + (isWindow ? " window" : "")); },
-    [](int32_t, ve::GUIStyle* style, bool fixed, float width, float) {
+    [](int32_t, ve::GUIStyle* style, bool fixed, float width, float)
+    {
         s_WindowGroupStyle = style;
         s_WindowCalls.push_back(std::string("begin") + (fixed ? " " + std::to_string(static_cast<int>(width)) : ""));
     },
@@ -246,7 +260,8 @@ TEST_F(GUIControlTest, AWindowRunsItsFunctionInItsSkinAndItsGroupTakesTheEmptySt
     static ve::GUISkin* s_SeenSkin = nullptr;
     Ref<ve::GUIWindowFunction> function = ve::GUIWindowFunction::Create([](int32_t) { s_SeenSkin = ve::GUI::get_skin().Get(); });
     ve::GUISkin* restored = nullptr;
-    const auto run = [&] {
+    const auto run = [&]
+    {
         guitest::UseSkin(nullptr);
         ve::GUI::CallWindowDelegate(function.Get(), 3, 0, windowSkin.Get(), 1, 120, 80, windowStyle.Get());
         restored = ve::GUI::get_skin().Get();
@@ -264,10 +279,12 @@ TEST_F(GUIControlTest, AWindowRunsItsFunctionInItsSkinAndItsGroupTakesTheEmptySt
 
     // Without a window list the window keeps the rect it was given.
     ve::Rect rect;
-    RunGUI(7, 0, 0, [&] {
-        guitest::UseSkin(nullptr);
-        rect = ve::GUI::Window(1, ve::Rect(5, 6, 70, 80), function.Get(), ControlText("title").Get());
-    });
+    RunGUI(7, 0, 0,
+           [&]
+           {
+               guitest::UseSkin(nullptr);
+               rect = ve::GUI::Window(1, ve::Rect(5, 6, 70, 80), function.Get(), ControlText("title").Get());
+           });
     EXPECT_EQ(rect.get_x(), 5.0f);
     EXPECT_EQ(rect.get_height(), 80.0f);
 }
@@ -279,10 +296,12 @@ TEST_F(GUIControlTest, AThinThumbIsPressableOverTwelvePixels)
     Ref<ve::GUIStyle> track = MakeStyle();
     Ref<ve::GUIStyle> thumb = MakeStyle(4, 0);
     ve::Rect hit;
-    RunGUI(7, 0, 0, [&] {
-        ve::SliderHandler handler(ve::Rect(0, 0, 104, 20), 50, 0, 0, 100, track.Get(), thumb.Get(), true, 77);
-        hit = handler.ThumbHitRect();
-    });
+    RunGUI(7, 0, 0,
+           [&]
+           {
+               ve::SliderHandler handler(ve::Rect(0, 0, 104, 20), 50, 0, 0, 100, track.Get(), thumb.Get(), true, 77);
+               hit = handler.ThumbHitRect();
+           });
     EXPECT_EQ(hit.get_x(), 46.0f);
     EXPECT_EQ(hit.get_width(), 12.0f);
     EXPECT_EQ(hit.get_height(), 20.0f);
@@ -307,9 +326,8 @@ TEST_F(GUIControlTest, ATroughPressPagesByNinetyPercentOfTheThumbTowardsThePoint
     for (const Case& c : cases)
     {
         float result = -1;
-        RunGUI(0, c.pointer, 10, [&] {
-            result = ve::GUI::Slider(ve::Rect(0, 0, 100, 20), c.value, 10, c.start, c.end, track.Get(), thumb.Get(), true, 0);
-        });
+        RunGUI(0, c.pointer, 10,
+               [&] { result = ve::GUI::Slider(ve::Rect(0, 0, 100, 20), c.value, 10, c.start, c.end, track.Get(), thumb.Get(), true, 0); });
         EXPECT_FLOAT_EQ(result, c.expected) << c.start << " " << c.value;
         GetGUIGlobalState()->hotControl = 0;
     }
@@ -354,7 +372,8 @@ TEST_F(GUIControlTest, AReversedScrollbarStepsTowardsLargerValuesOnItsMinimumBut
     Ref<ve::GUIStyle> maxButton = MakeStyle(10, 0);
     float value = 50;
     const auto scroll = [&] {
-        value = ve::GUI::Scroller(ve::Rect(0, 0, 120, 10), value, 20, 100, 0, bar.Get(), thumb.Get(), minButton.Get(), maxButton.Get(), true);
+        value =
+            ve::GUI::Scroller(ve::Rect(0, 0, 120, 10), value, 20, 100, 0, bar.Get(), thumb.Get(), minButton.Get(), maxButton.Get(), true);
     };
     RunGUI(0, 5, 5, scroll);
     RunGUI(7, 5, 5, scroll);
@@ -372,10 +391,10 @@ TEST_F(GUIControlTest, AHeldEndButtonRepeatsAfter250MsThenEvery30Ms)
     Ref<ve::GUIStyle> thumb = MakeStyle();
     Ref<ve::GUIStyle> button = MakeStyle(10, 0);
     float value = 0;
-    const auto scroll = [&] {
-        value = ve::GUI::Scroller(ve::Rect(0, 0, 120, 10), value, 0, 0, 1000, bar.Get(), thumb.Get(), button.Get(), button.Get(), true);
-    };
-    const auto repaintAfter = [&](int64_t ms) {
+    const auto scroll = [&]
+    { value = ve::GUI::Scroller(ve::Rect(0, 0, 120, 10), value, 0, 0, 1000, bar.Get(), thumb.Get(), button.Get(), button.Get(), true); };
+    const auto repaintAfter = [&](int64_t ms)
+    {
         AdvanceMilliseconds(ms);
         const float before = value;
         RunGUI(7, 115, 5, scroll);
@@ -423,14 +442,17 @@ TEST_F(GUIControlTest, AFittingViewNeedsNoBarsAndAWiderOneGainsThem)
         SCOPED_TRACE(c.name);
         ve::Vector2 result;
         Ref<ve::ScrollViewState> state;
-        RunGUI(7, 500, 500, [&] {
-            guitest::UseSkin(nullptr);
-            ve::GUIStyle* h = c.emptyBars ? ve::GUIStyle::get_none().Get() : horizontal.Get();
-            ve::GUIStyle* v = c.emptyBars ? ve::GUIStyle::get_none().Get() : vertical.Get();
-            result = ve::GUI::BeginScrollView(ve::Rect(0, 0, 100, 100), c.given, c.view, false, false, h, v, ve::GUIStyle::get_none().Get());
-            state = ve::GetGUIStatics().s_OpenScrollAreas->Peek();
-            ve::GUI::EndScrollView(true);
-        });
+        RunGUI(7, 500, 500,
+               [&]
+               {
+                   guitest::UseSkin(nullptr);
+                   ve::GUIStyle* h = c.emptyBars ? ve::GUIStyle::get_none().Get() : horizontal.Get();
+                   ve::GUIStyle* v = c.emptyBars ? ve::GUIStyle::get_none().Get() : vertical.Get();
+                   result = ve::GUI::BeginScrollView(ve::Rect(0, 0, 100, 100), c.given, c.view, false, false, h, v,
+                                                     ve::GUIStyle::get_none().Get());
+                   state = ve::GetGUIStatics().s_OpenScrollAreas->Peek();
+                   ve::GUI::EndScrollView(true);
+               });
         EXPECT_EQ(result.x, c.expected.x);
         EXPECT_EQ(result.y, c.expected.y);
         EXPECT_EQ(state->visibleRect.get_width(), c.visibleWidth);
@@ -443,14 +465,17 @@ TEST_F(GUIControlTest, DuringLayoutAScrollViewReturnsThePositionAndReservesSixId
     int32_t before = 0;
     int32_t after = 0;
     ve::Vector2 result;
-    RunGUI(8, 0, 0, [&] {
-        guitest::UseSkin(nullptr);
-        before = GetGUIGlobalState()->nextControlID;
-        result = ve::GUI::BeginScrollView(ve::Rect(0, 0, 100, 100), ve::Vector2(7, 8), ve::Rect(0, 0, 500, 500), true, true,
-                                          ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get());
-        after = GetGUIGlobalState()->nextControlID;
-        ve::GUI::EndScrollView(false);
-    });
+    RunGUI(8, 0, 0,
+           [&]
+           {
+               guitest::UseSkin(nullptr);
+               before = GetGUIGlobalState()->nextControlID;
+               result =
+                   ve::GUI::BeginScrollView(ve::Rect(0, 0, 100, 100), ve::Vector2(7, 8), ve::Rect(0, 0, 500, 500), true, true,
+                                            ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get());
+               after = GetGUIGlobalState()->nextControlID;
+               ve::GUI::EndScrollView(false);
+           });
     EXPECT_EQ(result.x, 7.0f);
     EXPECT_EQ(result.y, 8.0f);
     EXPECT_EQ(after - before, 7) << "the view's own id and six for its bars";
@@ -468,14 +493,16 @@ TEST_F(GUIControlTest, TheScrollOffsetRoundsHalvesToEven)
     {
         Vector2f mouse;
         InputEventData event = guitest::MakeEvent(0, 50, 50);
-        RunGUI(event, [&] {
-            guitest::UseSkin(nullptr);
-            ve::GUI::BeginScrollView(ve::Rect(0, 0, 100, 100), ve::Vector2(c.scroll, 0), ve::Rect(0, 0, 500, 100), false, false,
-                                     ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get());
-            const ve::Vector2 local = ve::Event::get_current()->get_mousePosition();
-            mouse = Vector2f(local.x, local.y);
-            ve::GUI::EndScrollView(false);
-        });
+        RunGUI(event,
+               [&]
+               {
+                   guitest::UseSkin(nullptr);
+                   ve::GUI::BeginScrollView(ve::Rect(0, 0, 100, 100), ve::Vector2(c.scroll, 0), ve::Rect(0, 0, 500, 100), false, false,
+                                            ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get());
+                   const ve::Vector2 local = ve::Event::get_current()->get_mousePosition();
+                   mouse = Vector2f(local.x, local.y);
+                   ve::GUI::EndScrollView(false);
+               });
         EXPECT_EQ(mouse.x, 50.0f - c.offset) << c.scroll;
     }
 }
@@ -483,7 +510,8 @@ TEST_F(GUIControlTest, TheScrollOffsetRoundsHalvesToEven)
 TEST_F(GUIControlTest, TheWheelScrollsWithinTheContentAtTheNextBegin)
 {
     ve::Vector2 position(0, 0);
-    const auto view = [&] {
+    const auto view = [&]
+    {
         guitest::UseSkin(nullptr);
         position = ve::GUI::BeginScrollView(ve::Rect(0, 0, 100, 100), position, ve::Rect(0, 0, 100, 300), false, false,
                                             ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get());
@@ -517,15 +545,17 @@ TEST_F(GUIControlTest, TheStateCallsReachTheDisplaysGUIState)
     bool enabled = false;
     int32_t depth = 0;
     float pixels = 0;
-    RunGUI(7, 0, 0, [&] {
-        ve::GUI::set_color(ve::Color(0.5f, 0.25f, 1.0f, 1.0f));
-        color = ve::GUI::get_color();
-        enabled = ve::GUI::get_enabled();
-        ve::GUI::set_depth(-3);
-        depth = GetGUIState(0)->m_Depth;
-        pixels = ve::GUIUtility::get_pixelsPerPoint();
-        ve::GUIUtility::set_systemCopyBuffer(ControlText("copied").Get());
-    });
+    RunGUI(7, 0, 0,
+           [&]
+           {
+               ve::GUI::set_color(ve::Color(0.5f, 0.25f, 1.0f, 1.0f));
+               color = ve::GUI::get_color();
+               enabled = ve::GUI::get_enabled();
+               ve::GUI::set_depth(-3);
+               depth = GetGUIState(0)->m_Depth;
+               pixels = ve::GUIUtility::get_pixelsPerPoint();
+               ve::GUIUtility::set_systemCopyBuffer(ControlText("copied").Get());
+           });
     EXPECT_EQ(color.g, 0.25f);
     EXPECT_TRUE(enabled);
     EXPECT_EQ(depth, -3);
@@ -537,7 +567,8 @@ TEST_F(GUIControlTest, ALabelPublishesItsTooltipUnderThePointerAndDrawTextureWar
 {
     Ref<ve::GUIContent> content = ve::GUIContent::Create(ControlText("label").Get(), nullptr, ControlText("tip").Get());
     std::string tooltip;
-    const auto label = [&] {
+    const auto label = [&]
+    {
         guitest::UseSkin(nullptr);
         ve::GUI::Label(ve::Rect(0, 0, 50, 20), content.Get(), ve::GUI::get_skin()->get_label().Get());
         ve::GUI::DrawTexture(ve::Rect(0, 0, 10, 10), nullptr, ve::ScaleMode::StretchToFill, true);

@@ -117,7 +117,8 @@ TEST_F(GUIFrameDriverTest, EveryGUICallOfTheManifestHasItsNativeFunctionAndEvery
     for (size_t i = 0; i < count; ++i)
     {
         const std::string name = entries[i].name;
-        if (name.rfind("VeltoEngine.GUI", 0) != 0 || name.rfind("VeltoEngine.GUILayer::", 0) == 0 || name.rfind("VeltoEngine.GUIText::", 0) == 0)
+        if (name.rfind("VeltoEngine.GUI", 0) != 0 || name.rfind("VeltoEngine.GUILayer::", 0) == 0 ||
+            name.rfind("VeltoEngine.GUIText::", 0) == 0)
             continue;
         ++gui;
         EXPECT_NE(entries[i].registerCall, nullptr) << name;
@@ -160,11 +161,8 @@ TEST_F(GUIFrameDriverTest, EndGUIRunsTheLayoutPassOnlyInALayoutEventAndAlwaysSel
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {7, 1, {"select 7"}},
-        {8, 1, {"layout", "select 7"}},
-        {8, 2, {"editor layout", "select 7"}},
-        {8, 3, {"select 7"}},
-        {8, 0, {"select 7"}},
+        {7, 1, {"select 7"}}, {8, 1, {"layout", "select 7"}}, {8, 2, {"editor layout", "select 7"}},
+        {8, 3, {"select 7"}}, {8, 0, {"select 7"}},
     };
     GetGUIState(0)->m_OnGUIDepth = 1;
     ve::GUIUtility::BeginGUI(0, 7, 0);
@@ -322,12 +320,14 @@ TEST_F(GUIFrameDriverTest, AGroupClipsAndShiftsWhatItHolds)
 {
     ve::Rect visible;
     ve::Vector2 mouse;
-    RunGUI(0, 30, 40, [&] {
-        ve::GUI::BeginGroup(ve::Rect(10, 20, 50, 50), ve::GUIContent::get_none().Get(), ve::GUIStyle::get_none().Get());
-        visible = ve::GUIClip::get_visibleRect();
-        mouse = ve::Event::get_current()->get_mousePosition();
-        ve::GUI::EndGroup();
-    });
+    RunGUI(0, 30, 40,
+           [&]
+           {
+               ve::GUI::BeginGroup(ve::Rect(10, 20, 50, 50), ve::GUIContent::get_none().Get(), ve::GUIStyle::get_none().Get());
+               visible = ve::GUIClip::get_visibleRect();
+               mouse = ve::Event::get_current()->get_mousePosition();
+               ve::GUI::EndGroup();
+           });
     EXPECT_EQ(visible.get_width(), 50.0f);
     EXPECT_EQ(visible.get_height(), 50.0f);
     EXPECT_EQ(mouse.x, 20.0f);

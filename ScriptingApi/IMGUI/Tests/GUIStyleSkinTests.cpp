@@ -142,7 +142,8 @@ TEST_F(GUIStyleSkinTest, DrawCursorReachesTheEngineOnlyDuringRepaint)
     // the engine.
     Ref<ve::GUIStyle> style = ve::GUIStyle::Create();
     style->Finalize();
-    const auto draw = [&] {
+    const auto draw = [&]
+    {
         guitest::UseSkin(nullptr);
         style->DrawCursor(ve::Rect(0, 0, 100, 20), ve::GUIContent::Temp(StyleText("abc").Get()).Get(), 1, 1);
     };
@@ -176,10 +177,12 @@ TEST_F(GUIStyleSkinTest, AStandaloneStateFreesOnceAndAStylesStateNever)
 TEST_F(GUIStyleSkinTest, ANameConvertsThroughTheCurrentSkin)
 {
     Ref<ve::GUIStyle> found;
-    RunGUI(7, 0, 0, [&] {
-        guitest::UseSkin(nullptr);
-        found = ve::GUIStyle::op_Implicit(StyleText("BUTTON").Get());
-    });
+    RunGUI(7, 0, 0,
+           [&]
+           {
+               guitest::UseSkin(nullptr);
+               found = ve::GUIStyle::op_Implicit(StyleText("BUTTON").Get());
+           });
     EXPECT_EQ(found.Get(), skin->get_button().Get());
     EXPECT_EQ(ve::GUIStyle::get_none().Get(), ve::GUIStyle::get_none().Get());
 }
