@@ -4,6 +4,7 @@
 #include "ScriptingApi/IMGUI/GUIContent.h"
 #include "ScriptingApi/IMGUI/GUISkin.h"
 #include "ScriptingApi/IMGUI/GUIStyle.h"
+#include "ScriptingApi/IMGUI/GUIUtility.h"
 
 namespace Screens
 {
@@ -37,13 +38,20 @@ bool GUIImmediateButtons::Button(VeltoEngine::Rect position, managed::String* ca
     return style && VeltoEngine::GUI::Button(position, caption, style.Get());
 }
 
+int32_t GUIHotControl::HotControl()
+{
+    return VeltoEngine::GUIUtility::get_hotControl();
+}
+
 void InstallImmediateGUIAnswers()
 {
+    static GUIHotControl* hotControl = new GUIHotControl();
     static GUIStyleBackgrounds* backgrounds = new GUIStyleBackgrounds();
     static GUICarouselButtons* carousel = new GUICarouselButtons();
     static GUIImmediateButtons* buttons = new GUIImmediateButtons();
     InstallMenuStyleBackgrounds(backgrounds);
     InstallCarouselButtons(carousel);
     Frames::InstallImmediateButtons(buttons);
+    InstallGuiHotControl(hotControl);
 }
 } // namespace Screens

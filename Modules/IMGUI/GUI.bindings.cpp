@@ -8,15 +8,21 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material/Material.h"
 
 namespace
 {
+// Without the GUI's states (the module not started) the call raises
+// System.NullReferenceException.
 GUIState& GUICallState()
 {
-    return *GetCurrentGUIState();
+    GUIState* state = GetCurrentGUIState();
+    if (state == nullptr)
+        RaiseEmptyNullReferenceException();
+    return *state;
 }
 
 ScriptingObjectRef MaterialWrapperOf(Object* object)

@@ -10,6 +10,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Scripting/ScriptingClassProxy.h"
 #include "Runtime/Scripting/ScriptingPointerHolder.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
@@ -27,9 +28,14 @@ GUIStyleState& SelfState(ScriptingObjectPtr self)
     return GetPointerHolderSelf<GUIStyleState>(self);
 }
 
+// Without the GUI's states (the module not started) the call raises
+// System.NullReferenceException.
 GUIState& StyleCallState()
 {
-    return *GetCurrentGUIState();
+    GUIState* state = GetCurrentGUIState();
+    if (state == nullptr)
+        RaiseEmptyNullReferenceException();
+    return *state;
 }
 
 // The managed content's three fields, where the class proxy found them, else

@@ -10,6 +10,8 @@
 #include "App/Screens/Tests/ScreensTestSupport.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Enumerator.h"
+#include "Modules/IMGUI/GUIManager.h"
+#include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -297,5 +299,25 @@ TEST_F(MainMenuTest, OpenLinkOpensTheFirstAddressThroughTheEngineThenTheSecondTh
     m_Menu->OpenLink();
     EXPECT_EQ(EngineDoubles().calls,
               (std::vector<std::string>{std::string("url ") + texts::kMenuFirstLink, std::string("native ") + texts::kMenuSecondLink}));
+}
+} // namespace
+
+namespace
+{
+using ImmediateGUIAnswersTest = screenstest::ScreensTest;
+
+// The orbit cameras read the GUI's hot control through the managed GUI; it
+// is what the engine's GUI state holds, and a missing GUI raises instead of
+// crashing.
+TEST_F(ImmediateGUIAnswersTest, TheHotControlAnswerReadsTheGUIsHotControl)
+{
+    Screens::GUIHotControl answer;
+    EXPECT_EQ(screenstest::RaisedClass([&] { answer.HotControl(); }), "System.NullReferenceException");
+    CreateGUIStates();
+    GetGUIGlobalState()->hotControl = 7;
+    EXPECT_EQ(answer.HotControl(), 7);
+    GetGUIGlobalState()->hotControl = 0;
+    EXPECT_EQ(answer.HotControl(), 0);
+    DestroyGUIStates();
 }
 } // namespace
