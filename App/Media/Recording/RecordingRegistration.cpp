@@ -3,6 +3,7 @@
 #include "App/Media/Recording/RecorderCore.h"
 #include "App/Media/Recording/RecordingKit.h"
 #include "App/Media/Recording/WorkQueue.h"
+#include "App/Media/Sharing/FilePicker.h"
 #include "App/Media/Sharing/Payloads.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -15,6 +16,7 @@ void RegisterRecordingClasses(managed::Image& image)
     RegisterNativeTextureRecorderClasses(image);
     RegisterCameraRecordingClasses(image);
     Sharing::RegisterSharingClasses(image);
+    Sharing::RegisterFilePickerClasses(image);
 }
 
 const managed::AssemblyRegistration kRecordingAssembly = {kAppAssembly, &RegisterRecordingClasses};

@@ -5,6 +5,7 @@
 #include "App/Media/Recording/RecordingNames.h"
 #include "App/Media/Recording/Tests/RecordingTestSupport.h"
 #include "App/Media/Recording/WorkQueue.h"
+#include "App/Media/Sharing/FilePicker.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 
@@ -26,9 +27,9 @@ TEST(RecordingLayoutTest, EveryRecorderClassAndStaticsHolderIsFullyDescribed)
          {Recording::DispatchHelperStatics::StaticClass(), Recording::WorkQueueStatics::StaticClass(),
           Recording::RecorderCoreStatics::StaticClass(), Recording::PlatformRecorderBStatics::StaticClass(),
           Recording::RenderEventTickerStatics::StaticClass(), Recording::FinishedPathDelivery::StaticClass(),
-          Recording::VideoRecorderStatics::StaticClass()})
+          Recording::VideoRecorderStatics::StaticClass(), Sharing::FilePickerCallbackHelperStatics::StaticClass()})
         classes.push_back(statics);
-    EXPECT_EQ(classes.size(), 27u);
+    EXPECT_EQ(classes.size(), 33u);
     for (const managed::Class* klass : classes)
     {
         core::string problems;

@@ -57,6 +57,12 @@ int32_t PlatformCodeDouble()
     return s_PlatformCode;
 }
 
+float s_Realtime = 0.0f;
+float RealtimeDouble()
+{
+    return s_Realtime;
+}
+
 int32_t TargetFrameRateDouble()
 {
     return s_TargetFrameRate;
@@ -119,6 +125,7 @@ void EnsureRecordingTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Application::get_targetFrameRate()", &TargetFrameRateDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &DataFolderDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_platform()", &PlatformCodeDouble);
+        managed::AddInternalCall("VeltoEngine.Time::get_realtimeSinceStartup()", &RealtimeDouble);
         Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
         SetIsWorldPlaying(true);
         s_Calls = CreateObjectFromCode<DelayedCallManager>();
@@ -132,6 +139,11 @@ void EnsureRecordingTestEnvironment()
 void EndFrame()
 {
     s_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+}
+
+void SetRealtimeSinceStartup(float seconds)
+{
+    s_Realtime = seconds;
 }
 
 void SetPlatformCode(int32_t code)

@@ -39,6 +39,8 @@ void RunDelayedDestroys();
 const std::string& TestDataFolder();
 
 void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate);
+// What Time.realtimeSinceStartup answers (0 until set).
+void SetRealtimeSinceStartup(float seconds);
 // What Application.platform answers; 8 (this system) by default.
 void SetPlatformCode(int32_t code);
 
