@@ -146,4 +146,12 @@ constexpr const char* ModeSceneName(int mode)
 constexpr const char* kEditorStartKey = "EditorStart";
 constexpr const char* kSampleProjectKey = "LoadSampleProject";
 constexpr const char* kMenuVisitedKey = "MenuVisited";
+
+// The app's shaders the data maker writes and the app finds by name: the
+// camera recording's copy into frames of the recording's shape, and the
+// sketch strokes' line material (vertex colours, blended).
+constexpr const char* kRecordingCameraCopyShader = "Hidden/Recording/CameraCopy";
+constexpr const char* kSketchLineShader = "Hidden/Sketch/Line";
+// The sketch overlay finds the object holding the frame editor by this tag.
+constexpr const char* kSketchEditorHolderTag = "SketchEditor";
 } // namespace ContentNames

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "App/Shared/ContentNames.h"
+
 // The recorder's fixed texts and numbers, in one place.
 namespace Recording
 {
@@ -24,7 +26,7 @@ inline constexpr const char* kConfigurationFormat =
     "RecordingConfiguration{{width={0}, height={1}, framerate={2}, bitrate={3} kbps, keyframeInterval={4}s}}";
 
 // The camera recorder's copy shader and its scale property (x, y, 0, 0).
-inline constexpr const char* kCameraCopyShader = "Hidden/Recording/CameraCopy";
+inline constexpr const char* kCameraCopyShader = ContentNames::kRecordingCameraCopyShader;
 inline constexpr const char* kCameraCopyScaleProperty = "_FrameScale";
 
 // Logged by RecorderCore and the native-texture recorder.
