@@ -5,6 +5,7 @@
 #include "App/Media/Recording/WorkQueue.h"
 #include "App/Media/Sharing/FilePicker.h"
 #include "App/Media/Sharing/Payloads.h"
+#include "App/Media/Sharing/ShareSheet.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Recording
@@ -17,6 +18,7 @@ void RegisterRecordingClasses(managed::Image& image)
     RegisterCameraRecordingClasses(image);
     Sharing::RegisterSharingClasses(image);
     Sharing::RegisterFilePickerClasses(image);
+    Sharing::RegisterShareSheetClasses(image);
 }
 
 const managed::AssemblyRegistration kRecordingAssembly = {kAppAssembly, &RegisterRecordingClasses};

@@ -6,6 +6,7 @@
 
 #include "App/Media/Sharing/NativeSharingBridge.h"
 #include "App/Media/Sharing/SharingNames.h"
+#include "App/Media/Sharing/SharingText.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
@@ -46,16 +47,6 @@ struct NativeTexts
     std::vector<std::string> storage;
     std::vector<const char*> pointers;
 };
-
-// Lower case as the current culture has it (the ASCII and Latin-1 letters).
-Ref<String> ToLower(const String* text)
-{
-    std::u16string units(Strings::View(text));
-    for (char16_t& unit : units)
-        if ((unit >= u'A' && unit <= u'Z') || (unit >= 0xC0 && unit <= 0xDE && unit != 0xD7))
-            unit = static_cast<char16_t>(unit + 0x20);
-    return Strings::FromUnits(units);
-}
 
 bool IsNullOrEmpty(const PathArray* array)
 {
@@ -119,7 +110,7 @@ Ref<String> FilePicker::ConvertExtensionToFileType(String* extension)
 {
     if (Strings::IsNullOrEmpty(extension))
         return nullptr;
-    char* type = GetNativePickerEntries().convertExtension(String::ToUTF8(ToLower(extension).Get()).c_str());
+    char* type = GetNativePickerEntries().convertExtension(String::ToUTF8(LowerCase(extension).Get()).c_str());
     if (type == nullptr)
         return nullptr;
     Ref<String> result = String::Create(type);

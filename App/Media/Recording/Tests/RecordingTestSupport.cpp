@@ -68,6 +68,13 @@ int32_t TargetFrameRateDouble()
     return s_TargetFrameRate;
 }
 
+managed::Ref<managed::String> CacheFolderDouble()
+{
+    const std::filesystem::path cache = std::filesystem::path(TestDataFolder()).parent_path() / "cache";
+    std::filesystem::create_directories(cache);
+    return managed::String::Create(cache.string().c_str());
+}
+
 managed::Ref<managed::String> DataFolderDouble()
 {
     return managed::String::Create(TestDataFolder().c_str());
@@ -126,6 +133,7 @@ void EnsureRecordingTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &DataFolderDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_platform()", &PlatformCodeDouble);
         managed::AddInternalCall("VeltoEngine.Time::get_realtimeSinceStartup()", &RealtimeDouble);
+        managed::AddInternalCall("VeltoEngine.Application::get_temporaryCachePath()", &CacheFolderDouble);
         Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
         SetIsWorldPlaying(true);
         s_Calls = CreateObjectFromCode<DelayedCallManager>();

@@ -37,6 +37,7 @@ void RunDelayedDestroys();
 // The data folder Application.persistentDataPath answers: a fresh folder
 // of this run, removed at exit.
 const std::string& TestDataFolder();
+// Application.temporaryCachePath answers the folder "cache" beside it.
 
 void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate);
 // What Time.realtimeSinceStartup answers (0 until set).
