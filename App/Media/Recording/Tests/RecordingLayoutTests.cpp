@@ -6,6 +6,7 @@
 #include "App/Media/Recording/Tests/RecordingTestSupport.h"
 #include "App/Media/Recording/WorkQueue.h"
 #include "App/Media/Sharing/FilePicker.h"
+#include "App/Media/Sharing/ShareSheet.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 
@@ -27,9 +28,10 @@ TEST(RecordingLayoutTest, EveryRecorderClassAndStaticsHolderIsFullyDescribed)
          {Recording::DispatchHelperStatics::StaticClass(), Recording::WorkQueueStatics::StaticClass(),
           Recording::RecorderCoreStatics::StaticClass(), Recording::PlatformRecorderBStatics::StaticClass(),
           Recording::RenderEventTickerStatics::StaticClass(), Recording::FinishedPathDelivery::StaticClass(),
-          Recording::VideoRecorderStatics::StaticClass(), Sharing::FilePickerCallbackHelperStatics::StaticClass()})
+          Recording::VideoRecorderStatics::StaticClass(), Sharing::FilePickerCallbackHelperStatics::StaticClass(),
+          Sharing::ShareResultHelperStatics::StaticClass()})
         classes.push_back(statics);
-    EXPECT_EQ(classes.size(), 33u);
+    EXPECT_EQ(classes.size(), 37u);
     for (const managed::Class* klass : classes)
     {
         core::string problems;
