@@ -1,5 +1,6 @@
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
+#include "App/Media/Recording/OtherPlatformRecorders.h"
 #include "App/Media/Recording/RecorderCore.h"
 #include "App/Media/Recording/RecordingKit.h"
 #include "App/Media/Recording/WorkQueue.h"
@@ -16,6 +17,7 @@ void RegisterRecordingClasses(managed::Image& image)
     RegisterRecorderCoreClasses(image);
     RegisterNativeTextureRecorderClasses(image);
     RegisterCameraRecordingClasses(image);
+    RegisterOtherPlatformRecorderClasses(image);
     Sharing::RegisterSharingClasses(image);
     Sharing::RegisterFilePickerClasses(image);
     Sharing::RegisterShareSheetClasses(image);

@@ -2,6 +2,7 @@
 
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
+#include "App/Media/Recording/OtherPlatformRecorders.h"
 #include "App/Media/Recording/RecordingNames.h"
 #include "App/Media/Recording/Tests/RecordingTestSupport.h"
 #include "App/Media/Recording/WorkQueue.h"
@@ -29,9 +30,10 @@ TEST(RecordingLayoutTest, EveryRecorderClassAndStaticsHolderIsFullyDescribed)
           Recording::RecorderCoreStatics::StaticClass(), Recording::PlatformRecorderBStatics::StaticClass(),
           Recording::RenderEventTickerStatics::StaticClass(), Recording::FinishedPathDelivery::StaticClass(),
           Recording::VideoRecorderStatics::StaticClass(), Sharing::FilePickerCallbackHelperStatics::StaticClass(),
-          Sharing::ShareResultHelperStatics::StaticClass()})
+          Sharing::ShareResultHelperStatics::StaticClass(), Recording::ReadbackCommit::StaticClass(),
+          Recording::ReadbackPathDelivery::StaticClass(), Recording::BackslashPathHandler::StaticClass()})
         classes.push_back(statics);
-    EXPECT_EQ(classes.size(), 37u);
+    EXPECT_EQ(classes.size(), 46u);
     for (const managed::Class* klass : classes)
     {
         core::string problems;

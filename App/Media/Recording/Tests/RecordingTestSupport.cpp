@@ -179,8 +179,8 @@ NativeRecorderDouble& NativeRecorderDouble::Get()
 
 const Recording::NativeRecorderEntries& NativeRecorderDouble::Entries()
 {
-    static const Recording::NativeRecorderEntries entries = {&SetCallbacks, &Start,         &Stop, &IsRecording,
-                                                             &EncodeFrame,  &EncodeSamples, &GetRenderEventFunction};
+    static const Recording::NativeRecorderEntries entries = {&SetCallbacks,      &Start,         &Stop, &IsRecording, &EncodeFrame,
+                                                             &EncodeFramePixels, &EncodeSamples, &GetRenderEventFunction};
     return entries;
 }
 
@@ -289,6 +289,14 @@ bool NativeRecorderDouble::IsRecording()
     NativeRecorderDouble& self = Get();
     std::lock_guard<std::mutex> lock(self.m_Lock);
     return self.m_Recording;
+}
+
+void NativeRecorderDouble::EncodeFramePixels(const uint8_t* pixels, int64_t timestamp)
+{
+    Get().Add("encode pixels at " + std::to_string(timestamp) + (pixels != nullptr ? " first " + std::to_string(pixels[0]) + "," +
+                                                                                         std::to_string(pixels[1]) + "," + std::to_string(pixels[2]) +
+                                                                                         "," + std::to_string(pixels[3])
+                                                                                   : " null"));
 }
 
 void NativeRecorderDouble::EncodeFrame(intptr_t handle, int64_t timestamp)

@@ -77,6 +77,8 @@ private:
     static void Stop();
     static bool IsRecording();
     static void EncodeFrame(intptr_t handle, int64_t timestamp);
+    // "encode pixels at <timestamp> first <a,r,g,b of the first pixel>".
+    static void EncodeFramePixels(const uint8_t* pixels, int64_t timestamp);
     static void EncodeSamples(const float* samples, int64_t timestamp);
     static Recording::NativeRenderEventFunction GetRenderEventFunction();
     static void RenderEvent(int32_t eventId);
