@@ -7,6 +7,7 @@
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/SafeAreaPanel.h"
+#include "App/Screens/SketchOverlay.h"
 #include "App/Screens/SwipeCarousel.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -26,6 +27,7 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<SafeAreaPanel>();
     image.Register<ImageSequencePlayer>();
     image.Register<SwipeCarousel>();
+    RegisterSketchOverlayClasses(image);
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

@@ -152,6 +152,4 @@ constexpr const char* kMenuVisitedKey = "MenuVisited";
 // sketch strokes' line material (vertex colours, blended).
 constexpr const char* kRecordingCameraCopyShader = "Hidden/Recording/CameraCopy";
 constexpr const char* kSketchLineShader = "Hidden/Sketch/Line";
-// The sketch overlay finds the object holding the frame editor by this tag.
-constexpr const char* kSketchEditorHolderTag = "SketchEditor";
 } // namespace ContentNames
