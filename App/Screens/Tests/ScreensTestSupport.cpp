@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "App/Frames/FramesKit.h"
 #include "App/Screens/ScreensKit.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
 #include "App/Shared/Tests/SceneObjectTestSupport.h"
@@ -161,7 +162,13 @@ void EnsureScreensTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
-        managed::LoadAssembly(Screens::kScreensAssembly);
+        // The screens with the frame editors they read (the sketch overlay).
+        static const managed::AssemblyRegistration kScreensWithFrames = {Screens::kAppAssembly, [](managed::Image& image)
+                                                                          {
+                                                                              Frames::RegisterFramesClasses(image);
+                                                                              Screens::RegisterScreensClasses(image);
+                                                                          }};
+        managed::LoadAssembly(kScreensWithFrames);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");
