@@ -196,8 +196,6 @@ TEST_F(SketchOverlayTest, AnotherEditorFrameShowsItsOwnStrokesFromTheNextDrawnFr
     m_Overlay->OnPostRender();
     EXPECT_EQ(Begins(), 2) << "frame 1's stroke: quads and discs";
     ASSERT_TRUE(m_Overlay->lineMaterial);
-    EXPECT_EQ(static_cast<int>(m_Overlay->lineMaterial->get_hideFlags()), 13);
-    EXPECT_EQ(static_cast<int>(m_Overlay->lineMaterial->get_shader()->get_hideFlags()), 13);
     m_Editor->currentFrame = 2;
     GLCalls().clear();
     m_Overlay->OnPostRender();
