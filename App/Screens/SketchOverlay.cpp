@@ -1,5 +1,6 @@
 #include "App/Screens/SketchOverlay.h"
 
+#include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FramesTexts.h"
@@ -55,6 +56,57 @@ void EmptyAll(StrokeList& list)
     for (int32_t i = 0; i < list.GetCount(); ++i)
         list.GetItem(i)->Clear();
 }
+
+// The frame editors reach the overlay on its object through their services:
+// "drawing" is drawShared, "drawing active" drawPerFrame.
+class SketchOverlayAnswer final : public Frames::EditorSketchOverlay
+{
+public:
+    bool IsPresent(VeltoEngine::GameObject* holder) override { return static_cast<bool>(Find(holder)); }
+    bool IsEnabled(VeltoEngine::GameObject* holder) override
+    {
+        Ref<SketchOverlay> overlay = Find(holder);
+        return overlay && overlay->get_enabled();
+    }
+    void SetEnabled(VeltoEngine::GameObject* holder, bool value) override
+    {
+        if (Ref<SketchOverlay> overlay = Find(holder))
+            overlay->set_enabled(value);
+    }
+    bool GetDrawing(VeltoEngine::GameObject* holder) override
+    {
+        Ref<SketchOverlay> overlay = Find(holder);
+        return overlay && overlay->drawShared;
+    }
+    void SetDrawing(VeltoEngine::GameObject* holder, bool value) override
+    {
+        if (Ref<SketchOverlay> overlay = Find(holder))
+            overlay->drawShared = value;
+    }
+    bool GetDrawingActive(VeltoEngine::GameObject* holder) override
+    {
+        Ref<SketchOverlay> overlay = Find(holder);
+        return overlay && overlay->drawPerFrame;
+    }
+    void SetDrawingActive(VeltoEngine::GameObject* holder, bool value) override
+    {
+        if (Ref<SketchOverlay> overlay = Find(holder))
+            overlay->drawPerFrame = value;
+    }
+    void ClearAllStrokes(VeltoEngine::GameObject* holder) override
+    {
+        if (Ref<SketchOverlay> overlay = Find(holder))
+            overlay->ClearAllStrokes();
+    }
+
+private:
+    static Ref<SketchOverlay> Find(VeltoEngine::GameObject* holder)
+    {
+        return VeltoEngine::Object::op_Implicit(holder) ? holder->GetComponent<SketchOverlay>() : nullptr;
+    }
+};
+
+SketchOverlayAnswer s_SketchAnswer;
 
 StrokeList& FrameList(StrokeListArray* frames, int32_t frame)
 {
@@ -238,6 +290,7 @@ void SketchOverlay::ClearAllStrokes()
 
 void RegisterSketchOverlayClasses(managed::Image& image)
 {
+    Frames::InstallEditorService<Frames::EditorSketchOverlay>(&s_SketchAnswer);
     RegisterGlLineClasses(image);
     image.Register<SketchOverlay>();
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Screens/SketchOverlay.h"
@@ -244,6 +245,25 @@ TEST_F(SketchOverlayTest, ClearAllStrokesWaitsForStartUpThenEmptiesEveryFrameBut
     EXPECT_EQ(m_Overlay->sharedStrokes->GetCount(), 1);
     EXPECT_EQ(log.Messages(kLogTypeLog).size(), 1000u) << "one count a frame";
     EXPECT_EQ(CountOf(log, "1", kLogTypeLog), 1);
+}
+// What the frame editors' sketch button reaches through their services.
+TEST_F(SketchOverlayTest, TheEditorsServiceAnswersFromTheOverlayOnTheObject)
+{
+    Frames::EditorSketchOverlay& service = Frames::GetEditorService<Frames::EditorSketchOverlay>();
+    Ref<VeltoEngine::GameObject> holder = m_Overlay->get_gameObject();
+    EXPECT_TRUE(service.IsPresent(holder.Get()));
+    EXPECT_FALSE(service.IsPresent(nullptr));
+    service.SetDrawing(holder.Get(), true);
+    service.SetDrawingActive(holder.Get(), true);
+    EXPECT_TRUE(m_Overlay->drawShared);
+    EXPECT_TRUE(m_Overlay->drawPerFrame);
+    service.SetEnabled(holder.Get(), false);
+    EXPECT_FALSE(service.IsEnabled(holder.Get()));
+    EXPECT_FALSE(m_Overlay->get_enabled());
+    m_Overlay->Start();
+    Stroke(10, 10);
+    service.ClearAllStrokes(holder.Get());
+    EXPECT_EQ(FrameList(1).GetCount(), 0);
 }
 } // namespace sketchtests
 } // namespace screenstest
