@@ -480,6 +480,10 @@ void UninstallDynamicGeometry()
     GfxDeviceServices& services = GetGfxDeviceServices();
     if (services.createDynamicVBO == &CreateDynamicGeometryVBO)
     {
+        // The device outlives the mesh class at shut-down: its buffer goes
+        // while its release is still installed.
+        if (HasGfxDevice())
+            GetGfxDevice().ReleaseDynamicVBO();
         services.createDynamicVBO = nullptr;
         services.destroyDynamicVBO = nullptr;
     }

@@ -446,3 +446,17 @@ TEST_F(DynamicGeometryVBOTest, AFailedWriteLeavesNoChunkAndNothingOpen)
     EXPECT_EQ(Range(1.0f, 3), m_Device.draws.back().vertices);
 }
 } // namespace
+
+namespace
+{
+// The mesh class goes before the device at shut-down: the device's buffer is
+// freed while its release is installed, not kept (or leaked) past it.
+TEST(DynamicGeometryShutDownTest, UninstallingTheMakerFreesTheDevicesBuffer)
+{
+    GeometryTestDevice device;
+    ScopedDynamicGeometry geometry(device);
+    ASSERT_NE(device.GetDynamicVBO(), nullptr);
+    UninstallDynamicGeometry();
+    EXPECT_EQ(device.GetDynamicVBO(), nullptr) << "no buffer of an uninstalled maker";
+}
+} // namespace
