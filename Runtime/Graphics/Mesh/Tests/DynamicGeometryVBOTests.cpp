@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryVBO.h"
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
@@ -456,7 +457,9 @@ TEST(DynamicGeometryShutDownTest, UninstallingTheMakerFreesTheDevicesBuffer)
     GeometryTestDevice device;
     ScopedDynamicGeometry geometry(device);
     ASSERT_NE(device.GetDynamicVBO(), nullptr);
+    EXPECT_NE(GetGfxDeviceServices().immediateVertexDeclaration, nullptr) << "immediate-mode draws get their declaration";
     UninstallDynamicGeometry();
     EXPECT_EQ(device.GetDynamicVBO(), nullptr) << "no buffer of an uninstalled maker";
+    EXPECT_EQ(GetGfxDeviceServices().immediateVertexDeclaration, nullptr);
 }
 } // namespace
