@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "App/Assemblies/AppAssemblies.h"
+#include "App/Screens/ImmediateGUIAnswers.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "Host/Share/DocumentPicker.h"
 #include "Host/Share/ShareBridge.h"
@@ -162,6 +163,9 @@ int main(int argc, char** argv)
     VeltoEngine::InstallEngineScreenQueries();
     // Input fields read their keys from the engine's queue of input events.
     VeltoEngine::UI::InstallManagedGUIEventQueue();
+    // The app's immediate-mode buttons and menu styles answer through the
+    // managed GUI.
+    Screens::InstallImmediateGUIAnswers();
     // The app's own road to the system's URL opening is the shell's function.
     Screens::SetOpenUrlNative(&OpenUrlNative);
     // The share bridge, the share sheet and the document picker write into
