@@ -108,6 +108,24 @@ constexpr const char* kResetGoalsName = "ResetGoals";
 constexpr const char* kGoalReferenceBodyTag = "GoalReferenceBody";
 constexpr const char* kGoalBoxCameraTag = "GoalBoxCamera";
 
+// The frame-editing rotators and position drags. A held-rotation turn
+// (PartDragController43) reads its part's name: the yaw fragment turns it
+// about its own up axis too and drives its first child, the sync fragment
+// keeps the held rotation in step and moves the drag behaviour to a leg
+// handle, the side fragments pick the leg controller (kLegControllerAName
+// or kLegControllerBName) and its handle.
+constexpr const char* kHeldTurnYawFragment = "Hip";
+constexpr const char* kHeldTurnSyncFragment = "Knee";
+constexpr const char* kHeldTurnSecondSideFragment = "Right";
+constexpr const char* kHeldTurnFirstSideFragment = "Left";
+constexpr const char* kLegHandleAName = "LegHandleA";
+constexpr const char* kLegHandleBName = "LegHandleB";
+// The body drag's reference (the figure's body child, the one the stage
+// turntable turns) and the object it carries along; its handles are the
+// objects with kFigureHandleGroupTag.
+constexpr const char* kFigureBodyChildName = "Pelvis";
+constexpr const char* kBodyDragFollowerName = "BodyDragFollower";
+
 // The app's modes 1 to 7 and the scene each one opens, for the main menu and
 // the frame editors' own mode switch alike (entry 0 is no mode). Mode 5's
 // scene is the first frame editor's.

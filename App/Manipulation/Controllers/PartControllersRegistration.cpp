@@ -10,6 +10,8 @@
 #include "App/Manipulation/Controllers/PartDragMembers.h"
 #include "App/Manipulation/Controllers/PartDragTurnHandles.h"
 #include "App/Manipulation/Controllers/PositionDragMembers.h"
+#include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
+#include "App/Manipulation/Controllers/FrameEditingRotators.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
@@ -58,6 +60,16 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController165>();
     image.Register<PartDragController163>();
     image.Register<PartDragController161>();
+    // The frame-editing rotators and position drags.
+    image.Register<FrameEditingRotator>();
+    image.Register<PartDragController08>();
+    image.Register<PartDragController09>();
+    image.Register<PartDragController40>();
+    image.Register<PartDragController43>();
+    image.Register<FrameEditingPositionDrag>();
+    image.Register<PartDragController11>();
+    image.Register<PartDragController10>();
+    image.Register<PartDragController51>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};
