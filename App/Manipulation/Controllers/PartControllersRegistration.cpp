@@ -1,3 +1,4 @@
+#include "App/Manipulation/Controllers/EditorFollowerAnswer.h"
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragController03.h"
@@ -15,6 +16,7 @@
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
+#include "App/Manipulation/Controllers/PartPositionDrag.h"
 #include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Posing/PosingKit.h"
@@ -37,6 +39,9 @@ void RegisterAppClassesUpToPartControllers(managed::Image& image)
 
 void RegisterPartControllerClasses(managed::Image& image)
 {
+    // The frame editors below reach the figure controller through their
+    // follower hook.
+    InstallEditorFollowerAnswer();
     image.Register<SegmentFollower>();
     image.Register<TransformFollower>();
     image.Register<FigureRig>();
@@ -70,6 +75,7 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController11>();
     image.Register<PartDragController10>();
     image.Register<PartDragController51>();
+    image.Register<PartPositionDrag>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};

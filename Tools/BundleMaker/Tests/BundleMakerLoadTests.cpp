@@ -143,6 +143,9 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     for (int slot : {kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot, kGraphicsSettingsSlot, kQualitySettingsSlot,
                      kRuntimeInitializeOnLoadManagerSlot})
         EXPECT_NE(GetManagerFromSlot(slot), nullptr) << slot;
+    // The app's behaviours get their cursor messages.
+    ASSERT_NE(GetBuildSettingsPtr(), nullptr);
+    EXPECT_TRUE(GetBuildSettingsPtr()->GetUsesOnMouseEvents());
     // The quality levels are the six built-in ones with the class's current level.
     ASSERT_NE(GetQualitySettings(), nullptr);
     EXPECT_EQ(GetQualitySettings()->GetLevels().size(), 6u);
