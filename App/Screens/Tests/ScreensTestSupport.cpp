@@ -211,7 +211,7 @@ void EnsureScreensTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Resources::UnloadUnusedAssets()", &MenuUnloadDouble);
         managed::InternalCallEntry engineLoad{};
         if (managed::FindInternalCall(kLoadSceneCall, &engineLoad))
-            s_EngineLoadScene = reinterpret_cast<LoadSceneFunction>(engineLoad.function);
+            s_EngineLoadScene = reinterpret_cast<LoadSceneFunction>(const_cast<void*>(engineLoad.function));
         if (s_EngineLoadScene != nullptr)
             managed::AddInternalCall(kLoadSceneCall, &LoadSceneDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
