@@ -217,6 +217,35 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::BlockerRefreshRoutine>(FramesTexts::kBlockerRefreshRoutineA, kMethodPrivate);
     d.Method<&FrameEditorA::DelayedSceneLoadRoutine>(FramesTexts::kDelayedSceneLoadRoutineA, kMethodPrivate);
     d.Method<&FrameEditorA::UpdateBlocker>("UpdateBlocker");
+    d.Method<&FrameEditorA::Start>("Start", kMethodPrivate);
+    d.Method<&FrameEditorA::Update>("Update", kMethodPrivate);
+    d.Method<&FrameEditorA::UndoNext>("UndoNext");
+    d.Method<&FrameEditorA::UndoPrevious>("UndoPrevious");
+    d.Method<&FrameEditorA::UndoJump>("UndoJump");
+    d.Method<&FrameEditorA::UndoPoseChange>("UndoPoseChange");
+    d.Method<&FrameEditorA::UndoFrameCountChange>("UndoFrameCountChange");
+    d.Method<&FrameEditorA::RequestUndo>("RequestUndo");
+    d.Method<&FrameEditorA::CancelDeferredUnload>("CancelDeferredUnload");
+    d.Method<&FrameEditorA::RefreshPanelBlocker>("RefreshPanelBlocker");
+    d.Method<&FrameEditorA::SetSideObjects>("SetSideObjects").Params({"value"});
+    d.Method<&FrameEditorA::LoadPendingModeScene>("LoadPendingModeScene");
+    d.Method<&FrameEditorA::RequestLeave>("RequestLeave");
+    d.Method<&FrameEditorA::HideHelpOverlay>("HideHelpOverlay");
+    d.Method<&FrameEditorA::RefreshTimelines>("RefreshTimelines");
+    d.Method<&FrameEditorA::ToggleSwitch>("ToggleSwitch").Params({"switchObject"});
+    d.Method<&FrameEditorA::ToggleGhosts>("ToggleGhosts").Params({"button"});
+    d.Method<&FrameEditorA::OnCameraLockButton>("OnCameraLockButton").Params({"button"});
+    d.Method<&FrameEditorA::ToggleCameraLock>("ToggleCameraLock");
+    d.Method<&FrameEditorA::ToggleHandleModeA>("ToggleHandleModeA");
+    d.Method<&FrameEditorA::ToggleHandleModeB>("ToggleHandleModeB");
+    d.Method<&FrameEditorA::ApplyHandleModes>("ApplyHandleModes");
+    d.Method<&FrameEditorA::ToggleSketch>("ToggleSketch").Params({"button"});
+    d.Method<&FrameEditorA::ToggleSketchTool>("ToggleSketchTool").Params({"button"});
+    d.Method<&FrameEditorA::OpenPanelByTouch>("OpenPanelByTouch").Params({"panel"});
+    d.Method<&FrameEditorA::TogglePanelByTouch>("TogglePanelByTouch").Params({"panel"});
+    d.Method<&FrameEditorA::ClosePanel>("ClosePanel").Params({"panel"});
+    d.Method<&FrameEditorA::SaveAndSwitchMode>("SaveAndSwitchMode").Params({"target"});
+    d.Method<&FrameEditorA::LeaveToMenu>("LeaveToMenu");
 }
 MANAGED_CLASS_DEFINE(FrameEditorA)
 
@@ -240,6 +269,11 @@ FrameEditorA::FrameEditorA()
     deletedSnapshots = managed::New<SnapshotStack>();
     deletedTexts = managed::New<TextStack>();
     oneShotFlags = managed::NewArray<bool>(30);
+    jumpHistory = managed::New<FrameNumberStack>();
+    countChanges = managed::New<FrameNumberStack>();
+    countCutFrames = managed::New<managed::Collections::Generic::Stack<Ref<SnapshotArray>>>();
+    countCutTexts = managed::New<managed::Collections::Generic::Stack<Ref<TextArray>>>();
+    modeName = String::Create(FrameEditorATexts::kDefaultModeName);
 }
 
 void FrameEditorA::add_FrameChanged(FrameChangedHandler* value)

@@ -220,3 +220,52 @@ inline constexpr const char* kModeTitles[] = {"ModeOne", "ModeTwo", "ModeThree",
 inline constexpr const char* kHighlightMaterialResource = "Materials/FrameHighlight";
 inline constexpr float kFrameLabelAlpha = 0.74f;
 } // namespace Frames::FrameEditorBTexts
+
+// The first frame editor's start-up, per-frame update, undo entries, panels
+// and mode switch.
+namespace Frames::FrameEditorATexts
+{
+// Preferences: the value read into extraValue when present, the last app
+// mode an autosave stored, the flag set before leaving to the menu and the
+// flag that opens the autosave on the next start.
+inline constexpr const char* kExtraValueKey = "EditorExtraValue";
+inline constexpr const char* kLastModeKey = "LastAppMode";
+inline constexpr const char* kReturningFlagKey = "ReturningToMenu";
+inline constexpr const char* kOpenAutosaveFlagKey = "OpenAutosave";
+// The folder start-up makes under the persistent data folder.
+inline constexpr const char* kEditorFolder = "/FrameEditor";
+// The autosave and the guided project after the persistent data folder.
+inline constexpr const char* kAutosavePath = "/Projects/Autosave.vproj";
+inline constexpr const char* kGuidedProjectPath = "/Projects/Guided.vproj";
+// The names of app modes 1 to 5 (the others keep the constructor's).
+inline constexpr const char* kModeNames[] = {"ModeOne", "ModeTwo", "ModeThree", "ModeFour", "ModeFive"};
+inline constexpr const char* kDefaultModeName = "Mode";
+// Text-table keys of the messages.
+inline constexpr const char* kWaitKey = "Wait";
+inline constexpr const char* kNothingToUndoKey = "NothingToUndo";
+inline constexpr const char* kSwitchOnKey = "SwitchOn";
+inline constexpr const char* kSwitchOffKey = "SwitchOff";
+inline constexpr const char* kGhostsOnKey = "OnionOn";
+inline constexpr const char* kGhostsOffKey = "OnionOff";
+inline constexpr const char* kSketchOnKey = "SketchOn";
+inline constexpr const char* kSketchOffKey = "SketchOff";
+inline constexpr const char* kCameraLockedKey = "CameraLocked";
+inline constexpr const char* kCameraUnlockedKey = "CameraUnlocked";
+inline constexpr const char* kSavingKey = "Saving";
+// Logged by the undo entries and the panels.
+inline constexpr const char* kUndoNextLog = "FrameEditorA: undo of a step forward";
+inline constexpr const char* kUndoPreviousLog = "FrameEditorA: undo of a step back";
+inline constexpr const char* kUndoAddLog = "FrameEditorA: undo of an added frame";
+inline constexpr const char* kUndoDeleteLog = "FrameEditorA: undo of a deleted frame ";
+inline constexpr const char* kUndoJumpLog = "FrameEditorA: undo of a jump back to frame ";
+inline constexpr const char* kUndoPoseLog = "FrameEditorA: undo of a pose change ";
+inline constexpr const char* kUndoCountLog = "FrameEditorA: frame entries ";
+inline constexpr const char* kScrubReleaseLog = "FrameEditorA: scrub released";
+inline constexpr const char* kPanelCountLog = "FrameEditorA: open panels ";
+inline constexpr const char* kUndoBusyLog = "FrameEditorA: undo asked while busy ";
+// Animator bool parameters of the toggles.
+inline constexpr const char* kSwitchParameter = "On";
+// The sketch overlay leaves this child of the button parent interactable.
+inline constexpr const char* kSketchKeptButton = "SketchButton";
+inline constexpr const char* kSketchToolKeptButton = "SketchToolButton";
+} // namespace Frames::FrameEditorATexts
