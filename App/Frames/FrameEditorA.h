@@ -369,12 +369,10 @@ public:
     // and poseUndoCopies: the frames a scrub or playback left, the counts
     // before a count change with the frames and texts it cut away (null
     // when it cut nothing).
-    using SnapshotArray = managed::Array<managed::Ref<FrameSnapshot>>;
-    using TextArray = managed::Array<managed::Ref<managed::String>>;
     managed::Ref<FrameNumberStack> jumpHistory;
     managed::Ref<FrameNumberStack> countChanges;
-    managed::Ref<managed::Collections::Generic::Stack<managed::Ref<SnapshotArray>>> countCutFrames;
-    managed::Ref<managed::Collections::Generic::Stack<managed::Ref<TextArray>>> countCutTexts;
+    managed::Ref<managed::Collections::Generic::Stack<managed::Ref<SnapshotList>>> countCutFrames;
+    managed::Ref<managed::Collections::Generic::Stack<managed::Ref<TextList>>> countCutTexts;
 
     // Scrubbing: the pointer and frame at the press.
     VeltoEngine::Vector3 scrubPosition{0.0f, 0.0f, 0.0f};

@@ -262,7 +262,9 @@ void FrameEditorA::Start()
     const int32_t screenHeight = VeltoEngine::Screen::get_height();
     previewRect = VeltoEngine::Rect(0.0f, 0.0f, static_cast<float>(screenWidth), static_cast<float>(screenHeight));
     EditorSceneGeometry& geometry = GetEditorService<EditorSceneGeometry>();
-    const Ref<VeltoEngine::Camera> camera = ARequireComponent<VeltoEngine::Camera>(serviceObject.Get(), "camera on the service object");
+    // The view camera projects the corner (the geometry's answer says what
+    // a missing camera means).
+    const Ref<VeltoEngine::Camera> camera = serviceObject->GetComponent<VeltoEngine::Camera>();
     const Vector3 corner = geometry.ScreenToWorldPoint(camera.Get(), Vector3(static_cast<float>(screenWidth), static_cast<float>(screenHeight), 0.0f));
     const Vector3 bounds = geometry.RendererBoundsSize(backgroundQuad.Get());
     ATransformOf(backgroundQuad.Get())->set_localScale(Vector3(2.0f * corner.x / bounds.x, 2.0f * corner.y / bounds.y, 1.0f));

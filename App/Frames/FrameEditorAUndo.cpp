@@ -163,24 +163,24 @@ void FrameEditorA::UndoFrameCountChange()
     UndoFailureScope failure(isBusy, replayingUndo);
     CaptureFrame(currentFrame);
     const int32_t before = APop(countChanges.Get());
-    const Ref<SnapshotArray> cutFrames = APop(countCutFrames.Get());
-    const Ref<TextArray> cutTexts = APop(countCutTexts.Get());
+    const Ref<SnapshotList> cutFrames = APop(countCutFrames.Get());
+    const Ref<TextList> cutTexts = APop(countCutTexts.Get());
     if (cutFrames)
     {
         // The count had been lowered: entries frameCount + 1 .. before come
         // back, appended where the list has none.
-        for (int32_t i = 0; i < cutFrames->GetLength(); ++i)
+        for (int32_t i = 0; i < cutFrames->GetCount(); ++i)
         {
             const int32_t index = frameCount + 1 + i;
-            const Ref<String> text = cutTexts && i < cutTexts->GetLength() ? (*cutTexts)[i] : String::Create("");
+            const Ref<String> text = cutTexts && i < cutTexts->GetCount() ? cutTexts->GetItem(i) : String::Create("");
             if (index < frames->GetCount())
             {
-                frames->SetItem(index, (*cutFrames)[i]);
+                frames->SetItem(index, cutFrames->GetItem(i));
                 frameTexts->SetItem(index, text);
             }
             else
             {
-                frames->Add((*cutFrames)[i]);
+                frames->Add(cutFrames->GetItem(i));
                 frameTexts->Add(text);
             }
         }

@@ -234,9 +234,10 @@ inline constexpr const char* kReturningFlagKey = "ReturningToMenu";
 inline constexpr const char* kOpenAutosaveFlagKey = "OpenAutosave";
 // The folder start-up makes under the persistent data folder.
 inline constexpr const char* kEditorFolder = "/FrameEditor";
-// The autosave and the guided project after the persistent data folder.
-inline constexpr const char* kAutosavePath = "/Projects/Autosave.vproj";
-inline constexpr const char* kGuidedProjectPath = "/Projects/Guided.vproj";
+// The autosave and the guided project after the persistent data folder, in
+// the editor's folder.
+inline constexpr const char* kAutosavePath = "/FrameEditor/Autosave.vproj";
+inline constexpr const char* kGuidedProjectPath = "/FrameEditor/Guided.vproj";
 // The names of app modes 1 to 5 (the others keep the constructor's).
 inline constexpr const char* kModeNames[] = {"ModeOne", "ModeTwo", "ModeThree", "ModeFour", "ModeFive"};
 inline constexpr const char* kDefaultModeName = "Mode";
