@@ -10,6 +10,7 @@
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
+#include "App/Frames/ProjectFilePanel.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
@@ -82,19 +83,13 @@ void PSetButtons(GameObject* root, bool interactable, const char* kept)
     }
 }
 
-// The autosave after a pause: the guided project while a tour is requested,
-// the plain autosave otherwise (which also notes the app mode).
-Ref<managed::IEnumerator> PAutosaveRoutine(Ref<FrameEditorA> editor)
+// The project file panel on its object, which makes the autosave.
+Ref<ProjectFilePanel> PProjectPanel(const Ref<GameObject>& holder)
 {
-    co_yield managed::New<VeltoEngine::WaitForSeconds>(0.11f);
-    const bool guided = editor->modeSwitchRecord && editor->modeSwitchRecord->pending;
-    if (!guided && editor->appMode >= ContentNames::kFirstAppMode && editor->appMode <= ContentNames::kLastAppMode)
-        VeltoEngine::PlayerPrefs::SetInt(String::Create(PTexts::kLastModeKey).Get(), editor->appMode);
-    const Ref<String> path = managed::Strings::Concat(VeltoEngine::Application::get_persistentDataPath().Get(),
-                                                      String::Create(guided ? PTexts::kGuidedProjectPath : PTexts::kAutosavePath).Get());
-    editor->SaveProjectFile(path.Get());
-    if (editor->savingOverlay)
-        editor->savingOverlay->SetActive(false);
+    Ref<ProjectFilePanel> panel = holder ? holder->GetComponent<ProjectFilePanel>() : Ref<ProjectFilePanel>();
+    if (!panel)
+        managed::RaiseNullReferenceException("The frame editor has no project file panel.");
+    return panel;
 }
 } // namespace
 
@@ -352,7 +347,7 @@ void FrameEditorA::SaveAndSwitchMode(int32_t target)
     modeSwitchRecord->requestedFrame = currentFrame;
     switchAfterSave = true;
     CaptureFrame(currentFrame);
-    StartCoroutine(PAutosaveRoutine(Ref<FrameEditorA>(this)).Get());
+    PProjectPanel(projectPanelObject)->SaveAutosave();
 }
 
 void FrameEditorA::LeaveToMenu()
@@ -365,7 +360,7 @@ void FrameEditorA::LeaveToMenu()
     switchAfterSave = true;
     if (savingOverlay)
         savingOverlay->SetActive(true);
-    StartCoroutine(PAutosaveRoutine(Ref<FrameEditorA>(this)).Get());
+    PProjectPanel(projectPanelObject)->SaveAutosave();
 }
 
 void FrameEditorA::FinishSave()

@@ -4,6 +4,7 @@
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/ModeSwitchRecord.h"
+#include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/TextureResampler.h"
@@ -41,6 +42,8 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<WebLinkButton>();
     image.Register<FrameEditorAGhost>();
     image.Register<ModeSwitchRecord>();
+    image.Register<ProjectFilePanel>();
+    image.Register<ProjectListRow>();
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};

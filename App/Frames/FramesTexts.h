@@ -234,10 +234,10 @@ inline constexpr const char* kReturningFlagKey = "ReturningToMenu";
 inline constexpr const char* kOpenAutosaveFlagKey = "OpenAutosave";
 // The folder start-up makes under the persistent data folder.
 inline constexpr const char* kEditorFolder = "/FrameEditor";
-// The autosave and the guided project after the persistent data folder, in
-// the editor's folder.
-inline constexpr const char* kAutosavePath = "/FrameEditor/Autosave.vproj";
-inline constexpr const char* kGuidedProjectPath = "/FrameEditor/Guided.vproj";
+// The autosave and the guided project after the persistent data folder (the
+// project file panel's autosave names).
+inline constexpr const char* kAutosavePath = "/Autosaves/Autosave_Latest.vprj";
+inline constexpr const char* kGuidedProjectPath = "/Autosaves/Guided_Latest.vprj";
 // The names of app modes 1 to 5 (the others keep the constructor's).
 inline constexpr const char* kModeNames[] = {"ModeOne", "ModeTwo", "ModeThree", "ModeFour", "ModeFive"};
 inline constexpr const char* kDefaultModeName = "Mode";
@@ -270,3 +270,43 @@ inline constexpr const char* kSwitchParameter = "On";
 inline constexpr const char* kSketchKeptButton = "SketchButton";
 inline constexpr const char* kSketchToolKeptButton = "SketchToolButton";
 } // namespace Frames::FrameEditorATexts
+
+// The project file panel of both frame editors.
+namespace Frames::ProjectPanelTexts
+{
+// The eight app folders under the persistent data folder: one per app mode 1
+// to 7, then the autosaves'.
+inline constexpr const char* kAppFolders[] = {"ModeOneProjects",   "ModeTwoProjects", "ModeThreeProjects", "ModeFourProjects",
+                                              "ModeFiveProjects",  "ModeSixProjects", "ModeSevenProjects", "Autosaves"};
+// The project extension (five characters: the collision number goes before
+// it) and the listing pattern.
+inline constexpr const char* kExtension = ".vprj";
+inline constexpr const char* kFilePattern = "*.vprj";
+// What a saved name is made of: the name prefix before the entered text, the
+// autosave's name and its two prefixes (a path under the autosaves' folder),
+// the separator between folders, the collision brackets.
+inline constexpr const char* kNamePrefix = "";
+inline constexpr const char* kAutosaveName = "Latest";
+inline constexpr const char* kAutosavePrefix = "Autosaves/Autosave_";
+inline constexpr const char* kGuidedPrefix = "Autosaves/Guided_";
+inline constexpr const char* kSeparator = "/";
+inline constexpr const char* kOpenBracket = "(";
+inline constexpr const char* kCloseBracket = ")";
+// The date-and-time name's three replacements: the path separator and the
+// space by these, the time's colon by the name prefix.
+inline constexpr const char* kDateSeparatorReplacement = "-";
+inline constexpr const char* kDateSpaceReplacement = "_";
+inline constexpr const char* kDateColon = ":";
+// What replaces a path separator, "..", or a control character of an
+// entered name.
+inline constexpr const char* kNameReplacement = "_";
+// The editor's text-table keys of the panel's messages, and its log lines.
+inline constexpr const char* kSavingKey = "Saving";
+inline constexpr const char* kNameTakenLog = "ProjectFilePanel: the name is taken, trying ";
+inline constexpr const char* kLoadFailedLog = "ProjectFilePanel: the project did not open: ";
+// The scene's objects, found by name: the list content, the row template,
+// the entry field.
+inline constexpr const char* kListContentName = "ProjectListContent";
+inline constexpr const char* kRowTemplateName = "ProjectRowTemplate";
+inline constexpr const char* kEntryFieldName = "ProjectNameEntry";
+} // namespace Frames::ProjectPanelTexts
