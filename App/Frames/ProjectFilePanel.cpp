@@ -156,6 +156,7 @@ void ProjectFilePanel::Describe(managed::ClassBuilder<ProjectFilePanel>& d)
     d.Field("listPanel", &ProjectFilePanel::listPanel, kFieldPublic);
     d.Field("rowTemplate", &ProjectFilePanel::rowTemplate, kFieldPublic);
     d.Field("entryField", &ProjectFilePanel::entryField, kFieldPublic);
+    d.Method<&ProjectFilePanel::Start>("Start", kMethodPrivate);
     d.Method<&ProjectFilePanel::SetUp>("SetUp");
     d.Method<&ProjectFilePanel::ToggleProjectList>("ToggleProjectList");
     d.Method<&ProjectFilePanel::BuildProjectList>("BuildProjectList");
@@ -247,10 +248,8 @@ void ProjectFilePanel::SetUp()
         std::error_code ignored;
         std::filesystem::create_directories(root + PanelTexts::kSeparator + folder, ignored);
     }
-    if (!loadingOverlay)
-        loadingOverlay = GameObject::Find(String::Create(ContentNames::kLoadingOverlayName).Get());
-    if (!savingOverlay)
-        savingOverlay = GameObject::Find(String::Create(ContentNames::kSavingOverlayName).Get());
+    // The overlays are the scene's (or the first editor's, which finds them
+    // by name at its start).
     if (loadingOverlay)
         loadingOverlay->SetActive(false);
     if (savingOverlay)
@@ -313,11 +312,13 @@ void ProjectFilePanel::BuildProjectList()
                 managed::RaiseNullReferenceException("The project panel has no row template.");
             Ref<GameObject> made = VeltoEngine::Object::Instantiate<GameObject>(rowTemplate.Get());
             PanelTransformOf(made.Get())->SetParent(content.Get(), false);
-            Ref<ProjectListRow> handler = made->AddComponent<ProjectListRow>();
+            Ref<ProjectListRow> handler = managed::New<ProjectListRow>();
             handler->panel = Ref<ProjectFilePanel>(this);
             handler->index = row;
             if (Ref<VeltoEngine::UI::Button> button = made->GetComponent<VeltoEngine::UI::Button>())
+            {
                 button->get_onClick()->AddListener(VeltoEngine::Events::EventCallback<>::Create(handler.Get(), &ProjectListRow::Open).Get());
+            }
             listItems->Add(made);
         }
         const Ref<GameObject> item = listItems->GetItem(row);
@@ -352,6 +353,8 @@ void ProjectFilePanel::OpenListedProject(int32_t index)
     PanelEditor editor = PanelEditorOf(editorHost.Get());
     if (editor.QuitUp())
         return;
+    if (!loadingOverlay && editor.a)
+        loadingOverlay = editor.a->loadingOverlay;
     editor.ShowMessage(FrameEditorATexts::kWaitKey);
     isLoading = true;
     selectedIndex = GuidedMode() && index == 0 ? builtInCount : index;
@@ -509,6 +512,8 @@ void ProjectFilePanel::SaveWithEnteredName(GameObject* panel)
     if (panel != nullptr)
         panel->SetActive(false);
     (*flags)[0] = true;
+    if (!savingOverlay && editor.a)
+        savingOverlay = editor.a->savingOverlay;
     editor.ShowMessage(PanelTexts::kSavingKey);
     if (savingOverlay)
         savingOverlay->SetActive(true);
@@ -552,6 +557,8 @@ Ref<managed::IEnumerator> ProjectFilePanel::SaveProjectRoutine()
     }
     saveAsAutosave = false;
     PanelEditor editor = PanelEditorOf(editorHost.Get());
+    if (!savingOverlay && editor.a)
+        savingOverlay = editor.a->savingOverlay;
     if (editor.a)
         editor.a->SaveProjectFile(PanelText(root + PanelTexts::kSeparator + name).Get());
     if (savingOverlay)

@@ -82,15 +82,16 @@ public:
     managed::Ref<VeltoEngine::GameObject> entryField;
 
 private:
+    void Start() { SetUp(); }
     bool QuitQuestionUp();
     bool GuidedMode();
     void LoadSelected();
 };
 
-// One row of the project list: its button opens the row's project.
-class ProjectListRow final : public VeltoEngine::MonoBehaviour
+// The handler of one row's button: opens the row's project.
+class ProjectListRow final : public managed::Object
 {
-    MANAGED_CLASS(ProjectListRow, VeltoEngine::MonoBehaviour)
+    MANAGED_CLASS(ProjectListRow, managed::Object)
 
 public:
     void Open();

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "App/Frames/FrameEditorHooks.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FramesTexts.h"
+#include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "App/Posing/Components/BipedFigureBuilder.h"
 #include "App/Shared/ContentNames.h"
@@ -23,12 +28,17 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/UI/Button.h"
 #include "ScriptingApi/UI/Image.h"
+#include "ScriptingApi/UI/InputField.h"
+#include "ScriptingApi/UI/ScrollRect.h"
 #include "ScriptingApi/UI/Text.h"
 
 namespace
@@ -114,6 +124,8 @@ protected:
         buttons.clear();
         for (::TextAsset* asset : m_Assets)
             DestroyObjectImmediate(asset);
+        for (MonoScript* script : m_Scripts)
+            DestroyObjectImmediate(script);
         m_Services.reset();
         ComponentTest::TearDown();
         SetGfxDevice(nullptr);
@@ -151,6 +163,14 @@ protected:
     }
     managed::Object* Wrapper(::TextAsset* asset) { return GetOrCreateScriptingWrapper(asset).Get(); }
 
+    // The component's script asset, through which a clone finds its class.
+    template <class T> void WithScriptAsset(const Ref<T>& component)
+    {
+        MonoScript* asset = CreateObjectFromCode<MonoScript>();
+        asset->Rebuild(managed::ClassOf<T>::Get());
+        m_Scripts.push_back(asset);
+        static_cast<MonoBehaviour*>(GetCachedNativePointer(component.Get()))->GetMonoBehaviourReference().SetScriptInstanceID(asset->GetInstanceID());
+    }
     void BuildScene()
     {
         record = Add<Frames::ModeSwitchRecord>(Make(Names::kModeSwitchRecordObjectName));
@@ -163,7 +183,7 @@ protected:
               Names::kFreePartName, Names::kSketchOverlayName, Names::kFrameTimelineName, Names::kFrameTimelineBName, Names::kPoseStripName,
               Names::kLibraryPanelName, Names::kDeletePanelLabelName, Names::kKeyToggleObjectName, Names::kHandleButtonTName,
               Names::kHandleButtonRName, Names::kFeedbackGraphicTName, Names::kFeedbackGraphicRName, Names::kAlternateGraphicTName,
-              Names::kAlternateGraphicRName, Names::kProjectPanelObjectName, Names::kMaxReachedPopupName, Names::kSettingsObjectName,
+              Names::kAlternateGraphicRName, Names::kMaxReachedPopupName, Names::kSettingsObjectName,
               Names::kEscapePanelName})
             Make(name);
         for (const char* name : Names::kPopupNames)
@@ -195,6 +215,29 @@ protected:
         Make(Frames::FramesTexts::kRootPartName, TransformOf(figure).Get());
         for (const Ref<VeltoEngine::Transform>& part : {(*m_Set->spine)[0], m_Set->head})
             SetTag(part->get_gameObject(), 23);
+
+        // The project file panel: the list panel over a view (with the
+        // scroll view) over a mask 300 high over the content; the row
+        // template with its button and label; the name entry.
+        panel = Add<Frames::ProjectFilePanel>(Make(Names::kProjectPanelObjectName));
+        panel->set_enabled(false);
+        Ref<ShellObject> listPanel = Make("ProjectListPanel", nullptr, true);
+        Ref<ShellObject> view = Make("ProjectListView", TransformOf(listPanel).Get(), true);
+        scroll = Add<VeltoEngine::UI::ScrollRect>(view);
+        Ref<ShellObject> mask = Make("ProjectListMask", TransformOf(view).Get(), true);
+        managed::Cast<VeltoEngine::RectTransform>(TransformOf(mask).Get())->set_sizeDelta(VeltoEngine::Vector2(600.0f, 300.0f));
+        Ref<ShellObject> content = Make(Frames::ProjectPanelTexts::kListContentName, TransformOf(mask).Get(), true);
+        Ref<VeltoEngine::RectTransform> contentRect = managed::Cast<VeltoEngine::RectTransform>(TransformOf(content).Get());
+        contentRect->set_anchorMin(VeltoEngine::Vector2(0.0f, 0.0f));
+        contentRect->set_anchorMax(VeltoEngine::Vector2(1.0f, 1.0f));
+        contentRect->set_offsetMin(VeltoEngine::Vector2(0.0f, 0.0f));
+        contentRect->set_offsetMax(VeltoEngine::Vector2(0.0f, 0.0f));
+        Ref<ShellObject> row = Make(Frames::ProjectPanelTexts::kRowTemplateName, nullptr, true);
+        WithScriptAsset(Add<VeltoEngine::UI::Button>(row));
+        WithScriptAsset(Add<VeltoEngine::UI::Text>(Make("RowLabel", TransformOf(row).Get(), true)));
+        Ref<ShellObject> entry = Make(Frames::ProjectPanelTexts::kEntryFieldName, nullptr, true);
+        entryField = Add<VeltoEngine::UI::InputField>(entry);
+        entryPanel = Make("EntryPanel");
 
         Ref<ShellObject> editorObject = Make("Editor");
         SetTag(editorObject, kFrameEditorTagNumber);
@@ -243,6 +286,7 @@ protected:
         if (!editor->captureTexture)
         {
             ASSERT_EQ(StartRaises(), "");
+            panel->SetUp();
         }
         while (editor->frames->GetCount() > 2)
         {
@@ -282,6 +326,10 @@ protected:
     AskedRecorder asked;
     Ref<FrameEditorA> editor;
     Ref<Frames::ModeSwitchRecord> record;
+    Ref<Frames::ProjectFilePanel> panel;
+    Ref<VeltoEngine::UI::ScrollRect> scroll;
+    Ref<VeltoEngine::UI::InputField> entryField;
+    Ref<ShellObject> entryPanel;
     std::vector<Ref<ShellObject>> ghosts;
     std::vector<Ref<VeltoEngine::UI::Button>> buttons;
     Ref<Posing::BipedBoneSet> m_Set;
@@ -289,6 +337,7 @@ protected:
 private:
     RecordingGfxDevice m_Device;
     std::vector<::TextAsset*> m_Assets;
+    std::vector<MonoScript*> m_Scripts;
     std::unique_ptr<framestest::SceneServicesRecorder> m_Services;
 };
 
@@ -838,4 +887,202 @@ TEST_F(FrameEditorAModeSwitchTest, BackFromTheTourTheGuidedProjectOpensAtTheRequ
     EXPECT_FALSE(record->openFrame);
 }
 
+class ProjectFilePanelTest : public FrameEditorAUpdateTest
+{
+protected:
+    std::string Persistent() { return Utf8(VeltoEngine::Application::get_persistentDataPath().Get()); }
+    std::string ModeFolder() { return Persistent() + "/" + Utf8(panel->modeFolder.Get()); }
+    void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+    std::vector<std::string> FilesIn(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void SaveEntered(const char* text)
+    {
+        entryField->set_text(Text(text).Get());
+        panel->OpenEntryPanel(entryPanel.Get());
+        panel->SaveWithEnteredName(entryPanel.Get());
+        Frames(10);
+    }
+    // The editor's animation as project text, read back from a save.
+    std::string ProjectTextOfFrames(int32_t count)
+    {
+        StartWithFrames(count, 1);
+        const std::string path = Persistent() + "/made.vprj";
+        editor->SaveProjectFile(Text(path.c_str()).Get());
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::filesystem::remove(path);
+        return text.str();
+    }
+};
+
+TEST_F(ProjectFilePanelTest, TheBuiltInCountFollowsTheAppMode)
+{
+    StartWithFrames(2, 1);
+    const int32_t expected[] = {2, 2, 2, 8, 2, 0, 0, 0};
+    for (int32_t mode = 1; mode <= 8; ++mode)
+    {
+        VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), mode);
+        panel->SetUp();
+        EXPECT_EQ(panel->builtInCount, expected[mode - 1]) << mode;
+    }
+    for (const char* folder : Frames::ProjectPanelTexts::kAppFolders)
+        EXPECT_TRUE(std::filesystem::is_directory(Persistent() + "/" + folder)) << folder;
+}
+
+TEST_F(ProjectFilePanelTest, TheListHasBuiltInAndSavedRowsAndGrowsDownwardsWhenLong)
+{
+    VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), 1);
+    StartWithFrames(2, 1);
+    for (const char* name : {"b.vprj", "a.vprj", "c.vprj", "notes.txt"})
+        Touch(ModeFolder() + "/" + name);
+    ASSERT_EQ(managedtest::CatchManaged([&] { panel->ToggleProjectList(); }), "");
+    ASSERT_EQ(panel->listItems->GetCount(), 5) << "two built-in rows and three saved files";
+    EXPECT_EQ(Utf8(panel->fileNames->GetItem(0).Get()), "a.vprj");
+    auto label = [&](int32_t row) { return panel->listItems->GetItem(row)->GetComponentInChildren<VeltoEngine::UI::Text>(); };
+    EXPECT_EQ(label(0)->get_color().g, 1.0f);
+    EXPECT_EQ(label(0)->get_color().r, 0.0f) << "built-in rows are green";
+    EXPECT_EQ(Utf8(label(4)->get_text().Get()), "c.vprj");
+    EXPECT_EQ(Utf8(panel->listItems->GetItem(3)->get_name().Get()), "3");
+    // 300 - 5 * 76.8 = -84.
+    const auto contentRect = managed::Cast<VeltoEngine::RectTransform>(TransformOf(panel->listContent).Get());
+    EXPECT_NEAR(contentRect->get_offsetMin().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(contentRect->get_offsetMin().y, -84.0f, 1e-3f);
+    EXPECT_TRUE(scroll->get_vertical());
+    EXPECT_EQ(editor->openPanelCount, 1);
+    EXPECT_TRUE(panel->listPanel->get_activeSelf());
+    // A second toggle closes it and lowers the count again.
+    panel->ToggleProjectList();
+    EXPECT_FALSE(panel->listPanel->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 0);
+    EXPECT_FALSE(editor->blocker->get_activeSelf());
+    // A row's button opens its project.
+    panel->ToggleProjectList();
+    panel->listItems->GetItem(3)->GetComponent<VeltoEngine::UI::Button>()->get_onClick()->Invoke();
+    EXPECT_EQ(panel->selectedIndex, 3);
+    EXPECT_TRUE(panel->isLoading);
+    EXPECT_EQ(editor->openPanelCount, 0);
+}
+
+TEST_F(ProjectFilePanelTest, ModesSixAndSevenListOnlySavedFiles)
+{
+    for (int32_t mode : {6, 7})
+    {
+        SCOPED_TRACE(mode);
+        VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), mode);
+        StartWithFrames(2, 1);
+        panel->SetUp();
+        Touch(ModeFolder() + "/only.vprj");
+        panel->ToggleProjectList();
+        EXPECT_EQ(panel->builtInCount, 0);
+        ASSERT_EQ(panel->fileNames->GetCount(), 1);
+        EXPECT_EQ(Utf8(panel->listItems->GetItem(0)->GetComponentInChildren<VeltoEngine::UI::Text>()->get_text().Get()), "only.vprj");
+        EXPECT_TRUE(panel->listItems->GetItem(0)->get_activeSelf());
+        panel->ToggleProjectList();
+        std::filesystem::remove(ModeFolder() + "/only.vprj");
+    }
+}
+
+TEST_F(ProjectFilePanelTest, NamesAreNumberedOnCollisionAndTheEmptyEntryTakesTheDate)
+{
+    VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), 2);
+    StartWithFrames(3, 1);
+    for (int i = 0; i < 3; ++i)
+        SaveEntered("walk");
+    EXPECT_EQ(FilesIn(ModeFolder()), (std::vector<std::string>{"walk(1).vprj", "walk(2).vprj", "walk.vprj"}));
+    EXPECT_EQ(editor->openPanelCount, 0);
+    EXPECT_FALSE(editor->savingOverlay->get_activeSelf());
+
+    SaveEntered("");
+    const std::vector<std::string> files = FilesIn(ModeFolder());
+    ASSERT_EQ(files.size(), 4u);
+    const std::string dated = files[0];
+    EXPECT_NE(dated.find('_'), std::string::npos) << dated;
+    EXPECT_EQ(dated.find(':'), std::string::npos) << dated;
+    EXPECT_EQ(dated.find(' '), std::string::npos) << dated;
+    EXPECT_EQ(dated.substr(dated.size() - 5), ".vprj");
+
+    EXPECT_EQ(Frames::ProjectFilePanel::NextCollisionName("a(9).vprj"), "a(10).vprj");
+}
+
+TEST_F(ProjectFilePanelTest, AnEnteredNameNeverLeavesTheModeFolder)
+{
+    VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), 3);
+    StartWithFrames(2, 1);
+    SaveEntered("../../x");
+    SaveEntered("a/b");
+    SaveEntered("..");
+    EXPECT_EQ(FilesIn(ModeFolder()), (std::vector<std::string>{"_.vprj", "____x.vprj", "a_b.vprj"}));
+    EXPECT_FALSE(std::filesystem::exists(Persistent() + "/x.vprj"));
+    EXPECT_EQ(Frames::ProjectFilePanel::SanitiseEnteredName("Jump 2"), "Jump 2") << "a normal name is kept";
+    EXPECT_EQ(Frames::ProjectFilePanel::SanitiseEnteredName(std::string("a\tb\\c")), "a_b_c");
+}
+
+TEST_F(ProjectFilePanelTest, AFailedLoadHidesTheOverlayAndKeepsTheAnimation)
+{
+    VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), 6);
+    StartWithFrames(4, 3);
+    panel->SetUp();
+    std::ofstream(ModeFolder() + "/broken.vprj") << "not a number\n";
+    Touch(ModeFolder() + "/gone.vprj");
+    panel->ToggleProjectList();
+    std::filesystem::remove(ModeFolder() + "/gone.vprj");
+    for (int32_t row : {0, 1})
+    {
+        SCOPED_TRACE(row);
+        panel->OpenListedProject(row);
+        EXPECT_TRUE(panel->isLoading);
+        EXPECT_TRUE(editor->loadingOverlay->get_activeSelf());
+        Frames(5);
+        EXPECT_FALSE(panel->isLoading);
+        EXPECT_FALSE(editor->loadingOverlay->get_activeSelf());
+        EXPECT_EQ(editor->frameCount, 4);
+        EXPECT_EQ(editor->currentFrame, 3);
+        ASSERT_EQ(editor->frames->GetCount(), 6);
+        EXPECT_NEAR(MarkOf(4), 4.0f, 1e-4f);
+    }
+}
+
+TEST_F(ProjectFilePanelTest, InGuidedModeRowZeroOpensTheExtraBuiltInProject)
+{
+    VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), 1);
+    const std::string seven = ProjectTextOfFrames(7);
+    const std::string three = ProjectTextOfFrames(3);
+    panel->builtInProjects = managed::NewArray<Ref<VeltoEngine::TextAsset>>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*panel->builtInProjects)[i] = managed::Cast<VeltoEngine::TextAsset>(Wrapper(Asset(i == 2 ? seven : three)));
+    StartWithFrames(2, 1);
+    panel->SetUp();
+    record->pending = true;
+    panel->OpenListedProject(0);
+    Frames(5);
+    EXPECT_EQ(editor->frameCount, 7) << "the entry after the listed ones";
+    record->pending = false;
+    panel->OpenListedProject(0);
+    Frames(5);
+    EXPECT_EQ(editor->frameCount, 3);
+}
+
+TEST_F(ProjectFilePanelTest, AnAutosaveOutsideGuidedModeStoresTheAppMode)
+{
+    VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), 4);
+    StartWithFrames(2, 1);
+    panel->SetUp();
+    panel->SaveAutosave();
+    Frames(10);
+    EXPECT_EQ(VeltoEngine::PlayerPrefs::GetInt(Text(ATexts::kLastModeKey).Get(), 0), 4);
+    EXPECT_TRUE(std::filesystem::exists(Persistent() + ATexts::kAutosavePath));
+    VeltoEngine::PlayerPrefs::DeleteKey(Text(ATexts::kLastModeKey).Get());
+    record->pending = true;
+    panel->SaveAutosave();
+    Frames(10);
+    EXPECT_FALSE(VeltoEngine::PlayerPrefs::HasKey(Text(ATexts::kLastModeKey).Get()));
+    EXPECT_TRUE(std::filesystem::exists(Persistent() + ATexts::kGuidedProjectPath));
+}
 } // namespace
