@@ -213,6 +213,14 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("switchAfterSave", &FrameEditorA::switchAfterSave, kFieldPublic);
     d.Field("switchTarget", &FrameEditorA::switchTarget, kFieldPublic);
     d.Field("deferredUnload", &FrameEditorA::deferredUnload, kFieldPublic);
+    d.Field("posePanel", &FrameEditorA::posePanel, kFieldPublic);
+    d.Field("posePanelLabel", &FrameEditorA::posePanelLabel, kFieldPublic);
+    d.Field("deletePanel", &FrameEditorA::deletePanel, kFieldPublic);
+    d.Field("stripContent", &FrameEditorA::stripContent, kFieldPublic);
+    d.Field("stripTemplate", &FrameEditorA::stripTemplate, kFieldPublic);
+    d.Field("stripItems", &FrameEditorA::stripItems, kFieldPublic);
+    d.Field("libraryOpen", &FrameEditorA::libraryOpen, kFieldPublic);
+    d.Field("pickedKind", &FrameEditorA::pickedKind, kFieldPublic);
     d.Method<&FrameEditorA::add_FrameChanged>("add_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::remove_FrameChanged>("remove_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::GoToNextFrame>("GoToNextFrame");
@@ -292,6 +300,14 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::ClosePanel>("ClosePanel").Params({"panel"});
     d.Method<&FrameEditorA::SaveAndSwitchMode>("SaveAndSwitchMode").Params({"target"});
     d.Method<&FrameEditorA::LeaveToMenu>("LeaveToMenu");
+    d.Method<&FrameEditorA::OpenPoseLibrary>("OpenPoseLibrary");
+    d.Method<&FrameEditorA::ClosePoseLibrary>("ClosePoseLibrary");
+    d.Method<&FrameEditorA::BuildPoseStrip>("BuildPoseStrip");
+    d.Method<&FrameEditorA::ShowPosePanel>("ShowPosePanel").Params({"pose"});
+    d.Method<&FrameEditorA::ShowDeletePanel>("ShowDeletePanel").Params({"index"});
+    d.Method<&FrameEditorA::LoadSelectedPose>("LoadSelectedPose");
+    d.Method<&FrameEditorA::PickProjectFile>("PickProjectFile").Params({"kind"});
+    d.Method<&FrameEditorA::OnProjectFilePicked>("OnProjectFilePicked").Params({"path"});
 }
 MANAGED_CLASS_DEFINE(FrameEditorA)
 
@@ -320,6 +336,7 @@ FrameEditorA::FrameEditorA()
     countCutFrames = managed::New<managed::Collections::Generic::Stack<Ref<SnapshotList>>>();
     countCutTexts = managed::New<managed::Collections::Generic::Stack<Ref<TextList>>>();
     modeName = String::Create(FrameEditorATexts::kDefaultModeName);
+    stripItems = managed::New<managed::Collections::Generic::List<Ref<GameObject>>>();
 }
 
 void FrameEditorA::add_FrameChanged(FrameChangedHandler* value)

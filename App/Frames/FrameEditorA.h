@@ -387,6 +387,28 @@ public:
     int32_t switchTarget = 0;
     bool deferredUnload = false;
 
+    // The pose library's panels (FrameEditorALibraryPanels.cpp): the strip
+    // of thumbnails (items 153.6 wide) with a load and a delete button each,
+    // the pose panel and the delete panel with their labels, the
+    // scene-configured library-open switch; and the project file picker.
+    static constexpr float kStripItemWidth = 153.6f;
+    void OpenPoseLibrary();
+    void ClosePoseLibrary();
+    void BuildPoseStrip();
+    void ShowPosePanel(int32_t pose);
+    void ShowDeletePanel(int32_t index);
+    void LoadSelectedPose();
+    void PickProjectFile(managed::String* kind);
+    void OnProjectFilePicked(managed::String* path);
+    managed::Ref<VeltoEngine::GameObject> posePanel;
+    managed::Ref<VeltoEngine::GameObject> posePanelLabel;
+    managed::Ref<VeltoEngine::GameObject> deletePanel;
+    managed::Ref<VeltoEngine::GameObject> stripContent;
+    managed::Ref<VeltoEngine::GameObject> stripTemplate;
+    managed::Ref<managed::Collections::Generic::List<managed::Ref<VeltoEngine::GameObject>>> stripItems;
+    bool libraryOpen = false;
+    managed::Ref<managed::String> pickedKind;
+
 private:
     void LateUpdate();
     void LoadProject(managed::String* text, bool builtIn);

@@ -13,6 +13,7 @@
 
 namespace Frames
 {
+void RegisterPoseStripHandler(managed::Image& image);
 namespace
 {
 // The frame classes stand on the posing kit's: a program without the rest of
@@ -44,6 +45,7 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<ModeSwitchRecord>();
     image.Register<ProjectFilePanel>();
     image.Register<ProjectListRow>();
+    RegisterPoseStripHandler(image);
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};

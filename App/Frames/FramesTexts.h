@@ -253,6 +253,7 @@ inline constexpr const char* kSketchOffKey = "SketchOff";
 inline constexpr const char* kCameraLockedKey = "CameraLocked";
 inline constexpr const char* kCameraUnlockedKey = "CameraUnlocked";
 inline constexpr const char* kSavingKey = "Saving";
+inline constexpr const char* kLoadingPoseKey = "LoadingPose";
 // Logged by the undo entries and the panels.
 inline constexpr const char* kUndoNextLog = "FrameEditorA: undo of a step forward";
 inline constexpr const char* kUndoPreviousLog = "FrameEditorA: undo of a step back";
@@ -264,6 +265,7 @@ inline constexpr const char* kUndoCountLog = "FrameEditorA: frame entries ";
 inline constexpr const char* kScrubReleaseLog = "FrameEditorA: scrub released";
 inline constexpr const char* kPanelCountLog = "FrameEditorA: open panels ";
 inline constexpr const char* kUndoBusyLog = "FrameEditorA: undo asked while busy ";
+inline constexpr const char* kPickKindLog = "FrameEditorA: picking a document of kind ";
 // Animator bool parameters of the toggles.
 inline constexpr const char* kSwitchParameter = "On";
 // The sketch overlay leaves this child of the button parent interactable.

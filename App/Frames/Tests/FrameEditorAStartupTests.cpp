@@ -15,6 +15,7 @@
 #include "App/Frames/FrameEditorHooks.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FramesTexts.h"
+#include "App/Frames/PrefsStore.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "App/Posing/Components/BipedFigureBuilder.h"
@@ -239,6 +240,28 @@ protected:
         entryField = Add<VeltoEngine::UI::InputField>(entry);
         entryPanel = Make("EntryPanel");
 
+        // The pose library's strip: a mask 600 wide under the scroll view
+        // over the content; the item template with its load (image, button)
+        // and delete (button) children; the pose and delete panels.
+        Ref<ShellObject> stripView = Make("StripView", nullptr, true);
+        stripScroll = Add<VeltoEngine::UI::ScrollRect>(stripView);
+        Ref<ShellObject> stripMask = Make("StripMask", TransformOf(stripView).Get(), true);
+        managed::Cast<VeltoEngine::RectTransform>(TransformOf(stripMask).Get())->set_sizeDelta(VeltoEngine::Vector2(600.0f, 150.0f));
+        Ref<ShellObject> strip = Make("StripContent", TransformOf(stripMask).Get(), true);
+        Ref<VeltoEngine::RectTransform> stripRect = managed::Cast<VeltoEngine::RectTransform>(TransformOf(strip).Get());
+        stripRect->set_anchorMin(VeltoEngine::Vector2(0.0f, 0.0f));
+        stripRect->set_anchorMax(VeltoEngine::Vector2(1.0f, 1.0f));
+        Ref<ShellObject> item = Make("StripItemTemplate", nullptr, true);
+        Ref<ShellObject> loadChild = Make("Load", TransformOf(item).Get(), true);
+        WithScriptAsset(Add<VeltoEngine::UI::Image>(loadChild));
+        WithScriptAsset(Add<VeltoEngine::UI::Button>(loadChild));
+        WithScriptAsset(Add<VeltoEngine::UI::Button>(Make("Delete", TransformOf(item).Get(), true)));
+        Ref<ShellObject> posePanel = Make("PosePanel");
+        Ref<ShellObject> poseLabel = Make("PosePanelLabel", nullptr, true);
+        Add<VeltoEngine::UI::Text>(poseLabel);
+        Ref<ShellObject> deletePanel = Make("DeletePanel");
+        Add<VeltoEngine::UI::Text>(ShellObject::Find(Text(Names::kDeletePanelLabelName).Get()));
+
         Ref<ShellObject> editorObject = Make("Editor");
         SetTag(editorObject, kFrameEditorTagNumber);
         editor = Add<FrameEditorA>(editorObject);
@@ -248,6 +271,11 @@ protected:
         (*editor->positionedParts)[1] = TransformOf(Make("PositionedFree"));
         (*editor->positionedParts)[2] = TransformOf(Make("Anchor"));
         (*editor->positionedParts)[3] = m_Set->leftHand;
+        editor->stripContent = strip;
+        editor->stripTemplate = item;
+        editor->posePanel = posePanel;
+        editor->posePanelLabel = poseLabel;
+        editor->deletePanel = deletePanel;
         editor->editorLink = Add<Frames::FrameEditorLink>(editorObject);
         editor->editorLink->editorHost = editorObject;
         Doubles().resourcesByPath[Frames::FramesTexts::kTextTableResource] = Wrapper(Asset(
@@ -328,6 +356,7 @@ protected:
     Ref<Frames::ModeSwitchRecord> record;
     Ref<Frames::ProjectFilePanel> panel;
     Ref<VeltoEngine::UI::ScrollRect> scroll;
+    Ref<VeltoEngine::UI::ScrollRect> stripScroll;
     Ref<VeltoEngine::UI::InputField> entryField;
     Ref<ShellObject> entryPanel;
     std::vector<Ref<ShellObject>> ghosts;
@@ -820,6 +849,74 @@ TEST_F(FrameEditorAPanelsTest, HandleModeATwiceReturnsToAWithItsColliders)
     EXPECT_FALSE(editor->feedbackGraphicB->get_activeSelf());
     EXPECT_EQ(services().Only("collider"),
               (std::vector<std::string>{"collider HandleSetBMember box false", "collider HandleSetAMember box true"}));
+}
+
+TEST_F(FrameEditorAPanelsTest, TheStripOfFivePosesScrollsAndGrowsToTheRight)
+{
+    StartWithFrames(2, 1);
+    editor->poseCount = 5;
+    editor->OpenPoseLibrary();
+    EXPECT_TRUE(editor->isModal);
+    EXPECT_EQ(editor->openPanelCount, 1);
+    EXPECT_TRUE(editor->libraryPanel->get_activeSelf());
+    EXPECT_TRUE(editor->libraryStrip->get_activeSelf());
+    ASSERT_EQ(editor->stripItems->GetCount(), 5);
+    // 600 - 5 * 153.6 = -168.
+    const auto rect = managed::Cast<VeltoEngine::RectTransform>(TransformOf(editor->stripContent).Get());
+    EXPECT_NEAR(rect->get_offsetMax().x, 168.0f, 1e-3f);
+    EXPECT_NEAR(rect->get_offsetMax().y, 0.0f, 1e-3f);
+    EXPECT_TRUE(stripScroll->get_horizontal());
+    EXPECT_EQ(Utf8(editor->stripItems->GetItem(4)->get_name().Get()), "4");
+
+    // Item 2's buttons: the pose panel with pose 3, the delete panel with 2.
+    auto child = [&](int32_t item, int32_t c) { return TransformOf(editor->stripItems->GetItem(item))->GetChild(c)->get_gameObject(); };
+    child(2, 0)->GetComponent<VeltoEngine::UI::Button>()->get_onClick()->Invoke();
+    EXPECT_EQ(Utf8(editor->posePanelLabel->GetComponent<VeltoEngine::UI::Text>()->get_text().Get()), "3");
+    EXPECT_TRUE(editor->posePanel->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 2);
+    child(2, 1)->GetComponent<VeltoEngine::UI::Button>()->get_onClick()->Invoke();
+    EXPECT_EQ(Utf8(editor->deletePanelLabel->GetComponent<VeltoEngine::UI::Text>()->get_text().Get()), "2");
+    EXPECT_TRUE(editor->deletePanel->get_activeSelf());
+
+    editor->ClosePoseLibrary();
+    EXPECT_FALSE(editor->isModal);
+    EXPECT_FALSE(editor->libraryPanel->get_activeSelf());
+    EXPECT_FALSE(editor->libraryStrip->get_activeSelf());
+}
+
+TEST_F(FrameEditorAPanelsTest, LoadSelectedPoseLoadsTheNumberThePosePanelShows)
+{
+    StartWithFrames(3, 2);
+    Ref<managed::Array<Vector3>> marked = managed::NewArray<Vector3>(50);
+    (*marked)[0] = Vector3(77.0f, 0.0f, 0.0f);
+    Frames::PrefsStore::SetVector3Array(editor->PoseKey(1, 2).Get(), marked.Get());
+    editor->ShowPosePanel(2);
+    editor->LoadSelectedPose();
+    Frames(3);
+    EXPECT_NEAR(MarkOf(2), 77.0f, 1e-4f);
+    EXPECT_EQ(editor->poseUndoCopies->GetCount(), 1);
+    EXPECT_EQ(services().UndoCount(), 1) << "the load leaves its undo entry";
+}
+
+TEST_F(FrameEditorAPanelsTest, AProjectFilePickedOpensAsAProjectAndNoPickChangesNothing)
+{
+    StartWithFrames(4, 2);
+    editor->PickProjectFile(Text("project").Get());
+    EXPECT_EQ(editor->frameCount, 4) << "the default picker never picks";
+    const std::string path = Utf8(VeltoEngine::Application::get_persistentDataPath().Get()) + "/picked.vprj";
+    editor->SaveProjectFile(Text(path.c_str()).Get());
+    struct Picker final : Frames::ProjectFilePicker
+    {
+        std::string path;
+        void PickFile(managed::String*, Frames::FilePickedHandler* handler) override { handler->Invoke(Text(path.c_str()).Get()); }
+    } picker;
+    picker.path = path;
+    Frames::InstallProjectFilePicker(&picker);
+    StartWithFrames(2, 1);
+    editor->PickProjectFile(Text("project").Get());
+    Frames::InstallProjectFilePicker(nullptr);
+    EXPECT_EQ(editor->frameCount, 4);
+    EXPECT_EQ(Utf8(editor->pickedKind.Get()), "project");
 }
 
 class FrameEditorAModeSwitchTest : public FrameEditorAUpdateTest
