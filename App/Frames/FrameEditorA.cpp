@@ -298,6 +298,17 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::OpenPanelByTouch>("OpenPanelByTouch").Params({"panel"});
     d.Method<&FrameEditorA::TogglePanelByTouch>("TogglePanelByTouch").Params({"panel"});
     d.Method<&FrameEditorA::ClosePanel>("ClosePanel").Params({"panel"});
+    d.Method<&FrameEditorA::OpenProjectListByTouch>("OpenProjectListByTouch");
+    d.Method<&FrameEditorA::OpenNameEntryByTouch>("OpenNameEntryByTouch").Params({"panel"});
+    d.Method<&FrameEditorA::TogglePopupPanel>("TogglePopupPanel");
+    d.Method<&FrameEditorA::ToggleSharePanel>("ToggleSharePanel");
+    d.Method<&FrameEditorA::RestoreCameraView>("RestoreCameraView");
+    d.Method<&FrameEditorA::ToggleMute>("ToggleMute").Params({"button"});
+    d.Method<&FrameEditorA::OpenUrlA>("OpenUrlA");
+    d.Method<&FrameEditorA::OpenUrlB>("OpenUrlB");
+    d.Method<&FrameEditorA::OpenUrlC>("OpenUrlC");
+    d.Method<&FrameEditorA::OpenUrlOnTouch>("OpenUrlOnTouch");
+    d.Method<&FrameEditorA::OpenUrlNative>("OpenUrlNative").Params({"address"});
     d.Method<&FrameEditorA::SaveAndSwitchMode>("SaveAndSwitchMode").Params({"target"});
     d.Method<&FrameEditorA::LeaveToMenu>("LeaveToMenu");
     d.Method<&FrameEditorA::OpenPoseLibrary>("OpenPoseLibrary");

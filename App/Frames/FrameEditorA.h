@@ -321,6 +321,18 @@ public:
     void OpenPanelByTouch(VeltoEngine::GameObject* panel);
     void TogglePanelByTouch(VeltoEngine::GameObject* panel);
     void ClosePanel(VeltoEngine::GameObject* panel);
+    void OpenProjectListByTouch();
+    void OpenNameEntryByTouch(VeltoEngine::GameObject* panel);
+    void TogglePopupPanel();
+    void ToggleSharePanel();
+    void RestoreCameraView();
+    void ToggleMute(VeltoEngine::GameObject* button);
+    // The web links: the site (A, C) and the help page (B, and on touch).
+    void OpenUrlA();
+    void OpenUrlB();
+    void OpenUrlC();
+    void OpenUrlOnTouch();
+    void OpenUrlNative(managed::String* address);
     void SaveAndSwitchMode(int32_t target);
     void LeaveToMenu();
     // The end of a save: close the side objects, or leave, or switch to the

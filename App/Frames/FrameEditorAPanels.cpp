@@ -336,6 +336,120 @@ void FrameEditorA::ClosePanel(GameObject* panel)
     RefreshPanelBlocker();
 }
 
+void FrameEditorA::OpenProjectListByTouch()
+{
+    if (StopPlaybackInstead() || IsQuitQuestionUp() || touchOpened || !PSingleTouch())
+        return;
+    touchOpened = true;
+    PProjectPanel(projectPanelObject)->ToggleProjectList();
+}
+
+void FrameEditorA::OpenNameEntryByTouch(GameObject* panel)
+{
+    if (StopPlaybackInstead() || IsQuitQuestionUp() || touchOpened || !PSingleTouch())
+        return;
+    VeltoEngine::Debug::Log(String::Create(PTexts::kNameEntryLog).Get());
+    VeltoEngine::Debug::Log(managed::Strings::Concat(String::Create(PTexts::kNameEntryFrameLog).Get(), managed::Strings::ToString(currentFrame).Get()).Get());
+    touchOpened = true;
+    CaptureFrame(currentFrame);
+    textEntryOpen = true;
+    PProjectPanel(projectPanelObject)->OpenEntryPanel(panel);
+}
+
+void FrameEditorA::TogglePopupPanel()
+{
+    if (StopPlaybackInstead() || isBusy || isModal)
+        return;
+    isModal = true;
+    GameObject* popup = PRequire(popups ? (*popups)[0] : Ref<GameObject>(), "The first popup is missing.");
+    if (popup->get_activeSelf())
+    {
+        LowerPanelCount(openPanelCount);
+        popup->SetActive(false);
+    }
+    else
+    {
+        ++openPanelCount;
+        if (dimBackground)
+            dimBackground->SetActive(true);
+        popup->SetActive(true);
+    }
+    RefreshPanelBlocker();
+}
+
+void FrameEditorA::ToggleSharePanel()
+{
+    if (StopPlaybackInstead())
+        return;
+    GameObject* share = PRequire(popups ? (*popups)[1] : Ref<GameObject>(), "The share popup is missing.");
+    if (share->get_activeSelf())
+        LowerPanelCount(openPanelCount);
+    else
+        ++openPanelCount;
+    share->SetActive(!share->get_activeSelf());
+    RefreshPanelBlocker();
+}
+
+void FrameEditorA::RestoreCameraView()
+{
+    if (StopPlaybackInstead() || sketchOn || isModal)
+        return;
+    GetEditorService<EditorCameraRig>().ApplyStoredView(PRequire(serviceObject, "The frame editor has no service object."));
+    ShowTableMessage(PTexts::kViewRestoredKey);
+}
+
+void FrameEditorA::ToggleMute(GameObject* button)
+{
+    if (StopPlaybackInstead() || isModal)
+        return;
+    PRequire(Ref<GameObject>(button), "The sound button is missing.");
+    EditorAnimatorParameters& animators = GetEditorService<EditorAnimatorParameters>();
+    const bool muted = !animators.GetBool(button, PParameter().Get());
+    animators.SetBool(button, PParameter().Get(), muted);
+    ShowTableMessage(muted ? PTexts::kSoundOffKey : PTexts::kSoundOnKey);
+    GetEditorService<EditorAudioSource>().SetMuted(PRequire(serviceObject, "The frame editor has no service object."), muted);
+}
+
+void FrameEditorA::OpenUrlA()
+{
+    if (IsQuitQuestionUp())
+        return;
+    const Ref<String> address = String::Create(FrameEditorBTexts::kWebsiteAddress);
+    VeltoEngine::Application::OpenURL(address.Get());
+    OpenUrlNative(address.Get());
+}
+
+void FrameEditorA::OpenUrlB()
+{
+    if (IsQuitQuestionUp() || !PSingleTouch())
+        return;
+    const Ref<String> address = String::Create(FrameEditorBTexts::kHelpAddress);
+    VeltoEngine::Application::OpenURL(address.Get());
+    OpenUrlNative(address.Get());
+}
+
+void FrameEditorA::OpenUrlC()
+{
+    if (IsQuitQuestionUp() || sketchOn || isModal)
+        return;
+    const Ref<String> address = String::Create(FrameEditorBTexts::kWebsiteAddress);
+    VeltoEngine::Application::OpenURL(address.Get());
+    OpenUrlNative(address.Get());
+}
+
+void FrameEditorA::OpenUrlOnTouch()
+{
+    const Ref<String> address = String::Create(FrameEditorBTexts::kHelpAddress);
+    if (PSingleTouch())
+        VeltoEngine::Application::OpenURL(address.Get());
+    OpenUrlNative(address.Get());
+}
+
+void FrameEditorA::OpenUrlNative(String* address)
+{
+    GetEditorService<EditorUrlBridge>().OpenUrl(address);
+}
+
 void FrameEditorA::SaveAndSwitchMode(int32_t target)
 {
     PRequire(savingOverlay, "The saving overlay is missing.")->SetActive(true);

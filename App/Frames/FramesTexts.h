@@ -254,6 +254,9 @@ inline constexpr const char* kCameraLockedKey = "CameraLocked";
 inline constexpr const char* kCameraUnlockedKey = "CameraUnlocked";
 inline constexpr const char* kSavingKey = "Saving";
 inline constexpr const char* kLoadingPoseKey = "LoadingPose";
+inline constexpr const char* kViewRestoredKey = "ViewRestored";
+inline constexpr const char* kSoundOnKey = "MusicOn";
+inline constexpr const char* kSoundOffKey = "MusicOff";
 // Logged by the undo entries and the panels.
 inline constexpr const char* kUndoNextLog = "FrameEditorA: undo of a step forward";
 inline constexpr const char* kUndoPreviousLog = "FrameEditorA: undo of a step back";
@@ -266,6 +269,8 @@ inline constexpr const char* kScrubReleaseLog = "FrameEditorA: scrub released";
 inline constexpr const char* kPanelCountLog = "FrameEditorA: open panels ";
 inline constexpr const char* kUndoBusyLog = "FrameEditorA: undo asked while busy ";
 inline constexpr const char* kPickKindLog = "FrameEditorA: picking a document of kind ";
+inline constexpr const char* kNameEntryLog = "FrameEditorA: the name entry opens";
+inline constexpr const char* kNameEntryFrameLog = "FrameEditorA: the name entry keeps frame ";
 // Animator bool parameters of the toggles.
 inline constexpr const char* kSwitchParameter = "On";
 // The sketch overlay leaves this child of the button parent interactable.

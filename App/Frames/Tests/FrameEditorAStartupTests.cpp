@@ -919,6 +919,47 @@ TEST_F(FrameEditorAPanelsTest, AProjectFilePickedOpensAsAProjectAndNoPickChanges
     EXPECT_EQ(Utf8(editor->pickedKind.Get()), "project");
 }
 
+TEST_F(FrameEditorAPanelsTest, ThePopupShareAndEntryHandlersKeepTheCountAndTheLinksOpen)
+{
+    StartWithFrames(2, 1);
+    editor->TogglePopupPanel();
+    EXPECT_TRUE((*editor->popups)[0]->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 1);
+    editor->isModal = false;
+    editor->TogglePopupPanel();
+    EXPECT_FALSE((*editor->popups)[0]->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 0);
+    editor->isModal = false;
+    editor->ToggleSharePanel();
+    editor->ToggleSharePanel();
+    editor->ToggleSharePanel();
+    EXPECT_TRUE((*editor->popups)[1]->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 1);
+    editor->ToggleSharePanel();
+
+    editor->OpenNameEntryByTouch(entryPanel.Get());
+    EXPECT_TRUE(editor->textEntryOpen) << "the shortcuts wait";
+    EXPECT_TRUE(editor->touchOpened);
+    EXPECT_TRUE(entryPanel->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 1);
+    panel->CancelEntryPanel(entryPanel.Get());
+    EXPECT_FALSE(editor->textEntryOpen);
+    EXPECT_FALSE(editor->touchOpened);
+    EXPECT_EQ(editor->openPanelCount, 0);
+
+    editor->RestoreCameraView();
+    editor->OpenUrlA();
+    editor->OpenUrlB();
+    editor->OpenUrlOnTouch();
+    EXPECT_EQ(services().Only("stored view").size(), 1u);
+    EXPECT_EQ(services().Only("url"), (std::vector<std::string>{std::string("url ") + Frames::FrameEditorBTexts::kWebsiteAddress,
+                                                                std::string("url ") + Frames::FrameEditorBTexts::kHelpAddress,
+                                                                std::string("url ") + Frames::FrameEditorBTexts::kHelpAddress}));
+    editor->sketchOn = true;
+    editor->OpenUrlC();
+    EXPECT_EQ(services().Only("url").size(), 3u) << "C waits while the sketch is on";
+}
+
 class FrameEditorAModeSwitchTest : public FrameEditorAUpdateTest
 {
 };
