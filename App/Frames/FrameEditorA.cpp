@@ -298,6 +298,7 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::OpenPanelByTouch>("OpenPanelByTouch").Params({"panel"});
     d.Method<&FrameEditorA::TogglePanelByTouch>("TogglePanelByTouch").Params({"panel"});
     d.Method<&FrameEditorA::ClosePanel>("ClosePanel").Params({"panel"});
+    d.Method<&FrameEditorA::ToggleMenuPanel>("ToggleMenuPanel").Params({"panel"});
     d.Method<&FrameEditorA::OpenProjectListByTouch>("OpenProjectListByTouch");
     d.Method<&FrameEditorA::OpenNameEntryByTouch>("OpenNameEntryByTouch").Params({"panel"});
     d.Method<&FrameEditorA::TogglePopupPanel>("TogglePopupPanel");

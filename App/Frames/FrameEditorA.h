@@ -321,6 +321,8 @@ public:
     void OpenPanelByTouch(VeltoEngine::GameObject* panel);
     void TogglePanelByTouch(VeltoEngine::GameObject* panel);
     void ClosePanel(VeltoEngine::GameObject* panel);
+    // The menu panel: the scene switcher on it blinks and shows its entry.
+    void ToggleMenuPanel(VeltoEngine::GameObject* panel);
     void OpenProjectListByTouch();
     void OpenNameEntryByTouch(VeltoEngine::GameObject* panel);
     void TogglePopupPanel();

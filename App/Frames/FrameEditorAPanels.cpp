@@ -336,6 +336,31 @@ void FrameEditorA::ClosePanel(GameObject* panel)
     RefreshPanelBlocker();
 }
 
+void FrameEditorA::ToggleMenuPanel(GameObject* panel)
+{
+    if (StopPlaybackInstead() || sketchOn || isModal || IsQuitQuestionUp())
+        return;
+    GameObject* menu = PRequire(Ref<GameObject>(panel), "The menu panel is missing.");
+    isModal = true;
+    if (menu->get_activeSelf())
+    {
+        LowerPanelCount(openPanelCount);
+        menu->SetActive(false);
+    }
+    else
+    {
+        ShowTableMessage(PTexts::kMenuOpenKey);
+        ++openPanelCount;
+        if (dimBackground)
+            dimBackground->SetActive(true);
+        menu->SetActive(true);
+        EditorSceneSwitcher& switcher = GetEditorService<EditorSceneSwitcher>();
+        switcher.RestartBlinkCoroutine(menu);
+        switcher.HighlightCurrent(menu);
+    }
+    RefreshPanelBlocker();
+}
+
 void FrameEditorA::OpenProjectListByTouch()
 {
     if (StopPlaybackInstead() || IsQuitQuestionUp() || touchOpened || !PSingleTouch())

@@ -255,6 +255,7 @@ inline constexpr const char* kCameraUnlockedKey = "CameraUnlocked";
 inline constexpr const char* kSavingKey = "Saving";
 inline constexpr const char* kLoadingPoseKey = "LoadingPose";
 inline constexpr const char* kViewRestoredKey = "ViewRestored";
+inline constexpr const char* kMenuOpenKey = "MenuOpen";
 inline constexpr const char* kSoundOnKey = "MusicOn";
 inline constexpr const char* kSoundOffKey = "MusicOff";
 // Logged by the undo entries and the panels.

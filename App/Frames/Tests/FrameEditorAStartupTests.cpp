@@ -958,6 +958,24 @@ TEST_F(FrameEditorAPanelsTest, ThePopupShareAndEntryHandlersKeepTheCountAndTheLi
     editor->sketchOn = true;
     editor->OpenUrlC();
     EXPECT_EQ(services().Only("url").size(), 3u) << "C waits while the sketch is on";
+    editor->sketchOn = false;
+
+    // The menu panel: opened with the switcher's blink and entry, closed
+    // with the count back; isModal is set either way.
+    Ref<ShellObject> menu = (*editor->popups)[2];
+    editor->isModal = false;
+    editor->ToggleMenuPanel(menu.Get());
+    EXPECT_TRUE(menu->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 1);
+    EXPECT_EQ(services().Only("blink").size(), 1u);
+    EXPECT_EQ(services().Only("highlight").size(), 1u);
+    EXPECT_TRUE(editor->isModal);
+    editor->ToggleMenuPanel(menu.Get());
+    EXPECT_TRUE(menu->get_activeSelf()) << "nothing while modal";
+    editor->isModal = false;
+    editor->ToggleMenuPanel(menu.Get());
+    EXPECT_FALSE(menu->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 0);
 }
 
 class FrameEditorAModeSwitchTest : public FrameEditorAUpdateTest
