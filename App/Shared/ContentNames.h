@@ -205,6 +205,13 @@ constexpr const char* kModeDialogName = "ModeDialog";
 constexpr const char* kEscapePanelName = "EscapePanel";
 // The input manager's button that toggles playback.
 constexpr const char* kPlayButtonName = "Play";
+
+// The app's shaders the data maker writes and the app finds by name: the
+// camera recording's copy into frames of the recording's shape, and the
+// sketch strokes' line material (vertex colours, blended).
+constexpr const char* kRecordingCameraCopyShader = "Hidden/Recording/CameraCopy";
+constexpr const char* kSketchLineShader = "Hidden/Sketch/Line";
+
 // The first frame editor's scene (the "FrameEditor" scene). Beside the
 // second editor's names it shares (the record, message and frame labels, the
 // figure, backdrop, blocker, ghosts and their label, the rotated-part tag,
