@@ -361,8 +361,9 @@ void PartDragTest::SetUp()
     m_Time->Reset();
     m_Time->ResetTime();
     m_Time->SetCaptureFrameRate(60);
-    if (GetTagManager() == nullptr)
-        CreateObjectFromCode<TagManager>();
+    // A tag manager of the test's own: a tag name that one fixture gives a
+    // number must not stay behind under that number for the next test.
+    m_Tags = CreateObjectFromCode<TagManager>();
     GetTagManager()->SetTag(kFrameEditorTagNumber, Frames::FramesTexts::kFrameEditorTag);
     Posing::testing::ResetWarningShown();
     s_FrameTime = 0.0f;
@@ -384,6 +385,8 @@ void PartDragTest::TearDown()
     apptest::DestroySceneObjects(m_Made);
     Object::DeleteInstance(m_Time);
     Object::DeleteInstance(m_Calls);
+    Object::DeleteInstance(m_Tags);
+    m_Tags = nullptr;
     SetIsWorldPlaying(false);
 }
 

@@ -24,6 +24,7 @@
 
 class DelayedCallManager;
 class TimeManager;
+class TagManager;
 namespace Screens
 {
 class ControlPointCurve;
@@ -215,6 +216,7 @@ protected:
     managed::Ref<RecordingGraphic> m_Graphic;
     DelayedCallManager* m_Calls = nullptr;
     TimeManager* m_Time = nullptr;
+    TagManager* m_Tags = nullptr;
     std::vector<InstanceID> m_Made;
 };
 
