@@ -17,6 +17,9 @@
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
 #include "App/Manipulation/Controllers/PartPositionDrag.h"
+#include "App/Manipulation/Menu/ClickOnSpaceKey.h"
+#include "App/Manipulation/Menu/DesktopMouse.h"
+#include "App/Manipulation/Menu/ModeButton.h"
 #include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Posing/PosingKit.h"
@@ -76,6 +79,11 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController10>();
     image.Register<PartDragController51>();
     image.Register<PartPositionDrag>();
+    // The main menu's mode button and the desktop cursor.
+    image.Register<ModeButton>();
+    image.Register<CursorPoint>();
+    image.Register<DesktopMouse>();
+    image.Register<ClickOnSpaceKey>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};

@@ -203,6 +203,13 @@ protected:
     static void SetSceneName(const char* name);
     static void SetAppMode(int mode);
     static void SetScreenHeight(int pixels);
+    // A stored integer other than the app mode; the integer writes asked for
+    // since the last take, as "key=value" (every other key is stored too),
+    // with the scene loads asked for among them as "scene <name>".
+    static void SetPreference(const char* key, int value);
+    static std::vector<std::string> TakePreferenceWrites();
+    // Whether the key went down this frame and whether it is held.
+    static void SetKey(int key, bool wentDown, bool held);
     // The object the resources give for the highlight material's path (none
     // by default).
     static void SetHighlightResource(const managed::Ref<managed::Object>& resource);
