@@ -13,6 +13,7 @@
 #include "App/Manipulation/Controllers/PositionDragMembers.h"
 #include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
 #include "App/Manipulation/Controllers/FrameEditingRotators.h"
+#include "App/Manipulation/Controllers/LimitedPartRotators.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
@@ -79,6 +80,23 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController10>();
     image.Register<PartDragController51>();
     image.Register<PartPositionDrag>();
+    // The limited rotators and toggles.
+    image.Register<LimitedPartRotator>();
+    image.Register<PartDragController31>();
+    image.Register<PartDragController33>();
+    image.Register<PartDragController34>();
+    image.Register<PartDragController35>();
+    image.Register<PartDragController36>();
+    image.Register<PartDragController37>();
+    image.Register<PartDragController38>();
+    image.Register<PartDragController39>();
+    image.Register<PartDragController42>();
+    image.Register<PartDragController44>();
+    image.Register<PartDragController45>();
+    image.Register<PartDragController46>();
+    image.Register<PartToggle>();
+    image.Register<PartDragController32>();
+    image.Register<PartDragController41>();
     // The main menu's mode button and the desktop cursor.
     image.Register<ModeButton>();
     image.Register<CursorPoint>();
