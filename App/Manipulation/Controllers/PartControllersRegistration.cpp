@@ -12,6 +12,7 @@
 #include "App/Manipulation/Controllers/PartDragTurnHandles.h"
 #include "App/Manipulation/Controllers/PositionDragMembers.h"
 #include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
+#include "App/Manipulation/Controllers/FigurePlacement.h"
 #include "App/Manipulation/Controllers/FrameEditingRotators.h"
 #include "App/Manipulation/Controllers/LimitedPartRotators.h"
 #include "App/Frames/FramesKit.h"
@@ -97,6 +98,10 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartToggle>();
     image.Register<PartDragController32>();
     image.Register<PartDragController41>();
+    // The whole-figure placement tools.
+    image.Register<StageTurntable>();
+    image.Register<FigureScreenDrag>();
+    image.Register<FigureMoveHandle>();
     // The main menu's mode button and the desktop cursor.
     image.Register<ModeButton>();
     image.Register<CursorPoint>();

@@ -37,3 +37,20 @@ inline constexpr const char* kStartZLog = "Start z angle: ";
 inline constexpr const char* kStartXLog = "Start x angle: ";
 inline constexpr const char* kToggleReleaseLog = "Toggle released";
 } // namespace Manipulation::LimitedRotatorTexts
+
+// The whole-figure placement tools: the tags of the stage, the turned figure
+// and its parts, the letter that begins an IK figure's name, the move
+// gizmo's handle names, and the diagnostic lines.
+namespace Manipulation::PlacementTexts
+{
+inline constexpr const char* kStageTag = "Stage";
+inline constexpr const char* kTurnedFigureTag = "TurnedFigure";
+inline constexpr const char* kFigurePartTag = "FigurePart";
+inline constexpr const char* kIkLetter = "I";
+inline constexpr const char* kUpHandleName = "MoveHandleUp";
+inline constexpr const char* kRightHandleName = "MoveHandleRight";
+inline constexpr const char* kForwardHandleName = "MoveHandleForward";
+inline constexpr const char* kAxisPressLog = "Axis handle pressed at ";
+inline constexpr const char* kDepthAxisLog = "Axis handle along the view";
+inline constexpr const char* kAxisMoveLog = "Axis handle moved by ";
+} // namespace Manipulation::PlacementTexts

@@ -16,7 +16,7 @@ using managed::Ref;
 using namespace Manipulation;
 using VeltoEngine::Vector3;
 using Calls = std::vector<std::string>;
-namespace Texts = Manipulation::LimitedRotatorTexts;
+namespace RotatorNames = Manipulation::LimitedRotatorTexts;
 
 // An angle read back from the engine, as a signed angle.
 float Signed(float degrees)
@@ -41,8 +41,8 @@ public:
         m_Services.materials = managed::NewArray<Ref<VeltoEngine::Material>>(2);
         m_Services.materials->Data()[0] = m_Rest;
         m_Services.materials->Data()[1] = m_Rest;
-        for (const char* name : {Texts::kHandleH1, Texts::kHandleH2, Texts::kHandleH3, Texts::kHandleH4, Texts::kPairAFirst, Texts::kPairASecond,
-                                 Texts::kPairBFirst, Texts::kPairBSecond, Texts::kPairCFirst, Texts::kPairCSecond})
+        for (const char* name : {RotatorNames::kHandleH1, RotatorNames::kHandleH2, RotatorNames::kHandleH3, RotatorNames::kHandleH4, RotatorNames::kPairAFirst, RotatorNames::kPairASecond,
+                                 RotatorNames::kPairBFirst, RotatorNames::kPairBSecond, RotatorNames::kPairCFirst, RotatorNames::kPairCSecond})
             MakeHandle(name);
         SetTouches(1);
     }
@@ -143,7 +143,7 @@ TEST_F(LimitedRotatorTest, FortyFiveTurnsOnlyWithVerticalMovementAndItsRollFollo
     EXPECT_NEAR(Signed(Angles().z), -11.0f, 1e-3f) << "not the sign name: the roll turns by -d";
     Release();
 
-    Make<PartDragController45>(1, Texts::kSignName45);
+    Make<PartDragController45>(1, RotatorNames::kSignName45);
     Press();
     Drag(0.0f, 10.0f);
     EXPECT_NEAR(Signed(Angles().z), 11.0f, 1e-3f);
@@ -216,10 +216,10 @@ TEST_F(LimitedRotatorTest, EveryMemberZeroesItsAngleHidesItsHandleAndUntintsInEv
 
 TEST_F(LimitedRotatorTest, APairHandleIsChosenByThePartsNameAndTheMarkedMembersSetTheSecondEditorsCapture)
 {
-    Ref<PartDragController31> first = Make<PartDragController31>(2, Texts::kPairATest);
-    EXPECT_EQ(managed::String::ToUTF8(first->dragBehaviourHolder->get_name().Get()), Texts::kPairAFirst);
+    Ref<PartDragController31> first = Make<PartDragController31>(2, RotatorNames::kPairATest);
+    EXPECT_EQ(managed::String::ToUTF8(first->dragBehaviourHolder->get_name().Get()), RotatorNames::kPairAFirst);
     Ref<PartDragController31> second = Make<PartDragController31>(2, "Other");
-    EXPECT_EQ(managed::String::ToUTF8(second->dragBehaviourHolder->get_name().Get()), Texts::kPairASecond);
+    EXPECT_EQ(managed::String::ToUTF8(second->dragBehaviourHolder->get_name().Get()), RotatorNames::kPairASecond);
 
     Make<PartDragController34>(2);
     Press();

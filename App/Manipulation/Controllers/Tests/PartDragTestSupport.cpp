@@ -156,6 +156,11 @@ void SceneAtDouble(int32_t, VeltoEngine::SceneManagement::Scene* scene)
     scene->m_Handle = 1;
 }
 
+void MousePositionDouble(VeltoEngine::Vector3* position)
+{
+    *position = VeltoEngine::Vector3(s_TouchPosition.x, s_TouchPosition.y, 0.0f);
+}
+
 bool KeyDownDouble(int32_t key)
 {
     return s_KeysDown.count(key) != 0;
@@ -268,6 +273,7 @@ void EnsurePartDragTestEnvironment()
         managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::GetSceneAt_Injected(System.Int32,VeltoEngine.SceneManagement.Scene&)",
                                  &SceneAtDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &KeyDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetKeyInt(VeltoEngine.KeyCode)", &KeyHeldDouble);
         return true;
     }();
@@ -375,6 +381,13 @@ bool RecordingServices::GetRendererBoundsSize(VeltoEngine::GameObject*, VeltoEng
 {
     if (hasBounds)
         size = boundsSize;
+    return hasBounds;
+}
+
+bool RecordingServices::GetRendererBounds(VeltoEngine::GameObject*, VeltoEngine::Bounds& bounds)
+{
+    if (hasBounds)
+        bounds = VeltoEngine::Bounds(boundsCenter, boundsSize);
     return hasBounds;
 }
 

@@ -130,6 +130,8 @@ public:
     // Answers `boundsSize` when `hasBounds`; shown and hidden renderers are
     // written into `calls` as "renderer <object name> on/off".
     bool GetRendererBoundsSize(VeltoEngine::GameObject* rendererObject, VeltoEngine::Vector3& size) override;
+    // Bounds of `boundsSize` about `boundsCenter` when `hasBounds`.
+    bool GetRendererBounds(VeltoEngine::GameObject* rendererObject, VeltoEngine::Bounds& bounds) override;
     void SetRendererEnabled(VeltoEngine::GameObject* rendererObject, bool enabled) override;
 
     // Raises the editor's frame-changed event.
@@ -153,6 +155,7 @@ public:
     managed::Ref<MaterialArray> materials;
     bool hasBounds = false;
     VeltoEngine::Vector3 boundsSize{0.0f, 0.0f, 0.0f};
+    VeltoEngine::Vector3 boundsCenter{0.0f, 0.0f, 0.0f};
 
 private:
     void Editor(int index, const std::string& call);
@@ -198,6 +201,7 @@ protected:
 
     // The doubles' inputs.
     static void SetFrameTime(float seconds);
+    // Touch 0 is also the mouse position.
     static void SetTouches(int count, float x = 0.0f, float y = 0.0f);
     static void SetDragAxes(float horizontal, float vertical);
     static void SetSceneName(const char* name);
