@@ -1,5 +1,6 @@
 #include "App/Manipulation/EditorUndoAnswers.h"
 #include "App/Manipulation/SelectionHud.h"
+#include "App/Manipulation/SmallSceneComponents.h"
 #include "App/Manipulation/SpinningIcon.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Manipulation/UndoHistory.h"
@@ -12,6 +13,14 @@ void RegisterUndoAndSelectionClasses(managed::Image& image)
     image.Register<UndoHistory>();
     image.Register<SelectionHud>();
     image.Register<SpinningIcon>();
+    // The small scene components.
+    image.Register<NameKindTag>();
+    image.Register<CurveFollower>();
+    image.Register<StopwatchProbe>();
+    image.Register<PoseKeeper>();
+    image.Register<FaceFirstChild>();
+    image.Register<ClosePanelButton>();
+    image.Register<PopupCloseButton>();
     // The frame editors below reach the history and the display through
     // their services.
     InstallEditorUndoAnswers();
