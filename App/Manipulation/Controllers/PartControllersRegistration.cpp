@@ -1,3 +1,4 @@
+#include "App/Manipulation/Camera/OrbitCameraRig.h"
 #include "App/Manipulation/Controllers/EditorFollowerAnswer.h"
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
@@ -107,6 +108,8 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<CursorPoint>();
     image.Register<DesktopMouse>();
     image.Register<ClickOnSpaceKey>();
+    // The guided sequences' orbit camera rig.
+    image.Register<OrbitCameraRig>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};
