@@ -1,4 +1,5 @@
 #include "App/Manipulation/EditorUndoAnswers.h"
+#include "App/Manipulation/PointerProbes.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/SmallSceneComponents.h"
 #include "App/Manipulation/SpinningIcon.h"
@@ -21,6 +22,12 @@ void RegisterUndoAndSelectionClasses(managed::Image& image)
     image.Register<FaceFirstChild>();
     image.Register<ClosePanelButton>();
     image.Register<PopupCloseButton>();
+    // The pointer probes and the tint switch.
+    image.Register<TintSwitch>();
+    image.Register<TapTagProbe>();
+    image.Register<SideRayProbe>();
+    image.Register<PickSwitchTarget>();
+    image.Register<PickByColliderName>();
     // The frame editors below reach the history and the display through
     // their services.
     InstallEditorUndoAnswers();

@@ -166,6 +166,12 @@ bool KeyDownDouble(int32_t key)
     return s_KeysDown.count(key) != 0;
 }
 
+// Mouse button b goes down with key 323 + b.
+bool MouseButtonDownDouble(int32_t button)
+{
+    return s_KeysDown.count(323 + button) != 0;
+}
+
 bool KeyHeldDouble(int32_t key)
 {
     return s_KeysHeld.count(key) != 0;
@@ -275,6 +281,7 @@ void EnsurePartDragTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &KeyDownDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetKeyInt(VeltoEngine.KeyCode)", &KeyHeldDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown(System.Int32)", &MouseButtonDownDouble);
         return true;
     }();
     (void)ready;

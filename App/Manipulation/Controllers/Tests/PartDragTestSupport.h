@@ -212,7 +212,8 @@ protected:
     // with the scene loads asked for among them as "scene <name>".
     static void SetPreference(const char* key, int value);
     static std::vector<std::string> TakePreferenceWrites();
-    // Whether the key went down this frame and whether it is held.
+    // Whether the key went down this frame and whether it is held; mouse
+    // button b is key 323 + b.
     static void SetKey(int key, bool wentDown, bool held);
     // The object the resources give for the highlight material's path (none
     // by default).
