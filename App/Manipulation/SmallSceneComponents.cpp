@@ -7,14 +7,18 @@
 #include "App/Manipulation/SceneScriptTexts.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Posing/Kit/Hierarchy.h"
+#include "App/Screens/CameraViewport.h"
 #include "App/Screens/ControlPointCurve.h"
+#include "App/Screens/SafeAreaPanel.h"
 #include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/ClassLibrary/Diagnostics.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Debug.h"
+#include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/Transform.h"
+#include "ScriptingApi/UIModule/Canvas.h"
 
 namespace Manipulation
 {
@@ -62,6 +66,74 @@ void NameKindTag::Start()
         kind = 1;
     else if (name == Names::kKindThreeName)
         kind = 3;
+}
+
+void ViewportLayoutTrigger::Describe(managed::ClassBuilder<ViewportLayoutTrigger>& d)
+{
+    using namespace managed;
+    d.Name(kManipulationNamespace, "ViewportLayoutTrigger", kAppAssembly).Flags(kTypeSealed);
+    d.Field("scope", &ViewportLayoutTrigger::scope, kFieldPublic);
+    d.Field("eventMask", &ViewportLayoutTrigger::eventMask, kFieldPublic);
+    d.Field("canvas", &ViewportLayoutTrigger::canvas, kFieldPrivate | kFieldNotSerialized);
+    d.Method<&ViewportLayoutTrigger::Awake>("Awake", kMethodPrivate);
+    d.Method<&ViewportLayoutTrigger::OnEnable>("OnEnable", kMethodPrivate);
+    d.Method<&ViewportLayoutTrigger::Start>("Start", kMethodPrivate);
+    d.Method<&ViewportLayoutTrigger::OnRectTransformDimensionsChange>("OnRectTransformDimensionsChange", kMethodPrivate);
+    d.Method<&ViewportLayoutTrigger::OnDisable>("OnDisable", kMethodPrivate);
+    d.Method<&ViewportLayoutTrigger::Apply>("Apply", kMethodPublic);
+    d.Method<&ViewportLayoutTrigger::HasEvent>("HasEvent", kMethodPublic).Params({"mask"});
+}
+MANAGED_CLASS_DEFINE(ViewportLayoutTrigger)
+
+void ViewportLayoutTrigger::Awake()
+{
+    canvas = GetComponent<VeltoEngine::Canvas>();
+    if (HasEvent(kWakeUp))
+        Apply();
+}
+
+void ViewportLayoutTrigger::OnEnable()
+{
+    if (HasEvent(kEnable))
+        Apply();
+}
+
+void ViewportLayoutTrigger::Start()
+{
+    if (HasEvent(kStart))
+        Apply();
+}
+
+void ViewportLayoutTrigger::OnRectTransformDimensionsChange()
+{
+    if (HasEvent(kRectChange))
+        Apply();
+}
+
+void ViewportLayoutTrigger::OnDisable()
+{
+    if (HasEvent(kDisable))
+        Apply();
+}
+
+void ViewportLayoutTrigger::Apply()
+{
+    if (scope == 1)
+    {
+        Ref<VeltoEngine::ArrayOf<Screens::CameraViewport>> viewports = VeltoEngine::Object::FindObjectsOfType<Screens::CameraViewport>();
+        for (int32_t i = 0; viewports && i < viewports->GetLength(); ++i)
+            SceneRequire(viewports->Data()[i]).ApplyViewportRect();
+    }
+    else if (scope == 0)
+    {
+        // The safe-area panels carry the layout by the sorting order.
+        Ref<VeltoEngine::ArrayOf<Screens::SafeAreaPanel>> panels = GetComponentsInChildren<Screens::SafeAreaPanel>(false);
+        for (int32_t i = 0; panels && i < panels->GetLength(); ++i)
+        {
+            VeltoEngine::Canvas& own = *managed::Cast<VeltoEngine::Canvas>(&SceneRequire(canvas));
+            SceneRequire(panels->Data()[i]).UpdateSafeAreaLayout(own.get_sortingOrder());
+        }
+    }
 }
 
 void CurveFollower::Describe(managed::ClassBuilder<CurveFollower>& d)

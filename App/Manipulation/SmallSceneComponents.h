@@ -31,6 +31,34 @@ public:
     int32_t kind = 0;
 };
 
+// Applies the camera viewports' or the safe-area panels' layout at the
+// lifecycle moments its event mask names: 2 wake-up, 4 enable, 8 start,
+// 16 rectangle change, 32 disable.
+class ViewportLayoutTrigger final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(ViewportLayoutTrigger, VeltoEngine::MonoBehaviour)
+
+public:
+    static constexpr int32_t kWakeUp = 2;
+    static constexpr int32_t kEnable = 4;
+    static constexpr int32_t kStart = 8;
+    static constexpr int32_t kRectChange = 16;
+    static constexpr int32_t kDisable = 32;
+
+    ViewportLayoutTrigger() = default;
+    void Awake();
+    void OnEnable();
+    void Start();
+    void OnRectTransformDimensionsChange();
+    void OnDisable();
+    void Apply();
+    bool HasEvent(int32_t mask) const { return (eventMask & mask) != 0; }
+
+    int32_t scope = 0;
+    int32_t eventMask = kWakeUp;
+    managed::Ref<VeltoEngine::Component> canvas;
+};
+
 // Keeps the follower at 0.6 of the curve through five moving points.
 class CurveFollower final : public VeltoEngine::MonoBehaviour
 {

@@ -16,6 +16,7 @@ void RegisterUndoAndSelectionClasses(managed::Image& image)
     image.Register<SpinningIcon>();
     // The small scene components.
     image.Register<NameKindTag>();
+    image.Register<ViewportLayoutTrigger>();
     image.Register<CurveFollower>();
     image.Register<StopwatchProbe>();
     image.Register<PoseKeeper>();

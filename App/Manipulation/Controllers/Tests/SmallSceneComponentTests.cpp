@@ -6,7 +6,9 @@
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "App/Manipulation/SceneScriptTexts.h"
 #include "App/Manipulation/SmallSceneComponents.h"
+#include "App/Screens/CameraViewport.h"
 #include "App/Screens/ControlPointCurve.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Transform.h"
 
@@ -115,6 +117,54 @@ TEST_F(SceneComponentTest, ClosePanelButtonHidesItselfOrItsParentAndThePanel)
     nested->Close();
     EXPECT_FALSE(frame.IsActive());
     EXPECT_FALSE(panel.IsActive());
+}
+// A camera viewport that fits its camera to the whole screen: applying it
+// puts the camera's rectangle back to (0, 0, 1, 1).
+TEST_F(SceneComponentTest, ViewportLayoutTriggerAppliesAtTheMomentsOfItsMaskAndScope)
+{
+    Ref<VeltoEngine::Camera> camera = MakeCamera(Vector3f(0, 0, -8), TagManager::kMainCameraTag);
+    GameObject& cameraObject = *static_cast<GameObject*>(camera->get_gameObject()->GetCachedPtr());
+    Ref<Screens::CameraViewport> viewport = AddScriptOf<Screens::CameraViewport>(cameraObject);
+    viewport->camera = camera;
+    viewport->useSafeArea = false;
+    viewport->fullRect = true;
+    const VeltoEngine::Rect small(0.2f, 0.2f, 0.5f, 0.5f);
+    auto applied = [&] { return camera->get_rect().get_width() == 1.0f; };
+
+    struct Case
+    {
+        int scope;
+        int mask;
+        const char* message;
+        bool appliesAtWakeUp;
+        bool appliesAtMessage;
+    };
+    const Case cases[] = {
+        {1, ViewportLayoutTrigger::kWakeUp, "OnEnable", true, false},
+        {1, ViewportLayoutTrigger::kWakeUp, "Start", true, false},
+        {1, ViewportLayoutTrigger::kEnable, "OnEnable", false, true},
+        {1, ViewportLayoutTrigger::kStart, "Start", false, true},
+        {1, ViewportLayoutTrigger::kRectChange, "OnRectTransformDimensionsChange", false, true},
+        {1, ViewportLayoutTrigger::kDisable, "OnDisable", false, true},
+        {2, 2 | 4 | 8 | 16 | 32, "OnEnable", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scope " << c.scope << " mask " << c.mask << " " << c.message);
+        GameObject& holder = MakeGameObject("Layout");
+        Ref<ViewportLayoutTrigger> trigger = AddScriptOf<ViewportLayoutTrigger>(holder);
+        EXPECT_EQ(trigger->eventMask, ViewportLayoutTrigger::kWakeUp) << "the default mask";
+        trigger->scope = c.scope;
+        trigger->eventMask = c.mask;
+        camera->set_rect(small);
+        SendPointerMessage(holder, "Awake");
+        EXPECT_EQ(applied(), c.appliesAtWakeUp);
+        camera->set_rect(small);
+        SendPointerMessage(holder, c.message);
+        EXPECT_EQ(applied(), c.appliesAtMessage);
+        trigger->scope = 2;
+        holder.Deactivate();
+    }
 }
 } // namespace
 } // namespace partdragtest
