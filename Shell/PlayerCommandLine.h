@@ -27,6 +27,8 @@ struct PlayerOptions
 };
 
 extern const char* const kPlayerUsage;
+// The longest --seconds (the event feed's latest time, too).
+constexpr double kMaximumRunSeconds = 1000000.0;
 
 // False with the reason for an unknown option, a missing or bad value, a
 // missing --data or one that is not a folder, or options that do not go

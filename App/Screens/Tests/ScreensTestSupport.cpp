@@ -40,8 +40,10 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "ScriptingApi/IMGUI/IMGUIModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UIModule/UIModule.h"
 #include <cstring>
 
@@ -160,6 +162,8 @@ void EnsureScreensTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kIMGUIModuleRegistration);
         managed::LoadAssembly(Screens::kScreensAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
@@ -199,7 +203,7 @@ void EnsureScreensTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Resources::UnloadUnusedAssets()", &MenuUnloadDouble);
         managed::InternalCallEntry engineLoad{};
         if (managed::FindInternalCall(kLoadSceneCall, &engineLoad))
-            s_EngineLoadScene = reinterpret_cast<LoadSceneFunction>(engineLoad.function);
+            s_EngineLoadScene = reinterpret_cast<LoadSceneFunction>(const_cast<void*>(engineLoad.function));
         if (s_EngineLoadScene != nullptr)
             managed::AddInternalCall(kLoadSceneCall, &LoadSceneDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);

@@ -43,6 +43,7 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<ObjectDisposedException>();
     corlib.Register<Collections::Generic::KeyNotFoundException>();
     corlib.Register<SynchronizationLockException>();
+    corlib.Register<Reflection::TargetInvocationException>();
     // Platform calls.
     corlib.Register<TypeLoadException>();
     corlib.Register<EntryPointNotFoundException>();
