@@ -308,4 +308,7 @@ inline constexpr const char* kMotionOffsetReferenceUrl = "https://velto.dev/refe
 inline constexpr const char* kMotionOffsetNeedsFixTransforms =
     "Motion offset modifier: the Full Body Biped IK component does not restore its bones each frame (restoreBonesEachFrame is "
     "off), so the measured motion would add up; switch it on.";
+// The demo and tool behaviours' component menu entries.
+inline constexpr const char* kSlowMotionKeyManualUrl = "https://velto.dev/manual/posing/slow-motion-key";
+inline constexpr const char* kSlowMotionKeyReferenceUrl = "https://velto.dev/reference/posing/SlowMotionKey";
 } // namespace Posing::KitTexts

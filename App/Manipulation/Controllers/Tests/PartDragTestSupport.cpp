@@ -172,6 +172,11 @@ bool MouseButtonDownDouble(int32_t button)
     return s_KeysDown.count(323 + button) != 0;
 }
 
+bool MouseButtonHeldDouble(int32_t button)
+{
+    return s_KeysHeld.count(323 + button) != 0;
+}
+
 bool KeyHeldDouble(int32_t key)
 {
     return s_KeysHeld.count(key) != 0;
@@ -282,6 +287,7 @@ void EnsurePartDragTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetKeyInt(VeltoEngine.KeyCode)", &KeyHeldDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown(System.Int32)", &MouseButtonDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &MouseButtonHeldDouble);
         return true;
     }();
     (void)ready;
