@@ -180,6 +180,8 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<MotionOffsetModifier>();
     // The demo and tool behaviours.
     image.Register<SlowMotionKey>();
+    image.Register<LimitedLookAtBone>();
+    image.Register<LimitedLookAt>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

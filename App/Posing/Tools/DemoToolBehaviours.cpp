@@ -1,7 +1,10 @@
 #include "App/Posing/Tools/DemoToolBehaviours.h"
 
+#include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/KitTexts.h"
+#include "App/Posing/Limits/RotationLimitBase.h"
 #include "App/Posing/PosingKit.h"
+#include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Application.h"
@@ -10,6 +13,62 @@
 
 namespace Posing
 {
+void LimitedLookAtBone::Describe(managed::ClassBuilder<LimitedLookAtBone>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "LimitedLookAtBone", kAppAssembly).Flags(kTypeSealed).Serializable();
+    d.Field("bone", &LimitedLookAtBone::bone, kFieldPublic);
+    d.Field("rotationLimit", &LimitedLookAtBone::rotationLimit, kFieldPrivate | kFieldNotSerialized);
+}
+MANAGED_CLASS_DEFINE(LimitedLookAtBone)
+
+void LimitedLookAt::Describe(managed::ClassBuilder<LimitedLookAt>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "LimitedLookAt", kAppAssembly).Flags(kTypeSealed);
+    d.Field("target", &LimitedLookAt::target, kFieldPublic);
+    d.Field("bones", &LimitedLookAt::bones, kFieldPublic);
+    d.Method<&LimitedLookAt::LateUpdate>("LateUpdate", kMethodPrivate);
+    d.Method<&LimitedLookAt::OpenUserManual>("OpenUserManual", kMethodPrivate).Attribute<VeltoEngine::ContextMenu>("User Manual");
+    d.Method<&LimitedLookAt::OpenScriptReference>("OpenScriptReference", kMethodPrivate)
+        .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
+}
+MANAGED_CLASS_DEFINE(LimitedLookAt)
+
+LimitedLookAt::LimitedLookAt() : bones(managed::NewArray<managed::Ref<LimitedLookAtBone>>(0)) {}
+
+void LimitedLookAt::LateUpdate()
+{
+    if (!bones)
+        managed::RaiseNullReferenceException();
+    for (int32_t i = 0; i < bones->GetLength(); ++i)
+    {
+        LimitedLookAtBone* element = bones->Data()[i].Get();
+        if (element == nullptr || !IsPresent(element->bone.Get()) || !IsPresent(target.Get()))
+            managed::RaiseNullReferenceException();
+        VeltoEngine::Transform& bone = *element->bone;
+        bone.LookAt(target->get_position(), bone.get_up());
+        if (!IsPresent(element->rotationLimit.Get()))
+        {
+            element->rotationLimit = bone.GetComponent<RotationLimitBase>();
+            if (!IsPresent(element->rotationLimit.Get()))
+                managed::RaiseNullReferenceException();
+            element->rotationLimit->Disable();
+        }
+        element->rotationLimit->Apply();
+    }
+}
+
+void LimitedLookAt::OpenUserManual()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kLimitedLookAtManualUrl).Get());
+}
+
+void LimitedLookAt::OpenScriptReference()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kLimitedLookAtReferenceUrl).Get());
+}
+
 void SlowMotionKey::Describe(managed::ClassBuilder<SlowMotionKey>& d)
 {
     using namespace managed;

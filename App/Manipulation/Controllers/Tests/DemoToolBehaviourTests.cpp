@@ -1,4 +1,5 @@
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
+#include "App/Posing/Limits/AngleRotationLimit.h"
 #include "App/Posing/Tools/DemoToolBehaviours.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -42,6 +43,30 @@ TEST_F(DemoToolTest, SlowMotionKeySlowsTimeOnlyWhileAListedKeyOrAFlaggedButtonIs
     EXPECT_FLOAT_EQ(m_Time->GetTimeScale(), 0.3f);
     slow->set_enabled(false);
     VeltoEngine::Time::set_timeScale(1.0f);
+}
+// A bone whose swing is limited to 30 degrees about its forward axis looks
+// at a target 90 degrees to its side: it turns only as far as its limit.
+TEST_F(DemoToolTest, LimitedLookAtSwitchesEachLimitToManualOnceAndKeepsTheBoneWithinIt)
+{
+    GameObject& boneObject = MakeGameObject("Bone");
+    Ref<Posing::AngleRotationLimit> limit = AddScriptOf<Posing::AngleRotationLimit>(boneObject);
+    limit->maxSwingAngle = 30.0f;
+    Ref<Posing::LimitedLookAt> look = AddScriptOf<Posing::LimitedLookAt>(MakeGameObject("Looker"));
+    look->target = TransformShell(MakeGameObject("Target", nullptr, Vector3f(10, 0, 0)));
+    look->bones = managed::NewArray<Ref<Posing::LimitedLookAtBone>>(1);
+    look->bones->Data()[0] = managed::New<Posing::LimitedLookAtBone>();
+    look->bones->Data()[0]->bone = TransformShell(boneObject);
+    Frame();
+    EXPECT_EQ(look->bones->Data()[0]->rotationLimit.Get(), limit.Get());
+    EXPECT_FALSE(limit->get_enabled()) << "switched to manual application";
+    const VeltoEngine::Vector3 forward = TransformShell(boneObject)->get_forward();
+    EXPECT_NEAR(VeltoEngine::Vector3::Angle(VeltoEngine::Vector3(0, 0, 1), forward), 30.0f, 0.1f);
+    EXPECT_GT(forward.x, 0.0f) << "turned toward the target";
+    // Once: a limit switched on again stays on.
+    limit->set_enabled(true);
+    Frame();
+    EXPECT_TRUE(limit->get_enabled());
+    EXPECT_NEAR(VeltoEngine::Vector3::Angle(VeltoEngine::Vector3(0, 0, 1), TransformShell(boneObject)->get_forward()), 30.0f, 0.1f);
 }
 } // namespace
 } // namespace partdragtest
