@@ -179,6 +179,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<MotionOffsetBody>();
     image.Register<MotionOffsetModifier>();
     // The demo and tool behaviours.
+    image.Register<AimPointer>();
     image.Register<SlowMotionKey>();
     image.Register<LimitedLookAtBone>();
     image.Register<LimitedLookAt>();

@@ -311,6 +311,8 @@ inline constexpr const char* kMotionOffsetNeedsFixTransforms =
 // The demo and tool behaviours' component menu entries.
 inline constexpr const char* kSlowMotionKeyManualUrl = "https://velto.dev/manual/posing/slow-motion-key";
 inline constexpr const char* kSlowMotionKeyReferenceUrl = "https://velto.dev/reference/posing/SlowMotionKey";
+inline constexpr const char* kAimPointerManualUrl = "https://velto.dev/manual/posing/aim-pointer";
+inline constexpr const char* kAimPointerReferenceUrl = "https://velto.dev/reference/posing/AimPointer";
 inline constexpr const char* kLimitedLookAtManualUrl = "https://velto.dev/manual/posing/limited-look-at";
 inline constexpr const char* kLimitedLookAtReferenceUrl = "https://velto.dev/reference/posing/LimitedLookAt";
 } // namespace Posing::KitTexts

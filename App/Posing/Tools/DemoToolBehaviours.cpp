@@ -1,9 +1,11 @@
 #include "App/Posing/Tools/DemoToolBehaviours.h"
 
+#include "App/Posing/Components/AimIkComponent.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/Limits/RotationLimitBase.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Posing/Solvers/AimSolver.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
@@ -13,6 +15,38 @@
 
 namespace Posing
 {
+void AimPointer::Describe(managed::ClassBuilder<AimPointer>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "AimPointer", kAppAssembly).Flags(kTypeSealed);
+    d.Field("aimIk", &AimPointer::aimIk, kFieldPublic);
+    d.Field("pointer", &AimPointer::pointer, kFieldPublic);
+    d.Method<&AimPointer::Update>("Update", kMethodPrivate);
+    d.Method<&AimPointer::OpenUserManual>("OpenUserManual", kMethodPrivate).Attribute<VeltoEngine::ContextMenu>("User Manual");
+    d.Method<&AimPointer::OpenScriptReference>("OpenScriptReference", kMethodPrivate)
+        .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
+}
+MANAGED_CLASS_DEFINE(AimPointer)
+
+void AimPointer::Update()
+{
+    if (!IsPresent(aimIk.Get()) || !aimIk->solver || !IsPresent(aimIk->solver->aimTransform.Get()) || !IsPresent(pointer.Get()))
+        managed::RaiseNullReferenceException();
+    AimSolver& solver = *aimIk->solver;
+    solver.aimTransform->LookAt(pointer->get_position(), VeltoEngine::Vector3::get_up());
+    solver.targetPosition = TransformOf(this)->get_position();
+}
+
+void AimPointer::OpenUserManual()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kAimPointerManualUrl).Get());
+}
+
+void AimPointer::OpenScriptReference()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kAimPointerReferenceUrl).Get());
+}
+
 void LimitedLookAtBone::Describe(managed::ClassBuilder<LimitedLookAtBone>& d)
 {
     using namespace managed;

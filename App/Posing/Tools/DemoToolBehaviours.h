@@ -14,6 +14,26 @@
 namespace Posing
 {
 class RotationLimitBase;
+class AimIkComponent;
+
+// Every frame the "Aim IK" solver's aim transform looks at the pointer and
+// the solver's target is the behaviour's own position.
+class AimPointer final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(AimPointer, VeltoEngine::MonoBehaviour)
+
+public:
+    AimPointer() = default;
+
+    void Update();
+
+    managed::Ref<AimIkComponent> aimIk;
+    managed::Ref<VeltoEngine::Transform> pointer;
+
+private:
+    void OpenUserManual();
+    void OpenScriptReference();
+};
 
 // One bone of a LimitedLookAt and its rotation limit (taken on first use).
 class LimitedLookAtBone final : public managed::Object

@@ -1,5 +1,7 @@
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
+#include "App/Posing/Components/AimIkComponent.h"
 #include "App/Posing/Limits/AngleRotationLimit.h"
+#include "App/Posing/Solvers/AimSolver.h"
 #include "App/Posing/Tools/DemoToolBehaviours.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -67,6 +69,19 @@ TEST_F(DemoToolTest, LimitedLookAtSwitchesEachLimitToManualOnceAndKeepsTheBoneWi
     Frame();
     EXPECT_TRUE(limit->get_enabled());
     EXPECT_NEAR(VeltoEngine::Vector3::Angle(VeltoEngine::Vector3(0, 0, 1), TransformShell(boneObject)->get_forward()), 30.0f, 0.1f);
+}
+TEST_F(DemoToolTest, AimPointerTurnsTheAimTransformToThePointerAndAimsAtItsOwnPosition)
+{
+    GameObject& figure = MakeGameObject("Aiming Figure");
+    Ref<Posing::AimIkComponent> aim = AddScriptOf<Posing::AimIkComponent>(figure);
+    aim->set_enabled(false);
+    aim->solver->aimTransform = TransformShell(MakeGameObject("Aim", &figure));
+    Ref<Posing::AimPointer> pointer = AddScriptOf<Posing::AimPointer>(MakeGameObject("Pointer Holder", nullptr, Vector3f(0, 3, 0)));
+    pointer->aimIk = aim;
+    pointer->pointer = TransformShell(MakeGameObject("Pointer", nullptr, Vector3f(5, 0, 0)));
+    Frame();
+    ExpectPointNear(aim->solver->aimTransform->get_forward(), 1.0f, 0.0f, 0.0f, 1e-5f);
+    ExpectPointNear(aim->solver->targetPosition, 0.0f, 3.0f, 0.0f);
 }
 } // namespace
 } // namespace partdragtest
