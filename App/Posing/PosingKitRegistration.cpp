@@ -181,6 +181,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     // The demo and tool behaviours.
     image.Register<AimPointer>();
     image.Register<SlowMotionKey>();
+    image.Register<GroundAimTarget>();
     image.Register<LimitedLookAtBone>();
     image.Register<LimitedLookAt>();
 }

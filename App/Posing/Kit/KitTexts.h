@@ -313,6 +313,8 @@ inline constexpr const char* kSlowMotionKeyManualUrl = "https://velto.dev/manual
 inline constexpr const char* kSlowMotionKeyReferenceUrl = "https://velto.dev/reference/posing/SlowMotionKey";
 inline constexpr const char* kAimPointerManualUrl = "https://velto.dev/manual/posing/aim-pointer";
 inline constexpr const char* kAimPointerReferenceUrl = "https://velto.dev/reference/posing/AimPointer";
+inline constexpr const char* kGroundAimTargetManualUrl = "https://velto.dev/manual/posing/ground-aim-target";
+inline constexpr const char* kGroundAimTargetReferenceUrl = "https://velto.dev/reference/posing/GroundAimTarget";
 inline constexpr const char* kLimitedLookAtManualUrl = "https://velto.dev/manual/posing/limited-look-at";
 inline constexpr const char* kLimitedLookAtReferenceUrl = "https://velto.dev/reference/posing/LimitedLookAt";
 } // namespace Posing::KitTexts

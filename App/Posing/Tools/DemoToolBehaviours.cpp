@@ -11,7 +11,9 @@
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
+#include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/Mathf.h"
 
 namespace Posing
 {
@@ -45,6 +47,63 @@ void AimPointer::OpenUserManual()
 void AimPointer::OpenScriptReference()
 {
     VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kAimPointerReferenceUrl).Get());
+}
+
+void GroundAimTarget::Describe(managed::ClassBuilder<GroundAimTarget>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "GroundAimTarget", kAppAssembly).Flags(kTypeSealed);
+    d.Field("aimIk", &GroundAimTarget::aimIk, kFieldPublic);
+    d.Field("offset", &GroundAimTarget::offset, kFieldPublic);
+    d.Field("minimumHeight", &GroundAimTarget::minimumHeight, kFieldPublic);
+    d.Field("maximumHeight", &GroundAimTarget::maximumHeight, kFieldPublic);
+    d.Field("smoothing", &GroundAimTarget::smoothing, kFieldPublic);
+    d.Field("hit", &GroundAimTarget::hit, kFieldPrivate | kFieldNotSerialized);
+    d.Field("heightOffset", &GroundAimTarget::heightOffset, kFieldPrivate | kFieldNotSerialized);
+    d.Method<&GroundAimTarget::LateUpdate>("LateUpdate", kMethodPrivate);
+    d.Method<&GroundAimTarget::GroundOffset>("GroundOffset", kMethodPrivate).Params({"point"});
+    d.Method<&GroundAimTarget::OpenUserManual>("OpenUserManual", kMethodPrivate).Attribute<VeltoEngine::ContextMenu>("User Manual");
+    d.Method<&GroundAimTarget::OpenScriptReference>("OpenScriptReference", kMethodPrivate)
+        .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
+}
+MANAGED_CLASS_DEFINE(GroundAimTarget)
+
+VeltoEngine::Vector3 GroundAimTarget::GroundOffset(VeltoEngine::Vector3 point)
+{
+    using VeltoEngine::Vector3;
+    const float reach = 2.0f * offset.y;
+    VeltoEngine::Debug::DrawLineColored(point, Vector3::op_Addition(point, Vector3::op_Multiply(Vector3::get_down(), reach)),
+                                        VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    if (!VeltoEngine::Physics::RaycastHitDistance(point, Vector3::get_down(), hit, reach))
+        return Vector3(0.0f, 0.0f, 0.0f);
+    const float height = hit.get_point().y - TransformOf(this)->get_position().y;
+    return Vector3(0.0f, VeltoEngine::Mathf::Clamp(height, minimumHeight, maximumHeight), 0.0f);
+}
+
+void GroundAimTarget::LateUpdate()
+{
+    using VeltoEngine::Vector3;
+    if (!IsPresent(aimIk.Get()) || !aimIk->solver || !IsPresent(aimIk->solver->aimTransform.Get()))
+        managed::RaiseNullReferenceException();
+    VeltoEngine::Transform& character = *TransformOf(this);
+    const Vector3 turned = VeltoEngine::Quaternion::op_MultiplyVector3(character.get_rotation(), offset);
+    const Vector3 at = character.get_position();
+    const Vector3 h = GroundOffset(Vector3::op_Addition(at, turned));
+    heightOffset = Vector3::Lerp(heightOffset, h, VeltoEngine::Time::get_deltaTime() * smoothing);
+    const Vector3 ahead = Vector3::op_Addition(at, Vector3(turned.x, 0.0f, turned.z));
+    AimSolver& solver = *aimIk->solver;
+    solver.aimTransform->LookAt(ahead, Vector3::get_up());
+    solver.targetPosition = Vector3::op_Addition(ahead, heightOffset);
+}
+
+void GroundAimTarget::OpenUserManual()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kGroundAimTargetManualUrl).Get());
+}
+
+void GroundAimTarget::OpenScriptReference()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kGroundAimTargetReferenceUrl).Get());
 }
 
 void LimitedLookAtBone::Describe(managed::ClassBuilder<LimitedLookAtBone>& d)

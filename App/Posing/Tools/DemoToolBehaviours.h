@@ -8,6 +8,7 @@
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/KeyCode.h"
 #include "ScriptingApi/Core/Transform.h"
+#include "ScriptingApi/Physics/PhysicsQueries.h"
 
 // Small behaviours that show single features of the IK kit in a scene.
 // Main thread only.
@@ -29,6 +30,34 @@ public:
 
     managed::Ref<AimIkComponent> aimIk;
     managed::Ref<VeltoEngine::Transform> pointer;
+
+private:
+    void OpenUserManual();
+    void OpenScriptReference();
+};
+
+// An aim target that follows the ground ahead of the character (its own
+// object): the "Aim IK" solver aims at a point at the offset, raised by the
+// smoothed height of the ground below it within the height limits.
+class GroundAimTarget final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(GroundAimTarget, VeltoEngine::MonoBehaviour)
+
+public:
+    GroundAimTarget() = default;
+
+    void LateUpdate();
+    // Zero when no ground is within twice the offset's height below the
+    // point, else the ground's height over the character, limited.
+    VeltoEngine::Vector3 GroundOffset(VeltoEngine::Vector3 point);
+
+    managed::Ref<AimIkComponent> aimIk;
+    VeltoEngine::Vector3 offset{0.0f, 2.0f, 1.5f};
+    float minimumHeight = -2.0f;
+    float maximumHeight = 2.0f;
+    float smoothing = 10.0f;
+    VeltoEngine::RaycastHit hit{};
+    VeltoEngine::Vector3 heightOffset{0.0f, 0.0f, 0.0f};
 
 private:
     void OpenUserManual();

@@ -4,6 +4,9 @@
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "App/Manipulation/PointerProbes.h"
 #include "App/Manipulation/SceneScriptTexts.h"
+#include "App/Posing/Components/AimIkComponent.h"
+#include "App/Posing/Solvers/AimSolver.h"
+#include "App/Posing/Tools/DemoToolBehaviours.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -138,6 +141,38 @@ TEST_F(ProbeTest, TheTapProbeSetsStateFourOnTheFigureAndKeepsItForAnUnrelatedTag
     figure.SetTag(kResetTagNumber);
     Frame();
     EXPECT_EQ(probe->state, 0);
+}
+// The ground aim target over real ground boxes: the character at the
+// origin, one frame of 0.1 s with smoothing 10 takes the height at once.
+TEST_F(ProbeTest, GroundAimTargetKeepsZeroOverADeepCliffAndLimitsAHighStep)
+{
+    struct Case
+    {
+        const char* name;
+        float offsetHeight;
+        float groundTop;
+        float expectedHeight;
+    };
+    const Case cases[] = {{"cliff", 2.0f, -5.0f, 0.0f}, {"step", 4.0f, 3.0f, 2.0f}, {"low step", 2.0f, 0.5f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& ground = MakeBox("Ground", Vector3f(0, c.groundTop - 0.5f, 1.5f));
+        GameObject& character = MakeGameObject("Character");
+        Ref<Posing::AimIkComponent> aim = AddScriptOf<Posing::AimIkComponent>(character);
+        aim->set_enabled(false);
+        aim->solver->aimTransform = TransformShell(MakeGameObject("Aim", &character));
+        Ref<Posing::GroundAimTarget> target = AddScriptOf<Posing::GroundAimTarget>(character);
+        target->aimIk = aim;
+        target->offset = Vector3(0.0f, c.offsetHeight, 1.5f);
+        SetFrameTime(0.1f);
+        Frame();
+        ExpectPointNear(target->heightOffset, 0.0f, c.expectedHeight, 0.0f, 1e-4f);
+        ExpectPointNear(aim->solver->targetPosition, 0.0f, c.expectedHeight, 1.5f, 1e-4f);
+        ExpectPointNear(aim->solver->aimTransform->get_forward(), 0.0f, 0.0f, 1.0f, 1e-4f);
+        target->set_enabled(false);
+        ground.Deactivate();
+    }
 }
 } // namespace
 } // namespace partdragtest
