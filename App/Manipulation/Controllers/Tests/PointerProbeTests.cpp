@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 
 namespace partdragtest
 {
@@ -76,6 +79,52 @@ protected:
 
     PhysicsManager* m_Physics = nullptr;
 };
+
+// The repeating call runs first at start and stays scheduled, the loop the
+// engine starts with the component logs each frame's wait, and a press logs
+// the labelled interval since the last one. (The test clock steps no fixed
+// time, so the repeat's later calls are made here.)
+TEST_F(ProbeTest, FrameTimingProbeLogsItsThreeIntervalsAndTheLoopCannotBeReset)
+{
+    GameObject& own = MakeGameObject("Timing Probe");
+    Ref<FrameTimingProbe> probe = AddScriptOf<FrameTimingProbe>(own);
+    Strings lines;
+    {
+        LogCapture log;
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        lines = log.Messages();
+    }
+    const float now = VeltoEngine::Time::get_time();
+    const std::string frameLoop = std::string(Probes::kLoopIntervalLog) + std::to_string(1.0f / 60.0f);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], std::to_string(0.0f)) << "the first repeating call, at start";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), frameLoop), 2) << "the loop, in the two frames after start";
+    EXPECT_FLOAT_EQ(probe->stampB, now);
+    EXPECT_TRUE(probe->IsInvoking(managed::String::Create(Probes::kRepeatingMethodName).Get()));
+    {
+        const float startedAt = probe->stampA;
+        LogCapture log;
+        probe->LogInterval();
+        EXPECT_EQ(log.Messages(), Strings{std::to_string(now - startedAt)});
+        EXPECT_FLOAT_EQ(probe->stampA, now);
+    }
+
+    const float pressedAt = probe->stampC;
+    Frame();
+    LogCapture log;
+    SendPointerMessage(own, "OnCursorPress");
+    const float later = VeltoEngine::Time::get_time();
+    const std::string expected = std::string(Probes::kLabelledIntervalLog) + std::to_string(later - pressedAt);
+    const Strings pressLines = log.Messages();
+    EXPECT_NE(std::find(pressLines.begin(), pressLines.end(), expected), pressLines.end());
+    EXPECT_FLOAT_EQ(probe->stampC, later);
+
+    Ref<managed::IEnumerator> loopAlone = probe->TimingLoop();
+    ASSERT_TRUE(loopAlone->MoveNext());
+    EXPECT_TRUE(managed::As<VeltoEngine::WaitForSeconds>(loopAlone->GetCurrent().Get()));
+    EXPECT_EQ(RaisedClass([&] { loopAlone->Reset(); }), "System.NotSupportedException");
+}
 
 TEST_F(ProbeTest, SideRayProbeReportsTheHitWithinAHundredUnitsToItsLeft)
 {
