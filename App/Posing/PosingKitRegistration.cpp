@@ -184,6 +184,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<GroundAimTarget>();
     image.Register<LimitedLookAtBone>();
     image.Register<LimitedLookAt>();
+    image.Register<WanderingTarget>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -193,6 +193,38 @@ TEST_F(ProbeTest, TheTapProbeSetsStateFourOnTheFigureAndKeepsItForAnUnrelatedTag
 }
 // The ground aim target over real ground boxes: the character at the
 // origin, one frame of 0.1 s with smoothing 10 takes the height at once.
+// With a zero move offset the target keeps its place; each frame turns it by
+// at most the turn speed times the frame time.
+TEST_F(ProbeTest, WanderingTargetWithAZeroMoveOffsetStaysInPlaceAndOnlyTurns)
+{
+    GameObject& object = MakeBox("Wanderer", Vector3f(1, 2, 3));
+    Rigidbody* body = CreateObjectFromCode<Rigidbody>();
+    object.AddComponentInternal(body);
+    body->SetIsKinematic(true);
+    Ref<Posing::WanderingTarget> target = AddScriptOf<Posing::WanderingTarget>(object);
+    Ref<VeltoEngine::Rigidbody> rigid = managed::Cast<VeltoEngine::Rigidbody>(target->get_transform()->GetComponent<VeltoEngine::Rigidbody>().Get());
+    SetFrameTime(1.0f / 60.0f);
+    Frame();
+    const float step = target->turnSpeed / 60.0f;
+    float turned = 0.0f;
+    for (int i = 0; i < 20; ++i)
+    {
+        const VeltoEngine::Quaternion before = rigid->get_rotation();
+        Frame();
+        m_Physics->Simulate(m_Physics->GetDefaultPhysicsScene(), 1.0f / 60.0f);
+        const VeltoEngine::Quaternion after = rigid->get_rotation();
+        const float angle = VeltoEngine::Quaternion::Angle(before, after);
+        EXPECT_LE(angle, step + 1e-3f) << i;
+        turned += angle;
+        const Vector3 at = rigid->get_position();
+        EXPECT_NEAR(at.x, 1.0f, 1e-4f);
+        EXPECT_NEAR(at.y, 2.0f, 1e-4f);
+        EXPECT_NEAR(at.z, 3.0f, 1e-4f);
+    }
+    EXPECT_GT(turned, 0.0f);
+    EXPECT_FLOAT_EQ(VeltoEngine::Quaternion::Angle(target->startRotation, VeltoEngine::Quaternion::get_identity()), 0.0f);
+}
+
 TEST_F(ProbeTest, GroundAimTargetKeepsZeroOverADeepCliffAndLimitsAHighStep)
 {
     struct Case
