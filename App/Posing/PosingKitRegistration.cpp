@@ -185,6 +185,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<LimitedLookAtBone>();
     image.Register<LimitedLookAt>();
     image.Register<WanderingTarget>();
+    image.Register<ResetToStartPose>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

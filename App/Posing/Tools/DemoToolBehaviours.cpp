@@ -279,4 +279,56 @@ void WanderingTarget::OpenScriptReference()
 {
     VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kWanderingTargetReferenceUrl).Get());
 }
+
+void ResetToStartPose::Describe(managed::ClassBuilder<ResetToStartPose>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "ResetToStartPose", kAppAssembly).Flags(kTypeSealed);
+    d.Field("delay", &ResetToStartPose::delay, kFieldPublic);
+    d.Field("startPosition", &ResetToStartPose::startPosition, kFieldPrivate | kFieldNotSerialized);
+    d.Field("startRotation", &ResetToStartPose::startRotation, kFieldPrivate | kFieldNotSerialized);
+    d.Method<&ResetToStartPose::Start>("Start", kMethodPrivate);
+    d.Method<&ResetToStartPose::ResetPose>("ResetPose", kMethodPublic);
+    d.Method<&ResetToStartPose::ResetAfter>("ResetAfter", kMethodPrivate).Params({"time"});
+    d.Method<&ResetToStartPose::OpenUserManual>("OpenUserManual", kMethodPrivate).Attribute<VeltoEngine::ContextMenu>("User Manual");
+    d.Method<&ResetToStartPose::OpenScriptReference>("OpenScriptReference", kMethodPrivate)
+        .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
+}
+MANAGED_CLASS_DEFINE(ResetToStartPose)
+
+void ResetToStartPose::Start()
+{
+    VeltoEngine::Transform& own = *TransformOf(this);
+    startPosition = own.get_position();
+    startRotation = own.get_rotation();
+}
+
+void ResetToStartPose::ResetPose()
+{
+    StopAllCoroutines();
+    StartCoroutine(ResetAfter(VeltoEngine::Time::get_time() + delay).Get());
+}
+
+managed::Ref<managed::IEnumerator> ResetToStartPose::ResetAfter(float time)
+{
+    while (VeltoEngine::Time::get_time() < time)
+        co_yield nullptr;
+    VeltoEngine::Transform& own = *TransformOf(this);
+    own.SetParent(nullptr, true);
+    own.set_position(startPosition);
+    own.set_rotation(startRotation);
+    managed::Ref<VeltoEngine::Rigidbody> body = GetComponent<VeltoEngine::Rigidbody>();
+    if (IsPresent(body.Get()))
+        body->set_isKinematic(false);
+}
+
+void ResetToStartPose::OpenUserManual()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kResetToStartPoseManualUrl).Get());
+}
+
+void ResetToStartPose::OpenScriptReference()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kResetToStartPoseReferenceUrl).Get());
+}
 } // namespace Posing

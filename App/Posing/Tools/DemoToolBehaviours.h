@@ -149,4 +149,28 @@ private:
     void OpenUserManual();
     void OpenScriptReference();
 };
+
+// Puts a picked-up object back where it started, its delay after the reset
+// is asked: detached from its holder and no longer kinematic. The reset is
+// public and called by the scene.
+class ResetToStartPose final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(ResetToStartPose, VeltoEngine::MonoBehaviour)
+
+public:
+    ResetToStartPose() = default;
+
+    void Start();
+    void ResetPose();
+    // Waits a frame at a time until the time passes, then puts the object back.
+    managed::Ref<managed::IEnumerator> ResetAfter(float time);
+
+    float delay = 1.0f;
+    VeltoEngine::Vector3 startPosition{0.0f, 0.0f, 0.0f};
+    VeltoEngine::Quaternion startRotation{0.0f, 0.0f, 0.0f, 1.0f};
+
+private:
+    void OpenUserManual();
+    void OpenScriptReference();
+};
 } // namespace Posing

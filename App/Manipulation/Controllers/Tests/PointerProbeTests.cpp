@@ -225,6 +225,38 @@ TEST_F(ProbeTest, WanderingTargetWithAZeroMoveOffsetStaysInPlaceAndOnlyTurns)
     EXPECT_FLOAT_EQ(VeltoEngine::Quaternion::Angle(target->startRotation, VeltoEngine::Quaternion::get_identity()), 0.0f);
 }
 
+// The reset waits its delay from the moment it is asked, then puts the
+// object back at its start, detached and no longer kinematic.
+TEST_F(ProbeTest, ResetToStartPosePutsAPickedUpObjectBackAfterItsDelay)
+{
+    GameObject& hand = MakeGameObject("Hand", nullptr, Vector3f(5, 0, 0));
+    GameObject& object = MakeBox("Cup", Vector3f(1, 2, 3));
+    Rigidbody* body = CreateObjectFromCode<Rigidbody>();
+    object.AddComponentInternal(body);
+    Ref<Posing::ResetToStartPose> reset = AddScriptOf<Posing::ResetToStartPose>(object);
+    reset->delay = 0.1f;
+    SetFrameTime(1.0f / 60.0f);
+    Frame();
+    Ref<VeltoEngine::Transform> cup = TransformShell(object);
+    cup->SetParent(TransformShell(hand).Get(), true);
+    cup->set_position(Vector3(6.0f, 1.0f, 0.0f));
+    body->SetIsKinematic(true);
+
+    reset->ResetPose();
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_TRUE(cup->get_parent()) << "still held within the delay";
+    EXPECT_TRUE(body->GetIsKinematic());
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_FALSE(cup->get_parent());
+    const Vector3 at = cup->get_position();
+    EXPECT_NEAR(at.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(at.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 3.0f, 1e-4f);
+    EXPECT_FALSE(body->GetIsKinematic());
+}
+
 TEST_F(ProbeTest, GroundAimTargetKeepsZeroOverADeepCliffAndLimitsAHighStep)
 {
     struct Case
