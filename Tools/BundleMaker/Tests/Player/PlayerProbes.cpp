@@ -1,11 +1,23 @@
 #include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
 
+#include <EGL/egl.h>
+#include <pthread.h>
+
+#include <atomic>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "App/Assemblies/AppAssemblies.h"
+#include "App/Media/Recording/CameraRecording.h"
+#include "App/Media/Recording/NativeTextureRecorder.h"
 #include "App/Media/Sharing/FilePicker.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/Recorder/NativeRecorder.h"
+#include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Graphics.h"
+#include "ScriptingApi/Core/Texture.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Runtime/Logging/MainThread.h"
 #include "ScriptingApi/Core/Application.h"
@@ -25,6 +37,37 @@ void Log(const std::string& text)
 void RegisterProbeClasses(managed::Image& image)
 {
     image.Register<ExportProbe>();
+    image.Register<RecorderProbe>();
+}
+
+std::string ThreadName()
+{
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return name;
+}
+
+// What the wrapped reader saw.
+std::atomic<int> s_Copies{0};
+std::atomic<int> s_CopiesOnDeviceThread{0};
+std::mutex s_CopyThreadLock;
+std::string s_CopyThread;
+
+bool WatchedReader(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba)
+{
+    ++s_Copies;
+    if (CurrentThreadIsMainThread() && eglGetCurrentContext() != EGL_NO_CONTEXT)
+        ++s_CopiesOnDeviceThread;
+    {
+        std::lock_guard<std::mutex> lock(s_CopyThreadLock);
+        s_CopyThread = ThreadName();
+    }
+    return nativerecorder::ReadCurrentContextTexture(frameHandle, width, height, rgba);
+}
+
+Recording::PlatformRecorderB& RecorderOf(const managed::Ref<managed::Object>& held)
+{
+    return *managed::Cast<Recording::PlatformRecorderB>(held.Get());
 }
 
 const managed::AssemblyRegistration kProbeAssemblies[] = {{kProbeAssembly, &RegisterProbeClasses}};
@@ -52,6 +95,87 @@ void ExportProbe::Start()
                                                 (CurrentThreadIsMainThread() ? "the main thread" : "another thread"));
                                         })
                                         .Get());
+}
+
+MANAGED_CLASS_DEFINE(RecorderProbe)
+
+void RecorderProbe::Describe(managed::ClassBuilder<RecorderProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "RecorderProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("recorder", &RecorderProbe::recorder, kFieldPrivate);
+    d.Field("committed", &RecorderProbe::committed, kFieldPrivate);
+    d.Field("firstTimestamp", &RecorderProbe::firstTimestamp, kFieldPrivate);
+    d.Field("stopped", &RecorderProbe::stopped, kFieldPrivate);
+    d.Method<&RecorderProbe::Start>("Start", kMethodPrivate);
+    d.Method<&RecorderProbe::Update>("Update", kMethodPrivate);
+}
+
+void RecorderProbe::Start()
+{
+    const Recording::RecordingConfiguration configuration = Recording::RecordingConfiguration::Make(kRecordedWidth, kRecordedHeight, kRecordedFrames);
+    if (managed::Ref<Recording::CameraRecorder> camera = GetComponent<Recording::CameraRecorder>())
+        camera->Configure(configuration);
+    else
+        Log("RecorderProbe: no CameraRecorder beside the probe");
+    nativerecorder::SetTextureReader(&WatchedReader);
+    // The process's recorder, which the native recorder's reports reach.
+    managed::Ref<Recording::IPlatformRecorder> chosen = Recording::RecorderCore::get_Implementation();
+    managed::Ref<Recording::PlatformRecorderB> platform =
+        managed::As<Recording::PlatformRecorderB>(managed::Ref<managed::Object>(chosen).GetObject());
+    if (!platform)
+    {
+        Log("RecorderProbe: the recorder core did not choose PlatformRecorderB");
+        return;
+    }
+    recorder = platform;
+    platform->StartRecording(configuration,
+                             Recording::RecordingFinishedHandler::Create(
+                                 [](managed::String* path)
+                                 {
+                                     Log(std::string(kRecordedLine) + managed::String::ToUTF8(path).c_str());
+                                     Log(std::string(kCopiesLine) + std::to_string(s_Copies.load()) + " on the device thread " +
+                                         std::to_string(s_CopiesOnDeviceThread.load()));
+                                     std::lock_guard<std::mutex> lock(s_CopyThreadLock);
+                                     Log(std::string(kCopyThreadLine) + "'" + s_CopyThread + "' main thread '" + ThreadName() + "'");
+                                 })
+                                 .Get(),
+                             nullptr);
+    firstTimestamp = Recording::RecordingFrame::get_CurrentTimestamp();
+    if (!platform->get_IsRecording())
+        Log("RecorderProbe: the recording did not start");
+}
+
+void RecorderProbe::Update()
+{
+    if (!recorder || stopped)
+        return;
+    Recording::PlatformRecorderB& platform = RecorderOf(recorder);
+    if (committed == kRecordedFrames)
+    {
+        platform.StopRecording();
+        Log("RecorderProbe: stopped");
+        stopped = true;
+        return;
+    }
+    managed::Ref<Recording::RecordingFrame> frame = platform.AcquireFrame();
+    if (!frame)
+    {
+        Log("RecorderProbe: no frame to record into");
+        return;
+    }
+    const ProbeColour colour = RecordedColour(committed);
+    managed::Ref<VeltoEngine::Texture2D> solid = managed::New<VeltoEngine::Texture2D>();
+    solid->ConstructWithFormat(4, 4, VeltoEngine::TextureFormat::RGBA32, false);
+    managed::Ref<managed::Array<VeltoEngine::Color32>> pixels = managed::NewArray<VeltoEngine::Color32>(16);
+    for (VeltoEngine::Color32& pixel : *pixels)
+        pixel = VeltoEngine::Color32(colour.r, colour.g, colour.b, 255);
+    solid->SetPixels32(pixels.Get());
+    solid->Apply();
+    VeltoEngine::Graphics::Blit(solid.Get(), frame->texture.Get());
+    frame->timestamp = firstTimestamp + static_cast<int64_t>(committed) * 1000000000LL / kRecordedFrames;
+    platform.CommitFrame(frame.Get());
+    ++committed;
 }
 
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()
