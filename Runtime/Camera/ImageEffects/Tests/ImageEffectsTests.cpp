@@ -340,4 +340,50 @@ TEST_F(ImageEffectsTest, ATemporaryThatCannotBeHadHandsTheEffectTheBackBufferAnd
     EXPECT_EQ(s_Calls[1].destination, &destination);
     EXPECT_EQ(Created(), created);
 }
+TEST_F(ImageEffectsTest, AnIntermediateStacksLastCameraBringsTheSharedTextureToTheScreenThroughItsEffects)
+{
+    // Two cameras of one stack onto the screen, forced into a texture: the
+    // stack draws into a texture of its own.
+    Camera& first = MakeCamera("First");
+    Camera& second = MakeCamera("Second");
+    for (Camera* camera : {&first, &second})
+    {
+        camera->SetForceIntoRT(true);
+        camera->SetAllowHDR(false);
+    }
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    ids.push_back(first.GetInstanceID());
+    ids.push_back(second.GetInstanceID());
+    dynamic_array<CameraStack> stacks(kMemTempAlloc);
+    BuildCameraStacks(ids, stacks);
+    ASSERT_EQ(stacks.size(), 1u);
+    CameraStackRenderingState state;
+    state.InitFromStack(stacks[0], true);
+    ASSERT_EQ(state.targetType, kStackTargetIntermediate);
+    ImageFilters effects;
+    effects.filters = Effects({kImageFilterOther});
+
+    state.SetCurrentCamera(&first);
+    GetRenderManager().SetCurrentCameraAndStack(&first, &state);
+    RenderTexture* shared = GetStackTargetTexture(state);
+    ASSERT_NE(shared, nullptr);
+    ImageFilters none;
+    EXPECT_EQ(RenderImageEffectsFinal(none), shared) << "the first camera goes on in the shared texture";
+    EXPECT_EQ(CopyCount(), 0u);
+
+    state.SetCurrentCamera(&second);
+    GetRenderManager().SetCurrentCameraAndStack(&second, &state);
+    EXPECT_EQ(GetStackTargetTexture(state), shared);
+    EXPECT_EQ(RenderImageEffectsFinal(effects), nullptr) << "the last one ends on the screen";
+    ASSERT_EQ(s_Calls.size(), 1u);
+    EXPECT_EQ(s_Calls[0].source, shared);
+    EXPECT_EQ(s_Calls[0].destination, nullptr);
+
+    // Without an effect the last camera's chain copies the texture out.
+    EXPECT_EQ(RenderImageEffectsFinal(none), nullptr);
+    EXPECT_EQ(CopyCount(), 1u);
+    GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+    ReleaseBuiltinTempTextures(state);
+    state.stereoTexture.Release();
+}
 } // namespace
