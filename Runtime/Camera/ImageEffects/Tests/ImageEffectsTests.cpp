@@ -384,6 +384,5 @@ TEST_F(ImageEffectsTest, AnIntermediateStacksLastCameraBringsTheSharedTextureToT
     EXPECT_EQ(CopyCount(), 1u);
     GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
     ReleaseBuiltinTempTextures(state);
-    state.stereoTexture.Release();
 }
 } // namespace
