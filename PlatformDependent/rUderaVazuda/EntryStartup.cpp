@@ -260,6 +260,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallForwardRenderLoopHooks();
     InstallPlayerBlitServices();
     InstallImageEffectServices();
+    InstallPlayerGUITextureServices();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;
