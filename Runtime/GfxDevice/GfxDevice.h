@@ -120,6 +120,9 @@ public:
     // The device's dynamic vertex and index buffer, made on first use; null
     // while no maker of dynamic buffers is installed.
     DynamicVBO* GetDynamicVBO();
+    // Destroys the dynamic VBO made so far through the services (nothing
+    // without one); the next GetDynamicVBO makes a new one.
+    void ReleaseDynamicVBO();
     // CreateTextureID, freed again when the device is destroyed.
     TextureID CreateTrackedTextureID();
     FrameTimingManager* GetFrameTimingManager() const { return m_FrameTimingManager; }

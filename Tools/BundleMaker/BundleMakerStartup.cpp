@@ -72,20 +72,21 @@ bool StartBundleMakerScripting(std::string& reason)
 
 bool StartBundleMakerScriptManager(std::string& reason)
 {
-    static bool s_Awakened = false;
-    if (s_Awakened)
-        return true;
+    // Each making makes its own script manager: each is awakened once.
+    static InstanceID s_Awakened = kInstanceIDNone;
     MonoManager* manager = GetMonoManager();
     if (manager == nullptr)
     {
         reason = "managed objects need the script manager, which this build does not have";
         return false;
     }
+    if (manager->GetInstanceID() == s_Awakened)
+        return true;
     if (GetIMGUIInterface() == nullptr)
         InitializeIMGUIModule();
     if (!StartBundleMakerScripting(reason))
         return false;
     manager->AwakeAfterLoad(kAwakeCreatedFromCode);
-    s_Awakened = true;
+    s_Awakened = manager->GetInstanceID();
     return true;
 }

@@ -19,7 +19,8 @@ void InitializeBundleMaker(void (*extraClasses)() = nullptr);
 // does not start.
 bool StartBundleMakerScripting(std::string& reason);
 
-// What writing managed objects needs, once per process: the immediate-mode
+// What writing managed objects needs, once per process (the script manager
+// once per making): the immediate-mode
 // GUI module (its style row in the managed serialization), the managed runtime
 // (StartBundleMakerScripting), then the script manager awakened as the player
 // awakens it once read (its assemblies resolved, the common classes and type

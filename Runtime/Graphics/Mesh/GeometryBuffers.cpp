@@ -480,6 +480,12 @@ void UninstallDynamicGeometry()
     GfxDeviceServices& services = GetGfxDeviceServices();
     if (services.createDynamicVBO == &CreateDynamicGeometryVBO)
     {
+        // The devices that outlive the services would otherwise keep
+        // (and leak) the dynamic VBO they made through them.
+        if (HasGfxDevice())
+            GetGfxDevice().ReleaseDynamicVBO();
+        if (GfxDevice* backend = GetBackendGfxDevice())
+            backend->ReleaseDynamicVBO();
         services.createDynamicVBO = nullptr;
         services.destroyDynamicVBO = nullptr;
     }
