@@ -23,7 +23,6 @@
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
-#include "Shell/Player/PlayerAssemblies.h"
 
 namespace PlayerProbes
 {
@@ -115,7 +114,12 @@ void RecorderProbe::Start()
 {
     const Recording::RecordingConfiguration configuration = Recording::RecordingConfiguration::Make(kRecordedWidth, kRecordedHeight, kRecordedFrames);
     if (managed::Ref<Recording::CameraRecorder> camera = GetComponent<Recording::CameraRecorder>())
+    {
+        // Configuring finds the copy shader; the camera's own images stay
+        // out of the probe's recording.
         camera->Configure(configuration);
+        camera->set_enabled(false);
+    }
     else
         Log("RecorderProbe: no CameraRecorder beside the probe");
     nativerecorder::SetTextureReader(&WatchedReader);
@@ -190,7 +194,10 @@ std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()
 }
 } // namespace PlayerProbes
 
-// The probe player's assemblies.
+// The probe player's assemblies: the definition of the hook that the player's
+// main declares in Shell/Player/PlayerAssemblies.h (a folder this one may not
+// include), linked into velto-probe-player in place of the app's list.
+std::span<const managed::AssemblyRegistration> GetPlayerProgramAssemblies();
 std::span<const managed::AssemblyRegistration> GetPlayerProgramAssemblies()
 {
     return PlayerProbes::GetProbePlayerAssemblies();

@@ -55,7 +55,7 @@ inline constexpr const char* kCopiesLine = "RecorderProbe: copies ";
 inline constexpr const char* kCopyThreadLine = "RecorderProbe: copy thread ";
 
 // On the main camera beside a CameraRecorder: configures that recorder on
-// "Start" and starts a recording of its own through PlatformRecorderB; each
+// "Start" (then disables it, so the camera's images stay out) and starts a recording of its own through PlatformRecorderB; each
 // "Update" acquires a frame, blits a solid colour into it and commits it,
 // then stops after the last one. A texture reader wrapped around the native
 // recorder's default notes the thread of every copy.

@@ -139,7 +139,8 @@ TEST_F(ProbePlayerTest, ThirtyBlittedFramesReachTheMovieCopiedOnTheDeviceThread)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string log = run.err + run.out;
     EXPECT_EQ(log.find(Recording::Messages::kNoCopyShader), std::string::npos) << log;
-    EXPECT_EQ(log.find("no CameraRecorder"), std::string::npos) << log;
+    for (const char* refusal : {"no CameraRecorder", "did not choose", "did not start", "no frame to record into"})
+        EXPECT_EQ(log.find(refusal), std::string::npos) << log;
     const std::string path = LineAfter(log, PlayerProbes::kRecordedLine);
     ASSERT_FALSE(path.empty()) << log;
     EXPECT_EQ(Count(log, PlayerProbes::kRecordedLine), 1u);
