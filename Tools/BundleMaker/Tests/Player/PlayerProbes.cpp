@@ -14,14 +14,14 @@
 #include "App/Media/Recording/NativeTextureRecorder.h"
 #include "App/Media/Sharing/FilePicker.h"
 #include "Host/ManagedRuntime/Cast.h"
-#include "Host/Recorder/NativeRecorder.h"
-#include "ScriptingApi/Core/Geometry.h"
-#include "ScriptingApi/Core/Graphics.h"
-#include "ScriptingApi/Core/Texture.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/Recorder/NativeRecorder.h"
 #include "Runtime/Logging/MainThread.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Debug.h"
+#include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Graphics.h"
+#include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
 namespace PlayerProbes
@@ -112,7 +112,8 @@ void RecorderProbe::Describe(managed::ClassBuilder<RecorderProbe>& d)
 
 void RecorderProbe::Start()
 {
-    const Recording::RecordingConfiguration configuration = Recording::RecordingConfiguration::Make(kRecordedWidth, kRecordedHeight, kRecordedFrames);
+    const Recording::RecordingConfiguration configuration =
+        Recording::RecordingConfiguration::Make(kRecordedWidth, kRecordedHeight, kRecordedFrames);
     if (managed::Ref<Recording::CameraRecorder> camera = GetComponent<Recording::CameraRecorder>())
     {
         // Configuring finds the copy shader; the camera's own images stay

@@ -10,8 +10,8 @@
 
 #include "App/Media/Recording/RecordingNames.h"
 #include "App/Shared/ContentNames.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Host/Recorder/Tests/MovieReadBack.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
