@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -365,6 +366,10 @@ void FramesTest::SetUp()
     s_StoreRefuses = false;
     m_OldHome = ios::CurrentHostConfiguration().homeFolder;
     ios::CurrentHostConfiguration().homeFolder = m_Home.Path();
+    // The engine's application folders (persistent data, caches) sit under the
+    // same folder of the test's own, never under the user's home, which
+    // parallel test processes would share.
+    SetApplicationHomeFolder(m_Home.Path().c_str());
     ios::UserDefaults::Standard().Reset();
 }
 
@@ -372,6 +377,7 @@ void FramesTest::TearDown()
 {
     s_StoreRefuses = false;
     ios::UserDefaults::Standard().Reset();
+    SetApplicationHomeFolder(nullptr);
     ios::CurrentHostConfiguration().homeFolder = m_OldHome;
 }
 } // namespace framestest
