@@ -154,8 +154,7 @@ TEST_F(PlayerProgramTest, DumpedFramesAreOpaqueAndShowTheCamerasClearColourAroun
         ios::FrameImage frame;
         ASSERT_TRUE(ios::ReadPng(out + "/" + name, &frame)) << name;
         ASSERT_EQ(std::make_pair(frame.width, frame.height), std::make_pair(160, 90)) << name;
-        EXPECT_EQ(std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.begin() + 4), (std::vector<uint8_t>{49, 77, 121, 255}))
-            << name;
+        EXPECT_EQ(std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.begin() + 4), (std::vector<uint8_t>{49, 77, 121, 255})) << name;
         EXPECT_EQ(FirstTransparentPixel(frame), -1) << name;
     }
 }
