@@ -119,5 +119,7 @@ while read -r target; do
         fail "$target is not labelled \"stress\": make it with velto_test_executable (cmake/Velto.cmake)"
 done < <(cmake --build "$tsan" --target help | sed -n 's/^\([A-Za-z0-9_]*StressTests\):.*/\1/p')
 cmake --build "$tsan" --parallel "$jobs" --target "${stress_targets[@]}"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+# Each stress executable runs twice in its process, so a test that keeps state
+# from an earlier run (and would hide a real race when repeated) fails here.
+GTEST_REPEAT=2 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error -L stress

@@ -1,8 +1,8 @@
 #include "Shell/PlayerCommandLine.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <sys/stat.h>
+
+#include "Host/iOS/HostNumbers.h"
 
 const char* const kPlayerUsage =
     "usage: velto-player --data DIR [--frames N | --seconds T] [--headless] [--api gles3|gles2|none] [--events FILE] "
@@ -29,26 +29,31 @@ const char* const kPlayerOptionsHelp =
 
 namespace
 {
-bool ParseCount(const std::string& text, long* value)
+// A count from 1 on; false with why (after "it").
+bool ParseCount(const std::string& text, long* value, std::string* why)
 {
-    if (text.empty() || text[0] == '-' || text[0] == '+')
+    long number = 0;
+    if (!ios::ParseWholeInteger(text, &number, why))
         return false;
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || number <= 0)
+    if (number <= 0)
+    {
+        *why = "is not a count from 1 on";
         return false;
+    }
     *value = number;
     return true;
 }
 
-bool ParseSeconds(const std::string& text, double* value)
+bool ParseSeconds(const std::string& text, double* value, std::string* why)
 {
-    if (text.empty())
+    double number = 0.0;
+    if (!ios::ParseWholeNumber(text, &number, why))
         return false;
-    char* end = nullptr;
-    const double number = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(number) || !(number > 0.0))
+    if (!(number > 0.0) || number > kMaximumRunSeconds)
+    {
+        *why = "is out of range (more than 0, at most " + std::to_string(static_cast<long>(kMaximumRunSeconds)) + ")";
         return false;
+    }
     *value = number;
     return true;
 }
@@ -106,12 +111,13 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* op
         }
         const std::string value = argv[++i];
         bool good = true;
+        std::string why;
         if (option == "--data")
             parsed.dataFolder = value;
         else if (option == "--frames")
-            good = ParseCount(value, &parsed.frames);
+            good = ParseCount(value, &parsed.frames, &why);
         else if (option == "--seconds")
-            good = ParseSeconds(value, &parsed.seconds);
+            good = ParseSeconds(value, &parsed.seconds, &why);
         else if (option == "--api")
         {
             parsed.api = value;
@@ -120,7 +126,7 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* op
         else if (option == "--events")
             parsed.eventsFile = value;
         else if (option == "--screenshot-every")
-            good = ParseCount(value, &parsed.screenshotEvery);
+            good = ParseCount(value, &parsed.screenshotEvery, &why);
         else if (option == "--out")
             parsed.outFolder = value;
         else if (option == "--dump-frames")
@@ -139,7 +145,7 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* op
             parsed.homeFolder = value;
         if (!good)
         {
-            *error = "bad value \"" + value + "\" for " + option;
+            *error = "bad value " + ios::QuotedWord(value) + " for " + option + (why.empty() ? "" : ": it " + why);
             return false;
         }
     }

@@ -34,6 +34,8 @@ extern const char* const kPlayerUsage;
 // Each option with a short description, one a line after a line of its own
 // about the program; printed after the usage line by --help.
 extern const char* const kPlayerOptionsHelp;
+// The longest --seconds (the event feed's latest time, too).
+constexpr double kMaximumRunSeconds = 1000000.0;
 
 // False with the reason for an unknown option, a missing or bad value, a
 // missing --data or one that is not a folder, or options that do not go

@@ -214,6 +214,8 @@ void VeltoAppController::DidBecomeActive(ios::Application& application)
         ios::RunLoop::Main().PerformAfterDelay(this, [this, app] { StartVelto(*app); }, 0.0);
     }
     state.didResignActive = false;
+    if (m_DisplayLink && m_DisplayLink->IsValid())
+        m_DisplayLink->SetPaused(false);
 }
 
 void VeltoAppController::WillResignActive(ios::Application& application)
@@ -243,6 +245,9 @@ void VeltoAppController::WillResignActive(ios::Application& application)
         }
     }
     state.didResignActive = true;
+    // Nothing is drawn while inactive (see RepaintDisplayLink).
+    if (m_DisplayLink)
+        m_DisplayLink->SetPaused(true);
 }
 
 void VeltoAppController::RemoveSnapshotView()

@@ -90,6 +90,8 @@ void VeltoAppController::CreateDisplayLink()
 {
     m_DisplayLink = ios::MakeRef<ios::DisplayLink>([this](ios::DisplayLink&) { RepaintDisplayLink(); });
     CallbackFramerateChange(-1);
+    // An app that resigned before its start draws nothing until it is active.
+    m_DisplayLink->SetPaused(GetShellState().didResignActive);
     m_DisplayLink->AddToRunLoop(ios::RunLoop::Main(), ios::kCommonRunLoopModes);
 }
 
@@ -120,7 +122,9 @@ void VeltoAppController::RepaintDisplayLink()
         Repaint();
         ProcessTouchEvents();
     }
-    if (link && link->IsValid())
+    // An inactive app draws no frame: its link stays paused until it is
+    // active again, so the run loop has nothing to do meanwhile.
+    if (link && link->IsValid() && !GetShellState().didResignActive)
         link->SetPaused(false);
 }
 

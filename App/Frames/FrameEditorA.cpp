@@ -2,6 +2,7 @@
 
 #include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Posing/Components/IkComponentRoot.h"
 #include "App/Frames/FramesKit.h"
@@ -158,6 +159,14 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("libraryFullPanel", &FrameEditorA::libraryFullPanel, kFieldPublic);
     d.Field("deletePanelLabel", &FrameEditorA::deletePanelLabel, kFieldPublic);
     d.Field("editorLink", &FrameEditorA::editorLink, kFieldPublic);
+    d.Field("deletedFrames", &FrameEditorA::deletedFrames, kFieldPublic);
+    d.Field("deletedSnapshots", &FrameEditorA::deletedSnapshots, kFieldPublic);
+    d.Field("deletedTexts", &FrameEditorA::deletedTexts, kFieldPublic);
+    d.Field("oneShotFlags", &FrameEditorA::oneShotFlags, kFieldPublic);
+    d.Field("pauseHold", &FrameEditorA::pauseHold, kFieldPublic);
+    d.Field("blockerRefreshRunning", &FrameEditorA::blockerRefreshRunning, kFieldPublic);
+    d.Field("blocker", &FrameEditorA::blocker, kFieldPublic);
+    d.Field("modeSwitchRecord", &FrameEditorA::modeSwitchRecord, kFieldPublic);
     d.Method<&FrameEditorA::add_FrameChanged>("add_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::remove_FrameChanged>("remove_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorA::GoToNextFrame>("GoToNextFrame");
@@ -195,6 +204,19 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::LoadTextTable>("LoadTextTable");
     d.Method<&FrameEditorA::PulseFrameLabel>("PulseFrameLabel", kMethodPrivate);
     d.Method<&FrameEditorA::ShowMaxReachedPopup>("ShowMaxReachedPopup", kMethodPrivate);
+    d.Method<&FrameEditorA::InsertFrameRoutine>("InsertFrameRoutine", kMethodPrivate).Params({"i"});
+    d.Method<&FrameEditorA::DeleteFrameRoutine>("DeleteFrameRoutine", kMethodPrivate).Params({"i"});
+    d.Method<&FrameEditorA::RemoveEntryRoutine>("RemoveEntryRoutine", kMethodPrivate).Params({"i"});
+    d.Method<&FrameEditorA::StartInsertFrame>("StartInsertFrame").Params({"i"});
+    d.Method<&FrameEditorA::StartDeleteFrame>("StartDeleteFrame").Params({"i"});
+    d.Method<&FrameEditorA::StartRemoveEntry>("StartRemoveEntry").Params({"i"});
+    d.Method<&FrameEditorA::UndoAddFrame>("UndoAddFrame");
+    d.Method<&FrameEditorA::UndoDeleteFrame>("UndoDeleteFrame");
+    d.Method<&FrameEditorA::ShortPauseRoutine>(FramesTexts::kShortPauseRoutineA, kMethodPrivate);
+    d.Method<&FrameEditorA::PlainWaitRoutine>(FramesTexts::kPlainWaitRoutineA, kMethodPrivate);
+    d.Method<&FrameEditorA::BlockerRefreshRoutine>(FramesTexts::kBlockerRefreshRoutineA, kMethodPrivate);
+    d.Method<&FrameEditorA::DelayedSceneLoadRoutine>(FramesTexts::kDelayedSceneLoadRoutineA, kMethodPrivate);
+    d.Method<&FrameEditorA::UpdateBlocker>("UpdateBlocker");
 }
 MANAGED_CLASS_DEFINE(FrameEditorA)
 
@@ -214,6 +236,10 @@ FrameEditorA::FrameEditorA()
     poseThumbnails = managed::New<managed::Collections::Generic::List<Ref<VeltoEngine::Texture2D>>>();
     poseUndoCopies = managed::New<managed::Collections::Generic::Stack<Ref<FrameSnapshot>>>();
     textTable = managed::New<TextTable>();
+    deletedFrames = managed::New<FrameNumberStack>();
+    deletedSnapshots = managed::New<SnapshotStack>();
+    deletedTexts = managed::New<TextStack>();
+    oneShotFlags = managed::NewArray<bool>(30);
 }
 
 void FrameEditorA::add_FrameChanged(FrameChangedHandler* value)
@@ -525,33 +551,7 @@ void FrameEditorA::LoadTextTable()
 
 void FrameEditorA::FillTextTable(String* source)
 {
-    if (source == nullptr)
-        return;
-    const char16_t* units = source->GetChars();
-    const int32_t length = source->GetLength();
-    int32_t lineStart = 0;
-    while (lineStart < length)
-    {
-        int32_t lineEnd = lineStart;
-        while (lineEnd < length && units[lineEnd] != u'\n')
-            ++lineEnd;
-        int32_t textEnd = lineEnd;
-        if (textEnd > lineStart && units[textEnd - 1] == u'\r')
-            --textEnd;
-        // The key ends at the first ':', the text at the second.
-        int32_t keyEnd = lineStart;
-        while (keyEnd < textEnd && units[keyEnd] != u':')
-            ++keyEnd;
-        if (keyEnd < textEnd)
-        {
-            int32_t pieceEnd = keyEnd + 1;
-            while (pieceEnd < textEnd && units[pieceEnd] != u':')
-                ++pieceEnd;
-            textTable->SetItem(String::CreateFromUTF16(units + lineStart, keyEnd - lineStart),
-                               String::CreateFromUTF16(units + keyEnd + 1, pieceEnd - keyEnd - 1));
-        }
-        lineStart = lineEnd + 1;
-    }
+    Frames::FillTextTable(*textTable, source);
 }
 
 Ref<managed::IEnumerator> FrameEditorA::PulseFrameLabel()

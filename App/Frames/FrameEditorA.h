@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "App/Frames/FrameSnapshot.h"
+#include "App/Frames/ModeSwitchRecord.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
@@ -10,6 +11,7 @@
 #include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
@@ -49,6 +51,8 @@ public:
     using TextList = managed::Collections::Generic::List<managed::Ref<managed::String>>;
     using TextTable = managed::Collections::Generic::Dictionary<managed::Ref<managed::String>, managed::Ref<managed::String>>;
     using FrameNumberStack = managed::Collections::Generic::Stack<int32_t>;
+    using SnapshotStack = managed::Collections::Generic::Stack<managed::Ref<FrameSnapshot>>;
+    using TextStack = managed::Collections::Generic::Stack<managed::Ref<managed::String>>;
 
     // The upper bound of the frame count of every new editor.
     static constexpr int32_t kFrameLimit = 999;
@@ -159,6 +163,39 @@ public:
 
     managed::Ref<managed::IEnumerator> PulseFrameLabel();
     managed::Ref<managed::IEnumerator> ShowMaxReachedPopup();
+
+    // Frame insert and delete (FrameEditorInsertDelete.cpp): a copy of
+    // frame i put after it, frame i removed, and the undo actions that run
+    // them the other way.
+    managed::Ref<managed::IEnumerator> InsertFrameRoutine(int32_t i);
+    managed::Ref<managed::IEnumerator> DeleteFrameRoutine(int32_t i);
+    managed::Ref<managed::IEnumerator> RemoveEntryRoutine(int32_t i);
+    void StartInsertFrame(int32_t i);
+    void StartDeleteFrame(int32_t i);
+    managed::Ref<VeltoEngine::Coroutine> StartRemoveEntry(int32_t i);
+    void UndoAddFrame();
+    void UndoDeleteFrame();
+    // The small coroutines only scenes start by name: the 0.4 s hold of
+    // pauseHold and the plain 0.1 s wait, the blocker refresh, the delayed
+    // scene load.
+    managed::Ref<managed::IEnumerator> ShortPauseRoutine();
+    managed::Ref<managed::IEnumerator> PlainWaitRoutine();
+    managed::Ref<managed::IEnumerator> BlockerRefreshRoutine();
+    managed::Ref<managed::IEnumerator> DelayedSceneLoadRoutine();
+    // The blocker shown exactly while a panel is open.
+    void UpdateBlocker();
+    // Frame numbers before deleted frames, the deleted records and their
+    // texts; the one-shot flags of the coroutines (16 while a delete runs,
+    // 19 while an insert runs); set for the short pause's 0.4 s; the blocker
+    // refresh's running flag, the blocker and the mode-switch record.
+    managed::Ref<FrameNumberStack> deletedFrames;
+    managed::Ref<SnapshotStack> deletedSnapshots;
+    managed::Ref<TextStack> deletedTexts;
+    managed::Ref<managed::Array<bool>> oneShotFlags;
+    bool pauseHold = false;
+    bool blockerRefreshRunning = false;
+    managed::Ref<VeltoEngine::GameObject> blocker;
+    managed::Ref<ModeSwitchRecord> modeSwitchRecord;
 
     // The animation.
     managed::Ref<SnapshotList> frames;

@@ -3,8 +3,11 @@
 #include <cstdint>
 
 #include "App/Frames/FrameSnapshot.h"
+#include "App/Frames/FrameEditorSeams.h"
+#include "App/Frames/ModeSwitchRecord.h"
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
@@ -44,6 +47,7 @@ using SnapshotArray = managed::Array<managed::Ref<FrameSnapshot>>;
 using LineArray = managed::Array<managed::Ref<managed::String>>;
 using IntStack = managed::Collections::Generic::Stack<int32_t>;
 using SnapshotStack = managed::Collections::Generic::Stack<managed::Ref<FrameSnapshot>>;
+using LineStack = managed::Collections::Generic::Stack<managed::Ref<managed::String>>;
 // Stacks of System.Array: the cut-off records (SnapshotArray) and their
 // lines (LineArray). The runtime makes no typed arrays of array elements.
 using SnapshotArrayStack = managed::Collections::Generic::Stack<managed::Ref<managed::ArrayBase>>;
@@ -112,6 +116,118 @@ public:
     void StartLabelPulse();
     // One Update's share of drag-scrubbing (only while scrubbing is set).
     void UpdateScrubbing();
+
+    // Start-up and the per-frame messages (FrameEditorBStartup.cpp). The
+    // second per-frame message is LateUpdate.
+    void Start();
+    void Update();
+    void PerFrameChecks();
+    void OnGUI();
+    void ShrinkStep();
+    void LoadTextTable();
+    void SetEditingVisible(bool show);
+    void ToggleToolPanel(VeltoEngine::GameObject* panel);
+    void RequestCleanup();
+    void ClearPendingImport();
+    void StartStoredFrameRestore();
+    void StartLibraryLoad();
+    void StartStartupDelay();
+    // The project import of a file; nothing until project files are built.
+    void ImportProjectFile(managed::String* path);
+    // The saved-pose strip of the side panel; nothing until the pose library
+    // is built.
+    void BuildPoseStrip();
+
+    // Undo (FrameEditorBUndo.cpp): the request, the actions the undo history
+    // runs, and the push of an action onto it.
+    void RequestUndo();
+    void UndoNextStep();
+    void UndoAddFrame();
+    void UndoPreviousStep();
+    void UndoJump();
+    void UndoCountChange();
+    void UndoPoseChange();
+    void UndoDeleteFrame();
+    void PushUndoAction(FrameUndoAction action);
+    void ResetCurrentPose(bool confirmed);
+    // The service object's game object; null-reference failure when absent.
+    VeltoEngine::GameObject* ServiceGameObject();
+
+    // Panels, messages and commands (FrameEditorBPanels.cpp).
+    void ShowMessage(managed::String* text);
+    void ShowTableMessage(const char* key);
+    void UpdateBlocker();
+    void ClosePopup();
+    // modalOpen and touchTaken, and the modal overlay and side panel shown
+    // or hidden with them.
+    void SetModalFlags(bool on);
+    void ToggleModalPanel(VeltoEngine::GameObject* panel);
+    void ClosePanelObject(VeltoEngine::GameObject* panel);
+    void SetFeedbackAlpha(char16_t code, float alpha);
+    // The commands' common guard: while playing it stops playback, while a
+    // popup is open it closes it; true when the command stops there.
+    bool StopsAtCommonGuard();
+    // The single-touch checks after the guard: false while the escape panel
+    // shows, a touch is taken or not exactly one finger is down; otherwise
+    // takes the touch.
+    bool TakesSingleTouch();
+    void OpenPanelOnTouch(VeltoEngine::GameObject* panel);
+    void TogglePanelOnTouch(VeltoEngine::GameObject* panel);
+    void TogglePopupA();
+    void TogglePopupB();
+    void ToggleSidePanel();
+    void CloseSidePanel();
+    void ToggleToolAnimatorPanel();
+    void CloseToolPanelOnTouch();
+    void ToggleMenuButton(VeltoEngine::GameObject* button);
+    void RestoreCameraView();
+    void ToggleCameraControl();
+    void CameraLockButton(VeltoEngine::GameObject* button);
+    void ToggleOnionSkin(VeltoEngine::GameObject* button);
+    void SelectHandleSetT();
+    void SelectHandleSetR();
+    void ApplyHandleSets();
+    void ToggleMusic(VeltoEngine::GameObject* button);
+    void ToggleSketchMode(VeltoEngine::GameObject* button);
+    void ToggleSketchModeLight(VeltoEngine::GameObject* button);
+    void SetToggleValue(bool value);
+    void PointerPressed();
+    void PointerReleased();
+    void OpenWebsiteLink();
+    void OpenHelpLink();
+    void OpenUrlNative(managed::String* address);
+    void HideHelpOverlay();
+    void RestoreFollowerPart();
+    void EmptyCallback();
+
+    // The small coroutines (FrameEditorBCoroutines.cpp) and their starters.
+    managed::Ref<managed::IEnumerator> LabelPulseRoutine();
+    managed::Ref<managed::IEnumerator> ApplyLoadedPoseRoutine();
+    managed::Ref<managed::IEnumerator> StartupDelayRoutine();
+    managed::Ref<managed::IEnumerator> MessageHideRoutine();
+    managed::Ref<managed::IEnumerator> LimitWarningRoutine();
+    managed::Ref<managed::IEnumerator> BlockerRefreshRoutine();
+    managed::Ref<managed::IEnumerator> DelayedSceneLoadRoutine();
+    managed::Ref<managed::IEnumerator> StoredFrameRestoreRoutine();
+    managed::Ref<managed::IEnumerator> LibraryLoadRoutine();
+    // The 0.4 s pause: its creator is static and binds no editor; the
+    // instance routine hands it out so that it can be started by name.
+    static managed::Ref<managed::IEnumerator> StaticPauseRoutine();
+    managed::Ref<managed::IEnumerator> StaticPauseByName();
+    void StartStaticCoroutine();
+    void StartApplyLoadedPose();
+    void StartLimitWarning();
+    void StartBlockerRefresh();
+    void RequestBlockerRefresh();
+    void StartDelayedSceneLoad();
+
+    // Frame insert and delete (FrameEditorInsertDelete.cpp).
+    managed::Ref<managed::IEnumerator> InsertFrameRoutine(int32_t i);
+    managed::Ref<managed::IEnumerator> DeleteFrameRoutine(int32_t i);
+    managed::Ref<managed::IEnumerator> RemoveEntryRoutine(int32_t i);
+    void StartInsertFrame(int32_t i);
+    void StartDeleteFrame(int32_t i);
+    managed::Ref<VeltoEngine::Coroutine> StartRemoveEntry(int32_t i);
 
     // The names StoreFrame and ApplyFrame treat apart among the parts.
     static managed::Ref<managed::String> RootPartName();
@@ -257,7 +373,8 @@ public:
     managed::Ref<IntStack> nextFrameUndoStack;
     managed::Ref<IntStack> previousFrameUndoStack;
     managed::Ref<SnapshotStack> snapshotStackA;
-    managed::Ref<SnapshotStack> snapshotStackB;
+    // The lines of the records on snapshotStackA.
+    managed::Ref<LineStack> snapshotStackB;
     managed::Ref<SnapshotStack> poseUndoStack;
     managed::Ref<IntStack> countUndoStack;
     managed::Ref<IntStack> intStackA;
@@ -290,7 +407,7 @@ public:
     managed::Ref<GameObjectArray> menuButtons;
     managed::Ref<VeltoEngine::GameObject> pendingSwitchObject;
     int32_t modeSwitchChoice = 0;
-    managed::Ref<VeltoEngine::Component> modeSwitchRecord;
+    managed::Ref<ModeSwitchRecord> modeSwitchRecord;
     managed::Ref<VeltoEngine::GameObject> requestedFramePanel;
     managed::Ref<VeltoEngine::GameObject> sequenceHost;
     managed::Ref<VeltoEngine::UI::Text> cameraToggleLabel;
@@ -316,6 +433,9 @@ private:
     // last frame, or it is not marked edited).
     bool ShouldStoreLeftFrame();
     managed::Ref<Posing::PoseOffsetBone> GetPoseOffsetBone();
+    // The delete coroutine's refresh of the two timelines.
+    void RefreshTimelinesAfterDelete();
+    void StartNamedRoutine(const char* name);
 };
 
 // The class's statics: the event's handler list.

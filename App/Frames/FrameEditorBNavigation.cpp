@@ -196,17 +196,7 @@ void FrameEditorB::StepBack()
 
 bool FrameEditorB::StopsAtCommandGuard()
 {
-    if (popupOpen)
-    {
-        GetFrameEditorBCommands().ClosePopup(*this);
-        return true;
-    }
-    if (playing)
-    {
-        GetFrameEditorBCommands().StopPlayback(*this);
-        return true;
-    }
-    return busy || modalOpen;
+    return StopsAtCommonGuard() || busy || modalOpen;
 }
 
 void FrameEditorB::GoToNextFrame()

@@ -30,6 +30,9 @@ enum class FrameStepUndo : int32_t
     // A pose put into the current frame (its earlier pose is on the
     // editor's pose-undo stack).
     PoseChange = 3,
+    // A frame deleted (its number, record and text are on the editor's
+    // deleted-frame stacks).
+    DeleteFrame = 4,
 };
 
 // What the frame list's navigation asks of the editor's other work: putting
@@ -74,16 +77,24 @@ public:
     // Starts the screen capture that ends in FrameEditorA::SaveCapturedImage
     // (the screen reading is not built yet).
     virtual void StartThumbnailCapture(FrameEditorA&) {}
-    // The app object's background sound (its sound component is not built
-    // yet): whether its audio source has a clip, playing a sound by name,
-    // dropping the clip.
-    virtual bool HasBackgroundClip(FrameEditorA&) { return false; }
-    virtual void PlayBackgroundSound(FrameEditorA&, managed::String*) {}
-    virtual void ClearBackgroundClip(FrameEditorA&) {}
+    // The app object's background sound, through the audio source of the
+    // view camera's object (EditorAudioSource): whether it has a clip,
+    // playing (the clip of that name is the sound loader's to choose),
+    // stopping.
+    virtual bool HasBackgroundClip(FrameEditorA& editor);
+    virtual void PlayBackgroundSound(FrameEditorA& editor, managed::String* name);
+    virtual void ClearBackgroundClip(FrameEditorA& editor);
     // The scene's undo history emptied after a project load, and the side
     // objects closed after a save (the panels are not built yet).
     virtual void ClearUndoHistory(FrameEditorA&) {}
     virtual void CloseSideObjects(FrameEditorA&) {}
+
+    // The frame insert and delete coroutines: the current pose reset when
+    // the last remaining frame is deleted, and the timelines after a frame
+    // went in or out (the pose reset and the timelines are not built yet).
+    virtual void ResetCurrentPose(FrameEditorA&) {}
+    virtual void RefreshTimelinesAfterInsert(FrameEditorA&) {}
+    virtual void RefreshTimelinesAfterDelete(FrameEditorA&) {}
 };
 
 // The hooks every editor uses from now on; null puts back the ones that do

@@ -1,5 +1,7 @@
 #include "App/Frames/FrameEditorSeams.h"
 
+#include "App/Frames/FrameEditorB.h"
+
 namespace Frames
 {
 namespace
@@ -12,13 +14,32 @@ ImmediateButtons s_NoButtons;
 ImmediateButtons* s_Buttons = &s_NoButtons;
 } // namespace
 
-void FrameEditorBCommands::RecordUndo(FrameEditorB&, FrameUndoAction) {}
-void FrameEditorBCommands::ShowMessage(FrameEditorB&, managed::String*) {}
-void FrameEditorBCommands::ClosePopup(FrameEditorB&) {}
+void FrameEditorBCommands::RecordUndo(FrameEditorB& editor, FrameUndoAction action)
+{
+    editor.PushUndoAction(action);
+}
+void FrameEditorBCommands::ShowMessage(FrameEditorB& editor, managed::String* text)
+{
+    editor.ShowMessage(text);
+}
+void FrameEditorBCommands::ClosePopup(FrameEditorB& editor)
+{
+    editor.ClosePopup();
+}
 void FrameEditorBCommands::StopPlayback(FrameEditorB&) {}
-void FrameEditorBCommands::SetEditingVisible(FrameEditorB&, bool) {}
-void FrameEditorBCommands::StartAfterStepCoroutine(FrameEditorB&) {}
-void FrameEditorBCommands::StartLimitWarningCoroutine(FrameEditorB&) {}
+void FrameEditorBCommands::TogglePlayback(FrameEditorB&) {}
+void FrameEditorBCommands::SetEditingVisible(FrameEditorB& editor, bool visible)
+{
+    editor.SetEditingVisible(visible);
+}
+void FrameEditorBCommands::StartAfterStepCoroutine(FrameEditorB& editor)
+{
+    editor.StartCoroutine(editor.LabelPulseRoutine().Get());
+}
+void FrameEditorBCommands::StartLimitWarningCoroutine(FrameEditorB& editor)
+{
+    editor.StartLimitWarning();
+}
 
 FrameEditorBCommands& GetFrameEditorBCommands()
 {
@@ -36,6 +57,8 @@ void FrameDisplayWidgets::TimelineUpdateLabel(VeltoEngine::GameObject*, int32_t)
 void FrameDisplayWidgets::TimelineBRefreshFromEditor(VeltoEngine::GameObject*) {}
 void FrameDisplayWidgets::TimelineBShowCounter(VeltoEngine::GameObject*) {}
 void FrameDisplayWidgets::TimelineBUpdateLabel(VeltoEngine::GameObject*) {}
+void FrameDisplayWidgets::TimelineSetValue(VeltoEngine::GameObject*, int32_t) {}
+void FrameDisplayWidgets::TimelineBSetValue(VeltoEngine::GameObject*, int32_t) {}
 managed::Ref<managed::String> FrameDisplayWidgets::TimelineLabelText(VeltoEngine::GameObject*)
 {
     return managed::String::Create("");

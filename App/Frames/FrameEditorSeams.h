@@ -26,8 +26,13 @@ enum class FrameUndoAction : int32_t
     PreviousStep = 2,
     Jump = 3,
     CountChange = 4,
+    PoseChange = 5,
+    DeleteFrame = 6,
 };
 
+// The editor's own answers by default (its undo push, message, popup close,
+// editing tools and coroutines); playback's end does nothing until playback
+// is built. Tests install recorders.
 class FrameEditorBCommands
 {
 public:
@@ -39,6 +44,8 @@ public:
     virtual void ShowMessage(FrameEditorB& editor, managed::String* text);
     virtual void ClosePopup(FrameEditorB& editor);
     virtual void StopPlayback(FrameEditorB& editor);
+    // The play button's toggle of playback.
+    virtual void TogglePlayback(FrameEditorB& editor);
     virtual void SetEditingVisible(FrameEditorB& editor, bool visible);
     // The after-step coroutine (frame number on the label, the label's
     // pulse while the timelines show the number).
@@ -63,10 +70,13 @@ public:
     virtual void TimelineRefreshFromEditor(VeltoEngine::GameObject* timeline);
     virtual void TimelineMarkChanged(VeltoEngine::GameObject* timeline);
     virtual void TimelineUpdateLabel(VeltoEngine::GameObject* timeline, int32_t frame);
-    // The second timeline: step width, counter, label.
+    // Moves the first timeline's knob to the frame.
+    virtual void TimelineSetValue(VeltoEngine::GameObject* timeline, int32_t frame);
+    // The second timeline: step width, counter, label, knob.
     virtual void TimelineBRefreshFromEditor(VeltoEngine::GameObject* timeline);
     virtual void TimelineBShowCounter(VeltoEngine::GameObject* timeline);
     virtual void TimelineBUpdateLabel(VeltoEngine::GameObject* timeline);
+    virtual void TimelineBSetValue(VeltoEngine::GameObject* timeline, int32_t frame);
     // The texts of the two timelines' labels; empty in the base.
     virtual managed::Ref<managed::String> TimelineLabelText(VeltoEngine::GameObject* timeline);
     virtual managed::Ref<managed::String> TimelineBLabelText(VeltoEngine::GameObject* timeline);

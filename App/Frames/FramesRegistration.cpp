@@ -3,6 +3,7 @@
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FrameSnapshot.h"
+#include "App/Frames/ModeSwitchRecord.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/TextureResampler.h"
@@ -39,6 +40,7 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<FrameEditorLink>();
     image.Register<WebLinkButton>();
     image.Register<FrameEditorAGhost>();
+    image.Register<ModeSwitchRecord>();
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};

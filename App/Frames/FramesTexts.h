@@ -95,6 +95,11 @@ inline constexpr const char* kProjectSavedLog = "FrameEditorA: project saved in 
 inline constexpr const char* kHideMessageCoroutine = "HideMessageLater";
 inline constexpr const char* kPulseCoroutine = "PulseFrameLabel";
 inline constexpr const char* kMaxReachedCoroutine = "ShowMaxReachedPopup";
+// The first editor's small coroutines that scenes start by name.
+inline constexpr const char* kShortPauseRoutineA = "ShortPauseRoutine";
+inline constexpr const char* kPlainWaitRoutineA = "PlainWaitRoutine";
+inline constexpr const char* kBlockerRefreshRoutineA = "BlockerRefreshRoutine";
+inline constexpr const char* kDelayedSceneLoadRoutineA = "DelayedSceneLoadRoutine";
 } // namespace Frames::FramesTexts
 
 // The second frame editor's configuration texts: the number format of the
@@ -122,3 +127,96 @@ inline constexpr const char* kCountLogPrefix = "Frame count change: old count ";
 inline constexpr const char* kCountLogFrame = ", current frame ";
 inline constexpr const char* kCountLogLabels = ", timeline labels ";
 } // namespace Frames::FrameEditorTexts
+
+// The second frame editor's start-up, undo, panels and coroutines: the keys
+// of the text-table messages it shows, the animator parameters and fixed
+// names its commands read, the coroutines it starts by name, what it logs
+// and the files and preference keys its start-up reads.
+namespace Frames::FrameEditorBTexts
+{
+// Text-table keys.
+inline constexpr const char* kNothingToUndoKey = "NothingToUndo";
+inline constexpr const char* kCleanupKey = "Cleanup";
+inline constexpr const char* kToolOpenKey = "ToolOpen";
+inline constexpr const char* kToolClosedKey = "ToolClosed";
+inline constexpr const char* kPanelOpenKey = "PanelOpen";
+inline constexpr const char* kMenuOpenKey = "MenuOpen";
+inline constexpr const char* kMenuClosedKey = "MenuClosed";
+inline constexpr const char* kViewRestoredKey = "ViewRestored";
+inline constexpr const char* kCameraUnlockedKey = "CameraUnlocked";
+inline constexpr const char* kCameraLockedKey = "CameraLocked";
+inline constexpr const char* kCameraUnlockedCaptionKey = "CameraUnlockedCaption";
+inline constexpr const char* kCameraLockedCaptionKey = "CameraLockedCaption";
+inline constexpr const char* kOnionOnKey = "OnionOn";
+inline constexpr const char* kOnionOffKey = "OnionOff";
+inline constexpr const char* kOnionOnCaptionKey = "OnionOnCaption";
+inline constexpr const char* kOnionOffCaptionKey = "OnionOffCaption";
+inline constexpr const char* kMusicOnKey = "MusicOn";
+inline constexpr const char* kMusicOffKey = "MusicOff";
+inline constexpr const char* kSketchOnKey = "SketchOn";
+inline constexpr const char* kSketchOffKey = "SketchOff";
+inline constexpr const char* kResetPoseKey = "ResetPose";
+
+// Animator bool parameters: a panel's open state, its parent's highlight, a
+// button's own state.
+inline constexpr const char* kOpenParameter = "Open";
+inline constexpr const char* kHighlightParameter = "Highlight";
+inline constexpr const char* kButtonParameter = "On";
+
+// ClosePanelObject keeps the modal flags for these two panels.
+inline constexpr const char* kKeepModalPanelNames[] = {"ModeDialog", "RequestedFramePanel"};
+// Sketch mode leaves this child of the selectables root interactable, the
+// light sketch mode these two.
+inline constexpr const char* kSketchKeptSelectable = "SketchButton";
+inline constexpr const char* kSketchLightKeptSelectables[] = {"SketchButton", "SketchLightButton"};
+// A part button of the first handle set whose name holds this switches its
+// box collider, the others their capsule collider.
+inline constexpr const char* kBoxHandleNameText = "Box";
+
+// The links and the scene the delayed scene load opens.
+inline constexpr const char* kWebsiteAddress = "https://velto3d.example/";
+inline constexpr const char* kHelpAddress = "https://velto3d.example/help";
+inline constexpr const char* kDelayedSceneName = "Menu";
+
+// Coroutines started by name.
+inline constexpr const char* kMessageHideRoutine = "MessageHideRoutine";
+inline constexpr const char* kLimitWarningRoutine = "LimitWarningRoutine";
+inline constexpr const char* kCleanupRoutine = "CleanupRoutine";
+inline constexpr const char* kDelayedSceneLoadRoutine = "DelayedSceneLoadRoutine";
+inline constexpr const char* kStaticPauseRoutine = "StaticPauseRoutine";
+// The guided sequence begun after a pending mode switch (modes 1 to 5).
+inline constexpr int32_t kGuidedSequenceModes = 5;
+
+// Logged by the undo actions, the coroutines and the sound toggle.
+inline constexpr const char* kUndoNextLog = "FrameEditorB: undo of a step forward";
+inline constexpr const char* kUndoPreviousLog = "FrameEditorB: undo of a step back";
+inline constexpr const char* kUndoJumpLog = "FrameEditorB: undo of a jump back to frame ";
+inline constexpr const char* kUndoAddLog = "FrameEditorB: undo of an added frame";
+inline constexpr const char* kUndoDeleteLog = "FrameEditorB: undo of a deleted frame ";
+inline constexpr const char* kUndoPoseLog = "FrameEditorB: undo of a pose change ";
+inline constexpr const char* kUndoCountLog = "FrameEditorB: undo of a count change to ";
+inline constexpr const char* kUndoCountRecordsLog = "FrameEditorB: records before and after ";
+inline constexpr const char* kInsertDoneLog = "Frame insert took seconds ";
+inline constexpr const char* kDeleteDoneLog = "Frame delete took seconds ";
+inline constexpr const char* kDeleteStartLog = "Deleting a frame ";
+inline constexpr const char* kDeleteUndoneLog = "Frame delete undone";
+inline constexpr const char* kDeleteRefreshLog = "Refreshing the timelines after a delete";
+inline constexpr const char* kApplyLoadedPoseLog = "FrameEditorB: applying the loaded pose";
+inline constexpr const char* kMusicMutedLog = "FrameEditorB: the music source is muted: ";
+inline constexpr const char* kToggleValueLog = "FrameEditorB: toggle value ";
+
+// Start-up: the launch counter, the demonstration count and the restore
+// flag (integer preferences), the sound key's suffix after the app mode, the
+// thumbnail folder after the persistent data folder, the restore and
+// mode-switch project files, the titles of app modes 1 to 4, the resource of
+// the highlight material and the frame label's alpha.
+inline constexpr const char* kLaunchCounterKey = "LaunchCounter";
+inline constexpr const char* kDemoRunCountKey = "DemoRunCount";
+inline constexpr const char* kRestoreFlagKey = "RestoreProject";
+inline constexpr const char* kThumbnailFolder = "/Thumbnails";
+inline constexpr const char* kRestoreFileName = "/Restore.txt";
+inline constexpr const char* kModeSwitchFileName = "/ModeSwitch.txt";
+inline constexpr const char* kModeTitles[] = {"ModeOne", "ModeTwo", "ModeThree", "ModeFour"};
+inline constexpr const char* kHighlightMaterialResource = "Materials/FrameHighlight";
+inline constexpr float kFrameLabelAlpha = 0.74f;
+} // namespace Frames::FrameEditorBTexts

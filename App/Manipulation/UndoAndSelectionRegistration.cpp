@@ -1,3 +1,4 @@
+#include "App/Manipulation/EditorUndoAnswers.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/SpinningIcon.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
@@ -11,5 +12,8 @@ void RegisterUndoAndSelectionClasses(managed::Image& image)
     image.Register<UndoHistory>();
     image.Register<SelectionHud>();
     image.Register<SpinningIcon>();
+    // The frame editors below reach the history and the display through
+    // their services.
+    InstallEditorUndoAnswers();
 }
 } // namespace Manipulation

@@ -1,3 +1,4 @@
+#include "App/Frames/EditorSceneServices.h"
 #include "App/Screens/CameraOptionsPanel.h"
 #include "App/Screens/CameraViewport.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
@@ -5,16 +6,31 @@
 #include "App/Screens/ImageSequencePlayer.h"
 #include "App/Screens/MainMenu.h"
 #include "App/Screens/OpenUrlBridge.h"
+#include "App/Screens/OrbitCameras.h"
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/SafeAreaPanel.h"
 #include "App/Screens/SwipeCarousel.h"
+#include "App/Screens/ViewTurnBack.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Screens
 {
+namespace
+{
+// The frame editors below reach the bridge through their services.
+class EditorUrlAnswer final : public Frames::EditorUrlBridge
+{
+public:
+    void OpenUrl(managed::String* url) override { OpenUrlBridge::OpenUrl(url); }
+};
+
+EditorUrlAnswer s_EditorUrl;
+} // namespace
+
 void RegisterScreensClasses(managed::Image& image)
 {
+    Frames::InstallEditorService<Frames::EditorUrlBridge>(&s_EditorUrl);
     image.Register<ControlPointCurve>();
     image.Register<ConfigurableOrbitCamera>();
     image.Register<PinchPanCamera>();
@@ -26,6 +42,12 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<SafeAreaPanel>();
     image.Register<ImageSequencePlayer>();
     image.Register<SwipeCarousel>();
+    image.Register<PointerPicker>();
+    image.Register<CameraRig>();
+    image.Register<TouchOrbitCamera>();
+    image.Register<MouseOrbitCamera>();
+    image.Register<ViewTurnBack>();
+    image.Register<ViewDragRotator>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

@@ -84,4 +84,24 @@ inline constexpr const char* kCarouselSnapStep = ", step ";
 inline constexpr const char* kCarouselButtonLines[] = {"Swipe carousel: first page chosen", "Swipe carousel: second page chosen",
                                                        "Swipe carousel: third page chosen", "Swipe carousel: fourth page chosen",
                                                        "Swipe carousel: fifth page chosen"};
+
+// The posing cameras' lines: a one-finger orbit and a pinch.
+inline constexpr const char* kRigOrbit = "Camera rig: one finger orbits";
+inline constexpr const char* kRigPinch = "Camera rig: two fingers pinch";
+
+// The view turn-back's lines: the tap, the chosen directions, each step's
+// yaw and pitch line (six parts each) and the hand-back; the view-drag
+// rotator's press and release.
+inline constexpr const char* kTurnBackTapped = "View turn-back: tapped";
+inline constexpr const char* kTurnBackYawChoice = "View turn-back: distance after +10 ";
+inline constexpr const char* kTurnBackYawChoiceMinus = ", after -10 ";
+inline constexpr const char* kTurnBackYawDirection = ", yaw direction ";
+inline constexpr const char* kTurnBackPitchDirection = "View turn-back: pitch direction ";
+inline constexpr const char* kTurnBackYawLine = "View turn-back: yaw ";
+inline constexpr const char* kTurnBackPitchLine = "View turn-back: pitch ";
+inline constexpr const char* kTurnBackTarget = " target ";
+inline constexpr const char* kTurnBackDistance = " distance ";
+inline constexpr const char* kTurnBackDone = "View turn-back: done, the orbit cameras take over";
+inline constexpr const char* kViewDragPressed = "View drag: pressed, view angle ";
+inline constexpr const char* kViewDragReleased = "View drag: released";
 } // namespace Screens::ScreensTexts

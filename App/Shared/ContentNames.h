@@ -108,6 +108,24 @@ constexpr const char* kResetGoalsName = "ResetGoals";
 constexpr const char* kGoalReferenceBodyTag = "GoalReferenceBody";
 constexpr const char* kGoalBoxCameraTag = "GoalBoxCamera";
 
+// The frame-editing rotators and position drags. A held-rotation turn
+// (PartDragController43) reads its part's name: the yaw fragment turns it
+// about its own up axis too and drives its first child, the sync fragment
+// keeps the held rotation in step and moves the drag behaviour to a leg
+// handle, the side fragments pick the leg controller (kLegControllerAName
+// or kLegControllerBName) and its handle.
+constexpr const char* kHeldTurnYawFragment = "Hip";
+constexpr const char* kHeldTurnSyncFragment = "Knee";
+constexpr const char* kHeldTurnSecondSideFragment = "Right";
+constexpr const char* kHeldTurnFirstSideFragment = "Left";
+constexpr const char* kLegHandleAName = "LegHandleA";
+constexpr const char* kLegHandleBName = "LegHandleB";
+// The body drag's reference (the figure's body child, the one the stage
+// turntable turns) and the object it carries along; its handles are the
+// objects with kFigureHandleGroupTag.
+constexpr const char* kFigureBodyChildName = "Pelvis";
+constexpr const char* kBodyDragFollowerName = "BodyDragFollower";
+
 // The app's modes 1 to 7 and the scene each one opens, for the main menu and
 // the frame editors' own mode switch alike (entry 0 is no mode). Mode 5's
 // scene is the first frame editor's.
@@ -128,4 +146,63 @@ constexpr const char* ModeSceneName(int mode)
 constexpr const char* kEditorStartKey = "EditorStart";
 constexpr const char* kSampleProjectKey = "LoadSampleProject";
 constexpr const char* kMenuVisitedKey = "MenuVisited";
+// The posing screens' cameras: the tag of the pivot they orbit, the tags the
+// view turn-back finds the second camera and its pivot by, the name of the
+// second camera's object (the orbit rig's companion) and the key that turns a
+// one-finger orbit into a pan. The frame editors' mode-switch record is
+// kModeSwitchRecordObjectName below.
+constexpr const char* kFigurePivotTag = "FigurePivot";
+constexpr const char* kSecondCameraTag = "SecondCamera";
+constexpr const char* kSecondPivotTag = "SecondPivot";
+constexpr const char* kCameraCompanionObjectName = "SecondCamera";
+constexpr const char* kOrbitModifierKey = "left shift";
+// The named view objects that turn the cameras back (view 1 to view 6).
+constexpr const char* kViewObjectNames[6] = {"ViewFront", "ViewRight", "ViewBack", "ViewLeft", "ViewTop", "ViewBottom"};
+
+// The second frame editor's scene: the objects its start-up finds by name
+// and the tags it finds groups by. Its service object is the view camera's
+// (kMainCameraTag), which carries the undo history, the camera rig, the
+// audio source and the sound loader.
+constexpr const char* kModeSwitchRecordObjectName = "ModeSwitchRecord";
+constexpr const char* kMenuButtonNames[] = {"MenuButtonA", "MenuButtonB", "MenuButtonC"};
+constexpr const char* kModalOverlayName = "ModalOverlay";
+constexpr const char* kMessageLabelName = "MessageLabel";
+constexpr const char* kBusyObjectName = "BusyIndicator";
+constexpr const char* kSketchModeObjectName = "SketchModeIndicator";
+constexpr const char* kMenuPanelObjectName = "MenuPanel";
+constexpr const char* kFigurePivotName = "Pivot";
+constexpr const char* kSelectablesRootName = "Selectables";
+constexpr const char* kHeaderTag = "EditorHeader";
+constexpr const char* kDemoPointerName = "DemoPointer";
+constexpr const char* kEditingPanelName = "EditingPanel";
+constexpr const char* kFigureName = "Figure";
+constexpr const char* kFrameLabelName = "FrameLabel";
+constexpr const char* kBackdropName = "Backdrop";
+constexpr const char* kBlockerName = "Blocker";
+constexpr const char* kFollowerName = "Follower";
+constexpr const char* kMarkerName = "Marker";
+constexpr const char* kGhostFigureNames[] = {"GhostA", "GhostB", "GhostC", "GhostD"};
+constexpr const char* kGhostLabelName = "GhostLabel";
+constexpr const char* kRotationPartTag = "RotationPart";
+constexpr const char* kEditingToolTag = "EditingTool";
+constexpr const char* kSketchOverlayName = "SketchOverlay";
+constexpr const char* kMenuTag = "EditorMenu";
+constexpr const char* kKeyToggleObjectName = "KeyToggle";
+constexpr const char* kFrameTimelineName = "FrameTimeline";
+constexpr const char* kFrameTimelineBName = "FrameTimelineB";
+constexpr const char* kPopupNames[] = {"PopupA", "PopupB", "PopupC", "PopupD"};
+constexpr const char* kPoseStripName = "PoseStrip";
+constexpr const char* kLibraryPanelName = "LibraryPanel";
+constexpr const char* kToolGroupTag = "ToolGroup";
+constexpr const char* kHandleButtonTName = "HandleButtonT";
+constexpr const char* kHandleButtonRName = "HandleButtonR";
+constexpr const char* kFeedbackGraphicTName = "FeedbackT";
+constexpr const char* kFeedbackGraphicRName = "FeedbackR";
+constexpr const char* kAlternateGraphicTName = "AlternateT";
+constexpr const char* kAlternateGraphicRName = "AlternateR";
+constexpr const char* kCoroutineGroupTag = "CoroutineGroup";
+constexpr const char* kModeDialogName = "ModeDialog";
+constexpr const char* kEscapePanelName = "EscapePanel";
+// The input manager's button that toggles playback.
+constexpr const char* kPlayButtonName = "Play";
 } // namespace ContentNames

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
 
 #include "Host/iOS/Application.h"
 #include "Host/iOS/HostFiles.h"
+#include "Host/iOS/HostNumbers.h"
 #include "Host/iOS/KeyCommand.h"
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/SystemKeyboard.h"
@@ -22,6 +22,10 @@ namespace ios
 namespace
 {
 constexpr double kFeedTimeSlack = 1e-9;
+// The largest touch id, selection location or length a line may give, and how
+// far from the origin a touch may be (in points).
+constexpr int kMaximumFeedInteger = 1000000;
+constexpr double kMaximumFeedLocation = 1000000.0;
 
 // Splits a line into words; a double-quoted word keeps its spaces and
 // understands \" \\ \n \t. A '#' at the start of a word begins a comment.
@@ -86,30 +90,53 @@ bool SplitFeedWords(const std::string& line, std::vector<std::string>* words, st
     return true;
 }
 
-bool ParseFeedNumber(const std::string& text, double* value)
+std::string RangeText(double minimum, double maximum)
 {
-    if (text.empty())
+    char text[96];
+    std::snprintf(text, sizeof(text), "is out of range (%.17g to %.17g)", minimum, maximum);
+    return text;
+}
+
+// A whole finite number from minimum to maximum; false with why (see
+// ParseWholeNumber, or "is out of range (A to B)").
+bool ParseFeedNumber(const std::string& text, double minimum, double maximum, double* value, std::string* why)
+{
+    double number = 0.0;
+    if (!ParseWholeNumber(text, &number, why))
         return false;
-    char* end = nullptr;
-    errno = 0;
-    const double number = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || errno != 0 || !std::isfinite(number))
+    if (number < minimum || number > maximum)
+    {
+        *why = RangeText(minimum, maximum);
         return false;
+    }
     *value = number;
     return true;
 }
 
-bool ParseFeedInteger(const std::string& text, int* value)
+bool ParseFeedInteger(const std::string& text, int minimum, int maximum, int* value, std::string* why)
 {
-    if (text.empty())
+    long number = 0;
+    if (!ParseWholeInteger(text, &number, why))
         return false;
-    char* end = nullptr;
-    errno = 0;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || number < 0 || number > 1000000)
+    if (number < minimum || number > maximum)
+    {
+        *why = RangeText(minimum, maximum);
         return false;
+    }
     *value = static_cast<int>(number);
     return true;
+}
+
+// The reason for a number that was refused: the event's own wording (wants)
+// when the word is no number at all, or out of range and wants names the
+// range; else what is wrong with the word.
+std::string NumberReason(const std::string& name, const std::string& word, const std::string& why, const std::string& wants,
+                         bool wantsNamesTheRange = false)
+{
+    const bool outOfRange = why.rfind("is out of range", 0) == 0;
+    if (why.empty() || why == "is not a number" || why == "is not a whole number" || (wantsNamesTheRange && outOfRange))
+        return wants;
+    return name + " " + QuotedWord(word) + " " + why;
 }
 
 // "key=value" arguments; each key at most once, only the allowed ones.
@@ -141,9 +168,10 @@ bool ParseFeedArguments(const std::vector<std::string>& words, size_t first, con
 
 bool ParseScreenArguments(const std::vector<std::string>& words, FeedEvent* event, std::string* reason)
 {
-    if (words.size() < 3 || !ParseScreenSpec(words[2], &event->screen))
+    std::string why;
+    if (words.size() < 3 || !ParseScreenSpec(words[2], &event->screen, &why))
     {
-        *reason = "wants WxH@S (points and scale)";
+        *reason = words.size() < 3 || why.empty() ? "wants WxH@S (points and scale)" : words[1] + " " + QuotedWord(words[2]) + " " + why;
         return false;
     }
     std::map<std::string, std::string> arguments;
@@ -152,9 +180,10 @@ bool ParseScreenArguments(const std::vector<std::string>& words, FeedEvent* even
     if (arguments.count("rate"))
     {
         int rate = 0;
-        if (!ParseFeedInteger(arguments["rate"], &rate) || rate < 1 || rate > 1000)
+        if (!ParseFeedInteger(arguments["rate"], 1, 1000, &rate, &why))
         {
-            *reason = "rate wants a whole number of frames per second from 1 to 1000";
+            static const char* const kWants = "rate wants a whole number of frames per second from 1 to 1000";
+            *reason = NumberReason("rate", arguments["rate"], why, kWants, true);
             return false;
         }
         event->screen.maximumFramesPerSecond = rate;
@@ -181,11 +210,20 @@ bool ParseTouchArguments(const std::vector<std::string>& words, FeedEvent* event
     }
     TouchReport& touch = event->touch;
     touch.phase = kPhases.at(words[2]);
-    if (!ParseFeedInteger(arguments["id"], &touch.id) || !ParseFeedNumber(arguments["x"], &touch.location.x) ||
-        !ParseFeedNumber(arguments["y"], &touch.location.y))
+    static const char* const kNotANumber = "touch wants a whole id and numeric x and y";
+    std::string why;
+    if (!ParseFeedInteger(arguments["id"], 0, kMaximumFeedInteger, &touch.id, &why))
     {
-        *reason = "touch wants a whole id and numeric x and y";
+        *reason = NumberReason("id", arguments["id"], why, kNotANumber);
         return false;
+    }
+    for (const auto& [name, coordinate] : {std::pair<const char*, double*>{"x", &touch.location.x}, {"y", &touch.location.y}})
+    {
+        if (!ParseFeedNumber(arguments[name], -kMaximumFeedLocation, kMaximumFeedLocation, coordinate, &why))
+        {
+            *reason = NumberReason(name, arguments[name], why, kNotANumber);
+            return false;
+        }
     }
     if (touch.phase == TouchPhase::kBegan && !down->insert(touch.id).second)
     {
@@ -248,9 +286,21 @@ bool ParseFeedEvent(const std::vector<std::string>& words, const std::vector<boo
     if (name == "select")
     {
         event->kind = Kind::kSelect;
-        if (words.size() != 4 || !ParseFeedInteger(words[2], &event->number) || !ParseFeedInteger(words[3], &event->length))
+        static const char* const kWants = "select wants a location and a length (UTF-16 units)";
+        if (words.size() != 4)
         {
-            *reason = "select wants a location and a length (UTF-16 units)";
+            *reason = kWants;
+            return false;
+        }
+        std::string why;
+        if (!ParseFeedInteger(words[2], 0, kMaximumFeedInteger, &event->number, &why))
+        {
+            *reason = NumberReason("location", words[2], why, kWants);
+            return false;
+        }
+        if (!ParseFeedInteger(words[3], 0, kMaximumFeedInteger, &event->length, &why))
+        {
+            *reason = NumberReason("length", words[3], why, kWants);
             return false;
         }
         return true;
@@ -278,9 +328,11 @@ bool ParseFeedEvent(const std::vector<std::string>& words, const std::vector<boo
     if (name == "rotate")
     {
         event->kind = Kind::kRotate;
-        if (words.size() != 3 || !ParseFeedInteger(words[2], &event->number) || event->number < 1 || event->number > 4)
+        static const char* const kWants = "rotate wants an orientation from 1 to 4";
+        std::string why;
+        if (words.size() != 3 || !ParseFeedInteger(words[2], 1, 4, &event->number, &why))
         {
-            *reason = "rotate wants an orientation from 1 to 4";
+            *reason = words.size() != 3 ? kWants : NumberReason("orientation", words[2], why, kWants, true);
             return false;
         }
         return true;
@@ -297,9 +349,12 @@ bool ParseFeedEvent(const std::vector<std::string>& words, const std::vector<boo
     if (name == "screen-disconnect")
     {
         event->kind = Kind::kScreenDisconnect;
-        if (words.size() != 3 || !ParseFeedInteger(words[2], &event->number) || event->number < 1 || event->number > *externalScreens)
+        const std::string wants = "screen-disconnect wants the index of a connected screen (1 to " + std::to_string(*externalScreens) + ")";
+        std::string why;
+        if (words.size() != 3 || !ParseFeedInteger(words[2], 1, std::max(1, *externalScreens), &event->number, &why) ||
+            event->number > *externalScreens)
         {
-            *reason = "screen-disconnect wants the index of a connected screen (1 to " + std::to_string(*externalScreens) + ")";
+            *reason = words.size() != 3 ? wants : NumberReason("index", words[2], why, wants, true);
             return false;
         }
         --*externalScreens;
@@ -334,9 +389,15 @@ bool ParseFeedLineHead(const std::vector<std::string>& words, const std::vector<
         *reason = "wants a time and an event";
         return false;
     }
-    if (!ParseFeedNumber(words[0], &event->time) || event->time < 0.0)
+    std::string why;
+    if (!ParseWholeNumber(words[0], &event->time, &why) || event->time < 0.0)
     {
-        *reason = "time \"" + words[0] + "\" is not a number of seconds";
+        *reason = NumberReason("time", words[0], why, "time " + QuotedWord(words[0]) + " is not a number of seconds");
+        return false;
+    }
+    if (event->time > kMaximumFeedTime)
+    {
+        *reason = "time " + QuotedWord(words[0]) + " is out of range (0 to " + std::to_string(static_cast<long>(kMaximumFeedTime)) + " seconds)";
         return false;
     }
     if (event->time < lastTime)
@@ -438,6 +499,11 @@ bool ParseKeyName(const std::string& name, std::string* input, int64_t* modifier
 
 bool ParseEventFeed(const std::string& text, const std::string& fileName, std::vector<FeedEvent>* events, std::string* error)
 {
+    if (text.size() > kMaximumFeedBytes)
+    {
+        *error = fileName + ": is larger than the feed limit of " + std::to_string(kMaximumFeedBytes) + " bytes";
+        return false;
+    }
     std::vector<FeedEvent> parsed;
     std::set<int> touchesDown;
     int externalScreens = 0;
@@ -449,6 +515,12 @@ bool ParseEventFeed(const std::string& text, const std::string& fileName, std::v
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
+        if (end - start > kMaximumFeedLineBytes)
+        {
+            *error = fileName + ":" + std::to_string(lineNumber) + ": is longer than the line limit of " + std::to_string(kMaximumFeedLineBytes) +
+                     " bytes";
+            return false;
+        }
         std::string line = text.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
@@ -481,9 +553,10 @@ bool ParseEventFeed(const std::string& text, const std::string& fileName, std::v
 bool LoadEventFeed(const std::string& path, std::vector<FeedEvent>* events, std::string* error)
 {
     std::string text;
-    if (!ReadWholeFile(path, &text))
+    std::string why;
+    if (!ReadRegularFile(path, kMaximumFeedBytes, "feed", &text, &why))
     {
-        *error = path + ": cannot be read";
+        *error = path + ": " + why;
         return false;
     }
     return ParseEventFeed(text, path, events, error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -61,12 +62,23 @@ enum FeedKeyboardKey : int
     kFeedKeyboardDismiss,
 };
 
+// What a feed may hold: its whole size and one line's (without the line
+// break), in bytes, and the latest time of an event, in seconds.
+constexpr size_t kMaximumFeedBytes = 16 * 1024 * 1024;
+constexpr size_t kMaximumFeedLineBytes = 64 * 1024;
+constexpr double kMaximumFeedTime = 1000000.0;
+
 // Parses a feed: one event a line, "<seconds> <event> <arguments>", times in
 // virtual seconds that never go back, "#" comments (a whole line, or the rest
 // of a line after white space). Every line is checked before anything runs:
-// unknown events, missing or unknown arguments, touches that move before they
-// begin, and lines after "quit" are refused with "<file>:<line>: <reason>".
+// unknown events, missing or unknown arguments, numbers that are not whole
+// numbers (a NUL byte in one too) or lie out of range, touches that move
+// before they begin, lines past the line limit and lines after "quit" are
+// refused with "<file>:<line>: <reason>"; a feed past the size limit with
+// "<file>: <reason>".
 bool ParseEventFeed(const std::string& text, const std::string& fileName, std::vector<FeedEvent>* events, std::string* error);
+// Reads the feed from a regular file only (a FIFO, a device or a folder is
+// refused without being read), at most kMaximumFeedBytes of it.
 bool LoadEventFeed(const std::string& path, std::vector<FeedEvent>* events, std::string* error);
 
 // The key command (input and modifier flags) of a key name: one printable

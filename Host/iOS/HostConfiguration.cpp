@@ -1,28 +1,17 @@
 #include "Host/iOS/HostConfiguration.h"
 
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "Host/iOS/HostFiles.h"
+#include "Host/iOS/HostNumbers.h"
 
 namespace ios
 {
 
 namespace
 {
-bool ParsePositiveNumber(const std::string& text, double* value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const double number = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !(number > 0.0) || !std::isfinite(number))
-        return false;
-    *value = number;
-    return true;
-}
-
 std::string DefaultHomeFolder()
 {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
@@ -39,19 +28,52 @@ std::string EnsureFolder(const std::string& path)
 }
 } // namespace
 
-bool ParseScreenSpec(const std::string& text, ScreenSpec* spec)
+bool ParseScreenSpec(const std::string& text, ScreenSpec* spec, std::string* why)
 {
+    why->clear();
     const size_t times = text.find('x');
     const size_t at = text.find('@');
     if (times == std::string::npos || at == std::string::npos || at < times)
         return false;
     ScreenSpec parsed = *spec;
-    if (!ParsePositiveNumber(text.substr(0, times), &parsed.width) ||
-        !ParsePositiveNumber(text.substr(times + 1, at - times - 1), &parsed.height) ||
-        !ParsePositiveNumber(text.substr(at + 1), &parsed.scale))
+    const std::pair<std::string, double*> parts[] = {
+        {text.substr(0, times), &parsed.width}, {text.substr(times + 1, at - times - 1), &parsed.height}, {text.substr(at + 1), &parsed.scale}};
+    for (const auto& [part, number] : parts)
+    {
+        std::string problem;
+        if (!ParseWholeNumber(part, number, &problem))
+        {
+            // A part that is no number keeps the caller's own wording.
+            if (problem == "holds a NUL byte")
+                *why = problem;
+            else if (problem != "is not a number")
+                *why = "has a part that " + problem;
+            return false;
+        }
+    }
+    char bounds[160];
+    if (!(parsed.scale >= kMinimumScreenScale && parsed.scale <= kMaximumScreenScale))
+    {
+        std::snprintf(bounds, sizeof(bounds), "has a scale out of range (%g to %g)", kMinimumScreenScale, kMaximumScreenScale);
+        *why = bounds;
         return false;
+    }
+    if (!(parsed.width >= 1.0 && parsed.height >= 1.0 && parsed.width * parsed.scale <= kMaximumScreenPixels &&
+          parsed.height * parsed.scale <= kMaximumScreenPixels))
+    {
+        std::snprintf(bounds, sizeof(bounds), "is out of range (each side at least 1 point and at most %g pixels, points times scale)",
+                      kMaximumScreenPixels);
+        *why = bounds;
+        return false;
+    }
     *spec = parsed;
     return true;
+}
+
+bool ParseScreenSpec(const std::string& text, ScreenSpec* spec)
+{
+    std::string why;
+    return ParseScreenSpec(text, spec, &why);
 }
 
 HostConfiguration& CurrentHostConfiguration()
@@ -103,9 +125,9 @@ bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* co
             }
             parsed.idiom = value == "pad" ? 1 : 0;
         }
-        else if (!ParseScreenSpec(value, &parsed.screen))
+        else if (std::string why; !ParseScreenSpec(value, &parsed.screen, &why))
         {
-            *error = "--screen wants WxH@S (points and scale), not \"" + value + "\"";
+            *error = "--screen wants WxH@S (points and scale), not " + QuotedWord(value) + (why.empty() ? "" : ": it " + why);
             return false;
         }
     }

@@ -15,7 +15,18 @@ struct ScreenSpec
     int maximumFramesPerSecond = 60;
 };
 
-// Parses "WxH@S" (points and scale, e.g. "375x667@2"); false on anything else.
+// What a screen may be: a scale from 1 to 4, and each side at least one point
+// and at most 8192 pixels (points times scale).
+constexpr double kMinimumScreenScale = 1.0;
+constexpr double kMaximumScreenScale = 4.0;
+constexpr double kMaximumScreenPixels = 8192.0;
+
+// Parses "WxH@S" (points and scale, e.g. "375x667@2"), each number whole (see
+// HostNumbers.h) and the screen within the bounds above; false on anything
+// else, with why empty when the text is not of that form or a part is no
+// number, else a phrase that follows "it" ("holds a NUL byte", "has a part
+// that is too large to represent", "has a scale out of range (1 to 4)", ...).
+bool ParseScreenSpec(const std::string& text, ScreenSpec* spec, std::string* why);
 bool ParseScreenSpec(const std::string& text, ScreenSpec* spec);
 
 // How the platform runs: headless (scripted events, surfaceless GL, virtual

@@ -1,6 +1,7 @@
 #include "Host/iOS/HostFiles.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +26,78 @@ bool ReadWholeFile(const std::string& path, std::string* contents)
         contents->append(buffer, count);
     const bool ok = std::ferror(file) == 0;
     std::fclose(file);
+    return ok;
+}
+
+namespace
+{
+const char* FileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a folder, not a regular file";
+    if (S_ISFIFO(mode))
+        return "is a FIFO, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "is a socket, not a regular file";
+    return "is not a regular file";
+}
+} // namespace
+
+bool ReadRegularFile(const std::string& path, size_t limit, const char* limitName, std::string* contents, std::string* why)
+{
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+    {
+        *why = "cannot be read";
+        return false;
+    }
+    struct stat info;
+    const bool known = ::fstat(descriptor, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode))
+    {
+        *why = known ? FileKind(info.st_mode) : "cannot be read";
+        ::close(descriptor);
+        return false;
+    }
+    const std::string tooLarge = std::string("is larger than the ") + limitName + " limit of " + std::to_string(limit) + " bytes";
+    if (static_cast<uint64_t>(info.st_size) > limit)
+    {
+        *why = tooLarge;
+        ::close(descriptor);
+        return false;
+    }
+    std::string text;
+    text.reserve(static_cast<size_t>(info.st_size));
+    char buffer[16384];
+    bool ok = true;
+    for (;;)
+    {
+        const ssize_t count = ::read(descriptor, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+        {
+            *why = "cannot be read";
+            ok = false;
+            break;
+        }
+        if (count == 0)
+            break;
+        // The file may grow while it is read.
+        if (text.size() + static_cast<size_t>(count) > limit)
+        {
+            *why = tooLarge;
+            ok = false;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(descriptor);
+    if (ok)
+        *contents = std::move(text);
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // File helpers of the platform stand-ins (the engine has its own file system;
@@ -13,6 +14,12 @@ namespace ios
 extern const char* const kExcludedFromBackupAttribute;
 
 bool ReadWholeFile(const std::string& path, std::string* contents);
+// Reads a file that outside hands give (the event feed): a regular file only,
+// opened without waiting, so a FIFO, a device or a folder is refused unread,
+// and at most limit bytes of it. False with why, a phrase after the path:
+// "cannot be read", "is a FIFO, not a regular file" (a device, a folder, a
+// socket), "is larger than the <limitName> limit of N bytes".
+bool ReadRegularFile(const std::string& path, size_t limit, const char* limitName, std::string* contents, std::string* why);
 // Writes through the engine's atomic file writer: a temporary file beside the
 // path, flushed to the disk, then renamed over it, so a reader sees the old
 // file or the new one, never a part. The temporary file is removed on failure.

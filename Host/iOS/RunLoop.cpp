@@ -20,6 +20,8 @@ constexpr double kRunLoopTimeSlack = 1e-9;
 constexpr double kMinimumTimerInterval = 0.0001;
 // How long a real-time wait may last while some input arrives unannounced.
 constexpr double kUnannouncedInputWait = 0.004;
+// Well within what a tick index (int64_t) holds.
+constexpr double kLatestTickIndex = 1e15;
 
 bool ModeMatches(const std::string& registered, const char* mode)
 {
@@ -80,11 +82,52 @@ void RunLoop::Run()
         }
         if (didWork)
             continue;
-        if (clock.IsVirtual())
-            clock.AdvanceTo(clock.NextTickAfter(clock.Now()));
-        else
+        if (!clock.IsVirtual())
+        {
             WaitUntil(NextDueTime(kDefaultRunLoopMode));
+            continue;
+        }
+        const double now = clock.Now();
+        const double due = NextAnnouncedTime(kDefaultRunLoopMode);
+        // A time past what a tick index counts is as good as never.
+        if (due * clock.TickRate() < kLatestTickIndex)
+        {
+            // Nothing can happen before the tick of the next due time.
+            clock.AdvanceTo(std::max(clock.NextTickAfter(now), TickAtOrAfter(due)));
+            continue;
+        }
+        // Nothing will come by itself: time goes on at the pace of the real
+        // clock, so the loop sleeps instead of counting ticks as fast as it can.
+        if (m_IdleObserver)
+        {
+            std::function<void()> observer = m_IdleObserver;
+            observer();
+        }
+        WaitForRealSeconds(1.0 / clock.TickRate());
+        clock.AdvanceTo(clock.NextTickAfter(now));
     }
+}
+
+double RunLoop::TickAtOrAfter(double seconds)
+{
+    const Clock& clock = Clock::Main();
+    int64_t index = clock.TickIndexAt(seconds);
+    if (clock.TickTime(index) < seconds - kRunLoopTimeSlack)
+        ++index;
+    return clock.TickTime(index);
+}
+
+void RunLoop::WaitForRealSeconds(double seconds)
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    auto predicate = [this] { return m_Woken || !m_Dispatched.empty() || m_StopRequested; };
+    m_Wake.wait_for(lock, std::chrono::duration<double>(seconds), predicate);
+    m_Woken = false;
+}
+
+void RunLoop::SetIdleObserver(std::function<void()> observer)
+{
+    m_IdleObserver = std::move(observer);
 }
 
 void RunLoop::Stop()
@@ -202,6 +245,17 @@ bool RunLoop::FireDueSources(const char* mode, double now)
 
 double RunLoop::NextDueTime(const char* mode) const
 {
+    double next = NextAnnouncedTime(mode);
+    bool unannounced = false;
+    for (const Ref<InputSource>& input : m_InputSources)
+        unannounced |= input->ArrivesUnannounced();
+    if (unannounced)
+        next = std::min(next, Clock::Main().Now() + kUnannouncedInputWait);
+    return next;
+}
+
+double RunLoop::NextAnnouncedTime(const char* mode) const
+{
     double next = kDistantFuture;
     if (std::strcmp(mode, kDefaultRunLoopMode) == 0)
         for (const Perform& perform : m_Performs)
@@ -209,14 +263,8 @@ double RunLoop::NextDueTime(const char* mode) const
     for (const SourceEntry& entry : m_Sources)
         if (ModeMatches(entry.mode, mode))
             next = std::min(next, entry.source->NextFireTime());
-    bool unannounced = false;
     for (const Ref<InputSource>& input : m_InputSources)
-    {
         next = std::min(next, input->NextInputTime());
-        unannounced |= input->ArrivesUnannounced();
-    }
-    if (unannounced)
-        next = std::min(next, Clock::Main().Now() + kUnannouncedInputWait);
     return next;
 }
 
@@ -308,6 +356,7 @@ void RunLoop::Reset()
     m_Sources.clear();
     m_InputSources.clear();
     m_PassObservers.clear();
+    m_IdleObserver = nullptr;
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Dispatched.clear();
     m_StopRequested = false;

@@ -73,7 +73,12 @@ private:
 // display link of the mode; then the end-of-pass observers (layout). A pass
 // that found nothing to do waits: on the real clock until the next due time,
 // a wake-up or the deadline; on the virtual clock it moves time on to the
-// next tick instead (never past the deadline).
+// next tick instead (never past the deadline). Run, on the virtual clock,
+// moves straight to the tick of the next due time (nothing happens at the
+// ticks between), and when nothing is due at all (no perform, no timer or
+// display link that will fire, no announced input) it tells the idle observer
+// and sleeps one tick's real time (a wake-up ends the sleep) before it moves
+// on one tick, so a loop with nothing to do never keeps a core busy.
 //
 // Everything but DispatchMainAsync and Stop belongs to the main thread.
 class RunLoop
@@ -107,6 +112,11 @@ public:
     // Called at the end of every pass.
     void AddPassObserver(const void* owner, std::function<void()> fn);
     void RemovePassObservers(const void* owner);
+    // Called by Run on the virtual clock each time it finds nothing due at
+    // all: nothing will happen again unless a block is dispatched, input
+    // arrives unannounced (a signal) or someone schedules work. One at a time;
+    // null removes it.
+    void SetIdleObserver(std::function<void()> observer);
 
     // The mode of the pass that is running, or null between passes.
     const char* CurrentMode() const { return m_CurrentMode; }
@@ -143,7 +153,11 @@ private:
     bool RunDuePerforms(const char* mode, double now);
     bool FireDueSources(const char* mode, double now);
     double NextDueTime(const char* mode) const;
+    // The next due time without the short wait for unannounced input.
+    double NextAnnouncedTime(const char* mode) const;
+    static double TickAtOrAfter(double seconds);
     void WaitUntil(double wakeTime);
+    void WaitForRealSeconds(double seconds);
 
     uint64_t m_Pass = 0;
     uint64_t m_PerformSequence = 0;
@@ -152,6 +166,7 @@ private:
     std::vector<SourceEntry> m_Sources;
     std::vector<Ref<InputSource>> m_InputSources;
     std::vector<PassObserver> m_PassObservers;
+    std::function<void()> m_IdleObserver;
 
     std::mutex m_Mutex;
     std::condition_variable m_Wake;

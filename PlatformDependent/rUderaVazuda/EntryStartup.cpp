@@ -3,6 +3,7 @@
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/SystemLog.h"
+#include "Modules/IMGUI/GUI.bindings.h"
 #include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
@@ -220,6 +221,9 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     InstallFullScreenMovieServices();
     InstallTouchScreenKeyboardServices();
     InstallSystemFontServices();
+    // The GUI's system copy buffer is the general pasteboard.
+    GetGUIClipboardServices().get = &GetSystemCopyBuffer;
+    GetGUIClipboardServices().set = &SetSystemCopyBuffer;
 }
 
 void VeltoStartWithoutGraphics(const char* bundlePath)

@@ -2,6 +2,7 @@
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 
 #include <EGL/egl.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,9 @@ struct ModelRule
 // Rows whose generation depends on the number after the comma.
 int NumberedGeneration(const char* model, const char* prefix)
 {
-    const int number = std::atoi(model + std::strlen(prefix));
+    // strtol, not atoi: a model text's number past the int range is defined
+    // (clamped), and only its order against small numbers matters here.
+    const int number = static_cast<int>(std::clamp(std::strtol(model + std::strlen(prefix), nullptr, 10), -1L, 1000L));
     if (std::strcmp(prefix, "iPhone5,") == 0)
         return number < 3 ? 13 : 17;
     if (std::strcmp(prefix, "iPad2,") == 0)

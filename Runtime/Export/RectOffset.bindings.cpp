@@ -12,6 +12,16 @@ const RectOffset& SelfOffset(ScriptingObjectPtr self)
 {
     return GetPointerHolderSelf<RectOffset>(self);
 }
+
+// The rectangle from its four edges, each moved outward by the signed side.
+Rectf GrowByEdges(const Rectf& rect, float left, float right, float top, float bottom)
+{
+    const float leftEdge = rect.x - left;
+    const float topEdge = rect.y - top;
+    const float rightEdge = rect.x + rect.width + right;
+    const float bottomEdge = rect.y + rect.height + bottom;
+    return Rectf(leftEdge, topEdge, rightEdge - leftEdge, bottomEdge - topEdge);
+}
 } // namespace
 
 intptr_t RectOffset_InternalCreate()
@@ -56,4 +66,18 @@ int32_t RectOffset_get_vertical(ScriptingObjectPtr self)
 {
     const RectOffset& offset = SelfOffset(self);
     return offset.m_Top + offset.m_Bottom;
+}
+
+void RectOffset_Add_Injected(ScriptingObjectPtr self, const Rectf* rect, Rectf* result)
+{
+    const RectOffset& offset = SelfOffset(self);
+    *result = GrowByEdges(*rect, static_cast<float>(offset.m_Left), static_cast<float>(offset.m_Right), static_cast<float>(offset.m_Top),
+                          static_cast<float>(offset.m_Bottom));
+}
+
+void RectOffset_Remove_Injected(ScriptingObjectPtr self, const Rectf* rect, Rectf* result)
+{
+    const RectOffset& offset = SelfOffset(self);
+    *result = GrowByEdges(*rect, -static_cast<float>(offset.m_Left), -static_cast<float>(offset.m_Right), -static_cast<float>(offset.m_Top),
+                          -static_cast<float>(offset.m_Bottom));
 }

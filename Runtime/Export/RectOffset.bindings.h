@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of VeltoEngine.RectOffset, whose managed object points
@@ -22,3 +23,8 @@ int32_t RectOffset_get_bottom(ScriptingObjectPtr self);
 int32_t RectOffset_get_horizontal(ScriptingObjectPtr self);
 // top + bottom.
 int32_t RectOffset_get_vertical(ScriptingObjectPtr self);
+// The rectangle grown by the four sides (x - left, y - top, right edge +
+// right, bottom edge + bottom), in 32-bit floats.
+void RectOffset_Add_Injected(ScriptingObjectPtr self, const Rectf* rect, Rectf* result);
+// The rectangle shrunk by the four sides, the same way.
+void RectOffset_Remove_Injected(ScriptingObjectPtr self, const Rectf* rect, Rectf* result);

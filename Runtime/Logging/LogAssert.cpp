@@ -209,6 +209,12 @@ void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID)
     EmitLogRecord(record);
 }
 
+void ClearLogMessageOnceHistory()
+{
+    std::lock_guard<std::mutex> lock(s_LogOnceMutex);
+    LoggedOnce().clear();
+}
+
 void RegisterLogCallback(LogCallback callback, void* userData)
 {
     if (!callback)

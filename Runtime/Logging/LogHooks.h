@@ -77,3 +77,7 @@ void SetScriptingStackTraceProvider(ScriptingStackTraceProvider provider);
 typedef bool (*ConsoleHook)(void* userData, const char* format, va_list args);
 // A null hook restores standard output.
 void SetConsoleHook(ConsoleHook hook, void* userData);
+
+// Forgets every message LogMessageOnce has logged, so each is logged once more
+// (tests that run again in the same process).
+void ClearLogMessageOnceHistory();

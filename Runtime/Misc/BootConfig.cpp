@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -153,13 +157,33 @@ BootConfigData& GetBootConfigData()
     return s_BootConfig;
 }
 
-// Reads at most kMaxBootConfigFileSize bytes; false when the file cannot be
-// opened or read, or is larger.
+// Reads at most kMaxBootConfigFileSize bytes of a regular file; false when
+// the file cannot be opened or read, is larger, or is no regular file (a FIFO,
+// a device or a folder is refused without being read: opening a FIFO alone
+// would wait for a writer, so it is opened without waiting).
 static bool ReadBootConfigFile(const char* path, std::string& text)
 {
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr)
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
         return false;
+    struct stat info;
+    const bool known = fstat(descriptor, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode))
+    {
+        if (known)
+        {
+            std::string message = std::string("Boot config file '") + path + "' is not a regular file and is ignored.";
+            ErrorString(message.c_str());
+        }
+        close(descriptor);
+        return false;
+    }
+    FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr)
+    {
+        close(descriptor);
+        return false;
+    }
 
     bool ok = true;
     char chunk[4096];

@@ -6,6 +6,7 @@ ReflectionSystemServices s_ReflectionSystemServices;
 ScriptingGraphicsCapsQueries s_ScriptingGraphicsCapsQueries;
 FullScreenMovieServices s_FullScreenMovieServices;
 TouchScreenKeyboardServices s_TouchScreenKeyboardServices;
+GUILayerServices s_GUILayerServices;
 } // namespace
 
 void SetReflectionSystemServices(const ReflectionSystemServices* services)
@@ -46,4 +47,14 @@ void SetTouchScreenKeyboardServices(const TouchScreenKeyboardServices* services)
 const TouchScreenKeyboardServices& GetTouchScreenKeyboardServices()
 {
     return s_TouchScreenKeyboardServices;
+}
+
+void SetGUILayerServices(const GUILayerServices* services)
+{
+    s_GUILayerServices = services != nullptr ? *services : GUILayerServices();
+}
+
+const GUILayerServices& GetGUILayerServices()
+{
+    return s_GUILayerServices;
 }

@@ -79,3 +79,15 @@ struct TouchScreenKeyboardServices
 };
 void SetTouchScreenKeyboardServices(const TouchScreenKeyboardServices* services);
 const TouchScreenKeyboardServices& GetTouchScreenKeyboardServices();
+
+// The legacy GUI layer's hit test (waits for the GUI layer component of the
+// sprites and GUI elements module): the GUI element under a screen point on
+// the layer, or null. Null entry: none, so nothing is ever hit.
+class Object;
+struct Vector2f;
+struct GUILayerServices
+{
+    Object* (*hitTest)(Object& layer, const Vector2f& screenPosition) = nullptr;
+};
+void SetGUILayerServices(const GUILayerServices* services);
+const GUILayerServices& GetGUILayerServices();

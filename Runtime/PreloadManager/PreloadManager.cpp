@@ -6,6 +6,7 @@
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/ManagedTempMem/ManagedTempMemScope.h"
 #include "Runtime/Threads/Time.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -90,6 +91,18 @@ bool PreloadManager::IsLoadingOrQueued()
     return !m_Queued.empty() || !m_Started.empty();
 }
 
+int32_t PreloadThreadStackSize(int32_t requested)
+{
+    if (requested <= 0 || requested >= kMinimumPreloadThreadStackSize)
+        return requested;
+    static std::atomic<bool> s_Warned{false};
+    if (!s_Warned.exchange(true))
+        WarningString(Format("%s %d is below the stack that loading needs; using %d bytes", BootConfigKeys::kPreloadManagerThreadStackSize,
+                             requested, kMinimumPreloadThreadStackSize)
+                          .c_str());
+    return kMinimumPreloadThreadStackSize;
+}
+
 void PreloadManager::StartThreadIfNeeded()
 {
     if (m_Thread.IsRunning() || m_Stopping)
@@ -100,7 +113,7 @@ void PreloadManager::StartThreadIfNeeded()
             return;
     }
     BootIntOption stackSize(GetBootConfigData(), BootConfigKeys::kPreloadManagerThreadStackSize, 0);
-    const int32_t stack = stackSize.Get();
+    const int32_t stack = PreloadThreadStackSize(stackSize.Get());
     const PreloadManagerHooks& hooks = PreloadHooks();
     m_ManagedDomain = hooks.captureManagedDomain != nullptr ? hooks.captureManagedDomain() : nullptr;
     m_ThreadActive.store(true, std::memory_order_release);

@@ -9,6 +9,14 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+// The preload thread's stack, from the boot option
+// "preload-manager-thread-stack-size" (0 or less: the system's default size).
+// Loading a scene on the thread needs 24 KB in the sanitizer build (20 KB
+// overflows), so a smaller size is raised to this floor, with one warning that
+// names the option and the size used.
+constexpr int32_t kMinimumPreloadThreadStackSize = 64 * 1024;
+int32_t PreloadThreadStackSize(int32_t requested);
+
 // Runs load operations: the "VeltoPreload" thread performs them one at a time,
 // the highest priority first (the first queued among equals); the main thread
 // integrates the first started one within a per-frame budget and completes

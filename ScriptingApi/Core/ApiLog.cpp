@@ -24,6 +24,8 @@ void LogFromApi(ApiLogKind kind, const char* message, Object* context)
         function(kind, text.Get(), context);
     else if (kind == ApiLogKind::Error)
         Debug::LogErrorWithContext(text.Get(), context);
+    else if (kind == ApiLogKind::Log)
+        Debug::Log(text.Get());
     else
         Debug::LogWarningWithContext(text.Get(), context);
 }

@@ -17,6 +17,7 @@ enum class ApiLogKind : int32_t
 {
     Error = 0,
     Warning = 2,
+    Log = 3,
 };
 
 using ApiLogFunction = void (*)(ApiLogKind kind, managed::String* message, Object* context);

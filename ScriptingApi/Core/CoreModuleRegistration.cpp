@@ -27,6 +27,8 @@
 #include "ScriptingApi/Core/Sprite.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Core/TouchScreenKeyboard.h"
+#include "ScriptingApi/Core/GUILayer.h"
+#include "ScriptingApi/Core/SendMouseEvents.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/ValueTypes.h"
@@ -216,6 +218,10 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Renderer>();
     image.Register<MeshRenderer>();
     image.Register<SortingLayer>();
+    image.Register<GUIElement>();
+    image.Register<GUILayer>();
+    image.Register<SendMouseEvents>();
+    image.Register<SendMouseEvents::HitInfo>();
 }
 } // namespace
 

@@ -175,6 +175,11 @@ std::string FloatText(float value)
 }
 } // namespace
 
+const char* GetEventTypeName(EventType type)
+{
+    return EventTypeName(static_cast<int32_t>(type));
+}
+
 void Event::Describe(managed::ClassBuilder<Event>& d)
 {
     using namespace managed;

@@ -108,6 +108,10 @@ public:
     intptr_t m_Ptr = 0;
 };
 
+// The enumeration name of an event type ("Repaint"); null for a value
+// without one.
+const char* GetEventTypeName(EventType type);
+
 class EventStatics final : public managed::Object
 {
     MANAGED_CLASS(EventStatics, managed::Object)

@@ -1,5 +1,11 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/IMGUI/Event.h"
+#include "ScriptingApi/IMGUI/GUI.h"
+#include "ScriptingApi/IMGUI/GUIContent.h"
+#include "ScriptingApi/IMGUI/GUISkin.h"
+#include "ScriptingApi/IMGUI/GUISliders.h"
+#include "ScriptingApi/IMGUI/GUIStyle.h"
+#include "ScriptingApi/IMGUI/GUIUtility.h"
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
 
 namespace VeltoEngine
@@ -12,6 +18,32 @@ void RegisterIMGUIModuleClasses(managed::Image& image)
     image.Register<EventType>();
     image.Register<EventModifiers>();
     image.Register<Event>();
+    // The frame driver, content and clipping, styles, skins and controls.
+    image.Register<FocusType>();
+    image.Register<GUIProcessEventCallback>();
+    image.Register<GUIEndContainerCallback>();
+    image.Register<GUIUtility>();
+    image.Register<GUIUtilityStatics>();
+    image.Register<GUIControlStateStore>();
+    image.Register<GUIControlStateStoreStatics>();
+    image.Register<GUITargetAttribute>();
+    image.Register<GUIExitSignal>();
+    image.Register<GUIContent>();
+    image.Register<GUIContentStatics>();
+    image.Register<GUIClip>();
+    image.Register<GUIStyleState>();
+    image.Register<GUIStyle>();
+    image.Register<GUIStyleStatics>();
+    image.Register<GUISettings>();
+    image.Register<GUISkin>();
+    image.Register<GUISkinStatics>();
+    image.Register<ScaleMode>();
+    image.Register<GUI>();
+    image.Register<GUIWindowFunction>();
+    image.Register<GUIStatics>();
+    image.Register<ScrollViewState>();
+    image.Register<SliderState>();
+    image.Register<SliderHandler>();
 }
 } // namespace
 

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "App/Assemblies/AppAssemblies.h"
+#include "App/Screens/ImmediateGUIAnswers.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "Host/iOS/Application.h"
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/HostConfiguration.h"
+#include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/RunLoop.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -56,18 +58,43 @@ void TerminateSoon()
                                            0.0);
 }
 
+// --frames counts the frames the engine draws (none while the app is
+// inactive or in the background); --seconds the clock's time, frames or not.
+// A headless run also ends when nothing can happen any more: the feed is used
+// up and the app draws no frame, so no count could ever be reached.
 void WatchRunLength(const PlayerOptions& options)
 {
+    static const int kWatcher = 0;
     const long frames = options.frames;
     const double seconds = options.seconds;
-    if (frames <= 0 && seconds <= 0.0)
-        return;
-    SetShellFrameObserver(
-        [frames, seconds, count = 0L]() mutable
+    if (frames > 0 || seconds > 0.0)
+        SetShellFrameObserver(
+            [frames, seconds, count = 0L]() mutable
+            {
+                ++count;
+                if ((frames > 0 && count >= frames) || (seconds > 0.0 && ios::Clock::Main().Now() >= seconds))
+                    TerminateSoon();
+            });
+    // The clock starts again when the application launches: the timer is
+    // set from then on.
+    if (seconds > 0.0)
+        ios::NotificationCenter::Default().AddObserver(&kWatcher, ios::kApplicationDidFinishLaunchingNotification, nullptr,
+                                                       [seconds](const ios::Notification&)
+                                                       {
+                                                           const double left = seconds - ios::Clock::Main().Now();
+                                                           ios::RunLoop::Main().ScheduleTimer(left, false, [](ios::Timer&) { TerminateSoon(); });
+                                                       });
+    const bool fed = !options.eventsFile.empty();
+    ios::RunLoop::Main().SetIdleObserver(
+        [fed]
         {
-            ++count;
-            if ((frames > 0 && count >= frames) || (seconds > 0.0 && ios::Clock::Main().Now() >= seconds))
-                TerminateSoon();
+            static bool told = false;
+            if (told || !ios::CurrentHostConfiguration().headless)
+                return;
+            told = true;
+            std::fprintf(stderr, "velto-player: the run ends: %s and no frame can come (the app is not active)\n",
+                         fed ? "the event feed is used up" : "nothing is left to do");
+            TerminateSoon();
         });
 }
 } // namespace
@@ -139,6 +166,9 @@ int main(int argc, char** argv)
     VeltoEngine::InstallEngineScreenQueries();
     // Input fields read their keys from the engine's queue of input events.
     VeltoEngine::UI::InstallManagedGUIEventQueue();
+    // The app's immediate-mode buttons and menu styles answer through the
+    // managed GUI.
+    Screens::InstallImmediateGUIAnswers();
     // The app's own road to the system's URL opening is the shell's function.
     Screens::SetOpenUrlNative(&OpenUrlNative);
 

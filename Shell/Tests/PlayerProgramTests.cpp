@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 #include "Host/iOS/FrameSink.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
@@ -228,6 +231,9 @@ TEST_F(PlayerProgramTest, ABadCommandLineIsRefusedWithTheUsageLine)
         DataArgument() + " --frames ten",
         DataArgument() + " --frames 0",
         DataArgument() + " --seconds -1",
+        DataArgument() + " --seconds 2000000",
+        DataArgument() + " --seconds 1e999",
+        DataArgument() + " --screenshot-every 1e3 --out '" + m_Root + "'",
         DataArgument() + " --api metal",
         DataArgument() + " --bogus",
         DataArgument() + " --frames 3 --seconds 2",
@@ -242,6 +248,95 @@ TEST_F(PlayerProgramTest, ABadCommandLineIsRefusedWithTheUsageLine)
         EXPECT_NE(run.err.find("usage: velto-player --data DIR"), std::string::npos) << arguments;
         EXPECT_EQ(run.out, "") << arguments;
     }
+}
+
+// A feed that leaves the app inactive: no frame can come, so --frames could
+// never be reached; the run ends (with the reason) instead of waiting for
+// ever, and --seconds still ends it on the clock.
+TEST_F(PlayerProgramTest, AFeedThatLeavesTheAppInactiveEndsTheRun)
+{
+    const std::string ended = "velto-player: the run ends: the event feed is used up and no frame can come (the app is not active)\n";
+    const struct
+    {
+        const char* feed;
+        const char* length;
+        bool toldWhy;
+    } cases[] = {
+        {"0 resign\n", "--frames 30", true},
+        {"0 background\n2 foreground\n", "--frames 30", true},
+        {"0 resign\n", "", true},
+        {"0 background\n2 foreground\n", "--seconds 1", false},
+        {"0 resign\n", "--seconds 100000", false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string feed = WriteFile("feed.txt", c.feed);
+        const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none " + c.length + " --events '" + feed + "'");
+        EXPECT_EQ(run.exitCode, 0) << c.feed << c.length << run.err;
+        EXPECT_NE(run.out.find("-> applicationWillTerminate()"), std::string::npos) << c.feed << c.length;
+        EXPECT_EQ(CountOf(run.err, ended), c.toldWhy ? 1u : 0u) << c.feed << c.length << run.err;
+    }
+}
+
+// One run for each kind of hostile feed or option: each is refused with its
+// reason before anything runs.
+TEST_F(PlayerProgramTest, HostileFeedsAndOptionsAreRefusedWithTheirReason)
+{
+    const std::string nul = WriteFile("nul.txt", std::string("0\0x quit\n", 9));
+    const std::string fifo = m_Root + "/feed.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct
+    {
+        std::string arguments;
+        std::string reason;
+    } cases[] = {
+        {"--events '" + nul + "'", nul + ":1: time \"0\\0x\" holds a NUL byte"},
+        {"--events /dev/zero", "/dev/zero: is a device, not a regular file"},
+        {"--events '" + fifo + "'", fifo + ": is a FIFO, not a regular file"},
+        {"--events '" + m_Root + "'", m_Root + ": is a folder, not a regular file"},
+        {"--screen 100000x100000@3", "--screen wants WxH@S (points and scale), not \"100000x100000@3\": it is out of range"},
+        {"--frames 99999999999999999999", "bad value \"99999999999999999999\" for --frames: it is out of range"},
+        {"--seconds 1e-400", "bad value \"1e-400\" for --seconds: it is too small to represent"},
+    };
+    for (const auto& c : cases)
+    {
+        const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 5 " + c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.arguments << run.err;
+        EXPECT_EQ(run.out, "") << c.arguments;
+    }
+}
+
+// Loading the first scene on the preload thread overflows a 16 KB stack in the
+// sanitizer build: a size below the floor is raised to it, with one warning.
+TEST_F(PlayerProgramTest, ATinyPreloadThreadStackIsRaisedToTheFloorWithOneWarning)
+{
+    const std::string warning = "preload-manager-thread-stack-size 1 is below the stack that loading needs; using 65536 bytes";
+    ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 5 -- -preload-manager-thread-stack-size 1");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(CountOf(run.err, warning), 1u) << run.err;
+
+    const std::string bootConfig = player_tests::ReadWholeFile(m_Data + "/boot.config");
+    const size_t option = bootConfig.find("preload-manager-thread-stack-size=0");
+    ASSERT_NE(option, std::string::npos) << bootConfig;
+    std::string tiny = bootConfig;
+    tiny.replace(option, std::strlen("preload-manager-thread-stack-size=0"), "preload-manager-thread-stack-size=1");
+    WriteFile("Data/boot.config", tiny);
+    run = RunPlayer(DataArgument() + " --headless --api none --frames 5");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(CountOf(run.err, warning), 1u) << run.err;
+}
+
+// A boot.config that is a FIFO would block the start for ever.
+TEST_F(PlayerProgramTest, ABootConfigThatIsNoRegularFileIsIgnoredWithAMessage)
+{
+    const std::string path = m_Data + "/boot.config";
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 5");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Boot config file '" + path + "' is not a regular file and is ignored."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no boot config - using default values"), std::string::npos) << run.err;
 }
 
 TEST_F(PlayerProgramTest, SecondsEndTheRunOnTheVirtualClock)

@@ -416,9 +416,12 @@ bool DataFolderMaker::MakeGlobalManagers(FileLayout& layout)
 }
 
 // The description's scenes in order, so that scene i is "level%d" with i, and
-// this engine's version, which the player requires of the data.
+// this engine's version, which the player requires of the data. The app's
+// behaviours take their touches as cursor messages, so the build asks for
+// them.
 void DataFolderMaker::FillBuildSettings(BuildSettings& settings) const
 {
+    settings.SetUsesOnMouseEvents(true);
     std::vector<core::string> scenes;
     for (const SceneDescription& scene : m_Description.scenes)
         scenes.push_back(core::string(scene.path.c_str()));

@@ -8,6 +8,7 @@
 #include "App/Frames/FramesKit.h"
 #include "Host/ManagedRuntime/Collector.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/Statics.h"
 #include "Host/ManagedRuntime/Thread.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
@@ -36,6 +37,11 @@ TEST(FrameChangedStress, AddsAndRemovesFromManyThreadsAllLand)
     managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
     managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
     managed::LoadAssembly(Frames::kFramesAssembly);
+    // The event and the tallies outlive a test: a repetition starts with no
+    // handler and no call.
+    managed::GetStatics<Frames::FrameEditorBStatics>()->frameChanged = nullptr;
+    for (std::atomic<int>& calls : s_HandlerCalls)
+        calls = 0;
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kHandlerThreads; ++t)

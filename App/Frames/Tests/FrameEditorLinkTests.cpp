@@ -118,12 +118,6 @@ TEST_F(FrameEditorLinkTest, StartFindsTheEditorObjectByItsTag)
     ScriptingObjectToNativeOrThrow<::GameObject>(&shell)->SetTag(0);
 }
 
-std::vector<std::string> s_OpenedAddresses;
-void OpenUrlDouble(managed::String* url)
-{
-    s_OpenedAddresses.push_back(Utf8(url));
-}
-
 class CountingButtons final : public Frames::ImmediateButtons
 {
 public:
@@ -153,24 +147,17 @@ TEST_F(FrameEditorLinkTest, TheWebLinkButtonDrawsItsButtonEachGuiPass)
     EXPECT_EQ(buttons.lastPosition.get_width(), 200.0f);
     EXPECT_EQ(buttons.lastPosition.get_height(), 60.0f);
     EXPECT_EQ(buttons.lastCaption, "Velto on the web");
-    EXPECT_TRUE(s_OpenedAddresses.empty()) << "no click, no page";
+    EXPECT_TRUE(Doubles().openedUrls.empty()) << "no click, no page";
 }
 
 TEST_F(FrameEditorLinkTest, AClickOnTheWebLinkButtonOpensTheWebPage)
 {
-    static const bool opener = []
-    {
-        managed::AddInternalCall("VeltoEngine.Application::OpenURL(System.String)", &OpenUrlDouble);
-        return true;
-    }();
-    (void)opener;
-    s_OpenedAddresses.clear();
     CountingButtons buttons;
     buttons.clicked = true;
     Frames::InstallImmediateButtons(&buttons);
     AddTo<Frames::WebLinkButton>(MakeObject("Web"))->OnGUI();
     Frames::InstallImmediateButtons(nullptr);
-    EXPECT_EQ(s_OpenedAddresses, (std::vector<std::string>{"https://velto3d.example/"}));
+    EXPECT_EQ(Doubles().openedUrls, (std::vector<std::string>{"https://velto3d.example/"}));
 }
 } // namespace
 } // namespace framestest

@@ -75,6 +75,21 @@ bool GetKeyDownDouble(int32_t key)
     return s_Doubles.keysDown.count(key) != 0;
 }
 
+void OpenUrlDouble(managed::String* url)
+{
+    s_Doubles.openedUrls.push_back(managed::String::ToUTF8(url).c_str());
+}
+
+bool GetKeyDouble(int32_t key)
+{
+    return s_Doubles.keysHeld.count(key) != 0;
+}
+
+bool GetButtonDownDouble(managed::String* name)
+{
+    return s_Doubles.buttonsDown.count(managed::String::ToUTF8(name).c_str()) != 0;
+}
+
 void GetActiveSceneDouble(VeltoEngine::SceneManagement::Scene* scene)
 {
     scene->m_Handle = 1;
@@ -215,6 +230,9 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &TrySetStringDouble);
         managed::AddInternalCall("VeltoEngine.Resources::UnloadUnusedAssets()", &UnloadUnusedAssetsDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &GetKeyDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetKeyInt(VeltoEngine.KeyCode)", &GetKeyDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetButtonDown(System.String)", &GetButtonDownDouble);
+        managed::AddInternalCall("VeltoEngine.Application::OpenURL(System.String)", &OpenUrlDouble);
         managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::GetActiveScene_Injected(VeltoEngine.SceneManagement.Scene&)",
                                  &GetActiveSceneDouble);
         managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &GetSceneNameDouble);

@@ -103,6 +103,12 @@ struct EngineDoubles
 {
     int unloads = 0;
     std::set<int32_t> keysDown;
+    // The keys held and the input manager's buttons that went down in the
+    // current frame.
+    std::set<int32_t> keysHeld;
+    std::set<std::string> buttonsDown;
+    // The addresses the engine's URL opening was given.
+    std::vector<std::string> openedUrls;
     std::string sceneName = "FrameScene";
     // Phase and position of each touch down.
     struct TouchDown

@@ -70,7 +70,10 @@ public:
     {
         Frames::FrameEditorB::remove_FrameChanged(Handler(controller).Get());
     }
-    void SetFeedbackAlpha(VeltoEngine::GameObject*, char16_t, float) override {}
+    void SetFeedbackAlpha(VeltoEngine::GameObject* editorObject, char16_t code, float alpha) override
+    {
+        Editor(editorObject).SetFeedbackAlpha(code, alpha);
+    }
     void SetCurrentFrameEdited(VeltoEngine::GameObject* editorObject) override { Editor(editorObject).poseDirty = true; }
     void SetPartMoved(VeltoEngine::GameObject* editorObject) override { Editor(editorObject).updatedSinceStep = true; }
     bool IsUndoInProgress(VeltoEngine::GameObject* editorObject) override { return Editor(editorObject).busy; }

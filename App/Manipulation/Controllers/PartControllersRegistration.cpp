@@ -1,3 +1,4 @@
+#include "App/Manipulation/Controllers/EditorFollowerAnswer.h"
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragController03.h"
@@ -10,9 +11,12 @@
 #include "App/Manipulation/Controllers/PartDragMembers.h"
 #include "App/Manipulation/Controllers/PartDragTurnHandles.h"
 #include "App/Manipulation/Controllers/PositionDragMembers.h"
+#include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
+#include "App/Manipulation/Controllers/FrameEditingRotators.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
+#include "App/Manipulation/Controllers/PartPositionDrag.h"
 #include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Posing/PosingKit.h"
@@ -35,6 +39,9 @@ void RegisterAppClassesUpToPartControllers(managed::Image& image)
 
 void RegisterPartControllerClasses(managed::Image& image)
 {
+    // The frame editors below reach the figure controller through their
+    // follower hook.
+    InstallEditorFollowerAnswer();
     image.Register<SegmentFollower>();
     image.Register<TransformFollower>();
     image.Register<FigureRig>();
@@ -58,6 +65,17 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController165>();
     image.Register<PartDragController163>();
     image.Register<PartDragController161>();
+    // The frame-editing rotators and position drags.
+    image.Register<FrameEditingRotator>();
+    image.Register<PartDragController08>();
+    image.Register<PartDragController09>();
+    image.Register<PartDragController40>();
+    image.Register<PartDragController43>();
+    image.Register<FrameEditingPositionDrag>();
+    image.Register<PartDragController11>();
+    image.Register<PartDragController10>();
+    image.Register<PartDragController51>();
+    image.Register<PartPositionDrag>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};

@@ -194,7 +194,8 @@ void PartDragController::SetDragBehaviourEnabled(bool enabled)
 {
     Ref<VeltoEngine::Component> component =
         RequirePresent(dragBehaviourHolder).GetComponentByTypeName(managed::String::Create(ContentNames::kDragBehaviourTypeName).Get());
-    Ref<VeltoEngine::Behaviour> behaviour = managed::Cast<VeltoEngine::Behaviour>(component.Get());
+    // Taken as a behaviour: a component of another kind counts as none.
+    Ref<VeltoEngine::Behaviour> behaviour = managed::As<VeltoEngine::Behaviour>(component.Get());
     RequirePresent(behaviour).set_enabled(enabled);
 }
 
@@ -289,6 +290,11 @@ void PartDragController::RecordUndoStep()
 void PartDragController::RecordUndoStep(const Ref<managed::Action<>>& undo)
 {
     GetFrameEditorLink().NotifyPartEdited(this);
+    PushUndoAction(undo);
+}
+
+void PartDragController::PushUndoAction(const Ref<managed::Action<>>& undo)
+{
     lastUndoAction = undo;
     Ref<UndoHistory> history = RequirePresent(viewCamera).get_gameObject()->GetComponent<UndoHistory>();
     RequirePresent(history).entries->Push(lastUndoAction);

@@ -172,6 +172,10 @@ protected:
     // The same with the member's own undo action (members with one per kind
     // of edit).
     void RecordUndoStep(const managed::Ref<managed::Action<>>& undo);
+    // The action kept as the last one and pushed onto the view camera's undo
+    // history, without telling the frame link (members that keep no edited
+    // marks).
+    void PushUndoAction(const managed::Ref<managed::Action<>>& undo);
     // Activates or deactivates every object of the array, in order.
     static void SetObjectsActive(const managed::Ref<GameObjectArray>& objects, bool active);
     // The figure rig on the object takes its joint points (members that

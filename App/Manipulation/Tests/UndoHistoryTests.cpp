@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorSeams.h"
 #include "App/Manipulation/Tests/ManipulationTestSupport.h"
 #include "App/Manipulation/UndoHistory.h"
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "ScriptingApi/UI/Text.h"
 
@@ -281,5 +284,44 @@ TEST_F(UndoHistoryTest, AFailingActionIsGoneAfterItRan)
     m_History->undoRequested = true;
     Frame();
     EXPECT_EQ(UndoProbe::Calls(), Calls{"undo 1"});
+}
+} // namespace
+
+namespace
+{
+// The second editor's undo actions go onto the history on its service object
+// through the answer the history's library installs, and the history's
+// message is the editor's own.
+TEST_F(UndoHistoryTest, TheSecondEditorsActionsGoOntoTheHistoryOfItsServiceObject)
+{
+    Doubles().sceneName = "Playground";
+    Ref<Frames::FrameEditorB> second = AddComponent<Frames::FrameEditorB>(MakeGameObject("Second Editor"));
+    second->set_enabled(false);
+    second->serviceObject = managed::Cast<VeltoEngine::Transform>(m_History->get_gameObject()->get_transform().Get());
+    GameObject& label = MakeGameObject("Second Message", false, true);
+    second->messageLabel = Shell(label);
+    Ref<VeltoEngine::UI::Text> text = AddComponent<VeltoEngine::UI::Text>(label);
+    second->textTable = managed::New<Frames::TextTable>();
+    second->textTable->Add(Text("Undo"), Text("Undone here"));
+    m_History->editorObject = second->get_gameObject();
+
+    second->PushUndoAction(Frames::FrameUndoAction::NextStep);
+    ASSERT_EQ(m_History->entries->GetCount(), 1);
+    EXPECT_EQ(m_History->entries->Peek()->GetTarget().Get(), static_cast<managed::Object*>(second.Get()));
+    second->RequestUndo();
+    EXPECT_TRUE(second->busy);
+    EXPECT_TRUE(m_History->undoRequested);
+
+    // The action fails (the editor has no figure): the history has taken it
+    // off, and the editor is free again.
+    LogCapture log;
+    Frame();
+    EXPECT_EQ(m_History->entries->GetCount(), 0);
+    EXPECT_EQ(Utf8(text->get_text().Get()), "Undone here");
+    EXPECT_FALSE(second->busy);
+    EXPECT_FALSE(second->undoing);
+
+    Frames::GetEditorService<Frames::EditorUndoManager>().SetEnabled(m_History->get_gameObject().Get(), false);
+    EXPECT_FALSE(m_History->undoEnabled);
 }
 } // namespace

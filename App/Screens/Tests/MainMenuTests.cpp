@@ -3,15 +3,21 @@
 #include <vector>
 
 #include "App/Frames/FramesTexts.h"
+#include "App/Screens/ImmediateGUIAnswers.h"
 #include "App/Screens/MainMenu.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/ScreensTexts.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Enumerator.h"
+#include "Modules/IMGUI/GUIManager.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
+#include "ScriptingApi/IMGUI/GUIStyle.h"
 
 namespace
 {
@@ -128,6 +134,30 @@ TEST_F(MainMenuTest, StartSetsTheRateHidesTheIndicatorsLaysOutFiveButtonsAndClea
     for (int32_t k = 1; k <= 5; ++k)
         EXPECT_EQ(m_Backgrounds.set[k - 1].first, (*m_Menu->buttonStyles)[k].Get()) << k;
     EXPECT_EQ(EngineDoubles().prefWrites, (std::vector<std::string>{std::string(ContentNames::kMenuVisitedKey) + "=0"}));
+}
+
+TEST_F(MainMenuTest, WithTheGUIsAnswerTheMenuStylesShowTheirButtonTexturesAsNormalBackgrounds)
+{
+    Screens::GUIStyleBackgrounds backgrounds;
+    Screens::InstallMenuStyleBackgrounds(&backgrounds);
+    std::vector<InstanceID> textures;
+    for (int32_t k = 1; k < MainMenu::get_ButtonCount(); ++k)
+    {
+        (*m_Menu->buttonStyles)[k] = Ref<managed::Object>(VeltoEngine::GUIStyle::Create().Get());
+        ::Texture2D* texture = CreateObjectFromCode<::Texture2D>();
+        m_Made.push_back(texture->GetInstanceID());
+        textures.push_back(texture->GetInstanceID());
+        (*m_Menu->buttonTextures)[k] = managed::Cast<VeltoEngine::Texture2D>(GetOrCreateScriptingWrapper(texture).Get());
+    }
+    m_Menu->Start();
+    for (int32_t k = 1; k < MainMenu::get_ButtonCount(); ++k)
+    {
+        auto* style = static_cast<VeltoEngine::GUIStyle*>((*m_Menu->buttonStyles)[k].Get());
+        const ::GUIStyleState& normal = *reinterpret_cast<const ::GUIStyleState*>(style->get_normal()->m_NativeRef);
+        EXPECT_EQ(normal.m_Background.GetInstanceID(), textures[k - 1]) << k;
+    }
+    // Anything but a style is left alone.
+    backgrounds.SetNormalBackground(managed::String::Create("not a style").Get(), nullptr);
 }
 
 TEST_F(MainMenuTest, StartStopsWithANullReferenceAtAMissingStyleOrIndicator)
@@ -269,5 +299,25 @@ TEST_F(MainMenuTest, OpenLinkOpensTheFirstAddressThroughTheEngineThenTheSecondTh
     m_Menu->OpenLink();
     EXPECT_EQ(EngineDoubles().calls,
               (std::vector<std::string>{std::string("url ") + texts::kMenuFirstLink, std::string("native ") + texts::kMenuSecondLink}));
+}
+} // namespace
+
+namespace
+{
+using ImmediateGUIAnswersTest = screenstest::ScreensTest;
+
+// The orbit cameras read the GUI's hot control through the managed GUI; it
+// is what the engine's GUI state holds, and a missing GUI raises instead of
+// crashing.
+TEST_F(ImmediateGUIAnswersTest, TheHotControlAnswerReadsTheGUIsHotControl)
+{
+    Screens::GUIHotControl answer;
+    EXPECT_EQ(screenstest::RaisedClass([&] { answer.HotControl(); }), "System.NullReferenceException");
+    CreateGUIStates();
+    GetGUIGlobalState()->hotControl = 7;
+    EXPECT_EQ(answer.HotControl(), 7);
+    GetGUIGlobalState()->hotControl = 0;
+    EXPECT_EQ(answer.HotControl(), 0);
+    DestroyGUIStates();
 }
 } // namespace

@@ -40,8 +40,10 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
+#include "ScriptingApi/IMGUI/IMGUIModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UIModule/UIModule.h"
 #include <cstring>
 
@@ -160,6 +162,8 @@ void EnsureScreensTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kIMGUIModuleRegistration);
         managed::LoadAssembly(Screens::kScreensAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");

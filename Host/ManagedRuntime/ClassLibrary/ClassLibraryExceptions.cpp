@@ -42,6 +42,20 @@ core::string KeyNotFoundException::GetDefaultMessage()
 }
 } // namespace Collections::Generic
 
+namespace Reflection
+{
+void TargetInvocationException::Describe(ClassBuilder<TargetInvocationException>& d)
+{
+    d.Name("System.Reflection", "TargetInvocationException", kCorlibFileName).Flags(kTypeSealed).Serializable();
+}
+MANAGED_CLASS_DEFINE(TargetInvocationException)
+
+core::string TargetInvocationException::GetDefaultMessage()
+{
+    return "Exception has been thrown by the target of an invocation.";
+}
+} // namespace Reflection
+
 void ObjectDisposedException::Describe(ClassBuilder<ObjectDisposedException>& d)
 {
     d.Name("System", "ObjectDisposedException", kCorlibFileName).Serializable();

@@ -55,6 +55,18 @@ protected:
     core::string GetDefaultMessage() override;
 };
 
+namespace Reflection
+{
+// System.Reflection.TargetInvocationException: wraps what a method called
+// through reflection raised (the inner exception).
+class TargetInvocationException : public Exception
+{
+    MANAGED_EXCEPTION_CLASS(TargetInvocationException, Exception)
+protected:
+    core::string GetDefaultMessage() override;
+};
+} // namespace Reflection
+
 [[noreturn]] void RaiseFormatException(const char* message = nullptr);
 [[noreturn]] void RaiseArgumentOutOfRangeException(const char* paramName, const char* message = nullptr);
 [[noreturn]] void RaiseKeyNotFoundException();

@@ -42,6 +42,7 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<ObjectDisposedException>();
     corlib.Register<Collections::Generic::KeyNotFoundException>();
     corlib.Register<SynchronizationLockException>();
+    corlib.Register<Reflection::TargetInvocationException>();
     // Interfaces.
     corlib.Register<IDisposable>();
     corlib.Register<IEnumerable>();

@@ -39,6 +39,12 @@ bool GreyTexture(intptr_t handle, int32_t width, int32_t height, uint8_t* rgba)
 // audio thread hands in samples, all at once; then the file is finished.
 TEST(NativeRecorderStressTest, FramesEventsAndSamplesFromTheirOwnThreadsAreAllReported)
 {
+    // The callbacks' tallies outlive a test; a repetition starts them at none.
+    s_Encoded = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_FinishedLock);
+        s_Finished.clear();
+    }
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("velto-recorder-stress-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     NativeRecorderSetCallbacks(&CountEncoded, &NoteFinished, folder.c_str());

@@ -32,6 +32,11 @@ void Completed(intptr_t context)
 // completion comes once with its own context.
 TEST(ShareBridgeStressTest, PayloadsFromManyThreadsAreEachWrittenAndCompletedOnce)
 {
+    // The completions' record outlives a test; a repetition starts it empty.
+    {
+        std::lock_guard<std::mutex> lock(s_Lock);
+        s_Contexts.clear();
+    }
     const fs::path outbox = fs::temp_directory_path() / ("velto-share-stress-" + std::to_string(::getpid()));
     fs::remove_all(outbox);
     sharebridge::SetOutboxFolder(outbox.string());

@@ -1,5 +1,8 @@
 #include <cstdio>
 #include <fstream>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "Host/iOS/Application.h"
 #include "Host/iOS/EventFeed.h"
@@ -217,6 +220,93 @@ TEST(EventFeedParseTest, RefusesEachKindOfBadLineWithAReason)
         std::string error;
         EXPECT_FALSE(ParseEventFeed(c.text, "f", &events, &error)) << c.text;
         EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
+// Hostile numbers: a NUL byte inside a word (the rest of the word would be
+// lost to strtod), values the type cannot hold, and values out of range.
+TEST(EventFeedParseTest, EveryNumberIsReadWholeAndInRange)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"0\0x quit"s, "f:1: time \"0\\0x\" holds a NUL byte"},
+        {"0 touch began id=1\0 x=1 y=1"s, "f:1: id \"1\\0\" holds a NUL byte"},
+        {"0 touch began id=1 x=1\0junk y=1"s, "f:1: x \"1\\0junk\" holds a NUL byte"},
+        {"0 screen 375x667@2 rate=60\0"s, "f:1: rate \"60\\0\" holds a NUL byte"},
+        {"0 select 1\0 2"s, "f:1: location \"1\\0\" holds a NUL byte"},
+        {"0 rotate 1\0"s, "f:1: orientation \"1\\0\" holds a NUL byte"},
+        {"0 screen 375x667\0@2"s, "f:1: screen \"375x667\\0@2\" holds a NUL byte"},
+        {"1e-400 quit", "f:1: time \"1e-400\" is too small to represent"},
+        {"1e999 quit", "f:1: time \"1e999\" is too large to represent"},
+        {"inf quit", "f:1: time \"inf\" is not a finite number"},
+        {"2000000 quit", "f:1: time \"2000000\" is out of range (0 to 1000000 seconds)"},
+        {"0 touch began id=99999999999999999999 x=1 y=1", "f:1: id \"99999999999999999999\" is out of range"},
+        {"0 touch began id=1000001 x=1 y=1", "f:1: id \"1000001\" is out of range (0 to 1000000)"},
+        {"0 touch began id=1 x=1e-400 y=1", "f:1: x \"1e-400\" is too small to represent"},
+        {"0 touch began id=1 x=1 y=-1e7", "f:1: y \"-1e7\" is out of range (-1000000 to 1000000)"},
+        {"0 select 0 1e3", "f:1: select wants a location and a length (UTF-16 units)"},
+        {"0 screen 1e9x1@2", "f:1: screen \"1e9x1@2\" is out of range (each side at least 1 point and at most 8192 pixels, points times scale)"},
+        {"0 screen-connect 375x667@9", "f:1: screen-connect \"375x667@9\" has a scale out of range (1 to 4)"},
+        {"0 screen 375x1e999@2", "f:1: screen \"375x1e999@2\" has a part that is too large to represent"},
+        {"0 screen 0x667@2", "f:1: screen \"0x667@2\" is out of range (each side at least 1 point and at most 8192 pixels, points times scale)"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<FeedEvent> events;
+        std::string error;
+        EXPECT_FALSE(ParseEventFeed(c.text, "f", &events, &error)) << c.text;
+        EXPECT_EQ(error, c.reason) << c.text;
+    }
+    std::vector<FeedEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseEventFeed("1e6 screen 4096x2048@2 rate=1000", "f", &events, &error)) << error;
+    EXPECT_EQ(events[0].time, kMaximumFeedTime);
+}
+
+TEST(EventFeedParseTest, AFeedOrALinePastItsLimitIsRefusedNamingTheLimit)
+{
+    std::vector<FeedEvent> events;
+    std::string error;
+    EXPECT_FALSE(ParseEventFeed("0 resign\n" + std::string(kMaximumFeedLineBytes + 1, '#'), "f", &events, &error));
+    EXPECT_EQ(error, "f:2: is longer than the line limit of 65536 bytes");
+    EXPECT_TRUE(ParseEventFeed(std::string(kMaximumFeedLineBytes, '#'), "f", &events, &error)) << error;
+    EXPECT_FALSE(ParseEventFeed(std::string(kMaximumFeedBytes + 1, '\n'), "f", &events, &error));
+    EXPECT_EQ(error, "f: is larger than the feed limit of 16777216 bytes");
+}
+
+// A FIFO would block the launch until someone writes to it, a device may never
+// end: only a regular file is read.
+TEST(EventFeedParseTest, OnlyARegularFileIsReadAsAFeed)
+{
+    TemporaryFolder folder;
+    const std::string fifo = folder.Path() + "/feed.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = folder.Path() + "/large.txt";
+    {
+        std::ofstream out(large);
+        out << std::string(kMaximumFeedBytes + 1, '\n');
+    }
+    const struct
+    {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {fifo, fifo + ": is a FIFO, not a regular file"},
+        {"/dev/zero", "/dev/zero: is a device, not a regular file"},
+        {folder.Path(), folder.Path() + ": is a folder, not a regular file"},
+        {folder.Path() + "/missing.txt", folder.Path() + "/missing.txt: cannot be read"},
+        {large, large + ": is larger than the feed limit of 16777216 bytes"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<FeedEvent> events;
+        std::string error;
+        EXPECT_FALSE(LoadEventFeed(c.path, &events, &error)) << c.path;
+        EXPECT_EQ(error, c.error);
     }
 }
 

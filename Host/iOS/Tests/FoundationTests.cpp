@@ -3,6 +3,7 @@
 
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/HostFiles.h"
+#include "Host/iOS/HostNumbers.h"
 #include "Host/iOS/OperationQueue.h"
 #include "Host/iOS/ProcessInfo.h"
 #include "Host/iOS/PropertyList.h"
@@ -202,9 +203,61 @@ TEST_F(FoundationTest, HostArgumentsTakeThePlatformsOptionsAndLeaveTheRest)
     const char* badScreen[] = {"player", "--screen", "375x667"};
     EXPECT_FALSE(ParseHostArguments(3, badScreen, &configuration, &error));
     EXPECT_NE(error.find("--screen"), std::string::npos);
+    // A screen no display can be, or a size whose pixels an int cannot
+    // count, is refused; so is a number with a NUL byte in it.
+    for (const char* screen : {"100000x100000@3", "375x667@0.5", "375x667@1e999", "-375x667@2", "8193x1@1"})
+    {
+        const char* hostile[] = {"player", "--screen", screen};
+        EXPECT_FALSE(ParseHostArguments(3, hostile, &configuration, &error)) << screen;
+        EXPECT_NE(error.find("--screen wants WxH@S (points and scale), not \"" + std::string(screen) + "\": it "), std::string::npos) << error;
+    }
+    ScreenSpec spec;
+    std::string why;
+    EXPECT_FALSE(ParseScreenSpec(std::string("375x667\0@2", 10), &spec, &why));
+    EXPECT_EQ(why, "holds a NUL byte");
+    EXPECT_TRUE(ParseScreenSpec("4096x2048@2", &spec, &why)) << why;
+    EXPECT_TRUE(ParseScreenSpec("8192x1@1", &spec, &why)) << why;
     const char* missing[] = {"player", "--events"};
     EXPECT_FALSE(ParseHostArguments(2, missing, &configuration, &error));
     EXPECT_EQ(error, "--events needs a value");
+}
+
+TEST_F(FoundationTest, NumbersOfOutsideTextAreReadWholeOrRefusedWithTheirReason)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        std::string text;
+        const char* numberWhy;
+        const char* integerWhy;
+    } cases[] = {
+        {"12", "", ""},
+        {"-3.5", "", "is not a whole number"},
+        {"12\0"s, "holds a NUL byte", "holds a NUL byte"},
+        {"1\0002"s, "holds a NUL byte", "holds a NUL byte"},
+        {"", "is not a number", "is not a whole number"},
+        {" 5", "is not a number", "is not a whole number"},
+        {"5 ", "is not a number", "is not a whole number"},
+        {"5x", "is not a number", "is not a whole number"},
+        {"nan", "is not a finite number", "is not a whole number"},
+        {"-inf", "is not a finite number", "is not a whole number"},
+        {"1e999", "is too large to represent", "is not a whole number"},
+        {"1e-400", "is too small to represent", "is not a whole number"},
+        {"99999999999999999999", "", "is out of range"},
+    };
+    for (const auto& c : cases)
+    {
+        double number = 0.0;
+        long integer = 0;
+        std::string why;
+        EXPECT_EQ(ParseWholeNumber(c.text, &number, &why), c.numberWhy[0] == '\0') << QuotedWord(c.text);
+        EXPECT_EQ(c.numberWhy[0] == '\0' ? std::string() : why, c.numberWhy) << QuotedWord(c.text);
+        why.clear();
+        EXPECT_EQ(ParseWholeInteger(c.text, &integer, &why), c.integerWhy[0] == '\0') << QuotedWord(c.text);
+        EXPECT_EQ(why, c.integerWhy) << QuotedWord(c.text);
+    }
+    EXPECT_EQ(QuotedWord("a\0b\x01"s), "\"a\\0b\\x01\"");
+    EXPECT_EQ(QuotedWord(std::string(50, 'x')), "\"" + std::string(40, 'x') + "...\"");
 }
 
 TEST_F(FoundationTest, HomeFolderHoldsDocumentsLibraryAndCaches)

@@ -118,6 +118,34 @@ TEST_F(RunLoopTest, VirtualTimeMovesOnOneTickPerIdlePass)
     EXPECT_EQ(seenAt.size(), 6u);
 }
 
+// Run on the virtual clock goes straight to the tick of the next due input,
+// and with nothing due at all tells the idle observer instead of counting
+// ticks for ever.
+TEST_F(RunLoopTest, RunSkipsToTheNextDueTickAndTellsTheIdleObserverWhenNothingIsDue)
+{
+    RunLoop& loop = RunLoop::Main();
+    std::vector<std::string> delivered;
+    Ref<ScriptedInput> input = MakeRef<ScriptedInput>();
+    input->delivered = &delivered;
+    input->pending = {{500.0, "at 500"}};
+    loop.AddInputSource(input);
+    int idle = 0;
+    double idleAt = 0.0;
+    loop.SetIdleObserver(
+        [&]
+        {
+            if (++idle == 1)
+                idleAt = Clock::Main().Now();
+            loop.Stop();
+        });
+    const uint64_t passes = loop.PassCount();
+    loop.Run();
+    EXPECT_EQ(delivered, std::vector<std::string>{"at 500"});
+    EXPECT_EQ(idle, 1);
+    EXPECT_DOUBLE_EQ(idleAt, 500.0);
+    EXPECT_LT(loop.PassCount() - passes, 10u);
+}
+
 TEST_F(RunLoopTest, TimersRepeatInTheirModeAndStopWhenInvalidated)
 {
     RunLoop& loop = RunLoop::Main();

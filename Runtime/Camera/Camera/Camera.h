@@ -311,6 +311,10 @@ public:
 
     uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
     void SetDepthTextureMode(uint32_t mode) { m_DepthTextureMode = mode; }
+    // The frame's "Camera DepthTexture" (a temporary texture the camera
+    // returns to the pool at the end of its render), null without one.
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    void SetDepthTexture(RenderTexture* texture) { m_DepthTexture = texture; }
     int32_t GetCameraType() const { return m_CameraType; }
     void SetCameraType(int32_t type) { m_CameraType = type; }
     int32_t GetStereoViewMatrixMode() const { return m_StereoViewMatrixMode; }

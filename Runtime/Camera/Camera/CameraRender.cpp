@@ -16,6 +16,7 @@
 #include "Runtime/Camera/Culling/CullingCameraInfo.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/Culling/ShadowCullData.h"
+#include "Runtime/Camera/Light/ShadowCache.h"
 #include "Runtime/Camera/Light/ShadowCasterCulling.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
@@ -671,6 +672,11 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     }
     results.SyncFences();
     ReleaseTemporaryTextures();
+    // The frame's shadow maps go back to the pool (a stereo camera keeps
+    // them for its other eye): the next render draws them anew from the
+    // lights and casters as they are then.
+    if (!GetStereoEnabled() && m_ShadowCache != nullptr)
+        m_ShadowCache->Clear();
 }
 
 void Camera::RenderWithScriptableRenderPipeline(ShaderPassContext& passContext, uint32_t renderFlags,

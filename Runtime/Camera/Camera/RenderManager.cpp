@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Camera/Camera/CameraDepthTextures.h"
 
 #include <algorithm>
 
@@ -464,6 +465,7 @@ void DestroyRenderManager()
 
 void InstallRenderManagerHooks()
 {
+    InstallCameraDepthTextureServices();
     GraphicsSettingsServices& graphics = GetGraphicsSettingsServices();
     graphics.createRenderManager = &CreateRenderManager;
     graphics.destroyRenderManager = &DestroyRenderManager;

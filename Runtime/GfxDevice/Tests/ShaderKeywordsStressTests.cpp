@@ -49,6 +49,8 @@ TEST(ShaderKeywordsStress, OverlappingRegistrationsAgreeOnEveryIndex)
 
 TEST(ShaderKeywordsStress, ARaceAtTheLimitNeverGivesAnIndexPast255)
 {
+    // A repetition of the test in this process logs the limit again.
+    ClearLogMessageOnceHistory();
     for (int round = 0; round < 20; ++round)
     {
         CleanupKeywords();

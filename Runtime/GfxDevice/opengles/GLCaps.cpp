@@ -340,7 +340,8 @@ void FillTextureFeatures(GLCapsRules& rules)
     gl.isAboveES2 = level != 1;
     gl.hasSRGBTextures = level != 1 || (HasGLExtension(kGL_EXT_sRGB) && HasGLExtension(kGL_EXT_pvrtc_sRGB));
     gl.has3DAndArrayTextures = caps.has3DTextures && (caps.shaderCaps & 0x400) != 0;
-    gl.hasShadowSamplers = HasGLExtension(kGL_EXT_shadow_samplers);
+    // Comparison samplers are core from OpenGL ES 3.0 on; level 1 needs the extension.
+    gl.hasShadowSamplers = level != 1 || HasGLExtension(kGL_EXT_shadow_samplers);
     gl.hasRenderTargetArrayIndexFromVertexShader = HasGLExtension(kGL_NV_viewport_array2) ||
                                                    HasGLExtension(kGL_AMD_vertex_shader_layer) ||
                                                    HasGLExtension(kGL_ARB_shader_viewport_layer_array);

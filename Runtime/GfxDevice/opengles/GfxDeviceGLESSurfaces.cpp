@@ -109,6 +109,11 @@ void GfxDeviceGLES::BackSurfaceWithGL(RenderSurfaceGLES& surface, GraphicsFormat
     const GraphicsCaps& caps = m_Api.GetCaps();
     bool shadowMap = false;
     GraphicsFormat format = ResolveDeviceFormat(requested, caps, &shadowMap);
+    // Render textures of the shadow-map format mark their depth surface with
+    // bit 3 and name its depth format: sampled with comparison all the same.
+    constexpr uint32_t kShadowMapDepthSurface = 1u << 3;
+    if (depth && (surface.flags & kShadowMapDepthSurface) != 0)
+        shadowMap = true;
     if (!depth)
         format = RenderTextureMember(format, (surface.flags & kSurfaceSRGB) != 0);
     surface.format = format;

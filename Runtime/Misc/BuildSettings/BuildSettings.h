@@ -81,6 +81,7 @@ public:
     bool GetIsDebugBuild() const { return m_IsDebugBuild; }
     // Scripts get mouse events only when set.
     bool GetUsesOnMouseEvents() const { return m_UsesOnMouseEvents; }
+    void SetUsesOnMouseEvents(bool uses) { m_UsesOnMouseEvents = uses; }
     bool GetHasClusterRendering() const { return m_HasClusterRendering; }
 
     const core::string& GetVersion() const { return m_Version; }

@@ -10,6 +10,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
@@ -154,6 +155,23 @@ void ScriptRunDelayedFixedFrameRateSystem()
 {
     if (GetCachedWorldPlayingFlag())
         RunDelayedCalls(kDelayedCallFixedFrameRate);
+}
+
+// The cursor messages of managed code, while the world plays, in a build
+// that asked for them; 1: cameras that render into a texture are skipped.
+void SendMouseEventsSystem()
+{
+    if (!GetCachedWorldPlayingFlag())
+        return;
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr || !settings->GetUsesOnMouseEvents())
+        return;
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    if (core == nullptr || core->sendMouseEventsDoSendMouseEvents == nullptr)
+        return;
+    ScriptingMethodCall call(core->sendMouseEventsDoSendMouseEvents);
+    call.AddInt(1);
+    call.Invoke();
 }
 
 void ScriptRunBehaviourUpdateSystem()
@@ -352,6 +370,7 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopFixedUpdateScriptRunDelayedFixedFrameRate, &ScriptRunDelayedFixedFrameRateSystem},
     {kPlayerLoopPreUpdateCheckTexFieldInput, &CheckTexFieldInputSystem},
     {kPlayerLoopPreUpdateIMGUISendQueuedEvents, &IMGUISendQueuedEventsSystem},
+    {kPlayerLoopPreUpdateSendMouseEvents, &SendMouseEventsSystem},
     {kPlayerLoopUpdateScriptRunBehaviourUpdate, &ScriptRunBehaviourUpdateSystem},
     {kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
     {kPlayerLoopUpdateScriptRunDelayedTasks, &ScriptRunDelayedTasksSystem},

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -206,10 +207,29 @@ TEST_F(BootConfigFileTest, UnreadableFileKeepsTheArgumentsAlone)
     EXPECT_FALSE(GetBootConfigData().HasKey("stale"));
     EXPECT_TRUE(GetBootConfigData().HasKey(BootConfigKeys::kWaitForNativeDebugger));
 
-    EXPECT_FALSE(InitBootConfigFromFile(arguments, 1, "%s", m_Directory.c_str())); // a directory
+    {
+        LogCapture log;
+        EXPECT_FALSE(InitBootConfigFromFile(arguments, 1, "%s", m_Directory.c_str())); // a directory
+    }
 
     InitBootConfigFromArgs(arguments, 1);
     EXPECT_TRUE(GetBootConfigData().HasKey(BootConfigKeys::kWaitForNativeDebugger));
+}
+
+// Opening a FIFO for reading waits for a writer: it, and every other file
+// that is not a regular one, is refused unread, with one error.
+TEST_F(BootConfigFileTest, AFifoOrAFolderIsRefusedWithoutWaiting)
+{
+    const std::string fifo = m_Directory + "/" + kBootConfigFileName;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, m_Directory})
+    {
+        LogCapture log;
+        EXPECT_FALSE(InitBootConfigFromFile(nullptr, 0, "%s", path.c_str())) << path;
+        EXPECT_EQ(log.Count(kLogTypeError), 1u) << path;
+        EXPECT_TRUE(log.Contains("Boot config file '" + path + "' is not a regular file and is ignored.")) << path;
+    }
+    unlink(fifo.c_str());
 }
 
 TEST_F(BootConfigFileTest, OversizedFileIsRefused)

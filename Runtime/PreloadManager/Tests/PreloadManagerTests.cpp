@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/Tests/LoadingTestClasses.h"
 
@@ -87,6 +88,21 @@ TEST(PreloadManager, ThreadSettingsAndBudgets)
     const int expected[] = {2, 4, 10, 4, 50, 4, 4, 4};
     for (int priority = 0; priority < 8; ++priority)
         EXPECT_EQ(PreloadManager::GetIntegrationBudgetMs(priority), expected[priority]) << priority;
+}
+
+// Below the floor the stack is raised to it, with one warning for the
+// process; the system's default (0 or less) and larger sizes stay.
+TEST(PreloadManager, AThreadStackBelowTheFloorIsRaisedWithOneWarning)
+{
+    LogCapture log;
+    EXPECT_EQ(PreloadThreadStackSize(0), 0);
+    EXPECT_EQ(PreloadThreadStackSize(-5), -5);
+    EXPECT_EQ(PreloadThreadStackSize(kMinimumPreloadThreadStackSize), kMinimumPreloadThreadStackSize);
+    EXPECT_EQ(PreloadThreadStackSize(1 << 20), 1 << 20);
+    EXPECT_EQ(log.Count(kLogTypeWarning), 0u);
+    EXPECT_EQ(PreloadThreadStackSize(1), kMinimumPreloadThreadStackSize);
+    EXPECT_EQ(PreloadThreadStackSize(16383), kMinimumPreloadThreadStackSize);
+    EXPECT_LE(log.Count(kLogTypeWarning), 1u);
 }
 
 TEST(PreloadManager, HigherPriorityStartsFirstAndEqualsKeepQueueOrder)

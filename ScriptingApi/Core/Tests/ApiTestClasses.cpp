@@ -51,6 +51,30 @@ void PlainRecord::Describe(managed::ClassBuilder<PlainRecord>& d)
 }
 MANAGED_CLASS_DEFINE(PlainRecord)
 
+void CursorScript::Describe(managed::ClassBuilder<CursorScript>& d)
+{
+    d.Name("Game", "CursorScript", kApiTestAssembly);
+    d.Method<&CursorScript::OnCursorPress>("OnCursorPress", managed::kMethodPrivate);
+    d.Method<&CursorScript::OnCursorRelease>("OnCursorRelease", managed::kMethodPrivate);
+    d.Method<&CursorScript::OnCursorClick>("OnCursorClick", managed::kMethodPrivate);
+    d.Method<&CursorScript::OnCursorDrag>("OnCursorDrag", managed::kMethodPrivate);
+    d.Method<&CursorScript::OnCursorEnter>("OnCursorEnter", managed::kMethodPrivate);
+    d.Method<&CursorScript::OnCursorHover>("OnCursorHover", managed::kMethodPrivate);
+    d.Method<&CursorScript::OnCursorLeave>("OnCursorLeave", managed::kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(CursorScript)
+
+std::vector<std::string>& CursorScript::Received()
+{
+    static std::vector<std::string> s_Received;
+    return s_Received;
+}
+
+void CursorScript::Note(const char* message)
+{
+    Received().push_back(std::string(managed::String::ToUTF8(get_name().Get()).c_str()) + " " + message);
+}
+
 void TickScript::Describe(managed::ClassBuilder<TickScript>& d)
 {
     d.Name("Game", "TickScript", kApiTestAssembly);
@@ -181,6 +205,7 @@ void RegisterApiTestAssembly(managed::Image& image)
     image.Register<PlainRecord>();
 
     image.Register<TickScript>();
+    image.Register<CursorScript>();
     image.Register<CountingPipeline>();
     image.Register<CountingPipelineAsset>();
     image.Register<CountingReflectionSystem>();

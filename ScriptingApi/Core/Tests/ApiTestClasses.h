@@ -68,6 +68,26 @@ class PlainRecord final : public managed::Object
     MANAGED_CLASS(PlainRecord, managed::Object)
 };
 
+// A script answering the seven cursor messages: each writes "<object name>
+// <message>" into Received().
+class CursorScript final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(CursorScript, VeltoEngine::MonoBehaviour)
+public:
+    static std::vector<std::string>& Received();
+
+    void OnCursorPress() { Note("OnCursorPress"); }
+    void OnCursorRelease() { Note("OnCursorRelease"); }
+    void OnCursorClick() { Note("OnCursorClick"); }
+    void OnCursorDrag() { Note("OnCursorDrag"); }
+    void OnCursorEnter() { Note("OnCursorEnter"); }
+    void OnCursorHover() { Note("OnCursorHover"); }
+    void OnCursorLeave() { Note("OnCursorLeave"); }
+
+private:
+    void Note(const char* message);
+};
+
 // A script whose methods the behaviour tests call by name and as coroutines;
 // what ran goes into s_Events.
 class TickScript final : public VeltoEngine::MonoBehaviour

@@ -90,6 +90,49 @@ TEST_F(CurvesApiTest, ARectOffsetReadsItsRecordAndFreesItOnce)
     EXPECT_EQ(Raised([&] { offset->get_horizontal(); }), "System.ArgumentNullException _velto_self");
 }
 
+TEST_F(CurvesApiTest, ARectOffsetGrowsAndShrinksRectanglesByItsSides)
+{
+    Ref<ve::RectOffset> offset = ve::RectOffset::Create();
+    EXPECT_EQ(offset->get_horizontal(), 0);
+    EXPECT_EQ(offset->get_vertical(), 0);
+    int32_t* record = reinterpret_cast<int32_t*>(offset->m_Ptr);
+    record[0] = 2;
+    record[1] = 3;
+    record[2] = 4;
+    record[3] = 5;
+    const ve::Rect rect(10.0f, 20.0f, 100.0f, 50.0f);
+    const auto edges = [](const ve::Rect& r) { return std::vector<float>{r.get_x(), r.get_y(), r.get_width(), r.get_height()}; };
+    EXPECT_EQ(edges(offset->Add(rect)), (std::vector<float>{8.0f, 16.0f, 105.0f, 59.0f}));
+    EXPECT_EQ(edges(offset->Remove(rect)), (std::vector<float>{12.0f, 24.0f, 95.0f, 41.0f}));
+    EXPECT_EQ(managed::String::ToUTF8(offset->ToString().Get()), "RectOffset (l:2 r:3 t:4 b:5)");
+    offset->Destroy();
+    EXPECT_EQ(Raised([&] { offset->Add(rect); }), "System.ArgumentNullException _velto_self");
+    EXPECT_EQ(Raised([&] { offset->Remove(rect); }), "System.ArgumentNullException _velto_self");
+}
+
+TEST_F(CurvesApiTest, ACollectedOwningRectOffsetFreesItsRecordAndAStylesNever)
+{
+    const int64_t before = GetLabelAllocationCount(kMemDefault);
+    {
+        Ref<ve::RectOffset> owning = ve::RectOffset::Create();
+        EXPECT_EQ(GetLabelAllocationCount(kMemDefault), before + 1);
+    }
+    managed::RunPendingFinalizers();
+    EXPECT_EQ(GetLabelAllocationCount(kMemDefault), before) << "the finalizer freed the record";
+
+    // A style's offset points into the style's record, which it leaves alone.
+    int32_t styleRecord[4] = {1, 2, 3, 4};
+    Ref<ve::RectOffset> style = ve::RectOffset::Create();
+    {
+        Ref<ve::RectOffset> view = ve::RectOffset::CreateForStyle(style.Get(), reinterpret_cast<intptr_t>(styleRecord));
+        EXPECT_EQ(view->get_bottom(), 4);
+        EXPECT_EQ(view->get_horizontal(), 3);
+    }
+    managed::RunPendingFinalizers();
+    EXPECT_EQ(GetLabelAllocationCount(kMemDefault), before + 1) << "only the style stand-in's own record is held";
+    EXPECT_EQ(styleRecord[0], 1);
+}
+
 TEST_F(CurvesApiTest, KeysComeBackSortedAndEmptyCurvesHaveNone)
 {
     Ref<ve::AnimationCurve> curve = ve::AnimationCurve::Create(Keys({{3, 30}, {1, 10}, {2, 20}}).Get());

@@ -37,6 +37,15 @@ ShaderPropertyDescription FloatProperty(const char* name, const char* descriptio
     return property;
 }
 
+ShaderPropertyDescription VectorProperty(const char* name, const char* description)
+{
+    ShaderPropertyDescription property;
+    property.name = name;
+    property.description = description;
+    property.type = kSerializedPropertyVector;
+    return property;
+}
+
 ShaderPassDescription Pass(const char* name, const char* lightMode, const char* source)
 {
     ShaderPassDescription pass;
@@ -74,10 +83,12 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     standard.subShaderTags = {{"RenderType", "Opaque"}};
     standard.lod = 200;
     ShaderPassDescription& forward = standard.passes.emplace_back(Pass("FORWARD", "ForwardBase", "Standard"));
-    forward.variants = {{}, {"DIRECTIONAL"}};
+    forward.variants = {{}, {"DIRECTIONAL"}, {"DIRECTIONAL", "SHADOWS_DEPTH"}};
     forward.srcBlendProperty = "_SrcBlend";
     forward.destBlendProperty = "_DstBlend";
     forward.zWriteProperty = "_ZWrite";
+    // Its casters' depth for shadow maps.
+    standard.passes.push_back(Pass("SHADOWCASTER", "ShadowCaster", "StandardShadowCaster"));
 
     ShaderDescription& blit = shaders.emplace_back();
     blit.name = "Hidden/BlitCopy";
@@ -151,6 +162,36 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     };
     addUIShader("UI/Default", "UIDefault", false);
     addUIShader("UI/DefaultETC1", "UIDefaultETC1", true);
+
+    // The immediate-mode GUI's: blended over what is drawn, seen from both
+    // sides, leaving depth alone, the depth test from "velto_GUIZTestMode";
+    // all but the plain texture cut their output with the clip texture
+    // "_GUIClipTexture".
+    const auto addGUIShader = [&shaders](const char* name, const char* source, bool manualSRGB)
+    {
+        ShaderDescription& gui = shaders.emplace_back();
+        gui.name = name;
+        gui.properties = {TextureProperty("_MainTex", "Texture")};
+        if (manualSRGB)
+            gui.properties.push_back(FloatProperty("_ManualTex2SRGB", "Convert To Linear", 0.0f));
+        gui.subShaderTags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
+        ShaderPassDescription& pass = gui.passes.emplace_back(Pass("GUI", "Always", source));
+        pass.culling = 0;
+        pass.zWrite = 0;
+        pass.zTest = 8;
+        pass.zTestProperty = "velto_GUIZTestMode";
+        pass.srcBlend = 5;
+        pass.destBlend = 10;
+        return &gui;
+    };
+    addGUIShader("Hidden/Internal-GUITextureClip", "GUITextureClip", true);
+    addGUIShader("Hidden/Internal-GUITextureClipText", "GUITextureClipText", false);
+    addGUIShader("Hidden/Internal-GUITextureBlit", "GUITextureBlit", true);
+    ShaderDescription* rounded = addGUIShader("Hidden/Internal-GUIRoundedRect", "GUIRoundedRect", true);
+    rounded->properties.push_back(VectorProperty("_Rect", "Rect"));
+    rounded->properties.push_back(VectorProperty("_CornerRadiuses", "Corner Radiuses"));
+    rounded->properties.push_back(VectorProperty("_BorderWidths", "Border Widths"));
+    addGUIShader("Hidden/Internal-GUITexture", "GUITexture", false);
 
     return shaders;
 }

@@ -2,6 +2,8 @@
 // Standard: simple lit. The albedo ("_MainTex" times "_Color") under the
 // ambient light, and with the DIRECTIONAL keyword one directional light
 // (Lambert). Position, normal and one UV, as static and skinned meshes give.
+// OpenGL ES 2.0 has no depth-comparison sampler, so the SHADOWS_DEPTH variant
+// draws the light unshadowed here.
 
 varying mediump vec2 xlv_TEXCOORD0;
 varying mediump vec3 xlv_NORMAL0;

@@ -2,6 +2,9 @@
 // Standard: simple lit. The albedo ("_MainTex" times "_Color") under the
 // ambient light, and with the DIRECTIONAL keyword one directional light
 // (Lambert). Position, normal and one UV, as static and skinned meshes give.
+// With SHADOWS_DEPTH the light is shadowed by its shadow map, sampled with
+// depth comparison at the world position through "velto_WorldToShadow0";
+// "_LightShadowData".x is the shadow's darkness (1 - strength).
 
 #ifdef VERTEX
 uniform highp mat4 velto_ObjectToWorld;
@@ -13,13 +16,21 @@ in highp vec3 in_NORMAL0;
 in highp vec2 in_TEXCOORD0;
 out highp vec2 vs_TEXCOORD0;
 out mediump vec3 vs_NORMAL0;
+#ifdef SHADOWS_DEPTH
+uniform highp mat4 velto_WorldToShadow0;
+out highp vec4 vs_TEXCOORD1;
+#endif
 
 void main()
 {
     vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
     // The inverse transpose of the object-to-world matrix turns normals.
     vs_NORMAL0 = normalize((vec4(in_NORMAL0, 0.0) * velto_WorldToObject).xyz);
-    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    highp vec4 world = velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
+#ifdef SHADOWS_DEPTH
+    vs_TEXCOORD1 = velto_WorldToShadow0 * world;
+#endif
+    gl_Position = velto_MatrixVP * world;
 }
 #endif
 
@@ -32,6 +43,11 @@ uniform mediump vec4 glstate_lightmodel_ambient;
 uniform mediump vec4 _WorldSpaceLightPos0;
 uniform mediump vec4 _LightColor0;
 #endif
+#ifdef SHADOWS_DEPTH
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform mediump vec4 _LightShadowData;
+in highp vec4 vs_TEXCOORD1;
+#endif
 in highp vec2 vs_TEXCOORD0;
 in mediump vec3 vs_NORMAL0;
 layout(location = 0) out mediump vec4 SV_Target0;
@@ -42,7 +58,12 @@ void main()
     mediump vec3 light = glstate_lightmodel_ambient.rgb;
 #ifdef DIRECTIONAL
     mediump vec3 normal = normalize(vs_NORMAL0);
-    light += _LightColor0.rgb * max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0);
+    mediump float attenuation = 1.0;
+#ifdef SHADOWS_DEPTH
+    highp vec3 coord = vs_TEXCOORD1.xyz / vs_TEXCOORD1.w;
+    attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord));
+#endif
+    light += _LightColor0.rgb * (max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0) * attenuation);
 #endif
     SV_Target0 = vec4(albedo.rgb * light, albedo.a);
 }

@@ -81,9 +81,10 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
     };
     const Expected expected[] = {
         {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
-        // PreloadData, the six built-in shaders of the shared assets (the two
-        // UI shaders among them) and the two default materials.
-        {"globalgamemanagers.assets", 9, {"library/velto default resources"}},
+        // PreloadData, the eleven built-in shaders of the shared assets (the
+        // two UI shaders and the five GUI shaders among them) and the two
+        // default materials.
+        {"globalgamemanagers.assets", 14, {"library/velto default resources"}},
         // Velto, Scene with the cube, Interface, the main camera and the
         // directional light: six game objects with their transforms, the
         // cube's filter and renderer, the camera and the light.
@@ -143,15 +144,18 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     for (int slot : {kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot, kGraphicsSettingsSlot, kQualitySettingsSlot,
                      kRuntimeInitializeOnLoadManagerSlot})
         EXPECT_NE(GetManagerFromSlot(slot), nullptr) << slot;
+    // The app's behaviours get their cursor messages.
+    ASSERT_NE(GetBuildSettingsPtr(), nullptr);
+    EXPECT_TRUE(GetBuildSettingsPtr()->GetUsesOnMouseEvents());
     // The quality levels are the six built-in ones with the class's current level.
     ASSERT_NE(GetQualitySettings(), nullptr);
     EXPECT_EQ(GetQualitySettings()->GetLevels().size(), 6u);
     EXPECT_EQ(GetQualitySettings()->GetCurrentIndex(), 5);
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    // Start-up preloads the six built-in shaders of the shared assets and
+    // Start-up preloads the eleven built-in shaders of the shared assets and
     // the two default materials.
-    EXPECT_EQ(preload->m_Assets.size(), 8u);
+    EXPECT_EQ(preload->m_Assets.size(), 13u);
     ASSERT_NE(LoadAt<PreloadData>("sharedassets0.assets", 1), nullptr);
 
     GameObject* root = FindLoadedRoot(ContentNames::kRootObjectName);

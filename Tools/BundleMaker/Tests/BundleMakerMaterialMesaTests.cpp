@@ -7,11 +7,13 @@
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
@@ -182,5 +184,31 @@ TEST_F(BundleMakerMaterialMesaTest, TheMadeUnlitColorMaterialDrawsItsColourAndAN
 
     m_Device->DeleteBuffer(vertices);
     m_Device->DestroyRenderSurface(color);
+}
+} // namespace
+
+namespace
+{
+// The immediate-mode GUI's shaders are made, found by name and build their
+// programs on the device.
+TEST_F(BundleMakerMaterialMesaTest, TheGUIShadersAreMadeAndBuildOnTheDevice)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    for (const char* name : {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText", "Hidden/Internal-GUITextureBlit",
+                             "Hidden/Internal-GUIRoundedRect", "Hidden/Internal-GUITexture"})
+    {
+        SCOPED_TRACE(name);
+        Shader* shader = GetScriptMapper().FindShader(name);
+        ASSERT_NE(shader, nullptr);
+        ASSERT_TRUE(shader->IsSupported()) << console.text;
+        Material* material = Material::CreateMaterial(shader, 0);
+        ASSERT_NE(material, nullptr);
+        ShaderPassContext context(kMemShader);
+        EXPECT_NE(material->SetPass(0, context), 0xFFFFFFFFu) << console.text;
+        DestroyObjectImmediate(material);
+    }
+    EXPECT_EQ(console.text, "");
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,7 +314,12 @@ void ExpectTextValidates(const std::string& fileName, std::string_view text)
 
 TEST(BundleMakerShaderSourceTest, EveryShippedTextAndVariantPassesTheGlslValidator)
 {
-    ASSERT_EQ(GetShaderSourceTexts().size(), 2 * GetBuiltinShaderDescriptions().size());
+    // Two texts (ES 3.00 and ES 1.00) for every source a pass names.
+    std::set<std::string> sources;
+    for (const ShaderDescription& description : GetBuiltinShaderDescriptions())
+        for (const ShaderPassDescription& pass : description.passes)
+            sources.insert(pass.source);
+    ASSERT_EQ(GetShaderSourceTexts().size(), 2 * sources.size());
     for (const ShaderSourceText& source : GetShaderSourceTexts())
         ExpectTextValidates(source.fileName, source.text);
     for (const ShaderDescription& description : GetBuiltinShaderDescriptions())

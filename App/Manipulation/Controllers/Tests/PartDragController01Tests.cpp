@@ -15,6 +15,8 @@
 #include "Host/ManagedRuntime/Statics.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptingApi/Core/Quaternion.h"
+#include "ScriptingApi/UI/Graphic.h"
+#include "ScriptingApi/UI/Text.h"
 
 namespace partdragtest
 {
@@ -436,6 +438,13 @@ TEST_F(PartDragController01Test, TheDefaultServicesLetADragReachTheSecondEditor)
     editor->frameCount = 2;
     editor->currentFrame = 2;
     editor->poseDirty = false;
+    // The feedback graphics the editor colours at the press and release.
+    GameObject& feedbackT = MakeGameObject("FeedbackT");
+    GameObject& feedbackR = MakeGameObject("FeedbackR");
+    AddScriptOf<VeltoEngine::UI::Text>(feedbackT);
+    AddScriptOf<VeltoEngine::UI::Text>(feedbackR);
+    editor->feedbackGraphicT = GameObjectShell(feedbackT);
+    editor->feedbackGraphicR = GameObjectShell(feedbackR);
     editorObject.SetTag(GetTagManager()->StringToTag(Frames::FramesTexts::kFrameEditorTag));
     m_Controller->editorObject = GameObjectShell(editorObject);
     Ref<Frames::FrameEditorLink> link = AddScriptOf<Frames::FrameEditorLink>(*m_Object);
@@ -458,6 +467,9 @@ TEST_F(PartDragController01Test, TheDefaultServicesLetADragReachTheSecondEditor)
     EXPECT_TRUE(m_Services.calls.empty());
     EXPECT_TRUE(editor->frames->GetItem(2)->edited);
     EXPECT_EQ(link->editedHistory->GetCount(), 1);
+    const VeltoEngine::Color feedback = editor->feedbackGraphicT->GetComponent<VeltoEngine::UI::Graphic>()->get_color();
+    EXPECT_EQ(feedback.r, 1.0f);
+    EXPECT_LT(feedback.a, 1.0f) << "the editor answers the controller's feedback";
     m_Services.InstallAll();
 }
 // A highlighted object that draws nothing: the press tints nothing.

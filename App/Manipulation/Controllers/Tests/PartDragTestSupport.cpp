@@ -67,6 +67,8 @@ float s_VerticalAxis = 0.0f;
 std::string s_SceneName;
 int s_AppMode = 0;
 int s_ScreenHeight = 0;
+// What the resources answer for the highlight material's path.
+managed::Ref<managed::Object> s_HighlightResource;
 
 float FrameTimeDouble()
 {
@@ -119,6 +121,12 @@ int32_t PreferenceIntDouble(managed::String* key, int32_t defaultValue)
 int32_t ScreenHeightDouble()
 {
     return s_ScreenHeight;
+}
+
+managed::Ref<managed::Object> ResourceLoadDouble(managed::String* path, managed::Object*)
+{
+    const std::string name = managed::String::ToUTF8(path).c_str();
+    return name == ContentNames::kHighlightMaterialPath ? s_HighlightResource : managed::Ref<managed::Object>();
 }
 
 void RegisterManipulationTestClasses(managed::Image& image)
@@ -203,6 +211,7 @@ void EnsurePartDragTestEnvironment()
         managed::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)", &SceneNameDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &PreferenceIntDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
+        managed::AddInternalCall("VeltoEngine.Resources::Load(System.String,System.Type)", &ResourceLoadDouble);
         return true;
     }();
     (void)ready;
@@ -364,11 +373,13 @@ void PartDragTest::SetUp()
     s_SceneName = "Elsewhere";
     s_AppMode = 0;
     s_ScreenHeight = 0;
+    s_HighlightResource = nullptr;
     m_Services.InstallAll();
 }
 
 void PartDragTest::TearDown()
 {
+    s_HighlightResource = nullptr;
     m_Services.UninstallAll();
     apptest::DestroySceneObjects(m_Made);
     Object::DeleteInstance(m_Time);
@@ -487,6 +498,11 @@ void PartDragTest::SetAppMode(int mode)
 void PartDragTest::SetScreenHeight(int pixels)
 {
     s_ScreenHeight = pixels;
+}
+
+void PartDragTest::SetHighlightResource(const managed::Ref<managed::Object>& resource)
+{
+    s_HighlightResource = resource;
 }
 
 void AxisDragTest::Press(int touches)

@@ -35,7 +35,7 @@ class ControlPointCurve;
 // every internal call registered, the world playing. Doubles answer the
 // frame time, the touches and drag axes, the camera's screen-to-world
 // conversion (pixels times 1/64 in x and y, the depth as z), the active
-// scene's name and the stored app mode.
+// scene's name, the stored app mode and the highlight material resource.
 namespace partdragtest
 {
 constexpr float kPixelToWorld = 1.0f / 64.0f;
@@ -202,6 +202,9 @@ protected:
     static void SetSceneName(const char* name);
     static void SetAppMode(int mode);
     static void SetScreenHeight(int pixels);
+    // The object the resources give for the highlight material's path (none
+    // by default).
+    static void SetHighlightResource(const managed::Ref<managed::Object>& resource);
 
     RecordingServices m_Services;
     managed::Ref<VeltoEngine::Camera> m_ViewCamera;

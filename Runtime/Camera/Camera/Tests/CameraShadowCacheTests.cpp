@@ -122,3 +122,20 @@ TEST_F(CameraShadowCacheTest, DestroyingTheCameraLeavesTheCachedTextureHandedOut
     GetRenderBufferManager()->ReleaseTempBuffer(other);
     GetRenderBufferManager()->ReleaseTempBuffer(texture);
 }
+
+TEST_F(CameraShadowCacheTest, ARenderEndsWithTheCacheEmptyAndItsMapBackInThePool)
+{
+    Camera& camera = MakeCamera();
+    RenderTexture* texture = TempShadowMap();
+    camera.GetShadowCache()->Insert(1, MakeShadowCacheEntry(texture, 1.0f, 0));
+    CullResults results;
+    results.isCulled = 1;
+    camera.Render(results, 0, nullptr);
+    EXPECT_TRUE(camera.GetShadowCache()->entries.empty());
+    // Back in the pool: the next request of its kind takes it again.
+    const uint32_t created = GetRenderBufferManager()->GetCreatedCount();
+    RenderTexture* again = TempShadowMap();
+    EXPECT_EQ(again, texture);
+    EXPECT_EQ(created, GetRenderBufferManager()->GetCreatedCount());
+    GetRenderBufferManager()->ReleaseTempBuffer(again);
+}

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -45,6 +46,30 @@ LightBakeInfo BakeInfo(const VisibleLight& light)
     info.type = light.lightType;
     info.bakingOutput = light.bakingOutput;
     return info;
+}
+
+// The loop's shadowed entry of a light, or null.
+const ShadowedLight* FindShadowedLight(const ForwardShaderRenderLoop& loop, const VisibleLight* light)
+{
+    if (light == nullptr)
+        return nullptr;
+    if (loop.mainShadowedLight != nullptr && loop.mainShadowedLight->light == light)
+        return loop.mainShadowedLight;
+    for (const ShadowedLight& entry : loop.otherShadows)
+        if (entry.light == light)
+            return &entry;
+    return nullptr;
+}
+
+// The receiver values of the light when the object receives its shadows;
+// the shadow keywords cleared otherwise.
+void SetupReceiverShadows(const ForwardShaderRenderLoop& loop, const VisibleLight* light, bool receives, BuiltinShaderValues& builtins,
+                          ShaderPassContext& keywordState)
+{
+    const ShadowedLight* entry = receives && light != nullptr && light->castsVisibleShadows != 0 ? FindShadowedLight(loop, light) : nullptr;
+    if (entry == nullptr || !SetupShadowParams(*entry, builtins, keywordState, loop.shadowProjection, (loop.flags & kForwardLoopSoftShadows) != 0,
+                                               loop.context->cameraData.farClip))
+        ClearShadowKeywords(keywordState);
 }
 
 Vector4f ShaderColor(const VisibleLight& light)
@@ -199,6 +224,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
                     lastProbeMode = block.lightingMode;
                     SetProbeVolume(batcher, proxyVolume, block.lightingMode, volumeIndex != -1);
                 }
+                SetupReceiverShadows(loop, &light, (newKey.flags & kPassStateReceiveShadows) != 0, batcher.GetBuiltins(), keywordState);
                 const bool scissored = light.lightType != kLightDirectional && lights.setLightScissorRect != nullptr;
                 if (scissored)
                     lights.setLightScissorRect(light.screenRects, light.stereo != 0, viewport, true, targetSizes, device);
@@ -232,6 +258,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
                                          keywordState.keywords);
                 else
                     keywordState.keywords.Disable(kKeywordShadowsShadowMask);
+                SetupReceiverShadows(loop, block.mainLight, (newKey.flags & kPassStateReceiveShadows) != 0, batcher.GetBuiltins(), keywordState);
             }
             SetupLightmapBindings(lightmaps, node.lightmapIndex, node.dynamicLightmapIndex, keywordState.keywords, false);
             const bool perInstanceProbe = lightMode == kLightModeForwardBase && hasLightingData && block.mainLight != nullptr &&
@@ -248,6 +275,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
     keywordState.keywords.Disable(kKeywordInstancingOn);
     keywordState.keywords.Disable(kKeywordProceduralInstancingOn);
     device.SetInvertedWinding(false);
+    ClearShadowKeywords(keywordState);
     RestoreScissor(scissorWasEnabled, savedScissor, device);
 
     if (scratch.last != 0)

@@ -15,6 +15,8 @@
 #include "Runtime/Shaders/ShaderTextureProperty.h"
 
 class RenderLoopBatcher;
+class ShaderPassContext;
+struct BuiltinShaderValues;
 struct VisibleLight;
 
 // Light modes of passes.
@@ -73,7 +75,25 @@ struct ShadowedLight
     void* cachedShadowMap = nullptr;
     void* casterCullingJob = nullptr;
     uint8_t release = 0;
+    // What the receivers sample: the map (or its screen-space texture) and
+    // the cascade values it was rendered with.
+    ShaderTextureBinding shadowBinding;
+    int32_t cascadeCount = 1;
+    float splitDistances[5] = {};
+    Vector4f splitSpheres[4] = {};
+    int32_t shadowType = 0;
 };
+
+// The shadow map services of the shadow module (startCasterCulling,
+// renderLightShadowMap, releaseCasterCulling); start-up installs them with
+// the loop's hooks.
+void InstallForwardShadowServices();
+// The receivers' values of a shadowed light: "velto_WorldToShadow0", the
+// cascade constants, "_ShadowMapTexture", the point-light vectors, the
+// shadow data and offsets, and the shadow keywords; false (nothing set)
+// without a map.
+bool SetupShadowParams(const ShadowedLight& entry, BuiltinShaderValues& builtins, ShaderPassContext& keywordState, int32_t shadowProjection,
+                       bool softShadows, float farClip);
 
 // The shadows' code: the camera's shadow cache and caster culling. The
 // cache look-up starts as the light module's; each entry may be null:

@@ -180,6 +180,8 @@ void InstallForwardRenderLoopHooks()
     steps.invokeCommandBuffers = &CameraStepEvent;
     steps.hasSkyMaterial = &CameraStepHasSky;
     steps.drawSky = &CameraStepDrawSky;
+    InstallForwardShadowServices();
+    InstallForwardDepthPassServices();
 }
 
 void CopyCullingCameraData(Camera& camera, RenderLoopCameraData& data)

@@ -62,3 +62,6 @@ struct RenderLoopPassServices
     void (*setBufferStereoMode)(int32_t mode) = nullptr;
 };
 RenderLoopPassServices& GetRenderLoopPassServices();
+// Fills the depth-texture entries with the render loops' depth pass
+// (start-up, with the loop's hooks); the depth-normals entry stays null.
+void InstallForwardDepthPassServices();

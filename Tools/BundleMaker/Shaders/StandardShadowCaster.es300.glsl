@@ -1,0 +1,33 @@
+#version 300 es
+// Standard's shadow caster: depth only, from the light. The position moves
+// back along the normal by "velto_LightShadowBias".z (the normal bias, in
+// world units) and the depth by "velto_LightShadowBias".x (clip units).
+
+#ifdef VERTEX
+uniform highp mat4 velto_ObjectToWorld;
+uniform highp mat4 velto_WorldToObject;
+uniform highp mat4 velto_MatrixVP;
+uniform highp vec4 velto_LightShadowBias;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+
+void main()
+{
+    highp vec3 normal = normalize((vec4(in_NORMAL0, 0.0) * velto_WorldToObject).xyz);
+    highp vec4 world = velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
+    world.xyz -= normal * velto_LightShadowBias.z;
+    highp vec4 clip = velto_MatrixVP * world;
+    clip.z += velto_LightShadowBias.x * clip.w;
+    gl_Position = clip;
+}
+#endif
+
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out mediump vec4 SV_Target0;
+
+void main()
+{
+    SV_Target0 = vec4(0.0);
+}
+#endif

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "App/Shared/ContentNames.h"
+#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/Kinds/FigureKind.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+// The mannequin scene on a 12 x 12 floor under a shadow-casting directional
+// light, made into a Data folder and run by the built player on OpenGL ES
+// over Mesa's software driver: the figure's shadow map is culled and drawn
+// with the made "Standard" shader's caster pass, and the floor samples it.
+// The last frame is held against the reference image beside this file; the
+// same frame with the light's shadows off does not pass for it.
+namespace
+{
+constexpr int kShadowFrameWidth = 320;
+constexpr int kShadowFrameHeight = 240;
+
+GameObjectDescription* FindShadowSceneObject(std::vector<GameObjectDescription>& objects, const std::string& name)
+{
+    for (GameObjectDescription& object : objects)
+    {
+        if (object.name == name)
+            return &object;
+        if (GameObjectDescription* found = FindShadowSceneObject(object.children, name))
+            return found;
+    }
+    return nullptr;
+}
+
+class ShadowedMannequinFrameMesaTest : public BundleMakerTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleMakerTest::SetUp();
+        const bool haveDisplay = OpenMesaGLContext();
+        CloseMesaGLContext();
+        if (!haveDisplay)
+            GTEST_SKIP() << "no EGL display";
+    }
+
+    // The mannequin on its floor; the light casts hard shadows when asked.
+    static DataFolderDescription Describe(bool shadows)
+    {
+        DataFolderDescription description = MakeMannequinSceneDescription();
+        std::vector<GameObjectDescription>& roots = description.scenes[0].roots;
+        GameObjectDescription* scene = FindShadowSceneObject(roots, ContentNames::kSceneObjectName);
+        EXPECT_NE(scene, nullptr);
+        if (scene != nullptr)
+        {
+            GameObjectDescription floor;
+            floor.name = "Floor";
+            floor.components.push_back(ComponentDescription{"MeshFilter", nullptr, R"({"m_Mesh": {"asset": "Floor Plane"}})"});
+            floor.components.push_back(ComponentDescription{"MeshRenderer", nullptr, R"({"m_Materials": [{"asset": "Floor Material"}]})"});
+            scene->children.push_back(floor);
+        }
+        // Seen from the front left and above, so that the floor behind and
+        // beside the figure is in view.
+        GameObjectDescription* camera = FindShadowSceneObject(roots, ContentNames::kMainCameraObjectName);
+        EXPECT_NE(camera, nullptr);
+        if (camera != nullptr)
+        {
+            camera->localPosition = Vector3f(3.5f, 2.9f, -2.9f);
+            camera->localRotation = EulerToQuaternion(Vector3f(Deg2Rad(25.0f), Deg2Rad(-45.0f), 0.0f), kOrderDefault);
+        }
+        // The light comes from the front left and above: the shadow falls
+        // behind the figure and to the right.
+        GameObjectDescription* light = FindShadowSceneObject(roots, ContentNames::kDirectionalLightObjectName);
+        EXPECT_NE(light, nullptr);
+        if (light != nullptr)
+        {
+            light->localRotation = EulerToQuaternion(Vector3f(Deg2Rad(50.0f), Deg2Rad(30.0f), 0.0f), kOrderDefault);
+            light->components[0].fields = shadows ? R"({"m_Type": 1, "m_Shadows": {"m_Type": 1, "m_Strength": 0.8}})"
+                                                  : R"({"m_Type": 1, "m_Shadows": {"m_Type": 0}})";
+        }
+        ManagerOverride quality;
+        quality.className = "QualitySettings";
+        quality.fields = R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Shadowed", "pixelLightCount": 2, "shadows": 1,)"
+                         R"( "shadowResolution": 2, "shadowProjection": 1, "shadowCascades": 1, "shadowDistance": 20, "lodBias": 1}]})";
+        description.managers.push_back(quality);
+        description.assets.push_back(AssetDescription{"Mesh", "Floor Plane", 0, R"({"generator": "plane", "width": 12, "depth": 12})"});
+        description.assets.push_back(
+            AssetDescription{"Material", "Floor Material", 0, R"({"shader": "Standard", "colors": {"_Color": [0.7, 0.7, 0.65, 1]}})"});
+        return description;
+    }
+
+    std::vector<uint8_t> RenderFrame(const DataFolderDescription& description, const std::string& name)
+    {
+        std::string error;
+        EXPECT_EQ(MakeDataFolder(description, "test", Path(name), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+        const std::string readBack = Path(name + ".png");
+        const player_tests::ProgramRun run = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path("home") + "' --data '" + Path(name) + "' --headless --api gles3 --frames 3 --screen " +
+                std::to_string(kShadowFrameWidth) + "x" + std::to_string(kShadowFrameHeight) + "@1 --read-back '" + readBack + "'",
+            Path("."));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("could not"), std::string::npos) << run.err;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << run.err;
+        if (width != kShadowFrameWidth || height != kShadowFrameHeight)
+            return {};
+        return pixels;
+    }
+
+    static std::string ReferencePath() { return std::string(VELTO_TESTS_SOURCE_DIR) + "/ShadowedMannequinFrameMesaTests.png"; }
+};
+
+int CountShadowFramePixelsOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int different = 0;
+    for (size_t at = 0; at + 4 <= a.size() && at + 4 <= b.size(); at += 4)
+    {
+        int worst = 0;
+        for (int channel = 0; channel < 3; ++channel)
+            worst = std::max(worst, std::abs(static_cast<int>(a[at + channel]) - static_cast<int>(b[at + channel])));
+        different += worst > ReferenceImages::kChannelTolerance;
+    }
+    return different;
+}
+
+TEST_F(ShadowedMannequinFrameMesaTest, TheFigureCastsItsShadowOnTheFloorAndTheUnshadowedFrameDoesNotPass)
+{
+    const std::vector<uint8_t> shadowed = RenderFrame(Describe(true), "shadowed");
+    ASSERT_FALSE(shadowed.empty());
+    ReferenceImages::ExpectMatchesReference(shadowed, kShadowFrameWidth, kShadowFrameHeight, ReferencePath(), "shadowed-mannequin");
+
+    const std::vector<uint8_t> unshadowed = RenderFrame(Describe(false), "unshadowed");
+    ASSERT_FALSE(unshadowed.empty());
+    const int allowed = kShadowFrameWidth * kShadowFrameHeight -
+                        static_cast<int>(std::ceil(kShadowFrameWidth * kShadowFrameHeight * ReferenceImages::kMatchingShare));
+    EXPECT_GT(CountShadowFramePixelsOff(shadowed, unshadowed), allowed);
+}
+} // namespace
