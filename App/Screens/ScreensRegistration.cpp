@@ -9,6 +9,7 @@
 #include "App/Screens/OrbitCameras.h"
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/SafeAreaPanel.h"
+#include "App/Screens/SketchOverlay.h"
 #include "App/Screens/SwipeCarousel.h"
 #include "App/Screens/ViewTurnBack.h"
 #include "App/Screens/ScreensKit.h"
@@ -48,6 +49,7 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<MouseOrbitCamera>();
     image.Register<ViewTurnBack>();
     image.Register<ViewDragRotator>();
+    RegisterSketchOverlayClasses(image);
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

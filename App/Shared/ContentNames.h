@@ -205,4 +205,10 @@ constexpr const char* kModeDialogName = "ModeDialog";
 constexpr const char* kEscapePanelName = "EscapePanel";
 // The input manager's button that toggles playback.
 constexpr const char* kPlayButtonName = "Play";
+
+// The app's shaders the data maker writes and the app finds by name: the
+// camera recording's copy into frames of the recording's shape, and the
+// sketch strokes' line material (vertex colours, blended).
+constexpr const char* kRecordingCameraCopyShader = "Hidden/Recording/CameraCopy";
+constexpr const char* kSketchLineShader = "Hidden/Sketch/Line";
 } // namespace ContentNames

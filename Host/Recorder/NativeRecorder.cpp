@@ -519,7 +519,14 @@ void NativeRecorderStop()
     std::lock_guard<std::mutex> lock(state.lock);
     if (!state.current)
         return;
-    state.queued.push_back({kEndOfStream, 0, state.current});
+    bool texturesQueued = false;
+    for (const QueuedFrame& frame : state.queued)
+        texturesQueued = texturesQueued || frame.recording == state.current;
+    // With no texture left to copy, nothing waits for a render event.
+    if (texturesQueued)
+        state.queued.push_back({kEndOfStream, 0, state.current});
+    else
+        state.current->Finish(state.finished);
     state.finishing.push_back(std::move(state.current));
     state.current = nullptr;
 }
@@ -536,6 +543,32 @@ void NativeRecorderEncodeFrame(intptr_t frameHandle, int64_t timestamp)
     RecorderState& state = State();
     std::lock_guard<std::mutex> lock(state.lock);
     state.queued.push_back({frameHandle, timestamp, state.current});
+}
+
+void NativeRecorderEncodeFramePixels(const uint8_t* pixels, int64_t timestamp)
+{
+    std::shared_ptr<RecordingSession> recording;
+    {
+        RecorderState& state = State();
+        std::lock_guard<std::mutex> lock(state.lock);
+        recording = state.current;
+    }
+    if (!recording || pixels == nullptr)
+        return;
+    const size_t count = static_cast<size_t>(recording->Width()) * recording->Height();
+    VideoImage image;
+    image.rgba.resize(count * 4);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t* argb = pixels + i * 4;
+        uint8_t* rgba = image.rgba.data() + i * 4;
+        rgba[0] = argb[1];
+        rgba[1] = argb[2];
+        rgba[2] = argb[3];
+        rgba[3] = argb[0];
+    }
+    image.timestamp = timestamp;
+    recording->AddImage(std::move(image));
 }
 
 void NativeRecorderEncodeSamples(const float* samples, int64_t timestamp)

@@ -17,10 +17,16 @@ void NativeRecorderSetCallbacks(NativeRecorderFrameEncodedFunction frameEncoded,
 void NativeRecorderStart(int32_t width, int32_t height, int32_t framerate, int32_t bitrate, int32_t keyframeInterval, bool audio,
                          int32_t sampleRate, int32_t sampleCount, int32_t channelCount);
 // The recording is gone on return; its file is finished later and reported
-// through the finished callback.
+// through the finished callback: after the render event that copies its
+// last queued texture, or at once when none is queued.
 void NativeRecorderStop();
 bool NativeRecorderIsRecording();
 void NativeRecorderEncodeFrame(intptr_t frameHandle, int64_t timestamp);
+// A frame given as pixels (the read-back recorder's form): width x height
+// pixels of 4 bytes in the order alpha, red, green, blue (a read-back
+// texture of format code 5), rows from the bottom up as read back; copied
+// at once and encoded without a render event. Ignored while nothing records.
+void NativeRecorderEncodeFramePixels(const uint8_t* pixels, int64_t timestamp);
 // Copies sample count x channel count interleaved samples at once.
 void NativeRecorderEncodeSamples(const float* samples, int64_t timestamp);
 // The function the engine calls on its render thread for a plug-in event.

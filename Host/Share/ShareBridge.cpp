@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Host/Share/ShareOutbox.h"
 #include "Host/iOS/FrameSink.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -82,24 +83,6 @@ template <class F> void WithPayload(intptr_t handle, F&& change)
         change(*found->second);
 }
 
-// One line per value in payload.txt: line breaks and backslashes escaped.
-std::string EscapeLine(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text)
-    {
-        if (c == '\\')
-            escaped += "\\\\";
-        else if (c == '\n')
-            escaped += "\\n";
-        else if (c == '\r')
-            escaped += "\\r";
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
 // Rows arrive from the bottom up; the PNG writer takes them from the top.
 bool WritePNG(const std::filesystem::path& path, const PayloadItem& image)
 {
@@ -128,23 +111,6 @@ const char* KindName(PayloadKind kind)
     return "share";
 }
 
-// A new folder "<kind>_<n>" in the outbox, n counting from 1 past the ones
-// already there.
-bool MakePayloadFolder(const std::string& outbox, PayloadKind kind, std::filesystem::path& folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(outbox, error);
-    for (int n = 1; n < 1000000; ++n)
-    {
-        folder = std::filesystem::path(outbox) / (std::string(KindName(kind)) + "_" + std::to_string(n));
-        if (std::filesystem::create_directory(folder, error))
-            return true;
-        if (error)
-            return false;
-    }
-    return false;
-}
-
 void WritePayload(const Payload& payload, const std::string& outbox)
 {
     if (outbox.empty())
@@ -153,7 +119,7 @@ void WritePayload(const Payload& payload, const std::string& outbox)
         return;
     }
     std::filesystem::path folder;
-    if (!MakePayloadFolder(outbox, payload.kind, folder))
+    if (!shareoutbox::MakeNumberedFolder(outbox, KindName(payload.kind), folder))
     {
         ErrorString(("The share bridge could not make a payload folder in '" + outbox + "'.").c_str());
         return;
@@ -161,9 +127,9 @@ void WritePayload(const Payload& payload, const std::string& outbox)
     std::ofstream manifest(folder / "payload.txt");
     manifest << KindName(payload.kind) << '\n';
     if (payload.kind == PayloadKind::Share)
-        manifest << "subject " << EscapeLine(payload.subject) << '\n';
+        manifest << "subject " << shareoutbox::EscapeLine(payload.subject) << '\n';
     if (payload.kind == PayloadKind::Save && payload.hasAlbum)
-        manifest << "album " << EscapeLine(payload.album) << '\n';
+        manifest << "album " << shareoutbox::EscapeLine(payload.album) << '\n';
     if (payload.kind == PayloadKind::Print)
         manifest << "greyscale " << (payload.greyscale ? 1 : 0) << '\n' << "landscape " << (payload.landscape ? 1 : 0) << '\n';
     int index = 0;
@@ -286,6 +252,13 @@ void SetOutboxFolder(const std::string& folder)
     BridgeState& state = Bridge();
     std::lock_guard<std::mutex> lock(state.lock);
     state.outbox = folder;
+}
+
+std::string GetOutboxFolder()
+{
+    BridgeState& state = Bridge();
+    std::lock_guard<std::mutex> lock(state.lock);
+    return state.outbox;
 }
 
 void WaitForCommits()

@@ -31,6 +31,8 @@ namespace sharebridge
 // The folder committed payloads go to; until one is set, commits write
 // nothing (logged) and still complete.
 void SetOutboxFolder(const std::string& folder);
+// The folder set (the share sheet and the document picker write there too).
+std::string GetOutboxFolder();
 // Waits until every payload committed so far is written and completed.
 void WaitForCommits();
 } // namespace sharebridge

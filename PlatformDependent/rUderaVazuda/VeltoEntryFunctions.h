@@ -139,3 +139,8 @@ void VeltoReportUserAcceleration(float x, float y, float z);
 void VeltoReportAttitude(float x, float y, float z, float w);
 int VeltoDisplayManager_RelativeMouseAt(float x, float y, float* relativeX, float* relativeY);
 int VeltoAccelerometerFrequency();
+
+// Native plug-ins: a message by name to the game object of that name, with
+// one text argument. Any thread; delivered on the main thread at the frame's
+// "PostLateUpdate/ProcessWebSendMessages". Null texts count as empty.
+extern "C" void VeltoSendMessage(const char* objectName, const char* methodName, const char* message);

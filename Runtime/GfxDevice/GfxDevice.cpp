@@ -83,7 +83,7 @@ void GfxDevice::FreeImmediateModeState()
     }
 }
 
-GfxDevice::~GfxDevice()
+void GfxDevice::ReleaseDynamicVBO()
 {
     if (DynamicVBO* vbo = m_DynamicVBO.exchange(nullptr, std::memory_order_acquire))
     {
@@ -91,6 +91,11 @@ GfxDevice::~GfxDevice()
         if (services.destroyDynamicVBO != nullptr)
             services.destroyDynamicVBO(vbo, m_MemLabel);
     }
+}
+
+GfxDevice::~GfxDevice()
+{
+    ReleaseDynamicVBO();
     for (TextureID id : m_TrackedTextureIDs)
         GetTextureIDPool().Free(id);
     m_TrackedTextureIDs.clear();

@@ -120,6 +120,9 @@ public:
     // The device's dynamic vertex and index buffer, made on first use; null
     // while no maker of dynamic buffers is installed.
     DynamicVBO* GetDynamicVBO();
+    // Frees the dynamic buffer through the installed maker's release (the
+    // next use makes a new one); a maker being uninstalled calls it first.
+    void ReleaseDynamicVBO();
     // CreateTextureID, freed again when the device is destroyed.
     TextureID CreateTrackedTextureID();
     FrameTimingManager* GetFrameTimingManager() const { return m_FrameTimingManager; }

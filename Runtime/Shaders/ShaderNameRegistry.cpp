@@ -127,6 +127,13 @@ template <class TransferFunction> void NameToObjectMap::Transfer(TransferFunctio
     }
 }
 
+// The map is transferred from other files too (a stored map read on its own).
+template void NameToObjectMap::Transfer(StreamBinaryWriter&);
+template void NameToObjectMap::Transfer(StreamBinaryReader&);
+template void NameToObjectMap::Transfer(PPtrRemapTransfer&);
+template void NameToObjectMap::Transfer(TypeTreeBuilder&);
+template void NameToObjectMap::Transfer(SafeReader&);
+
 ScriptMapper::ScriptMapper(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode, kManagerSlot)
 {
 }

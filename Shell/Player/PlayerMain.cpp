@@ -7,6 +7,8 @@
 #include "App/Assemblies/AppAssemblies.h"
 #include "App/Screens/ImmediateGUIAnswers.h"
 #include "App/Screens/OpenUrlBridge.h"
+#include "Host/Share/DocumentPicker.h"
+#include "Host/Share/ShareBridge.h"
 #include "Host/iOS/Application.h"
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
@@ -171,6 +173,11 @@ int main(int argc, char** argv)
     Screens::InstallImmediateGUIAnswers();
     // The app's own road to the system's URL opening is the shell's function.
     Screens::SetOpenUrlNative(&OpenUrlNative);
+    // The share bridge, the share sheet and the document picker write into
+    // the home folder's outbox; the picker and the share sheet answer through
+    // the engine's message queue.
+    sharebridge::SetOutboxFolder(ios::HomeFolder() + "/Outbox");
+    sharepicker::SetMessageSender(&VeltoSendMessage);
 
     return VeltoShellMain(static_cast<int>(engineArguments.size()), engineArgv.data(), static_cast<int>(platformArguments.size()),
                           platformArgv.data());

@@ -367,6 +367,10 @@ namespace
 {
 TEST_F(FrameEditorBPanelsTest, TheCoroutinesStartedByNameAreFound)
 {
+    // A first frame lets out the scene's once-a-process warnings (the
+    // figure's incomplete bone set) before the capture, so the log below
+    // does not depend on whether an earlier test ran a frame.
+    Frame();
     framestest::LogCapture log;
     editor->StartCoroutineByName(Text(Frames::FrameEditorBTexts::kStaticPauseRoutine).Get());
     editor->StartLimitWarning();

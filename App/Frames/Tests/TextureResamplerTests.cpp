@@ -257,8 +257,8 @@ TEST_F(TextureResamplerTest, BadSizesAreRefusedBeforeAnyWork)
     for (const auto& [width, height] : sizes)
     {
         SCOPED_TRACE(testing::Message() << width << " x " << height);
-        EXPECT_EQ(RaisedClass([&] { TextureResampler::ScaleBilinear(texture.Get(), width, height); }), "System.ArgumentException");
-        EXPECT_EQ(RaisedClass([&] { TextureResampler::ScaleNearest(texture.Get(), width, height); }), "System.ArgumentException");
+        EXPECT_EQ(RaisedClass([&, width = width, height = height] { TextureResampler::ScaleBilinear(texture.Get(), width, height); }), "System.ArgumentException");
+        EXPECT_EQ(RaisedClass([&, width = width, height = height] { TextureResampler::ScaleNearest(texture.Get(), width, height); }), "System.ArgumentException");
     }
     EXPECT_EQ(texture->m_Changes, 0);
     EXPECT_EQ(texture->m_Applies, 0);

@@ -10,7 +10,7 @@ namespace
 {
 const NativeRecorderEntries kPlatformEntries = {
     &NativeRecorderSetCallbacks, &NativeRecorderStart,       &NativeRecorderStop, &NativeRecorderIsRecording,
-    &NativeRecorderEncodeFrame,  &NativeRecorderEncodeSamples, &NativeRecorderGetRenderEventFunction,
+    &NativeRecorderEncodeFrame,  &NativeRecorderEncodeFramePixels, &NativeRecorderEncodeSamples, &NativeRecorderGetRenderEventFunction,
 };
 
 std::atomic<const NativeRecorderEntries*> s_Entries{&kPlatformEntries};

@@ -18,6 +18,9 @@ struct NativeRecorderEntries
     void (*stop)();
     bool (*isRecording)();
     void (*encodeFrame)(intptr_t frameHandle, int64_t timestamp);
+    // Pixels of a read-back frame (format code 5: alpha, red, green, blue),
+    // rows from the bottom up.
+    void (*encodeFramePixels)(const uint8_t* pixels, int64_t timestamp);
     void (*encodeSamples)(const float* samples, int64_t timestamp);
     NativeRenderEventFunction (*getRenderEventFunction)();
 };

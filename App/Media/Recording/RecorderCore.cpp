@@ -235,6 +235,15 @@ void RecorderCore::CommitSamples(managed::Array<float>* samples, int64_t timesta
     Implementation()->CommitSamples(samples, timestamp);
 }
 
+void SetRecorderImplementationForTests(IPlatformRecorder* recorder)
+{
+    RecorderCoreStatics& statics = *managed::GetStatics<RecorderCoreStatics>();
+    if (recorder != nullptr)
+        statics.implementation = recorder;
+    else
+        statics.implementation = PlatformRecorderB::Create();
+}
+
 void RegisterRecorderCoreClasses(managed::Image& image)
 {
     image.Register<RecordingConfiguration>();

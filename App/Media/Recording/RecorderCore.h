@@ -125,6 +125,11 @@ public:
     void Initialize();
 };
 
+// Tests only: makes the process's platform recorder another form (null
+// makes a new PlatformRecorderB, as the static initialiser does). Not a
+// managed member.
+void SetRecorderImplementationForTests(IPlatformRecorder* recorder);
+
 // The clock CurrentTimestamp reads, in nanoseconds; null restores the
 // stopwatch. Tests set a clock they step by hand.
 using RecordingClock = int64_t (*)();

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "App/Shared/ContentNames.h"
+
 // The recorder's fixed texts and numbers, in one place.
 namespace Recording
 {
@@ -24,8 +26,22 @@ inline constexpr const char* kConfigurationFormat =
     "RecordingConfiguration{{width={0}, height={1}, framerate={2}, bitrate={3} kbps, keyframeInterval={4}s}}";
 
 // The camera recorder's copy shader and its scale property (x, y, 0, 0).
-inline constexpr const char* kCameraCopyShader = "Hidden/Recording/CameraCopy";
+inline constexpr const char* kCameraCopyShader = ContentNames::kRecordingCameraCopyShader;
 inline constexpr const char* kCameraCopyScaleProperty = "_FrameScale";
+
+// The copy of the read-back recorders C and D, and the keyword C enables.
+inline constexpr const char* kReadbackCopyShader = "Hidden/BlitCopy";
+inline constexpr const char* kReadbackCopyKeyword = "VELTO_RECORDER_READBACK";
+
+// The bridged recorder's methods on the other platform's recorder object.
+namespace BridgedMethods
+{
+inline constexpr const char* kIsRecording = "isRecording";
+inline constexpr const char* kStartRecording = "startRecording";
+inline constexpr const char* kStopRecording = "stopRecording";
+inline constexpr const char* kEncodeFrame = "encodeFrame";
+inline constexpr const char* kEncodeSamples = "encodeSamples";
+} // namespace BridgedMethods
 
 // Logged by RecorderCore and the native-texture recorder.
 namespace Messages
@@ -42,5 +58,9 @@ inline constexpr const char* kNoAudioComponent = "VideoRecorder: cannot start re
 inline constexpr const char* kNoMixerOutput = "VideoRecorder: the audio mixer has no output: recording video without audio.";
 inline constexpr const char* kNoCopyShader = "VideoRecorder: the camera copy shader is missing: frames are copied unscaled.";
 inline constexpr const char* kNativeRecorderReady = "VideoRecorder: native texture recorder ready.";
+inline constexpr const char* kNullRecorder = "VideoRecorder: recording is not supported on this platform.";
+inline constexpr const char* kReadbackRecorderReady = "VideoRecorder: read-back recorder ready.";
+inline constexpr const char* kNoReadbackCopyShader = "VideoRecorder: the read-back copy shader is missing: frames are copied unscaled.";
+inline constexpr const char* kBridgedRecorderReady = "VideoRecorder: bridged recorder ready.";
 } // namespace Messages
 } // namespace Recording

@@ -1,9 +1,12 @@
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
+#include "App/Media/Recording/OtherPlatformRecorders.h"
 #include "App/Media/Recording/RecorderCore.h"
 #include "App/Media/Recording/RecordingKit.h"
 #include "App/Media/Recording/WorkQueue.h"
+#include "App/Media/Sharing/FilePicker.h"
 #include "App/Media/Sharing/Payloads.h"
+#include "App/Media/Sharing/ShareSheet.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Recording
@@ -14,7 +17,10 @@ void RegisterRecordingClasses(managed::Image& image)
     RegisterRecorderCoreClasses(image);
     RegisterNativeTextureRecorderClasses(image);
     RegisterCameraRecordingClasses(image);
+    RegisterOtherPlatformRecorderClasses(image);
     Sharing::RegisterSharingClasses(image);
+    Sharing::RegisterFilePickerClasses(image);
+    Sharing::RegisterShareSheetClasses(image);
 }
 
 const managed::AssemblyRegistration kRecordingAssembly = {kAppAssembly, &RegisterRecordingClasses};

@@ -1,5 +1,7 @@
+#include <cmath>
+#include <cstdio>
 
-
+#include "App/Frames/FramesKit.h"
 #include "App/Screens/ScreensKit.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
 #include "App/Shared/Tests/SceneObjectTestSupport.h"
@@ -164,7 +166,13 @@ void EnsureScreensTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kIMGUIModuleRegistration);
-        managed::LoadAssembly(Screens::kScreensAssembly);
+        // The screens with the frame editors they read (the sketch overlay).
+        static const managed::AssemblyRegistration kScreensWithFrames = {Screens::kAppAssembly, [](managed::Image& image)
+                                                                          {
+                                                                              Frames::RegisterFramesClasses(image);
+                                                                              Screens::RegisterScreensClasses(image);
+                                                                          }};
+        managed::LoadAssembly(kScreensWithFrames);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
         RegisterClass_MonoScript("Core");
@@ -203,13 +211,41 @@ void EnsureScreensTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Resources::UnloadUnusedAssets()", &MenuUnloadDouble);
         managed::InternalCallEntry engineLoad{};
         if (managed::FindInternalCall(kLoadSceneCall, &engineLoad))
-            s_EngineLoadScene = reinterpret_cast<LoadSceneFunction>(engineLoad.function);
+            s_EngineLoadScene = reinterpret_cast<LoadSceneFunction>(const_cast<void*>(engineLoad.function));
         if (s_EngineLoadScene != nullptr)
             managed::AddInternalCall(kLoadSceneCall, &LoadSceneDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
+        managed::AddInternalCall("VeltoEngine.GL::Begin(System.Int32)",
+                                 +[](int32_t mode) { GLCalls().push_back("begin " + std::to_string(mode)); });
+        managed::AddInternalCall("VeltoEngine.GL::End()", +[] { GLCalls().push_back("end"); });
+        managed::AddInternalCall("VeltoEngine.GL::Vertex3(System.Single,System.Single,System.Single)",
+                                 +[](float x, float y, float z) { GLCalls().push_back("vertex " + GLNumber(x) + " " + GLNumber(y) + " " + GLNumber(z)); });
+        managed::AddInternalCall("VeltoEngine.GL::ImmediateColor(System.Single,System.Single,System.Single,System.Single)",
+                                 +[](float r, float g, float b, float a)
+                                 { GLCalls().push_back("color " + GLNumber(r) + " " + GLNumber(g) + " " + GLNumber(b) + " " + GLNumber(a)); });
+        managed::AddInternalCall("VeltoEngine.GL::LoadPixelMatrix()", +[] { GLCalls().push_back("pixel matrix"); });
+        managed::AddInternalCall("VeltoEngine.GL::Viewport_Injected(VeltoEngine.Rect&)",
+                                 +[](VeltoEngine::Rect* rect)
+                                 {
+                                     GLCalls().push_back("viewport " + GLNumber(rect->get_x()) + " " + GLNumber(rect->get_y()) + " " +
+                                                         GLNumber(rect->get_width()) + " " + GLNumber(rect->get_height()));
+                                 });
         return true;
     }();
     (void)ready;
+}
+
+std::vector<std::string>& GLCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+std::string GLNumber(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.5g", std::fabs(value) < 5e-5f ? 0.0f : value);
+    return text;
 }
 
 ScreensEngineDoubles& EngineDoubles()

@@ -64,6 +64,12 @@ struct ScreensEngineDoubles
 };
 ScreensEngineDoubles& EngineDoubles();
 
+// The managed GL immediate mode as doubles: "begin <mode>", "end",
+// "vertex x y z", "color r g b a", "pixel matrix", "viewport x y w h"
+// (numbers by %.5g, tiny ones as 0). Cleared by the test that reads them.
+std::vector<std::string>& GLCalls();
+std::string GLNumber(float value);
+
 // The managed exception a call raised, as "Namespace.Class"; empty when it
 // raised none.
 template <class F> std::string RaisedClass(F&& call)

@@ -253,3 +253,48 @@ TEST_F(NativeRecorderTest, TheDefaultReaderCopiesAGLTextureInTheCurrentContext)
     ios::EAGLContext::SetCurrent(nullptr);
 }
 } // namespace
+
+namespace
+{
+// The read-back recorder's pixels (alpha, red, green, blue; rows from the
+// bottom up) need no render event, before or after the stop.
+TEST_F(NativeRecorderTest, FramesGivenAsPixelsAreEncodedWithoutARenderEvent)
+{
+    NativeRecorderStart(kWidth, kHeight, 30, 800000, 2, false, 0, 0, 0);
+    std::vector<uint8_t> argb(static_cast<size_t>(kWidth) * kHeight * 4);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        const Colour c = kColours[frame];
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                const bool top = y >= kHeight / 2;
+                uint8_t* pixel = argb.data() + (static_cast<size_t>(y) * kWidth + x) * 4;
+                pixel[0] = 255;
+                pixel[1] = top ? c.r : 0;
+                pixel[2] = top ? c.g : 0;
+                pixel[3] = top ? c.b : 0;
+            }
+        NativeRecorderEncodeFramePixels(argb.data(), frame * kSecond / 10);
+    }
+    NativeRecorderStop();
+    nativerecorder::WaitForFinishedFiles();
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(TheReports().lock);
+        ASSERT_EQ(TheReports().finished.size(), 1u) << "finished without a render event";
+        path = TheReports().finished.back();
+        EXPECT_TRUE(TheReports().encoded.empty()) << "pixel frames report no texture";
+    }
+    const MovieContents movie = ReadMovie(path);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.width, kWidth);
+    EXPECT_EQ(movie.height, kHeight);
+    ASSERT_EQ(movie.frameSeconds.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(Near(movie.topColours[i], kColours[i + 1])) << "frame " << i << " upright, in its colour";
+        EXPECT_TRUE(Near(movie.bottomColours[i], Colour{0, 0, 0})) << i;
+    }
+}
+} // namespace

@@ -13,6 +13,7 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 namespace
 {
@@ -82,6 +83,13 @@ protected:
     {
         s_Calls.clear();
         s_Destroyed.clear();
+        {
+            // The record's first fill, on the process's first GUI pass,
+            // reports each managed method the tests lack once; done here, no
+            // test's log depends on which tests ran before it.
+            LogCapture quiet;
+            GetIMGUIScriptingClasses();
+        }
         CreateGUIManager();
         CreateGUIStates();
         SetGUIBehaviourAccess(&kTestAccess);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/GfxDevice/MatrixStack.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -26,15 +27,15 @@ TEST(RenderSurfaceProxy, ResolvesToTheBackingSurfaceOfAProxyOnly)
 
 TEST(MatrixStack, StartsOneDeepWithIdentityAndLeavesTheOtherSlots)
 {
-    alignas(MatrixStack) unsigned char memory[sizeof(MatrixStack)];
-    std::memset(memory, 0x5A, sizeof(memory));
-    MatrixStack* stack = new (memory) MatrixStack();
-    EXPECT_EQ(stack->depth, 1);
-    EXPECT_EQ(std::memcmp(&stack->GetTop(), &Matrix4x4f::identity, sizeof(Matrix4x4f)), 0);
-    unsigned char untouched[sizeof(Matrix4x4f)];
-    std::memset(untouched, 0x5A, sizeof(untouched));
-    EXPECT_EQ(std::memcmp(&stack->slots[1], untouched, sizeof(untouched)), 0);
-    EXPECT_EQ(std::memcmp(&stack->slots[15], untouched, sizeof(untouched)), 0);
+    // The other slots are left as they are: a matrix is not cleared when it
+    // is made, and the constructor writes slot 0 and the depth only. What such
+    // a slot then holds is indeterminate, so it is not read: bytes written to
+    // the storage before the constructor runs are dead to the optimiser, which
+    // drops them in an optimised build.
+    static_assert(std::is_trivially_default_constructible_v<Matrix4x4f>);
+    MatrixStack stack;
+    EXPECT_EQ(stack.depth, 1);
+    EXPECT_EQ(std::memcmp(&stack.GetTop(), &Matrix4x4f::identity, sizeof(Matrix4x4f)), 0);
 
     GraphicsMatrixStacks& stacks = GetGraphicsMatrixStacks();
     for (const MatrixStack* made : {&stacks.first, &stacks.second, &stacks.third, &stacks.array[0], &stacks.array[5]})

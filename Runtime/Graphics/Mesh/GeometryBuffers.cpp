@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <atomic>
 #include <cinttypes>
 #include <new>
@@ -14,7 +15,9 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryVBO.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -462,6 +465,30 @@ void DestroyDynamicGeometryVBO(DynamicVBO* vbo, MemLabelId label)
     vbo->~DynamicVBO();
     VELTO_FREE(label, vbo);
 }
+
+// The immediate mode's vertex (ImmediateVertex): position, normal, colour and
+// four texture coordinates, all floats in stream 0.
+VertexChannelsInfo MakeImmediateVertexChannels()
+{
+    VertexChannelsInfo channels{};
+    channels.channels[kVertexChannelPosition] = ChannelInfo{0, offsetof(ImmediateVertex, position), kVertexFormatFloat, 3};
+    channels.channels[kVertexChannelNormal] = ChannelInfo{0, offsetof(ImmediateVertex, normal), kVertexFormatFloat, 3};
+    channels.channels[kVertexChannelColor] = ChannelInfo{0, offsetof(ImmediateVertex, color), kVertexFormatFloat, 4};
+    for (int i = 0; i < 4; ++i)
+        channels.channels[kVertexChannelTexCoord0 + i] =
+            ChannelInfo{0, static_cast<uint8_t>(offsetof(ImmediateVertex, texCoords) + i * 3 * sizeof(float)), kVertexFormatFloat, 3};
+    return channels;
+}
+
+const StaticVertexFormatHandle* const s_ImmediateVertexFormat = DeclareStaticVertexFormatFromChannels(MakeImmediateVertexChannels());
+
+// The declaration an immediate-mode draw reads its vertices with, for the
+// channels the bound program takes; null before graphics start.
+VertexDeclaration* ImmediateVertexDeclaration(GfxDevice& device, uint32_t channelMask)
+{
+    MeshVertexFormat* format = s_ImmediateVertexFormat != nullptr ? s_ImmediateVertexFormat->GetFormat() : nullptr;
+    return format != nullptr ? format->GetVertexDeclaration(device, channelMask) : nullptr;
+}
 } // namespace
 
 void InstallDynamicGeometry()
@@ -469,6 +496,7 @@ void InstallDynamicGeometry()
     GfxDeviceServices& services = GetGfxDeviceServices();
     services.createDynamicVBO = &CreateDynamicGeometryVBO;
     services.destroyDynamicVBO = &DestroyDynamicGeometryVBO;
+    services.immediateVertexDeclaration = &ImmediateVertexDeclaration;
     services.reserveThreadGeometry = &ReserveThreadGeometry;
     GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
     setup.releaseFrameGeometryBuffers = &ReleaseTempGeometryBuffers;
@@ -480,9 +508,15 @@ void UninstallDynamicGeometry()
     GfxDeviceServices& services = GetGfxDeviceServices();
     if (services.createDynamicVBO == &CreateDynamicGeometryVBO)
     {
+        // The device outlives the mesh class at shut-down: its buffer goes
+        // while its release is still installed.
+        if (HasGfxDevice())
+            GetGfxDevice().ReleaseDynamicVBO();
         services.createDynamicVBO = nullptr;
         services.destroyDynamicVBO = nullptr;
     }
+    if (services.immediateVertexDeclaration == &ImmediateVertexDeclaration)
+        services.immediateVertexDeclaration = nullptr;
     if (services.reserveThreadGeometry == &ReserveThreadGeometry)
         services.reserveThreadGeometry = nullptr;
     GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
+#include "Runtime/Mono/ScriptComponent/ScriptMessageQueue.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
@@ -383,6 +384,8 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
     {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},
     {kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes, &UpdateAllSkinnedMeshesSystem},
+    // Messages by name that native code queued, to their game objects.
+    {kPlayerLoopPostLateUpdateProcessWebSendMessages, &DeliverQueuedScriptMessages},
     {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometrySystem},
     {kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRenderingSystem},
     {kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdateSystem},

@@ -316,7 +316,7 @@ TEST_F(SpriteApiTest, NullAndDestroyedReceiversRaiseNullReference)
         {"GetMinSize", [](ve::Sprite* s) { ve::SpriteDataUtility::GetMinSize(s); }},
     };
     for (const auto& [name, call] : utility)
-        EXPECT_EQ(CallAndCatch([&] { call(nullptr); }), "System.NullReferenceException: Object reference not set to an instance of an object.")
+        EXPECT_EQ(CallAndCatch([&call = call] { call(nullptr); }), "System.NullReferenceException: Object reference not set to an instance of an object.")
             << name;
 
     const Ref<ve::Sprite> gone = Made(ve::Sprite::Create(OpaqueTexture4x4().Get(), ve::Rect(0, 0, 4, 4), ve::Vector2(0, 0)));
@@ -347,7 +347,7 @@ TEST_F(SpriteApiTest, NullAndDestroyedReceiversRaiseNullReference)
         {"GetMinSize", [](ve::Sprite& s) { ve::SpriteDataUtility::GetMinSize(&s); }},
     };
     for (const auto& [name, call] : members)
-        EXPECT_EQ(CallAndCatch([&] { call(*gone); }), kNullReference) << name;
+        EXPECT_EQ(CallAndCatch([&call = call, &gone] { call(*gone); }), kNullReference) << name;
 
     // An atlas: a destroyed receiver raises, a null or destroyed sprite answers false.
     ::SpriteAtlas& native = AtlasFor("ui", {});

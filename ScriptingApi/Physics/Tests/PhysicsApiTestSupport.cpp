@@ -27,9 +27,11 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingObjectLayout.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -164,6 +166,13 @@ void EnsurePhysicsApiTestEnvironment()
         RegisterAllNativeCalls();
         RegisterCountingQueryCalls();
         InstallPhysicsScriptingModule();
+        {
+            // The physics record's first fill reports each class the test
+            // assemblies lack; done here, no test's log depends on which
+            // tests ran before it.
+            LogCapture quiet;
+            GetPhysicsScriptingClasses();
+        }
         return true;
     }();
     (void)ready;

@@ -140,7 +140,7 @@ TEST_F(PhysicsApiMembersTest, FilteringFollowsTriggersLayersAndBodies)
     EXPECT_EQ(Physics::Internal_RaycastAll(unknown, VeltoEngine::Ray(V(0, 0, 0), V(0, 0, 1)), 100.0f, -1, ManagedTrigger::Collide)
                   ->GetLength(),
               0);
-    EXPECT_EQ(capture.Count(), 0u);
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
 }
 
 TEST_F(PhysicsApiMembersTest, RaycastAllAndNonAllocCollectWhatTheEngineFinds)

@@ -24,11 +24,14 @@ using namespace textapitest;
 using managed::Ref;
 using VeltoEngine::UICharInfo;
 using VeltoEngine::UILineInfo;
-using VeltoEngine::UIVertex;
 template <class T> using ManagedList = managed::Collections::Generic::List<T>;
 
 namespace
 {
+// Kept in here: the canvas renderer's header names the engine's own vertex
+// record UIVertex at file scope, and batched sources share that scope.
+using VeltoEngine::UIVertex;
+
 class TextInternalCallsTest : public TextRenderingApiTest
 {
 protected:

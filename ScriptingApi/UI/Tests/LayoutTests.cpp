@@ -328,6 +328,10 @@ TEST_F(LayoutTest, ReapplyingDrivenPropertiesMarksTheLayout)
     GameObject& child = MakeUIObject("C", &parent);
     AddScript(parent, JournalLayoutGroup::StaticClass());
     Settle();
+    // The rebuilder listens once its statics are made, by its first request;
+    // this group never asks for one, so they are made here rather than left
+    // to whichever test ran before.
+    managed::GetStatics<LayoutRebuilderStatics>();
     RectTransform::SendReapplyDrivenProperties(Rect(child).Get());
     EXPECT_EQ(Queued(), 1);
     Pass();

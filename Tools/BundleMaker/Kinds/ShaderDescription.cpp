@@ -1,5 +1,6 @@
 #include "Tools/BundleMaker/Kinds/ShaderDescription.h"
 
+#include "App/Shared/ContentNames.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/UI/UIShaderProperties.h"
 
@@ -192,6 +193,29 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     rounded->properties.push_back(VectorProperty("_CornerRadiuses", "Corner Radiuses"));
     rounded->properties.push_back(VectorProperty("_BorderWidths", "Border Widths"));
     addGUIShader("Hidden/Internal-GUITexture", "GUITexture", false);
+
+    // The app's camera recording copies the camera's image into frames of
+    // the recording's shape ("_FrameScale": the frame's size over the
+    // image's, x and y).
+    ShaderDescription& cameraCopy = shaders.emplace_back();
+    cameraCopy.name = ContentNames::kRecordingCameraCopyShader;
+    cameraCopy.properties = {TextureProperty("_MainTex", "Texture"), ColorProperty("_FrameScale", "Frame Scale")};
+    ShaderPassDescription& frameCopy = cameraCopy.passes.emplace_back(Pass("COPY", "Always", "RecordingCameraCopy"));
+    frameCopy.culling = 0;
+    frameCopy.zTest = 8;
+    frameCopy.zWrite = 0;
+
+    // The app's sketch strokes: vertex colours blended over the rendered
+    // frame, seen from both sides, leaving depth alone.
+    ShaderDescription& sketchLine = shaders.emplace_back();
+    sketchLine.name = ContentNames::kSketchLineShader;
+    sketchLine.subShaderTags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
+    ShaderPassDescription& stroke = sketchLine.passes.emplace_back(Pass("LINE", "Always", "SketchLine"));
+    stroke.culling = 0;
+    stroke.zTest = 8;
+    stroke.zWrite = 0;
+    stroke.srcBlend = 5;
+    stroke.destBlend = 10;
 
     return shaders;
 }

@@ -101,10 +101,11 @@ inline constexpr ShaderPlatformTarget kShaderPlatformTargets[] = {{9, 4, ".es300
 // "Standard", "Hidden/BlitCopy", the error shader
 // ("Internal-ErrorShader.shader" of the built-in resources) and the font
 // shader ("Font.shader" of the built-in resources, named "Hidden/Font"), the
-// two UI shaders "UI/Default" and "UI/DefaultETC1", and the immediate-mode
+// two UI shaders "UI/Default" and "UI/DefaultETC1", the immediate-mode
 // GUI's "Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText",
 // "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect" and
-// "Hidden/Internal-GUITexture".
+// "Hidden/Internal-GUITexture", and the app's camera recording copy
+// "Hidden/Recording/CameraCopy" and sketch line "Hidden/Sketch/Line".
 const std::vector<ShaderDescription>& GetBuiltinShaderDescriptions();
 // By the asset name a description entry gives: the resource name of a
 // built-in resource, else the shader name. Null when none.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Shared/ContentNames.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/Camera/Blit/Blit.h"
@@ -218,6 +219,44 @@ TEST_F(BlitMesaTest, AMaterialBlitDrawsTheSourceThroughTheMaterialsShader)
     for (size_t i = 0; i < bytes.size(); ++i)
         inverted[i] = static_cast<uint8_t>(255 - bytes[i]);
     EXPECT_EQ(ReadDestination(), inverted);
+    EXPECT_EQ(console.text, "");
+}
+} // namespace
+
+namespace
+{
+// The camera recording's copy keeps the image's shape: a frame twice as wide
+// (relative to the image) shows the image in its middle half, black beside.
+TEST_F(BlitMesaTest, TheRecordingCopyFitsTheImageIntoAFrameOfAnotherShape)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    Texture2D* source = CreateObjectFromCode<Texture2D>();
+    m_Objects.push_back(source);
+    ASSERT_TRUE(source->InitTexture(kBlitSize, kBlitSize, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    source->SetFilterMode(0);
+    ImageView view;
+    ASSERT_TRUE(source->GetWritableImageReference(view, 0, 0));
+    const uint8_t red[4] = {255, 0, 0, 255};
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    const uint8_t black[4] = {0, 0, 0, 255};
+    for (int y = 0; y < kBlitSize; ++y)
+        for (int x = 0; x < kBlitSize; ++x)
+            std::memcpy(view.GetRow(y) + x * 4, x < kBlitSize / 2 ? red : blue, 4);
+    source->UploadTexture(false);
+    Shader* shader = GetScriptMapper().FindShader(ContentNames::kRecordingCameraCopyShader);
+    ASSERT_NE(shader, nullptr);
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Objects.push_back(material);
+    material->SetColor(FastPropertyName("_FrameScale"), ColorRGBAf(2, 1, 0, 0));
+    RenderTexture* destination = MakeDestination();
+    GetScriptingDrawingServices().blitWithMaterial(source, destination, 0, material, -1, true, Vector2f(1, 1), Vector2f(0, 0));
+    std::vector<uint8_t> expected;
+    for (int y = 0; y < kBlitSize; ++y)
+        for (const uint8_t* pixel : {black, red, blue, black})
+            expected.insert(expected.end(), pixel, pixel + 4);
+    EXPECT_EQ(ReadDestination(), expected);
     EXPECT_EQ(console.text, "");
 }
 } // namespace

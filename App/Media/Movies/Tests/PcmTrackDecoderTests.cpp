@@ -114,7 +114,7 @@ TEST_F(PcmTrackDecoderTest, CreateForAndTheConstructorRefuseWhatCannotBeDecoded)
         {Track(3, 1, 4), "System.ArgumentException: Unsupported audio format tag: 3."},
     };
     for (const auto& [track, message] : refused)
-        EXPECT_EQ(CatchManaged([&] { New<PcmTrackDecoder>(track.Get()); }), message);
+        EXPECT_EQ(CatchManaged([&track = track] { New<PcmTrackDecoder>(track.Get()); }), message);
 }
 
 TEST_F(PcmTrackDecoderTest, InitFailsThroughTheClipsArgumentError)

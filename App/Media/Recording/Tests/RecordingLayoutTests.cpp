@@ -2,9 +2,12 @@
 
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
+#include "App/Media/Recording/OtherPlatformRecorders.h"
 #include "App/Media/Recording/RecordingNames.h"
 #include "App/Media/Recording/Tests/RecordingTestSupport.h"
 #include "App/Media/Recording/WorkQueue.h"
+#include "App/Media/Sharing/FilePicker.h"
+#include "App/Media/Sharing/ShareSheet.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 
@@ -26,9 +29,11 @@ TEST(RecordingLayoutTest, EveryRecorderClassAndStaticsHolderIsFullyDescribed)
          {Recording::DispatchHelperStatics::StaticClass(), Recording::WorkQueueStatics::StaticClass(),
           Recording::RecorderCoreStatics::StaticClass(), Recording::PlatformRecorderBStatics::StaticClass(),
           Recording::RenderEventTickerStatics::StaticClass(), Recording::FinishedPathDelivery::StaticClass(),
-          Recording::VideoRecorderStatics::StaticClass()})
+          Recording::VideoRecorderStatics::StaticClass(), Sharing::FilePickerCallbackHelperStatics::StaticClass(),
+          Sharing::ShareResultHelperStatics::StaticClass(), Recording::ReadbackCommit::StaticClass(),
+          Recording::ReadbackPathDelivery::StaticClass(), Recording::BackslashPathHandler::StaticClass()})
         classes.push_back(statics);
-    EXPECT_EQ(classes.size(), 27u);
+    EXPECT_EQ(classes.size(), 46u);
     for (const managed::Class* klass : classes)
     {
         core::string problems;

@@ -57,9 +57,22 @@ int32_t PlatformCodeDouble()
     return s_PlatformCode;
 }
 
+float s_Realtime = 0.0f;
+float RealtimeDouble()
+{
+    return s_Realtime;
+}
+
 int32_t TargetFrameRateDouble()
 {
     return s_TargetFrameRate;
+}
+
+managed::Ref<managed::String> CacheFolderDouble()
+{
+    const std::filesystem::path cache = std::filesystem::path(TestDataFolder()).parent_path() / "cache";
+    std::filesystem::create_directories(cache);
+    return managed::String::Create(cache.string().c_str());
 }
 
 managed::Ref<managed::String> DataFolderDouble()
@@ -119,6 +132,8 @@ void EnsureRecordingTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Application::get_targetFrameRate()", &TargetFrameRateDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &DataFolderDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_platform()", &PlatformCodeDouble);
+        managed::AddInternalCall("VeltoEngine.Time::get_realtimeSinceStartup()", &RealtimeDouble);
+        managed::AddInternalCall("VeltoEngine.Application::get_temporaryCachePath()", &CacheFolderDouble);
         Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
         SetIsWorldPlaying(true);
         s_Calls = CreateObjectFromCode<DelayedCallManager>();
@@ -132,6 +147,11 @@ void EnsureRecordingTestEnvironment()
 void EndFrame()
 {
     s_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+}
+
+void SetRealtimeSinceStartup(float seconds)
+{
+    s_Realtime = seconds;
 }
 
 void SetPlatformCode(int32_t code)
@@ -159,8 +179,8 @@ NativeRecorderDouble& NativeRecorderDouble::Get()
 
 const Recording::NativeRecorderEntries& NativeRecorderDouble::Entries()
 {
-    static const Recording::NativeRecorderEntries entries = {&SetCallbacks, &Start,         &Stop, &IsRecording,
-                                                             &EncodeFrame,  &EncodeSamples, &GetRenderEventFunction};
+    static const Recording::NativeRecorderEntries entries = {&SetCallbacks,      &Start,         &Stop, &IsRecording, &EncodeFrame,
+                                                             &EncodeFramePixels, &EncodeSamples, &GetRenderEventFunction};
     return entries;
 }
 
@@ -269,6 +289,14 @@ bool NativeRecorderDouble::IsRecording()
     NativeRecorderDouble& self = Get();
     std::lock_guard<std::mutex> lock(self.m_Lock);
     return self.m_Recording;
+}
+
+void NativeRecorderDouble::EncodeFramePixels(const uint8_t* pixels, int64_t timestamp)
+{
+    Get().Add("encode pixels at " + std::to_string(timestamp) + (pixels != nullptr ? " first " + std::to_string(pixels[0]) + "," +
+                                                                                         std::to_string(pixels[1]) + "," + std::to_string(pixels[2]) +
+                                                                                         "," + std::to_string(pixels[3])
+                                                                                   : " null"));
 }
 
 void NativeRecorderDouble::EncodeFrame(intptr_t handle, int64_t timestamp)

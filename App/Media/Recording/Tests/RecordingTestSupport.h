@@ -37,8 +37,11 @@ void RunDelayedDestroys();
 // The data folder Application.persistentDataPath answers: a fresh folder
 // of this run, removed at exit.
 const std::string& TestDataFolder();
+// Application.temporaryCachePath answers the folder "cache" beside it.
 
 void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate);
+// What Time.realtimeSinceStartup answers (0 until set).
+void SetRealtimeSinceStartup(float seconds);
 // What Application.platform answers; 8 (this system) by default.
 void SetPlatformCode(int32_t code);
 
@@ -74,6 +77,8 @@ private:
     static void Stop();
     static bool IsRecording();
     static void EncodeFrame(intptr_t handle, int64_t timestamp);
+    // "encode pixels at <timestamp> first <a,r,g,b of the first pixel>".
+    static void EncodeFramePixels(const uint8_t* pixels, int64_t timestamp);
     static void EncodeSamples(const float* samples, int64_t timestamp);
     static Recording::NativeRenderEventFunction GetRenderEventFunction();
     static void RenderEvent(int32_t eventId);

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
 namespace
 {
@@ -38,8 +39,15 @@ protected:
     ShaderKeywordSet keywords;
 };
 
-TEST(TextureBindingRecordSet, ADimensionThePropertyRefusesIsLoggedWithItsNamesAndStaysBound)
+// The property's name is interned, so the registry must exist first.
+class TextureBindingRecordSet : public ShaderRegistriesTest
 {
+};
+
+TEST_F(TextureBindingRecordSet, ADimensionThePropertyRefusesIsLoggedWithItsNamesAndStaysBound)
+{
+    const int32_t mainTex = ShaderPropertyIdFromName("_MainTex");
+    ASSERT_NE(mainTex, -1);
     struct Case
     {
         int32_t expected;
@@ -63,7 +71,7 @@ TEST(TextureBindingRecordSet, ADimensionThePropertyRefusesIsLoggedWithItsNamesAn
         LogCapture log;
         TextureBindingRecord record;
         record.expectedDimension = c.expected;
-        record.Set(c.id, c.dimension, 3, 1, FastPropertyName("_MainTex").index);
+        record.Set(c.id, c.dimension, 3, 1, mainTex);
         if (c.message != nullptr)
             EXPECT_EQ(log.Messages(), std::vector<std::string>{c.message});
         else

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryVBO.h"
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
@@ -444,5 +445,21 @@ TEST_F(DynamicGeometryVBOTest, AFailedWriteLeavesNoChunkAndNothingOpen)
     m_Device.failWrites = false;
     DrawVertexChunk(4, 3, kPrimitiveTriangles, 1.0f);
     EXPECT_EQ(Range(1.0f, 3), m_Device.draws.back().vertices);
+}
+} // namespace
+
+namespace
+{
+// The mesh class goes before the device at shut-down: the device's buffer is
+// freed while its release is installed, not kept (or leaked) past it.
+TEST(DynamicGeometryShutDownTest, UninstallingTheMakerFreesTheDevicesBuffer)
+{
+    GeometryTestDevice device;
+    ScopedDynamicGeometry geometry(device);
+    ASSERT_NE(device.GetDynamicVBO(), nullptr);
+    EXPECT_NE(GetGfxDeviceServices().immediateVertexDeclaration, nullptr) << "immediate-mode draws get their declaration";
+    UninstallDynamicGeometry();
+    EXPECT_EQ(device.GetDynamicVBO(), nullptr) << "no buffer of an uninstalled maker";
+    EXPECT_EQ(GetGfxDeviceServices().immediateVertexDeclaration, nullptr);
 }
 } // namespace

@@ -42,6 +42,10 @@ TEST_F(MeshGpuTest, ADrawRecordKeepsItsGeometryAndBuffersUntilReleased)
     const SharedMeshData* oldData = record.sharedData;
     const MeshBuffers* oldHolder = record.buffers;
     const GfxBuffer* oldStream = oldHolder->m_VertexStreams[0].buffer;
+    // Buffers are told apart by the journal's names: the upload releases the
+    // old stream buffer (the device orders that after the recorded draws), so
+    // the new one may take its address.
+    const std::string oldStreamName = journal.NameOf(oldStream);
     EXPECT_EQ(2, oldData->GetRefCount());
     EXPECT_EQ(2, oldHolder->GetRefCount());
 
@@ -50,7 +54,7 @@ TEST_F(MeshGpuTest, ADrawRecordKeepsItsGeometryAndBuffersUntilReleased)
     mesh.UploadMeshData();
     EXPECT_NE(&mesh.GetSharedMeshData(), oldData);
     EXPECT_NE(&mesh.GetMeshBuffers(), oldHolder);
-    EXPECT_NE(oldStream, mesh.GetMeshBuffers().m_VertexStreams[0].buffer);
+    EXPECT_NE(oldStreamName, journal.NameOf(mesh.GetMeshBuffers().m_VertexStreams[0].buffer));
     EXPECT_EQ(oldHolder, record.buffers);
     EXPECT_EQ(oldStream, record.buffers->m_VertexStreams[0].buffer) << "the record's holder is never rewritten";
     EXPECT_EQ(1, record.buffers->GetRefCount());

@@ -136,7 +136,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
     for (size_t i = 0; i < internalCallCount; ++i)
         realInternalCalls += internalCalls[i].registerCall != nullptr ? 1 : 0;
     EXPECT_EQ(internalCallCount, 761u);
-    EXPECT_EQ(realInternalCalls, 520);
+    EXPECT_EQ(realInternalCalls, 596);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
