@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -61,6 +62,7 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_SkinnedMeshRenderer("Core");
         RegisterClass_Camera("Core");
         RegisterClass_Light("Core");
+        RegisterClass_QualitySettings("Core");
         TextRendering::RegisterClass_Font("TextRendering");
         RegisterSpriteClasses();
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");

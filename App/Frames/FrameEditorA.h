@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "App/Frames/FrameEditorHooks.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/ModeSwitchRecord.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
@@ -13,6 +14,7 @@
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
@@ -282,6 +284,145 @@ public:
     // loaded into it, keeping the old mark for the load's undo.
     managed::Ref<FrameEditorLink> editorLink;
 
+    // Start-up, the per-frame update and the undo entries
+    // (FrameEditorAStartup.cpp, FrameEditorAUndo.cpp).
+    void Start();
+    void Update();
+    void UndoNext();
+    void UndoPrevious();
+    void UndoJump();
+    void UndoPoseChange();
+    void UndoFrameCountChange();
+    // One undo entry of the kind onto the scene's undo history (the data is
+    // on the editor's stacks already).
+    void PushUndoEntry(FrameStepUndo kind);
+    // The undo button and the Shift/Control/Command+Z keys.
+    void RequestUndo();
+    // The deferred unload and the automatic load of the late update.
+    void RunDeferredUnload();
+    void CancelDeferredUnload();
+
+    // Panels, toggles and the mode switch (FrameEditorAPanels.cpp).
+    void RefreshPanelBlocker();
+    void SetSideObjects(bool value);
+    void LoadPendingModeScene();
+    void RequestLeave();
+    void HideHelpOverlay();
+    void RefreshTimelines();
+    void ToggleSwitch(VeltoEngine::GameObject* switchObject);
+    void ToggleGhosts(VeltoEngine::GameObject* button);
+    void OnCameraLockButton(VeltoEngine::GameObject* button);
+    void ToggleCameraLock();
+    void ToggleHandleModeA();
+    void ToggleHandleModeB();
+    void ApplyHandleModes();
+    void ToggleSketch(VeltoEngine::GameObject* button);
+    void ToggleSketchTool(VeltoEngine::GameObject* button);
+    void OpenPanelByTouch(VeltoEngine::GameObject* panel);
+    void TogglePanelByTouch(VeltoEngine::GameObject* panel);
+    void ClosePanel(VeltoEngine::GameObject* panel);
+    // The menu panel: the scene switcher on it blinks and shows its entry.
+    void ToggleMenuPanel(VeltoEngine::GameObject* panel);
+    void OpenProjectListByTouch();
+    void OpenNameEntryByTouch(VeltoEngine::GameObject* panel);
+    void TogglePopupPanel();
+    void ToggleSharePanel();
+    void RestoreCameraView();
+    void ToggleMute(VeltoEngine::GameObject* button);
+    // The web links: the site (A, C) and the help page (B, and on touch).
+    void OpenUrlA();
+    void OpenUrlB();
+    void OpenUrlC();
+    void OpenUrlOnTouch();
+    void OpenUrlNative(managed::String* address);
+    void SaveAndSwitchMode(int32_t target);
+    void LeaveToMenu();
+    // The end of a save: close the side objects, or leave, or switch to the
+    // target's mode.
+    void FinishSave();
+    bool IsQuitQuestionUp();
+    // A second touch-opened panel waits for this to clear.
+    bool touchOpened = false;
+
+    // Set by start-up.
+    managed::Ref<VeltoEngine::GameObject> serviceObject;
+    managed::Ref<VeltoEngine::GameObject> leavingOverlay;
+    managed::Ref<VeltoEngine::GameObject> loadingOverlay;
+    managed::Ref<VeltoEngine::GameObject> savingOverlay;
+    managed::Ref<VeltoEngine::GameObject> sequenceHost;
+    managed::Ref<VeltoEngine::GameObject> buttonParent;
+    managed::Ref<VeltoEngine::GameObject> selectionHudObject;
+    managed::Ref<VeltoEngine::GameObject> figure;
+    managed::Ref<VeltoEngine::GameObject> backgroundQuad;
+    managed::Ref<VeltoEngine::GameObject> guideObject;
+    managed::Ref<VeltoEngine::GameObject> guideSwitch;
+    managed::Ref<VeltoEngine::GameObject> sketchObject;
+    managed::Ref<VeltoEngine::GameObject> settingsObject;
+    managed::Ref<VeltoEngine::GameObject> libraryPanel;
+    managed::Ref<VeltoEngine::GameObject> libraryStrip;
+    managed::Ref<VeltoEngine::GameObject> frameTimeline;
+    managed::Ref<VeltoEngine::GameObject> frameTimelineB;
+    managed::Ref<VeltoEngine::GameObject> handleButtonA;
+    managed::Ref<VeltoEngine::GameObject> handleButtonB;
+    managed::Ref<VeltoEngine::GameObject> feedbackCompanionA;
+    managed::Ref<VeltoEngine::GameObject> feedbackCompanionB;
+    managed::Ref<VeltoEngine::GameObject> projectPanelObject;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> popups;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> guideGroup;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> handleSetA;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> handleSetB;
+    managed::Ref<VeltoEngine::Material> highlightMaterial;
+    managed::Ref<managed::String> modeName;
+    float startTime = 0.0f;
+    int32_t extraValue = 0;
+    // The start-state rules' two flags.
+    bool startFlagA = false;
+    bool startFlagB = false;
+
+    // The undo entries' stacks beside addedFrames, the deleted-frame stacks
+    // and poseUndoCopies: the frames a scrub or playback left, the counts
+    // before a count change with the frames and texts it cut away (null
+    // when it cut nothing).
+    managed::Ref<FrameNumberStack> jumpHistory;
+    managed::Ref<FrameNumberStack> countChanges;
+    managed::Ref<managed::Collections::Generic::Stack<managed::Ref<SnapshotList>>> countCutFrames;
+    managed::Ref<managed::Collections::Generic::Stack<managed::Ref<TextList>>> countCutTexts;
+
+    // Scrubbing: the pointer and frame at the press.
+    VeltoEngine::Vector3 scrubPosition{0.0f, 0.0f, 0.0f};
+    int32_t pressFrame = 1;
+
+    // The toggles and the mode switch.
+    bool handleModeA = true;
+    bool handleModeB = false;
+    bool cameraLocked = false;
+    bool sketchOn = false;
+    bool switchAfterSave = false;
+    int32_t switchTarget = 0;
+    bool deferredUnload = false;
+
+    // The pose library's panels (FrameEditorALibraryPanels.cpp): the strip
+    // of thumbnails (items 153.6 wide) with a load and a delete button each,
+    // the pose panel and the delete panel with their labels, the
+    // scene-configured library-open switch; and the project file picker.
+    static constexpr float kStripItemWidth = 153.6f;
+    void OpenPoseLibrary();
+    void ClosePoseLibrary();
+    void BuildPoseStrip();
+    void ShowPosePanel(int32_t pose);
+    void ShowDeletePanel(int32_t index);
+    void LoadSelectedPose();
+    void PickProjectFile(managed::String* kind);
+    void OnProjectFilePicked(managed::String* path);
+    managed::Ref<VeltoEngine::GameObject> posePanel;
+    managed::Ref<VeltoEngine::GameObject> posePanelLabel;
+    managed::Ref<VeltoEngine::GameObject> deletePanel;
+    managed::Ref<VeltoEngine::GameObject> stripContent;
+    managed::Ref<VeltoEngine::GameObject> stripTemplate;
+    managed::Ref<managed::Collections::Generic::List<managed::Ref<VeltoEngine::GameObject>>> stripItems;
+    bool libraryOpen = false;
+    managed::Ref<managed::String> pickedKind;
+
 private:
     void LateUpdate();
     void LoadProject(managed::String* text, bool builtIn);
@@ -291,6 +432,8 @@ private:
     FrameSnapshot& CurrentSnapshot();
     void UnloadAssetsAtEveryFifthFrame();
     void StartNamedCoroutine(const char* name);
+    void ScrubWithPointer();
+    void SetSketch(bool on, const char* keptButton);
 };
 
 class FrameEditorAStatics final : public managed::Object

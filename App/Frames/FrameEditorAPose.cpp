@@ -320,5 +320,6 @@ void FrameEditorA::LateUpdate()
         ghostsDirty = false;
         ShowNeighbourGhosts();
     }
+    RunDeferredUnload();
 }
 } // namespace Frames

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorAFiles.h"
 #include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorHooks.h"
@@ -43,7 +44,7 @@ void FrameEditorA::SaveProjectFile(String* path)
     VeltoEngine::Debug::Log(managed::Strings::Concat(String::Create(FramesTexts::kProjectSavedLog).Get(),
                                                      managed::Strings::ToString(VeltoEngine::Time::get_realtimeSinceStartup() - started).Get())
                                 .Get());
-    GetFrameEditorHooks().CloseSideObjects(*this);
+    FinishSave();
 }
 
 void FrameEditorA::LoadProjectFile(String* path)
@@ -76,11 +77,14 @@ void FrameEditorA::LoadProject(String* text, bool builtIn)
     frameCount = header.frameCount;
     rangeStart = 1;
     FinishProjectLoad();
+    if (touchOpened)
+        SetSideObjects(false);
 }
 
 void FrameEditorA::FinishProjectLoad()
 {
-    currentFrame = 1;
+    const bool reopen = modeSwitchRecord && modeSwitchRecord->openFrame;
+    currentFrame = reopen ? modeSwitchRecord->requestedFrame : 1;
     ApplyFrame(currentFrame, false);
     if (ghosts)
         for (const Ref<FrameEditorAGhost>& ghost : *ghosts)
@@ -89,7 +93,14 @@ void FrameEditorA::FinishProjectLoad()
     GetFrameEditorHooks().ClearUndoHistory(*this);
     captureOnLeave = true;
     ghostsDirty = true;
-    GetFrameEditorHooks().RefreshTimelines(*this);
+    RefreshTimelines();
     openPanelCount = 0;
+    if (blocker)
+        RefreshPanelBlocker();
+    if (reopen)
+    {
+        modeSwitchRecord->openFrame = false;
+        GetEditorService<EditorSceneSwitcher>().ShowPanel(sequenceHost.Get());
+    }
 }
 } // namespace Frames

@@ -546,7 +546,7 @@ void FrameEditorB::ToggleSketchMode(GameObject* button)
         ++openPanelCount;
     else
         LowerPanelCount(openPanelCount);
-    modeSwitchRecord->flag = entering;
+    modeSwitchRecord->sketchActive = entering;
     UpdateBlocker();
     sketch.SetDrawing(overlay, entering);
     ToggleCameraControl();

@@ -517,7 +517,7 @@ void FrameEditorB::PerFrameChecks()
         VeltoEngine::PlayerPrefs::SetInt(restoreKey.Get(), 0);
         ImportProjectFile(StartupPersistentPath(StartupTexts::kRestoreFileName).Get());
     }
-    else if (modeSwitchRecord && modeSwitchRecord->done)
+    else if (modeSwitchRecord && modeSwitchRecord->openFrame)
     {
         ImportProjectFile(StartupPersistentPath(StartupTexts::kModeSwitchFileName).Get());
     }

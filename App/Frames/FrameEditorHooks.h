@@ -33,6 +33,12 @@ enum class FrameStepUndo : int32_t
     // A frame deleted (its number, record and text are on the editor's
     // deleted-frame stacks).
     DeleteFrame = 4,
+    // A scrub or playback that ended on another frame (the frame it left is
+    // on the editor's jump history).
+    Jump = 5,
+    // A change of the frame count (the old count and what it cut away are
+    // on the editor's count-change stacks).
+    FrameCountChange = 6,
 };
 
 // What the frame list's navigation asks of the editor's other work: putting
@@ -58,8 +64,9 @@ public:
     // Ends a running playback; the editor's flags are the playback's to
     // clear.
     virtual void StopPlayback(FrameEditorA&) {}
-    // One undo entry for the step just made, onto the scene's undo history.
-    virtual void PushStepUndo(FrameEditorA&, FrameStepUndo) {}
+    // One undo entry for the step just made, onto the scene's undo history
+    // (FrameEditorA::PushUndoEntry).
+    virtual void PushStepUndo(FrameEditorA& editor, FrameStepUndo kind);
 
     // The frame timelines and their labels after the start pose was
     // captured or a frame appended (the timelines are not built yet).
@@ -85,9 +92,16 @@ public:
     virtual void PlayBackgroundSound(FrameEditorA& editor, managed::String* name);
     virtual void ClearBackgroundClip(FrameEditorA& editor);
     // The scene's undo history emptied after a project load, and the side
-    // objects closed after a save (the panels are not built yet).
-    virtual void ClearUndoHistory(FrameEditorA&) {}
-    virtual void CloseSideObjects(FrameEditorA&) {}
+    // objects closed after a save (FrameEditorA::SetSideObjects (false)).
+    virtual void ClearUndoHistory(FrameEditorA& editor);
+    virtual void CloseSideObjects(FrameEditorA& editor);
+    // The coroutines of playback and start-up that other work builds: the
+    // animation kept in the preference store restored, the set-up that runs
+    // after start-up.
+    virtual void RestoreStoredAnimation(FrameEditorA&) {}
+    virtual void SetUpLater(FrameEditorA&) {}
+    // Playback's start from the play input button.
+    virtual void BeginPlayback(FrameEditorA&) {}
 
     // The frame insert and delete coroutines: the current pose reset when
     // the last remaining frame is deleted, and the timelines after a frame

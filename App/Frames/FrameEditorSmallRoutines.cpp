@@ -46,7 +46,7 @@ void RoutineLoadDelayedScene(ModeSwitchRecord* record)
 {
     if (record == nullptr)
         managed::RaiseNullReferenceException("The mode-switch record is missing.");
-    record->flag = false;
+    record->sketchActive = false;
     VeltoEngine::Application::LoadLevelByName(String::Create(RoutineTexts::kDelayedSceneName).Get());
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/ModeSwitchRecord.h"
+#include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/TextureResampler.h"
@@ -12,6 +13,7 @@
 
 namespace Frames
 {
+void RegisterPoseStripHandler(managed::Image& image);
 namespace
 {
 // The frame classes stand on the posing kit's: a program without the rest of
@@ -41,6 +43,9 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<WebLinkButton>();
     image.Register<FrameEditorAGhost>();
     image.Register<ModeSwitchRecord>();
+    image.Register<ProjectFilePanel>();
+    image.Register<ProjectListRow>();
+    RegisterPoseStripHandler(image);
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};

@@ -220,3 +220,101 @@ inline constexpr const char* kModeTitles[] = {"ModeOne", "ModeTwo", "ModeThree",
 inline constexpr const char* kHighlightMaterialResource = "Materials/FrameHighlight";
 inline constexpr float kFrameLabelAlpha = 0.74f;
 } // namespace Frames::FrameEditorBTexts
+
+// The first frame editor's start-up, per-frame update, undo entries, panels
+// and mode switch.
+namespace Frames::FrameEditorATexts
+{
+// Preferences: the value read into extraValue when present, the last app
+// mode an autosave stored, the flag set before leaving to the menu and the
+// flag that opens the autosave on the next start.
+inline constexpr const char* kExtraValueKey = "EditorExtraValue";
+inline constexpr const char* kLastModeKey = "LastAppMode";
+inline constexpr const char* kReturningFlagKey = "ReturningToMenu";
+inline constexpr const char* kOpenAutosaveFlagKey = "OpenAutosave";
+// The folder start-up makes under the persistent data folder.
+inline constexpr const char* kEditorFolder = "/FrameEditor";
+// The autosave and the guided project after the persistent data folder (the
+// project file panel's autosave names).
+inline constexpr const char* kAutosavePath = "/Autosaves/Autosave_Latest.vprj";
+inline constexpr const char* kGuidedProjectPath = "/Autosaves/Guided_Latest.vprj";
+// The names of app modes 1 to 5 (the others keep the constructor's).
+inline constexpr const char* kModeNames[] = {"ModeOne", "ModeTwo", "ModeThree", "ModeFour", "ModeFive"};
+inline constexpr const char* kDefaultModeName = "Mode";
+// Text-table keys of the messages.
+inline constexpr const char* kWaitKey = "Wait";
+inline constexpr const char* kNothingToUndoKey = "NothingToUndo";
+inline constexpr const char* kSwitchOnKey = "SwitchOn";
+inline constexpr const char* kSwitchOffKey = "SwitchOff";
+inline constexpr const char* kGhostsOnKey = "OnionOn";
+inline constexpr const char* kGhostsOffKey = "OnionOff";
+inline constexpr const char* kSketchOnKey = "SketchOn";
+inline constexpr const char* kSketchOffKey = "SketchOff";
+inline constexpr const char* kCameraLockedKey = "CameraLocked";
+inline constexpr const char* kCameraUnlockedKey = "CameraUnlocked";
+inline constexpr const char* kSavingKey = "Saving";
+inline constexpr const char* kLoadingPoseKey = "LoadingPose";
+inline constexpr const char* kViewRestoredKey = "ViewRestored";
+inline constexpr const char* kMenuOpenKey = "MenuOpen";
+inline constexpr const char* kSoundOnKey = "MusicOn";
+inline constexpr const char* kSoundOffKey = "MusicOff";
+// Logged by the undo entries and the panels.
+inline constexpr const char* kUndoNextLog = "FrameEditorA: undo of a step forward";
+inline constexpr const char* kUndoPreviousLog = "FrameEditorA: undo of a step back";
+inline constexpr const char* kUndoAddLog = "FrameEditorA: undo of an added frame";
+inline constexpr const char* kUndoDeleteLog = "FrameEditorA: undo of a deleted frame ";
+inline constexpr const char* kUndoJumpLog = "FrameEditorA: undo of a jump back to frame ";
+inline constexpr const char* kUndoPoseLog = "FrameEditorA: undo of a pose change ";
+inline constexpr const char* kUndoCountLog = "FrameEditorA: frame entries ";
+inline constexpr const char* kScrubReleaseLog = "FrameEditorA: scrub released";
+inline constexpr const char* kPanelCountLog = "FrameEditorA: open panels ";
+inline constexpr const char* kUndoBusyLog = "FrameEditorA: undo asked while busy ";
+inline constexpr const char* kPickKindLog = "FrameEditorA: picking a document of kind ";
+inline constexpr const char* kNameEntryLog = "FrameEditorA: the name entry opens";
+inline constexpr const char* kNameEntryFrameLog = "FrameEditorA: the name entry keeps frame ";
+// Animator bool parameters of the toggles.
+inline constexpr const char* kSwitchParameter = "On";
+// The sketch overlay leaves this child of the button parent interactable.
+inline constexpr const char* kSketchKeptButton = "SketchButton";
+inline constexpr const char* kSketchToolKeptButton = "SketchToolButton";
+} // namespace Frames::FrameEditorATexts
+
+// The project file panel of both frame editors.
+namespace Frames::ProjectPanelTexts
+{
+// The eight app folders under the persistent data folder: one per app mode 1
+// to 7, then the autosaves'.
+inline constexpr const char* kAppFolders[] = {"ModeOneProjects",   "ModeTwoProjects", "ModeThreeProjects", "ModeFourProjects",
+                                              "ModeFiveProjects",  "ModeSixProjects", "ModeSevenProjects", "Autosaves"};
+// The project extension (five characters: the collision number goes before
+// it) and the listing pattern.
+inline constexpr const char* kExtension = ".vprj";
+inline constexpr const char* kFilePattern = "*.vprj";
+// What a saved name is made of: the name prefix before the entered text, the
+// autosave's name and its two prefixes (a path under the autosaves' folder),
+// the separator between folders, the collision brackets.
+inline constexpr const char* kNamePrefix = "";
+inline constexpr const char* kAutosaveName = "Latest";
+inline constexpr const char* kAutosavePrefix = "Autosaves/Autosave_";
+inline constexpr const char* kGuidedPrefix = "Autosaves/Guided_";
+inline constexpr const char* kSeparator = "/";
+inline constexpr const char* kOpenBracket = "(";
+inline constexpr const char* kCloseBracket = ")";
+// The date-and-time name's three replacements: the path separator and the
+// space by these, the time's colon by the name prefix.
+inline constexpr const char* kDateSeparatorReplacement = "-";
+inline constexpr const char* kDateSpaceReplacement = "_";
+inline constexpr const char* kDateColon = ":";
+// What replaces a path separator, "..", or a control character of an
+// entered name.
+inline constexpr const char* kNameReplacement = "_";
+// The editor's text-table keys of the panel's messages, and its log lines.
+inline constexpr const char* kSavingKey = "Saving";
+inline constexpr const char* kNameTakenLog = "ProjectFilePanel: the name is taken, trying ";
+inline constexpr const char* kLoadFailedLog = "ProjectFilePanel: the project did not open: ";
+// The scene's objects, found by name: the list content, the row template,
+// the entry field.
+inline constexpr const char* kListContentName = "ProjectListContent";
+inline constexpr const char* kRowTemplateName = "ProjectRowTemplate";
+inline constexpr const char* kEntryFieldName = "ProjectNameEntry";
+} // namespace Frames::ProjectPanelTexts

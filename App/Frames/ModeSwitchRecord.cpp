@@ -2,6 +2,7 @@
 
 #include "App/Frames/FramesKit.h"
 #include "Host/ManagedRuntime/Describe.h"
+#include "ScriptingApi/Core/Object.h"
 
 namespace Frames
 {
@@ -10,10 +11,16 @@ void ModeSwitchRecord::Describe(managed::ClassBuilder<ModeSwitchRecord>& d)
     using namespace managed;
     d.Name(kFramesNamespace, "ModeSwitchRecord", kAppAssembly).Flags(kTypeSealed);
     d.Field("pending", &ModeSwitchRecord::pending, kFieldPublic);
-    d.Field("done", &ModeSwitchRecord::done, kFieldPublic);
-    d.Field("returnMode", &ModeSwitchRecord::returnMode, kFieldPublic);
+    d.Field("openFrame", &ModeSwitchRecord::openFrame, kFieldPublic);
+    d.Field("targetMode", &ModeSwitchRecord::targetMode, kFieldPublic);
     d.Field("requestedFrame", &ModeSwitchRecord::requestedFrame, kFieldPublic);
-    d.Field("flag", &ModeSwitchRecord::flag, kFieldPublic);
+    d.Field("sketchActive", &ModeSwitchRecord::sketchActive, kFieldPublic);
+    d.Method<&ModeSwitchRecord::Awake>("Awake", kMethodPrivate);
+}
+
+void ModeSwitchRecord::Awake()
+{
+    VeltoEngine::Object::DontDestroyOnLoad(get_gameObject().Get());
 }
 MANAGED_CLASS_DEFINE(ModeSwitchRecord)
 } // namespace Frames

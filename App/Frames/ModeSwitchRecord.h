@@ -6,19 +6,25 @@
 
 namespace Frames
 {
-// What a switch of the app mode carries from one scene to the next, on an
-// object that survives scene loads: a switch is pending, it is done, the mode
-// to return to, the frame to open, and the flag sketch mode and the delayed
-// scene load set and clear. Plain data; the editors read and write it.
+// What a switch of the app mode (a guided tour) carries from one scene to the
+// next, on an object that survives scene loads and is found by name: a tour
+// runs (set by the save before the switch, cleared when the tour loads the
+// mode's scene again), the saved project is to be reopened at the requested
+// frame on return, the app mode to return to, and whether the sketch overlay
+// is on. Plain data; the editors read and write it.
 class ModeSwitchRecord final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(ModeSwitchRecord, VeltoEngine::MonoBehaviour)
 
 public:
     bool pending = false;
-    bool done = false;
-    int32_t returnMode = 0;
+    bool openFrame = false;
+    int32_t targetMode = 0;
     int32_t requestedFrame = 0;
-    bool flag = false;
+    bool sketchActive = false;
+
+private:
+    // Keeps the record's object across scene loads.
+    void Awake();
 };
 } // namespace Frames

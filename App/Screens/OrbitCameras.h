@@ -147,9 +147,9 @@ public:
 // What the cameras ask of parts that answer elsewhere, one small interface
 // each; a test installs its doubles (null puts the default back).
 //
-// The frame editors' mode-switch record (waits for the first frame editor's
-// mode-switch record): whether a mode switch is pending or the record blocks
-// the posing camera rig. Default: neither.
+// The frame editors' mode-switch record: whether a mode switch is pending or
+// the record blocks the posing camera rig (its sketch flag). Default:
+// neither; the app's registration installs the record's answers.
 class ModeSwitchGate
 {
 public:
@@ -159,6 +159,9 @@ public:
 };
 ModeSwitchGate& GetModeSwitchGate();
 void InstallModeSwitchGate(ModeSwitchGate* gate);
+// Installs the gate that answers from the frame editors' mode-switch record
+// (found by name); the app's registration does so.
+void InstallRecordModeSwitchGate();
 
 // The immediate-mode GUI's hot control (waits for the managed immediate-mode
 // GUI's GUIUtility.hotControl). Default: 0, none.

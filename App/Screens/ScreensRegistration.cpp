@@ -1,4 +1,6 @@
 #include "App/Frames/EditorSceneServices.h"
+#include "App/Frames/ModeSwitchRecord.h"
+#include "App/Shared/ContentNames.h"
 #include "App/Screens/CameraOptionsPanel.h"
 #include "App/Screens/CameraViewport.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
@@ -27,11 +29,46 @@ public:
 };
 
 EditorUrlAnswer s_EditorUrl;
+
+// The cameras' mode-switch gate answered from the frame editors' record,
+// found by name: pending while a guided tour is requested, the camera
+// blocked while the sketch overlay is on. A scene without the record blocks
+// nothing.
+class RecordModeSwitchGate final : public ModeSwitchGate
+{
+public:
+    bool IsPending() override
+    {
+        const managed::Ref<Frames::ModeSwitchRecord> record = FindRecord();
+        return record && record->pending;
+    }
+    bool IsCameraBlocked() override
+    {
+        const managed::Ref<Frames::ModeSwitchRecord> record = FindRecord();
+        return record && record->sketchActive;
+    }
+
+private:
+    static managed::Ref<Frames::ModeSwitchRecord> FindRecord()
+    {
+        const managed::Ref<VeltoEngine::GameObject> holder =
+            VeltoEngine::GameObject::Find(managed::String::Create(ContentNames::kModeSwitchRecordObjectName).Get());
+        return holder ? holder->GetComponent<Frames::ModeSwitchRecord>() : managed::Ref<Frames::ModeSwitchRecord>();
+    }
+};
+
+RecordModeSwitchGate s_RecordGate;
 } // namespace
+
+void InstallRecordModeSwitchGate()
+{
+    InstallModeSwitchGate(&s_RecordGate);
+}
 
 void RegisterScreensClasses(managed::Image& image)
 {
     Frames::InstallEditorService<Frames::EditorUrlBridge>(&s_EditorUrl);
+    InstallRecordModeSwitchGate();
     image.Register<ControlPointCurve>();
     image.Register<ConfigurableOrbitCamera>();
     image.Register<PinchPanCamera>();

@@ -140,6 +140,14 @@ constexpr const char* ModeSceneName(int mode)
     return mode >= kFirstAppMode && mode <= kLastAppMode ? kModeSceneNames[mode] : nullptr;
 }
 
+// The main menu's mode buttons: the button named for mode i (1 to 7; entry 0
+// is no mode) opens that mode. Modes 3 and above open only while the integer
+// preference kModeGateKey is 1.
+constexpr const char* kModeButtonNames[kLastAppMode + 1] = {
+    nullptr, "ModeButton1", "ModeButton2", "ModeButton3", "ModeButton4", "ModeButton5", "ModeButton6", "ModeButton7",
+};
+constexpr const char* kModeGateKey = "ModesUnlocked";
+
 // Preference keys beside the app mode's (kAppModeKey): the value the frame
 // editors start from, the flag that makes them load the sample project, and
 // the flag the splash sequence sets once the menu has been seen.
@@ -211,4 +219,37 @@ constexpr const char* kPlayButtonName = "Play";
 // sketch strokes' line material (vertex colours, blended).
 constexpr const char* kRecordingCameraCopyShader = "Hidden/Recording/CameraCopy";
 constexpr const char* kSketchLineShader = "Hidden/Sketch/Line";
+
+// The first frame editor's scene (the "FrameEditor" scene). Beside the
+// second editor's names it shares (the record, message and frame labels, the
+// figure, backdrop, blocker, ghosts and their label, the rotated-part tag,
+// the sketch overlay, timelines, popups, library panel and strip, the handle
+// buttons, feedback graphics and their companions, the quit question
+// (kEscapePanelName), the guide object (kKeyToggleObjectName) and the play
+// button), its start-up finds these by name or tag. Its service object is the
+// view camera's (kMainCameraTag): the undo history, the camera rig and the
+// audio source.
+constexpr const char* kDimBackgroundName = "DimBackground";
+constexpr const char* kLeavingOverlayName = "LeavingOverlay";
+constexpr const char* kLoadingOverlayName = "LoadingOverlay";
+constexpr const char* kSavingOverlayName = "SavingOverlay";
+constexpr const char* kSequenceHostName = "GuidedSequences";
+constexpr const char* kButtonParentName = "Buttons";
+constexpr const char* kOrientationHolderName = "FigureOrientation";
+constexpr const char* kHandleRootName = "HandleRoot";
+constexpr const char* kFreePartName = "FreePart";
+constexpr const char* kPartHandleTag = "PartHandle";
+constexpr const char* kRootHandleTag = "RootHandle";
+constexpr const char* kGuideSwitchName = "GuideSwitch";
+constexpr const char* kGuideGroupTag = "GuideGroup";
+constexpr const char* kHandleSetATag = "HandleSetA";
+constexpr const char* kHandleSetBTag = "HandleSetB";
+constexpr const char* kSettingsObjectName = "Settings";
+constexpr const char* kMaxReachedPopupName = "MaxReachedPopup";
+constexpr const char* kDeletePanelLabelName = "DeletePanelLabel";
+constexpr const char* kLibraryFullPanelName = "LibraryFullPanel";
+constexpr const char* kProjectPanelObjectName = "ProjectFiles";
+// The IK components start-up disables and the late update solves are every
+// IK component on the figure rig's object and under it.
+constexpr const char* kEditorIkRigTag = kFigureRigTag;
 } // namespace ContentNames

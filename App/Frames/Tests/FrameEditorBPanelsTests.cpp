@@ -151,7 +151,7 @@ TEST_F(FrameEditorBPanelsTest, SketchModeLocksTheSceneAndLeavingRestoresIt)
     EXPECT_TRUE(editor->blocker->get_activeSelf());
     EXPECT_TRUE(editor->cameraLocked);
     EXPECT_FALSE(services.rigEnabled);
-    EXPECT_TRUE(record->flag);
+    EXPECT_TRUE(record->sketchActive);
     EXPECT_EQ(TextOf(editor->messageLabel), "SketchOn");
 
     // Undo requests do nothing meanwhile.
@@ -171,7 +171,7 @@ TEST_F(FrameEditorBPanelsTest, SketchModeLocksTheSceneAndLeavingRestoresIt)
     EXPECT_FALSE(editor->blocker->get_activeSelf());
     EXPECT_FALSE(editor->cameraLocked);
     EXPECT_TRUE(services.rigEnabled);
-    EXPECT_FALSE(record->flag);
+    EXPECT_FALSE(record->sketchActive);
     EXPECT_EQ(TextOf(editor->messageLabel), "SketchOff");
 }
 
@@ -185,7 +185,7 @@ TEST_F(FrameEditorBPanelsTest, TheLightSketchModeKeepsTwoButtonsAndTheRecord)
     EXPECT_TRUE(Interactable("SketchButton"));
     EXPECT_TRUE(Interactable("SketchLightButton"));
     EXPECT_FALSE(Interactable("UndoButton"));
-    EXPECT_FALSE(record->flag);
+    EXPECT_FALSE(record->sketchActive);
     editor->ToggleSketchModeLight(button.Get());
     EXPECT_FALSE(editor->sketchMode);
     EXPECT_FALSE(services.drawingActive);

@@ -159,6 +159,9 @@ bool RaycastDouble(VeltoEngine::PhysicsScene*, VeltoEngine::Ray*, float, VeltoEn
 managed::Ref<managed::Object> LoadResourceDouble(managed::String* path, managed::Object*)
 {
     s_Doubles.loadedPath = managed::String::ToUTF8(path).c_str();
+    const auto byPath = s_Doubles.resourcesByPath.find(s_Doubles.loadedPath);
+    if (byPath != s_Doubles.resourcesByPath.end())
+        return managed::Ref<managed::Object>(byPath->second);
     return managed::Ref<managed::Object>(s_Doubles.resource);
 }
 

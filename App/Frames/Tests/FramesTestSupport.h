@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -128,6 +129,8 @@ struct EngineDoubles
     // What a resource load answers (the test keeps it alive), and the path
     // it was asked for.
     managed::Object* resource = nullptr;
+    // Resources by path, answered before `resource`.
+    std::map<std::string, managed::Object*> resourcesByPath;
     std::string loadedPath;
 };
 EngineDoubles& Doubles();

@@ -69,6 +69,8 @@ protected:
         GameObject& editorObject = MakeGameObject("Editor");
         editorObject.SetTag(kFrameEditorTagNumber);
         m_Editor = AddComponent<FrameEditorA>(editorObject);
+        // The editor's own start-up and update are not under test here.
+        m_Editor->set_enabled(false);
         GameObject& label = MakeGameObject("Message", false, true);
         m_Editor->messageLabel = Shell(label);
         m_Message = AddComponent<VeltoEngine::UI::Text>(label);

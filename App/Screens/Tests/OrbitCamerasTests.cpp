@@ -7,6 +7,7 @@
 
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FramesTexts.h"
+#include "App/Frames/ModeSwitchRecord.h"
 #include "App/Screens/OrbitCameras.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
 #include "App/Shared/ContentNames.h"
@@ -386,5 +387,38 @@ TEST_F(OrbitCamerasTest, ThePickerHoldsAHitFromAPressOnAColliderUntilTheRelease)
     }
     Object::DeleteInstance(physics);
     PhysicsManager::CleanupClass();
+}
+} // namespace
+
+// The gate the app installs, answered from the frame editors' record.
+namespace
+{
+class RecordGateTest : public screenstest::ScreensTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreensTest::SetUp();
+        Screens::InstallRecordModeSwitchGate();
+    }
+    void TearDown() override
+    {
+        Screens::InstallModeSwitchGate(nullptr);
+        ScreensTest::TearDown();
+    }
+};
+
+TEST_F(RecordGateTest, TheGateAnswersFromTheRecordFoundByName)
+{
+    Screens::ModeSwitchGate& gate = Screens::GetModeSwitchGate();
+    EXPECT_FALSE(gate.IsPending()) << "no record: nothing pending";
+    EXPECT_FALSE(gate.IsCameraBlocked());
+    managed::Ref<Frames::ModeSwitchRecord> record = AddComponent<Frames::ModeSwitchRecord>(MakeGameObject(ContentNames::kModeSwitchRecordObjectName));
+    EXPECT_FALSE(gate.IsPending());
+    record->pending = true;
+    EXPECT_TRUE(gate.IsPending());
+    EXPECT_FALSE(gate.IsCameraBlocked());
+    record->sketchActive = true;
+    EXPECT_TRUE(gate.IsCameraBlocked());
 }
 } // namespace

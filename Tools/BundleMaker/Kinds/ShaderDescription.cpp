@@ -90,6 +90,13 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     forward.zWriteProperty = "_ZWrite";
     // Its casters' depth for shadow maps.
     standard.passes.push_back(Pass("SHADOWCASTER", "ShadowCaster", "StandardShadowCaster"));
+    // Each further per-pixel light added on top of the base pass; spot
+    // lights shadowed by their maps.
+    ShaderPassDescription& forwardAdd = standard.passes.emplace_back(Pass("FORWARDADD", "ForwardAdd", "StandardAdd"));
+    forwardAdd.variants = {{"DIRECTIONAL"}, {"POINT"}, {"SPOT"}, {"SPOT", "SHADOWS_DEPTH"}};
+    forwardAdd.srcBlend = 1;
+    forwardAdd.destBlend = 1;
+    forwardAdd.zWrite = 0;
 
     ShaderDescription& blit = shaders.emplace_back();
     blit.name = "Hidden/BlitCopy";

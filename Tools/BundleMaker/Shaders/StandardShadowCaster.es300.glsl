@@ -1,7 +1,10 @@
 #version 300 es
 // Standard's shadow caster: depth only, from the light. The position moves
 // back along the normal by "velto_LightShadowBias".z (the normal bias, in
-// world units) and the depth by "velto_LightShadowBias".x (clip units).
+// world units) and the clip depth by "velto_LightShadowBias".x: an
+// orthographic map (w = 1) moves every depth by it, a spot map's perspective
+// divide scales it down with distance as the depth steps shrink, so that a
+// caster a metre in front of its receiver still lies in front of it.
 
 #ifdef VERTEX
 uniform highp mat4 velto_ObjectToWorld;
@@ -17,7 +20,7 @@ void main()
     highp vec4 world = velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
     world.xyz -= normal * velto_LightShadowBias.z;
     highp vec4 clip = velto_MatrixVP * world;
-    clip.z += velto_LightShadowBias.x * clip.w;
+    clip.z += velto_LightShadowBias.x;
     gl_Position = clip;
 }
 #endif

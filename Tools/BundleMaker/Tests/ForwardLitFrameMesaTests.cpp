@@ -340,8 +340,8 @@ TEST_F(ForwardLitFrameMesaTest, FiveMeshRenderersUnderTwoLightsMatchTheReference
     m_Device->SetProjectionMatrix(projection);
     m_Device->SetViewMatrix(worldToCamera);
 
-    // The shader has no additive pass: the point light adds no entry, and
-    // each renderer draws its base pass once.
+    // Each renderer draws its base pass once, and the two opaque nodes the
+    // point light reaches draw the shader's additive pass for it.
     static std::vector<size_t> s_PassCounts;
     s_PassCounts.clear();
     SetForwardLoopObserver([](const ForwardShaderRenderLoop& forward) { s_PassCounts.push_back(forward.passes.size()); });
@@ -352,7 +352,7 @@ TEST_F(ForwardLitFrameMesaTest, FiveMeshRenderersUnderTwoLightsMatchTheReference
     DoRenderLoop(loop, kRenderingPathForward, results, nullptr);
     ReleaseRenderLoopContext(loop);
     SetForwardLoopObserver(nullptr);
-    EXPECT_EQ(s_PassCounts, (std::vector<size_t>{4, 1})) << "opaque, then transparent";
+    EXPECT_EQ(s_PassCounts, (std::vector<size_t>{6, 1})) << "opaque, then transparent";
     const std::vector<uint8_t> frame = ReadFrame();
     EXPECT_EQ(console.text, "");
 

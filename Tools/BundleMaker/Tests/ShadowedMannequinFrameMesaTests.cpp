@@ -51,7 +51,9 @@ protected:
     }
 
     // The mannequin on its floor; the light casts hard shadows when asked.
-    static DataFolderDescription Describe(bool shadows)
+    // With `spot` the light is a spot light above the front left aimed at
+    // the figure's feet, drawn by the made "Standard" shader's additive pass.
+    static DataFolderDescription Describe(bool shadows, bool spot = false)
     {
         DataFolderDescription description = MakeMannequinSceneDescription();
         std::vector<GameObjectDescription>& roots = description.scenes[0].roots;
@@ -83,6 +85,16 @@ protected:
             light->localRotation = EulerToQuaternion(Vector3f(Deg2Rad(50.0f), Deg2Rad(30.0f), 0.0f), kOrderDefault);
             light->components[0].fields = shadows ? R"({"m_Type": 1, "m_Shadows": {"m_Type": 1, "m_Strength": 0.8}})"
                                                   : R"({"m_Type": 1, "m_Shadows": {"m_Type": 0}})";
+            if (spot)
+            {
+                // 4 m back along the directional light's line from the
+                // figure's feet, looking at them.
+                const Quaternionf rotation = light->localRotation;
+                light->localPosition = RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, -4.0f));
+                light->components[0].fields =
+                    shadows ? R"({"m_Type": 0, "m_Range": 12, "m_SpotAngle": 60, "m_Intensity": 1.6, "m_Shadows": {"m_Type": 1, "m_Strength": 0.8}})"
+                            : R"({"m_Type": 0, "m_Range": 12, "m_SpotAngle": 60, "m_Intensity": 1.6, "m_Shadows": {"m_Type": 0}})";
+            }
         }
         ManagerOverride quality;
         quality.className = "QualitySettings";
@@ -115,7 +127,10 @@ protected:
         return pixels;
     }
 
-    static std::string ReferencePath() { return std::string(VELTO_TESTS_SOURCE_DIR) + "/ShadowedMannequinFrameMesaTests.png"; }
+    static std::string ReferencePath(const char* suffix = "")
+    {
+        return std::string(VELTO_TESTS_SOURCE_DIR) + "/ShadowedMannequinFrameMesaTests" + suffix + ".png";
+    }
 };
 
 int CountShadowFramePixelsOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
@@ -144,3 +159,16 @@ TEST_F(ShadowedMannequinFrameMesaTest, TheFigureCastsItsShadowOnTheFloorAndTheUn
     EXPECT_GT(CountShadowFramePixelsOff(shadowed, unshadowed), allowed);
 }
 } // namespace
+
+TEST_F(ShadowedMannequinFrameMesaTest, ASpotLightCastsTheFiguresShadowAndTheUnshadowedFrameDoesNotPass)
+{
+    const std::vector<uint8_t> shadowed = RenderFrame(Describe(true, true), "spot-shadowed");
+    ASSERT_FALSE(shadowed.empty());
+    ReferenceImages::ExpectMatchesReference(shadowed, kShadowFrameWidth, kShadowFrameHeight, ReferencePath("Spot"), "shadowed-mannequin-spot");
+
+    const std::vector<uint8_t> unshadowed = RenderFrame(Describe(false, true), "spot-unshadowed");
+    ASSERT_FALSE(unshadowed.empty());
+    const int allowed = kShadowFrameWidth * kShadowFrameHeight -
+                        static_cast<int>(std::ceil(kShadowFrameWidth * kShadowFrameHeight * ReferenceImages::kMatchingShare));
+    EXPECT_GT(CountShadowFramePixelsOff(shadowed, unshadowed), allowed);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
+#include "Host/ManagedRuntime/String.h"
+
+// What the first frame editor asks of work beside it: loading a scene by name
+// (the engine's scene loader by default) and the platform's file picker
+// (waits for the file picker; the default never picks a file). Each is a
+// plain interface; a null install puts the default back, and the installer
+// keeps the object alive meanwhile. Main thread only.
+namespace Frames
+{
+class EditorSceneLoader
+{
+public:
+    virtual ~EditorSceneLoader() = default;
+    // VeltoEngine.Application::LoadLevel.
+    virtual void LoadScene(managed::String* name);
+};
+EditorSceneLoader& GetEditorSceneLoader();
+void InstallEditorSceneLoader(EditorSceneLoader* loader);
+
+// The picked document's path goes to the handler; a picker that picks
+// nothing never calls it.
+using FilePickedHandler = managed::Action<managed::String*>;
+class ProjectFilePicker
+{
+public:
+    virtual ~ProjectFilePicker() = default;
+    virtual void PickFile(managed::String*, FilePickedHandler*) {}
+};
+ProjectFilePicker& GetProjectFilePicker();
+void InstallProjectFilePicker(ProjectFilePicker* picker);
+} // namespace Frames
