@@ -107,6 +107,11 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParsePlayerCommandLine(argc, argv, &options, &error))
         return RefuseCommandLine(error);
+    if (options.help)
+    {
+        std::printf("%s\n%s", kPlayerUsage, kPlayerOptionsHelp);
+        return 0;
+    }
     // The engine's file system resolves relative paths against its own
     // folders: the picture paths are taken from where the player started.
     if (!options.outFolder.empty())
