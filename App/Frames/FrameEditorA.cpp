@@ -181,6 +181,9 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("guideSwitch", &FrameEditorA::guideSwitch, kFieldPublic);
     d.Field("sketchObject", &FrameEditorA::sketchObject, kFieldPublic);
     d.Field("settingsObject", &FrameEditorA::settingsObject, kFieldPublic);
+    d.Field("menuPanel", &FrameEditorA::menuPanel, kFieldPublic);
+    d.Field("settingsButton", &FrameEditorA::settingsButton, kFieldPublic);
+    d.Field("optionOverlay", &FrameEditorA::optionOverlay, kFieldPublic);
     d.Field("libraryPanel", &FrameEditorA::libraryPanel, kFieldPublic);
     d.Field("libraryStrip", &FrameEditorA::libraryStrip, kFieldPublic);
     d.Field("frameTimeline", &FrameEditorA::frameTimeline, kFieldPublic);

@@ -329,7 +329,10 @@ public:
     void ToggleSharePanel();
     void RestoreCameraView();
     void ToggleMute(VeltoEngine::GameObject* button);
-    // The web links: the site (A, C) and the help page (B, and on touch).
+    void ToggleSettingsPanel();
+    void CloseSettingsPanel();
+    void ToggleOverlayOption(VeltoEngine::GameObject* button);
+    // The web links, each with its own address; B's also on touch.
     void OpenUrlA();
     void OpenUrlB();
     void OpenUrlC();
@@ -358,6 +361,11 @@ public:
     managed::Ref<VeltoEngine::GameObject> guideSwitch;
     managed::Ref<VeltoEngine::GameObject> sketchObject;
     managed::Ref<VeltoEngine::GameObject> settingsObject;
+    // Scene-configured: the menu panel a reopened project opens, the
+    // settings button, the overlay option's object.
+    managed::Ref<VeltoEngine::GameObject> menuPanel;
+    managed::Ref<VeltoEngine::GameObject> settingsButton;
+    managed::Ref<VeltoEngine::GameObject> optionOverlay;
     managed::Ref<VeltoEngine::GameObject> libraryPanel;
     managed::Ref<VeltoEngine::GameObject> libraryStrip;
     managed::Ref<VeltoEngine::GameObject> frameTimeline;
