@@ -332,6 +332,19 @@ public:
     void ToggleSettingsPanel();
     void CloseSettingsPanel();
     void ToggleOverlayOption(VeltoEngine::GameObject* button);
+    // Handlers that change nothing the editor reads: a character code, three
+    // hold buttons' pressed and released states (bit i for button i; the
+    // per-frame update clears the released bits), a log line with its flag,
+    // and an empty one.
+    void RecordCharacter(int32_t code);
+    void SetHoldPressed(int32_t button);
+    void SetHoldReleased(int32_t button);
+    void LogNote();
+    void IgnorePress();
+    int32_t lastCharacter = 0;
+    int32_t holdPressed = 0;
+    int32_t holdReleased = 0;
+    bool noteLogged = false;
     // The web links, each with its own address; B's also on touch.
     void OpenUrlA();
     void OpenUrlB();

@@ -499,6 +499,35 @@ void FrameEditorA::ToggleOverlayOption(GameObject* button)
     ShowTableMessage(on ? PTexts::kOptionOnKey : PTexts::kOptionOffKey);
 }
 
+void FrameEditorA::RecordCharacter(int32_t code)
+{
+    lastCharacter = code;
+}
+
+void FrameEditorA::SetHoldPressed(int32_t button)
+{
+    if (button < 0 || button > 2)
+        return;
+    holdPressed |= 1 << button;
+    holdReleased &= ~(1 << button);
+}
+
+void FrameEditorA::SetHoldReleased(int32_t button)
+{
+    if (button < 0 || button > 2)
+        return;
+    holdPressed &= ~(1 << button);
+    holdReleased |= 1 << button;
+}
+
+void FrameEditorA::LogNote()
+{
+    VeltoEngine::Debug::Log(String::Create(PTexts::kNoteLog).Get());
+    noteLogged = true;
+}
+
+void FrameEditorA::IgnorePress() {}
+
 void FrameEditorA::OpenUrlA()
 {
     if (IsQuitQuestionUp())

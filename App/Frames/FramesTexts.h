@@ -289,6 +289,8 @@ inline constexpr const char* kOptionOffKey = "OptionOff";
 inline constexpr const char* kWebAddressA = "https://velto3d.example/";
 inline constexpr const char* kWebAddressB = "https://velto3d.example/help";
 inline constexpr const char* kWebAddressC = "https://velto3d.example/apps";
+// The note handler's log line.
+inline constexpr const char* kNoteLog = "FrameEditorA: note";
 } // namespace Frames::FrameEditorATexts
 
 // The project file panel of both frame editors.

@@ -1052,6 +1052,28 @@ TEST_F(FrameEditorAPanelsTest, TheOverlayOptionShowsItsObjectWithTheFlagEvenWhil
     EXPECT_FALSE(Frames::GetEditorService<Frames::EditorAnimatorParameters>().GetBool(button.Get(), Text(ATexts::kSwitchParameter).Get()));
 }
 
+TEST_F(FrameEditorAPanelsTest, TheHandlersWithoutEffectOnlyRecordAndTheReleaseLastsOneFrame)
+{
+    StartWithFrames(3, 2);
+    editor->RecordCharacter(65);
+    editor->SetHoldPressed(1);
+    editor->SetHoldPressed(2);
+    editor->SetHoldReleased(2);
+    editor->SetHoldPressed(3);
+    editor->LogNote();
+    editor->IgnorePress();
+    EXPECT_EQ(editor->lastCharacter, 65);
+    EXPECT_EQ(editor->holdPressed, 2);
+    EXPECT_EQ(editor->holdReleased, 4);
+    EXPECT_TRUE(editor->noteLogged);
+    editor->Update();
+    EXPECT_EQ(editor->holdReleased, 0);
+    EXPECT_EQ(editor->holdPressed, 2);
+    EXPECT_EQ(editor->currentFrame, 2);
+    EXPECT_EQ(editor->openPanelCount, 0);
+    EXPECT_FALSE(editor->isModal);
+}
+
 TEST_F(FrameEditorAPanelsTest, AReopenedProjectOpensTheMenuPanelOnceAndAPlainLoadDoesNot)
 {
     StartWithFrames(4, 2);
