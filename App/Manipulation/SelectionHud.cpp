@@ -128,6 +128,15 @@ bool SelectionVisuals::GetRendererBoundsSize(GameObject* object, Vector3& size)
     return true;
 }
 
+bool SelectionVisuals::GetRendererBounds(GameObject* object, VeltoEngine::Bounds& bounds)
+{
+    Ref<VeltoEngine::Renderer> renderer = RendererOf(object);
+    if (!renderer)
+        return false;
+    bounds = renderer->get_bounds();
+    return true;
+}
+
 void SelectionVisuals::SetRendererEnabled(GameObject* object, bool enabled)
 {
     if (Ref<VeltoEngine::Renderer> renderer = RendererOf(object))

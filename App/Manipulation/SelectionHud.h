@@ -43,6 +43,8 @@ public:
     // The size of the object's renderer's world bounds; false when the
     // object has no renderer.
     virtual bool GetRendererBoundsSize(VeltoEngine::GameObject* object, VeltoEngine::Vector3& size);
+    // The object's renderer's world bounds; false when it has no renderer.
+    virtual bool GetRendererBounds(VeltoEngine::GameObject* object, VeltoEngine::Bounds& bounds);
     // Shows or hides the object's renderer.
     virtual void SetRendererEnabled(VeltoEngine::GameObject* object, bool enabled);
 };

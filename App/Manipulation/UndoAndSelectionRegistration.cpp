@@ -1,5 +1,7 @@
 #include "App/Manipulation/EditorUndoAnswers.h"
+#include "App/Manipulation/PointerProbes.h"
 #include "App/Manipulation/SelectionHud.h"
+#include "App/Manipulation/SmallSceneComponents.h"
 #include "App/Manipulation/SpinningIcon.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Manipulation/UndoHistory.h"
@@ -12,6 +14,21 @@ void RegisterUndoAndSelectionClasses(managed::Image& image)
     image.Register<UndoHistory>();
     image.Register<SelectionHud>();
     image.Register<SpinningIcon>();
+    // The small scene components.
+    image.Register<NameKindTag>();
+    image.Register<ViewportLayoutTrigger>();
+    image.Register<CurveFollower>();
+    image.Register<StopwatchProbe>();
+    image.Register<PoseKeeper>();
+    image.Register<FaceFirstChild>();
+    image.Register<ClosePanelButton>();
+    image.Register<PopupCloseButton>();
+    // The pointer probes and the tint switch.
+    image.Register<TintSwitch>();
+    image.Register<TapTagProbe>();
+    image.Register<SideRayProbe>();
+    image.Register<PickSwitchTarget>();
+    image.Register<PickByColliderName>();
     // The frame editors below reach the history and the display through
     // their services.
     InstallEditorUndoAnswers();

@@ -56,6 +56,7 @@
 #include "App/Posing/Solvers/LimbSolver.h"
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
+#include "App/Posing/Tools/DemoToolBehaviours.h"
 #include "App/Posing/Tools/MotionOffsetModifier.h"
 #include "App/Posing/Tools/PoseRangeSelector.h"
 #include "App/Posing/Tools/RangePoseDriver.h"
@@ -177,6 +178,12 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<EffectorLink>();
     image.Register<MotionOffsetBody>();
     image.Register<MotionOffsetModifier>();
+    // The demo and tool behaviours.
+    image.Register<AimPointer>();
+    image.Register<SlowMotionKey>();
+    image.Register<GroundAimTarget>();
+    image.Register<LimitedLookAtBone>();
+    image.Register<LimitedLookAt>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -140,6 +140,14 @@ constexpr const char* ModeSceneName(int mode)
     return mode >= kFirstAppMode && mode <= kLastAppMode ? kModeSceneNames[mode] : nullptr;
 }
 
+// The main menu's mode buttons: the button named for mode i (1 to 7; entry 0
+// is no mode) opens that mode. Modes 3 and above open only while the integer
+// preference kModeGateKey is 1.
+constexpr const char* kModeButtonNames[kLastAppMode + 1] = {
+    nullptr, "ModeButton1", "ModeButton2", "ModeButton3", "ModeButton4", "ModeButton5", "ModeButton6", "ModeButton7",
+};
+constexpr const char* kModeGateKey = "ModesUnlocked";
+
 // Preference keys beside the app mode's (kAppModeKey): the value the frame
 // editors start from, the flag that makes them load the sample project, and
 // the flag the splash sequence sets once the menu has been seen.

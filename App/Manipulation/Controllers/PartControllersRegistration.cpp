@@ -1,3 +1,4 @@
+#include "App/Manipulation/Camera/OrbitCameraRig.h"
 #include "App/Manipulation/Controllers/EditorFollowerAnswer.h"
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
@@ -12,11 +13,16 @@
 #include "App/Manipulation/Controllers/PartDragTurnHandles.h"
 #include "App/Manipulation/Controllers/PositionDragMembers.h"
 #include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
+#include "App/Manipulation/Controllers/FigurePlacement.h"
 #include "App/Manipulation/Controllers/FrameEditingRotators.h"
+#include "App/Manipulation/Controllers/LimitedPartRotators.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
 #include "App/Manipulation/Controllers/PartPositionDrag.h"
+#include "App/Manipulation/Menu/ClickOnSpaceKey.h"
+#include "App/Manipulation/Menu/DesktopMouse.h"
+#include "App/Manipulation/Menu/ModeButton.h"
 #include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Posing/PosingKit.h"
@@ -76,6 +82,34 @@ void RegisterPartControllerClasses(managed::Image& image)
     image.Register<PartDragController10>();
     image.Register<PartDragController51>();
     image.Register<PartPositionDrag>();
+    // The limited rotators and toggles.
+    image.Register<LimitedPartRotator>();
+    image.Register<PartDragController31>();
+    image.Register<PartDragController33>();
+    image.Register<PartDragController34>();
+    image.Register<PartDragController35>();
+    image.Register<PartDragController36>();
+    image.Register<PartDragController37>();
+    image.Register<PartDragController38>();
+    image.Register<PartDragController39>();
+    image.Register<PartDragController42>();
+    image.Register<PartDragController44>();
+    image.Register<PartDragController45>();
+    image.Register<PartDragController46>();
+    image.Register<PartToggle>();
+    image.Register<PartDragController32>();
+    image.Register<PartDragController41>();
+    // The whole-figure placement tools.
+    image.Register<StageTurntable>();
+    image.Register<FigureScreenDrag>();
+    image.Register<FigureMoveHandle>();
+    // The main menu's mode button and the desktop cursor.
+    image.Register<ModeButton>();
+    image.Register<CursorPoint>();
+    image.Register<DesktopMouse>();
+    image.Register<ClickOnSpaceKey>();
+    // The guided sequences' orbit camera rig.
+    image.Register<OrbitCameraRig>();
 }
 
 const managed::AssemblyRegistration kPartControllersAssembly = {kAppAssembly, &RegisterAppClassesUpToPartControllers};

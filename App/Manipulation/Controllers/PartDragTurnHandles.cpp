@@ -7,6 +7,7 @@
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
 #include "App/Manipulation/Controllers/Present.h"
+#include "App/Manipulation/SelectionHud.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/String.h"

@@ -308,4 +308,13 @@ inline constexpr const char* kMotionOffsetReferenceUrl = "https://velto.dev/refe
 inline constexpr const char* kMotionOffsetNeedsFixTransforms =
     "Motion offset modifier: the Full Body Biped IK component does not restore its bones each frame (restoreBonesEachFrame is "
     "off), so the measured motion would add up; switch it on.";
+// The demo and tool behaviours' component menu entries.
+inline constexpr const char* kSlowMotionKeyManualUrl = "https://velto.dev/manual/posing/slow-motion-key";
+inline constexpr const char* kSlowMotionKeyReferenceUrl = "https://velto.dev/reference/posing/SlowMotionKey";
+inline constexpr const char* kAimPointerManualUrl = "https://velto.dev/manual/posing/aim-pointer";
+inline constexpr const char* kAimPointerReferenceUrl = "https://velto.dev/reference/posing/AimPointer";
+inline constexpr const char* kGroundAimTargetManualUrl = "https://velto.dev/manual/posing/ground-aim-target";
+inline constexpr const char* kGroundAimTargetReferenceUrl = "https://velto.dev/reference/posing/GroundAimTarget";
+inline constexpr const char* kLimitedLookAtManualUrl = "https://velto.dev/manual/posing/limited-look-at";
+inline constexpr const char* kLimitedLookAtReferenceUrl = "https://velto.dev/reference/posing/LimitedLookAt";
 } // namespace Posing::KitTexts

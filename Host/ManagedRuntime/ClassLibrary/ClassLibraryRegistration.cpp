@@ -15,6 +15,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/ClassLibrary/Environment.h"
 #include "Host/ManagedRuntime/ClassLibrary/Formattable.h"
+#include "Host/ManagedRuntime/ClassLibrary/InteropExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/ClassLibrary/Interlocked.h"
@@ -43,6 +44,9 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<Collections::Generic::KeyNotFoundException>();
     corlib.Register<SynchronizationLockException>();
     corlib.Register<Reflection::TargetInvocationException>();
+    // Platform calls.
+    corlib.Register<TypeLoadException>();
+    corlib.Register<EntryPointNotFoundException>();
     // Interfaces.
     corlib.Register<IDisposable>();
     corlib.Register<IEnumerable>();

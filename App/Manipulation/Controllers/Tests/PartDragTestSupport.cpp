@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Controllers/PartControllersKit.h"
@@ -69,6 +71,12 @@ int s_AppMode = 0;
 int s_ScreenHeight = 0;
 // What the resources answer for the highlight material's path.
 managed::Ref<managed::Object> s_HighlightResource;
+// The stored integers beside the app mode, the writes asked for, and the keys
+// that went down this frame or are held.
+std::map<std::string, int> s_Preferences;
+std::vector<std::string> s_PreferenceWrites;
+std::set<int> s_KeysDown;
+std::set<int> s_KeysHeld;
 
 float FrameTimeDouble()
 {
@@ -115,7 +123,63 @@ managed::Ref<managed::String> SceneNameDouble(int32_t)
 int32_t PreferenceIntDouble(managed::String* key, int32_t defaultValue)
 {
     const std::string name = managed::String::ToUTF8(key).c_str();
-    return name == ContentNames::kAppModeKey ? s_AppMode : defaultValue;
+    if (name == ContentNames::kAppModeKey)
+        return s_AppMode;
+    auto found = s_Preferences.find(name);
+    return found != s_Preferences.end() ? found->second : defaultValue;
+}
+
+bool PreferenceSetIntDouble(managed::String* key, int32_t value)
+{
+    const std::string name = managed::String::ToUTF8(key).c_str();
+    s_PreferenceWrites.push_back(name + "=" + std::to_string(value));
+    if (name != ContentNames::kAppModeKey)
+        s_Preferences[name] = value;
+    return true;
+}
+
+// Scene loads are written down as "scene <name>" among the preference
+// writes, in the order asked; the one scene stays loaded.
+managed::Ref<managed::Object> LoadSceneDouble(managed::String* name, int32_t, VeltoEngine::SceneManagement::LoadSceneParameters*, bool)
+{
+    s_PreferenceWrites.push_back(std::string("scene ") + (name != nullptr ? name->ToUTF8().c_str() : "(null)"));
+    return nullptr;
+}
+
+int32_t SceneCountDouble()
+{
+    return 1;
+}
+
+void SceneAtDouble(int32_t, VeltoEngine::SceneManagement::Scene* scene)
+{
+    scene->m_Handle = 1;
+}
+
+void MousePositionDouble(VeltoEngine::Vector3* position)
+{
+    *position = VeltoEngine::Vector3(s_TouchPosition.x, s_TouchPosition.y, 0.0f);
+}
+
+bool KeyDownDouble(int32_t key)
+{
+    return s_KeysDown.count(key) != 0;
+}
+
+// Mouse button b goes down with key 323 + b.
+bool MouseButtonDownDouble(int32_t button)
+{
+    return s_KeysDown.count(323 + button) != 0;
+}
+
+bool MouseButtonHeldDouble(int32_t button)
+{
+    return s_KeysHeld.count(323 + button) != 0;
+}
+
+bool KeyHeldDouble(int32_t key)
+{
+    return s_KeysHeld.count(key) != 0;
 }
 
 int32_t ScreenHeightDouble()
@@ -212,6 +276,18 @@ void EnsurePartDragTestEnvironment()
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &PreferenceIntDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         managed::AddInternalCall("VeltoEngine.Resources::Load(System.String,System.Type)", &ResourceLoadDouble);
+        managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &PreferenceSetIntDouble);
+        managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal_Injected(System.String,System.Int32,"
+                                 "VeltoEngine.SceneManagement.LoadSceneParameters&,System.Boolean)",
+                                 &LoadSceneDouble);
+        managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::get_sceneCount()", &SceneCountDouble);
+        managed::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::GetSceneAt_Injected(System.Int32,VeltoEngine.SceneManagement.Scene&)",
+                                 &SceneAtDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &KeyDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::get_mousePosition_Injected(VeltoEngine.Vector3&)", &MousePositionDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetKeyInt(VeltoEngine.KeyCode)", &KeyHeldDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown(System.Int32)", &MouseButtonDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &MouseButtonHeldDouble);
         return true;
     }();
     (void)ready;
@@ -321,6 +397,13 @@ bool RecordingServices::GetRendererBoundsSize(VeltoEngine::GameObject*, VeltoEng
     return hasBounds;
 }
 
+bool RecordingServices::GetRendererBounds(VeltoEngine::GameObject*, VeltoEngine::Bounds& bounds)
+{
+    if (hasBounds)
+        bounds = VeltoEngine::Bounds(boundsCenter, boundsSize);
+    return hasBounds;
+}
+
 void RecordingServices::SetRendererEnabled(VeltoEngine::GameObject* rendererObject, bool enabled)
 {
     calls.push_back(std::string("renderer ") + managed::String::ToUTF8(rendererObject->get_name().Get()).c_str() + (enabled ? " on" : " off"));
@@ -361,8 +444,9 @@ void PartDragTest::SetUp()
     m_Time->Reset();
     m_Time->ResetTime();
     m_Time->SetCaptureFrameRate(60);
-    if (GetTagManager() == nullptr)
-        CreateObjectFromCode<TagManager>();
+    // A tag manager of the test's own: a tag name that one fixture gives a
+    // number must not stay behind under that number for the next test.
+    m_Tags = CreateObjectFromCode<TagManager>();
     GetTagManager()->SetTag(kFrameEditorTagNumber, Frames::FramesTexts::kFrameEditorTag);
     Posing::testing::ResetWarningShown();
     s_FrameTime = 0.0f;
@@ -374,6 +458,10 @@ void PartDragTest::SetUp()
     s_AppMode = 0;
     s_ScreenHeight = 0;
     s_HighlightResource = nullptr;
+    s_Preferences.clear();
+    s_PreferenceWrites.clear();
+    s_KeysDown.clear();
+    s_KeysHeld.clear();
     m_Services.InstallAll();
 }
 
@@ -384,6 +472,8 @@ void PartDragTest::TearDown()
     apptest::DestroySceneObjects(m_Made);
     Object::DeleteInstance(m_Time);
     Object::DeleteInstance(m_Calls);
+    Object::DeleteInstance(m_Tags);
+    m_Tags = nullptr;
     SetIsWorldPlaying(false);
 }
 
@@ -493,6 +583,30 @@ void PartDragTest::SetSceneName(const char* name)
 void PartDragTest::SetAppMode(int mode)
 {
     s_AppMode = mode;
+}
+
+void PartDragTest::SetPreference(const char* key, int value)
+{
+    s_Preferences[key] = value;
+}
+
+std::vector<std::string> PartDragTest::TakePreferenceWrites()
+{
+    std::vector<std::string> taken;
+    taken.swap(s_PreferenceWrites);
+    return taken;
+}
+
+void PartDragTest::SetKey(int key, bool wentDown, bool held)
+{
+    if (wentDown)
+        s_KeysDown.insert(key);
+    else
+        s_KeysDown.erase(key);
+    if (held)
+        s_KeysHeld.insert(key);
+    else
+        s_KeysHeld.erase(key);
 }
 
 void PartDragTest::SetScreenHeight(int pixels)

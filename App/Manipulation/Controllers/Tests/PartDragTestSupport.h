@@ -24,6 +24,7 @@
 
 class DelayedCallManager;
 class TimeManager;
+class TagManager;
 namespace Screens
 {
 class ControlPointCurve;
@@ -129,6 +130,8 @@ public:
     // Answers `boundsSize` when `hasBounds`; shown and hidden renderers are
     // written into `calls` as "renderer <object name> on/off".
     bool GetRendererBoundsSize(VeltoEngine::GameObject* rendererObject, VeltoEngine::Vector3& size) override;
+    // Bounds of `boundsSize` about `boundsCenter` when `hasBounds`.
+    bool GetRendererBounds(VeltoEngine::GameObject* rendererObject, VeltoEngine::Bounds& bounds) override;
     void SetRendererEnabled(VeltoEngine::GameObject* rendererObject, bool enabled) override;
 
     // Raises the editor's frame-changed event.
@@ -152,6 +155,7 @@ public:
     managed::Ref<MaterialArray> materials;
     bool hasBounds = false;
     VeltoEngine::Vector3 boundsSize{0.0f, 0.0f, 0.0f};
+    VeltoEngine::Vector3 boundsCenter{0.0f, 0.0f, 0.0f};
 
 private:
     void Editor(int index, const std::string& call);
@@ -197,11 +201,20 @@ protected:
 
     // The doubles' inputs.
     static void SetFrameTime(float seconds);
+    // Touch 0 is also the mouse position.
     static void SetTouches(int count, float x = 0.0f, float y = 0.0f);
     static void SetDragAxes(float horizontal, float vertical);
     static void SetSceneName(const char* name);
     static void SetAppMode(int mode);
     static void SetScreenHeight(int pixels);
+    // A stored integer other than the app mode; the integer writes asked for
+    // since the last take, as "key=value" (every other key is stored too),
+    // with the scene loads asked for among them as "scene <name>".
+    static void SetPreference(const char* key, int value);
+    static std::vector<std::string> TakePreferenceWrites();
+    // Whether the key went down this frame and whether it is held; mouse
+    // button b is key 323 + b.
+    static void SetKey(int key, bool wentDown, bool held);
     // The object the resources give for the highlight material's path (none
     // by default).
     static void SetHighlightResource(const managed::Ref<managed::Object>& resource);
@@ -215,6 +228,7 @@ protected:
     managed::Ref<RecordingGraphic> m_Graphic;
     DelayedCallManager* m_Calls = nullptr;
     TimeManager* m_Time = nullptr;
+    TagManager* m_Tags = nullptr;
     std::vector<InstanceID> m_Made;
 };
 

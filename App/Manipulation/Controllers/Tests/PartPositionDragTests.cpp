@@ -7,6 +7,7 @@
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace partdragtest
 {

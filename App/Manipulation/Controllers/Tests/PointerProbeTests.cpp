@@ -1,0 +1,178 @@
+#include <string>
+#include <vector>
+
+#include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
+#include "App/Manipulation/PointerProbes.h"
+#include "App/Manipulation/SceneScriptTexts.h"
+#include "App/Posing/Components/AimIkComponent.h"
+#include "App/Posing/Solvers/AimSolver.h"
+#include "App/Posing/Tools/DemoToolBehaviours.h"
+#include "App/Shared/ContentNames.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "ScriptingApi/Core/Camera.h"
+
+namespace partdragtest
+{
+namespace
+{
+using managed::Ref;
+using namespace Manipulation;
+using VeltoEngine::Vector3;
+using Strings = std::vector<std::string>;
+namespace Probes = Manipulation::ProbeTexts;
+
+constexpr int kRigTagNumber = 20050;
+constexpr int kResetTagNumber = 20051;
+constexpr int kOtherTagNumber = 20052;
+
+// Real box colliders in the physics scene, and the view camera at (0, 0, -8)
+// looking along +z.
+class ProbeTest : public PartDragTest
+{
+protected:
+    void SetUp() override
+    {
+        PartDragTest::SetUp();
+        PhysicMaterial::InitializeClass();
+        PhysicsManager::InitializeClass();
+        m_Physics = CreateObjectFromCode<PhysicsManager>();
+        Collider::InitializeClass();
+        Rigidbody::InitializeClass();
+        if (!GetMessageHandler().IsSupportTableBuilt())
+            GetMessageHandler().BuildSupportTable();
+        GetTagManager()->SetTag(kRigTagNumber, ContentNames::kFigureRigTag);
+        GetTagManager()->SetTag(kResetTagNumber, Probes::kSecondProbeTag);
+        GetTagManager()->SetTag(kOtherTagNumber, "Unrelated");
+        MakeMemberScene();
+        SetTouches(1, 0.0f, 0.0f);
+    }
+    void TearDown() override
+    {
+        PartDragTest::TearDown();
+        Object::DeleteInstance(m_Physics);
+        PhysicsManager::CleanupClass();
+    }
+
+    // A box of the size at the point.
+    GameObject& MakeBox(const char* name, const Vector3f& at, float size = 1.0f)
+    {
+        GameObject& object = MakeGameObject(name, nullptr, at);
+        BoxCollider* box = CreateObjectFromCode<BoxCollider>();
+        box->SetSize(Vector3f(size, size, size));
+        object.AddComponentInternal(box);
+        return object;
+    }
+    static std::string NameOf(const Ref<VeltoEngine::GameObject>& object)
+    {
+        return object ? managed::String::ToUTF8(object->get_name().Get()).c_str() : "none";
+    }
+
+    PhysicsManager* m_Physics = nullptr;
+};
+
+TEST_F(ProbeTest, SideRayProbeReportsTheHitWithinAHundredUnitsToItsLeft)
+{
+    GameObject& probeObject = MakeGameObject("Side Probe", nullptr, Vector3f(0, 0, 30));
+    Ref<SideRayProbe> probe = AddScriptOf<SideRayProbe>(probeObject);
+    Frame();
+    GameObject& far = MakeBox("Far Box", Vector3f(-100.5f, 0, 30), 0.2f);
+    {
+        LogCapture log;
+        probe->Probe();
+        EXPECT_EQ(log.Messages(), (Strings{Probes::kSideCastLog, Probes::kSideMissLog}));
+    }
+    far.Deactivate();
+    MakeBox("Near Box", Vector3f(-50.0f, 0, 30), 0.2f);
+    LogCapture log;
+    probe->Probe();
+    const Strings lines = log.Messages();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind("Near Box 49.9", 0), 0u) << lines[1];
+}
+
+TEST_F(ProbeTest, APickSelectsTheObjectOfTheCollidersNameAndTheSwitchNameSetsTheFlag)
+{
+    GameObject& switchObject = MakeGameObject(Probes::kSwitchObjectName);
+    Ref<PickSwitchTarget> target = AddScriptOf<PickSwitchTarget>(switchObject);
+    MakeGameObject(Probes::kNoHitName);
+    Ref<PickByColliderName> picker = AddScriptOf<PickByColliderName>(MakeGameObject("Picker"));
+    Frame();
+    const VeltoEngine::Ray down(Vector3(0.0f, 0.0f, -8.0f), Vector3(0.0f, 0.0f, 1.0f));
+    LogCapture quiet;
+    picker->PickAlong(down);
+    EXPECT_EQ(NameOf(picker->selected), Probes::kNoHitName) << "a miss";
+
+    GameObject& third = MakeBox(Probes::kPickNames[2], Vector3f(0, 0, 0));
+    picker->PickAlong(down);
+    EXPECT_EQ(NameOf(picker->selected), Probes::kPickNames[2]);
+    EXPECT_FALSE(target->switched);
+    third.Deactivate();
+
+    MakeBox(Probes::kPickNames[4], Vector3f(0, 0, 0));
+    picker->PickAlong(down);
+    EXPECT_EQ(NameOf(picker->selected), Probes::kPickNames[4]);
+    EXPECT_TRUE(target->switched);
+}
+
+TEST_F(ProbeTest, TheTapProbeSetsStateFourOnTheFigureAndKeepsItForAnUnrelatedTag)
+{
+    Ref<TapTagProbe> probe = AddScriptOf<TapTagProbe>(MakeGameObject("Tap Probe"));
+    // The touch at the camera's centre casts along its forward axis.
+    const VeltoEngine::Ray ray = m_ViewCamera->ScreenPointToRay(Vector3(0.0f, 0.0f, 0.0f));
+    const Vector3 at = ray.GetPoint(8.0f);
+    GameObject& figure = MakeBox("Figure", Vector3f(at.x, at.y, at.z));
+    figure.SetTag(kRigTagNumber);
+    LogCapture quiet;
+    Frame();
+    EXPECT_EQ(probe->state, 0) << "no press";
+    SetKey(TapTagProbe::kPrimaryMouseKey, true, true);
+    Frame();
+    EXPECT_EQ(probe->state, 4);
+    figure.SetTag(kOtherTagNumber);
+    Frame();
+    EXPECT_EQ(probe->state, 4);
+    figure.SetTag(kResetTagNumber);
+    Frame();
+    EXPECT_EQ(probe->state, 0);
+}
+// The ground aim target over real ground boxes: the character at the
+// origin, one frame of 0.1 s with smoothing 10 takes the height at once.
+TEST_F(ProbeTest, GroundAimTargetKeepsZeroOverADeepCliffAndLimitsAHighStep)
+{
+    struct Case
+    {
+        const char* name;
+        float offsetHeight;
+        float groundTop;
+        float expectedHeight;
+    };
+    const Case cases[] = {{"cliff", 2.0f, -5.0f, 0.0f}, {"step", 4.0f, 3.0f, 2.0f}, {"low step", 2.0f, 0.5f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& ground = MakeBox("Ground", Vector3f(0, c.groundTop - 0.5f, 1.5f));
+        GameObject& character = MakeGameObject("Character");
+        Ref<Posing::AimIkComponent> aim = AddScriptOf<Posing::AimIkComponent>(character);
+        aim->set_enabled(false);
+        aim->solver->aimTransform = TransformShell(MakeGameObject("Aim", &character));
+        Ref<Posing::GroundAimTarget> target = AddScriptOf<Posing::GroundAimTarget>(character);
+        target->aimIk = aim;
+        target->offset = Vector3(0.0f, c.offsetHeight, 1.5f);
+        SetFrameTime(0.1f);
+        Frame();
+        ExpectPointNear(target->heightOffset, 0.0f, c.expectedHeight, 0.0f, 1e-4f);
+        ExpectPointNear(aim->solver->targetPosition, 0.0f, c.expectedHeight, 1.5f, 1e-4f);
+        ExpectPointNear(aim->solver->aimTransform->get_forward(), 0.0f, 0.0f, 1.0f, 1e-4f);
+        target->set_enabled(false);
+        ground.Deactivate();
+    }
+}
+} // namespace
+} // namespace partdragtest

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Ref.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/KeyCode.h"
+#include "ScriptingApi/Core/Transform.h"
+#include "ScriptingApi/Physics/PhysicsQueries.h"
+
+// Small behaviours that show single features of the IK kit in a scene.
+// Main thread only.
+namespace Posing
+{
+class RotationLimitBase;
+class AimIkComponent;
+
+// Every frame the "Aim IK" solver's aim transform looks at the pointer and
+// the solver's target is the behaviour's own position.
+class AimPointer final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(AimPointer, VeltoEngine::MonoBehaviour)
+
+public:
+    AimPointer() = default;
+
+    void Update();
+
+    managed::Ref<AimIkComponent> aimIk;
+    managed::Ref<VeltoEngine::Transform> pointer;
+
+private:
+    void OpenUserManual();
+    void OpenScriptReference();
+};
+
+// An aim target that follows the ground ahead of the character (its own
+// object): the "Aim IK" solver aims at a point at the offset, raised by the
+// smoothed height of the ground below it within the height limits.
+class GroundAimTarget final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(GroundAimTarget, VeltoEngine::MonoBehaviour)
+
+public:
+    GroundAimTarget() = default;
+
+    void LateUpdate();
+    // Zero when no ground is within twice the offset's height below the
+    // point, else the ground's height over the character, limited.
+    VeltoEngine::Vector3 GroundOffset(VeltoEngine::Vector3 point);
+
+    managed::Ref<AimIkComponent> aimIk;
+    VeltoEngine::Vector3 offset{0.0f, 2.0f, 1.5f};
+    float minimumHeight = -2.0f;
+    float maximumHeight = 2.0f;
+    float smoothing = 10.0f;
+    VeltoEngine::RaycastHit hit{};
+    VeltoEngine::Vector3 heightOffset{0.0f, 0.0f, 0.0f};
+
+private:
+    void OpenUserManual();
+    void OpenScriptReference();
+};
+
+// One bone of a LimitedLookAt and its rotation limit (taken on first use).
+class LimitedLookAtBone final : public managed::Object
+{
+    MANAGED_CLASS(LimitedLookAtBone, managed::Object)
+
+public:
+    LimitedLookAtBone() = default;
+
+    managed::Ref<VeltoEngine::Transform> bone;
+    managed::Ref<RotationLimitBase> rotationLimit;
+};
+
+// Every frame each bone looks at the target (its own up as up) and is then
+// kept within its rotation limit, which it switches to manual application
+// once.
+class LimitedLookAt final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(LimitedLookAt, VeltoEngine::MonoBehaviour)
+
+public:
+    LimitedLookAt();
+
+    void LateUpdate();
+
+    managed::Ref<VeltoEngine::Transform> target;
+    managed::Ref<managed::Array<managed::Ref<LimitedLookAtBone>>> bones;
+
+private:
+    void OpenUserManual();
+    void OpenScriptReference();
+};
+
+// Slows the engine's time while the left or right mouse button (when its
+// flag is set) or any listed key is held.
+class SlowMotionKey final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(SlowMotionKey, VeltoEngine::MonoBehaviour)
+
+public:
+    SlowMotionKey();
+
+    void Update();
+
+    managed::Ref<managed::Array<VeltoEngine::KeyCode>> keyCodes;
+    bool leftMouseButton = false;
+    bool rightMouseButton = false;
+    float slowTimeScale = 0.3f;
+
+private:
+    bool SlowHeld();
+    void OpenUserManual();
+    void OpenScriptReference();
+};
+} // namespace Posing
