@@ -14,8 +14,17 @@
 #                libraries they link, running the tests labelled "stress".
 # Each test executable runs whole, in a few shards (VELTO_CTEST_PER_TEST=OFF).
 # Before building: the include layers and the decisions page are checked.
+#
+# ./test.sh --release instead builds build/release, the Release build that
+# ./run.sh makes, with the tests and the benchmarks turned on (every target),
+# and runs every test there: the program users run, tested at full speed.
 set -euo pipefail
 cd "$(dirname "$0")"
+case "${1:-}" in
+    "") release=false ;;
+    --release) release=true ;;
+    *) echo "usage: ./test.sh [--release]" >&2; exit 2 ;;
+esac
 
 bash scripts/install-deps.sh
 bash scripts/check-decisions.sh
@@ -23,6 +32,16 @@ bash scripts/check-layers.sh
 
 jobs="$(nproc)"
 fail() { echo "test.sh: $*" >&2; exit 1; }
+
+if $release; then
+    build=build/release
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_BUILD_TESTS=ON -DVELTO_BUILD_BENCHMARKS=ON \
+        -DVELTO_CTEST_PER_TEST=OFF >/dev/null
+    cmake --build "$build" --parallel "$jobs"
+    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
+    exit 0
+fi
+
 configure() {
     cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DVELTO_CTEST_PER_TEST=OFF \
         -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "${@:2}" >/dev/null

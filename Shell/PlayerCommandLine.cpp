@@ -8,6 +8,25 @@ const char* const kPlayerUsage =
     "usage: velto-player --data DIR [--frames N | --seconds T] [--headless] [--api gles3|gles2|none] [--events FILE] "
     "[--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE] [--screen WxH@S] [--model TEXT] [--home DIR] [-- engine arguments]";
 
+const char* const kPlayerOptionsHelp =
+    "Runs the app on a Data folder made by BundleMaker. Exit 0 at a normal end, 1 when a start-up stage fails, 2 for a bad "
+    "command line.\n"
+    "  --data DIR              the Data folder to run (required)\n"
+    "  --frames N              end after N frames\n"
+    "  --seconds T             end after T seconds of the run's clock (virtual when headless)\n"
+    "  --headless              no window even when a display is present: scripted events, surfaceless GL, virtual clock\n"
+    "  --api gles3|gles2|none  the rendering API (none: the null renderer; default: the build settings' list)\n"
+    "  --events FILE           the scripted event feed (touches, keys, lifecycle, quit)\n"
+    "  --screenshot-every K    write every K-th presented frame as DIR/frame_NNNNNN.png (with --out DIR)\n"
+    "  --out DIR               the folder of --screenshot-every and of the feed's frame captures\n"
+    "  --dump-frames DIR       write every presented frame into DIR\n"
+    "  --read-back FILE        read each drawn frame back through a texture; FILE holds the last one (PNG)\n"
+    "  --screen WxH@S          the main screen's size in points and its scale (default 375x667@2)\n"
+    "  --model TEXT            the hardware model text (default: $VELTO_DEVICE_MODEL, else iPhone10,1)\n"
+    "  --home DIR              the app's home folder (default: the user's data folder)\n"
+    "  -- ARGUMENTS            what follows goes to the engine\n"
+    "  -h, --help              print this and exit\n";
+
 namespace
 {
 // A count from 1 on; false with why (after "it").
@@ -68,6 +87,12 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* op
             for (++i; i < argc; ++i)
                 parsed.engineArguments.push_back(argv[i]);
             break;
+        }
+        if (option == "--help" || option == "-h")
+        {
+            *options = PlayerOptions();
+            options->help = true;
+            return true;
         }
         if (option == "--headless")
         {

@@ -8,8 +8,12 @@
 //                [--api gles3|gles2|none] [--events FILE]
 //                [--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE]
 //                [--screen WxH@S] [--model TEXT] [--home DIR] [-- engine arguments]
+//   velto-player --help | -h
 struct PlayerOptions
 {
+    // --help or -h: the program prints kPlayerUsage and kPlayerOptionsHelp on
+    // its standard output and ends; nothing else is read.
+    bool help = false;
     std::string dataFolder;
     long frames = 0;
     double seconds = 0.0;
@@ -27,12 +31,15 @@ struct PlayerOptions
 };
 
 extern const char* const kPlayerUsage;
+// Each option with a short description, one a line after a line of its own
+// about the program; printed after the usage line by --help.
+extern const char* const kPlayerOptionsHelp;
 // The longest --seconds (the event feed's latest time, too).
 constexpr double kMaximumRunSeconds = 1000000.0;
 
 // False with the reason for an unknown option, a missing or bad value, a
 // missing --data or one that is not a folder, or options that do not go
-// together.
+// together. True at once, with only help set, for --help or -h before "--".
 bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* options, std::string* error);
 
 // The shell API ids the player tries for its --api (gles3 [3], gles2 [2],

@@ -45,7 +45,7 @@ endif()
 option(VELTO_UNITY_BUILD "Compile each target's sources in batches (unity builds)" ON)
 set(VELTO_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity builds")
 if(VELTO_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-subobject-linkage)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
 # velto_add_sources(<target> <source>...)

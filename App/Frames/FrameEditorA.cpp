@@ -181,6 +181,13 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("guideSwitch", &FrameEditorA::guideSwitch, kFieldPublic);
     d.Field("sketchObject", &FrameEditorA::sketchObject, kFieldPublic);
     d.Field("settingsObject", &FrameEditorA::settingsObject, kFieldPublic);
+    d.Field("menuPanel", &FrameEditorA::menuPanel, kFieldPublic);
+    d.Field("settingsButton", &FrameEditorA::settingsButton, kFieldPublic);
+    d.Field("optionOverlay", &FrameEditorA::optionOverlay, kFieldPublic);
+    d.Field("lastCharacter", &FrameEditorA::lastCharacter, kFieldPublic);
+    d.Field("holdPressed", &FrameEditorA::holdPressed, kFieldPublic);
+    d.Field("holdReleased", &FrameEditorA::holdReleased, kFieldPublic);
+    d.Field("noteLogged", &FrameEditorA::noteLogged, kFieldPublic);
     d.Field("libraryPanel", &FrameEditorA::libraryPanel, kFieldPublic);
     d.Field("libraryStrip", &FrameEditorA::libraryStrip, kFieldPublic);
     d.Field("frameTimeline", &FrameEditorA::frameTimeline, kFieldPublic);
@@ -305,6 +312,14 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::ToggleSharePanel>("ToggleSharePanel");
     d.Method<&FrameEditorA::RestoreCameraView>("RestoreCameraView");
     d.Method<&FrameEditorA::ToggleMute>("ToggleMute").Params({"button"});
+    d.Method<&FrameEditorA::ToggleSettingsPanel>("ToggleSettingsPanel");
+    d.Method<&FrameEditorA::CloseSettingsPanel>("CloseSettingsPanel");
+    d.Method<&FrameEditorA::ToggleOverlayOption>("ToggleOverlayOption").Params({"button"});
+    d.Method<&FrameEditorA::RecordCharacter>("RecordCharacter").Params({"code"});
+    d.Method<&FrameEditorA::SetHoldPressed>("SetHoldPressed").Params({"button"});
+    d.Method<&FrameEditorA::SetHoldReleased>("SetHoldReleased").Params({"button"});
+    d.Method<&FrameEditorA::LogNote>("LogNote");
+    d.Method<&FrameEditorA::IgnorePress>("IgnorePress");
     d.Method<&FrameEditorA::OpenUrlA>("OpenUrlA");
     d.Method<&FrameEditorA::OpenUrlB>("OpenUrlB");
     d.Method<&FrameEditorA::OpenUrlC>("OpenUrlC");

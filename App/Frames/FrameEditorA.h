@@ -329,7 +329,23 @@ public:
     void ToggleSharePanel();
     void RestoreCameraView();
     void ToggleMute(VeltoEngine::GameObject* button);
-    // The web links: the site (A, C) and the help page (B, and on touch).
+    void ToggleSettingsPanel();
+    void CloseSettingsPanel();
+    void ToggleOverlayOption(VeltoEngine::GameObject* button);
+    // Handlers that change nothing the editor reads: a character code, three
+    // hold buttons' pressed and released states (bit i for button i; the
+    // per-frame update clears the released bits), a log line with its flag,
+    // and an empty one.
+    void RecordCharacter(int32_t code);
+    void SetHoldPressed(int32_t button);
+    void SetHoldReleased(int32_t button);
+    void LogNote();
+    void IgnorePress();
+    int32_t lastCharacter = 0;
+    int32_t holdPressed = 0;
+    int32_t holdReleased = 0;
+    bool noteLogged = false;
+    // The web links, each with its own address; B's also on touch.
     void OpenUrlA();
     void OpenUrlB();
     void OpenUrlC();
@@ -358,6 +374,11 @@ public:
     managed::Ref<VeltoEngine::GameObject> guideSwitch;
     managed::Ref<VeltoEngine::GameObject> sketchObject;
     managed::Ref<VeltoEngine::GameObject> settingsObject;
+    // Scene-configured: the menu panel a reopened project opens, the
+    // settings button, the overlay option's object.
+    managed::Ref<VeltoEngine::GameObject> menuPanel;
+    managed::Ref<VeltoEngine::GameObject> settingsButton;
+    managed::Ref<VeltoEngine::GameObject> optionOverlay;
     managed::Ref<VeltoEngine::GameObject> libraryPanel;
     managed::Ref<VeltoEngine::GameObject> libraryStrip;
     managed::Ref<VeltoEngine::GameObject> frameTimeline;

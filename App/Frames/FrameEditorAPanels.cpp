@@ -83,6 +83,16 @@ void PSetButtons(GameObject* root, bool interactable, const char* kept)
     }
 }
 
+// The button's selectable made interactable or not.
+void PSetInteractable(const Ref<GameObject>& button, bool interactable)
+{
+    const Ref<VeltoEngine::UI::Selectable> selectable =
+        PRequire(button, "The settings button is missing.")->GetComponent<VeltoEngine::UI::Selectable>();
+    if (!selectable)
+        managed::RaiseNullReferenceException("The settings button has no selectable.");
+    selectable->set_interactable(interactable);
+}
+
 // The project file panel on its object, which makes the autosave.
 Ref<ProjectFilePanel> PProjectPanel(const Ref<GameObject>& holder)
 {
@@ -435,11 +445,94 @@ void FrameEditorA::ToggleMute(GameObject* button)
     GetEditorService<EditorAudioSource>().SetMuted(PRequire(serviceObject, "The frame editor has no service object."), muted);
 }
 
+void FrameEditorA::ToggleSettingsPanel()
+{
+    if (StopPlaybackInstead() || isModal)
+        return;
+    GameObject* settings = PRequire(settingsObject, "The settings object is missing.");
+    isModal = true;
+    EditorAnimatorParameters& animators = GetEditorService<EditorAnimatorParameters>();
+    const Ref<String> open = String::Create(PTexts::kSettingsOpenParameter);
+    if (animators.GetBool(settings, open.Get()))
+    {
+        animators.SetBool(settings, open.Get(), false);
+        LowerPanelCount(openPanelCount);
+    }
+    else
+    {
+        if (dimBackground)
+            dimBackground->SetActive(true);
+        settings->SetActive(true);
+        animators.SetBool(settings, open.Get(), true);
+        ++openPanelCount;
+    }
+    EditorSettingsBehaviour& behaviour = GetEditorSettingsBehaviour();
+    behaviour.SetEnabled(settings, true);
+    behaviour.SetClosed(settings, false);
+    RefreshPanelBlocker();
+    PSetInteractable(settingsButton, false);
+}
+
+void FrameEditorA::CloseSettingsPanel()
+{
+    if (IsQuitQuestionUp() || !PSingleTouch())
+        return;
+    if (!touchOpened)
+    {
+        isModal = false;
+        if (dimBackground)
+            dimBackground->SetActive(false);
+    }
+    LowerPanelCount(openPanelCount);
+    GetEditorSettingsBehaviour().SetClosed(PRequire(settingsObject, "The settings object is missing."), true);
+    PSetInteractable(settingsButton, true);
+    RefreshPanelBlocker();
+}
+
+void FrameEditorA::ToggleOverlayOption(GameObject* button)
+{
+    PRequire(Ref<GameObject>(button), "The option button is missing.");
+    EditorAnimatorParameters& animators = GetEditorService<EditorAnimatorParameters>();
+    const bool on = !animators.GetBool(button, PParameter().Get());
+    animators.SetBool(button, PParameter().Get(), on);
+    PRequire(optionOverlay, "The option's overlay object is missing.")->SetActive(on);
+    ShowTableMessage(on ? PTexts::kOptionOnKey : PTexts::kOptionOffKey);
+}
+
+void FrameEditorA::RecordCharacter(int32_t code)
+{
+    lastCharacter = code;
+}
+
+void FrameEditorA::SetHoldPressed(int32_t button)
+{
+    if (button < 0 || button > 2)
+        return;
+    holdPressed |= 1 << button;
+    holdReleased &= ~(1 << button);
+}
+
+void FrameEditorA::SetHoldReleased(int32_t button)
+{
+    if (button < 0 || button > 2)
+        return;
+    holdPressed &= ~(1 << button);
+    holdReleased |= 1 << button;
+}
+
+void FrameEditorA::LogNote()
+{
+    VeltoEngine::Debug::Log(String::Create(PTexts::kNoteLog).Get());
+    noteLogged = true;
+}
+
+void FrameEditorA::IgnorePress() {}
+
 void FrameEditorA::OpenUrlA()
 {
     if (IsQuitQuestionUp())
         return;
-    const Ref<String> address = String::Create(FrameEditorBTexts::kWebsiteAddress);
+    const Ref<String> address = String::Create(PTexts::kWebAddressA);
     VeltoEngine::Application::OpenURL(address.Get());
     OpenUrlNative(address.Get());
 }
@@ -448,7 +541,7 @@ void FrameEditorA::OpenUrlB()
 {
     if (IsQuitQuestionUp() || !PSingleTouch())
         return;
-    const Ref<String> address = String::Create(FrameEditorBTexts::kHelpAddress);
+    const Ref<String> address = String::Create(PTexts::kWebAddressB);
     VeltoEngine::Application::OpenURL(address.Get());
     OpenUrlNative(address.Get());
 }
@@ -457,14 +550,14 @@ void FrameEditorA::OpenUrlC()
 {
     if (IsQuitQuestionUp() || sketchOn || isModal)
         return;
-    const Ref<String> address = String::Create(FrameEditorBTexts::kWebsiteAddress);
+    const Ref<String> address = String::Create(PTexts::kWebAddressC);
     VeltoEngine::Application::OpenURL(address.Get());
     OpenUrlNative(address.Get());
 }
 
 void FrameEditorA::OpenUrlOnTouch()
 {
-    const Ref<String> address = String::Create(FrameEditorBTexts::kHelpAddress);
+    const Ref<String> address = String::Create(PTexts::kWebAddressB);
     if (PSingleTouch())
         VeltoEngine::Application::OpenURL(address.Get());
     OpenUrlNative(address.Get());

@@ -100,6 +100,8 @@ void FrameEditorA::FinishProjectLoad()
     if (reopen)
     {
         modeSwitchRecord->openFrame = false;
+        if (menuPanel && !menuPanel->get_activeSelf())
+            ToggleMenuPanel(menuPanel.Get());
         GetEditorService<EditorSceneSwitcher>().ShowPanel(sequenceHost.Get());
     }
 }

@@ -10,6 +10,8 @@ EditorSceneLoader s_EngineLoader;
 EditorSceneLoader* s_Loader = &s_EngineLoader;
 ProjectFilePicker s_NoPicker;
 ProjectFilePicker* s_Picker = &s_NoPicker;
+EditorSettingsBehaviour s_NoSettings;
+EditorSettingsBehaviour* s_Settings = &s_NoSettings;
 } // namespace
 
 void EditorSceneLoader::LoadScene(managed::String* name)
@@ -35,5 +37,15 @@ ProjectFilePicker& GetProjectFilePicker()
 void InstallProjectFilePicker(ProjectFilePicker* picker)
 {
     s_Picker = picker != nullptr ? picker : &s_NoPicker;
+}
+
+EditorSettingsBehaviour& GetEditorSettingsBehaviour()
+{
+    return *s_Settings;
+}
+
+void InstallEditorSettingsBehaviour(EditorSettingsBehaviour* behaviour)
+{
+    s_Settings = behaviour != nullptr ? behaviour : &s_NoSettings;
 }
 } // namespace Frames

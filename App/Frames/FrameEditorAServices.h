@@ -3,9 +3,15 @@
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/String.h"
 
+namespace VeltoEngine
+{
+class GameObject;
+}
+
 // What the first frame editor asks of work beside it: loading a scene by name
 // (the engine's scene loader by default) and the platform's file picker
-// (waits for the file picker; the default never picks a file). Each is a
+// (waits for the file picker; the default never picks a file) and the
+// settings panel's behaviour. Each is a
 // plain interface; a null install puts the default back, and the installer
 // keeps the object alive meanwhile. Main thread only.
 namespace Frames
@@ -31,4 +37,17 @@ public:
 };
 ProjectFilePicker& GetProjectFilePicker();
 void InstallProjectFilePicker(ProjectFilePicker* picker);
+
+// The settings panel's behaviour on the settings object: enabled when the
+// panel opens, its closed flag cleared then and set by the close. The default
+// has no behaviour and does nothing.
+class EditorSettingsBehaviour
+{
+public:
+    virtual ~EditorSettingsBehaviour() = default;
+    virtual void SetEnabled(VeltoEngine::GameObject*, bool) {}
+    virtual void SetClosed(VeltoEngine::GameObject*, bool) {}
+};
+EditorSettingsBehaviour& GetEditorSettingsBehaviour();
+void InstallEditorSettingsBehaviour(EditorSettingsBehaviour* behaviour);
 } // namespace Frames

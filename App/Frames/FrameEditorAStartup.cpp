@@ -362,6 +362,8 @@ void FrameEditorA::Start()
 
 void FrameEditorA::Update()
 {
+    // The hold buttons' released states last one frame.
+    holdReleased = 0;
     // 1. The leave sequence, once per request.
     if (leavePending)
     {

@@ -279,6 +279,20 @@ inline constexpr const char* kSketchKeptButton = "SketchButton";
 inline constexpr const char* kSketchToolKeptButton = "SketchToolButton";
 } // namespace Frames::FrameEditorATexts
 
+// The settings panel, the overlay option and the three web links of the first
+// editor (each link's own address: the site, the help page, the apps page).
+namespace Frames::FrameEditorATexts
+{
+inline constexpr const char* kSettingsOpenParameter = "Open";
+inline constexpr const char* kOptionOnKey = "OptionOn";
+inline constexpr const char* kOptionOffKey = "OptionOff";
+inline constexpr const char* kWebAddressA = "https://velto3d.example/";
+inline constexpr const char* kWebAddressB = "https://velto3d.example/help";
+inline constexpr const char* kWebAddressC = "https://velto3d.example/apps";
+// The note handler's log line.
+inline constexpr const char* kNoteLog = "FrameEditorA: note";
+} // namespace Frames::FrameEditorATexts
+
 // The project file panel of both frame editors.
 namespace Frames::ProjectPanelTexts
 {

@@ -602,6 +602,11 @@ void SetTextureReader(NativeRecorderTextureReader reader)
     state.reader = reader;
 }
 
+bool ReadCurrentContextTexture(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba)
+{
+    return ReadGLTexture(frameHandle, width, height, rgba);
+}
+
 void WaitForFinishedFiles()
 {
     // Only recordings whose end-of-stream marker a render event has reached

@@ -43,6 +43,9 @@ namespace nativerecorder
 // The reader the render event uses; null restores the default, which reads
 // an OpenGL ES texture name through a framebuffer in the current context.
 void SetTextureReader(NativeRecorderTextureReader reader);
+// The default reader (for a reader that watches the copies and reads through
+// it).
+bool ReadCurrentContextTexture(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba);
 // Waits until every file whose end-of-stream marker a render event has
 // reached is finished and reported (for tests and shut-down).
 void WaitForFinishedFiles();

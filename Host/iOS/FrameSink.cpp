@@ -124,6 +124,10 @@ void FrameSink::FramePresented(uint32_t renderbuffer, int width, int height)
         Log("FrameSink: the presented frame could not be read back");
         return;
     }
+    // The screen shows the colours alone: a back buffer's alpha (the camera's
+    // clear alpha, often 0) is no part of the picture presented.
+    for (size_t at = 3; at < m_Spare.pixels.size(); at += 4)
+        m_Spare.pixels[at] = 255;
     std::swap(m_Frame, m_Spare);
     if (m_PresentObserver)
         m_PresentObserver(m_Frame, m_PresentCount);

@@ -17,7 +17,8 @@ struct FrameImage
 };
 
 // The last presented frame, read back with glReadPixels and turned to rows
-// from the top, and the pictures written from it. Headless it keeps every
+// from the top, opaque as the screen shows it (alpha 255), and the pictures
+// written from it. Headless it keeps every
 // presented frame; windowed only when a capture asks for one.
 class FrameSink
 {

@@ -305,7 +305,12 @@ void GUIStyle_SetMouseTooltip_Injected(ScriptingStringPtr tooltip, const Rectf*)
 
 float GUIStyle_Internal_GetCursorFlashOffset()
 {
-    return 0.0f;
+    // The blink counts from the current display's last press, release or key.
+    const GUIState* state = GetCurrentGUIState();
+    const GUIManager* manager = GetGUIManagerIfExists();
+    if (state == nullptr || manager == nullptr || state->m_DisplayIndex < 0 || state->m_DisplayIndex >= kGUIDisplayCount)
+        return 0.0f;
+    return manager->GetLastInputTime(state->m_DisplayIndex);
 }
 
 void GUIStyle_SetDefaultFont(ScriptingObjectPtr font)

@@ -38,12 +38,28 @@ struct RectOffset
     {
         return Rectf(r.x - left, r.y - top, r.width + left + right, r.height + top + bottom);
     }
+
+    static const char* GetTypeString() { return "RectOffset"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(left, "m_Left");
+        transfer.Transfer(right, "m_Right");
+        transfer.Transfer(top, "m_Top");
+        transfer.Transfer(bottom, "m_Bottom");
+    }
 };
 
 struct GUIStyleState
 {
     PPtr<Texture2D> m_Background;
     ColorRGBAf m_TextColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Background, "m_Background");
+        transfer.Transfer(m_TextColor, "m_TextColor");
+    }
 };
 
 // What a control shows: a text, a tooltip and an image (instance id of a
@@ -92,6 +108,11 @@ public:
     int32_t m_FontStyle = 0;
     uint8_t m_StretchWidth = 0;
     uint8_t m_StretchHeight = 0;
+
+    // Stored as "GUIStyle" (the clip offset is not stored); made only in
+    // GUIStyleTransfer.cpp for the managed serialization's transfers.
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // "m_Font", else the default font override, else the built-in font.
     TextRendering::Font* GetCurrentFont() const;
@@ -187,6 +208,11 @@ Texture* GetGUIContentImage(const GUIContent& content);
 // The rect aligned to device pixels, with the pixel rect's width and height
 // as whole pixels (absolute values, truncated).
 Rectf AlignRectToDevice(const Rectf& rect, int32_t& widthInPixels, int32_t& heightInPixels);
+
+// Installs (or removes) what the managed serialization needs to store a
+// managed style's native record.
+void InstallGUIStyleSerialization();
+void RemoveGUIStyleSerialization();
 
 // The built-in skin "GameSkin/GameSkin.guiskin", cached by instance id; null
 // when missing.

@@ -2,6 +2,7 @@
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Modules/IMGUI/GUIManager.h"
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
@@ -144,6 +145,7 @@ void InitializeIMGUIModule()
         return;
     s_Module = new IMGUIModule();
     SetIMGUIInterface(s_Module);
+    InstallGUIStyleSerialization();
     PlayerHooks& hooks = GetPlayerHooks();
     hooks.sendQueuedGUIEvents = &SendQueuedEventsHook;
     hooks.repaintGUI = &RepaintDisplayHook;
@@ -173,6 +175,7 @@ void CleanupIMGUIModule()
         // Behaviours still alive keep their control-id lists until they go.
     }
     DestroyGUIStates();
+    RemoveGUIStyleSerialization();
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeDomainUnload.Unregister(&OnBeforeDomainUnload);
     callbacks.afterDomainLoaded.Unregister(&OnAfterDomainLoad);

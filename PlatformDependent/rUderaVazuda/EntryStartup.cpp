@@ -17,6 +17,7 @@
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Camera/ImageEffects/ImageEffects.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Export/Application.bindings.h"
@@ -258,6 +259,8 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallRenderManagerHooks();
     InstallForwardRenderLoopHooks();
     InstallPlayerBlitServices();
+    InstallImageEffectServices();
+    InstallPlayerGUITextureServices();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;

@@ -85,6 +85,10 @@ const ScriptingDrawingServices& GetScriptingDrawingServices();
 // (0, 0); the target set only when setRT asks) and keeps the texture drawing
 // entry as it is. Start-up calls it.
 void InstallPlayerBlitServices();
+// Installs the GUI texture drawing ("Hidden/Internal-GUITexture", pixel
+// snapping, nine-slice borders) as the texture drawing entry, with the
+// drawing's start-up state. Start-up calls it.
+void InstallPlayerGUITextureServices();
 
 // Draws the record with the colour given in bytes; a null texture logs
 // "DrawGUITexture: texture is null" and draws nothing.

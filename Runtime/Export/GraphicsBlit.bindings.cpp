@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/Graphics/GUITexture/GUITextureDrawing.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
@@ -25,6 +26,13 @@ void ScriptBlitWithMaterial(Texture* source, RenderTexture* dest, int32_t depthS
         return;
     BlitTextureWithMaterial(*context, source, dest, depthSlice, *material, pass, BlitFlagsForScript(setRT), -1, scale, offset);
 }
+
+void ScriptDrawGUITexture(const DrawTextureArguments& arguments, ColorRGBA32 color)
+{
+    DrawGUITexture(arguments.screenRect, arguments.texture, arguments.sourceRect, arguments.leftBorder, arguments.rightBorder,
+                   arguments.topBorder, arguments.bottomBorder, color, arguments.borderWidths, arguments.cornerRadiuses, arguments.material,
+                   arguments.pass);
+}
 } // namespace
 
 void InstallPlayerBlitServices()
@@ -32,5 +40,13 @@ void InstallPlayerBlitServices()
     ScriptingDrawingServices services = GetScriptingDrawingServices();
     services.blit = &ScriptBlit;
     services.blitWithMaterial = &ScriptBlitWithMaterial;
+    SetScriptingDrawingServices(&services);
+}
+
+void InstallPlayerGUITextureServices()
+{
+    InitializeGUITextureDrawing();
+    ScriptingDrawingServices services = GetScriptingDrawingServices();
+    services.drawTexture = &ScriptDrawGUITexture;
     SetScriptingDrawingServices(&services);
 }

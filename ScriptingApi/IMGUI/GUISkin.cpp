@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/InternalCall.h"
@@ -166,6 +167,7 @@ void GUISkin::Describe(managed::ClassBuilder<GUISkin>& d)
     d.Method<&GUISkin::Apply>("Apply", kMethodAssembly);
     d.Method<&GUISkin::BuildStyleCache>("BuildStyleCache", kMethodPrivate);
     d.Method<&GUISkin::FindStyle>("FindStyle").Params({"styleName"});
+    d.Method<&GUISkin::GetEnumerator>("GetEnumerator");
     d.Method<&GUISkin::GetStyle>("GetStyle").Params({"styleName"});
     d.Method<&GUISkin::MakeCurrent>("MakeCurrent", kMethodAssembly);
     d.Method<&GUISkin::get_error>("get_error", kMethodAssembly | kMethodStatic);
@@ -251,6 +253,16 @@ void GUISkin::Apply()
     if (!m_CustomStyles)
         LogFromApi(ApiLogKind::Log, kGUITextSkinNullCustomStyles, nullptr);
     BuildStyleCache();
+}
+
+Ref<managed::IEnumerator> GUISkin::GetEnumerator()
+{
+    if (!m_Styles)
+        BuildStyleCache();
+    Ref<managed::Collections::Generic::List<Ref<GUIStyle>>> values = managed::New<managed::Collections::Generic::List<Ref<GUIStyle>>>();
+    for (const auto& entry : *m_Styles)
+        values->Add(entry.value);
+    return values->GetEnumerator();
 }
 
 void GUISkin::BuildStyleCache()

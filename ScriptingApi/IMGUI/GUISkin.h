@@ -87,6 +87,9 @@ public:
     // Never null: an unknown name warns and answers the error style.
     managed::Ref<GUIStyle> GetStyle(managed::String* styleName);
     void MakeCurrent();
+    // The cached styles (built when missing), each name once: the built-in
+    // styles and the custom styles that were not replaced.
+    managed::Ref<managed::IEnumerator> GetEnumerator();
 
     static managed::Ref<GUIStyle> get_error();
     static managed::Ref<GUISkin> get_current();

@@ -438,11 +438,28 @@ int32_t GUITargetAttribute::GetGUITargetAttrValue(managed::Type* klass, managed:
     }
     if (found == nullptr)
         return -1;
+    // The method's own attributes, then (for an override) those of the base
+    // methods it overrides, nearest first.
     const managed::Class* attributeClass = managed::ClassOf<GUITargetAttribute>::Get();
-    for (const managed::CustomAttribute& attribute : found->GetAttributes())
+    for (const managed::Method* method = found; method != nullptr;)
     {
-        if (attribute.attributeClass == attributeClass)
-            return attribute.text != nullptr ? static_cast<int32_t>(std::strtol(attribute.text, nullptr, 10)) : 0;
+        for (const managed::CustomAttribute& attribute : method->GetAttributes())
+        {
+            if (attribute.attributeClass == attributeClass)
+                return attribute.text != nullptr ? static_cast<int32_t>(std::strtol(attribute.text, nullptr, 10)) : 0;
+        }
+        const managed::Method* overridden = nullptr;
+        if ((method->GetFlags() & managed::kMethodVirtual) != 0)
+        {
+            for (const managed::Class* c = method->GetClass()->GetParent(); c != nullptr && overridden == nullptr; c = c->GetParent())
+                for (const managed::Method* candidate : c->GetMethods())
+                    if (candidate->IsInstance() && (candidate->GetFlags() & managed::kMethodVirtual) != 0 && name == candidate->GetName())
+                    {
+                        overridden = candidate;
+                        break;
+                    }
+        }
+        method = overridden;
     }
     return -1;
 }

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Assemblies/AppAssemblies.h"
 #include "App/Screens/ImmediateGUIAnswers.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "Host/Share/DocumentPicker.h"
@@ -20,6 +19,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
+#include "Shell/Player/PlayerAssemblies.h"
 #include "Shell/PlayerCommandLine.h"
 #include "Shell/PlayerScreenshots.h"
 #include "Shell/RenderPluginDelegate.h"
@@ -107,6 +107,11 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParsePlayerCommandLine(argc, argv, &options, &error))
         return RefuseCommandLine(error);
+    if (options.help)
+    {
+        std::printf("%s\n%s", kPlayerUsage, kPlayerOptionsHelp);
+        return 0;
+    }
     // The engine's file system resolves relative paths against its own
     // folders: the picture paths are taken from where the player started.
     if (!options.outFolder.empty())
@@ -154,8 +159,8 @@ int main(int argc, char** argv)
     shell.apiCandidates = candidates;
     WatchRunLength(options);
     // The managed assemblies the runtime starts with: the engine's, then the
-    // app's.
-    const std::span<const managed::AssemblyRegistration> assemblies = VeltoApp::GetPlayerAssemblies();
+    // app's (and a test build's probes).
+    const std::span<const managed::AssemblyRegistration> assemblies = GetPlayerProgramAssemblies();
     SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
     // The UI toolkit measures the screen and the displays through the
     // scripting API, so that canvases scale to the real screen and get its

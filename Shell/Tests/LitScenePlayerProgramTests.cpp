@@ -123,12 +123,17 @@ TEST_F(LitScenePlayerProgramTest, TheLitSceneOnScreenMatchesItsReference)
     ASSERT_EQ(frame.height, kScreenHeight);
 
     // The camera's own background colour, (0.192, 0.302, 0.475, 0), where no
-    // mesh is.
+    // mesh is, opaque as the screen shows it; no pixel of the frame is
+    // transparent.
     const Pixel corner = PixelAt(frame, 0, 0);
     EXPECT_EQ(corner.r, 49);
     EXPECT_EQ(corner.g, 77);
     EXPECT_EQ(corner.b, 121);
-    EXPECT_EQ(corner.a, 0);
+    EXPECT_EQ(corner.a, 255);
+    size_t transparent = 0;
+    for (size_t at = 3; at < frame.pixels.size(); at += 4)
+        transparent += frame.pixels[at] != 255 ? 1 : 0;
+    EXPECT_EQ(transparent, 0u);
 
     // Every mesh covers pixels of its hue about the middle of the side it
     // shows the camera.

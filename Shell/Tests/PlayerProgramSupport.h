@@ -12,8 +12,9 @@
 #include <gtest/gtest.h>
 
 // Runs the built velto-player and data maker as the CI does: a Data folder
-// made by the data maker in a temporary folder, the player's exit code and
-// its two output streams.
+// made by the data maker in a temporary folder (its default form: the player
+// data archive with "boot.config" beside it), the player's exit code and its
+// two output streams.
 namespace player_tests
 {
 struct ProgramRun
@@ -58,6 +59,14 @@ protected:
         ASSERT_EQ(made.exitCode, 0) << made.err;
     }
     void TearDown() override { std::filesystem::remove_all(m_Root); }
+
+    // Makes the Data folder again with every file loose (--archive none), for
+    // the tests that change or remove one of its serialized files.
+    void MakeLooseData()
+    {
+        const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + m_Data + "' --archive none --force", m_Root);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
 
     ProgramRun RunPlayer(const std::string& arguments)
     {

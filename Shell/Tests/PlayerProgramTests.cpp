@@ -32,6 +32,39 @@ TEST_F(PlayerProgramTest, RunsTheMadeDataHeadlessWithTheNullRendererAndEndsThrou
     EXPECT_EQ(run.err.find("no boot config"), std::string::npos);
 }
 
+// The default Data folder is the player data archive, which start-up mounts;
+// a loose folder has none, and the engine says so in its own words.
+TEST_F(PlayerProgramTest, TheDefaultFolderStartsFromItsArchiveAndALooseOneSaysTheArchiveIsMissing)
+{
+    const ProgramRun packed = RunPlayer(DataArgument() + " --headless --api none --frames 5");
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    EXPECT_NE(packed.err.find("Loading player data from " + m_Data + "/data.velto3d\n"), std::string::npos) << packed.err;
+    EXPECT_EQ(packed.err.find("Failed to install Player data archive"), std::string::npos) << packed.err;
+
+    ASSERT_NO_FATAL_FAILURE(MakeLooseData());
+    const ProgramRun loose = RunPlayer(DataArgument() + " --headless --api none --frames 5");
+    ASSERT_EQ(loose.exitCode, 0) << loose.err;
+    EXPECT_EQ(CountOf(loose.err, "Failed to install Player data archive: " + m_Data + "/data.velto3d!\n"), 1u) << loose.err;
+}
+
+TEST_F(PlayerProgramTest, HelpPrintsTheUsageAndEveryOptionOnStandardOutput)
+{
+    for (const char* help : {"--help", "-h"})
+    {
+        for (const std::string& arguments : {std::string(help), DataArgument() + " --frames 3 " + help})
+        {
+            const ProgramRun run = RunPlayer(arguments);
+            EXPECT_EQ(run.exitCode, 0) << arguments;
+            EXPECT_EQ(run.out.rfind("usage: velto-player --data DIR", 0), 0u) << run.out;
+            for (const char* option : {"--data DIR", "--frames N", "--seconds T", "--headless", "--api gles3|gles2|none", "--events FILE",
+                                       "--screenshot-every K", "--out DIR", "--dump-frames DIR", "--read-back FILE", "--screen WxH@S",
+                                       "--model TEXT", "--home DIR", "-- ARGUMENTS", "-h, --help"})
+                EXPECT_NE(run.out.find("\n  " + std::string(option) + " "), std::string::npos) << option << " in " << run.out;
+            EXPECT_EQ(run.err, "") << arguments;
+        }
+    }
+}
+
 TEST_F(PlayerProgramTest, RunsWithOpenGLES3OnLlvmpipe)
 {
     const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 120");
@@ -65,17 +98,28 @@ TEST_F(PlayerProgramTest, ScreenshotsWriteEveryKthPresentedFrameAtTheScreensPixe
         EXPECT_EQ(PngSize(out + "/" + name), std::make_pair(320u, 180u)) << name;
 }
 
-// The index of the first pixel where two pictures differ, -1 when none does.
+// The index of the first pixel where two pictures' colours differ, -1 when
+// none does.
 long FirstDifferentPixel(const ios::FrameImage& a, const ios::FrameImage& b)
 {
     for (size_t at = 0; at + 4 <= std::min(a.pixels.size(), b.pixels.size()); at += 4)
-        if (!std::equal(a.pixels.begin() + at, a.pixels.begin() + at + 4, b.pixels.begin() + at))
+        if (!std::equal(a.pixels.begin() + at, a.pixels.begin() + at + 3, b.pixels.begin() + at))
             return static_cast<long>(at / 4);
     return a.pixels.size() == b.pixels.size() ? -1 : static_cast<long>(std::min(a.pixels.size(), b.pixels.size()) / 4);
 }
 
+// The index of the first pixel that is not opaque, -1 when every one is.
+long FirstTransparentPixel(const ios::FrameImage& image)
+{
+    for (size_t at = 3; at < image.pixels.size(); at += 4)
+        if (image.pixels[at] != 255)
+            return static_cast<long>(at / 4);
+    return -1;
+}
+
 // Paths relative to where the player starts: the engine's own path rules
-// do not move them.
+// do not move them. The read-back holds the colours the texture read, its
+// alpha the back buffer's; the screenshot is what the screen shows, opaque.
 TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote)
 {
     const std::filesystem::path started = std::filesystem::current_path();
@@ -98,6 +142,24 @@ TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote
     EXPECT_EQ(std::make_pair(readBack.width, readBack.height), std::make_pair(320, 180));
     EXPECT_EQ(std::make_pair(readBack.width, readBack.height), std::make_pair(screenshot.width, screenshot.height));
     EXPECT_EQ(FirstDifferentPixel(readBack, screenshot), -1);
+    EXPECT_EQ(FirstTransparentPixel(screenshot), -1);
+}
+
+// Every presented frame, opaque: the default scene's camera clears to its
+// background colour, (0.192, 0.302, 0.475, 0), where the cube is not.
+TEST_F(PlayerProgramTest, DumpedFramesAreOpaqueAndShowTheCamerasClearColourAroundTheScene)
+{
+    const std::string out = m_Root + "/dumped";
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 2 --screen 160x90@1 --dump-frames '" + out + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : {"frame_000001.png", "frame_000002.png"})
+    {
+        ios::FrameImage frame;
+        ASSERT_TRUE(ios::ReadPng(out + "/" + name, &frame)) << name;
+        ASSERT_EQ(std::make_pair(frame.width, frame.height), std::make_pair(160, 90)) << name;
+        EXPECT_EQ(std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.begin() + 4), (std::vector<uint8_t>{49, 77, 121, 255})) << name;
+        EXPECT_EQ(FirstTransparentPixel(frame), -1) << name;
+    }
 }
 
 TEST_F(PlayerProgramTest, AFeedWithATouchAndQuitEndsBeforeTheFrameCount)
@@ -122,6 +184,7 @@ TEST_F(PlayerProgramTest, LifecycleLinesFollowTheFeedAndStartRunsOnce)
 
 TEST_F(PlayerProgramTest, WithoutGlobalGameManagersTheEngineStageFails)
 {
+    ASSERT_NO_FATAL_FAILURE(MakeLooseData());
     std::filesystem::remove(m_Data + "/globalgamemanagers");
     const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 5");
     EXPECT_EQ(run.exitCode, 1);
@@ -134,6 +197,7 @@ TEST_F(PlayerProgramTest, WithoutGlobalGameManagersTheEngineStageFails)
 
 TEST_F(PlayerProgramTest, TruncatedOrGarbledGlobalGameManagersFailWithoutACrash)
 {
+    ASSERT_NO_FATAL_FAILURE(MakeLooseData());
     const std::string path = m_Data + "/globalgamemanagers";
     const std::string original = player_tests::ReadWholeFile(path);
     std::string garbled = original;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Tools/BundleMaker/Kinds/FontKind.h"
+#include "Tools/BundleMaker/Kinds/GUISkinKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
@@ -65,6 +66,7 @@ void RegisterBuiltinAssetKinds()
         RegisterMeshAssetKinds();
         RegisterSpriteAssetKinds();
         RegisterFontAssetKind();
+        RegisterGUISkinAssetKind();
         return true;
     }();
     (void)registered;

@@ -37,6 +37,9 @@ struct BuiltAsset
     // When set, writes the object's binary form in place of its class's
     // routine: for stored data the class never writes itself.
     SerializedFileWriter::BinaryFormWriter writeBinaryForm;
+    // When set, the object is stored as this script's (a scriptable object
+    // asset); the script is placed in the same file or a referenced one.
+    const Object* script = nullptr;
 };
 
 // One asset kind: the name description entries use ("assets" members in the

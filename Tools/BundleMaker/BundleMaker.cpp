@@ -116,9 +116,9 @@ public:
     // Places an object whose stored form is its script's (a script
     // component): its type record is the script's, which must be placed in
     // this file or a referenced one by the time the file is written.
-    int64_t PlaceScripted(Object& object, const Object& script)
+    int64_t PlaceScripted(Object& object, const Object& script, int64_t pathID = 0)
     {
-        const int64_t pathID = Place(object);
+        pathID = Place(object, pathID);
         m_Objects.back().script = script.GetInstanceID();
         return pathID;
     }
@@ -475,12 +475,8 @@ bool DataFolderMaker::MakeScripts(FileLayout& globalAssets, PreloadData& preload
     if (manager == nullptr)
         return Refuse(uses.front().second + ".script", "script components need the script manager, which this build does not have");
     std::string reason;
-    if (!StartBundleMakerScripting(reason))
+    if (!StartBundleMakerScriptManager(reason))
         return Refuse(uses.front().second + ".script", reason);
-    // As the player does once it has read the script manager: the assemblies
-    // resolved, the common classes and type tables filled, managed-object
-    // serialization set up.
-    manager->AwakeAfterLoad(kAwakeCreatedFromCode);
 
     for (const auto& [component, where] : uses)
     {
@@ -622,7 +618,10 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
             if (asset.localID != 0 && layout.HasPathID(asset.localID))
                 return Refuse(where,
                               "the local id " + std::to_string(asset.localID) + " of " + Quoted(layout.GetName()) + " is taken twice");
-            layout.Place(*asset.object, asset.localID, asset.writeBinaryForm);
+            if (asset.script != nullptr)
+                layout.PlaceScripted(*asset.object, *asset.script, asset.localID);
+            else
+                layout.Place(*asset.object, asset.localID, asset.writeBinaryForm);
         }
         m_Assets.emplace(entry.name, made.front().object);
         if (builtin)

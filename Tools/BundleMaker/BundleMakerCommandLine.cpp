@@ -11,13 +11,24 @@ namespace
 {
 constexpr const char* kBundleMakerUsage =
     "usage: BundleMaker --out DIR [--description FILE] [--archive none|stored|lz4|lz4hc|lzma] [--force]\n";
+constexpr const char* kBundleMakerOptions =
+    "Makes the player's Data folder DIR.\n"
+    "  --out DIR             the folder to make (required)\n"
+    "  --description FILE    the JSON description of the folder (default: the built-in one)\n"
+    "  --archive MODE        how the serialized files are stored: lz4 (the default), lz4hc, lzma or stored\n"
+    "                        (uncompressed) put them into the player data archive \"data.velto3d\" with\n"
+    "                        \"boot.config\" beside it; none leaves every file loose\n"
+    "  --force               replace DIR when it is not empty\n"
+    "  -h, --help            print this and exit\n";
 
 struct BundleMakerArguments
 {
     std::string out;
     std::string description;
-    ArchiveMode archive = ArchiveMode::kNone;
+    // The form the player mounts first: the player data archive.
+    ArchiveMode archive = ArchiveMode::kLz4;
     bool force = false;
+    bool help = false;
 };
 
 bool ParseArchiveMode(const char* text, ArchiveMode& mode)
@@ -51,6 +62,11 @@ bool ParseBundleMakerArguments(int argc, const char* const* argv, BundleMakerArg
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
+        if (option == "--help" || option == "-h")
+        {
+            arguments.help = true;
+            return true;
+        }
         const bool takesValue = option == "--out" || option == "--description" || option == "--archive";
         if (takesValue && i + 1 >= argc)
         {
@@ -110,6 +126,11 @@ int RunBundleMaker(int argc, const char* const* argv, std::FILE* out, std::FILE*
     {
         std::fprintf(err, "BundleMaker: %s\n%s", reason.c_str(), kBundleMakerUsage);
         return 2;
+    }
+    if (arguments.help)
+    {
+        std::fprintf(out, "%s%s", kBundleMakerUsage, kBundleMakerOptions);
+        return 0;
     }
     InitializeBundleMaker();
 

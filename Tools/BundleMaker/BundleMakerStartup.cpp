@@ -1,6 +1,8 @@
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 
+#include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Modules/TextRendering/Public/Font.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
@@ -65,5 +67,26 @@ bool StartBundleMakerScripting(std::string& reason)
     MonoBehaviour::InitializeClass();
     GetMessageHandler().BuildSupportTable();
     s_Started = true;
+    return true;
+}
+
+bool StartBundleMakerScriptManager(std::string& reason)
+{
+    // Each making makes its own script manager: each is awakened once.
+    static InstanceID s_Awakened = kInstanceIDNone;
+    MonoManager* manager = GetMonoManager();
+    if (manager == nullptr)
+    {
+        reason = "managed objects need the script manager, which this build does not have";
+        return false;
+    }
+    if (manager->GetInstanceID() == s_Awakened)
+        return true;
+    if (GetIMGUIInterface() == nullptr)
+        InitializeIMGUIModule();
+    if (!StartBundleMakerScripting(reason))
+        return false;
+    manager->AwakeAfterLoad(kAwakeCreatedFromCode);
+    s_Awakened = manager->GetInstanceID();
     return true;
 }

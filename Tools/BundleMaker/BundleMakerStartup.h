@@ -19,5 +19,14 @@ void InitializeBundleMaker(void (*extraClasses)() = nullptr);
 // does not start.
 bool StartBundleMakerScripting(std::string& reason);
 
+// What writing managed objects needs, once per process (the script manager
+// once per making): the immediate-mode
+// GUI module (its style row in the managed serialization), the managed runtime
+// (StartBundleMakerScripting), then the script manager awakened as the player
+// awakens it once read (its assemblies resolved, the common classes and type
+// tables filled, managed-object serialization set up). The script manager's
+// assemblies are filled before. False with the reason when it cannot start.
+bool StartBundleMakerScriptManager(std::string& reason);
+
 // The engine's class list (RegisterAllClasses), as engine start-up registers it.
 void RegisterBundleMakerClasses();

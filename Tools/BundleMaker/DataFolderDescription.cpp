@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Tools/BundleMaker/Kinds/FontKind.h"
+#include "Tools/BundleMaker/Kinds/GUISkinKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
@@ -106,5 +107,6 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     AddDefaultTextureAssets(description);
     AddDefaultSpriteAssets(description);
     AddDefaultFontAssets(description);
+    AddDefaultGUISkinAssets(description);
     return description;
 }

@@ -952,13 +952,14 @@ TEST_F(FrameEditorAPanelsTest, ThePopupShareAndEntryHandlersKeepTheCountAndTheLi
     editor->OpenUrlB();
     editor->OpenUrlOnTouch();
     EXPECT_EQ(services().Only("stored view").size(), 1u);
-    EXPECT_EQ(services().Only("url"), (std::vector<std::string>{std::string("url ") + Frames::FrameEditorBTexts::kWebsiteAddress,
-                                                                std::string("url ") + Frames::FrameEditorBTexts::kHelpAddress,
-                                                                std::string("url ") + Frames::FrameEditorBTexts::kHelpAddress}));
+    EXPECT_EQ(services().Only("url"), (std::vector<std::string>{std::string("url ") + ATexts::kWebAddressA, std::string("url ") + ATexts::kWebAddressB,
+                                                                std::string("url ") + ATexts::kWebAddressB}));
     editor->sketchOn = true;
     editor->OpenUrlC();
     EXPECT_EQ(services().Only("url").size(), 3u) << "C waits while the sketch is on";
     editor->sketchOn = false;
+    editor->OpenUrlC();
+    EXPECT_EQ(services().Only("url").back(), std::string("url ") + ATexts::kWebAddressC);
 
     // The menu panel: opened with the switcher's blink and entry, closed
     // with the count back; isModal is set either way.
@@ -976,6 +977,120 @@ TEST_F(FrameEditorAPanelsTest, ThePopupShareAndEntryHandlersKeepTheCountAndTheLi
     editor->ToggleMenuPanel(menu.Get());
     EXPECT_FALSE(menu->get_activeSelf());
     EXPECT_EQ(editor->openPanelCount, 0);
+}
+
+// What the settings panel asked of its behaviour: "enable", "open", "closed".
+struct SettingsRecorder final : Frames::EditorSettingsBehaviour
+{
+    void SetEnabled(ShellObject*, bool on) override { calls.push_back(on ? "enable" : "disable"); }
+    void SetClosed(ShellObject*, bool closed) override { calls.push_back(closed ? "closed" : "open"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(FrameEditorAPanelsTest, TheSettingsPanelCountsItselfAndItsButtonWaitsWhileItIsOpen)
+{
+    StartWithFrames(2, 1);
+    SettingsRecorder behaviour;
+    Frames::InstallEditorSettingsBehaviour(&behaviour);
+    Ref<VeltoEngine::UI::Button> button = buttons[2];
+    editor->settingsButton = button->get_gameObject();
+    editor->ToggleSettingsPanel();
+    EXPECT_TRUE(editor->isModal);
+    EXPECT_TRUE(editor->settingsObject->get_activeSelf());
+    EXPECT_TRUE(editor->dimBackground->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 1);
+    EXPECT_TRUE(editor->blocker->get_activeSelf());
+    EXPECT_FALSE(button->get_interactable());
+    EXPECT_EQ(behaviour.calls, (std::vector<std::string>{"enable", "open"}));
+    editor->ToggleSettingsPanel();
+    EXPECT_EQ(editor->openPanelCount, 1) << "nothing while modal";
+
+    // The close waits for the quit question, and keeps the modal state of a
+    // touch-opened panel.
+    editor->quitQuestion->SetActive(true);
+    editor->CloseSettingsPanel();
+    EXPECT_EQ(editor->openPanelCount, 1);
+    editor->quitQuestion->SetActive(false);
+    editor->touchOpened = true;
+    editor->CloseSettingsPanel();
+    EXPECT_TRUE(editor->isModal);
+    EXPECT_EQ(editor->openPanelCount, 0);
+    EXPECT_FALSE(editor->blocker->get_activeSelf());
+    EXPECT_TRUE(button->get_interactable());
+    EXPECT_EQ(behaviour.calls.back(), "closed");
+    editor->CloseSettingsPanel();
+    EXPECT_EQ(editor->openPanelCount, 0) << "a lower at 0 leaves 0";
+
+    // Reopened after a close: the animator's open flag still set, so the
+    // toggle lowers the count; cleared, it opens again.
+    editor->touchOpened = false;
+    editor->CloseSettingsPanel();
+    EXPECT_FALSE(editor->isModal);
+    EXPECT_FALSE(editor->dimBackground->get_activeSelf());
+    editor->openPanelCount = 1;
+    editor->ToggleSettingsPanel();
+    EXPECT_EQ(editor->openPanelCount, 0);
+    editor->isModal = false;
+    editor->ToggleSettingsPanel();
+    EXPECT_EQ(editor->openPanelCount, 1);
+    Frames::InstallEditorSettingsBehaviour(nullptr);
+}
+
+TEST_F(FrameEditorAPanelsTest, TheOverlayOptionShowsItsObjectWithTheFlagEvenWhileModal)
+{
+    StartWithFrames(2, 1);
+    Ref<ShellObject> overlay = Make("OptionOverlay");
+    overlay->SetActive(false);
+    editor->optionOverlay = overlay;
+    Ref<ShellObject> button = buttons[1]->get_gameObject();
+    editor->isModal = true;
+    editor->ToggleOverlayOption(button.Get());
+    EXPECT_TRUE(overlay->get_activeSelf()) << "no guard";
+    EXPECT_TRUE(Frames::GetEditorService<Frames::EditorAnimatorParameters>().GetBool(button.Get(), Text(ATexts::kSwitchParameter).Get()));
+    editor->ToggleOverlayOption(button.Get());
+    EXPECT_FALSE(overlay->get_activeSelf());
+    EXPECT_FALSE(Frames::GetEditorService<Frames::EditorAnimatorParameters>().GetBool(button.Get(), Text(ATexts::kSwitchParameter).Get()));
+}
+
+TEST_F(FrameEditorAPanelsTest, TheHandlersWithoutEffectOnlyRecordAndTheReleaseLastsOneFrame)
+{
+    StartWithFrames(3, 2);
+    editor->RecordCharacter(65);
+    editor->SetHoldPressed(1);
+    editor->SetHoldPressed(2);
+    editor->SetHoldReleased(2);
+    editor->SetHoldPressed(3);
+    editor->LogNote();
+    editor->IgnorePress();
+    EXPECT_EQ(editor->lastCharacter, 65);
+    EXPECT_EQ(editor->holdPressed, 2);
+    EXPECT_EQ(editor->holdReleased, 4);
+    EXPECT_TRUE(editor->noteLogged);
+    editor->Update();
+    EXPECT_EQ(editor->holdReleased, 0);
+    EXPECT_EQ(editor->holdPressed, 2);
+    EXPECT_EQ(editor->currentFrame, 2);
+    EXPECT_EQ(editor->openPanelCount, 0);
+    EXPECT_FALSE(editor->isModal);
+}
+
+TEST_F(FrameEditorAPanelsTest, AReopenedProjectOpensTheMenuPanelOnceAndAPlainLoadDoesNot)
+{
+    StartWithFrames(4, 2);
+    Ref<ShellObject> menu = (*editor->popups)[2];
+    editor->menuPanel = menu;
+    editor->FinishProjectLoad();
+    EXPECT_FALSE(menu->get_activeSelf());
+    record->openFrame = true;
+    record->requestedFrame = 3;
+    editor->FinishProjectLoad();
+    EXPECT_EQ(editor->currentFrame, 3);
+    EXPECT_FALSE(record->openFrame);
+    EXPECT_TRUE(menu->get_activeSelf());
+    EXPECT_TRUE(editor->isModal);
+    EXPECT_EQ(editor->openPanelCount, 1);
+    EXPECT_TRUE(editor->blocker->get_activeSelf());
+    EXPECT_EQ(services().Only("blink").size(), 1u);
 }
 
 class FrameEditorAModeSwitchTest : public FrameEditorAUpdateTest

@@ -1,6 +1,7 @@
 #include <GLES3/gl3.h>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "Host/iOS/EAGL.h"
 #include "Host/iOS/FrameSink.h"
@@ -147,6 +148,48 @@ TEST_F(GLTest, ALayersStorageIsAnRGBA8RenderbufferOfItsPixelSize)
     EXPECT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, nullptr));
     EXPECT_EQ(layer->StorageRenderbuffer(), 0u);
     EXPECT_FALSE(context->PresentRenderbuffer(GL_RENDERBUFFER)) << "no layer behind the renderbuffer any more";
+    glDeleteRenderbuffers(1, &renderbuffer);
+}
+
+// A back buffer cleared to a colour of alpha 0 (or half) is presented, and
+// written, as the opaque colour the screen shows.
+TEST_F(GLTest, APresentedFrameIsOpaqueWhateverTheBackBuffersAlpha)
+{
+    Ref<EAGLContext> context = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(EAGLContext::SetCurrent(context.Get()));
+    Ref<EAGLLayer> layer = MakeRef<EAGLLayer>();
+    layer->SetBounds(Rect(0, 0, 8, 4));
+    GLuint renderbuffer = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, layer.Get()));
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glViewport(0, 0, 8, 4);
+    glClearColor(0.0f, 1.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 4, 4);
+    glClearColor(1.0f, 0.0f, 0.0f, 0.5f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+
+    const FrameImage& frame = FrameSink::Main().LastFrame();
+    ASSERT_EQ(frame.pixels.size(), 8u * 4u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(frame.pixels.end() - 4, frame.pixels.end()), (std::vector<uint8_t>{0, 255, 0, 255}));
+    FrameImage written;
+    const std::string path = FrameSink::Main().CaptureFrame();
+    ASSERT_TRUE(ReadPng(path, &written)) << path;
+    EXPECT_TRUE(written.pixels == frame.pixels);
+    for (size_t at = 3; at < written.pixels.size(); at += 4)
+        ASSERT_EQ(written.pixels[at], 255) << "pixel " << at / 4;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &renderbuffer);
 }
 

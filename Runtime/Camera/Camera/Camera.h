@@ -27,7 +27,7 @@ struct CullResults;
 struct CullingParameters;
 struct CameraRenderLoop;
 class CameraStackRenderingState;
-struct ImageEffectEntry;
+struct ImageFilter;
 struct RenderSurfaceBase;
 struct ShadowCache;
 struct CameraCommandBufferLists;
@@ -470,8 +470,10 @@ public:
 
     // Image effects: each behaviour has at most one entry, in the opaque or
     // the final list.
-    void AddImageEffect(const ImageEffectEntry& entry);
-    void RemoveImageEffect(MonoBehaviour* behaviour);
+    // Adds the effect in its place (an entry of the same component goes
+    // first); removal drops every entry of the component.
+    void AddImageEffect(const ImageFilter& filter);
+    void RemoveImageEffect(Object* component);
     bool HasImageEffects() const;
 
     // Render set-up (CameraRenderSetup.cpp).
@@ -643,8 +645,9 @@ private:
 void RegisterClass_Camera(const char* moduleName);
 
 // The script component's image-effect slots: a behaviour's effect joins or
-// leaves the camera on its game object (none: nothing happens). Effects that
-// transform to LDR take order value 1 and run after the others.
+// leaves the camera on its game object (none: nothing happens). The stage is
+// the effect's kind (0 opaque, 1 other, 2 after scale); the callback calls
+// the behaviour's "OnRenderImage" with the managed textures.
 void RegisterCameraImageEffect(MonoBehaviour& behaviour, bool transformsToLDR, int32_t stage);
 void RemoveCameraImageEffect(MonoBehaviour& behaviour);
 

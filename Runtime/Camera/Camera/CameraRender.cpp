@@ -133,31 +133,6 @@ bool CameraIsActiveAndEnabled(Camera& camera)
     return gameObject != nullptr && gameObject->IsActive() && camera.GetEnabled();
 }
 
-void InsertImageEffect(dynamic_array<ImageEffectEntry>& list, const ImageEffectEntry& entry)
-{
-    size_t position = 0;
-    while (position < list.size())
-    {
-        const ImageEffectEntry& existing = list[position];
-        if (existing.order > entry.order || (existing.order == entry.order && existing.componentPosition > entry.componentPosition))
-            break;
-        ++position;
-    }
-    list.insert(list.begin() + position, entry);
-}
-
-bool RemoveImageEffectFrom(dynamic_array<ImageEffectEntry>& list, MonoBehaviour* behaviour)
-{
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-        if (list[i].behaviour != behaviour)
-            continue;
-        list.erase(list.begin() + i);
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 CameraRenderLoop* CreateCameraRenderLoop()
@@ -605,15 +580,10 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     PreRenderUpdates();
     RenderManager* manager = GetRenderManagerPtr();
     CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
-    // A stack that draws into a texture of its own needs the final image
-    // effects to bring it to the destination, which no code does yet: such
-    // stacks draw straight into their destination meanwhile.
-    const bool sharedTexture = stack != nullptr && (stack->targetType == kStackTargetIntermediate ||
-                                                    stack->targetType == kStackTargetStereoIntermediate ||
-                                                    stack->targetType == kStackTargetStereoMultisampled);
-    RenderTexture* stackTarget = nullptr;
-    if (stack != nullptr)
-        stackTarget = sharedTexture ? GetStackFinalTarget(*stack) : GetStackTargetTexture(*stack);
+    // The cameras of a stack draw into its target texture; the final image
+    // effects of the last one bring a texture of the stack's own to its
+    // destination.
+    RenderTexture* stackTarget = stack != nullptr ? GetStackTargetTexture(*stack) : nullptr;
     m_CurrentTargetTexture = stackTarget != nullptr ? stackTarget : GetTargetTexture();
     SharedRendererScene& sharedScene = results.GetOrCreateSharedRendererScene();
     CameraDepthStereoServices& stereo = GetCameraDepthStereoServices();
@@ -807,30 +777,58 @@ void Camera::RenderGUILayer(ShaderPassContext& passContext, uint32_t renderFlags
 
 // ---- Image effects ----
 
-void Camera::AddImageEffect(const ImageEffectEntry& entry)
+void Camera::AddImageEffect(const ImageFilter& filter)
 {
     if (m_RenderLoop == nullptr)
         return;
-    RemoveImageEffect(entry.behaviour);
-    ImageFilters& filters = m_RenderLoop->GetImageFilters();
-    InsertImageEffect(entry.opaque ? filters.opaqueFilters : filters.filters, entry);
+    RemoveImageEffect(filter.component);
+    m_RenderLoop->GetImageFilters().AddImageFilter(filter);
 }
 
-void Camera::RemoveImageEffect(MonoBehaviour* behaviour)
+void Camera::RemoveImageEffect(Object* component)
 {
     if (m_RenderLoop == nullptr)
         return;
     ImageFilters& filters = m_RenderLoop->GetImageFilters();
-    if (!RemoveImageEffectFrom(filters.opaqueFilters, behaviour))
-        RemoveImageEffectFrom(filters.filters, behaviour);
+    for (dynamic_array<ImageFilter>* list : {&filters.opaqueFilters, &filters.filters})
+        for (size_t i = list->size(); i-- > 0;)
+            if ((*list)[i].component == component)
+                list->erase(list->begin() + i);
 }
 
 bool Camera::HasImageEffects() const
 {
-    if (m_RenderLoop == nullptr)
-        return false;
-    const ImageFilters& filters = m_RenderLoop->imageFilters;
-    return !filters.opaqueFilters.empty() || !filters.filters.empty();
+    return m_RenderLoop != nullptr && m_RenderLoop->imageFilters.HasImageFilters();
+}
+
+// ---- Image filter lists ----
+
+void ImageFilters::AddImageFilter(const ImageFilter& filter)
+{
+    dynamic_array<ImageFilter>& list = filter.kind == kImageFilterOpaque ? opaqueFilters : filters;
+    // From the end: after the first entry of a smaller kind, or of the same
+    // kind and a component index not above the new one's.
+    size_t position = list.size();
+    while (position > 0)
+    {
+        const ImageFilter& existing = list[position - 1];
+        if (existing.kind < filter.kind || (existing.kind == filter.kind && existing.componentIndex <= filter.componentIndex))
+            break;
+        --position;
+    }
+    list.insert(list.begin() + position, filter);
+}
+
+bool ImageFilters::RemoveImageFilter(Object* component, ImageFilter::Callback callback)
+{
+    for (dynamic_array<ImageFilter>* list : {&opaqueFilters, &filters})
+        for (size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i].component == component && (*list)[i].callback == callback)
+            {
+                list->erase(list->begin() + i);
+                return true;
+            }
+    return false;
 }
 
 namespace
@@ -840,6 +838,31 @@ Camera* CameraOfBehaviour(MonoBehaviour& behaviour)
     GameObject* gameObject = behaviour.GetGameObjectPtr();
     return gameObject != nullptr ? gameObject->QueryComponent<Camera>() : nullptr;
 }
+
+ScriptingObjectRef ManagedTexture(RenderTexture* texture)
+{
+    return texture != nullptr ? GetOrCreateScriptingWrapper(texture) : ScriptingObjectRef();
+}
+
+// The callback of a behaviour's effect: "OnRenderImage" with the managed
+// textures (null for the back buffer).
+void CallBehaviourOnRenderImage(Object* component, RenderTexture* source, RenderTexture* destination)
+{
+    ScriptingObjectRef managedSource = ManagedTexture(source);
+    ScriptingObjectRef managedDestination = ManagedTexture(destination);
+    static_cast<MonoBehaviour*>(component)->CallOnRenderImage(managedSource.Get(), managedDestination.Get());
+}
+
+int32_t ComponentIndexOf(const Component& component)
+{
+    const GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return -1;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        if (&gameObject->GetComponentAtIndex(i) == &component)
+            return static_cast<int32_t>(i);
+    return -1;
+}
 } // namespace
 
 void RegisterCameraImageEffect(MonoBehaviour& behaviour, bool transformsToLDR, int32_t stage)
@@ -847,16 +870,13 @@ void RegisterCameraImageEffect(MonoBehaviour& behaviour, bool transformsToLDR, i
     Camera* camera = CameraOfBehaviour(behaviour);
     if (camera == nullptr)
         return;
-    ImageEffectEntry entry;
-    entry.behaviour = &behaviour;
-    entry.opaque = stage == 0;
-    entry.transformsToLDR = transformsToLDR;
-    entry.order = transformsToLDR ? 1 : 0;
-    GameObject& gameObject = behaviour.GetGameObject();
-    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (&gameObject.GetComponentAtIndex(i) == &behaviour)
-            entry.componentPosition = static_cast<int32_t>(i);
-    camera->AddImageEffect(entry);
+    ImageFilter filter;
+    filter.component = &behaviour;
+    filter.callback = &CallBehaviourOnRenderImage;
+    filter.transformsToLDR = transformsToLDR;
+    filter.kind = stage;
+    filter.componentIndex = ComponentIndexOf(behaviour);
+    camera->AddImageEffect(filter);
 }
 
 void RemoveCameraImageEffect(MonoBehaviour& behaviour)

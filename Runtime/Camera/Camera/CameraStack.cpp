@@ -130,13 +130,13 @@ RenderTexture* GetStereoStackTarget(CameraStackRenderingState& state, bool inter
         const InstanceID current = state.currentCamera;
         const bool eyeCamera = current == state.leftEyeCamera || current == state.rightEyeCamera;
         if (intermediate || (!eyeCamera && current != state.lastCamera))
-            return state.stereoTexture.GetTexture(state.eyeIndex);
+            return state.stereoTexture.GetEyeTexture(state.eyeIndex);
         return EyeTexture(state.eyeIndex);
     }
     case kStackTargetStereoEyeTexture:
         return EyeTexture(state.eyeIndex);
     case kStackTargetStereoMultisampled:
-        return state.stereoTexture.GetTexture(state.eyeIndex);
+        return state.stereoTexture.GetEyeTexture(state.eyeIndex);
     default:
         ErrorString(Format("Unknown camera stack stereo target type: %d.", state.targetType).c_str());
         return nullptr;
@@ -224,11 +224,23 @@ int32_t GetQualityAntiAliasing()
     return std::clamp(samples, 1, 8);
 }
 
+StereoRenderTexture::~StereoRenderTexture()
+{
+    if (allocated)
+        Release();
+}
+
 void StereoRenderTexture::Allocate(const RenderTextureDesc& desc, bool perEye)
 {
-    RenderBufferManager* pool = GetRenderBufferManager();
-    if (pool == nullptr || IsAllocated())
+    if (allocated)
+    {
+        ErrorString("StereoRenderTexture already allocated.");
         return;
+    }
+    RenderBufferManager* pool = GetRenderBufferManager();
+    if (pool == nullptr)
+        return;
+    allocated = true;
     for (int eye = 0; eye < (perEye ? 2 : 1); ++eye)
     {
         RenderTextureDesc request = desc;
@@ -238,20 +250,38 @@ void StereoRenderTexture::Allocate(const RenderTextureDesc& desc, bool perEye)
 
 void StereoRenderTexture::Release()
 {
-    RenderBufferManager* pool = GetRenderBufferManager();
-    for (RenderTexture*& texture : textures)
+    if (!allocated)
     {
+        ErrorString("Can't release a temp StereoRenderTexture that is not allocated.");
+        return;
+    }
+    RenderBufferManager* pool = GetRenderBufferManager();
+    for (RenderTexture* texture : textures)
         if (texture != nullptr && pool != nullptr)
             pool->ReleaseTempBuffer(texture);
-        texture = nullptr;
-    }
+    Clear();
+}
+
+void StereoRenderTexture::ForgetTexture(const RenderTexture* texture)
+{
+    for (RenderTexture*& slot : textures)
+        if (slot == texture)
+            slot = nullptr;
+    if (textures[0] == nullptr && textures[1] == nullptr)
+        allocated = false;
+}
+
+void StereoRenderTexture::Clear()
+{
+    textures[0] = textures[1] = nullptr;
+    allocated = false;
 }
 
 void CameraStackRenderingState::Reset()
 {
     for (RenderTexture*& texture : builtinTemps)
         texture = nullptr;
-    stereoTexture = StereoRenderTexture();
+    stereoTexture.Clear();
     targetType = kStackTargetIntermediate;
     currentCamera = firstCamera = lastCamera = leftEyeCamera = rightEyeCamera = kInstanceIDNone;
     key = CameraStackKey();
@@ -374,7 +404,7 @@ RenderTexture* GetStackTarget(CameraStackRenderingState& state, bool intermediat
     case kStackTargetIntermediate:
         if (!intermediate && IsLastCameraOfStack(state))
             return CurrentCameraTarget(state);
-        return state.stereoTexture.GetTexture(state.eyeIndex);
+        return state.stereoTexture.GetEyeTexture(state.eyeIndex);
     default:
         return GetStereoStackTarget(state, intermediate);
     }
@@ -416,7 +446,7 @@ RenderTexture* GetStackTargetTexture(CameraStackRenderingState& state)
         const bool perEye = state.key.stereo != 0 && state.key.stereoMode == 0 && desc.dimension == kTexDim2D;
         state.stereoTexture.Allocate(desc, perEye);
     }
-    return state.stereoTexture.GetTexture(state.eyeIndex);
+    return state.stereoTexture.GetEyeTexture(state.eyeIndex);
 }
 
 RenderTextureDesc GetIntermediateTargetDescriptor(const CameraStackRenderingState& state)
@@ -575,5 +605,4 @@ SingleCameraStackScope::~SingleCameraStackScope()
     ReleaseBuiltinTempTextures(m_State);
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->SetCurrentCameraAndStack(PPtr<Camera>::FromInstanceID(m_SavedCamera).Get(), m_SavedState);
-    m_State.stereoTexture.Release();
 }

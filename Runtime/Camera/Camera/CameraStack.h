@@ -72,15 +72,33 @@ void BuildCameraStacks(const dynamic_array<InstanceID>& cameras, dynamic_array<C
 // multisampling).
 int32_t GetQualityAntiAliasing();
 
-// A stack's shared texture: one, or one per eye, from the temporary pool.
+// A stack's shared texture: one, or one per eye, from the temporary pool,
+// taken under one description and given back together (also when the
+// object goes while allocated).
 struct StereoRenderTexture
 {
+    StereoRenderTexture() = default;
+    ~StereoRenderTexture();
+    StereoRenderTexture(const StereoRenderTexture&) = delete;
+    StereoRenderTexture& operator=(const StereoRenderTexture&) = delete;
+
     RenderTexture* textures[2] = {};
-    bool IsAllocated() const { return textures[0] != nullptr; }
-    // perEye makes two textures of the one descriptor.
+    bool allocated = false;
+
+    bool IsAllocated() const { return allocated; }
+    // perEye makes two textures of the one descriptor. Allocating twice logs
+    // "StereoRenderTexture already allocated." and changes nothing.
     void Allocate(const RenderTextureDesc& desc, bool perEye);
-    RenderTexture* GetTexture(int eye) const { return eye == 1 && textures[1] != nullptr ? textures[1] : textures[0]; }
+    // The eye's texture when there are two, else the first for every eye.
+    RenderTexture* GetEyeTexture(int eye) const { return eye == 1 && textures[1] != nullptr ? textures[1] : textures[0]; }
+    // Without an allocation logs "Can't release a temp StereoRenderTexture
+    // that is not allocated." and changes nothing.
     void Release();
+    // Drops a texture destroyed by others; with none left the object is
+    // clear again.
+    void ForgetTexture(const RenderTexture* texture);
+    // Clears without giving anything back.
+    void Clear();
 };
 
 constexpr int kBuiltinTempTextureCount = 20;

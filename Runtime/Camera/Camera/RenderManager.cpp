@@ -102,9 +102,7 @@ void RenderManagerTargetTextureDestroyed(RenderTexture* texture)
     for (RenderTexture*& temp : stack->builtinTemps)
         if (temp == texture)
             temp = nullptr;
-    for (RenderTexture*& temp : stack->stereoTexture.textures)
-        if (temp == texture)
-            temp = nullptr;
+    stack->stereoTexture.ForgetTexture(texture);
 }
 
 // The size of camera-relative temporaries (the stack's intermediate, the

@@ -342,6 +342,32 @@ TEST(GfxDeviceBase, DynamicVBOIsMadeOnceAndDestroyedWithTheDevice)
     EXPECT_EQ(1, s_Destroyed);
 }
 
+TEST(GfxDeviceBase, AReleasedDynamicVBOIsDestroyedOnceAndNotAgainWithTheDevice)
+{
+    ScopedGfxDeviceEnvironment environment;
+    static int s_Made = 0;
+    static int s_Destroyed = 0;
+    s_Made = s_Destroyed = 0;
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    services.createDynamicVBO = [](GfxDevice&, MemLabelId) {
+        ++s_Made;
+        return reinterpret_cast<DynamicVBO*>(&s_Made);
+    };
+    services.destroyDynamicVBO = [](DynamicVBO*, MemLabelId) { ++s_Destroyed; };
+    {
+        NullGfxDevice device;
+        device.ReleaseDynamicVBO();
+        EXPECT_EQ(0, s_Destroyed) << "nothing made, nothing destroyed";
+        device.GetDynamicVBO();
+        device.ReleaseDynamicVBO();
+        EXPECT_EQ(1, s_Destroyed);
+        // The services may go now: the device holds nothing of theirs.
+        services.destroyDynamicVBO = nullptr;
+    }
+    EXPECT_EQ(1, s_Made);
+    EXPECT_EQ(1, s_Destroyed);
+}
+
 TEST(GfxDeviceBase, ProcessWideDeviceAccessors)
 {
     NullGfxDevice* device = CreateNullGfxDevice();

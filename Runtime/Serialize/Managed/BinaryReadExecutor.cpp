@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Serialize/Managed/GUIStyleSerialization.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
 #include "Runtime/Serialize/StreamBinaryReader.h"
@@ -204,6 +205,40 @@ template <class Value> void BinaryReadNativeArray(const FieldDescription& descri
     reader.Align();
 }
 
+// Styles: the record goes into the managed style's native part (the style
+// made, constructor run, when the field or element is null), then the style's
+// after-deserialize call; arrays call it once every element is read.
+void BinaryReadGUIStyle(const FieldDescription& description, CommandTarget& target)
+{
+    const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks();
+    ScriptingObjectRef object = GetOrCreateFieldObject(description, target, true);
+    hooks->read(BinaryReaderOf(target), GetManagedNativePart(object.Get()));
+    InvokeGUIStyleAfterDeserialize(object.Get());
+}
+
+void BinaryReadGUIStyleArray(const FieldDescription& description, CommandTarget& target)
+{
+    const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks();
+    StreamBinaryReader& reader = BinaryReaderOf(target);
+    const int32_t count = ReadStoredCount(reader, 1);
+    if (count < 0)
+        return;
+    ResizeManagedArraySlot(target.arraySlot, description.valueClass, count);
+    for (int32_t i = 0; i < count && target.arraySlot.array != nullptr; ++i)
+    {
+        ScriptingObjectRef element = *reinterpret_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtrAddress(target.arraySlot.array, i));
+        if (!element)
+        {
+            element = NewScriptingObjectWithConstructor(description.valueClass);
+            SetScriptingArrayElementPtr(target.arraySlot.array, i, element.Get());
+        }
+        hooks->read(reader, GetManagedNativePart(element.Get()));
+    }
+    reader.Align();
+    for (int32_t i = 0; i < count && target.arraySlot.array != nullptr; ++i)
+        InvokeGUIStyleAfterDeserialize(*reinterpret_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtrAddress(target.arraySlot.array, i)));
+}
+
 void BinaryReadNestedArray(const FieldDescription& description, CommandTarget& target)
 {
     CommandWalker nested = TakeNestedCommands(description, target);
@@ -279,6 +314,7 @@ void SetupBinaryReadExecutor(SerializationExecutor& executor)
     };
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
+    AppendGUIStyleTypeEntry(executor, &BinaryReadGUIStyle, &BinaryReadGUIStyleArray);
     executor.callbackCommand = &BinaryReadCallback;
     executor.arrayField = &RunArrayFieldAndStore;
     executor.nestedObject.scalar = &RunNestedObjectCommands;

@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Serialize/Managed/GUIStyleSerialization.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
 #include "Runtime/Serialize/StreamBinaryWriter.h"
@@ -152,6 +153,23 @@ template <class Value> void BinaryWriteNativeArray(const FieldDescription&, Comm
     writer.Align();
 }
 
+// Styles: the record of the managed style's native part (a default style's
+// for a null field or element).
+void BinaryWriteGUIStyle(const FieldDescription& description, CommandTarget& target)
+{
+    GetGUIStyleSerializationHooks()->write(BinaryWriterOf(target), GetManagedNativePart(GetManagedFieldObject(target, description)));
+}
+
+void BinaryWriteGUIStyleArray(const FieldDescription&, CommandTarget& target)
+{
+    StreamBinaryWriter& writer = BinaryWriterOf(target);
+    const int32_t length = WrittenLength(target.arraySlot);
+    writer.GetCachedWriter().Write(length);
+    for (int32_t i = 0; i < length; ++i)
+        GetGUIStyleSerializationHooks()->write(writer, GetManagedNativePart(ArrayReferenceAt(target.arraySlot, i)));
+    writer.Align();
+}
+
 void BinaryWriteNestedArray(const FieldDescription& description, CommandTarget& target)
 {
     CommandWalker nested = TakeNestedCommands(description, target);
@@ -225,6 +243,7 @@ void SetupBinaryWriteExecutor(SerializationExecutor& executor)
     };
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
+    AppendGUIStyleTypeEntry(executor, &BinaryWriteGUIStyle, &BinaryWriteGUIStyleArray);
     executor.callbackCommand = &BinaryWriteCallback;
     executor.arrayField = &RunArrayFieldNoStore;
     executor.nestedObject.scalar = &RunNestedObjectCommands;

@@ -384,10 +384,6 @@ void StoreObjectReference(const CommandTarget& target, const FieldDescription& d
     StoreManagedFieldObject(target, description.fieldOffset, object.Get());
 }
 
-void InvokeGUIStyleAfterDeserialize(ScriptingObjectPtr)
-{
-}
-
 void* GetManagedNativePart(ScriptingObjectPtr object)
 {
     if (object == nullptr)

@@ -167,7 +167,8 @@ ScriptingObjectRef ScriptingObjectFromInstanceID(int32_t instanceID, TransferFla
 // object is not of the field's class.
 void StoreObjectReference(const CommandTarget& target, const FieldDescription& description, int32_t instanceID, TransferFlags flags);
 
-// Nothing: the immediate-mode GUI module is not present.
+// Calls the style's "InternalOnAfterDeserialize" (nothing for null or a
+// class without it).
 void InvokeGUIStyleAfterDeserialize(ScriptingObjectPtr style);
 
 // The engine value behind a managed AnimationCurve, Gradient or RectOffset:

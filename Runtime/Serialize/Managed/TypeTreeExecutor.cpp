@@ -4,6 +4,7 @@
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Serialize/Managed/GUIStyleSerialization.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
@@ -286,6 +287,23 @@ void TypeTreeNestedArray(const FieldDescription& description, CommandTarget& tar
     builder.LeaveField();
 }
 
+// Styles: the record's node from the GUI module's transfer.
+void TypeTreeGUIStyle(const FieldDescription& description, CommandTarget& target)
+{
+    GetGUIStyleSerializationHooks()->typeTree(TreeBuilderOf(target), description.fieldName, description.metaFlags);
+}
+
+void TypeTreeGUIStyleArray(const FieldDescription& description, CommandTarget& target)
+{
+    TypeTreeBuilder& builder = TreeBuilderOf(target);
+    builder.EnterField(description.fieldName, "vector", ManagedFieldAddress(target, description), description.metaFlags);
+    builder.EnterArray("Array", "Array", nullptr, kNoFieldMetaFlags);
+    GetGUIStyleSerializationHooks()->typeTree(builder, "data", kNoFieldMetaFlags);
+    builder.LeaveArray();
+    builder.Align();
+    builder.LeaveField();
+}
+
 void TypeTreeCallback(const FieldDescription&, CommandTarget&)
 {
 }
@@ -307,6 +325,7 @@ void SetupTypeTreeExecutor(SerializationExecutor& executor)
     FillTreeRows(rows, std::make_integer_sequence<int, kBuiltinTypeRowCount>());
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
+    AppendGUIStyleTypeEntry(executor, &TypeTreeGUIStyle, &TypeTreeGUIStyleArray);
     executor.callbackCommand = &TypeTreeCallback;
     executor.arrayField = &RunArrayFieldNoStore;
     executor.nestedObject.scalar = &TypeTreeNestedObject;

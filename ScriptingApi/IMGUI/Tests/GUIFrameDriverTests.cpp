@@ -55,6 +55,20 @@ public:
     void OnGUI() {}
     void Plain() {}
 };
+// A base whose virtual OnGUI names display mask 4, and an override of it
+// without an attribute of its own.
+class TargetedBase : public managed::Object
+{
+    MANAGED_CLASS(TargetedBase, managed::Object)
+public:
+    virtual void OnGUI() {}
+};
+class TargetedOverride final : public TargetedBase
+{
+    MANAGED_CLASS(TargetedOverride, TargetedBase)
+public:
+    void OnGUI() override {}
+};
 class DerivedExit final : public ve::GUIExitSignal
 {
     MANAGED_CLASS(DerivedExit, ve::GUIExitSignal)
@@ -82,6 +96,18 @@ void TargetedScript::Describe(managed::ClassBuilder<TargetedScript>& d)
     d.Method<&TargetedScript::Plain>("Plain", managed::kMethodPublic);
 }
 MANAGED_CLASS_DEFINE(TargetedScript)
+void TargetedBase::Describe(managed::ClassBuilder<TargetedBase>& d)
+{
+    d.Name("GUITests", "TargetedBase", "GUITests.dll").Flags(0);
+    d.Method<&TargetedBase::OnGUI>("OnGUI", managed::kMethodFamily | managed::kMethodVirtual).Attribute<ve::GUITargetAttribute>("4");
+}
+MANAGED_CLASS_DEFINE(TargetedBase)
+void TargetedOverride::Describe(managed::ClassBuilder<TargetedOverride>& d)
+{
+    d.Name("GUITests", "TargetedOverride", "GUITests.dll");
+    d.Method<&TargetedOverride::OnGUI>("OnGUI", managed::kMethodFamily | managed::kMethodVirtual);
+}
+MANAGED_CLASS_DEFINE(TargetedOverride)
 void DerivedExit::Describe(managed::ClassBuilder<DerivedExit>& d)
 {
     d.Name("GUITests", "DerivedExit", "GUITests.dll").Flags(0);
@@ -93,6 +119,8 @@ void RegisterGUITestClasses(managed::Image& image)
     image.Register<StateA>();
     image.Register<StateB>();
     image.Register<TargetedScript>();
+    image.Register<TargetedBase>();
+    image.Register<TargetedOverride>();
     image.Register<DerivedExit>();
 }
 
@@ -231,6 +259,10 @@ TEST_F(GUIFrameDriverTest, TheTargetAttributeGivesTheFirstMaskOrMinusOne)
     EXPECT_EQ(value("OnGUI"), 2);
     EXPECT_EQ(value("Plain"), -1);
     EXPECT_EQ(value("Missing"), -1);
+    // An override without an attribute takes the one of the method it overrides.
+    EXPECT_EQ(ve::GUITargetAttribute::GetGUITargetAttrValue(TypeOf(TargetedOverride::StaticClass()).Get(),
+                                                            managed::String::Create("OnGUI").Get()),
+              4);
     EXPECT_EQ(managedtest::CatchManagedClass([] { ve::GUITargetAttribute::GetGUITargetAttrValue(nullptr, nullptr); }),
               "System.NullReferenceException");
 }

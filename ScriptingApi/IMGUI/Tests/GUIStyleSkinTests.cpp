@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,28 @@ TEST_F(GUIStyleSkinTest, CustomStylesWinByNameAndTheLaterOfTwoNamesWins)
     EXPECT_NE(skin->get_label().Get(), shadow.Get());
     EXPECT_EQ(skin->FindStyle(StyleText("PANEL").Get()).Get(), second.Get());
     EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(GUIStyleSkinTest, TheEnumeratorGivesEachCachedNameOnce)
+{
+    Ref<ve::GUIStyle> shadow = ve::GUIStyle::Create();
+    shadow->set_name(StyleText("LABEL").Get());
+    Ref<ve::GUIStyle> panel = ve::GUIStyle::Create();
+    panel->set_name(StyleText("panel").Get());
+    Ref<managed::Array<Ref<ve::GUIStyle>>> custom = managed::NewArray<Ref<ve::GUIStyle>>(2);
+    (*custom)[0] = shadow;
+    (*custom)[1] = panel;
+    skin->set_customStyles(custom.Get());
+    std::vector<managed::Object*> seen;
+    Ref<managed::IEnumerator> styles = skin->GetEnumerator();
+    while (styles->MoveNext())
+        seen.push_back(styles->GetCurrent().Get());
+    // Twenty names, the label's taken by the custom style, and the panel.
+    ASSERT_EQ(seen.size(), 21u);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), shadow.Get()), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), panel.Get()), seen.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), skin->get_label().Get()), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), skin->get_button().Get()), seen.end());
 }
 
 TEST_F(GUIStyleSkinTest, AnUnknownNameGivesTheOneErrorStyleAndAWarning)

@@ -14,7 +14,8 @@ namespace
 class BundleMakerCommandLineTest : public BundleMakerTest
 {
 protected:
-    // Runs the program's entry; its standard error lands in m_Errors.
+    // Runs the program's entry; its standard output lands in m_Output, its
+    // standard error in m_Errors.
     int Run(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), "BundleMaker");
@@ -24,6 +25,7 @@ protected:
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         const int code = RunBundleMaker(static_cast<int>(argv.size()), argv.data(), out, err);
+        m_Output = ReadAll(out);
         m_Errors = ReadAll(err);
         std::fclose(out);
         std::fclose(err);
@@ -59,21 +61,41 @@ protected:
         return names;
     }
 
+    std::string m_Output;
     std::string m_Errors;
 };
 
-TEST_F(BundleMakerCommandLineTest, DefaultFolderHoldsEveryFileLooseOrPacked)
+// The default is the form the player mounts first; --archive none leaves
+// every file loose.
+TEST_F(BundleMakerCommandLineTest, DefaultFolderHoldsThePlayerDataArchiveAndNoneHoldsEveryFileLoose)
 {
     ASSERT_EQ(Run({"--out", DataFolder()}), 0) << m_Errors;
-    EXPECT_EQ(FolderEntries(DataFolder()), (std::vector<std::string>{"boot.config", "globalgamemanagers", "globalgamemanagers.assets",
-                                                                     "level0", "sharedassets0.assets", "velto default resources"}));
-    for (const std::string& name : FolderEntries(DataFolder()))
-        EXPECT_GT(SizeOf(DataFolder() + "/" + name), 0) << name;
+    EXPECT_EQ(FolderEntries(DataFolder()), (std::vector<std::string>{"boot.config", "data.velto3d"}));
     EXPECT_FALSE(Exists(DataFolder() + ".making"));
 
-    const std::string packed = Path("Packed");
-    ASSERT_EQ(Run({"--out", packed, "--archive", "lz4"}), 0) << m_Errors;
-    EXPECT_EQ(FolderEntries(packed), (std::vector<std::string>{"boot.config", "data.velto3d"}));
+    const std::string loose = Path("Loose");
+    ASSERT_EQ(Run({"--out", loose, "--archive", "none"}), 0) << m_Errors;
+    EXPECT_EQ(FolderEntries(loose), (std::vector<std::string>{"boot.config", "globalgamemanagers", "globalgamemanagers.assets", "level0",
+                                                              "sharedassets0.assets", "velto default resources"}));
+    for (const std::string& folder : {DataFolder(), loose})
+        for (const std::string& name : FolderEntries(folder))
+            EXPECT_GT(SizeOf(folder + "/" + name), 0) << folder << "/" << name;
+}
+
+TEST_F(BundleMakerCommandLineTest, HelpPrintsTheUsageAndEveryOptionOnStandardOutputAndMakesNothing)
+{
+    for (const char* help : {"--help", "-h"})
+    {
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{help}, {"--out", DataFolder(), help}})
+        {
+            EXPECT_EQ(Run(arguments), 0) << help;
+            EXPECT_EQ(m_Output.rfind("usage: BundleMaker --out DIR", 0), 0u) << m_Output;
+            for (const char* option : {"--out DIR", "--description FILE", "--archive MODE", "--force", "-h, --help"})
+                EXPECT_NE(m_Output.find("\n  " + std::string(option) + " "), std::string::npos) << option << " in " << m_Output;
+            EXPECT_EQ(m_Errors, "") << help;
+            EXPECT_FALSE(Exists(DataFolder())) << help;
+        }
+    }
 }
 
 TEST_F(BundleMakerCommandLineTest, BadCommandLinesExitTwoWithTheUsageLine)
@@ -85,6 +107,7 @@ TEST_F(BundleMakerCommandLineTest, BadCommandLinesExitTwoWithTheUsageLine)
     {
         EXPECT_EQ(Run(arguments), 2);
         EXPECT_NE(m_Errors.find("usage: BundleMaker --out DIR"), std::string::npos) << m_Errors;
+        EXPECT_EQ(m_Output, "");
     }
     EXPECT_FALSE(Exists("a"));
 }
@@ -99,7 +122,7 @@ TEST_F(BundleMakerCommandLineTest, NonEmptyFolderNeedsForce)
 
     EXPECT_EQ(Run({"--out", DataFolder(), "--force"}), 0) << m_Errors;
     EXPECT_FALSE(Exists(DataFolder() + "/keep.txt"));
-    EXPECT_TRUE(Exists(DataFolder() + "/level0"));
+    EXPECT_TRUE(Exists(DataFolder() + "/data.velto3d"));
     EXPECT_FALSE(Exists(DataFolder() + ".previous"));
 }
 
@@ -144,7 +167,7 @@ TEST_F(BundleMakerCommandLineTest, ALitSceneNamingAMeshThatDoesNotExistExitsOneA
     text << std::ifstream(VELTO_LIT_SCENE_DESCRIPTION).rdbuf();
     const std::string lit = text.str();
     ASSERT_EQ(Run({"--out", DataFolder(), "--description", VELTO_LIT_SCENE_DESCRIPTION}), 0) << m_Errors;
-    EXPECT_TRUE(Exists(DataFolder() + "/level0"));
+    EXPECT_TRUE(Exists(DataFolder() + "/data.velto3d"));
 
     struct Case
     {

@@ -432,14 +432,13 @@ TEST_F(CameraRenderSetupTest, AStandaloneRenderRestoresTheDeviceAndTheDepthTextu
 
 // Image effects: (name, opaque, order, component position) registered in
 // sequence, each list read back by name.
-TEST_F(CameraRenderSetupTest, ImageEffectsGoInByOrderAndPositionKeepingRegistrationOrderOnTies)
+TEST_F(CameraRenderSetupTest, ImageEffectsGoInByKindThenComponentIndexAndAfterEqualKeys)
 {
     struct Effect
     {
         char name;
-        bool opaque;
-        int32_t order;
-        int32_t position;
+        int32_t kind;
+        int32_t index;
     };
     struct Case
     {
@@ -449,22 +448,22 @@ TEST_F(CameraRenderSetupTest, ImageEffectsGoInByOrderAndPositionKeepingRegistrat
         std::string final;
     };
     const Case cases[] = {
-        {"by order value", {{'a', false, 1, 0}, {'b', false, 0, 5}}, "", "ba"},
-        {"by position within an order", {{'a', false, 0, 3}, {'b', false, 0, 1}, {'c', false, 0, 2}}, "", "bca"},
-        {"equal keys keep registration order", {{'a', false, 0, 1}, {'b', false, 0, 1}, {'c', false, 0, 1}}, "", "abc"},
-        {"the opaque flag picks the list", {{'a', true, 0, 1}, {'b', false, 0, 0}, {'c', true, 0, 0}}, "ca", "b"},
-        {"a second registration moves the entry", {{'a', false, 0, 0}, {'b', false, 0, 1}, {'a', true, 1, 0}}, "a", "b"},
-        {"order before position", {{'a', false, 1, 0}, {'b', false, 0, 9}, {'c', false, 1, 0}}, "", "bac"},
+        {"kinds 2, 0, 1 split into the two lists", {{'c', 2, 0}, {'a', 0, 1}, {'b', 1, 2}}, "a", "bc"},
+        {"kind before component index", {{'a', 2, 0}, {'b', 1, 9}, {'c', 2, 0}}, "", "bac"},
+        {"equal kind by component index", {{'a', 1, 3}, {'b', 1, 1}, {'c', 1, 2}}, "", "bca"},
+        {"an equal key goes after the existing entry", {{'a', 1, 1}, {'b', 1, 1}, {'c', 1, 1}}, "", "abc"},
+        {"opaque ones by index too", {{'a', 0, 1}, {'b', 1, 0}, {'c', 0, 0}}, "ca", "b"},
+        {"a second registration moves the entry", {{'a', 1, 0}, {'b', 1, 1}, {'a', 0, 0}}, "a", "b"},
     };
     Camera& camera = MakeCamera();
-    // Stand-in behaviours: the lists only compare the pointers.
-    alignas(MonoBehaviour) static unsigned char tokens[26];
-    auto behaviourOf = [](char name) { return reinterpret_cast<MonoBehaviour*>(&tokens[name - 'a']); };
-    auto names = [&](const dynamic_array<ImageEffectEntry>& list)
+    // Stand-in components: the lists only compare the pointers.
+    alignas(Object) static unsigned char tokens[26];
+    auto componentOf = [](char name) { return reinterpret_cast<Object*>(&tokens[name - 'a']); };
+    auto names = [&](const dynamic_array<ImageFilter>& list)
     {
         std::string text;
-        for (const ImageEffectEntry& entry : list)
-            text += static_cast<char>('a' + (reinterpret_cast<unsigned char*>(entry.behaviour) - tokens));
+        for (const ImageFilter& filter : list)
+            text += static_cast<char>('a' + (reinterpret_cast<unsigned char*>(filter.component) - tokens));
         return text;
     };
     for (const Case& c : cases)
@@ -473,19 +472,18 @@ TEST_F(CameraRenderSetupTest, ImageEffectsGoInByOrderAndPositionKeepingRegistrat
         EXPECT_FALSE(camera.HasImageEffects());
         for (const Effect& effect : c.added)
         {
-            ImageEffectEntry entry;
-            entry.behaviour = behaviourOf(effect.name);
-            entry.opaque = effect.opaque;
-            entry.order = effect.order;
-            entry.componentPosition = effect.position;
-            camera.AddImageEffect(entry);
+            ImageFilter filter;
+            filter.component = componentOf(effect.name);
+            filter.kind = effect.kind;
+            filter.componentIndex = effect.index;
+            camera.AddImageEffect(filter);
         }
         EXPECT_TRUE(camera.HasImageEffects());
         const ImageFilters& filters = camera.GetRenderLoop()->GetImageFilters();
         EXPECT_EQ(c.opaque, names(filters.opaqueFilters));
         EXPECT_EQ(c.final, names(filters.filters));
         for (const Effect& effect : c.added)
-            camera.RemoveImageEffect(behaviourOf(effect.name));
+            camera.RemoveImageEffect(componentOf(effect.name));
     }
     EXPECT_FALSE(camera.HasImageEffects());
 }

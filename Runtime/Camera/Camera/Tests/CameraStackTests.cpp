@@ -582,3 +582,41 @@ TEST_F(CameraStackTest, TheWalkGivesAStacksTemporariesBackWhenTheStackEnds)
     EXPECT_EQ(created, pool.GetCreatedCount());
     pool.ReleaseTempBuffer(again);
 }
+
+TEST_F(CameraStackTest, AStereoTextureIsTakenOnceAndGivenBackOnce)
+{
+    RenderBufferManager& pool = *GetRenderBufferManager();
+    RenderTextureDesc desc;
+    desc.width = 16;
+    desc.height = 8;
+    LogCapture log;
+    StereoRenderTexture stereo;
+    stereo.Allocate(desc, false);
+    ASSERT_TRUE(stereo.IsAllocated());
+    ASSERT_NE(stereo.GetEyeTexture(0), nullptr);
+    EXPECT_EQ(stereo.GetEyeTexture(1), stereo.GetEyeTexture(0)) << "one texture serves both eyes";
+    RenderTexture* first = stereo.GetEyeTexture(0);
+    const uint32_t created = pool.GetCreatedCount();
+    stereo.Allocate(desc, true);
+    EXPECT_EQ(stereo.GetEyeTexture(0), first);
+    EXPECT_EQ(pool.GetCreatedCount(), created);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"StereoRenderTexture already allocated."}));
+
+    stereo.Release();
+    EXPECT_FALSE(stereo.IsAllocated());
+    stereo.Release();
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"StereoRenderTexture already allocated.",
+                                                        "Can't release a temp StereoRenderTexture that is not allocated."}));
+
+    // Per eye: two textures of the description, both back in the pool.
+    stereo.Allocate(desc, true);
+    ASSERT_NE(stereo.GetEyeTexture(1), nullptr);
+    EXPECT_NE(stereo.GetEyeTexture(1), stereo.GetEyeTexture(0));
+    EXPECT_EQ(stereo.GetEyeTexture(1)->GetDescriptor().width, 16);
+    stereo.Release();
+    const uint32_t afterTwo = pool.GetCreatedCount();
+    stereo.Allocate(desc, true);
+    EXPECT_EQ(pool.GetCreatedCount(), afterTwo) << "both were given back";
+    stereo.Release();
+    EXPECT_EQ(log.Messages().size(), 2u);
+}

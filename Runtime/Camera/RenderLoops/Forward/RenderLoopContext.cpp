@@ -427,7 +427,7 @@ void RenderOpaqueImageEffectsWithEvents(CameraRenderLoop& loop, bool opaque)
     RenderNodeQueue queue(kMemTempJobAlloc);
     InvokeEvent(camera, opaque ? kEventBeforeImageEffectsOpaque : 18, queue);
     if (s_PassServices.renderImageEffects != nullptr)
-        s_PassServices.renderImageEffects(camera, opaque);
+        camera.SetCurrentTargetTexture(s_PassServices.renderImageEffects(camera, opaque));
     RerunRenderSetup(camera, kRenderSetupFlagsAfterPass);
     InvokeEvent(camera, opaque ? kEventAfterImageEffectsOpaque : 19, queue);
     if (stereoCubemap)

@@ -4,6 +4,8 @@
 
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 
+class RenderTexture;
+
 // What the render loops call in code that lands with other modules. Every
 // entry may be null; the loops then do what the comment says.
 //
@@ -52,8 +54,9 @@ struct RenderLoopPassServices
     bool (*hasHalosFor)(const CullResults& results) = nullptr;
     void (*renderHalos)(const CullResults& results, const Matrix4x4f& worldToCamera) = nullptr;
     // Opaque image effects (or, opaque clear, the final ones) on the
-    // camera's current target.
-    void (*renderImageEffects)(Camera& camera, bool opaque) = nullptr;
+    // camera's current target; answers the texture the camera continues
+    // with, which becomes its current target.
+    RenderTexture* (*renderImageEffects)(Camera& camera, bool opaque) = nullptr;
     bool (*supportsDepthTextures)() = nullptr;
     void (*renderDepthPass)(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects, void* depthHolder, bool separate) = nullptr;
     void (*renderDepthNormalsPass)(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects, void* depthNormals) = nullptr;

@@ -305,7 +305,7 @@ TEST_F(CameraRenderOrderTest, ACameraWithAnEmptyViewportIsNeitherCulledNorRender
     EXPECT_EQ(0u, log.Count());
 }
 
-TEST_F(CameraRenderOrderTest, TheImageEffectSlotsPutABehavioursEffectOnItsCameraByOrderAndPosition)
+TEST_F(CameraRenderOrderTest, TheImageEffectSlotsPutABehavioursEffectOnItsCameraByKindAndPosition)
 {
     Camera& camera = MakeScriptedCamera("Eye");
     GameObject& gameObject = camera.GetGameObject();
@@ -314,21 +314,23 @@ TEST_F(CameraRenderOrderTest, TheImageEffectSlotsPutABehavioursEffectOnItsCamera
     ASSERT_EQ(4u, gameObject.GetComponentCount());
     MonoBehaviour& earlier = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(2));
     const ImageFilters& filters = camera.GetRenderLoop()->GetImageFilters();
-    auto list = [](const dynamic_array<ImageEffectEntry>& entries)
+    auto list = [](const dynamic_array<ImageFilter>& entries)
     {
-        std::vector<const MonoBehaviour*> behaviours;
-        for (const ImageEffectEntry& entry : entries)
-            behaviours.push_back(entry.behaviour);
+        std::vector<const Object*> behaviours;
+        for (const ImageFilter& entry : entries)
+            behaviours.push_back(entry.component);
         return behaviours;
     };
-    using Behaviours = std::vector<const MonoBehaviour*>;
+    using Behaviours = std::vector<const Object*>;
 
     ScriptComponentModules& modules = GetScriptComponentModules();
     modules.registerImageEffect(*later, false, 1);
     modules.registerImageEffect(earlier, false, 1);
     EXPECT_EQ(list(filters.filters), (Behaviours{&earlier, later})) << "by component position";
-    modules.registerImageEffect(earlier, true, 1);
-    EXPECT_EQ(list(filters.filters), (Behaviours{later, &earlier})) << "an effect to LDR runs after the others";
+    modules.registerImageEffect(earlier, true, 2);
+    EXPECT_EQ(list(filters.filters), (Behaviours{later, &earlier})) << "an after-scale effect runs after the others";
+    EXPECT_TRUE(filters.filters[1].transformsToLDR);
+    EXPECT_EQ(filters.filters[1].componentIndex, 2);
     modules.registerImageEffect(*later, false, 0);
     EXPECT_EQ(list(filters.opaqueFilters), (Behaviours{later}));
     EXPECT_EQ(list(filters.filters), (Behaviours{&earlier}));

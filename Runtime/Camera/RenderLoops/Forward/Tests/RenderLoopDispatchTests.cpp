@@ -24,7 +24,11 @@ void InstallRecordingSteps()
     };
     steps.hasSkyMaterial = [](Camera&) { return s_HasSky; };
     steps.drawSky = [](Camera&) { s_Steps.push_back("sky"); };
-    GetRenderLoopPassServices().renderImageEffects = [](Camera&, bool opaque) { s_Steps.push_back(opaque ? "effects opaque" : "effects"); };
+    GetRenderLoopPassServices().renderImageEffects = [](Camera& camera, bool opaque)
+    {
+        s_Steps.push_back(opaque ? "effects opaque" : "effects");
+        return camera.GetCurrentTargetTexture();
+    };
 }
 
 DeferredLoopResult RecordDeferred(RenderLoopContext&, dynamic_array<RenderObjectData>& objects, dynamic_array<RenderObjectData>& leftovers,

@@ -1,0 +1,205 @@
+#include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
+
+#include <EGL/egl.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "App/Assemblies/AppAssemblies.h"
+#include "App/Media/Recording/CameraRecording.h"
+#include "App/Media/Recording/NativeTextureRecorder.h"
+#include "App/Media/Sharing/FilePicker.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/Recorder/NativeRecorder.h"
+#include "Runtime/Logging/MainThread.h"
+#include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/Debug.h"
+#include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Graphics.h"
+#include "ScriptingApi/Core/Texture.h"
+#include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
+
+namespace PlayerProbes
+{
+namespace
+{
+void Log(const std::string& text)
+{
+    VeltoEngine::Debug::Log(managed::String::Create(text.c_str()).Get());
+}
+
+void RegisterProbeClasses(managed::Image& image)
+{
+    image.Register<ExportProbe>();
+    image.Register<RecorderProbe>();
+}
+
+std::string ThreadName()
+{
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return name;
+}
+
+// What the wrapped reader saw.
+std::atomic<int> s_Copies{0};
+std::atomic<int> s_CopiesOnDeviceThread{0};
+std::mutex s_CopyThreadLock;
+std::string s_CopyThread;
+
+bool WatchedReader(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba)
+{
+    ++s_Copies;
+    if (CurrentThreadIsMainThread() && eglGetCurrentContext() != EGL_NO_CONTEXT)
+        ++s_CopiesOnDeviceThread;
+    {
+        std::lock_guard<std::mutex> lock(s_CopyThreadLock);
+        s_CopyThread = ThreadName();
+    }
+    return nativerecorder::ReadCurrentContextTexture(frameHandle, width, height, rgba);
+}
+
+Recording::PlatformRecorderB& RecorderOf(const managed::Ref<managed::Object>& held)
+{
+    return *managed::Cast<Recording::PlatformRecorderB>(held.Get());
+}
+
+const managed::AssemblyRegistration kProbeAssemblies[] = {{kProbeAssembly, &RegisterProbeClasses}};
+} // namespace
+
+MANAGED_CLASS_DEFINE(ExportProbe)
+
+void ExportProbe::Describe(managed::ClassBuilder<ExportProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "ExportProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&ExportProbe::Start>("Start", kMethodPrivate);
+}
+
+void ExportProbe::Start()
+{
+    const std::string folder = managed::String::ToUTF8(VeltoEngine::Application::get_temporaryCachePath().Get()).c_str();
+    const std::string path = folder + "/" + kExportFileName;
+    std::ofstream(path, std::ios::binary) << kExportText;
+    Sharing::FilePicker::ExportFile(managed::String::Create(path.c_str()).Get(),
+                                    Sharing::FilesExportedHandler::Create(
+                                        [](bool exported)
+                                        {
+                                            Log(std::string(kExportedLine) + (exported ? "true" : "false") + " on " +
+                                                (CurrentThreadIsMainThread() ? "the main thread" : "another thread"));
+                                        })
+                                        .Get());
+}
+
+MANAGED_CLASS_DEFINE(RecorderProbe)
+
+void RecorderProbe::Describe(managed::ClassBuilder<RecorderProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "RecorderProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("recorder", &RecorderProbe::recorder, kFieldPrivate);
+    d.Field("committed", &RecorderProbe::committed, kFieldPrivate);
+    d.Field("firstTimestamp", &RecorderProbe::firstTimestamp, kFieldPrivate);
+    d.Field("stopped", &RecorderProbe::stopped, kFieldPrivate);
+    d.Method<&RecorderProbe::Start>("Start", kMethodPrivate);
+    d.Method<&RecorderProbe::Update>("Update", kMethodPrivate);
+}
+
+void RecorderProbe::Start()
+{
+    const Recording::RecordingConfiguration configuration =
+        Recording::RecordingConfiguration::Make(kRecordedWidth, kRecordedHeight, kRecordedFrames);
+    if (managed::Ref<Recording::CameraRecorder> camera = GetComponent<Recording::CameraRecorder>())
+    {
+        // Configuring finds the copy shader; the camera's own images stay
+        // out of the probe's recording.
+        camera->Configure(configuration);
+        camera->set_enabled(false);
+    }
+    else
+        Log("RecorderProbe: no CameraRecorder beside the probe");
+    nativerecorder::SetTextureReader(&WatchedReader);
+    // The process's recorder, which the native recorder's reports reach.
+    managed::Ref<Recording::IPlatformRecorder> chosen = Recording::RecorderCore::get_Implementation();
+    managed::Ref<Recording::PlatformRecorderB> platform =
+        managed::As<Recording::PlatformRecorderB>(managed::Ref<managed::Object>(chosen).GetObject());
+    if (!platform)
+    {
+        Log("RecorderProbe: the recorder core did not choose PlatformRecorderB");
+        return;
+    }
+    recorder = platform;
+    platform->StartRecording(configuration,
+                             Recording::RecordingFinishedHandler::Create(
+                                 [](managed::String* path)
+                                 {
+                                     Log(std::string(kRecordedLine) + managed::String::ToUTF8(path).c_str());
+                                     Log(std::string(kCopiesLine) + std::to_string(s_Copies.load()) + " on the device thread " +
+                                         std::to_string(s_CopiesOnDeviceThread.load()));
+                                     std::lock_guard<std::mutex> lock(s_CopyThreadLock);
+                                     Log(std::string(kCopyThreadLine) + "'" + s_CopyThread + "' main thread '" + ThreadName() + "'");
+                                 })
+                                 .Get(),
+                             nullptr);
+    firstTimestamp = Recording::RecordingFrame::get_CurrentTimestamp();
+    if (!platform->get_IsRecording())
+        Log("RecorderProbe: the recording did not start");
+}
+
+void RecorderProbe::Update()
+{
+    if (!recorder || stopped)
+        return;
+    Recording::PlatformRecorderB& platform = RecorderOf(recorder);
+    if (committed == kRecordedFrames)
+    {
+        platform.StopRecording();
+        Log("RecorderProbe: stopped");
+        stopped = true;
+        return;
+    }
+    managed::Ref<Recording::RecordingFrame> frame = platform.AcquireFrame();
+    if (!frame)
+    {
+        Log("RecorderProbe: no frame to record into");
+        return;
+    }
+    const ProbeColour colour = RecordedColour(committed);
+    managed::Ref<VeltoEngine::Texture2D> solid = managed::New<VeltoEngine::Texture2D>();
+    solid->ConstructWithFormat(4, 4, VeltoEngine::TextureFormat::RGBA32, false);
+    managed::Ref<managed::Array<VeltoEngine::Color32>> pixels = managed::NewArray<VeltoEngine::Color32>(16);
+    for (VeltoEngine::Color32& pixel : *pixels)
+        pixel = VeltoEngine::Color32(colour.r, colour.g, colour.b, 255);
+    solid->SetPixels32(pixels.Get());
+    solid->Apply();
+    VeltoEngine::Graphics::Blit(solid.Get(), frame->texture.Get());
+    frame->timestamp = firstTimestamp + static_cast<int64_t>(committed) * 1000000000LL / kRecordedFrames;
+    platform.CommitFrame(frame.Get());
+    ++committed;
+}
+
+std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()
+{
+    static const std::vector<managed::AssemblyRegistration> assemblies = []
+    {
+        std::vector<managed::AssemblyRegistration> list(VeltoApp::GetPlayerAssemblies().begin(), VeltoApp::GetPlayerAssemblies().end());
+        list.insert(list.end(), std::begin(kProbeAssemblies), std::end(kProbeAssemblies));
+        return list;
+    }();
+    return assemblies;
+}
+} // namespace PlayerProbes
+
+// The probe player's assemblies: the definition of the hook that the player's
+// main declares in Shell/Player/PlayerAssemblies.h (a folder this one may not
+// include), linked into velto-probe-player in place of the app's list.
+std::span<const managed::AssemblyRegistration> GetPlayerProgramAssemblies();
+std::span<const managed::AssemblyRegistration> GetPlayerProgramAssemblies()
+{
+    return PlayerProbes::GetProbePlayerAssemblies();
+}

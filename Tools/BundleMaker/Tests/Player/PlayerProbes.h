@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "ScriptingApi/Core/EngineClasses.h"
+
+// Scene scripts made only for the player tests' Data folders: the test build
+// of the player ("velto-probe-player") and the tests that make its data both
+// register them.
+namespace PlayerProbes
+{
+inline constexpr const char* kProbeAssembly = "VeltoPlayerProbes.dll";
+inline constexpr const char* kProbeNamespace = "PlayerProbes";
+inline constexpr const char* kExportFileName = "probe-export.txt";
+inline constexpr const char* kExportText = "exported by the probe\n";
+// The export handler's log line; the answer and the thread follow it.
+inline constexpr const char* kExportedLine = "ExportProbe: exported ";
+
+// On "Start": writes a file into the temporary cache folder and hands it to
+// `FilePicker::ExportFile`; the handler logs its answer and whether it ran on
+// the main thread.
+class ExportProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(ExportProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    ExportProbe() = default;
+    void Start();
+};
+
+// The recording probe's frames: 160 x 120 at 30 a second, 30 of them, the
+// colour of frame i from RecordedColour.
+inline constexpr int kRecordedWidth = 160;
+inline constexpr int kRecordedHeight = 120;
+inline constexpr int kRecordedFrames = 30;
+struct ProbeColour
+{
+    uint8_t r, g, b;
+};
+inline ProbeColour RecordedColour(int frame)
+{
+    return {static_cast<uint8_t>(40 + (frame % 3) * 80), static_cast<uint8_t>(40 + ((frame / 3) % 3) * 80),
+            static_cast<uint8_t>(40 + (frame / 9) * 60)};
+}
+// The recording probe's log lines: the finished movie's path follows the
+// first; the second tells how many texture copies ran and how many of them
+// on the thread that drives the GL device (in this player the main thread)
+// with the device's context current; the third the copies' thread name and
+// the main thread's.
+inline constexpr const char* kRecordedLine = "RecorderProbe: finished ";
+inline constexpr const char* kCopiesLine = "RecorderProbe: copies ";
+inline constexpr const char* kCopyThreadLine = "RecorderProbe: copy thread ";
+
+// On the main camera beside a CameraRecorder: configures that recorder on
+// "Start" (then disables it, so the camera's images stay out) and starts a recording of its own through PlatformRecorderB; each
+// "Update" acquires a frame, blits a solid colour into it and commits it,
+// then stops after the last one. A texture reader wrapped around the native
+// recorder's default notes the thread of every copy.
+class RecorderProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(RecorderProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    RecorderProbe() = default;
+    void Start();
+    void Update();
+
+    managed::Ref<managed::Object> recorder;
+    int32_t committed = 0;
+    int64_t firstTimestamp = 0;
+    bool stopped = false;
+};
+
+// The engine's and the app's assemblies followed by the probes'.
+std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies();
+} // namespace PlayerProbes

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/Media/Recording/RecordingNames.h"
+#include "App/Shared/ContentNames.h"
+#include "Host/Recorder/Tests/MovieReadBack.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
+
+// The sharing and recording roads through the test build of the player, on
+// Data folders whose scenes carry the probe scripts.
+namespace probeplayer
+{
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+GameObjectDescription* FindDescribedObject(std::vector<GameObjectDescription>& objects, const std::string& name)
+{
+    for (GameObjectDescription& object : objects)
+    {
+        if (object.name == name)
+            return &object;
+        if (GameObjectDescription* found = FindDescribedObject(object.children, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The text after `prefix` up to the end of its line; empty when absent.
+std::string LineAfter(const std::string& log, const std::string& prefix)
+{
+    const size_t at = log.find(prefix);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + prefix.size();
+    std::string line = log.substr(start, log.find_first_of("\n(", start) - start);
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+class ProbePlayerTest : public BundleMakerTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
+        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+        BundleMakerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        unsetenv("VELTO_PICKER_ANSWERS");
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+
+    // The default scene with one more root object carrying `script`.
+    static DataFolderDescription DescribeWith(const char* script)
+    {
+        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        GameObjectDescription probe;
+        probe.name = "Probe";
+        ComponentDescription component;
+        component.script = script;
+        probe.components.push_back(component);
+        description.scenes[0].roots.push_back(probe);
+        return description;
+    }
+
+    player_tests::ProgramRun RunPlayer(const DataFolderDescription& description, const std::string& arguments)
+    {
+        std::string error;
+        EXPECT_EQ(MakeDataFolder(description, "test", DataFolder(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+        return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                        "--home '" + Path("home") + "' --data '" + DataFolder() + "' --headless --api gles3 " + arguments,
+                                        Path("."));
+    }
+};
+
+// The stand-in's programmed answer comes back through the engine's message
+// queue to the picker's helper object: the handler runs once, on the main
+// thread, and the file lies in the outbox's export folder.
+TEST_F(ProbePlayerTest, AnExportedFileComesBackThroughTheQueueOnceOnTheMainThread)
+{
+    setenv("VELTO_PICKER_ANSWERS", "OnFilesExported=1", 1);
+    const player_tests::ProgramRun run = RunPlayer(DescribeWith("PlayerProbes.ExportProbe"), "--seconds 1.5");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string answered = std::string(PlayerProbes::kExportedLine) + "true on the main thread";
+    EXPECT_EQ(Count(run.err + run.out, answered), 1u) << run.err;
+    EXPECT_EQ(Count(run.err + run.out, PlayerProbes::kExportedLine), 1u) << "the handler runs once";
+    EXPECT_EQ(run.err.find("SendMessage: object"), std::string::npos) << run.err;
+    const std::string exported = Path("home") + "/Outbox/export/" + PlayerProbes::kExportFileName;
+    ASSERT_TRUE(std::filesystem::exists(exported)) << run.err;
+    EXPECT_EQ(ReadWhole(exported), PlayerProbes::kExportText);
+}
+
+// A scene script records 30 frames of solid colours through PlatformRecorderB
+// inside the player: the movie holds them, the native recorder copied every
+// texture on the thread that drives the GL device (in this player the main
+// thread, with the device's context current: the comparison is the copying
+// thread against the main thread, by identity and by name), and the
+// CameraRecorder beside the script found its copy shader.
+TEST_F(ProbePlayerTest, ThirtyBlittedFramesReachTheMovieCopiedOnTheDeviceThread)
+{
+    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+    ASSERT_NE(camera, nullptr);
+    ComponentDescription cameraRecorder;
+    cameraRecorder.script = "Recording.CameraRecorder";
+    camera->components.push_back(cameraRecorder);
+    ComponentDescription probe;
+    probe.script = "PlayerProbes.RecorderProbe";
+    camera->components.push_back(probe);
+    const player_tests::ProgramRun run = RunPlayer(description, "--frames 90");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(log.find(Recording::Messages::kNoCopyShader), std::string::npos) << log;
+    for (const char* refusal : {"no CameraRecorder", "did not choose", "did not start", "no frame to record into"})
+        EXPECT_EQ(log.find(refusal), std::string::npos) << log;
+    const std::string path = LineAfter(log, PlayerProbes::kRecordedLine);
+    ASSERT_FALSE(path.empty()) << log;
+    EXPECT_EQ(Count(log, PlayerProbes::kRecordedLine), 1u);
+    EXPECT_EQ(LineAfter(log, PlayerProbes::kCopiesLine), "30 on the device thread 30") << log;
+    const std::string threads = LineAfter(log, PlayerProbes::kCopyThreadLine);
+    const size_t split = threads.find(" main thread ");
+    ASSERT_NE(split, std::string::npos) << log;
+    EXPECT_EQ(threads.substr(0, split), threads.substr(split + std::string(" main thread ").size())) << threads;
+
+    const recordertest::MovieContents movie = recordertest::ReadMovie(path);
+    ASSERT_TRUE(movie.opened) << path;
+    EXPECT_EQ(movie.width, PlayerProbes::kRecordedWidth);
+    EXPECT_EQ(movie.height, PlayerProbes::kRecordedHeight);
+    ASSERT_EQ(movie.topColours.size(), static_cast<size_t>(PlayerProbes::kRecordedFrames));
+    for (int i = 0; i < PlayerProbes::kRecordedFrames; ++i)
+    {
+        const PlayerProbes::ProbeColour expected = PlayerProbes::RecordedColour(i);
+        const recordertest::Colour wanted{expected.r, expected.g, expected.b};
+        EXPECT_TRUE(recordertest::Near(movie.topColours[i], wanted)) << "frame " << i;
+        EXPECT_TRUE(recordertest::Near(movie.bottomColours[i], wanted)) << "frame " << i;
+    }
+}
+} // namespace probeplayer
