@@ -7,13 +7,17 @@
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Coroutine.h"
+#include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Renderer.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Physics/PhysicsComponents.h"
 
@@ -197,6 +201,59 @@ void PickByColliderName::PickAlong(VeltoEngine::Ray ray)
         if (i == 4)
             ProbeRequire(ProbeRequire(switchObject).GetComponent<PickSwitchTarget>()).switched = true;
         return;
+    }
+}
+
+void FrameTimingProbe::Describe(managed::ClassBuilder<FrameTimingProbe>& d)
+{
+    using namespace managed;
+    d.Name(kManipulationNamespace, "FrameTimingProbe", kAppAssembly).Flags(kTypeSealed);
+    d.Field("stampA", &FrameTimingProbe::stampA, kFieldPrivate | kFieldNotSerialized);
+    d.Field("stampB", &FrameTimingProbe::stampB, kFieldPrivate | kFieldNotSerialized);
+    d.Field("stampC", &FrameTimingProbe::stampC, kFieldPrivate | kFieldNotSerialized);
+    d.Method<&FrameTimingProbe::Start>("Start", kMethodPrivate);
+    d.Method<&FrameTimingProbe::LogInterval>(Probes::kRepeatingMethodName, kMethodPublic);
+    d.Method<&FrameTimingProbe::LogIntervalLabelled>("LogIntervalLabelled", kMethodPublic);
+    d.Method<&FrameTimingProbe::LogIntervalLabelled>("OnCursorPress", kMethodPrivate);
+    d.Method<&FrameTimingProbe::TimingLoop>("TimingLoop", kMethodPublic);
+    // The coroutine the engine starts with the component.
+    d.Method<&FrameTimingProbe::TimingLoop>("Main", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(FrameTimingProbe)
+
+void FrameTimingProbe::Start()
+{
+    const float now = VeltoEngine::Time::get_time();
+    stampA = now;
+    stampB = now;
+    stampC = now;
+    InvokeWithRepeat(managed::String::Create(Probes::kRepeatingMethodName).Get(), 0.0f, kRepeatRate);
+}
+
+void FrameTimingProbe::LogInterval()
+{
+    const float now = VeltoEngine::Time::get_time();
+    ProbeLog(std::to_string(now - stampA));
+    stampA = now;
+}
+
+void FrameTimingProbe::LogIntervalLabelled()
+{
+    const float now = VeltoEngine::Time::get_time();
+    ProbeLog(std::string(Probes::kLabelledIntervalLog) + std::to_string(now - stampC));
+    stampC = now;
+}
+
+managed::Ref<managed::IEnumerator> FrameTimingProbe::TimingLoop()
+{
+    stampB = VeltoEngine::Time::get_time();
+    co_yield managed::New<VeltoEngine::WaitForSeconds>(kLoopWait);
+    for (;;)
+    {
+        const float now = VeltoEngine::Time::get_time();
+        ProbeLog(std::string(Probes::kLoopIntervalLog) + std::to_string(now - stampB));
+        stampB = now;
+        co_yield managed::New<VeltoEngine::WaitForSeconds>(kLoopWait);
     }
 }
 } // namespace Manipulation

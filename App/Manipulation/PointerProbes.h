@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
@@ -89,5 +90,27 @@ public:
 
     managed::Ref<VeltoEngine::GameObject> switchObject;
     managed::Ref<VeltoEngine::GameObject> selected;
+};
+
+// Logs frame timing: a repeating call every millisecond, a labelled interval
+// on each press and an endless loop that waits a tenth of a millisecond.
+class FrameTimingProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(FrameTimingProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    static constexpr float kRepeatRate = 0.001f;
+    static constexpr float kLoopWait = 0.0001f;
+
+    FrameTimingProbe() = default;
+    void Start();
+    void LogInterval();
+    void LogIntervalLabelled();
+    // The engine starts it with the component; its enumerator cannot be reset.
+    managed::Ref<managed::IEnumerator> TimingLoop();
+
+    float stampA = 0.0f;
+    float stampB = 0.0f;
+    float stampC = 0.0f;
 };
 } // namespace Manipulation

@@ -25,4 +25,7 @@ inline constexpr const char* kStateLog = "Tap probe state: ";
 inline constexpr const char* kSideCastLog = "Side probe cast";
 inline constexpr const char* kSideMissLog = "Side probe: no hit";
 inline constexpr const char* kPickHitLog = "Pick probe hit";
+inline constexpr const char* kRepeatingMethodName = "LogInterval";
+inline constexpr const char* kLabelledIntervalLog = "Press interval: ";
+inline constexpr const char* kLoopIntervalLog = "Loop interval: ";
 } // namespace Manipulation::ProbeTexts

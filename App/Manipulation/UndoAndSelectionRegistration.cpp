@@ -29,6 +29,7 @@ void RegisterUndoAndSelectionClasses(managed::Image& image)
     image.Register<SideRayProbe>();
     image.Register<PickSwitchTarget>();
     image.Register<PickByColliderName>();
+    image.Register<FrameTimingProbe>();
     // The frame editors below reach the history and the display through
     // their services.
     InstallEditorUndoAnswers();

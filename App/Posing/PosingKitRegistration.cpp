@@ -184,6 +184,8 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<GroundAimTarget>();
     image.Register<LimitedLookAtBone>();
     image.Register<LimitedLookAt>();
+    image.Register<WanderingTarget>();
+    image.Register<ResetToStartPose>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -317,4 +317,8 @@ inline constexpr const char* kGroundAimTargetManualUrl = "https://velto.dev/manu
 inline constexpr const char* kGroundAimTargetReferenceUrl = "https://velto.dev/reference/posing/GroundAimTarget";
 inline constexpr const char* kLimitedLookAtManualUrl = "https://velto.dev/manual/posing/limited-look-at";
 inline constexpr const char* kLimitedLookAtReferenceUrl = "https://velto.dev/reference/posing/LimitedLookAt";
+inline constexpr const char* kWanderingTargetManualUrl = "https://velto.dev/manual/posing/wandering-target";
+inline constexpr const char* kWanderingTargetReferenceUrl = "https://velto.dev/reference/posing/WanderingTarget";
+inline constexpr const char* kResetToStartPoseManualUrl = "https://velto.dev/manual/posing/reset-to-start-pose";
+inline constexpr const char* kResetToStartPoseReferenceUrl = "https://velto.dev/reference/posing/ResetToStartPose";
 } // namespace Posing::KitTexts

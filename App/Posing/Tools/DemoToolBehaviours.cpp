@@ -6,6 +6,7 @@
 #include "App/Posing/Limits/RotationLimitBase.h"
 #include "App/Posing/PosingKit.h"
 #include "App/Posing/Solvers/AimSolver.h"
+#include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
@@ -14,6 +15,9 @@
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Mathf.h"
+#include "ScriptingApi/Core/Random.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
+#include "ScriptingApi/Physics/PhysicsComponents.h"
 
 namespace Posing
 {
@@ -204,5 +208,127 @@ void SlowMotionKey::OpenUserManual()
 void SlowMotionKey::OpenScriptReference()
 {
     VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kSlowMotionKeyReferenceUrl).Get());
+}
+
+void WanderingTarget::Describe(managed::ClassBuilder<WanderingTarget>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "WanderingTarget", kAppAssembly).Flags(kTypeSealed);
+    d.Field("maximumTurnAngle", &WanderingTarget::maximumTurnAngle, kFieldPublic);
+    d.Field("minimumInterval", &WanderingTarget::minimumInterval, kFieldPublic);
+    d.Field("randomInterval", &WanderingTarget::randomInterval, kFieldPublic);
+    d.Field("turnSpeed", &WanderingTarget::turnSpeed, kFieldPublic);
+    d.Field("moveOffset", &WanderingTarget::moveOffset, kFieldPublic);
+    d.Field("maximumSpeed", &WanderingTarget::maximumSpeed, kFieldPublic);
+    d.Field("startRotation", &WanderingTarget::startRotation, kFieldPrivate | kFieldNotSerialized);
+    d.Field("targetRotation", &WanderingTarget::targetRotation, kFieldPrivate | kFieldNotSerialized);
+    d.Field("targetPosition", &WanderingTarget::targetPosition, kFieldPrivate | kFieldNotSerialized);
+    d.Field("velocity", &WanderingTarget::velocity, kFieldPrivate | kFieldNotSerialized);
+    d.Method<&WanderingTarget::Start>("Start", kMethodPrivate);
+    d.Method<&WanderingTarget::Update>("Update", kMethodPrivate);
+    d.Method<&WanderingTarget::PickRotations>("PickRotations", kMethodPrivate);
+    d.Method<&WanderingTarget::OpenUserManual>("OpenUserManual", kMethodPrivate).Attribute<VeltoEngine::ContextMenu>("User Manual");
+    d.Method<&WanderingTarget::OpenScriptReference>("OpenScriptReference", kMethodPrivate)
+        .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
+}
+MANAGED_CLASS_DEFINE(WanderingTarget)
+
+void WanderingTarget::Start()
+{
+    VeltoEngine::Transform& own = *TransformOf(this);
+    startRotation = own.get_rotation();
+    targetRotation = startRotation;
+    targetPosition = VeltoEngine::Vector3::op_Addition(own.get_position(), moveOffset);
+    StartCoroutine(PickRotations().Get());
+}
+
+managed::Ref<managed::IEnumerator> WanderingTarget::PickRotations()
+{
+    for (;;)
+    {
+        const float angle = VeltoEngine::Random::Range(-maximumTurnAngle, maximumTurnAngle);
+        targetRotation = VeltoEngine::Quaternion::op_Multiply(
+            VeltoEngine::Quaternion::AngleAxis(angle, VeltoEngine::Random::get_onUnitSphere()), startRotation);
+        co_yield managed::New<VeltoEngine::WaitForSeconds>(minimumInterval + VeltoEngine::Random::get_value() * randomInterval);
+    }
+}
+
+void WanderingTarget::Update()
+{
+    managed::Ref<VeltoEngine::Rigidbody> body = GetComponent<VeltoEngine::Rigidbody>();
+    if (!IsPresent(body.Get()))
+        managed::RaiseNullReferenceException();
+    const float frameTime = VeltoEngine::Time::get_deltaTime();
+    const VeltoEngine::Vector3 moved =
+        VeltoEngine::Vector3::SmoothDamp(body->get_position(), targetPosition, velocity, 1.0f, maximumSpeed, frameTime);
+    body->MovePosition(moved);
+    if (VeltoEngine::Vector3::Distance(moved, targetPosition) < 0.1f)
+    {
+        moveOffset = VeltoEngine::Vector3::op_UnaryNegation(moveOffset);
+        targetPosition = VeltoEngine::Vector3::op_Addition(targetPosition, moveOffset);
+    }
+    body->MoveRotation(VeltoEngine::Quaternion::RotateTowards(body->get_rotation(), targetRotation, turnSpeed * frameTime));
+}
+
+void WanderingTarget::OpenUserManual()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kWanderingTargetManualUrl).Get());
+}
+
+void WanderingTarget::OpenScriptReference()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kWanderingTargetReferenceUrl).Get());
+}
+
+void ResetToStartPose::Describe(managed::ClassBuilder<ResetToStartPose>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "ResetToStartPose", kAppAssembly).Flags(kTypeSealed);
+    d.Field("delay", &ResetToStartPose::delay, kFieldPublic);
+    d.Field("startPosition", &ResetToStartPose::startPosition, kFieldPrivate | kFieldNotSerialized);
+    d.Field("startRotation", &ResetToStartPose::startRotation, kFieldPrivate | kFieldNotSerialized);
+    d.Method<&ResetToStartPose::Start>("Start", kMethodPrivate);
+    d.Method<&ResetToStartPose::ResetPose>("ResetPose", kMethodPublic);
+    d.Method<&ResetToStartPose::ResetAfter>("ResetAfter", kMethodPrivate).Params({"time"});
+    d.Method<&ResetToStartPose::OpenUserManual>("OpenUserManual", kMethodPrivate).Attribute<VeltoEngine::ContextMenu>("User Manual");
+    d.Method<&ResetToStartPose::OpenScriptReference>("OpenScriptReference", kMethodPrivate)
+        .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
+}
+MANAGED_CLASS_DEFINE(ResetToStartPose)
+
+void ResetToStartPose::Start()
+{
+    VeltoEngine::Transform& own = *TransformOf(this);
+    startPosition = own.get_position();
+    startRotation = own.get_rotation();
+}
+
+void ResetToStartPose::ResetPose()
+{
+    StopAllCoroutines();
+    StartCoroutine(ResetAfter(VeltoEngine::Time::get_time() + delay).Get());
+}
+
+managed::Ref<managed::IEnumerator> ResetToStartPose::ResetAfter(float time)
+{
+    while (VeltoEngine::Time::get_time() < time)
+        co_yield nullptr;
+    VeltoEngine::Transform& own = *TransformOf(this);
+    own.SetParent(nullptr, true);
+    own.set_position(startPosition);
+    own.set_rotation(startRotation);
+    managed::Ref<VeltoEngine::Rigidbody> body = GetComponent<VeltoEngine::Rigidbody>();
+    if (IsPresent(body.Get()))
+        body->set_isKinematic(false);
+}
+
+void ResetToStartPose::OpenUserManual()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kResetToStartPoseManualUrl).Get());
+}
+
+void ResetToStartPose::OpenScriptReference()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kResetToStartPoseReferenceUrl).Get());
 }
 } // namespace Posing

@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/KeyCode.h"
@@ -114,6 +115,61 @@ public:
 
 private:
     bool SlowHeld();
+    void OpenUserManual();
+    void OpenScriptReference();
+};
+
+// A target on a rigid body that swings to and fro along its move offset and
+// turns toward a new random rotation about its start rotation every half
+// second or so.
+class WanderingTarget final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(WanderingTarget, VeltoEngine::MonoBehaviour)
+
+public:
+    WanderingTarget() = default;
+
+    void Start();
+    void Update();
+    // The endless loop that picks the target rotation and waits.
+    managed::Ref<managed::IEnumerator> PickRotations();
+
+    float maximumTurnAngle = 70.0f;
+    float minimumInterval = 0.5f;
+    float randomInterval = 0.5f;
+    float turnSpeed = 50.0f;
+    VeltoEngine::Vector3 moveOffset{0.0f, 0.0f, 0.0f};
+    float maximumSpeed = 5.0f;
+    VeltoEngine::Quaternion startRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    VeltoEngine::Quaternion targetRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    VeltoEngine::Vector3 targetPosition{0.0f, 0.0f, 0.0f};
+    VeltoEngine::Vector3 velocity{0.0f, 0.0f, 0.0f};
+
+private:
+    void OpenUserManual();
+    void OpenScriptReference();
+};
+
+// Puts a picked-up object back where it started, its delay after the reset
+// is asked: detached from its holder and no longer kinematic. The reset is
+// public and called by the scene.
+class ResetToStartPose final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(ResetToStartPose, VeltoEngine::MonoBehaviour)
+
+public:
+    ResetToStartPose() = default;
+
+    void Start();
+    void ResetPose();
+    // Waits a frame at a time until the time passes, then puts the object back.
+    managed::Ref<managed::IEnumerator> ResetAfter(float time);
+
+    float delay = 1.0f;
+    VeltoEngine::Vector3 startPosition{0.0f, 0.0f, 0.0f};
+    VeltoEngine::Quaternion startRotation{0.0f, 0.0f, 0.0f, 1.0f};
+
+private:
     void OpenUserManual();
     void OpenScriptReference();
 };

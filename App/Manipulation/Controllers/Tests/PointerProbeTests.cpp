@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 
 namespace partdragtest
 {
@@ -76,6 +79,52 @@ protected:
 
     PhysicsManager* m_Physics = nullptr;
 };
+
+// The repeating call runs first at start and stays scheduled, the loop the
+// engine starts with the component logs each frame's wait, and a press logs
+// the labelled interval since the last one. (The test clock steps no fixed
+// time, so the repeat's later calls are made here.)
+TEST_F(ProbeTest, FrameTimingProbeLogsItsThreeIntervalsAndTheLoopCannotBeReset)
+{
+    GameObject& own = MakeGameObject("Timing Probe");
+    Ref<FrameTimingProbe> probe = AddScriptOf<FrameTimingProbe>(own);
+    Strings lines;
+    {
+        LogCapture log;
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        lines = log.Messages();
+    }
+    const float now = VeltoEngine::Time::get_time();
+    const std::string frameLoop = std::string(Probes::kLoopIntervalLog) + std::to_string(1.0f / 60.0f);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], std::to_string(0.0f)) << "the first repeating call, at start";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), frameLoop), 2) << "the loop, in the two frames after start";
+    EXPECT_FLOAT_EQ(probe->stampB, now);
+    EXPECT_TRUE(probe->IsInvoking(managed::String::Create(Probes::kRepeatingMethodName).Get()));
+    {
+        const float startedAt = probe->stampA;
+        LogCapture log;
+        probe->LogInterval();
+        EXPECT_EQ(log.Messages(), Strings{std::to_string(now - startedAt)});
+        EXPECT_FLOAT_EQ(probe->stampA, now);
+    }
+
+    const float pressedAt = probe->stampC;
+    Frame();
+    LogCapture log;
+    SendPointerMessage(own, "OnCursorPress");
+    const float later = VeltoEngine::Time::get_time();
+    const std::string expected = std::string(Probes::kLabelledIntervalLog) + std::to_string(later - pressedAt);
+    const Strings pressLines = log.Messages();
+    EXPECT_NE(std::find(pressLines.begin(), pressLines.end(), expected), pressLines.end());
+    EXPECT_FLOAT_EQ(probe->stampC, later);
+
+    Ref<managed::IEnumerator> loopAlone = probe->TimingLoop();
+    ASSERT_TRUE(loopAlone->MoveNext());
+    EXPECT_TRUE(managed::As<VeltoEngine::WaitForSeconds>(loopAlone->GetCurrent().Get()));
+    EXPECT_EQ(RaisedClass([&] { loopAlone->Reset(); }), "System.NotSupportedException");
+}
 
 TEST_F(ProbeTest, SideRayProbeReportsTheHitWithinAHundredUnitsToItsLeft)
 {
@@ -144,6 +193,70 @@ TEST_F(ProbeTest, TheTapProbeSetsStateFourOnTheFigureAndKeepsItForAnUnrelatedTag
 }
 // The ground aim target over real ground boxes: the character at the
 // origin, one frame of 0.1 s with smoothing 10 takes the height at once.
+// With a zero move offset the target keeps its place; each frame turns it by
+// at most the turn speed times the frame time.
+TEST_F(ProbeTest, WanderingTargetWithAZeroMoveOffsetStaysInPlaceAndOnlyTurns)
+{
+    GameObject& object = MakeBox("Wanderer", Vector3f(1, 2, 3));
+    Rigidbody* body = CreateObjectFromCode<Rigidbody>();
+    object.AddComponentInternal(body);
+    body->SetIsKinematic(true);
+    Ref<Posing::WanderingTarget> target = AddScriptOf<Posing::WanderingTarget>(object);
+    Ref<VeltoEngine::Rigidbody> rigid = managed::Cast<VeltoEngine::Rigidbody>(target->get_transform()->GetComponent<VeltoEngine::Rigidbody>().Get());
+    SetFrameTime(1.0f / 60.0f);
+    Frame();
+    const float step = target->turnSpeed / 60.0f;
+    float turned = 0.0f;
+    for (int i = 0; i < 20; ++i)
+    {
+        const VeltoEngine::Quaternion before = rigid->get_rotation();
+        Frame();
+        m_Physics->Simulate(m_Physics->GetDefaultPhysicsScene(), 1.0f / 60.0f);
+        const VeltoEngine::Quaternion after = rigid->get_rotation();
+        const float angle = VeltoEngine::Quaternion::Angle(before, after);
+        EXPECT_LE(angle, step + 1e-3f) << i;
+        turned += angle;
+        const Vector3 at = rigid->get_position();
+        EXPECT_NEAR(at.x, 1.0f, 1e-4f);
+        EXPECT_NEAR(at.y, 2.0f, 1e-4f);
+        EXPECT_NEAR(at.z, 3.0f, 1e-4f);
+    }
+    EXPECT_GT(turned, 0.0f);
+    EXPECT_FLOAT_EQ(VeltoEngine::Quaternion::Angle(target->startRotation, VeltoEngine::Quaternion::get_identity()), 0.0f);
+}
+
+// The reset waits its delay from the moment it is asked, then puts the
+// object back at its start, detached and no longer kinematic.
+TEST_F(ProbeTest, ResetToStartPosePutsAPickedUpObjectBackAfterItsDelay)
+{
+    GameObject& hand = MakeGameObject("Hand", nullptr, Vector3f(5, 0, 0));
+    GameObject& object = MakeBox("Cup", Vector3f(1, 2, 3));
+    Rigidbody* body = CreateObjectFromCode<Rigidbody>();
+    object.AddComponentInternal(body);
+    Ref<Posing::ResetToStartPose> reset = AddScriptOf<Posing::ResetToStartPose>(object);
+    reset->delay = 0.1f;
+    SetFrameTime(1.0f / 60.0f);
+    Frame();
+    Ref<VeltoEngine::Transform> cup = TransformShell(object);
+    cup->SetParent(TransformShell(hand).Get(), true);
+    cup->set_position(Vector3(6.0f, 1.0f, 0.0f));
+    body->SetIsKinematic(true);
+
+    reset->ResetPose();
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_TRUE(cup->get_parent()) << "still held within the delay";
+    EXPECT_TRUE(body->GetIsKinematic());
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_FALSE(cup->get_parent());
+    const Vector3 at = cup->get_position();
+    EXPECT_NEAR(at.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(at.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 3.0f, 1e-4f);
+    EXPECT_FALSE(body->GetIsKinematic());
+}
+
 TEST_F(ProbeTest, GroundAimTargetKeepsZeroOverADeepCliffAndLimitsAHighStep)
 {
     struct Case

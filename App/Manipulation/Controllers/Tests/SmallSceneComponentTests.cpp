@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "App/Frames/FrameEditorB.h"
 #include "App/Manipulation/Controllers/Present.h"
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "App/Manipulation/SceneScriptTexts.h"
@@ -118,6 +119,34 @@ TEST_F(SceneComponentTest, ClosePanelButtonHidesItselfOrItsParentAndThePanel)
     EXPECT_FALSE(frame.IsActive());
     EXPECT_FALSE(panel.IsActive());
 }
+// The second editor as built: its four popups and the editing objects that
+// closing shows again.
+TEST_F(SceneComponentTest, PopupCloseButtonClosesTheSecondEditorsPopup)
+{
+    MakeMemberScene();
+    Ref<Frames::FrameEditorB> editor = AddScriptOf<Frames::FrameEditorB>(*m_EditorObject);
+    auto shell = [this](const char* name) { return GameObjectShell(MakeGameObject(name)); };
+    editor->popupPanels = managed::NewArray<Ref<VeltoEngine::GameObject>>(4);
+    for (int32_t p = 0; p < 4; ++p)
+        (*editor->popupPanels)[p] = shell("Popup");
+    editor->editingGroup = managed::NewArray<Ref<VeltoEngine::GameObject>>(1);
+    (*editor->editingGroup)[0] = shell("Editing Tool");
+    editor->editingPanel = shell("Editing Panel");
+    editor->follower = shell("Follower");
+    editor->marker = shell("Marker");
+    editor->blocker = shell("Blocker");
+    editor->editingPanel->SetActive(false);
+    editor->openPanelCount = 1;
+    Ref<PopupCloseButton> button = AddScriptOf<PopupCloseButton>(MakeGameObject("Popup Close"));
+    button->Start();
+    button->Close();
+    for (int32_t p = 0; p < 4; ++p)
+        EXPECT_FALSE((*editor->popupPanels)[p]->get_activeSelf()) << p;
+    EXPECT_TRUE(editor->editingPanel->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 0);
+    EXPECT_FALSE(editor->blocker->get_activeSelf());
+}
+
 // A camera viewport that fits its camera to the whole screen: applying it
 // puts the camera's rectangle back to (0, 0, 1, 1).
 TEST_F(SceneComponentTest, ViewportLayoutTriggerAppliesAtTheMomentsOfItsMaskAndScope)
