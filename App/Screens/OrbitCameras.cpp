@@ -105,6 +105,23 @@ bool OrbitPickerHolds(VeltoEngine::Component* holder)
     return OrbitRequired(OrbitRequired(Ref<VeltoEngine::Component>(holder))->GetComponent<PointerPicker>())->hit;
 }
 
+// The touch and mouse orbit cameras' shared gate before any movement: a
+// release of button 0 is remembered; the picker's hit on the main camera, a
+// frame-strip swipe, disabled input, a fresh press in the bottom margin and a
+// GUI control in use each hold the camera still this frame.
+bool OrbitInputHeld(bool& released, VeltoEngine::GameObject* editorObject, const Ref<VeltoEngine::Camera>& mainCamera,
+                    bool inputEnabled, float bottomMargin)
+{
+    if (Input::GetMouseButtonUp(0))
+        released = true;
+    const bool swiped = OrbitStripSwiped(editorObject);
+    if (OrbitPickerHolds(OrbitRequired(mainCamera)) || swiped || !inputEnabled)
+        return true;
+    if (Input::get_mousePosition().y <= bottomMargin && released)
+        return true;
+    return GetGuiHotControl().HotControl() != 0;
+}
+
 float OrbitAxisValue(const char* name)
 {
     return Input::GetAxis(OrbitText(name).Get());
@@ -431,14 +448,7 @@ void TouchOrbitCamera::Start()
 
 void TouchOrbitCamera::Update()
 {
-    if (Input::GetMouseButtonUp(0))
-        released = true;
-    const bool swiped = OrbitStripSwiped(editorObject.Get());
-    if (OrbitPickerHolds(OrbitRequired(mainCamera)) || swiped || !inputEnabled)
-        return;
-    if (Input::get_mousePosition().y <= bottomMargin && released)
-        return;
-    if (GetGuiHotControl().HotControl() != 0)
+    if (OrbitInputHeld(released, editorObject.Get(), mainCamera, inputEnabled, bottomMargin))
         return;
     const int32_t touches = Input::get_touchCount();
     if (touches == 1 && OrbitMoved(Input::GetTouch(0)))
@@ -527,14 +537,7 @@ void MouseOrbitCamera::Start()
 
 void MouseOrbitCamera::Update()
 {
-    if (Input::GetMouseButtonUp(0))
-        released = true;
-    const bool swiped = OrbitStripSwiped(editorObject.Get());
-    if (OrbitPickerHolds(OrbitRequired(mainCamera)) || swiped || !inputEnabled)
-        return;
-    if (Input::get_mousePosition().y <= bottomMargin && released)
-        return;
-    if (GetGuiHotControl().HotControl() != 0)
+    if (OrbitInputHeld(released, editorObject.Get(), mainCamera, inputEnabled, bottomMargin))
         return;
     const float ax = OrbitAxisValue(ContentNames::kDragHorizontalAxis);
     const float ay = OrbitAxisValue(ContentNames::kDragVerticalAxis);
