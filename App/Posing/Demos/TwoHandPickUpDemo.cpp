@@ -47,8 +47,8 @@ void TwoHandPickUpDemo::SetUpEntry()
     InteractionSystemComponent& system = *interactionSystem;
     system.interactionStarted = InteractionEventHandler::Combine(
         system.interactionStarted.Get(), InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnStarted).Get());
-    system.interactionPaused = InteractionEventHandler::Combine(
-        system.interactionPaused.Get(), InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnPaused).Get());
+    system.interactionPaused = InteractionEventHandler::Combine(system.interactionPaused.Get(),
+                                                                InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnPaused).Get());
     system.interactionResumed = InteractionEventHandler::Combine(
         system.interactionResumed.Get(), InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnResumed).Get());
 }
@@ -59,12 +59,12 @@ void TwoHandPickUpDemo::DestroyEntry()
     if (!IsPresent(interactionSystem.Get()))
         return;
     InteractionSystemComponent& system = *interactionSystem;
-    system.interactionStarted = InteractionEventHandler::Remove(
-        system.interactionStarted.Get(), InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnStarted).Get());
-    system.interactionPaused = InteractionEventHandler::Remove(
-        system.interactionPaused.Get(), InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnPaused).Get());
-    system.interactionResumed = InteractionEventHandler::Remove(
-        system.interactionResumed.Get(), InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnResumed).Get());
+    system.interactionStarted = InteractionEventHandler::Remove(system.interactionStarted.Get(),
+                                                                InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnStarted).Get());
+    system.interactionPaused = InteractionEventHandler::Remove(system.interactionPaused.Get(),
+                                                               InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnPaused).Get());
+    system.interactionResumed = InteractionEventHandler::Remove(system.interactionResumed.Get(),
+                                                                InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnResumed).Get());
 }
 
 bool TwoHandPickUpDemo::IsOwnLeftHand(int32_t effectorKind, InteractionObjectComponent* object) const

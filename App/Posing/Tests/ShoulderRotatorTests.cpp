@@ -103,7 +103,7 @@ TEST_F(ShoulderRotatorTest, EachFrameSolvesTwiceWithoutRecursing)
 {
     Frame();
     Solver().afterUpdate = Posing::SolverUpdateHandler::Combine(Solver().afterUpdate.Get(),
-                                                               Posing::SolverUpdateHandler::Create(+[] { ++s_AfterSolves; }).Get());
+                                                                Posing::SolverUpdateHandler::Create(+[] { ++s_AfterSolves; }).Get());
     Posing::FullBodyEffector& hand = *Solver().GetEffector(EffectorKind::RightHand);
     hand.position = Vector3::op_Addition(m_Set->rightUpperArm->get_position(), Vector3(-3.0f * ArmLength(), 0.0f, 0.0f));
     hand.positionWeight = 1.0f;
