@@ -27,11 +27,26 @@ option(VELTO_CTEST_PER_TEST "One CTest test per GoogleTest test" ON)
 set(VELTO_TEST_SHARDS 4 CACHE STRING "Shards per test executable when VELTO_CTEST_PER_TEST is off")
 
 # velto_module_group(<target> FOLDERS <dir>... [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...]
-#                    [TEST_DEPENDS <target>...])
+#                    [TEST_DEPENDS <target>...] [STARTUP <header> <function>]
+#                    [INTERNAL_CALLS <manifest>])
 # TEST_DEPENDS: what its tests' folders use beyond the group (linked into its
-# test executables).
+# test executables). STARTUP: the module's registration function
+# (void <function>(ModuleRegistration&), declared in <header>, a path below the
+# checkout): its classes, player-loop systems, seam fills and shut-down
+# (Runtime/Misc/ModuleRegistration.h). INTERNAL_CALLS: a manifest of the
+# module's own internal calls, in the form of Runtime/Export's
+# (cmake/GenerateInternalCalls.cmake), relative to the calling folder. Both
+# make the player's composition (velto_compose_player) list the module.
 function(velto_module_group target)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "INTERNAL_CALLS" "FOLDERS;DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;STARTUP" ${ARGN})
+    if(ARG_STARTUP OR ARG_INTERNAL_CALLS)
+        set_property(GLOBAL APPEND PROPERTY VELTO_COMPOSED_MODULES ${target})
+        set_property(GLOBAL PROPERTY VELTO_STARTUP_${target} "${ARG_STARTUP}")
+        if(ARG_INTERNAL_CALLS)
+            get_filename_component(manifest ${ARG_INTERNAL_CALLS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+            set_property(GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${target} ${manifest})
+        endif()
+    endif()
     velto_graph_unit(${target} library "" FOLDERS ${ARG_FOLDERS} TARGETS ${target})
     set(test_folders "")
     foreach(folder IN LISTS ARG_FOLDERS)
@@ -297,5 +312,130 @@ function(velto_write_module_graph)
         get_property(lines GLOBAL PROPERTY VELTO_FUZZ_LINES)
         list(JOIN lines "\n" fuzz_text)
         file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${fuzz_text}\n")
+    endif()
+endfunction()
+
+# The modules a target reaches through what it links (memoised).
+function(velto_linked_closure target result)
+    get_property(done GLOBAL PROPERTY VELTO_CLOSURE_DONE_${target} SET)
+    if(done)
+        get_property(closure GLOBAL PROPERTY VELTO_CLOSURE_${target})
+        set(${result} "${closure}" PARENT_SCOPE)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY VELTO_CLOSURE_DONE_${target} TRUE)
+    set(closure "")
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(linked ${target} INTERFACE_LINK_LIBRARIES)
+    else()
+        get_target_property(linked ${target} LINK_LIBRARIES)
+    endif()
+    foreach(link IN LISTS linked)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+        get_property(is_unit GLOBAL PROPERTY VELTO_TARGET_UNIT_${link} SET)
+        if(NOT is_unit OR NOT TARGET ${link})
+            continue()
+        endif()
+        list(APPEND closure ${link})
+        velto_linked_closure(${link} below)
+        list(APPEND closure ${below})
+    endforeach()
+    list(REMOVE_DUPLICATES closure)
+    set_property(GLOBAL PROPERTY VELTO_CLOSURE_${target} "${closure}")
+    set(${result} "${closure}" PARENT_SCOPE)
+endfunction()
+
+# The player's composition: every module whose descriptor names a
+# registration function or an internal-call manifest, in the order of the
+# module graph (a module after every module it reaches; otherwise in the order
+# the descriptors were read), written once into ModuleComposition.gen.cpp and
+# compiled into start-up (Runtime/Misc/Startup/ModuleComposition.h), which
+# links the modules. Called once, after every descriptor.
+function(velto_compose_player)
+    get_property(modules GLOBAL PROPERTY VELTO_COMPOSED_MODULES)
+    set(ordered "")
+    set(left ${modules})
+    while(left)
+        set(placed "")
+        foreach(module IN LISTS left)
+            velto_linked_closure(${module} reached)
+            set(ready TRUE)
+            foreach(other IN LISTS left)
+                if(NOT other STREQUAL module AND other IN_LIST reached)
+                    set(ready FALSE)
+                endif()
+            endforeach()
+            if(ready)
+                set(placed ${module})
+                break()
+            endif()
+        endforeach()
+        if(NOT placed)
+            # A cycle: the include check names it; keep the descriptors' order.
+            list(GET left 0 placed)
+        endif()
+        list(APPEND ordered ${placed})
+        list(REMOVE_ITEM left ${placed})
+    endwhile()
+
+    set(includes "")
+    set(declarations "")
+    set(entries "")
+    set(generated "")
+    foreach(module IN LISTS ordered)
+        get_property(startup GLOBAL PROPERTY VELTO_STARTUP_${module})
+        get_property(manifest GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${module})
+        set(registration "&RegisterNoModuleParts")
+        if(startup)
+            list(GET startup 0 header)
+            list(GET startup 1 function)
+            string(APPEND includes "#include \"${header}\"\n")
+            set(registration "&${function}")
+        endif()
+        set(native_calls "nullptr")
+        if(manifest)
+            set(output ${CMAKE_BINARY_DIR}/ModuleInternalCalls/${module}.gen.cpp)
+            execute_process(COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DOUTPUT=${output}
+                    -DNAMESPACE=velto_module_calls_${module} -P ${VELTO_ROOT}/cmake/GenerateInternalCalls.cmake
+                RESULT_VARIABLE failed)
+            if(failed)
+                message(FATAL_ERROR "the internal-call manifest of ${module} (${manifest}) is refused")
+            endif()
+            set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+            list(APPEND generated ${output})
+            string(APPEND declarations "namespace velto_module_calls_${module}\n{\nvoid RegisterAllNativeCalls();\n}\n")
+            set(native_calls "&velto_module_calls_${module}::RegisterAllNativeCalls")
+        endif()
+        string(APPEND entries "    {\"${module}\", ${registration}, ${native_calls}},\n")
+    endforeach()
+    list(LENGTH ordered count)
+    if(count EQUAL 0)
+        set(entries "    {nullptr, nullptr, nullptr},\n")
+    endif()
+    set(text "// Written by the configure (velto_compose_player, cmake/Velto.cmake) from the
+// module descriptors: the player's modules with start-up parts, in graph order.
+#include \"Runtime/Misc/Startup/ModuleComposition.h\"
+${includes}
+${declarations}
+namespace
+{
+[[maybe_unused]] void RegisterNoModuleParts(ModuleRegistration&) {}
+
+const ComposedModule kComposedModules[] = {
+${entries}};
+} // namespace
+
+const ComposedModule* GetComposedModules(size_t& count)
+{
+    count = ${count};
+    return kComposedModules;
+}
+")
+    set(composition ${CMAKE_BINARY_DIR}/ModuleComposition.gen.cpp)
+    file(CONFIGURE OUTPUT ${composition} CONTENT "${text}")
+    target_sources(VeltoStartup PRIVATE ${composition} ${generated})
+    if(ordered)
+        target_link_libraries(VeltoStartup PUBLIC ${ordered})
     endif()
 endfunction()
