@@ -20,6 +20,8 @@
 void RegisterBundleMakerClasses()
 {
     RegisterAllClasses();
+    // The classes of the modules the player composes, as the player has them.
+    RegisterComposedModuleClasses();
 }
 
 void InitializeBundleMaker(void (*extraClasses)())

@@ -7,7 +7,8 @@
 
 const std::vector<ModuleRegistration>& GetComposedModuleRegistrations()
 {
-    static const std::vector<ModuleRegistration> registrations = [] {
+    static const std::vector<ModuleRegistration> registrations = []
+    {
         std::vector<ModuleRegistration> made;
         size_t count = 0;
         const ComposedModule* modules = GetComposedModules(count);
