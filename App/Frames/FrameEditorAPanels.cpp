@@ -7,6 +7,7 @@
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAServices.h"
 #include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
@@ -148,6 +149,32 @@ void FrameEditorA::RequestLeave()
 void FrameEditorA::HideHelpOverlay()
 {
     GetEditorService<EditorSceneSwitcher>().Hide(sequenceHost.Get());
+}
+
+void FrameEditorHooks::RefreshTimelines(FrameEditorA& editor)
+{
+    FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
+    widgets.TimelineBShowCounter(editor.frameTimelineB.Get());
+    widgets.TimelineMarkChanged(editor.frameTimeline.Get());
+    widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
+    widgets.TimelineUpdateLabel(editor.frameTimeline.Get(), editor.currentFrame);
+    widgets.TimelineBRefreshFromEditor(editor.frameTimelineB.Get());
+    widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
+    widgets.TimelineMarkChanged(editor.frameTimeline.Get());
+}
+
+void FrameEditorHooks::RefreshTimelinesAfterAppend(FrameEditorA& editor, int32_t currentFrame)
+{
+    FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
+    widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
+    widgets.TimelineUpdateLabel(editor.frameTimeline.Get(), currentFrame);
+    widgets.TimelineBRefreshFromEditor(editor.frameTimelineB.Get());
+    widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
+}
+
+void FrameEditorHooks::SetGhostNumber(VeltoEngine::GameObject* counterLabel, int32_t number)
+{
+    GetFrameDisplayWidgets().SetCounterNumber(counterLabel, number);
 }
 
 void FrameEditorA::RefreshTimelines()

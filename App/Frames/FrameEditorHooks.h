@@ -69,11 +69,12 @@ public:
     virtual void PushStepUndo(FrameEditorA& editor, FrameStepUndo kind);
 
     // The frame timelines and their labels after the start pose was
-    // captured or a frame appended (the timelines are not built yet).
-    virtual void RefreshTimelines(FrameEditorA&) {}
-    virtual void RefreshTimelinesAfterAppend(FrameEditorA&, int32_t) {}
-    // The number on a ghost's counter label.
-    virtual void SetGhostNumber(VeltoEngine::GameObject*, int32_t) {}
+    // captured or a frame appended, and the number on a ghost's counter
+    // label: through the scene's display widgets (GetFrameDisplayWidgets,
+    // which the timeline knobs answer).
+    virtual void RefreshTimelines(FrameEditorA& editor);
+    virtual void RefreshTimelinesAfterAppend(FrameEditorA& editor, int32_t currentFrame);
+    virtual void SetGhostNumber(VeltoEngine::GameObject* counterLabel, int32_t number);
     // The free part's first material (its renderer's own copy) in its own
     // colour with this alpha; a part without a renderer is left alone.
     virtual void FadeFreePart(VeltoEngine::GameObject* part, float alpha);
