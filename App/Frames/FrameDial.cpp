@@ -209,7 +209,11 @@ void FrameDial::MouseUp()
     if (frame > frameCount || frame <= 0)
         frame = 1;
     GetEditorService<EditorSpriteRenderer>().SetSprite(get_gameObject().Get(), normalSprite.Get());
-    DialRendererOf(knob).set_material(savedMaterial.Get());
+    // A touch that began on the centre highlighted nothing: before the first
+    // highlight there is no material to put back, and the knob keeps its
+    // own.
+    if (savedMaterial)
+        DialRendererOf(knob).set_material(savedMaterial.Get());
     DialTransformOf(knob).set_localScale(knobScale);
 }
 } // namespace Frames

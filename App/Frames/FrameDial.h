@@ -16,8 +16,10 @@
 // that begins on the centre object does not turn the dial. Its press, drag
 // and release are the engine's cursor messages for its collider; positions
 // come from the first touch through the main camera. The dial's sprite goes
-// through EditorSpriteRenderer, bounds through EditorSceneGeometry. Main
-// thread only.
+// through EditorSpriteRenderer, bounds through EditorSceneGeometry. A
+// release puts the knob's own material back only when a touch lit it, so a
+// first touch on the centre never leaves the knob without one. Main thread
+// only.
 namespace Frames
 {
 class FrameEditorB;

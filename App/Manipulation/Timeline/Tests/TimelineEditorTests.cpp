@@ -7,7 +7,10 @@
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Timeline/Tests/TimelineTestSupport.h"
 #include "App/Posing/Components/BipedFigureBuilder.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/TextRendering/TextComponents.h"
 
