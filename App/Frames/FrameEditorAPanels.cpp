@@ -172,6 +172,30 @@ void FrameEditorHooks::RefreshTimelinesAfterAppend(FrameEditorA& editor, int32_t
     widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
 }
 
+void FrameEditorHooks::RefreshTimelinesAfterInsert(FrameEditorA& editor)
+{
+    FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
+    widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
+    widgets.TimelineUpdateLabel(editor.frameTimeline.Get(), editor.frameCount);
+    widgets.TimelineBRefreshFromEditor(editor.frameTimelineB.Get());
+    widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
+}
+
+void FrameEditorHooks::RefreshTimelinesAfterDelete(FrameEditorA& editor)
+{
+    FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
+    widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
+    if (editor.frameCount < editor.rangeEnd)
+        widgets.TimelineSetValue(editor.frameTimeline.Get(), editor.frameCount);
+    else
+        widgets.TimelineUpdateLabel(editor.frameTimeline.Get(), editor.frameCount);
+    widgets.TimelineBRefreshFromEditor(editor.frameTimelineB.Get());
+    if (editor.rangeEnd == editor.rangeStart)
+        widgets.TimelineBSetValue(editor.frameTimelineB.Get(), editor.currentFrame == 1 ? 1 : editor.currentFrame - 1);
+    else
+        widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
+}
+
 void FrameEditorHooks::SetGhostNumber(VeltoEngine::GameObject* counterLabel, int32_t number)
 {
     GetFrameDisplayWidgets().SetCounterNumber(counterLabel, number);

@@ -105,11 +105,12 @@ public:
     virtual void BeginPlayback(FrameEditorA&) {}
 
     // The frame insert and delete coroutines: the current pose reset when
-    // the last remaining frame is deleted, and the timelines after a frame
-    // went in or out (the pose reset and the timelines are not built yet).
+    // the last remaining frame is deleted (not built yet), and the timelines
+    // after a frame went in or out, through the display widgets as the
+    // second editor's copies do, on this editor's play range.
     virtual void ResetCurrentPose(FrameEditorA&) {}
-    virtual void RefreshTimelinesAfterInsert(FrameEditorA&) {}
-    virtual void RefreshTimelinesAfterDelete(FrameEditorA&) {}
+    virtual void RefreshTimelinesAfterInsert(FrameEditorA& editor);
+    virtual void RefreshTimelinesAfterDelete(FrameEditorA& editor);
 };
 
 // The hooks every editor uses from now on; null puts back the ones that do

@@ -140,6 +140,17 @@ TEST_F(TimelineEditorTest, TheFirstEditorsRefreshCarriesTheEndKnobToItsLastFrame
     EXPECT_EQ(first->rangeEnd, 2);
     EXPECT_EQ(first->currentFrame, 3);
 
+    // A delete below the play range's end puts the end knob on the new last
+    // frame, and the range's end with it.
+    first->isPlaying = false;
+    first->frameCount = 1;
+    first->currentFrame = 1;
+    first->rangeEnd = 2;
+    Frames::GetFrameEditorHooks().RefreshTimelinesAfterDelete(*first);
+    EXPECT_EQ(endKnob->value, 1);
+    EXPECT_EQ(first->rangeEnd, 1);
+    EXPECT_EQ(first->rangeStart, 1);
+
     Ref<VeltoEngine::GameObject> counter = MakeCounter("GhostCounter");
     Frames::GetFrameEditorHooks().SetGhostNumber(counter.Get(), 2);
     EXPECT_EQ(TextOf(counter), "2");
