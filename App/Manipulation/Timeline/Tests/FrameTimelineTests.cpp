@@ -60,6 +60,23 @@ TEST_F(FrameTimelineTest, TheKnobsStartAtTheirScreenFractionsAndMeasureTheirSlot
     EXPECT_EQ(editorDouble.rangeStart, 2);
 }
 
+TEST_F(FrameTimelineTest, TheEngineStartsTheKnobsAndLaysTheBarOutEveryFrame)
+{
+    endKnob->set_enabled(true);
+    startKnob->set_enabled(true);
+    Frame();
+    EXPECT_EQ(ScreenX(endObject), 250.0f);
+    EXPECT_EQ(ScreenX(startObject), 62.5f);
+    // Knobs at -3.375 and -1.5, 0.25 wide: a gap of 1.625 over a bar 2 wide.
+    EXPECT_TRUE(framestest::NearVector(framestest::TransformOf(bar)->get_localScale(), Vector3(0.8125f, 1.1f, 1.0f)));
+    EXPECT_TRUE(framestest::NearVector(PositionOf(bar), Vector3(-2.4375f, -2.0f, 0.75f)));
+
+    framestest::TransformOf(endObject)->set_position(Vector3(3.5625f, -2.0f, 0.5f));
+    Frame();
+    EXPECT_TRUE(framestest::NearVector(framestest::TransformOf(bar)->get_localScale(), Vector3(3.34375f, 1.1f, 1.0f)));
+    EXPECT_TRUE(framestest::NearVector(PositionOf(bar), Vector3(0.09375f, -2.0f, 0.75f)));
+}
+
 TEST_F(FrameTimelineTest, AFingerOnASlotsRightEdgeTakesThatSlotAndOneLeftOfTheOffsetTakesNone)
 {
     StartKnobs();
