@@ -13,6 +13,10 @@
 #include "App/Screens/SafeAreaPanel.h"
 #include "App/Screens/Sequences/ScreenLabels.h"
 #include "App/Screens/Sequences/ScriptedSequence1.h"
+#include "App/Screens/Sequences/ScriptedSequence2.h"
+#include "App/Screens/Sequences/ScriptedSequence3.h"
+#include "App/Screens/Sequences/ScriptedSequence4.h"
+#include "App/Screens/Sequences/ScriptedSequence5.h"
 #include "App/Screens/Sequences/SequenceServices.h"
 #include "App/Screens/SketchOverlay.h"
 #include "App/Screens/SwipeCarousel.h"
@@ -92,6 +96,10 @@ void RegisterScreensClasses(managed::Image& image)
     RegisterSketchOverlayClasses(image);
     InstallEditorSequenceTargets();
     image.Register<ScriptedSequence1>();
+    image.Register<ScriptedSequence2>();
+    image.Register<ScriptedSequence3>();
+    image.Register<ScriptedSequence4>();
+    image.Register<ScriptedSequence5>();
     image.Register<ViewportLabel>();
     image.Register<CounterLabel>();
     image.Register<AxisLookAt>();

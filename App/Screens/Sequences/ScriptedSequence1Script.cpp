@@ -4,7 +4,8 @@
 // Glide, step 0.1 unless a row says otherwise; slot 4 is PartDragController10.
 namespace Screens
 {
-namespace
+// Named apart from the other members' tables, which share a build unit.
+namespace table1
 {
 using namespace script;
 using enum EditorCall;
@@ -18,7 +19,7 @@ constexpr ScriptPoint kPanelChoice = ByAspect({-204.8f, -215.04f, -225.28f, -235
 constexpr ScriptPoint kSideButton = ByAspect({-184.32f, -194.56f, -204.8f, -215.04f, -230.4f}, {-299.52f, -299.52f, -299.52f, -284.16f, -280.32f});
 constexpr ScriptPoint kNumberButtonOffset = ByAspect({0.04f, 0.02f, 0.01f, -0.005f, -0.014f}, {-0.04f, -0.04f, -0.04f, -0.042f, -0.043f});
 
-constexpr Step kScript[] = {
+constexpr Step kScript1[] = {
     // Chapter 1, orbit with one finger.
     State(0), CoverIn(),
     State(1), Wait(0.8f),
@@ -152,10 +153,10 @@ constexpr Step kScript[] = {
     State(120), Editor(TogglePlayback), HidePointer(), Wait(0.8f),
     State(121), Editor(ShowFrameNumber), End(),
 };
-} // namespace
+} // namespace table1
 
 std::span<const Step> ScriptedSequence1::Script()
 {
-    return kScript;
+    return table1::kScript1;
 }
 } // namespace Screens
