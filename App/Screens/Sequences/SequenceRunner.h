@@ -426,7 +426,7 @@ template <class M> managed::Ref<managed::Object> RunStep(M& member, const Step& 
         }
         break;
     case StepKind::AimAtPart:
-        if constexpr (requires { member.AimAtPart(step.point); })
+        if constexpr (requires { member.AimAtPart(Vector2()); })
             member.AimAtPart(Point(member, step.point));
         break;
     case StepKind::End:
