@@ -2,6 +2,8 @@
 
 #include "App/Screens/Sequences/ScreenLabels.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "ScriptingApi/TextRendering/TextComponents.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -68,5 +70,21 @@ TEST_F(ViewportLabelTest, WithoutClampingTheDepthIsZero)
         EXPECT_EQ(LabelPosition().z, 0.0f) << depth;
         EXPECT_FLOAT_EQ(LabelPosition().x, 0.5f) << depth;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(ViewportLabelTest, ACounterLabelWritesItsNumberInDecimal)
+{
+    GameObject& labelObject = MakeGameObject("Counter");
+    core::string error;
+    ASSERT_NE(AddComponentByName(labelObject, "TextMesh", &error), nullptr) << error.c_str();
+    Ref<Screens::CounterLabel> counter = AddComponent<Screens::CounterLabel>(labelObject);
+    counter->SetNumber(12);
+    Ref<VeltoEngine::TextMesh> text = counter->GetComponent<VeltoEngine::TextMesh>();
+    EXPECT_EQ(std::string(text->get_text()->ToUTF8().c_str()), "12");
+    counter->SetNumber(-3);
+    EXPECT_EQ(std::string(text->get_text()->ToUTF8().c_str()), "-3");
 }
 } // namespace
