@@ -338,6 +338,17 @@ TEST_F(ScriptedSequence1Test, TheWholeScriptMakesItsCallsInOrderAndHandsOver)
     EXPECT_EQ(m_Targets.all.back(), "editor.LoadPendingModeScene");
 }
 
+// State 85 aims at the number button (the parent's first child, at the
+// world origin here) with the 4:3 offset (0.04, -0.04) from the pointer's
+// centre anchors.
+TEST_F(ScriptedSequence1Test, TheNumberButtonIsAimedAtThroughItsScreenPlace)
+{
+    m_Sequence->Begin();
+    const Vector2 aimed = PointerAt("editor.OpenNumberPanel");
+    EXPECT_FLOAT_EQ(aimed.x, (0.0f - 0.5f + 0.04f) * 1024.0f);
+    EXPECT_FLOAT_EQ(aimed.y, (0.0f - 0.5f - 0.04f) * 768.0f);
+}
+
 TEST_F(ScriptedSequence1Test, TheTwoFingerPanStartsFromTheSecondPointersPlace)
 {
     m_Sequence->Begin();

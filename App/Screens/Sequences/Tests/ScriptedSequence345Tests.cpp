@@ -190,8 +190,22 @@ TEST_F(ScriptedSequence4Test, TheScriptHandsOverAfterTheLastButton)
     ExpectTheHandOver();
     // State 10 aims at dragParts[1] in the middle of the camera's view: the
     // pointer's centre anchors plus the 4:3 offset (0.04, -0.04).
-    ASSERT_GE(m_Targets.Steps().size(), 3u);
-    EXPECT_EQ(m_Targets.Steps()[2], "slot11.BeginDragAt 40.96 -30.72");
+    std::vector<std::string> expected = {
+        "slot11.BeginDragAt 102.4 135.936", "slot11.EndDrag", "slot11.BeginDragAt 40.96 -30.72", "slot11.EndDrag",
+        "hud.EnableHandleSetB", "hud.ClearSelection", "slot07.BeginDrag", "slot07.EndDrag",
+        "ik.On", "editor.Confirm 0", "ik.Off", "ik.Update", "ik.Off", "editor.GoToNextFrame", "ik.Update",
+        "hud.ClearSelection", "slot09.BeginDrag", "slot09.EndDrag", "hud.EnableHandleSetA", "ik.Update",
+        "slot10.BeginDragAt -153.6 84.48", "slot10.EndDrag",
+        "ik.On", "editor.Confirm 0", "ik.Off", "editor.GoToNextFrame", "ik.Update", "editor.GoToNextFrame", "ik.Update",
+        "editor.GoToNextFrame", "ik.Update", "slot11.BeginDragAt -250.88 230.4", "slot11.EndDrag",
+        "hud.ClearSelection", "editor.GoToNextFrame", "ik.Update", "ik.On", "editor.Confirm 0", "rig.ApplyPreset 3",
+        "editor.TogglePlayback", "editor.TogglePlayback", "editor.LoadPendingModeScene",
+    };
+    EXPECT_EQ(m_Targets.Steps(), expected);
+    // The orbits of states 23 and 25, 46, 74 (ten frames each) and 84 and 86
+    // (two), the pan of 85 (two).
+    EXPECT_EQ(m_Targets.Glides("rig.OrbitBy").size(), 44u);
+    EXPECT_EQ(m_Targets.Glides("rig.PanBy").size(), 2u);
     EXPECT_EQ(m_Targets.Glides("slot09.DragBy").size(), 10u);
     EXPECT_EQ(m_Targets.Glides("slot07.DragBy").size(), 10u);
     EXPECT_EQ(m_Targets.Glides("slot10.DragTo").size(), 10u);
@@ -238,6 +252,17 @@ TEST_F(ScriptedSequence4Test, WithoutTheTaggedCameraTheAimStopsTheScript)
 TEST_F(ScriptedSequence5Test, TheScriptStepsItsFramesInOneFrameAndHandsOver)
 {
     ExpectTheHandOver();
+    std::vector<std::string> expected = {"rig.ApplyPreset 4", "slot06.BeginDragAt -184.32 30.72", "slot06.EndDrag", "slot06.BeginDragAt -61.44 30.72",
+                                         "slot06.EndDrag", "hud.ClearSelection", "editor.GoToNextFrame", "editor.Confirm 0"};
+    expected.insert(expected.end(), 8, "editor.GoToNextFrame");
+    for (const char* step : {"slot06.BeginDragAt -184.32 30.72", "slot06.EndDrag", "slot06.BeginDragAt -61.44 30.72", "slot06.EndDrag",
+                             "editor.Confirm 0"})
+        expected.push_back(step);
+    expected.insert(expected.end(), 11, "editor.GoToNextFrame");
+    for (const char* step : {"slot05.BeginDragAt -235.52 -107.52", "slot05.EndDrag", "hud.ClearSelection", "editor.GoToPreviousFrame",
+                             "editor.Confirm 0", "editor.TogglePlayback", "editor.TogglePlayback", "editor.LoadPendingModeScene"})
+        expected.push_back(step);
+    EXPECT_EQ(m_Targets.Steps(), expected);
     // States 31 and 48: eight and eleven frame steps at one game time.
     std::vector<std::vector<double>> runs;
     double last = -1.0;
