@@ -13,12 +13,17 @@ using enum EditorCall;
 constexpr int32_t kSlot10 = 4;
 
 // The chapter 7 buttons along the bottom edge, by aspect index 0 to 4.
-constexpr ScriptPoint kPlayButton = ByAspect({-276.48f, -286.72f, -296.96f, -307.2f, -322.56f}, {-299.52f, -299.52f, -299.52f, -284.16f, -280.32f});
-constexpr ScriptPoint kPanelButton = ByAspect({-368.64f, -378.88f, -389.12f, -399.36f, -414.72f}, {-299.52f, -299.52f, -299.52f, -284.16f, -280.32f});
+constexpr ScriptPoint kPlayButton =
+    ByAspect({-276.48f, -286.72f, -296.96f, -307.2f, -322.56f}, {-299.52f, -299.52f, -299.52f, -284.16f, -280.32f});
+constexpr ScriptPoint kPanelButton =
+    ByAspect({-368.64f, -378.88f, -389.12f, -399.36f, -414.72f}, {-299.52f, -299.52f, -299.52f, -284.16f, -280.32f});
 constexpr ScriptPoint kPanelChoice = ByAspect({-204.8f, -215.04f, -225.28f, -235.52f, -245.76f}, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
-constexpr ScriptPoint kSideButton = ByAspect({-184.32f, -194.56f, -204.8f, -215.04f, -230.4f}, {-299.52f, -299.52f, -299.52f, -284.16f, -280.32f});
+constexpr ScriptPoint kSideButton =
+    ByAspect({-184.32f, -194.56f, -204.8f, -215.04f, -230.4f}, {-299.52f, -299.52f, -299.52f, -284.16f, -280.32f});
 constexpr ScriptPoint kNumberButtonOffset = ByAspect({0.04f, 0.02f, 0.01f, -0.005f, -0.014f}, {-0.04f, -0.04f, -0.04f, -0.042f, -0.043f});
 
+// One row per state, as the script reads.
+// clang-format off
 constexpr Step kScript1[] = {
     // Chapter 1, orbit with one finger.
     State(0), CoverIn(),
@@ -153,6 +158,7 @@ constexpr Step kScript1[] = {
     State(120), Editor(TogglePlayback), HidePointer(), Wait(0.8f),
     State(121), Editor(ShowFrameNumber), End(),
 };
+// clang-format on
 } // namespace table1
 
 std::span<const Step> ScriptedSequence1::Script()

@@ -11,6 +11,8 @@ namespace table2
 using namespace script;
 using enum EditorCall;
 
+// One row per state, as the script reads.
+// clang-format off
 constexpr Step kScript2[] = {
     // Chapter 1, select and drag a part, orbit the camera.
     State(0), CoverIn(),
@@ -78,6 +80,7 @@ constexpr Step kScript2[] = {
     State(59), Release(), Editor(TogglePlayback), Wait(3.5f),
     State(60), Editor(TogglePlayback), End(),
 };
+// clang-format on
 } // namespace table2
 
 std::span<const Step> ScriptedSequence2::Script()

@@ -20,6 +20,8 @@ constexpr ScriptPoint kB[3] = {PairOr(At(-225.28f, 97.536f), At(-204.8f, 112.896
 constexpr ScriptPoint kC[2] = {PairOr(At(-174.08f, -23.04f), At(-153.6f, 7.68f)), PairOr(At(-204.8f, -23.04f), At(-184.32f, 7.68f))};
 constexpr ScriptPoint kD[2] = {PairOr(At(-163.84f, -26.88f), At(-143.36f, 3.84f)), PairOr(At(-194.56f, -24.576f), At(-174.08f, 3.84f))};
 
+// One row per state, as the script reads.
+// clang-format off
 constexpr Step kScript3[] = {
     // Chapter 1, camera set-up behind the cover, drag with slot 4.
     State(0), CoverIn(),
@@ -100,6 +102,7 @@ constexpr Step kScript3[] = {
     State(69), Editor(TogglePlayback), Wait(0.4f),
     State(70), End(),
 };
+// clang-format on
 } // namespace table3
 
 std::span<const Step> ScriptedSequence3::Script()

@@ -84,7 +84,8 @@ ISequenceEditor& ScriptedSequence4::Editor()
 ISequenceDragSlot& ScriptedSequence4::Slot(int32_t kind)
 {
     static ISequenceDragSlot s_None;
-    static constexpr SlotController kByKind[] = {SlotController::Part11, SlotController::Part07, SlotController::Part09, SlotController::Part10};
+    static constexpr SlotController kByKind[] = {SlotController::Part11, SlotController::Part07, SlotController::Part09,
+                                                 SlotController::Part10};
     if (kind < 4 || kind > 7)
         return s_None;
     managed::Ref<VeltoEngine::GameObject> holder = (*dragParts)[partIndex];

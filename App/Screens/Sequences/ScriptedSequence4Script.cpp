@@ -32,6 +32,8 @@ constexpr ScriptPoint kStart66 = ByAspect({-250.88f, -250.88f, -250.88f, -250.88
 constexpr ScriptPoint kEnd69 = ByAspect({-148.48f, -148.48f, -148.48f, -148.48f, -148.48f}, kY66);
 constexpr ScriptPoint kPartOffset = ByAspect({0.04f, 0.02f, 0.01f, -0.005f, -0.014f}, {-0.04f, -0.04f, -0.04f, -0.042f, -0.043f});
 
+// One row per state, as the script reads.
+// clang-format off
 constexpr Step kScript4[] = {
     // Chapter 1, start.
     State(0), CoverIn(),
@@ -138,6 +140,7 @@ constexpr Step kScript4[] = {
     State(92), Editor(TogglePlayback), Wait(0.4f),
     State(93), End(),
 };
+// clang-format on
 } // namespace table4
 
 std::span<const Step> ScriptedSequence4::Script()

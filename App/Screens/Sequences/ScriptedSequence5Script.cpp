@@ -27,6 +27,8 @@ constexpr ScriptPoint T49 = ByAspect(kX49, {-107.52f, -99.84f, -99.84f, -99.84f,
 constexpr ScriptPoint T52 = ByAspect(kX49, {-69.12f, -61.44f, -61.44f, -61.44f, -53.76f});
 constexpr ScriptPoint T55 = ByAspect({-655.36f, -665.6f, -696.32f, -706.56f, -737.28f}, {84.48f, 84.48f, 84.48f, 84.48f, 84.48f});
 
+// One row per state, as the script reads.
+// clang-format off
 constexpr Step kScript5[] = {
     // Chapter 1, camera set-up behind the cover.
     State(0), CoverIn(),
@@ -107,6 +109,7 @@ constexpr Step kScript5[] = {
     State(66), Editor(TogglePlayback), Wait(0.4f),
     State(67), End(),
 };
+// clang-format on
 } // namespace table5
 
 std::span<const Step> ScriptedSequence5::Script()

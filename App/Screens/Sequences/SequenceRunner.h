@@ -297,7 +297,8 @@ template <class M> managed::Ref<managed::Object> RunStep(M& member, const Step& 
         break;
     case StepKind::ScreenShape:
         member.aspectRatios = NewAspectRatios();
-        member.aspectIndex = AspectIndexFor(*member.aspectRatios, static_cast<float>(Screen::get_width()), static_cast<float>(Screen::get_height()));
+        member.aspectIndex =
+            AspectIndexFor(*member.aspectRatios, static_cast<float>(Screen::get_width()), static_cast<float>(Screen::get_height()));
         break;
     case StepKind::CoverIn:
         member.cover->SetActive(true);

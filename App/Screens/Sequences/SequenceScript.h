@@ -134,48 +134,162 @@ struct Step
 
 namespace script
 {
-constexpr Step State(int32_t n) { return {StepKind::State, n}; }
-constexpr Step ScreenShape() { return {StepKind::ScreenShape}; }
-constexpr Step CoverIn() { return {StepKind::CoverIn}; }
-constexpr Step CoverActive() { return {StepKind::CoverActive}; }
-constexpr Step FadeIn() { return {StepKind::FadeIn}; }
-constexpr Step CoverOut() { return {StepKind::CoverOut}; }
-constexpr Step CoverInactive() { return {StepKind::CoverInactive}; }
-constexpr Step Wait(float seconds) { return {StepKind::Wait, 0, 0, seconds}; }
-constexpr Step Press() { return {StepKind::Press, 1}; }
-constexpr Step PressBoth() { return {StepKind::Press, 2}; }
-constexpr Step Release() { return {StepKind::Release, 1}; }
-constexpr Step ReleaseBoth() { return {StepKind::Release, 2}; }
-constexpr Step Glide(ScriptPoint to, int32_t kind = kGlide, float step = kDefaultStep) { return {StepKind::Glide, kind, 1, step, to}; }
+constexpr Step State(int32_t n)
+{
+    return {StepKind::State, n};
+}
+constexpr Step ScreenShape()
+{
+    return {StepKind::ScreenShape};
+}
+constexpr Step CoverIn()
+{
+    return {StepKind::CoverIn};
+}
+constexpr Step CoverActive()
+{
+    return {StepKind::CoverActive};
+}
+constexpr Step FadeIn()
+{
+    return {StepKind::FadeIn};
+}
+constexpr Step CoverOut()
+{
+    return {StepKind::CoverOut};
+}
+constexpr Step CoverInactive()
+{
+    return {StepKind::CoverInactive};
+}
+constexpr Step Wait(float seconds)
+{
+    return {StepKind::Wait, 0, 0, seconds};
+}
+constexpr Step Press()
+{
+    return {StepKind::Press, 1};
+}
+constexpr Step PressBoth()
+{
+    return {StepKind::Press, 2};
+}
+constexpr Step Release()
+{
+    return {StepKind::Release, 1};
+}
+constexpr Step ReleaseBoth()
+{
+    return {StepKind::Release, 2};
+}
+constexpr Step Glide(ScriptPoint to, int32_t kind = kGlide, float step = kDefaultStep)
+{
+    return {StepKind::Glide, kind, 1, step, to};
+}
 constexpr Step GlideBoth(ScriptPoint to, ScriptPoint secondTo, int32_t kind, float step = kDefaultStep)
 {
     return {StepKind::Glide, kind, 2, step, to, secondTo};
 }
-constexpr Step GlideToTarget(int32_t kind = kGlide, float step = kDefaultStep) { return {StepKind::GlideToTarget, kind, 1, step}; }
-constexpr Step CaptionOff(int32_t i) { return {StepKind::CaptionOff, i}; }
-constexpr Step CaptionOn(int32_t i) { return {StepKind::CaptionOn, i}; }
-constexpr Step Place(ScriptPoint at) { return {StepKind::Place, 0, 0, 0.0f, at}; }
-constexpr Step PlaceSecond(ScriptPoint at) { return {StepKind::PlaceSecond, 0, 0, 0.0f, at}; }
-constexpr Step PlaceAndTarget(ScriptPoint at) { return {StepKind::PlaceAndTarget, 0, 0, 0.0f, at}; }
-constexpr Step StorePositions(ScriptPoint first, ScriptPoint second) { return {StepKind::StorePositions, 0, 0, 0.0f, first, second}; }
-constexpr Step Turn(float a, float b, float c) { return {StepKind::Turn, 0, 0, 0.0f, ScriptPoint{{a, b, c, 0.0f, 0.0f}, {}}}; }
-constexpr Step HidePointer() { return {StepKind::HidePointer}; }
-constexpr Step ShowPointer() { return {StepKind::ShowPointer}; }
-constexpr Step SecondPointer(bool active) { return {StepKind::SecondPointer, active ? 1 : 0}; }
-constexpr Step SlotBeginAt(int32_t kind) { return {StepKind::SlotBeginAt, kind}; }
-constexpr Step SlotBegin(int32_t kind) { return {StepKind::SlotBegin, kind}; }
-constexpr Step SlotEnd(int32_t kind) { return {StepKind::SlotEnd, kind}; }
-constexpr Step SetPartIndex(int32_t index) { return {StepKind::SetPartIndex, index}; }
-constexpr Step Selection(SelectionCall call) { return {StepKind::Selection, static_cast<int32_t>(call)}; }
-constexpr Step RigPreset(int32_t preset) { return {StepKind::RigPreset, preset}; }
-constexpr Step Editor(EditorCall call, int32_t argument = 0) { return {StepKind::Editor, static_cast<int32_t>(call), argument}; }
-constexpr Step Confirm(int32_t choice) { return {StepKind::Confirm, choice}; }
-constexpr Step IkOn() { return {StepKind::IkEnabled, 1}; }
-constexpr Step IkOff() { return {StepKind::IkEnabled, 0}; }
-constexpr Step IkUpdate() { return {StepKind::IkUpdate}; }
-constexpr Step AimAtButton(ScriptPoint k) { return {StepKind::AimAtButton, 0, 0, 0.0f, k}; }
-constexpr Step AimAtPart(ScriptPoint k) { return {StepKind::AimAtPart, 0, 0, 0.0f, k}; }
-constexpr Step End() { return {StepKind::End}; }
+constexpr Step GlideToTarget(int32_t kind = kGlide, float step = kDefaultStep)
+{
+    return {StepKind::GlideToTarget, kind, 1, step};
+}
+constexpr Step CaptionOff(int32_t i)
+{
+    return {StepKind::CaptionOff, i};
+}
+constexpr Step CaptionOn(int32_t i)
+{
+    return {StepKind::CaptionOn, i};
+}
+constexpr Step Place(ScriptPoint at)
+{
+    return {StepKind::Place, 0, 0, 0.0f, at};
+}
+constexpr Step PlaceSecond(ScriptPoint at)
+{
+    return {StepKind::PlaceSecond, 0, 0, 0.0f, at};
+}
+constexpr Step PlaceAndTarget(ScriptPoint at)
+{
+    return {StepKind::PlaceAndTarget, 0, 0, 0.0f, at};
+}
+constexpr Step StorePositions(ScriptPoint first, ScriptPoint second)
+{
+    return {StepKind::StorePositions, 0, 0, 0.0f, first, second};
+}
+constexpr Step Turn(float a, float b, float c)
+{
+    return {StepKind::Turn, 0, 0, 0.0f, ScriptPoint{{a, b, c, 0.0f, 0.0f}, {}}};
+}
+constexpr Step HidePointer()
+{
+    return {StepKind::HidePointer};
+}
+constexpr Step ShowPointer()
+{
+    return {StepKind::ShowPointer};
+}
+constexpr Step SecondPointer(bool active)
+{
+    return {StepKind::SecondPointer, active ? 1 : 0};
+}
+constexpr Step SlotBeginAt(int32_t kind)
+{
+    return {StepKind::SlotBeginAt, kind};
+}
+constexpr Step SlotBegin(int32_t kind)
+{
+    return {StepKind::SlotBegin, kind};
+}
+constexpr Step SlotEnd(int32_t kind)
+{
+    return {StepKind::SlotEnd, kind};
+}
+constexpr Step SetPartIndex(int32_t index)
+{
+    return {StepKind::SetPartIndex, index};
+}
+constexpr Step Selection(SelectionCall call)
+{
+    return {StepKind::Selection, static_cast<int32_t>(call)};
+}
+constexpr Step RigPreset(int32_t preset)
+{
+    return {StepKind::RigPreset, preset};
+}
+constexpr Step Editor(EditorCall call, int32_t argument = 0)
+{
+    return {StepKind::Editor, static_cast<int32_t>(call), argument};
+}
+constexpr Step Confirm(int32_t choice)
+{
+    return {StepKind::Confirm, choice};
+}
+constexpr Step IkOn()
+{
+    return {StepKind::IkEnabled, 1};
+}
+constexpr Step IkOff()
+{
+    return {StepKind::IkEnabled, 0};
+}
+constexpr Step IkUpdate()
+{
+    return {StepKind::IkUpdate};
+}
+constexpr Step AimAtButton(ScriptPoint k)
+{
+    return {StepKind::AimAtButton, 0, 0, 0.0f, k};
+}
+constexpr Step AimAtPart(ScriptPoint k)
+{
+    return {StepKind::AimAtPart, 0, 0, 0.0f, k};
+}
+constexpr Step End()
+{
+    return {StepKind::End};
+}
 } // namespace script
 
 // Whether the step ends its row with a yield.

@@ -32,9 +32,10 @@ TEST_F(SequenceAnswersTest, AHolderWithoutItsComponentRaisesTheNullReferenceFail
     GameObject& holder = MakeGameObject("Empty");
     Ref<VeltoEngine::GameObject> shell = GameObjectShell(holder);
     Screens::SequenceTargets& targets = Screens::GetSequenceTargets();
-    for (Screens::SlotController controller : {Screens::SlotController::Part01, Screens::SlotController::Part05, Screens::SlotController::Part06,
-                                               Screens::SlotController::Part07, Screens::SlotController::Part08, Screens::SlotController::Part09,
-                                               Screens::SlotController::Part10, Screens::SlotController::Part11})
+    for (Screens::SlotController controller :
+         {Screens::SlotController::Part01, Screens::SlotController::Part05, Screens::SlotController::Part06,
+          Screens::SlotController::Part07, Screens::SlotController::Part08, Screens::SlotController::Part09,
+          Screens::SlotController::Part10, Screens::SlotController::Part11})
         EXPECT_EQ(RaisedClass([&] { targets.DragSlot(shell.Get(), controller); }), "System.NullReferenceException")
             << Screens::SlotControllerName(controller);
     EXPECT_EQ(RaisedClass([&] { targets.DragSlot(nullptr, Screens::SlotController::Part10); }), "System.NullReferenceException");

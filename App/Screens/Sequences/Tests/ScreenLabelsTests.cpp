@@ -3,8 +3,8 @@
 #include "App/Screens/Sequences/ScreenLabels.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "ScriptingApi/TextRendering/TextComponents.h"
 #include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/TextRendering/TextComponents.h"
 
 namespace
 {

@@ -81,7 +81,7 @@ TEST(ScriptedSequenceAspectTest, TheNearestRatioWinsAndATieKeepsTheLowerIndex)
         int32_t index;
     };
     const Case cases[] = {{1024, 768, 0}, {2048, 1536, 0}, {1920, 1080, 4}, {2160, 1000, 4}, {1136, 640, 4},
-                          {960, 640, 1}, {1280, 800, 2}, {768, 1024, 0}, {1, 1, 0}};
+                          {960, 640, 1},  {1280, 800, 2},  {768, 1024, 0},  {1, 1, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(Screens::AspectIndexFor(*ratios, c.width, c.height), c.index) << c.width << " x " << c.height;
     // A ratio exactly midway (in 32-bit floats) between two neighbours keeps
@@ -387,8 +387,10 @@ TEST_P(ScriptedSequence1ShapeTest, EdgeButtonsFollowTheScreenShape)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScriptedSequence1ShapeTest,
-                         ::testing::Values(ShapeCase{1024, 768, -276.48f, -299.52f, 266.24f}, ShapeCase{1280, 800, -296.96f, -299.52f, 266.24f},
-                                           ShapeCase{1600, 960, -307.2f, -284.16f, 286.72f}, ShapeCase{1920, 1080, -322.56f, -280.32f, 291.84f}));
+                         ::testing::Values(ShapeCase{1024, 768, -276.48f, -299.52f, 266.24f},
+                                           ShapeCase{1280, 800, -296.96f, -299.52f, 266.24f},
+                                           ShapeCase{1600, 960, -307.2f, -284.16f, 286.72f},
+                                           ShapeCase{1920, 1080, -322.56f, -280.32f, 291.84f}));
 
 TEST_F(ScriptedSequence1Test, ThePlaybackTogglesLieTheirWaitsApart)
 {

@@ -100,7 +100,8 @@ TEST(ScriptedSequenceTablesTest, EveryMembersRowsEndWithOneYieldOrTheEnd)
     {
         std::span<const Screens::Step> script;
         int32_t last;
-    } members[] = {{Screens::ScriptedSequence3::Script(), 70}, {Screens::ScriptedSequence4::Script(), 93}, {Screens::ScriptedSequence5::Script(), 67}};
+    } members[] = {
+        {Screens::ScriptedSequence3::Script(), 70}, {Screens::ScriptedSequence4::Script(), 93}, {Screens::ScriptedSequence5::Script(), 67}};
     for (const auto& member : members)
     {
         EXPECT_EQ(Screens::LastState(member.script), member.last);
@@ -120,15 +121,37 @@ TEST_F(ScriptedSequence3Test, TheWholeScriptMakesItsCallsInOrderAndHandsOver)
 {
     ExpectTheHandOver();
     const std::vector<std::string> expected = {
-        "ik.Off", "rig.ApplyPreset 3",
-        "slot10.BeginDragAt -143.36 99.84", "slot10.EndDrag",
-        "slot08.BeginDrag", "slot08.EndDrag", "slot08.BeginDrag", "slot08.EndDrag", "slot08.BeginDrag", "slot08.EndDrag",
-        "hud.ClearSelection", "editor.GoToNextFrame",
-        "editor.Confirm 0", "rig.ApplyPreset 3", "editor.GoToNextFrame", "ik.Update",
-        "slot11.BeginDragAt -153.6 7.68", "slot11.EndDrag", "slot11.BeginDragAt -184.32 7.68", "slot11.EndDrag",
-        "hud.ClearSelection", "editor.GoToNextFrame", "ik.Update", "editor.GoToNextFrame", "ik.Update", "ik.On",
-        "editor.Confirm 0", "rig.ApplyPreset 3",
-        "editor.TogglePlayback", "editor.TogglePlayback", "editor.LoadPendingModeScene",
+        "ik.Off",
+        "rig.ApplyPreset 3",
+        "slot10.BeginDragAt -143.36 99.84",
+        "slot10.EndDrag",
+        "slot08.BeginDrag",
+        "slot08.EndDrag",
+        "slot08.BeginDrag",
+        "slot08.EndDrag",
+        "slot08.BeginDrag",
+        "slot08.EndDrag",
+        "hud.ClearSelection",
+        "editor.GoToNextFrame",
+        "editor.Confirm 0",
+        "rig.ApplyPreset 3",
+        "editor.GoToNextFrame",
+        "ik.Update",
+        "slot11.BeginDragAt -153.6 7.68",
+        "slot11.EndDrag",
+        "slot11.BeginDragAt -184.32 7.68",
+        "slot11.EndDrag",
+        "hud.ClearSelection",
+        "editor.GoToNextFrame",
+        "ik.Update",
+        "editor.GoToNextFrame",
+        "ik.Update",
+        "ik.On",
+        "editor.Confirm 0",
+        "rig.ApplyPreset 3",
+        "editor.TogglePlayback",
+        "editor.TogglePlayback",
+        "editor.LoadPendingModeScene",
     };
     EXPECT_EQ(m_Targets.Steps(), expected);
     // Pans of states 2 and 62 and orbits of 3 and 63, two frames each.
@@ -191,15 +214,48 @@ TEST_F(ScriptedSequence4Test, TheScriptHandsOverAfterTheLastButton)
     // State 10 aims at dragParts[1] in the middle of the camera's view: the
     // pointer's centre anchors plus the 4:3 offset (0.04, -0.04).
     std::vector<std::string> expected = {
-        "slot11.BeginDragAt 102.4 135.936", "slot11.EndDrag", "slot11.BeginDragAt 40.96 -30.72", "slot11.EndDrag",
-        "hud.EnableHandleSetB", "hud.ClearSelection", "slot07.BeginDrag", "slot07.EndDrag",
-        "ik.On", "editor.Confirm 0", "ik.Off", "ik.Update", "ik.Off", "editor.GoToNextFrame", "ik.Update",
-        "hud.ClearSelection", "slot09.BeginDrag", "slot09.EndDrag", "hud.EnableHandleSetA", "ik.Update",
-        "slot10.BeginDragAt -153.6 84.48", "slot10.EndDrag",
-        "ik.On", "editor.Confirm 0", "ik.Off", "editor.GoToNextFrame", "ik.Update", "editor.GoToNextFrame", "ik.Update",
-        "editor.GoToNextFrame", "ik.Update", "slot11.BeginDragAt -250.88 230.4", "slot11.EndDrag",
-        "hud.ClearSelection", "editor.GoToNextFrame", "ik.Update", "ik.On", "editor.Confirm 0", "rig.ApplyPreset 3",
-        "editor.TogglePlayback", "editor.TogglePlayback", "editor.LoadPendingModeScene",
+        "slot11.BeginDragAt 102.4 135.936",
+        "slot11.EndDrag",
+        "slot11.BeginDragAt 40.96 -30.72",
+        "slot11.EndDrag",
+        "hud.EnableHandleSetB",
+        "hud.ClearSelection",
+        "slot07.BeginDrag",
+        "slot07.EndDrag",
+        "ik.On",
+        "editor.Confirm 0",
+        "ik.Off",
+        "ik.Update",
+        "ik.Off",
+        "editor.GoToNextFrame",
+        "ik.Update",
+        "hud.ClearSelection",
+        "slot09.BeginDrag",
+        "slot09.EndDrag",
+        "hud.EnableHandleSetA",
+        "ik.Update",
+        "slot10.BeginDragAt -153.6 84.48",
+        "slot10.EndDrag",
+        "ik.On",
+        "editor.Confirm 0",
+        "ik.Off",
+        "editor.GoToNextFrame",
+        "ik.Update",
+        "editor.GoToNextFrame",
+        "ik.Update",
+        "editor.GoToNextFrame",
+        "ik.Update",
+        "slot11.BeginDragAt -250.88 230.4",
+        "slot11.EndDrag",
+        "hud.ClearSelection",
+        "editor.GoToNextFrame",
+        "ik.Update",
+        "ik.On",
+        "editor.Confirm 0",
+        "rig.ApplyPreset 3",
+        "editor.TogglePlayback",
+        "editor.TogglePlayback",
+        "editor.LoadPendingModeScene",
     };
     EXPECT_EQ(m_Targets.Steps(), expected);
     // The orbits of states 23 and 25, 46, 74 (ten frames each) and 84 and 86
@@ -252,11 +308,13 @@ TEST_F(ScriptedSequence4Test, WithoutTheTaggedCameraTheAimStopsTheScript)
 TEST_F(ScriptedSequence5Test, TheScriptStepsItsFramesInOneFrameAndHandsOver)
 {
     ExpectTheHandOver();
-    std::vector<std::string> expected = {"rig.ApplyPreset 4", "slot06.BeginDragAt -184.32 30.72", "slot06.EndDrag", "slot06.BeginDragAt -61.44 30.72",
-                                         "slot06.EndDrag", "hud.ClearSelection", "editor.GoToNextFrame", "editor.Confirm 0"};
+    std::vector<std::string> expected = {"rig.ApplyPreset 4",    "slot06.BeginDragAt -184.32 30.72",
+                                         "slot06.EndDrag",       "slot06.BeginDragAt -61.44 30.72",
+                                         "slot06.EndDrag",       "hud.ClearSelection",
+                                         "editor.GoToNextFrame", "editor.Confirm 0"};
     expected.insert(expected.end(), 8, "editor.GoToNextFrame");
-    for (const char* step : {"slot06.BeginDragAt -184.32 30.72", "slot06.EndDrag", "slot06.BeginDragAt -61.44 30.72", "slot06.EndDrag",
-                             "editor.Confirm 0"})
+    for (const char* step :
+         {"slot06.BeginDragAt -184.32 30.72", "slot06.EndDrag", "slot06.BeginDragAt -61.44 30.72", "slot06.EndDrag", "editor.Confirm 0"})
         expected.push_back(step);
     expected.insert(expected.end(), 11, "editor.GoToNextFrame");
     for (const char* step : {"slot05.BeginDragAt -235.52 -107.52", "slot05.EndDrag", "hud.ClearSelection", "editor.GoToPreviousFrame",

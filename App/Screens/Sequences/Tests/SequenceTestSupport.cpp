@@ -112,7 +112,8 @@ managed::Ref<VeltoEngine::GameObject> SequenceTest::Shell(GameObject& object)
 
 managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> SequenceTest::MakeCaptions(int count)
 {
-    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> captions = managed::NewArray<managed::Ref<VeltoEngine::GameObject>>(count);
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> captions =
+        managed::NewArray<managed::Ref<VeltoEngine::GameObject>>(count);
     for (int i = 0; i < count; ++i)
     {
         const std::string name = "Caption" + std::to_string(i);

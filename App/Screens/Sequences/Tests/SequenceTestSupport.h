@@ -109,7 +109,7 @@ private:
     TimeManager*& m_Time;
     RigDouble m_Rig{this};
     SlotDouble m_Slots[8] = {{this, "slot01"}, {this, "slot05"}, {this, "slot06"}, {this, "slot07"},
-                       {this, "slot08"}, {this, "slot09"}, {this, "slot10"}, {this, "slot11"}};
+                             {this, "slot08"}, {this, "slot09"}, {this, "slot10"}, {this, "slot11"}};
     SelectionDouble m_Selection{this};
     EditorDouble m_Editor{this};
 };
