@@ -452,8 +452,10 @@ ScriptingObjectRef GetScriptingTypeObject(ScriptingClass klass)
 
 ScriptingClass GetScriptingClassFromTypeObject(ScriptingObjectPtr typeObject)
 {
-    managed::Ref<managed::Type> type = managed::As<managed::Type>(typeObject);
-    return type ? type->GetTypeClass() : nullptr;
+    // Borrowed for the read: the caller holds the type object.
+    if (typeObject == nullptr || !managed::IsInstanceOfClass(typeObject, managed::Type::StaticClass()))
+        return nullptr;
+    return static_cast<const managed::Type*>(typeObject)->GetTypeClass();
 }
 
 // ---- Methods ----
