@@ -453,7 +453,8 @@ ScriptingObjectRef GetScriptingTypeObject(ScriptingClass klass)
 ScriptingClass GetScriptingClassFromTypeObject(ScriptingObjectPtr typeObject)
 {
     // Borrowed for the read: the caller holds the type object.
-    if (typeObject == nullptr || !managed::IsInstanceOfClass(typeObject, managed::Type::StaticClass()))
+    // Type is final: a type object's class is Type's own.
+    if (typeObject == nullptr || typeObject->GetClass() != managed::Type::StaticClass())
         return nullptr;
     return static_cast<const managed::Type*>(typeObject)->GetTypeClass();
 }
