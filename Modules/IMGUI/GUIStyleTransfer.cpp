@@ -158,7 +158,8 @@ void GUIStyleFromRecord(const GUIStyleRecord& record, void* nativeStyle)
         return;
     GUIStyleState* states[] = {&style->m_Normal,   &style->m_Hover,   &style->m_Active,   &style->m_Focused,
                                &style->m_OnNormal, &style->m_OnHover, &style->m_OnActive, &style->m_OnFocused};
-    auto offset = [](const GUIStyleRecordOffset& from, RectOffset& to) {
+    auto offset = [](const GUIStyleRecordOffset& from, RectOffset& to)
+    {
         to.left = from.left;
         to.right = from.right;
         to.top = from.top;

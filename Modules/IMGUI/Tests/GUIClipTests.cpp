@@ -296,7 +296,8 @@ TEST_F(GUIClipDeviceTest, ARepaintLoadsTheDeviceAndTheClipRectUntilTheCallEnds)
     EXPECT_GE(m_Device.CountCalls(kGfxOpSetProjectionMatrix), 1);
     EXPECT_GE(m_Device.CountCalls(kGfxOpSetViewMatrix), 1);
     const dynamic_array<core::string> lines = m_Device.GetOuterCallLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), core::string("SetViewport(0,0,200,100)")), lines.end()) << m_Device.GetLogText().c_str();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), core::string("SetViewport(0,0,200,100)")), lines.end())
+        << m_Device.GetLogText().c_str();
 
     Push(Rectf(10.3f, 20, 100, 50));
     // The clip texture is pointed at the visible rect snapped to whole

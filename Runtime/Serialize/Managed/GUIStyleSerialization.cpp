@@ -69,36 +69,45 @@ const char* const kGUIStyleStateNames[GUIStyleRecord::kStateCount] = {"m_Normal"
 template <class Json, class Record> void TransferGUIStyleRecordJson(Json& json, Record& record)
 {
     constexpr bool reading = Json::kIsReading;
-    auto reference = [&json](auto& id, const char* name, const char* typeName) {
+    auto reference = [&json](auto& id, const char* name, const char* typeName)
+    {
         if constexpr (reading)
-            json.TransferWith(name, kNoFieldMetaFlags, typeName, [&] {
-                int32_t instanceID = 0;
-                json.Transfer(instanceID, "instanceID");
-                id = instanceID;
-            });
+            json.TransferWith(name, kNoFieldMetaFlags, typeName,
+                              [&]
+                              {
+                                  int32_t instanceID = 0;
+                                  json.Transfer(instanceID, "instanceID");
+                                  id = instanceID;
+                              });
         else
             json.TransferWith(name, kNoFieldMetaFlags, [&] { json.Transfer(id, "instanceID"); });
     };
-    auto member = [&json](const char* name, const char* typeName, auto&& body) {
+    auto member = [&json](const char* name, const char* typeName, auto&& body)
+    {
         if constexpr (reading)
             json.TransferWith(name, kNoFieldMetaFlags, typeName, body);
         else
             json.TransferWith(name, kNoFieldMetaFlags, body);
     };
-    auto offset = [&](auto& value, const char* name) {
-        member(name, "RectOffset", [&] {
-            json.Transfer(value.left, "m_Left");
-            json.Transfer(value.right, "m_Right");
-            json.Transfer(value.top, "m_Top");
-            json.Transfer(value.bottom, "m_Bottom");
-        });
+    auto offset = [&](auto& value, const char* name)
+    {
+        member(name, "RectOffset",
+               [&]
+               {
+                   json.Transfer(value.left, "m_Left");
+                   json.Transfer(value.right, "m_Right");
+                   json.Transfer(value.top, "m_Top");
+                   json.Transfer(value.bottom, "m_Bottom");
+               });
     };
     json.Transfer(record.name, "m_Name");
     for (int i = 0; i < GUIStyleRecord::kStateCount; ++i)
-        member(kGUIStyleStateNames[i], "GUIStyleState", [&] {
-            reference(record.states[i].background, "m_Background", "PPtr<Texture2D>");
-            json.Transfer(record.states[i].textColor, "m_TextColor");
-        });
+        member(kGUIStyleStateNames[i], "GUIStyleState",
+               [&]
+               {
+                   reference(record.states[i].background, "m_Background", "PPtr<Texture2D>");
+                   json.Transfer(record.states[i].textColor, "m_TextColor");
+               });
     offset(record.border, "m_Border");
     offset(record.margin, "m_Margin");
     offset(record.padding, "m_Padding");

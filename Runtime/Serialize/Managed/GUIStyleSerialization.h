@@ -5,9 +5,9 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Utilities/CoreString.h"
 
 class JsonTransferReader;
 class JsonTransferWriter;

@@ -134,16 +134,18 @@ void JsonWriteGUIStyleArray(const FieldDescription& description, CommandTarget& 
 {
     const int32_t length = JsonWrittenLength(target.arraySlot);
     JsonTransferWriter& writer = JsonWriterOf(target);
-    writer.TransferArrayWith(description.fieldName, description.metaFlags, [&] {
-        for (int32_t i = 0; i < length; ++i)
-        {
-            ScriptingObjectPtr element = JsonArrayReferenceAt(target.arraySlot, i);
-            const void* native = element != nullptr ? GetManagedNativePart(element) : nullptr;
-            GUIStyleRecord record;
-            GetGUIStyleSerializationHooks()->toRecord(native, record);
-            writer.TransferWith("data", kNoFieldMetaFlags, [&] { WriteGUIStyleRecordJson(writer, record); });
-        }
-    });
+    writer.TransferArrayWith(description.fieldName, description.metaFlags,
+                             [&]
+                             {
+                                 for (int32_t i = 0; i < length; ++i)
+                                 {
+                                     ScriptingObjectPtr element = JsonArrayReferenceAt(target.arraySlot, i);
+                                     const void* native = element != nullptr ? GetManagedNativePart(element) : nullptr;
+                                     GUIStyleRecord record;
+                                     GetGUIStyleSerializationHooks()->toRecord(native, record);
+                                     writer.TransferWith("data", kNoFieldMetaFlags, [&] { WriteGUIStyleRecordJson(writer, record); });
+                                 }
+                             });
 }
 
 JsonManagedReference JsonReferenceTo(ScriptingObjectPtr object)

@@ -97,7 +97,8 @@ TEST_F(GUISkinJsonTest, ASkinsStylesGoThroughJsonWithTheirReferencesAsInstanceID
     (*custom)[0]->set_name(managed::String::Create("first custom").Get());
     written->set_customStyles(custom.Get());
     const std::string json = ToJson(written.Get());
-    const std::string background = "\"m_Normal\":{\"m_Background\":{\"instanceID\":" + std::to_string(GetInstanceIDFromScriptingObject(texture)) + "}";
+    const std::string background =
+        "\"m_Normal\":{\"m_Background\":{\"instanceID\":" + std::to_string(GetInstanceIDFromScriptingObject(texture)) + "}";
     EXPECT_NE(json.find(background), std::string::npos) << json.substr(0, 600);
     EXPECT_NE(json.find("\"m_FontSize\":17"), std::string::npos);
     EXPECT_NE(json.find("\"m_Font\":{\"instanceID\":0}"), std::string::npos);
@@ -126,9 +127,10 @@ TEST_F(GUISkinJsonTest, MissingChildrenTakeTheStoredFormsDefaults)
     const size_t button = json.find("\"m_button\":");
     ASSERT_NE(button, std::string::npos);
     const std::string style = json.substr(button, json.find("\"m_toggle\":") - button);
-    for (const char* expected : {"\"m_Normal\":{\"m_Background\":{\"instanceID\":0},\"m_TextColor\":{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}}",
-                                 "\"m_FontSize\":0", "\"m_RichText\":true", "\"m_StretchWidth\":true", "\"m_StretchHeight\":false",
-                                 "\"m_Border\":{\"m_Left\":0,\"m_Right\":0,\"m_Top\":0,\"m_Bottom\":0}"})
+    for (const char* expected :
+         {"\"m_Normal\":{\"m_Background\":{\"instanceID\":0},\"m_TextColor\":{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}}",
+          "\"m_FontSize\":0", "\"m_RichText\":true", "\"m_StretchWidth\":true", "\"m_StretchHeight\":false",
+          "\"m_Border\":{\"m_Left\":0,\"m_Right\":0,\"m_Top\":0,\"m_Bottom\":0}"})
         EXPECT_NE(style.find(expected), std::string::npos) << expected << "\n" << style;
     EXPECT_NE(json.find("\"m_FontSize\":31"), std::string::npos) << "the box was not in the text";
 }

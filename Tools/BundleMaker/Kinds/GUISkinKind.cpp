@@ -277,8 +277,8 @@ void DrawSkinPicture(const SkinPicture& picture, std::vector<ColorRGBA32>& pixel
             if (outside > 0.5f)
                 continue;
             const bool onEdge = outside > -1.0f || x == 0 || y == 0 || x == picture.width - 1 || y == picture.height - 1;
-            const bool onMark = picture.mark && x >= markInset && y >= markInset && x < picture.width - markInset &&
-                                y < picture.height - markInset;
+            const bool onMark =
+                picture.mark && x >= markInset && y >= markInset && x < picture.width - markInset && y < picture.height - markInset;
             pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)] =
                 onEdge || onMark ? picture.edge : picture.fill;
         }
@@ -352,44 +352,44 @@ StylePictures PicturesOf(int32_t index)
     constexpr int n = -1;
     switch (index)
     {
-        case kBox:
-            return {kPictureBox, n, n, n, n, n, n, n};
-        case kButton:
-            return {kPictureButton, kPictureButtonHover, kPictureButtonActive, n, kPictureButtonOn, kPictureButtonOnHover, kPictureButtonOn, n};
-        case kToggle:
-            return {kPictureToggle, kPictureToggleHover, kPictureToggleActive, n, kPictureToggleOn, kPictureToggleOnHover, kPictureToggleOnActive, n};
-        case kTextField:
-        case kTextArea:
-            return {kPictureTextField, kPictureTextFieldHover, n, kPictureTextFieldOn, kPictureTextFieldOn, n, n, kPictureTextFieldOn};
-        case kWindow:
-            return {kPictureWindow, n, n, n, kPictureWindowOn, n, n, n};
-        case kHorizontalSlider:
-            return {kPictureHorizontalSlider, n, n, n, n, n, n, n};
-        case kVerticalSlider:
-            return {kPictureVerticalSlider, n, n, n, n, n, n, n};
-        case kHorizontalSliderThumb:
-        case kVerticalSliderThumb:
-            return {kPictureSliderThumb, kPictureSliderThumbHover, kPictureSliderThumbActive, n, n, n, n, n};
-        case kHorizontalScrollbar:
-            return {kPictureHorizontalScrollbar, n, n, n, n, n, n, n};
-        case kHorizontalScrollbarThumb:
-            return {kPictureHorizontalScrollbarThumb, n, n, n, n, n, n, n};
-        case kVerticalScrollbar:
-            return {kPictureVerticalScrollbar, n, n, n, n, n, n, n};
-        case kVerticalScrollbarThumb:
-            return {kPictureVerticalScrollbarThumb, n, n, n, n, n, n, n};
-        default:
-            return {n, n, n, n, n, n, n, n};
+    case kBox:
+        return {kPictureBox, n, n, n, n, n, n, n};
+    case kButton:
+        return {kPictureButton, kPictureButtonHover, kPictureButtonActive, n, kPictureButtonOn, kPictureButtonOnHover, kPictureButtonOn, n};
+    case kToggle:
+        return {kPictureToggle,   kPictureToggleHover,   kPictureToggleActive,   n,
+                kPictureToggleOn, kPictureToggleOnHover, kPictureToggleOnActive, n};
+    case kTextField:
+    case kTextArea:
+        return {kPictureTextField, kPictureTextFieldHover, n, kPictureTextFieldOn, kPictureTextFieldOn, n, n, kPictureTextFieldOn};
+    case kWindow:
+        return {kPictureWindow, n, n, n, kPictureWindowOn, n, n, n};
+    case kHorizontalSlider:
+        return {kPictureHorizontalSlider, n, n, n, n, n, n, n};
+    case kVerticalSlider:
+        return {kPictureVerticalSlider, n, n, n, n, n, n, n};
+    case kHorizontalSliderThumb:
+    case kVerticalSliderThumb:
+        return {kPictureSliderThumb, kPictureSliderThumbHover, kPictureSliderThumbActive, n, n, n, n, n};
+    case kHorizontalScrollbar:
+        return {kPictureHorizontalScrollbar, n, n, n, n, n, n, n};
+    case kHorizontalScrollbarThumb:
+        return {kPictureHorizontalScrollbarThumb, n, n, n, n, n, n, n};
+    case kVerticalScrollbar:
+        return {kPictureVerticalScrollbar, n, n, n, n, n, n, n};
+    case kVerticalScrollbarThumb:
+        return {kPictureVerticalScrollbarThumb, n, n, n, n, n, n, n};
+    default:
+        return {n, n, n, n, n, n, n, n};
     }
 }
 
 void SetBackgrounds(GUIStyle& style, int32_t index, const std::vector<Texture2D*>& pictures)
 {
     const StylePictures p = PicturesOf(index);
-    const std::pair<GUIStyleState*, int> states[] = {{&style.m_Normal, p.normal},     {&style.m_Hover, p.hover},
-                                                     {&style.m_Active, p.active},     {&style.m_Focused, p.focused},
-                                                     {&style.m_OnNormal, p.onNormal}, {&style.m_OnHover, p.onHover},
-                                                     {&style.m_OnActive, p.onActive}, {&style.m_OnFocused, p.onFocused}};
+    const std::pair<GUIStyleState*, int> states[] = {
+        {&style.m_Normal, p.normal},     {&style.m_Hover, p.hover},     {&style.m_Active, p.active},     {&style.m_Focused, p.focused},
+        {&style.m_OnNormal, p.onNormal}, {&style.m_OnHover, p.onHover}, {&style.m_OnActive, p.onActive}, {&style.m_OnFocused, p.onFocused}};
     for (const auto& [state, picture] : states)
         state->m_Background = picture >= 0 ? pictures[static_cast<size_t>(picture)] : nullptr;
 }

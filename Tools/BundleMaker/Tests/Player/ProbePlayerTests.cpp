@@ -180,8 +180,8 @@ TEST_F(ProbePlayerTest, TheDefaultSkinsBoxLabelAndButtonAreSeenAndATapPressesThe
                                "0.6 touch ended id=1 x=120 y=90\n"
                                "1.5 quit\n";
     const std::string readBack = Path("read-back.png");
-    const player_tests::ProgramRun run = RunPlayer(DescribeWith("PlayerProbes.GUIProbe"),
-                                                   "--screen 240x160@1 --events '" + feedPath + "' --read-back '" + readBack + "'");
+    const player_tests::ProgramRun run =
+        RunPlayer(DescribeWith("PlayerProbes.GUIProbe"), "--screen 240x160@1 --events '" + feedPath + "' --read-back '" + readBack + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string log = run.err + run.out;
     EXPECT_EQ(Count(log, PlayerProbes::kPressedLine), 1u) << log;
@@ -221,7 +221,8 @@ TEST_F(ProbePlayerTest, TheDefaultSkinsBoxLabelAndButtonAreSeenAndATapPressesThe
     EXPECT_GT(bright(90, 80, 150, 100), 10);
     EXPECT_GT(bright(20, 20, 80, 50), 10);
     EXPECT_EQ(bright(160, 130, 240, 160), 0);
-    ReferenceImages::ExpectMatchesReference(pixels, width, height, std::string(VELTO_TESTS_SOURCE_DIR) + "/GUIProbePlayerTests.png", "gui-probe");
+    ReferenceImages::ExpectMatchesReference(pixels, width, height, std::string(VELTO_TESTS_SOURCE_DIR) + "/GUIProbePlayerTests.png",
+                                            "gui-probe");
 }
 
 // The frame editors' web link button in the player: a tap inside (20, 20,
