@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/EngineVersion.h"
@@ -28,12 +29,14 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/BundleMaker/AssetKinds.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 #include "Tools/BundleMaker/DescriptionFields.h"
+#include "Tools/BundleMaker/Kinds/ShaderDescription.h"
 
 namespace
 {
@@ -333,6 +336,7 @@ private:
                            std::vector<std::pair<const ComponentDescription*, std::string>>& uses) const;
     bool SetUpScriptComponent(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where);
     bool ApplyManagerOverrides();
+    void FillBuiltinShaderSettings();
     bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources,
                     FileLayout& resources);
     bool ListResources();
@@ -551,6 +555,26 @@ bool DataFolderMaker::ApplyManagerOverrides()
             return false;
     }
     return true;
+}
+
+// The made built-in shaders fill the graphics settings' shader settings they
+// stand for, unless the description set one itself.
+void DataFolderMaker::FillBuiltinShaderSettings()
+{
+    GraphicsSettings* graphics = GetGraphicsSettings();
+    if (graphics == nullptr)
+        return;
+    for (const ShaderDescription& shader : GetBuiltinShaderDescriptions())
+    {
+        if (shader.builtinShaderSetting < 0)
+            continue;
+        const auto made = m_Assets.find(GetShaderAssetName(shader));
+        if (made == m_Assets.end() || made->second == nullptr || !made->second->IsDerivedFrom<Shader>())
+            continue;
+        BuiltinShaderSettings& setting = graphics->GetBuiltinShaderSettings(shader.builtinShaderSetting);
+        if (setting.shader.GetInstanceID() == kInstanceIDNone)
+            setting.shader = PPtr<Shader>(static_cast<Shader*>(made->second));
+    }
 }
 
 int DataFolderMaker::TagNumber(const std::string& tag) const
@@ -819,6 +843,7 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
         if (!MakeAssets(globalAssets, sharedAssets, builtinResources, resources) || !MakeScripts(globalAssets, *globalPreload) ||
             !ListResources())
             return false;
+        FillBuiltinShaderSettings();
         for (size_t i = 0; i < m_Description.assets.size(); ++i)
         {
             const AssetDescription& entry = m_Description.assets[i];

@@ -110,7 +110,7 @@ void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
 void SetupStereo(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags)
 {
     if (auto setup = GetCameraDepthStereoServices().setupStereo)
-        setup(camera, passContext, renderFlags);
+        setup(camera, passContext, renderFlags, false);
 }
 
 void EndStereo(Camera& camera, ShaderPassContext& passContext)

@@ -21,6 +21,8 @@ namespace
 Material* s_ScreenSpaceMaterial = nullptr;
 
 constexpr int32_t kImmediateQuads = 2;
+// Omni-directional stereo cube rendering.
+constexpr int32_t kKeywordStereoCubemapRender = 31;
 
 void ReleaseMapUnlessStereo(RenderTexture* shadowMap, bool stereo)
 {
@@ -86,10 +88,11 @@ RenderTexture* RenderScreenSpaceShadows(const ScreenSpaceShadowCamera& camera, c
     // 1.
     Material* material = GetScreenSpaceShadowMaterial();
     RenderBufferManager* pool = GetRenderBufferManager();
+    // Without a result the caller's receivers sample the map itself, so it
+    // stays the caller's.
     if (material == nullptr || pool == nullptr || !HasGfxDevice())
     {
         LogMessageOnce("Screenspace cascaded shadow map support is disabled in graphics settings", kLogModeScriptingWarning, 0);
-        ReleaseMapUnlessStereo(shadowMap, camera.singlePassStereo);
         return nullptr;
     }
     GfxDevice& device = GetGfxDevice();
@@ -105,10 +108,7 @@ RenderTexture* RenderScreenSpaceShadows(const ScreenSpaceShadowCamera& camera, c
     const uint32_t flags = camera.allowDynamicResolution ? kTempBufferDynamicScale : 0u;
     RenderTexture* target = pool->GetTempBufferWithParams(-1, -1, 1, 0, 0, 1, flags, 1, 0);
     if (target == nullptr)
-    {
-        ReleaseMapUnlessStereo(shadowMap, camera.singlePassStereo);
         return nullptr;
-    }
     target->SetName("Screenspace ShadowMap");
     RenderTexture::SetActive(target, 0, -1, 0, renderTargetFlags);
     ClearRenderTarget(kClearTargetColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 0.0f), 1.0f, 0, &passContext);
@@ -116,6 +116,8 @@ RenderTexture* RenderScreenSpaceShadows(const ScreenSpaceShadowCamera& camera, c
 
     // 5-6.
     material->SetTexture(FastPropertyName("_ShadowMapTexture"), shadowMap);
+    if (passContext.keywords.IsEnabled(kKeywordStereoCubemapRender))
+        material->SetTexture(FastPropertyName("_ODSWorldTexture"), camera.odsWorldTexture);
     InvokeEvent(light, 2, passContext);
 
     // 7. The filter's subshader, or subshader 0.
@@ -129,20 +131,25 @@ RenderTexture* RenderScreenSpaceShadows(const ScreenSpaceShadowCamera& camera, c
         if (subShader < 0 && soft && camera.customPerspective)
             subShader = shader->FindSubShaderWithTag(filterTag, GetShaderTagID("PCF_SOFT"));
     }
-    material->SetPass(0, passContext, subShader < 0 ? 0 : subShader);
+    const uint32_t channels = material->SetPass(0, passContext, subShader < 0 ? 0 : subShader);
 
     // 8-9. One quad with the far-plane corner rays.
     device.SetViewMatrix(Matrix4x4f::identity);
     device.SetWorldMatrix(Matrix4x4f::identity);
     const float positions[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    device.ImmediateBegin(kImmediateQuads, 0);
-    for (int i = 0; i < 4; ++i)
+    // The quad's vertices carry the channels the applied program reads; a
+    // pass that could not be applied draws nothing.
+    if (channels != 0xFFFFFFFFu)
     {
-        device.ImmediateTexCoord(0, positions[i][0], positions[i][1], 0.0f);
-        device.ImmediateTexCoord(1, camera.farCorners[i].x, camera.farCorners[i].y, camera.farCorners[i].z);
-        device.ImmediateVertex(positions[i][0], positions[i][1], 100.0f);
+        device.ImmediateBegin(kImmediateQuads, channels);
+        for (int i = 0; i < 4; ++i)
+        {
+            device.ImmediateTexCoord(0, positions[i][0], positions[i][1], 0.0f);
+            device.ImmediateTexCoord(1, camera.farCorners[i].x, camera.farCorners[i].y, camera.farCorners[i].z);
+            device.ImmediateVertex(positions[i][0], positions[i][1], 100.0f);
+        }
+        device.ImmediateEnd();
     }
-    device.ImmediateEnd();
 
     // 10-12.
     ReleaseMapUnlessStereo(shadowMap, camera.singlePassStereo);

@@ -83,6 +83,10 @@ struct ShaderDescription
     // resources"; empty and 0 for a shader of the shared assets.
     std::string resourceName;
     int64_t resourceLocalID = 0;
+    // The graphics settings' built-in shader setting (a built-in shader
+    // type) the made shader fills when the description leaves its shader
+    // unset; -1 for none.
+    int32_t builtinShaderSetting = -1;
 };
 
 // What each asset carries, per platform: the shader compiler platform, the
@@ -98,7 +102,8 @@ struct ShaderPlatformTarget
 inline constexpr ShaderPlatformTarget kShaderPlatformTargets[] = {{9, 4, ".es300.glsl"}, {5, 5, ".es100.glsl"}};
 
 // The built-in shaders the tool ships: "Unlit/Color", "Unlit/Texture",
-// "Standard", "Hidden/BlitCopy", the error shader
+// "Standard", "Hidden/Internal-ScreenSpaceShadows" (the graphics settings'
+// screen-space shadows shader), "Hidden/BlitCopy", the error shader
 // ("Internal-ErrorShader.shader" of the built-in resources) and the font
 // shader ("Font.shader" of the built-in resources, named "Hidden/Font"), the
 // two UI shaders "UI/Default" and "UI/DefaultETC1", the immediate-mode

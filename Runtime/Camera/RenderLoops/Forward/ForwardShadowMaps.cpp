@@ -1,12 +1,16 @@
 #include <algorithm>
 
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/Light/ShadowCasterCulling.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
 #include "Runtime/Camera/Shadows/ShadowMapRender.h"
@@ -51,6 +55,59 @@ const QualitySetting& CurrentLevel()
     if (quality == nullptr || quality->GetCurrentIndex() < 0 || static_cast<size_t>(quality->GetCurrentIndex()) >= quality->GetLevels().size())
         return defaults;
     return quality->GetCurrent();
+}
+
+bool RendersSinglePassStereo(Camera& camera)
+{
+    int32_t (*mode)(Camera&) = GetCameraDepthStereoServices().singlePassStereoMode;
+    return mode != nullptr && mode(camera) != 0;
+}
+
+// The far-plane corner rays of the camera's viewport in view space (z the
+// far distance) and how it projects.
+ScreenSpaceShadowCamera MakeScreenSpaceShadowCamera(Camera& camera, bool singlePassStereo)
+{
+    ScreenSpaceShadowCamera out;
+    const float farDistance = camera.GetFar();
+    const Matrix4x4f& worldToCamera = camera.GetWorldToCameraMatrix();
+    const float corners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corners[i][0], corners[i][1], farDistance), kStereoscopicEyeMono);
+        Vector3f view = worldToCamera.MultiplyPoint3(world);
+        view.z = -view.z;
+        out.farCorners[i] = view;
+    }
+    if (camera.GetProjectionMatrixMode() == kProjectionModeCustom)
+    {
+        const Matrix4x4f& projection = camera.GetProjectionMatrix();
+        out.customPerspective =
+            projection.Get(3, 0) != 0.0f || projection.Get(3, 1) != 0.0f || projection.Get(3, 2) != 0.0f || projection.Get(3, 3) != 1.0f;
+    }
+    out.singlePassStereo = singlePassStereo;
+    out.allowDynamicResolution = camera.GetAllowDynamicResolution();
+    return out;
+}
+
+// The directional light's cascaded map resolved into the screen-space
+// texture (from the camera depth texture); the entry then binds that
+// texture. Null (the entry keeps the map) when the pass is off.
+RenderTexture* CollectScreenSpaceShadows(RenderLoopContext& context, ShadowedLight& entry, RenderTexture* shadowMap, bool singlePassStereo)
+{
+    Camera& camera = *context.camera;
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    if (steps.renderSetup != nullptr)
+        steps.renderSetup(camera, 0);
+    if (!HasGfxDevice())
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& shared = GetSharedShaderPassContext();
+    const QualitySetting& level = CurrentLevel();
+    const bool soft = AreSoftShadowsEnabled(true, true, level.shadows, GetCurrentShadowDistance());
+    // The receiver values of the light, on the device's own built-ins.
+    SetupShadowParams(entry, device.GetBuiltinShaderValues(), shared, level.shadowProjection, soft, camera.GetFar());
+    ScreenSpaceShadowCamera view = MakeScreenSpaceShadowCamera(camera, singlePassStereo);
+    return RenderScreenSpaceShadows(view, *entry.light->lightData, shadowMap, entry.shadowType, level.shadowProjection, shared, 0);
 }
 
 void RenderLightShadowMap(RenderLoopContext& context, ShadowedLight& entry)
@@ -105,8 +162,39 @@ void RenderLightShadowMap(RenderLoopContext& context, ShadowedLight& entry)
     entry.screenSpaceShadowTexture = nullptr;
     entry.release = 0;
 
-    // Receivers sample the map itself: the keywords are set again per
-    // object by the chunks.
+    // A directional light with cascaded shadow maps on is resolved over the
+    // screen when its map was just rendered (or the camera renders single-
+    // pass stereo); a cached record already holds its screen-space texture.
+    // Without that pass receivers sample the map itself.
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    const bool cascades = graphics != nullptr && graphics->GetTierSettings().useCascadedShadowMaps;
+    if (cascades && record.shadowMap != nullptr && light.lightType == kLightDirectional && context.camera != nullptr)
+    {
+        const bool stereo = RendersSinglePassStereo(*context.camera);
+        if (stereo || !cached)
+        {
+            if (RenderTexture* screen = CollectScreenSpaceShadows(context, entry, record.shadowMap, stereo))
+            {
+                FillTextureBindingFromTexture(entry.shadowBinding, screen, false);
+                entry.shadowTexture = entry.shadowBinding.textureID;
+                entry.screenSpaceShadowTexture = screen;
+                if (stereo)
+                    entry.release = 1;
+                else
+                {
+                    // The map went back to the pool: the record keeps the
+                    // screen-space texture in its place.
+                    record.shadowMap = screen;
+                    if (header != nullptr)
+                        header->renderedMap = screen;
+                }
+            }
+        }
+        else if (!record.shadowMap->IsDepthTexture())
+            entry.screenSpaceShadowTexture = record.shadowMap;
+    }
+
+    // The keywords are set again per object by the chunks.
     ClearShadowKeywords(shared);
     if (!cached && record.shadowMap != nullptr && context.shadowCache != nullptr && header != nullptr)
     {
