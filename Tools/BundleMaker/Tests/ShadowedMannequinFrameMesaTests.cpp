@@ -59,7 +59,9 @@ protected:
     // With `screenSpace` every tier uses cascaded shadow maps: the directional
     // light's map is resolved over the screen from the camera depth texture
     // by the made screen-space shadows shader, and receivers read that.
-    static DataFolderDescription Describe(bool shadows, bool spot = false, bool screenSpace = false)
+    // With `screenSpaceOff` as well the graphics settings turn the screen-space
+    // shadows setting off: the pass warns and receivers sample the map.
+    static DataFolderDescription Describe(bool shadows, bool spot = false, bool screenSpace = false, bool screenSpaceOff = false)
     {
         DataFolderDescription description = MakeMannequinSceneDescription();
         std::vector<GameObjectDescription>& roots = description.scenes[0].roots;
@@ -112,7 +114,8 @@ protected:
             ManagerOverride cascades;
             cascades.className = "GraphicsSettings";
             cascades.fields = R"({"m_TierSettings_Tier1": {"useCascadedShadowMaps": true}, "m_TierSettings_Tier2": {"useCascadedShadowMaps": true},)"
-                              R"( "m_TierSettings_Tier3": {"useCascadedShadowMaps": true}})";
+                              R"( "m_TierSettings_Tier3": {"useCascadedShadowMaps": true})";
+            cascades.fields += screenSpaceOff ? R"(, "m_ScreenSpaceShadows": {"m_Mode": 0}})" : "}";
             description.managers.push_back(cascades);
         }
         description.assets.push_back(AssetDescription{"Mesh", "Floor Plane", 0, R"({"generator": "plane", "width": 12, "depth": 12})"});
@@ -121,7 +124,7 @@ protected:
         return description;
     }
 
-    std::vector<uint8_t> RenderFrame(const DataFolderDescription& description, const std::string& name)
+    std::vector<uint8_t> RenderFrame(const DataFolderDescription& description, const std::string& name, std::string* log = nullptr)
     {
         std::string error;
         EXPECT_EQ(MakeDataFolder(description, "test", Path(name), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
@@ -132,6 +135,8 @@ protected:
                 std::to_string(kShadowFrameWidth) + "x" + std::to_string(kShadowFrameHeight) + "@1 --read-back '" + readBack + "'",
             Path("."));
         EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (log != nullptr)
+            *log = run.err;
         EXPECT_EQ(run.err.find("could not"), std::string::npos) << run.err;
         std::vector<uint8_t> pixels;
         int width = 0, height = 0;
@@ -185,6 +190,17 @@ TEST_F(ShadowedMannequinFrameMesaTest, TheShadowResolvedOverTheScreenFallsOnTheF
     const int allowed = kShadowFrameWidth * kShadowFrameHeight -
                         static_cast<int>(std::ceil(kShadowFrameWidth * kShadowFrameHeight * ReferenceImages::kMatchingShare));
     EXPECT_GT(CountShadowFramePixelsOff(shadowed, unshadowed), allowed);
+}
+
+TEST_F(ShadowedMannequinFrameMesaTest, WithTheScreenSpaceSettingOffTheWarningIsLoggedAndTheReceiversSampleTheMap)
+{
+    std::string log;
+    const std::vector<uint8_t> shadowed = RenderFrame(Describe(true, false, true, true), "screen-off-shadowed", &log);
+    ASSERT_FALSE(shadowed.empty());
+    EXPECT_NE(log.find("Screenspace cascaded shadow map support is disabled in graphics settings"), std::string::npos) << log;
+    // The map filters bilinearly with cascades on, as the resolved frame's
+    // does: the two frames agree.
+    ReferenceImages::ExpectMatchesReference(shadowed, kShadowFrameWidth, kShadowFrameHeight, ReferencePath("Screen"), "shadowed-mannequin-screen-off");
 }
 
 TEST_F(ShadowedMannequinFrameMesaTest, ASpotLightCastsTheFiguresShadowAndTheUnshadowedFrameDoesNotPass)
