@@ -255,12 +255,12 @@ void RenderCameraODSWorldTexture(Camera& camera, CullResults& results, ShaderPas
     Shader* shader = camera.GetODSWorldShader().Get();
     if (shader == nullptr)
     {
-        ScriptMapper& mapper = GetScriptMapper();
-        shader = mapper.FindShader("Hidden/Internal-ODSWorldTexture");
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-ODSWorldTexture") : nullptr;
         if (shader == nullptr)
         {
             ErrorString("Unable to find ODSWorldTexture shader");
-            shader = mapper.FindShader("Diffuse");
+            shader = mapper != nullptr ? mapper->FindShader("Diffuse") : nullptr;
         }
         camera.SetODSWorldShader(PPtr<Shader>(shader));
     }
