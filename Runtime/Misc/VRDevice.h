@@ -40,6 +40,19 @@ public:
         (void)viewport;
         return false;
     }
+    // One eye's part of the target as the camera's stereo set-up asks for
+    // it: the eye (0 left, 1 right), the device's single-pass stereo mode
+    // and the camera's normalized viewport; false when the device has none.
+    virtual bool GetStereoEyeViewport(int eye, int stereoMode, const Rectf& cameraViewport, Rectf& viewport)
+    {
+        (void)eye;
+        (void)stereoMode;
+        (void)cameraViewport;
+        (void)viewport;
+        return false;
+    }
+    // What scaled eye viewports are divided by (the device's render scale).
+    virtual float GetRenderViewportScaleDivisor() { return 1.0f; }
     // Whether the texture is one the device renders an eye into, and
     // whether it holds both eyes side by side.
     virtual bool IsEyeTexture(const RenderTexture& texture)

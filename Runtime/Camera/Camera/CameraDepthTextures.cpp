@@ -92,7 +92,7 @@ void SetupStereoFor(Camera& camera, ShaderPassContext& passContext, bool scaled)
 void EndStereoFor(Camera& camera, ShaderPassContext& passContext)
 {
     if (auto end = GetCameraDepthStereoServices().endStereo)
-        end(camera, passContext);
+        end(camera, passContext, 0);
 }
 
 void SetTextureProperty(ShaderPassContext& passContext, const TexturePropertyNames& names, RenderTexture* texture)

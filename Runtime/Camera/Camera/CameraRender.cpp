@@ -113,10 +113,10 @@ void SetupStereo(Camera& camera, ShaderPassContext& passContext, uint32_t render
         setup(camera, passContext, renderFlags, false);
 }
 
-void EndStereo(Camera& camera, ShaderPassContext& passContext)
+void EndStereo(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags)
 {
     if (auto end = GetCameraDepthStereoServices().endStereo)
-        end(camera, passContext);
+        end(camera, passContext, renderFlags);
 }
 
 void FireCameraEventWithFreshQueue(Camera& camera, int32_t event, ShaderPassContext& passContext)
@@ -606,7 +606,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         if (renderFunction != nullptr)
             (*renderFunction)(*this, GetRenderingPath(), &results);
         SendPostRenderCallbacks(renderFlags);
-        EndStereo(*this, passContext);
+        EndStereo(*this, passContext, renderFlags);
         if (device != nullptr)
             device->SetInvertedWinding(false);
     }
@@ -621,7 +621,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
             setMode(!GetStereoEnabled() ? 0 : (device != nullptr && device->GetSinglePassStereo() != 0 ? 2 : 1));
         if (hooks.renderFinalImageEffects != nullptr && m_RenderLoop != nullptr)
             hooks.renderFinalImageEffects(*m_RenderLoop);
-        EndStereo(*this, passContext);
+        EndStereo(*this, passContext, renderFlags);
     }
     if (hooks.releaseRenderLoop != nullptr && m_RenderLoop != nullptr)
         hooks.releaseRenderLoop(*m_RenderLoop);
@@ -636,7 +636,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         {
             SetupStereo(*this, passContext, renderFlags);
             RenderGUILayer(passContext, renderFlags);
-            EndStereo(*this, passContext);
+            EndStereo(*this, passContext, renderFlags);
         }
         FireCameraEventWithFreshQueue(*this, kCameraEventAfterEverything, passContext);
     }
@@ -687,7 +687,7 @@ void Camera::RenderWithScriptableRenderPipeline(ShaderPassContext& passContext, 
     m_IsRendering = false;
     SetupStereo(*this, passContext, renderFlags);
     RenderGUILayer(passContext, renderFlags);
-    EndStereo(*this, passContext);
+    EndStereo(*this, passContext, renderFlags);
     FireCameraEventWithFreshQueue(*this, kCameraEventAfterEverything, passContext);
 }
 
