@@ -420,6 +420,11 @@ public:
     bool IsCurrentlyRendering() const { return m_IsRendering; }
     void SetCurrentlyRendering(bool rendering) { m_IsRendering = rendering; }
     bool IsRenderingStereoTarget() const { return m_IsRenderingStereo; }
+    bool GetImplicitStereoProjectionMatrices() const { return m_ImplicitStereoProjectionMatrices; }
+    // Both eyes through the VR device (CameraStereo.cpp): one cull for both
+    // eyes or one per eye, then one single-pass render or one render per
+    // target eye with the eye render function. Nothing without a VR device.
+    void StereoRender(uint32_t renderFlags, PerformEyeRenderFunction& eyes);
     void SetRenderingStereoTarget(bool stereo) { m_IsRenderingStereo = stereo; }
     bool IsStandaloneRender() const { return m_IsStandaloneRender; }
     void SetStandaloneRender(bool standalone) { m_IsStandaloneRender = standalone; }

@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,9 @@
 #include "Runtime/Camera/Camera/CameraStereo.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxRecordedCall.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
+#include "Runtime/Misc/PlayerSettings/Tests/PlayerSettingsTestSupport.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -138,4 +142,125 @@ TEST_F(CameraStereoTest, TheFlagsChooseKeywordAndModeAndScaledViewportsShrinkByT
     EXPECT_EQ(EyeViewports(), current);
     EndCameraStereo(camera, context, kRenderFlagSinglePassStereo);
     m_Device.ClearAnswer(kGfxOpGetViewport);
+}
+
+namespace
+{
+// A VR device that is active and may grant single-pass rendering.
+class StereoRenderVRDevice final : public IVRDevice
+{
+public:
+    bool AcceptPauseChange(int, int) override { return true; }
+    void SetPaused(bool) override {}
+    bool ClaimFirstSceneLoad() override { return false; }
+    bool PresentFrame() override { return false; }
+    void OnPlayerQuit() override {}
+    float GetDisplayRefreshRate() override { return 60.0f; }
+    bool IsActive() override { return true; }
+    bool MayRender() override { return true; }
+    bool GrantsSinglePassRendering() override { return grants; }
+    void NotifyCamera(Camera&, bool sharedCull) override { notified.push_back(sharedCull); }
+    void PrepareEye(Camera&, int eye) override { steps.push_back("prepare " + std::to_string(eye)); }
+    void FinishEye(Camera&, int eye) override { steps.push_back("finish " + std::to_string(eye)); }
+    void PrepareStereoTextures(Camera&, int eyes) override { steps.push_back("textures " + std::to_string(eyes)); }
+    void FinishStereoRender(Camera&) override { steps.push_back("finish both"); }
+
+    bool grants = false;
+    std::vector<bool> notified;
+    std::vector<std::string> steps;
+};
+
+// Records each eye it is asked to render.
+class RecordingEyeRender final : public PerformEyeRenderFunction
+{
+public:
+    void operator()(Camera&, uint32_t renderFlags, CullResults* results, int eye) override
+    {
+        calls.push_back({renderFlags, results, eye});
+    }
+    struct Call
+    {
+        uint32_t flags;
+        CullResults* results;
+        int eye;
+    };
+    std::vector<Call> calls;
+};
+
+class CameraStereoRenderTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        if (FindTypeByName("PlayerSettings") == nullptr)
+        {
+            RegisterClass_PlayerSettings("Core");
+            InitializeTypeRegistry();
+        }
+        SetVRDeviceInterface(&vr);
+        m_SavedCaps = GetGraphicsCaps();
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps() = m_SavedCaps;
+        SetVRDeviceInterface(nullptr);
+        CameraTest::TearDown();
+    }
+    StereoRenderVRDevice vr;
+    RecordingEyeRender eyes;
+    GraphicsCaps m_SavedCaps;
+};
+} // namespace
+
+TEST_F(CameraStereoRenderTest, ACameraWhoseTargetEyeIsTheLeftCullsAndRendersOnlyTheLeftEye)
+{
+    Camera& camera = MakeCamera();
+    camera.SetTargetEye(1);
+    vr.notified.clear();
+    const Matrix4x4f before = camera.GetWorldToCameraMatrix();
+    camera.StereoRender(4, eyes);
+    ASSERT_EQ(eyes.calls.size(), 1u);
+    EXPECT_EQ(eyes.calls[0].eye, 0);
+    EXPECT_EQ(eyes.calls[0].flags, 4u);
+    EXPECT_NE(eyes.calls[0].results, nullptr);
+    EXPECT_EQ(vr.notified, (std::vector<bool>{false}));
+    EXPECT_EQ(vr.steps, (std::vector<std::string>{"prepare 0", "finish 0"}));
+    // The camera is as it was.
+    EXPECT_FALSE(camera.IsRenderingStereoTarget());
+    ExpectMatrixNear(before, camera.GetWorldToCameraMatrix());
+}
+
+TEST_F(CameraStereoRenderTest, BothEyesOfOneCullRenderOnceInSinglePassWhenTheDeviceGrantsIt)
+{
+    Camera& camera = MakeCamera();
+    // The player's stereo rendering path 1 (single pass).
+    PlayerSettings* player = CreateObjectFromCode<PlayerSettings>();
+    StoredSettings<OneField<int>> stored;
+    stored.fields.name = "m_StereoRenderingPath";
+    stored.fields.value = 1;
+    SafeReadStoredInto(stored, *player);
+    SetManagerInSlot(kPlayerSettingsSlot, player);
+    ASSERT_EQ(player->GetStereoRenderingPath(), 1);
+    GetGraphicsCaps().singlePassStereoSupport = 1;
+    vr.grants = true;
+    vr.notified.clear();
+    camera.StereoRender(4, eyes);
+    ASSERT_EQ(eyes.calls.size(), 1u);
+    EXPECT_EQ(eyes.calls[0].eye, 2);
+    EXPECT_EQ(eyes.calls[0].flags, 4u | kRenderFlagSinglePassStereo);
+    EXPECT_EQ(vr.notified, (std::vector<bool>{true}));
+    EXPECT_EQ(vr.steps, (std::vector<std::string>{"textures 3", "finish both"}));
+
+    // Without the grant: one shared cull, each eye rendered from it.
+    eyes.calls.clear();
+    vr.steps.clear();
+    vr.grants = false;
+    camera.StereoRender(4, eyes);
+    ASSERT_EQ(eyes.calls.size(), 2u);
+    EXPECT_EQ(eyes.calls[0].eye, 0);
+    EXPECT_EQ(eyes.calls[1].eye, 1);
+    EXPECT_EQ(eyes.calls[0].results, eyes.calls[1].results);
+    SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+    Object::DeleteInstance(player);
 }
