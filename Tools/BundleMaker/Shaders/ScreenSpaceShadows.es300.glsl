@@ -4,10 +4,9 @@
 // whose second texture coordinate is the view-space ray to the far plane
 // (z = the far distance); the camera depth texture scales the ray to the
 // pixel's view position (z forward), "velto_CameraToWorld" takes it to the
-// world, and
-// the cascade that holds it (split distances, or split spheres with
-// SHADOWS_SPLIT_SPHERES; cascade 0 alone with SHADOWS_SINGLE_CASCADE) is
-// sampled with depth comparison. The output is the light's attenuation:
+// world, and the cascade that holds it (split distances, or split spheres
+// with SHADOWS_SPLIT_SPHERES; cascade 0 alone with SHADOWS_SINGLE_CASCADE)
+// is sampled with depth comparison. The output is the light's attenuation:
 // "_LightShadowData".x (1 - strength) in shadow, 1 in light.
 
 #ifdef VERTEX
