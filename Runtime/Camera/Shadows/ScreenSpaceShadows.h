@@ -20,6 +20,8 @@ struct ScreenSpaceShadowCamera
     // The view-space far-plane corners (z positive), (0, 0), (1, 0), (1, 1),
     // (0, 1) of the viewport.
     Vector3f farCorners[4];
+    // A single-pass stereo camera's per-eye corners in the same order.
+    Vector3f eyeFarCorners[2][4];
     // The projection was set explicitly and is not affine.
     bool customPerspective = false;
     bool singlePassStereo = false;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
 #include "Runtime/Camera/Shadows/ShadowMapRender.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -86,6 +88,36 @@ ScreenSpaceShadowCamera MakeScreenSpaceShadowCamera(Camera& camera, bool singleP
     }
     out.singlePassStereo = singlePassStereo;
     out.allowDynamicResolution = camera.GetAllowDynamicResolution();
+    if (!singlePassStereo)
+        return out;
+    // Each eye's far-plane corners: from the field of view for implicit eye
+    // projections, else unprojected through the eye's own projection at
+    // depth 0.95 and scaled to the far distance.
+    const float ndc[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        if (camera.GetImplicitStereoProjectionMatrices())
+        {
+            const float halfHeight = farDistance * std::tan(Deg2Rad(camera.GetFieldOfView()) * 0.5f);
+            const float halfWidth = camera.GetAspect() * halfHeight;
+            for (int i = 0; i < 4; ++i)
+                out.eyeFarCorners[eye][i] = Vector3f(ndc[i][0] * halfWidth, ndc[i][1] * halfHeight, farDistance);
+            continue;
+        }
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertFull(camera.GetStereoProjectionMatrix(eye), inverse);
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector4f clip(ndc[i][0], ndc[i][1], 0.95f, 1.0f);
+            const float w = Dot(inverse.GetRow(3), clip);
+            Vector3f corner(0.0f, 0.0f, 0.0f);
+            if (std::fabs(w) > 1e-7f)
+                corner = Vector3f(Dot(inverse.GetRow(0), clip) / w, Dot(inverse.GetRow(1), clip) / w, -Dot(inverse.GetRow(2), clip) / w);
+            if (corner.z != 0.0f)
+                corner *= farDistance / corner.z;
+            out.eyeFarCorners[eye][i] = corner;
+        }
+    }
     return out;
 }
 

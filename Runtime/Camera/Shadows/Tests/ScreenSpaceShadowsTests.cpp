@@ -158,3 +158,85 @@ TEST_F(ScreenSpaceShadowsTest, ThePassResolvesIntoAScreenTextureWithTheCornerRay
     pool.ReleaseTempBuffer(map);
     pool.ReleaseTempBuffer(screen);
 }
+
+TEST_F(ScreenSpaceShadowsTest, ASinglePassStereoCameraDrawsOneQuadPerEyeAndKeepsItsMap)
+{
+    Shader* shader = BuildShader(MakeParsedShader("Screen-space shadows", {MakeSubShader({MakePass("Collect", "ALWAYS")})}));
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader = PPtr<Shader>(shader);
+    RenderBufferManager& pool = *GetRenderBufferManager();
+    RenderTextureCameraServices& cameras = GetRenderTextureCameraServices();
+    const RenderTextureCameraServices saved = cameras;
+    cameras.currentCameraTargetSize = [](int& width, int& height)
+    {
+        width = 320;
+        height = 240;
+        return true;
+    };
+    ScreenSpaceShadowCamera camera;
+    camera.singlePassStereo = true;
+    for (int eye = 0; eye < 2; ++eye)
+        for (int i = 0; i < 4; ++i)
+            camera.eyeFarCorners[eye][i] = Vector3f(static_cast<float>(eye * 10 + i), 0.0f, 100.0f);
+    struct Case
+    {
+        int mode;
+        // Per eye: the u range of texture coordinate 0 and whether the other
+        // eye's rays go in texture coordinate 2.
+        float u0, u1;
+        bool otherRays;
+    };
+    const Case cases[] = {{1, 0.0f, 0.5f, false}, {3, 0.0f, 1.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        RenderTexture* map = pool.GetTempTexture(256, 256, 1, kShadowMapFormatShadowmap, 1, 0, 1, 0);
+        ASSERT_NE(map, nullptr);
+        ShaderPassContext context(kMemShader);
+        m_Device.SetSinglePassStereo(c.mode);
+        m_Device.ClearLog();
+        RenderTexture* screen = RenderScreenSpaceShadows(camera, *light, map, 1, 1, context, 0);
+        ASSERT_NE(screen, nullptr);
+        std::vector<float> firstEyeU;
+        std::vector<Vector3f> rays;
+        std::vector<Vector3f> others;
+        std::vector<int> masks;
+        int vertices = 0;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+        {
+            if (call.GetOperation() == kGfxOpImmediateTexCoord && call.Get<int>(0) == 0 && vertices < 4)
+                firstEyeU.push_back(call.Get<float>(1));
+            if (call.GetOperation() == kGfxOpImmediateTexCoord && call.Get<int>(0) == 1)
+                rays.emplace_back(call.Get<float>(1), call.Get<float>(2), call.Get<float>(3));
+            if (call.GetOperation() == kGfxOpImmediateTexCoord && call.Get<int>(0) == 2)
+                others.emplace_back(call.Get<float>(1), call.Get<float>(2), call.Get<float>(3));
+            if (call.GetOperation() == kGfxOpSetStereoEyeMask)
+                masks.push_back(call.Get<int>(0));
+            vertices += call.GetOperation() == kGfxOpImmediateVertex;
+        }
+        EXPECT_EQ(vertices, 8);
+        ASSERT_EQ(rays.size(), 8u);
+        EXPECT_EQ(rays[1], camera.eyeFarCorners[0][1]);
+        EXPECT_EQ(rays[6], camera.eyeFarCorners[1][2]);
+        ASSERT_EQ(firstEyeU.size(), 4u);
+        EXPECT_EQ(*std::min_element(firstEyeU.begin(), firstEyeU.end()), c.u0);
+        EXPECT_EQ(*std::max_element(firstEyeU.begin(), firstEyeU.end()), c.u1);
+        if (c.otherRays)
+        {
+            ASSERT_EQ(others.size(), 8u);
+            EXPECT_EQ(others[0], camera.eyeFarCorners[1][0]);
+            EXPECT_EQ(others[4], camera.eyeFarCorners[0][0]);
+            EXPECT_TRUE(masks.empty());
+        }
+        else
+        {
+            EXPECT_TRUE(others.empty());
+            EXPECT_EQ(masks, (std::vector<int>{1, 2, 3}));
+        }
+        // The stereo camera keeps its map (its receivers may sample it).
+        EXPECT_NE(pool.GetTempTexture(256, 256, 1, kShadowMapFormatShadowmap, 1, 0, 1, 0), map);
+        pool.ReleaseTempBuffer(map);
+        pool.ReleaseTempBuffer(screen);
+    }
+    m_Device.SetSinglePassStereo(0);
+    cameras = saved;
+}
