@@ -95,13 +95,11 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     description.bootOptions.emplace_back("preload-manager-thread-stack-size", "0");
     // Every tier renders forward: the made lit shader has forward passes
     // only, so the record's vertex-lit default would draw nothing with it.
-    // Motion vectors draw with the made motion shader.
     // Overrides a caller appends later still win.
     ManagerOverride graphics;
     graphics.className = "GraphicsSettings";
     graphics.fields = R"({"m_TierSettings_Tier1": {"renderingPath": 1}, "m_TierSettings_Tier2": {"renderingPath": 1},)"
-                      R"( "m_TierSettings_Tier3": {"renderingPath": 1},)"
-                      R"( "m_MotionVectors": {"m_Mode": 1, "m_Shader": {"asset": "Hidden/Internal-MotionVectors"}}})";
+                      R"( "m_TierSettings_Tier3": {"renderingPath": 1}})";
     description.managers.push_back(std::move(graphics));
     AddBuiltinShaderAssets(description);
     AddDefaultMaterialAssets(description);
