@@ -408,6 +408,19 @@ RenderTexture* ConvertTextureToTemporary(Texture* src, int srcElement, Texture* 
     const TextureDimension sourceDimension = src->GetDimension();
     const TextureDimension destinationDimension = dst->GetDimension();
     const bool cubeSource = sourceDimension == kTexDimCube;
+    // Only 2D and cube sources are drawn; any other would leave the
+    // temporary undrawn and copy its garbage over the destination.
+    const auto refuseTypes = [&]
+    {
+        CopyError(Format("Graphics.ConvertTexture called with unsupported source and destination texture types (src=%i dst=%i)", sourceDimension,
+                         destinationDimension),
+                  src);
+    };
+    if (sourceDimension != kTexDim2D && !cubeSource)
+    {
+        refuseTypes();
+        return nullptr;
+    }
     uint32_t flags = kTempBufferCreateOnFirstUse | kTempBufferNoAutoMips;
     if (cubeSource && (destinationDimension == kTexDimCube || destinationDimension == kTexDimCubeArray))
         flags |= kTempBufferCube;
@@ -428,7 +441,7 @@ RenderTexture* ConvertTextureToTemporary(Texture* src, int srcElement, Texture* 
     else if (cubeSource)
     {
         Material* material = GetConvertTextureMaterial();
-        static const FastPropertyName kFaceIndex("_faceIndex");
+        const FastPropertyName kFaceIndex("_faceIndex");
         if (destinationDimension == kTexDimCube)
         {
             for (int face = 0; face < 6 && material != nullptr; ++face)
@@ -448,9 +461,7 @@ RenderTexture* ConvertTextureToTemporary(Texture* src, int srcElement, Texture* 
         else
         {
             device.SetSRGBWrite(savedSRGBWrite);
-            CopyError(Format("Graphics.ConvertTexture called with unsupported source and destination texture types (src=%i dst=%i)",
-                             sourceDimension, destinationDimension),
-                      src);
+            refuseTypes();
             pool->ReleaseTempBuffer(temporary);
             return nullptr;
         }

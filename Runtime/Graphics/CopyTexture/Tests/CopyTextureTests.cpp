@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 // A 2D texture standing for the kinds with several elements this build has
 // no class of its own for (cubemaps, cubemap arrays, arrays): its dimension
@@ -319,6 +320,24 @@ TEST_F(CopyTextureTest, ConvertRefusesWhatItCannotRenderInto)
         ASSERT_EQ(log.Messages().size(), 1u);
         EXPECT_EQ(log.Messages()[0], c.message);
         EXPECT_EQ(DeviceCopies(), 0u);
+    }
+    // Sources that are neither 2D nor cubes are refused before a temporary
+    // is drawn (or copied undrawn).
+    {
+        ElementTestTexture& volume = NewElements(kTexDim3D, 8, 1, 1, false, 0);
+        ElementTestTexture& cube = NewElements(kTexDimCube, 8, 6, 1, false, 0);
+        for (Texture* wrongSource : {static_cast<Texture*>(&volume), static_cast<Texture*>(&cube)})
+        {
+            LogCapture log;
+            m_Device.ClearLog();
+            Texture2D& plain = NewTexture2D(8, 8, kTexFormatRGBA32);
+            EXPECT_FALSE(ConvertTexture(wrongSource, 0, &plain, 0));
+            ASSERT_EQ(log.Messages().size(), 1u);
+            EXPECT_EQ(log.Messages()[0], Format("Graphics.ConvertTexture called with unsupported source and destination texture types (src=%i dst=2)",
+                                                wrongSource->GetDimension())
+                                             .c_str());
+            EXPECT_EQ(DeviceCopies(), 0u);
+        }
     }
     GetGraphicsCaps().copyTextureSupport = 15;
     LogCapture log;
