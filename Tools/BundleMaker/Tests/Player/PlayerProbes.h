@@ -74,6 +74,31 @@ public:
     bool stopped = false;
 };
 
+// The recorded-frame probe's frames: the screen's size; the file each copied
+// frame is written to (RGBA rows from the top) in the temporary cache folder,
+// and the log line the probe writes when it stops.
+inline constexpr int kFrameProbeWidth = 320;
+inline constexpr int kFrameProbeHeight = 240;
+inline constexpr const char* kRecordedFrameFile = "recorded-frame.rgba";
+inline constexpr const char* kFrameProbeStoppedLine = "RecordedFrameProbe: stopped after ";
+
+// On the main camera: starts a camera recording of the camera's images on
+// "Start" (so the recorder's copy effect joins the camera); a texture reader
+// around the native recorder's default writes every frame it copies to
+// kRecordedFrameFile; "Update" stops the recording after ten frames.
+class RecordedFrameProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(RecordedFrameProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    RecordedFrameProbe() = default;
+    void Start();
+    void Update();
+
+    int32_t frames = 0;
+    bool stopped = false;
+};
+
 // The engine's and the app's assemblies followed by the probes'.
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies();
 } // namespace PlayerProbes
