@@ -373,7 +373,8 @@ void Camera::CopyTargetIntoIntermediate()
     }
     RenderTexture* remembered = RenderTexture::GetActive(0);
     RenderTexture::SetActive(target);
-    copy->CopyFromActiveTarget(rect.x, rect.y, std::min(rect.width, copy->GetScaledWidth()), std::min(rect.height, copy->GetScaledHeight()));
+    copy->CopyFromActiveTarget(rect.x, rect.y, std::min(rect.width, copy->GetScaledWidth()),
+                               std::min(rect.height, copy->GetScaledHeight()));
     if (copy != intermediate)
     {
         // Read from the back buffer, the copy stands the right way up.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/Blit/Blit.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
@@ -15,7 +16,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Shaders/Material/Material.h"
-#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -71,7 +71,8 @@ ReadableLevel LevelOf(const ReadableTextureData& readable, const Texture& textur
 ImageView ViewOf(const ReadableLevel& level, int format)
 {
     const TextureFormat textureFormat = static_cast<TextureFormat>(format);
-    return ImageView(level.width, level.height, static_cast<int>(GetTextureRowBytes(level.width, textureFormat)), textureFormat, level.data);
+    return ImageView(level.width, level.height, static_cast<int>(GetTextureRowBytes(level.width, textureFormat)), textureFormat,
+                     level.data);
 }
 
 // The device's element of a side: a 3D texture's slices are not elements.
@@ -87,8 +88,8 @@ struct ConvertFormat
     int renderFormat;
 };
 constexpr ConvertFormat kConvertFormats[] = {
-    {2, 5},   {3, 0},   {4, 0},   {5, 0},   {6, 2},   {7, 4},   {9, 28},  {13, 5},
-    {15, 15}, {16, 13}, {17, 2},  {18, 14}, {19, 12}, {20, 11}, {62, 25}, {63, 16},
+    {2, 5},   {3, 0},   {4, 0},  {5, 0},   {6, 2},   {7, 4},   {9, 28},  {13, 5},
+    {15, 15}, {16, 13}, {17, 2}, {18, 14}, {19, 12}, {20, 11}, {62, 25}, {63, 16},
 };
 
 int ConvertRenderFormat(int textureFormat)
@@ -163,13 +164,15 @@ bool CheckCopyTextureElement(Texture* src, int srcElement, int srcMip, Texture* 
         return false;
     if (srcMip < 0 || srcMip >= src->CountMipmaps())
     {
-        CopyError(Format("Graphics.CopyTexture called with invalid source mip level (got %i, have %i mips)", srcMip, src->CountMipmaps()), src);
+        CopyError(Format("Graphics.CopyTexture called with invalid source mip level (got %i, have %i mips)", srcMip, src->CountMipmaps()),
+                  src);
         return false;
     }
     if (dstMip < 0 || dstMip >= dst->CountMipmaps())
     {
-        CopyError(Format("Graphics.CopyTexture called with invalid destination mip level (got %i, have %i mips)", dstMip, dst->CountMipmaps()),
-                  dst);
+        CopyError(
+            Format("Graphics.CopyTexture called with invalid destination mip level (got %i, have %i mips)", dstMip, dst->CountMipmaps()),
+            dst);
         return false;
     }
     if (srcElement < 0 || srcElement >= src->GetImageCount())
@@ -188,10 +191,11 @@ bool CheckCopyTextureElement(Texture* src, int srcElement, int srcMip, Texture* 
     }
     if (srcMip == dstMip && srcElement == dstElement && src->GetTextureID() == dst->GetTextureID())
     {
-        CopyError(Format("Graphics.CopyTexture called with identical source and destination element (srcElement %i, srcMip %i, dstElement %i, "
-                         "dstMip %i).",
-                         srcElement, srcMip, dstElement, dstMip),
-                  src);
+        CopyError(
+            Format("Graphics.CopyTexture called with identical source and destination element (srcElement %i, srcMip %i, dstElement %i, "
+                   "dstMip %i).",
+                   srcElement, srcMip, dstElement, dstMip),
+            src);
         return false;
     }
     return true;
@@ -203,11 +207,13 @@ bool CopyTexture(Texture* src, Texture* dst)
         return false;
     if (src->GetDimension() != dst->GetDimension())
     {
-        CopyError(Format("Graphics.CopyTexture called with mismatching texture types (src=%i dst=%i)", src->GetDimension(), dst->GetDimension()),
-                  src);
+        CopyError(
+            Format("Graphics.CopyTexture called with mismatching texture types (src=%i dst=%i)", src->GetDimension(), dst->GetDimension()),
+            src);
         return false;
     }
-    if (src->GetGPUWidth() != dst->GetGPUWidth() || src->GetGPUHeight() != dst->GetGPUHeight() || src->GetImageCount() != dst->GetImageCount())
+    if (src->GetGPUWidth() != dst->GetGPUWidth() || src->GetGPUHeight() != dst->GetGPUHeight() ||
+        src->GetImageCount() != dst->GetImageCount())
     {
         CopyError(Format("Graphics.CopyTexture called with mismatching texture sizes (src %ix%ix%i dst %ix%ix%i)", src->GetGPUWidth(),
                          src->GetGPUHeight(), src->GetImageCount(), dst->GetGPUWidth(), dst->GetGPUHeight(), dst->GetImageCount()),
@@ -216,8 +222,9 @@ bool CopyTexture(Texture* src, Texture* dst)
     }
     if (src->CountMipmaps() != dst->CountMipmaps())
     {
-        CopyError(Format("Graphics.CopyTexture called with mismatching mip counts (src %i dst %i)", src->CountMipmaps(), dst->CountMipmaps()),
-                  src);
+        CopyError(
+            Format("Graphics.CopyTexture called with mismatching mip counts (src %i dst %i)", src->CountMipmaps(), dst->CountMipmaps()),
+            src);
         return false;
     }
     if (src->GetTextureID() == dst->GetTextureID())
@@ -243,10 +250,11 @@ bool CopyTexture(Texture* src, Texture* dst)
             const uint64_t toSize = cubes ? to->imageSize * std::max(1, to->imageCount) : to->imageSize;
             if (fromSize != toSize)
             {
-                CopyError(Format("Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are incompatible? (srcsize=%i "
-                                 "dstsize=%i)",
-                                 static_cast<int>(fromSize), static_cast<int>(toSize)),
-                          src);
+                CopyError(
+                    Format("Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are incompatible? (srcsize=%i "
+                           "dstsize=%i)",
+                           static_cast<int>(fromSize), static_cast<int>(toSize)),
+                    src);
                 return false;
             }
             if (fromSize <= from->data.size() && toSize <= to->data.size())
@@ -263,8 +271,9 @@ bool CopyTextureAllMips(Texture* src, int srcElement, Texture* dst, int dstEleme
         return false;
     if (src->CountMipmaps() != dst->CountMipmaps())
     {
-        CopyError(Format("Graphics.CopyTexture called with mismatching mip counts (src %i dst %i)", src->CountMipmaps(), dst->CountMipmaps()),
-                  src);
+        CopyError(
+            Format("Graphics.CopyTexture called with mismatching mip counts (src %i dst %i)", src->CountMipmaps(), dst->CountMipmaps()),
+            src);
         return false;
     }
     for (int mip = 0; mip < src->CountMipmaps(); ++mip)
@@ -281,8 +290,9 @@ bool CopyTextureElement(Texture* src, int srcElement, int srcMip, Texture* dst, 
     const int dstWidth = LevelSize(dst->GetGPUWidth(), dstMip), dstHeight = LevelSize(dst->GetGPUHeight(), dstMip);
     if (srcWidth != dstWidth || srcHeight != dstHeight)
     {
-        CopyError(Format("Graphics.CopyTexture called with mismatching sizes (src %ix%i dst %ix%i)", srcWidth, srcHeight, dstWidth, dstHeight),
-                  src);
+        CopyError(
+            Format("Graphics.CopyTexture called with mismatching sizes (src %ix%i dst %ix%i)", srcWidth, srcHeight, dstWidth, dstHeight),
+            src);
         return false;
     }
     const ReadableTextureData from = GetReadableTextureData(src, srcElement);
@@ -298,10 +308,11 @@ bool CopyTextureElement(Texture* src, int srcElement, int srcMip, Texture* dst, 
             else if (IsCompressed(from.format) || IsCompressed(to.format))
             {
                 const bool sourceCompressed = IsCompressed(from.format);
-                CopyWarning(Format("Graphics.CopyTexture with a region will not copy readable texture data for compressed formats (%s texture "
-                                   "format %i)",
-                                   sourceCompressed ? "source" : "destination", sourceCompressed ? from.format : to.format),
-                            dst);
+                CopyWarning(
+                    Format("Graphics.CopyTexture with a region will not copy readable texture data for compressed formats (%s texture "
+                           "format %i)",
+                           sourceCompressed ? "source" : "destination", sourceCompressed ? from.format : to.format),
+                    dst);
                 return false;
             }
             else
@@ -320,30 +331,33 @@ bool CopyTextureRegion(Texture* src, int srcElement, int srcMip, int srcX, int s
         return false;
     if (srcX < 0 || srcY < 0 || srcWidth < 0 || srcHeight < 0 || dstX < 0 || dstY < 0)
     {
-        CopyError(Format("Graphics.CopyTexture called with negative region coordinate or size (srcX %i, srcY %i, srcWidth %i, srcHeight %i, "
-                         "dstX %i, dstY %i)",
-                         srcX, srcY, srcWidth, srcHeight, dstX, dstY),
-                  src);
+        CopyError(
+            Format("Graphics.CopyTexture called with negative region coordinate or size (srcX %i, srcY %i, srcWidth %i, srcHeight %i, "
+                   "dstX %i, dstY %i)",
+                   srcX, srcY, srcWidth, srcHeight, dstX, dstY),
+            src);
         return false;
     }
     // Sums in 64 bits: large coordinates must not wrap into the level.
     const int64_t sourceWidth = LevelSize(src->GetGPUWidth(), srcMip), sourceHeight = LevelSize(src->GetGPUHeight(), srcMip);
     if (int64_t(srcX) + srcWidth > sourceWidth || int64_t(srcY) + srcHeight > sourceHeight || srcX > sourceWidth || srcY > sourceHeight)
     {
-        CopyError(Format("Graphics.CopyTexture called with region not fitting in source element (srcX %i, srcY %i, srcWidth %i, srcHeight %i, "
-                         "srcMip %i)",
-                         srcX, srcY, srcWidth, srcHeight, srcMip),
-                  src);
+        CopyError(
+            Format("Graphics.CopyTexture called with region not fitting in source element (srcX %i, srcY %i, srcWidth %i, srcHeight %i, "
+                   "srcMip %i)",
+                   srcX, srcY, srcWidth, srcHeight, srcMip),
+            src);
         return false;
     }
     const int64_t destinationWidth = LevelSize(dst->GetGPUWidth(), dstMip), destinationHeight = LevelSize(dst->GetGPUHeight(), dstMip);
     if (int64_t(dstX) + srcWidth > destinationWidth || int64_t(dstY) + srcHeight > destinationHeight || dstX > destinationWidth ||
         dstY > destinationHeight)
     {
-        CopyError(Format("Graphics.CopyTexture called with region not fitting in destination element (dstX %i, dstY %i, srcWidth %i, srcHeight "
-                         "%i, dstMip %i)",
-                         dstX, dstY, srcWidth, srcHeight, dstMip),
-                  src);
+        CopyError(
+            Format("Graphics.CopyTexture called with region not fitting in destination element (dstX %i, dstY %i, srcWidth %i, srcHeight "
+                   "%i, dstMip %i)",
+                   dstX, dstY, srcWidth, srcHeight, dstMip),
+            src);
         return false;
     }
     const ReadableTextureData from = GetReadableTextureData(src, srcElement);
@@ -351,10 +365,11 @@ bool CopyTextureRegion(Texture* src, int srcElement, int srcMip, int srcX, int s
     if (from.data != nullptr && to.data != nullptr)
     {
         if (IsCompressed(from.format))
-            CopyWarning(Format("Graphics.CopyTexture with a region will not copy readable texture data for compressed formats (source texture "
-                               "format %i)",
-                               from.format),
-                        dst);
+            CopyWarning(
+                Format("Graphics.CopyTexture with a region will not copy readable texture data for compressed formats (source texture "
+                       "format %i)",
+                       from.format),
+                dst);
         else if (IsCompressed(to.format))
             CopyWarning(Format("Graphics.CopyTexture with a region will not copy readable texture data for compressed formats (destination "
                                "texture format %i)",
@@ -381,8 +396,8 @@ bool CopyTextureRegion(Texture* src, int srcElement, int srcMip, int srcX, int s
         CopyError("Graphics.CopyTexture called with depth resource with region not fitting whole subresource", src);
         return false;
     }
-    device.CopyTextureElement(src->GetTextureID(), DeviceElement(*src, srcElement), srcMip, dst->GetTextureID(), DeviceElement(*dst, dstElement),
-                              dstMip);
+    device.CopyTextureElement(src->GetTextureID(), DeviceElement(*src, srcElement), srcMip, dst->GetTextureID(),
+                              DeviceElement(*dst, dstElement), dstMip);
     return true;
 }
 
@@ -396,10 +411,11 @@ RenderTexture* ConvertTextureToTemporary(Texture* src, int srcElement, Texture* 
     if (renderFormat < 0 ||
         !GetGraphicsCaps().IsFormatSupported(GetGraphicsFormat(static_cast<RenderTextureFormat>(renderFormat), sRGB), kUsageRender))
     {
-        CopyError(Format("Unsupported destination format in Graphics.ConvertTexture (%i). This is likely because the device does not support "
-                         "this format as a rendertarget format.",
-                         destinationFormat),
-                  src);
+        CopyError(
+            Format("Unsupported destination format in Graphics.ConvertTexture (%i). This is likely because the device does not support "
+                   "this format as a rendertarget format.",
+                   destinationFormat),
+            src);
         return nullptr;
     }
     RenderBufferManager* pool = GetRenderBufferManager();
@@ -412,8 +428,8 @@ RenderTexture* ConvertTextureToTemporary(Texture* src, int srcElement, Texture* 
     // temporary undrawn and copy its garbage over the destination.
     const auto refuseTypes = [&]
     {
-        CopyError(Format("Graphics.ConvertTexture called with unsupported source and destination texture types (src=%i dst=%i)", sourceDimension,
-                         destinationDimension),
+        CopyError(Format("Graphics.ConvertTexture called with unsupported source and destination texture types (src=%i dst=%i)",
+                         sourceDimension, destinationDimension),
                   src);
     };
     if (sourceDimension != kTexDim2D && !cubeSource)
@@ -455,7 +471,8 @@ RenderTexture* ConvertTextureToTemporary(Texture* src, int srcElement, Texture* 
             if (material != nullptr)
             {
                 material->SetFloat(kFaceIndex, static_cast<float>(srcElement));
-                BlitTextureWithMaterial(context, src, temporary, 0, *material, kConvertCubePass, kBlitSetRenderTarget, srcElement, scale, offset);
+                BlitTextureWithMaterial(context, src, temporary, 0, *material, kConvertCubePass, kBlitSetRenderTarget, srcElement, scale,
+                                        offset);
             }
         }
         else

@@ -10,9 +10,9 @@
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
-#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -225,7 +225,8 @@ void RunMotionLoop(MotionVectorRenderLoop* loop, ShaderPassContext& passContext)
     dynamic_array<MotionVectorRenderLoopScratch*> scratches(kMemTempAlloc);
     for (uint32_t start = 0; start < total; start += perChunk)
     {
-        void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(MotionVectorRenderLoopScratch), alignof(MotionVectorRenderLoopScratch));
+        void* memory =
+            VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(MotionVectorRenderLoopScratch), alignof(MotionVectorRenderLoopScratch));
         if (memory == nullptr)
             break;
         MotionVectorRenderLoopScratch* scratch = new (memory) MotionVectorRenderLoopScratch(kMemTempJobAlloc);
@@ -264,7 +265,8 @@ void RenderMotionVectorsService(RenderLoopContext& context, CullResults&)
 
 bool IsMotionVectorsSupported()
 {
-    return MotionShaderIfUsable() != nullptr && GetGraphicsCaps().IsFormatSupported(static_cast<GraphicsFormat>(kMotionFormat), kUsageRender);
+    return MotionShaderIfUsable() != nullptr &&
+           GetGraphicsCaps().IsFormatSupported(static_cast<GraphicsFormat>(kMotionFormat), kUsageRender);
 }
 
 Matrix4x4f CalculateNonJitteredViewProjection(const RenderLoopCameraData& camera, int eye)
@@ -342,13 +344,14 @@ void RenderCameraMotionVectors(RenderLoopContext& context)
 {
     Camera& camera = *context.camera;
     const uint32_t depthMode = camera.GetDepthTextureMode();
-    if ((depthMode & kDepthTextureModeDepth) == 0 || (depthMode & kDepthTextureModeMotion) == 0 || !HasGfxDevice() || !IsMotionVectorsSupported())
+    if ((depthMode & kDepthTextureModeDepth) == 0 || (depthMode & kDepthTextureModeMotion) == 0 || !HasGfxDevice() ||
+        !IsMotionVectorsSupported())
         return;
     Shader* shader = MotionShaderIfUsable();
     GraphicsSettings* settings = GetGraphicsSettings();
     if (ActivePassCount(shader) < kRequiredMotionPasses ||
-        CheckCustomRenderPathShader(settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).shader, s_MotionMaterial, kRequiredMotionPasses) ==
-            nullptr ||
+        CheckCustomRenderPathShader(settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).shader, s_MotionMaterial,
+                                    kRequiredMotionPasses) == nullptr ||
         s_MotionMaterial == nullptr)
         return;
     Shader* motionShader = s_MotionMaterial->GetShader();
@@ -387,15 +390,13 @@ void RenderCameraMotionVectors(RenderLoopContext& context)
     // camera target's.
     RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
     const bool ownDepth = cameraTarget == nullptr || cameraTarget->GetAntiAliasing() >= 2;
-    RenderTexture* motion = GetBuiltinTempTexture(*stack, kBuiltinTempMotionVectors, -1, -1, ownDepth ? kDepthFormat24Stencil8 : kDepthFormatNone,
-                                                  kMotionTextureFormat, 1, 0, 1);
+    RenderTexture* motion = GetBuiltinTempTexture(*stack, kBuiltinTempMotionVectors, -1, -1,
+                                                  ownDepth ? kDepthFormat24Stencil8 : kDepthFormatNone, kMotionTextureFormat, 1, 0, 1);
     if (motion == nullptr || !motion->Create())
         return;
     const bool explicitBuffers = camera.GetTargetColorBufferCount() > 0 && camera.GetTargetColorBuffer(0) != nullptr;
     RenderSurfaceBase* savedDepth = explicitBuffers ? camera.GetTargetDepthBuffer() : nullptr;
-    RenderSurfaceBase* depth = explicitBuffers ? savedDepth
-                               : ownDepth      ? motion->GetDepthSurface()
-                                               : cameraTarget->GetDepthSurface();
+    RenderSurfaceBase* depth = explicitBuffers ? savedDepth : ownDepth ? motion->GetDepthSurface() : cameraTarget->GetDepthSurface();
     RenderSurfaceBase* color = motion->GetColorSurface();
     RenderTexture::SetActiveMultiple(1, &color, depth, motion, 0, -1, 0, 0);
 

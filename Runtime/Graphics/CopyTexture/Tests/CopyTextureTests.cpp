@@ -169,8 +169,9 @@ TEST_F(CopyTextureTest, CopiesOntoTheSameTextureNeedTwoDifferentPlaces)
     EXPECT_EQ(log.Entries()[0].instanceID, array.GetInstanceID());
 
     EXPECT_FALSE(CopyTextureElement(&array, 2, 1, &array, 2, 1));
-    EXPECT_EQ(log.Messages().back(),
-              "Graphics.CopyTexture called with identical source and destination element (srcElement 2, srcMip 1, dstElement 2, dstMip 1).");
+    EXPECT_EQ(
+        log.Messages().back(),
+        "Graphics.CopyTexture called with identical source and destination element (srcElement 2, srcMip 1, dstElement 2, dstMip 1).");
     EXPECT_EQ(DeviceCopies(), 0u) << "no device copy after a refusal";
 
     // Mip 0 onto mip 1 of the same element: two places, but two sizes.
@@ -205,7 +206,8 @@ TEST_F(CopyTextureTest, RegionsMustFitTheirLevels)
         {0, -1, 8, 8, 0, 0,
          "Graphics.CopyTexture called with negative region coordinate or size (srcX 0, srcY -1, srcWidth 8, srcHeight 8, dstX 0, dstY 0)"},
         {2147483647, 0, 2147483647, 1, 0, 0,
-         "Graphics.CopyTexture called with region not fitting in source element (srcX 2147483647, srcY 0, srcWidth 2147483647, srcHeight 1, "
+         "Graphics.CopyTexture called with region not fitting in source element (srcX 2147483647, srcY 0, srcWidth 2147483647, srcHeight "
+         "1, "
          "srcMip 0)"},
     };
     for (const Case& c : cases)
@@ -252,8 +254,8 @@ TEST_F(CopyTextureTest, ReadablePixelsFollowTheDeviceCopy)
         m_Device.ClearLog();
         EXPECT_TRUE(CopyTextureRegion(&source, 0, 0, 0, 0, 4, 4, &compressed, 0, 0, 0, 0));
         ASSERT_EQ(log.Entries().size(), 1u);
-        EXPECT_EQ(log.Entries()[0].message,
-                  "Graphics.CopyTexture with a region will not copy readable texture data for compressed formats (destination texture format 12)");
+        EXPECT_EQ(log.Entries()[0].message, "Graphics.CopyTexture with a region will not copy readable texture data for compressed formats "
+                                            "(destination texture format 12)");
         EXPECT_EQ(log.Entries()[0].mode, static_cast<uint32_t>(kLogModeScriptingWarning));
         EXPECT_EQ(log.Entries()[0].instanceID, compressed.GetInstanceID());
         EXPECT_EQ(Calls(kGfxOpCopyTextureRegion).size(), 1u);
@@ -288,7 +290,9 @@ TEST_F(CopyTextureTest, AWholeCopyOfReadableCubemapsCopiesAllSixFaces)
     m_Device.ClearLog();
     EXPECT_FALSE(CopyTexture(&source, &other));
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0].rfind("Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are incompatible?", 0), 0u);
+    EXPECT_EQ(
+        log.Messages()[0].rfind("Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are incompatible?", 0),
+        0u);
     EXPECT_EQ(DeviceCopies(), 0u);
 }
 
@@ -307,9 +311,11 @@ TEST_F(CopyTextureTest, ConvertRefusesWhatItCannotRenderInto)
     renderTexture.SetHeight(8);
     const Case cases[] = {
         {"format 1 is outside the table", &alpha,
-         "Unsupported destination format in Graphics.ConvertTexture (1). This is likely because the device does not support this format as a "
+         "Unsupported destination format in Graphics.ConvertTexture (1). This is likely because the device does not support this format as "
+         "a "
          "rendertarget format."},
-        {"a render texture", &renderTexture, "Graphics.ConvertTexture called with a RenderTexture destination.  Please use Graphics.Blit instead."},
+        {"a render texture", &renderTexture,
+         "Graphics.ConvertTexture called with a RenderTexture destination.  Please use Graphics.Blit instead."},
     };
     for (const Case& c : cases)
     {
@@ -333,9 +339,10 @@ TEST_F(CopyTextureTest, ConvertRefusesWhatItCannotRenderInto)
             Texture2D& plain = NewTexture2D(8, 8, kTexFormatRGBA32);
             EXPECT_FALSE(ConvertTexture(wrongSource, 0, &plain, 0));
             ASSERT_EQ(log.Messages().size(), 1u);
-            EXPECT_EQ(log.Messages()[0], Format("Graphics.ConvertTexture called with unsupported source and destination texture types (src=%i dst=2)",
-                                                wrongSource->GetDimension())
-                                             .c_str());
+            EXPECT_EQ(log.Messages()[0],
+                      Format("Graphics.ConvertTexture called with unsupported source and destination texture types (src=%i dst=2)",
+                             wrongSource->GetDimension())
+                          .c_str());
             EXPECT_EQ(DeviceCopies(), 0u);
         }
     }

@@ -100,7 +100,8 @@ TEST_F(MotionVectorPassTest, OnlyObjectsWithMotionOfTheirOwnAreDrawnAgain)
     EXPECT_EQ(s_Seen[0].forceNoMotion, 1.0f);
     EXPECT_EQ(s_Seen[1].forceNoMotion, 0.0f);
     ASSERT_NE(state.builtinTemps[kBuiltinTempMotionVectors], nullptr);
-    EXPECT_NE(GetSharedShaderPassContext().properties.FindPropertyIndex(FastPropertyName("_CameraMotionVectorsTexture"), kShaderPropTexture), -1);
+    EXPECT_NE(
+        GetSharedShaderPassContext().properties.FindPropertyIndex(FastPropertyName("_CameraMotionVectorsTexture"), kShaderPropTexture), -1);
 }
 
 TEST_F(MotionVectorPassTest, AMatrixChangeOfAtMostTheThresholdIsNoMove)
