@@ -227,6 +227,18 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     frameCopy.zTest = 8;
     frameCopy.zWrite = 0;
 
+    // The player tests' image effect: its source with every colour channel
+    // inverted, drawn as the blit's quad. Made only when a description names
+    // it.
+    ShaderDescription& invert = shaders.emplace_back();
+    invert.name = "Hidden/Tests/InvertColors";
+    invert.onRequest = true;
+    invert.properties = {TextureProperty("_MainTex", "Texture")};
+    ShaderPassDescription& inverted = invert.passes.emplace_back(Pass("INVERT", "Always", "TestsInvertColors"));
+    inverted.culling = 0;
+    inverted.zTest = 8;
+    inverted.zWrite = 0;
+
     // The app's sketch strokes: vertex colours blended over the rendered
     // frame, seen from both sides, leaving depth alone.
     ShaderDescription& sketchLine = shaders.emplace_back();

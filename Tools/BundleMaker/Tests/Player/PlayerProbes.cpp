@@ -22,6 +22,7 @@
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Graphics.h"
+#include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
@@ -39,6 +40,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<ExportProbe>();
     image.Register<RecorderProbe>();
     image.Register<RecordedFrameProbe>();
+    image.Register<InvertEffectProbe>();
 }
 
 std::string ThreadName()
@@ -246,6 +248,37 @@ void RecordedFrameProbe::Update()
     Recording::VideoRecorder::StopRecording();
     stopped = true;
     Log(std::string(kFrameProbeStoppedLine) + std::to_string(frames) + " frames");
+}
+
+MANAGED_CLASS_DEFINE(InvertEffectProbe)
+
+void InvertEffectProbe::Describe(managed::ClassBuilder<InvertEffectProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "InvertEffectProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("material", &InvertEffectProbe::material, kFieldPrivate);
+    d.Method<&InvertEffectProbe::Start>("Start", kMethodPrivate);
+    d.Method<&InvertEffectProbe::OnRenderImage>("OnRenderImage", kMethodPrivate).Params({"source", "destination"});
+}
+
+void InvertEffectProbe::Start()
+{
+    managed::Ref<VeltoEngine::Shader> shader = VeltoEngine::Shader::Find(managed::String::Create(kInvertShaderName).Get());
+    if (!shader)
+    {
+        Log(std::string(kNoInvertShaderLine) + kInvertShaderName);
+        return;
+    }
+    material = managed::New<VeltoEngine::Material>();
+    material->Construct(shader.Get());
+}
+
+void InvertEffectProbe::OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination)
+{
+    if (material)
+        VeltoEngine::Graphics::Blit(source, destination, material.Get());
+    else
+        VeltoEngine::Graphics::Blit(source, destination);
 }
 
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()

@@ -6,6 +6,8 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Texture.h"
 
 // Scene scripts made only for the player tests' Data folders: the test build
 // of the player ("velto-probe-player") and the tests that make its data both
@@ -97,6 +99,23 @@ public:
 
     int32_t frames = 0;
     bool stopped = false;
+};
+
+// On a camera: an image effect drawing the camera's picture through a
+// material of kInvertShaderName (made on "Start"; the log line below when the
+// shader is missing).
+inline constexpr const char* kInvertShaderName = "Hidden/Tests/InvertColors";
+inline constexpr const char* kNoInvertShaderLine = "InvertEffectProbe: no shader ";
+class InvertEffectProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(InvertEffectProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    InvertEffectProbe() = default;
+    void Start();
+    void OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination);
+
+    managed::Ref<VeltoEngine::Material> material;
 };
 
 // The engine's and the app's assemblies followed by the probes'.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
@@ -218,5 +220,64 @@ TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScree
     EXPECT_GE(matching, static_cast<int>(std::ceil(pixels * ReferenceImages::kMatchingShare))) << worst;
     // The scene is drawn at all: the frame is not one flat colour.
     EXPECT_NE(std::count(frame.begin(), frame.end(), frame[0]), static_cast<std::ptrdiff_t>(frame.size()));
+}
+// A camera carrying an image effect that draws its picture through an
+// inverting material: the screen shows the inverted picture of the same scene
+// without it, exactly wherever the picture is flat (a pixel whose eight
+// neighbours have its colour), the effect's shader made into the data.
+TEST_F(ProbePlayerTest, AnInvertingImageEffectShowsTheInvertedPictureInFlatColours)
+{
+    const std::string size = std::to_string(PlayerProbes::kFrameProbeWidth) + "x" + std::to_string(PlayerProbes::kFrameProbeHeight) + "@1";
+    const auto render = [&](bool inverted, std::vector<uint8_t>& pixels)
+    {
+        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        if (inverted)
+        {
+            GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+            ASSERT_NE(camera, nullptr);
+            ComponentDescription probe;
+            probe.script = "PlayerProbes.InvertEffectProbe";
+            camera->components.push_back(probe);
+            AssetDescription& shader = description.assets.emplace_back();
+            shader.kind = "Shader";
+            shader.name = PlayerProbes::kInvertShaderName;
+        }
+        std::filesystem::remove_all(DataFolder());
+        const std::string readBack = Path(inverted ? "inverted.png" : "plain.png");
+        const player_tests::ProgramRun run = RunPlayer(description, "--frames 3 --screen " + size + " --read-back '" + readBack + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ((run.err + run.out).find(PlayerProbes::kNoInvertShaderLine), std::string::npos) << run.err;
+        int width = 0, height = 0;
+        ASSERT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << run.err;
+        ASSERT_EQ(width, PlayerProbes::kFrameProbeWidth);
+        ASSERT_EQ(height, PlayerProbes::kFrameProbeHeight);
+    };
+    std::vector<uint8_t> plain, inverted;
+    render(false, plain);
+    render(true, inverted);
+    ASSERT_FALSE(HasFatalFailure());
+    const int width = PlayerProbes::kFrameProbeWidth, height = PlayerProbes::kFrameProbeHeight;
+    const auto at = [&](const std::vector<uint8_t>& pixels, int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; };
+    int flat = 0, wrong = 0;
+    std::set<uint32_t> colours;
+    for (int y = 1; y < height - 1; ++y)
+        for (int x = 1; x < width - 1; ++x)
+        {
+            const uint8_t* centre = at(plain, x, y);
+            bool same = true;
+            for (int dy = -1; dy <= 1 && same; ++dy)
+                for (int dx = -1; dx <= 1 && same; ++dx)
+                    same = std::memcmp(at(plain, x + dx, y + dy), centre, 3) == 0;
+            if (!same)
+                continue;
+            ++flat;
+            colours.insert(uint32_t(centre[0]) << 16 | uint32_t(centre[1]) << 8 | centre[2]);
+            const uint8_t* shown = at(inverted, x, y);
+            for (int c = 0; c < 3; ++c)
+                wrong += shown[c] != 255 - centre[c];
+        }
+    EXPECT_GT(flat, width * height / 2);
+    EXPECT_GE(colours.size(), 2u) << "the cube and the background";
+    EXPECT_EQ(wrong, 0) << "of " << flat << " flat pixels";
 }
 } // namespace probeplayer
