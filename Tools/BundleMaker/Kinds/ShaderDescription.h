@@ -83,10 +83,9 @@ struct ShaderDescription
     // resources"; empty and 0 for a shader of the shared assets.
     std::string resourceName;
     int64_t resourceLocalID = 0;
-    // The graphics settings' built-in shader setting (a built-in shader
-    // type) the made shader fills when the description leaves its shader
-    // unset; -1 for none.
-    int32_t builtinShaderSetting = -1;
+    // Made only for a description that names it (the player tests' own
+    // shaders); the built-in default leaves it out.
+    bool onRequest = false;
 };
 
 // What each asset carries, per platform: the shader compiler platform, the
