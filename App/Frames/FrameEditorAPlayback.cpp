@@ -134,7 +134,7 @@ void FrameEditorA::SetFrameCountFromInput()
         playback::AEntry(*this).set_text(managed::Strings::ToString(limit).Get());
         n = limit;
         if (!playback::Require(maxReachedPopup.Get(), "The maximum-reached popup is missing.")->get_activeSelf())
-            StartCoroutine(ShowMaxReachedPopup().Get());
+            StartCoroutineByName(playback::Text(FramesTexts::kMaxReachedCoroutine).Get());
     }
     if (n <= 0)
     {
@@ -192,7 +192,7 @@ void FrameEditorA::ResizeFrameList()
     ghostsDirty = true;
     captureOnLeave = true;
     ApplyFrame(end, false);
-    StartCoroutine(PulseFrameLabel().Get());
+    StartCoroutineByName(playback::Text(FramesTexts::kPulseCoroutine).Get());
     RefreshTimelines();
 }
 
