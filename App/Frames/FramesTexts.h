@@ -339,8 +339,8 @@ inline constexpr const char* kEntryFieldName = "ProjectNameEntry";
 // Playback, image export, video recording and the screenshot sequence of
 // both frame editors: the text-table keys of their messages, the animator
 // parameters, the time stamp's three replacements, the folder separator, the
-// file-name formats, the group switch's fixed name part,
-// the log lines, the hand-over tag and the leave scene.
+// file-name formats, the group switch's fixed name part, the log lines and
+// the hand-over tag.
 namespace Frames::PlaybackTexts
 {
 inline constexpr const char* kPlayKey = "Play";
