@@ -21,6 +21,7 @@ class SecondEditorCalls final : public ISequenceEditor
 public:
     void GoToNextFrame() override { m_Editor->GoToNextFrame(); }
     void GoToPreviousFrame() override { m_Editor->GoToPreviousFrame(); }
+    void TogglePlayback() override { m_Editor->TogglePlayback(); }
     void ResetCurrentPose(bool confirmed) override { m_Editor->ResetCurrentPose(confirmed); }
     VeltoEngine::GameObject* NumberPanel() override { return m_Editor->numberPanel.Get(); }
     void ToggleSidePanel() override { m_Editor->ToggleSidePanel(); }
@@ -37,6 +38,9 @@ class FirstEditorCalls final : public ISequenceEditor
 public:
     void GoToNextFrame() override { m_Editor->GoToNextFrame(); }
     void GoToPreviousFrame() override { m_Editor->GoToPreviousFrame(); }
+    // The first editor's play entry stops a running playback instead, so it
+    // toggles.
+    void TogglePlayback() override { m_Editor->BeginPlayback(); }
     void LoadPendingModeScene() override { m_Editor->LoadPendingModeScene(); }
 
     Frames::FrameEditorA* m_Editor = nullptr;
