@@ -8,17 +8,10 @@
 
 namespace Screens
 {
-void GUIStyleBackgrounds::SetNormalBackground(managed::Object* style, VeltoEngine::Texture2D* texture)
-{
-    if (style != nullptr && style->GetClass() == VeltoEngine::GUIStyle::StaticClass())
-        static_cast<VeltoEngine::GUIStyle*>(style)->get_normal()->set_background(texture);
-}
-
 namespace
 {
-// The current skin's button style; none while the player has no skin (its
-// built-in resources carry none yet), and then no button is drawn or
-// clicked.
+// The current skin's button style; none while no skin is current (outside
+// a GUI call), and then no button is drawn or clicked.
 managed::Ref<VeltoEngine::GUIStyle> SkinButtonStyle()
 {
     managed::Ref<VeltoEngine::GUISkin> skin = VeltoEngine::GUI::get_skin();
@@ -46,10 +39,8 @@ int32_t GUIHotControl::HotControl()
 void InstallImmediateGUIAnswers()
 {
     static GUIHotControl* hotControl = new GUIHotControl();
-    static GUIStyleBackgrounds* backgrounds = new GUIStyleBackgrounds();
     static GUICarouselButtons* carousel = new GUICarouselButtons();
     static GUIImmediateButtons* buttons = new GUIImmediateButtons();
-    InstallMenuStyleBackgrounds(backgrounds);
     InstallCarouselButtons(carousel);
     Frames::InstallImmediateButtons(buttons);
     InstallGuiHotControl(hotControl);

@@ -217,3 +217,6 @@ void RemoveGUIStyleSerialization();
 // The built-in skin "GameSkin/GameSkin.guiskin", cached by instance id; null
 // when missing.
 MonoBehaviour* GetDefaultSkin();
+// Puts the skin in the cache GetDefaultSkin answers from while the skin
+// lives (a skin made in memory, as tests make theirs); null empties it.
+void CacheDefaultSkin(MonoBehaviour* skin);

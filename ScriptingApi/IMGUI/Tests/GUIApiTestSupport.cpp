@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Type.h"
 #include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -171,6 +172,9 @@ void GUIApiTest::SetUp()
     GetGUIManagerIfExists()->AddBehaviour(behaviour.node);
     skin = MakeSkin();
     s_Skin = skin.Get();
+    // The test's skin stands as the built-in one, which a missing skin would
+    // make a fatal error.
+    CacheDefaultSkin(dynamic_cast<MonoBehaviour*>(GetCachedNativePointer(skin.Get())));
 }
 
 void GUIApiTest::TearDown()
@@ -178,6 +182,7 @@ void GUIApiTest::TearDown()
     for (TestBehaviour& behaviour : s_Behaviours)
         behaviour.node.RemoveFromList();
     s_Behaviours.clear();
+    CacheDefaultSkin(nullptr);
     s_Skin = nullptr;
     skin = nullptr;
     for (InstanceID id : m_Made)

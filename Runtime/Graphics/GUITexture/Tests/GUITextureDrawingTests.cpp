@@ -165,6 +165,10 @@ TEST_F(GUITextureDrawingTest, RadiiAreLimitedByTheRectAndZeroWidthsFillIt)
 
 TEST_F(GUITextureDrawingTest, APassOutsideTheMaterialIsReportedAndDrawsNothingWhileMinusOneDrawsEveryPass)
 {
+    // The device's declaration for any layout (a stand-in address only
+    // compared).
+    alignas(16) static unsigned char s_Declaration[64];
+    m_Device.SetAnswer(kGfxOpGetVertexDeclaration, reinterpret_cast<VertexDeclaration*>(s_Declaration));
     Shader* shader = ListShader("Test/TwoPasses", 2);
     Material& material = NewMaterial(shader, "Two");
     TestTexture& texture = NewTexture("Two");
@@ -180,6 +184,9 @@ TEST_F(GUITextureDrawingTest, APassOutsideTheMaterialIsReportedAndDrawsNothingWh
     EXPECT_EQ(draw.vertexCount, 4u);
     EXPECT_EQ(draw.indexCount, 6u);
     EXPECT_EQ(draw.vertexStride, 24u);
+    // The quads carry their layout although its static format was declared
+    // after graphics started.
+    EXPECT_EQ(draw.vertexDecl, reinterpret_cast<VertexDeclaration*>(s_Declaration));
     DrawGUITextureSimple(Rectf(0, 0, 8, 8), &texture, ColorRGBA32(255, 255, 255, 255), &material, 1);
     EXPECT_EQ(DrawCount(), 3u);
 }

@@ -16,6 +16,7 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/Recorder/NativeRecorder.h"
+#include "Host/iOS/Application.h"
 #include "Runtime/Logging/MainThread.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Debug.h"
@@ -23,6 +24,7 @@
 #include "ScriptingApi/Core/Graphics.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
+#include "ScriptingApi/IMGUI/GUI.h"
 
 namespace PlayerProbes
 {
@@ -37,6 +39,8 @@ void RegisterProbeClasses(managed::Image& image)
 {
     image.Register<ExportProbe>();
     image.Register<RecorderProbe>();
+    image.Register<GUIProbe>();
+    image.Register<URLProbe>();
 }
 
 std::string ThreadName()
@@ -94,6 +98,45 @@ void ExportProbe::Start()
                                                 (CurrentThreadIsMainThread() ? "the main thread" : "another thread"));
                                         })
                                         .Get());
+}
+
+MANAGED_CLASS_DEFINE(GUIProbe)
+
+void GUIProbe::Describe(managed::ClassBuilder<GUIProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "GUIProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&GUIProbe::OnGUI>("OnGUI", kMethodPrivate);
+}
+
+void GUIProbe::OnGUI()
+{
+    using VeltoEngine::GUI;
+    using VeltoEngine::Rect;
+    GUI::Box(Rect(kGUIBox[0], kGUIBox[1], kGUIBox[2], kGUIBox[3]), managed::String::Create("Box").Get());
+    GUI::Label(Rect(kGUILabel[0], kGUILabel[1], kGUILabel[2], kGUILabel[3]), managed::String::Create("Label").Get());
+    if (GUI::Button(Rect(kGUIButton[0], kGUIButton[1], kGUIButton[2], kGUIButton[3]), managed::String::Create("Press").Get()))
+        Log(kPressedLine);
+}
+
+MANAGED_CLASS_DEFINE(URLProbe)
+
+void URLProbe::Describe(managed::ClassBuilder<URLProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "URLProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("reported", &URLProbe::reported, kFieldPrivate);
+    d.Method<&URLProbe::Update>("Update", kMethodPrivate);
+}
+
+void URLProbe::Update()
+{
+    const ios::Application* application = ios::Application::Shared();
+    if (application == nullptr)
+        return;
+    const std::vector<std::string>& opened = application->OpenedURLs();
+    for (; reported < static_cast<int32_t>(opened.size()); ++reported)
+        Log(kOpenedLine + opened[static_cast<size_t>(reported)]);
 }
 
 MANAGED_CLASS_DEFINE(RecorderProbe)

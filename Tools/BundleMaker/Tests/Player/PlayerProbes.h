@@ -74,6 +74,38 @@ public:
     bool stopped = false;
 };
 
+// The GUI probe's controls, in GUI points: a box behind a label and a
+// button; each press the button answers logs kPressedLine once.
+inline constexpr float kGUIBox[4] = {10.0f, 10.0f, 220.0f, 140.0f};
+inline constexpr float kGUILabel[4] = {20.0f, 20.0f, 200.0f, 30.0f};
+inline constexpr float kGUIButton[4] = {20.0f, 60.0f, 200.0f, 60.0f};
+inline constexpr const char* kPressedLine = "GUIProbe: pressed";
+
+// Draws a GUI.Box, a GUI.Label and a GUI.Button with the default skin in
+// "OnGUI".
+class GUIProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(GUIProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    GUIProbe() = default;
+    void OnGUI();
+};
+
+// Each "Update" logs the URLs the stand-in application opened since the
+// last, one kOpenedLine and the URL a line.
+inline constexpr const char* kOpenedLine = "URLProbe: opened ";
+class URLProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(URLProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    URLProbe() = default;
+    void Update();
+
+    int32_t reported = 0;
+};
+
 // The engine's and the app's assemblies followed by the probes'.
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies();
 } // namespace PlayerProbes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "App/Media/Recording/RecordingNames.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/Recorder/Tests/MovieReadBack.h"
+#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/BundleMaker.h"
@@ -162,5 +164,92 @@ TEST_F(ProbePlayerTest, ThirtyBlittedFramesReachTheMovieCopiedOnTheDeviceThread)
         EXPECT_TRUE(recordertest::Near(movie.topColours[i], wanted)) << "frame " << i;
         EXPECT_TRUE(recordertest::Near(movie.bottomColours[i], wanted)) << "frame " << i;
     }
+}
+} // namespace probeplayer
+
+namespace probeplayer
+{
+// The GUI probe's Box, Label and Button with the default skin on a 240 x 160
+// screen of one pixel a point: the frame read back shows the skin's box and
+// button pictures with their texts over the sky, and a scripted tap on the
+// button raises its press once.
+TEST_F(ProbePlayerTest, TheDefaultSkinsBoxLabelAndButtonAreSeenAndATapPressesTheButtonOnce)
+{
+    const std::string feedPath = Path("feed.txt");
+    std::ofstream(feedPath) << "0.5 touch began id=1 x=120 y=90\n"
+                               "0.6 touch ended id=1 x=120 y=90\n"
+                               "1.5 quit\n";
+    const std::string readBack = Path("read-back.png");
+    const player_tests::ProgramRun run =
+        RunPlayer(DescribeWith("PlayerProbes.GUIProbe"), "--screen 240x160@1 --events '" + feedPath + "' --read-back '" + readBack + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(Count(log, PlayerProbes::kPressedLine), 1u) << log;
+    for (const char* text : {"default skin", "could not be loaded", "DrawGUITexture", "Exception: "})
+        EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
+
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << run.err;
+    ASSERT_EQ(width, 240);
+    ASSERT_EQ(height, 160);
+    auto pixel = [&](int x, int y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; };
+    auto grey = [&](int x, int y, int level)
+    {
+        const uint8_t* p = pixel(x, y);
+        return std::abs(p[0] - level) <= 8 && std::abs(p[1] - level) <= 8 && std::abs(p[2] - level) <= 8;
+    };
+    // Bright text pixels inside a rect.
+    auto bright = [&](int x0, int y0, int x1, int y1)
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                count += pixel(x, y)[0] > 160 && pixel(x, y)[1] > 160 && pixel(x, y)[2] > 160 ? 1 : 0;
+        return count;
+    };
+    // The button's picture fills its rect (away from its text and corners).
+    EXPECT_TRUE(grey(30, 70, 72)) << int(pixel(30, 70)[0]) << " " << int(pixel(30, 70)[1]) << " " << int(pixel(30, 70)[2]);
+    EXPECT_TRUE(grey(210, 110, 72));
+    // The sky shows outside the box; the box's half-transparent dark picture
+    // darkens it inside.
+    const uint8_t* sky = pixel(235, 155);
+    const uint8_t* box = pixel(15, 140);
+    EXPECT_GT(sky[2], box[2] + 20);
+    EXPECT_FALSE(grey(15, 140, 72));
+    // "Press" in the button's middle and "Label" at the label's left.
+    EXPECT_GT(bright(90, 80, 150, 100), 10);
+    EXPECT_GT(bright(20, 20, 80, 50), 10);
+    EXPECT_EQ(bright(160, 130, 240, 160), 0);
+    ReferenceImages::ExpectMatchesReference(pixels, width, height, std::string(VELTO_TESTS_SOURCE_DIR) + "/GUIProbePlayerTests.png",
+                                            "gui-probe");
+}
+
+// The frame editors' web link button in the player: a tap inside (20, 20,
+// 200, 60) opens its page through the stand-in application exactly once; a
+// tap outside, and a tap that slides out before it ends, open nothing.
+TEST_F(ProbePlayerTest, TheWebLinkButtonOpensItsPageOnceForATapInsideOnly)
+{
+    DataFolderDescription description = DescribeWith("PlayerProbes.URLProbe");
+    GameObjectDescription link;
+    link.name = "Link";
+    ComponentDescription button;
+    button.script = "Frames.WebLinkButton";
+    link.components.push_back(button);
+    description.scenes[0].roots.push_back(link);
+    const std::string feedPath = Path("feed.txt");
+    std::ofstream(feedPath) << "0.4 touch began id=1 x=260 y=150\n"
+                               "0.5 touch ended id=1 x=260 y=150\n"
+                               "0.8 touch began id=2 x=100 y=50\n"
+                               "0.9 touch moved id=2 x=260 y=150\n"
+                               "1.0 touch ended id=2 x=260 y=150\n"
+                               "1.3 touch began id=3 x=100 y=50\n"
+                               "1.4 touch ended id=3 x=100 y=50\n"
+                               "2.0 quit\n";
+    const player_tests::ProgramRun run = RunPlayer(description, "--screen 320x200@1 --events '" + feedPath + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(Count(log, PlayerProbes::kOpenedLine), 1u) << log;
+    EXPECT_EQ(LineAfter(log, PlayerProbes::kOpenedLine), "https://velto3d.example/") << log;
 }
 } // namespace probeplayer
