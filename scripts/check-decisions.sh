@@ -78,7 +78,7 @@ mapfile -t readmes < <(cd "$root" && { git ls-files --cached --others --exclude-
     # start with a name may begin alike.
     length(line) >= 24 && line !~ /^(- |\||#|`|")/ {
         start = substr(line, 1, 24)
-        if (start in starts) { printf "%s:%d: line begins like line %d of this paragraph\n", FILENAME, FNR, starts[start]; bad = 1 }
+        if (start in starts) { printf "%s:%d: line begins like line %d of this paragraph (two versions of one sentence; if not, wrap the paragraph anew)\n", FILENAME, FNR, starts[start]; bad = 1 }
         else starts[start] = FNR
     }
     length(line) >= 30 && line !~ /^\|/ {

@@ -11,7 +11,8 @@
 // device is made on it as the player makes it on the platform layer's
 // context: the master context is this one, present counts the frame, and
 // nothing is ever lost. What only the platform layer has (display surfaces,
-// the shell's present, the default framebuffer record) is tested there.
+// the shell's present, the default framebuffer record) is tested there
+// (docs/decisions.md#real-driver-tests-draw-on-the).
 
 // Opens the master context of API 3 and makes it current, installing the
 // services; false when no EGL display can be made. Opening it again while it
