@@ -19,8 +19,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -50,6 +52,8 @@ constexpr const char* kDataArchiveFile = "data.velto3d";
 // of it fall back to the engine's modules, flagged so.
 constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 constexpr const char* kEngineModulePrefix = "VeltoEngine.";
+// The made shader the motion vectors draw with.
+constexpr const char* kMotionVectorShaderName = "Hidden/Internal-MotionVectors";
 constexpr int32_t kEngineModuleAssemblyType = 2;
 
 std::string LevelFileName(size_t scene)
@@ -333,6 +337,9 @@ private:
                            std::vector<std::pair<const ComponentDescription*, std::string>>& uses) const;
     bool SetUpScriptComponent(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where);
     bool ApplyManagerOverrides();
+    // The graphics settings' built-in shader settings that name a made
+    // shader: the motion vectors' (unless a description turned them off).
+    void NameBuiltinSettingShaders();
     bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources,
                     FileLayout& resources);
     bool ListResources();
@@ -551,6 +558,17 @@ bool DataFolderMaker::ApplyManagerOverrides()
             return false;
     }
     return true;
+}
+
+void DataFolderMaker::NameBuiltinSettingShaders()
+{
+    GraphicsSettings* graphics = GetGraphicsSettings();
+    const auto motion = m_Assets.find(kMotionVectorShaderName);
+    if (graphics == nullptr || motion == m_Assets.end() || !motion->second->IsDerivedFrom<Shader>())
+        return;
+    BuiltinShaderSettings& setting = graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors);
+    if (setting.mode != BuiltinShaderSettings::kModeDisabled && setting.shader.GetInstanceID() == kInstanceIDNone)
+        setting.shader = PPtr<Shader>(static_cast<Shader*>(motion->second));
 }
 
 int DataFolderMaker::TagNumber(const std::string& tag) const
@@ -819,6 +837,7 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
         if (!MakeAssets(globalAssets, sharedAssets, builtinResources, resources) || !MakeScripts(globalAssets, *globalPreload) ||
             !ListResources())
             return false;
+        NameBuiltinSettingShaders();
         for (size_t i = 0; i < m_Description.assets.size(); ++i)
         {
             const AssetDescription& entry = m_Description.assets[i];

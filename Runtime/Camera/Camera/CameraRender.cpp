@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
+#include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/CullingCameraInfo.h"
@@ -603,6 +604,11 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         if (hooks.prepareRenderLoop != nullptr && m_RenderLoop != nullptr)
             hooks.prepareRenderLoop(*this, *m_RenderLoop, sharedScene);
         SetupStereo(*this, passContext, renderFlags);
+        // The first camera of a stack drawing through an intermediate
+        // texture that does not clear colour draws over what its
+        // destination already shows.
+        if (stack != nullptr && StackTargetNeedsInitialization(*stack))
+            CopyTargetIntoIntermediate();
         if (renderFunction != nullptr)
             (*renderFunction)(*this, GetRenderingPath(), &results);
         SendPostRenderCallbacks(renderFlags);

@@ -12,6 +12,7 @@ class Camera;
 class PerformRenderFunction;
 class PerformEyeRenderFunction;
 class RenderNodeQueue;
+class RenderTexture;
 class ShaderPassContext;
 struct CameraRenderLoop;
 struct CameraStack;
@@ -48,6 +49,11 @@ struct CameraRenderHooks
     void (*releaseRenderLoop)(CameraRenderLoop& loop) = nullptr;
     void (*runRenderLoop)(Camera& camera, CameraRenderLoop& loop, int32_t renderingPath, CullResults& results, ShadowCache* shadowCache) = nullptr;
     void (*renderFinalImageEffects)(CameraRenderLoop& loop) = nullptr;
+    // A plain copy of one texture into another through the default blit
+    // material (installed with the image effects); the previous target's
+    // content of another format reaches the stack's intermediate texture
+    // through it. Null: that content is not copied.
+    void (*blitTexture)(RenderTexture* source, RenderTexture* destination) = nullptr;
 
     // Observers of the walk's stacks, after the published state is set up
     // (first stack of the walk or not) and before its temporaries go back.

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -345,20 +346,43 @@ void Camera::CopyTargetIntoIntermediate()
     RenderTexture* intermediate = m_CurrentTargetTexture;
     if (intermediate == nullptr || intermediate == target || !HasGfxDevice())
         return;
-    // A copy of another shape goes through a temporary blitted into the
-    // intermediate texture; no blit helper exists yet, so only a target of
-    // the intermediate's own anti-aliasing and format is copied.
+    RectInt rect = RoundRectToPixels(GetPixelRect(true));
+    if (target != nullptr && !GetGraphicsCaps().usesOpenGLConventions)
+        rect.y = target->GetScaledHeight() - rect.y - rect.height;
+    // A target of the intermediate's own anti-aliasing and format is copied
+    // straight into it; anything else (the back buffer included) goes
+    // through a temporary of the rectangle's size that is then blitted in.
     const bool sameShape =
         target != nullptr && target->GetAntiAliasing() == intermediate->GetAntiAliasing() && target->GetColorFormat() == intermediate->GetColorFormat();
+    RenderTexture* copy = intermediate;
     if (!sameShape)
-        return;
-    RectInt rect = RoundRectToPixels(GetPixelRect(true));
-    if (!GetGraphicsCaps().usesOpenGLConventions)
-        rect.y = target->GetScaledHeight() - rect.y - rect.height;
+    {
+        RenderBufferManager* pool = GetRenderBufferManager();
+        void (*blit)(RenderTexture*, RenderTexture*) = GetCameraRenderHooks().blitTexture;
+        if (pool == nullptr || blit == nullptr || rect.width <= 0 || rect.height <= 0)
+            return;
+        copy = pool->GetTempTexture(rect.width, rect.height, kDepthFormatNone, intermediate->GetColorFormat(), 0, 0,
+                                    target != nullptr ? target->GetAntiAliasing() : 1, 0);
+        if (copy == nullptr)
+            return;
+        if (!copy->Create())
+        {
+            pool->ReleaseTempBuffer(copy);
+            return;
+        }
+    }
     RenderTexture* remembered = RenderTexture::GetActive(0);
     RenderTexture::SetActive(target);
-    intermediate->CopyFromActiveTarget(rect.x, rect.y, std::min(rect.width, intermediate->GetScaledWidth()),
-                                       std::min(rect.height, intermediate->GetScaledHeight()));
+    copy->CopyFromActiveTarget(rect.x, rect.y, std::min(rect.width, copy->GetScaledWidth()),
+                               std::min(rect.height, copy->GetScaledHeight()));
+    if (copy != intermediate)
+    {
+        // Read from the back buffer, the copy stands the right way up.
+        if (target == nullptr)
+            copy->SetTexelSizeYSign(true);
+        GetCameraRenderHooks().blitTexture(copy, intermediate);
+        GetRenderBufferManager()->ReleaseTempBuffer(copy);
+    }
     if (m_ClearFlags == kCameraClearNothing)
     {
         RenderTexture::SetActive(intermediate);

@@ -201,6 +201,21 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     rounded->properties.push_back(VectorProperty("_BorderWidths", "Border Widths"));
     addGUIShader("Hidden/Internal-GUITexture", "GUITexture", false);
 
+    // Motion vectors: pass 0 draws a moved object's own motion (its light
+    // mode is the one the motion pass looks for), passes 1 and 2 the
+    // camera's motion over the whole screen (sharing the camera's depth, or
+    // with a depth of their own).
+    ShaderDescription& motion = shaders.emplace_back();
+    motion.name = "Hidden/Internal-MotionVectors";
+    motion.passes.push_back(Pass("MOTIONVECTORS", "MotionVectors", "MotionVectorsObject"));
+    for (const char* name : {"CAMERA", "CAMERA_OWN_DEPTH"})
+    {
+        ShaderPassDescription& cameraMotion = motion.passes.emplace_back(Pass(name, "Always", "MotionVectorsCamera"));
+        cameraMotion.culling = 0;
+        cameraMotion.zTest = 8;
+        cameraMotion.zWrite = 0;
+    }
+
     // The app's camera recording copies the camera's image into frames of
     // the recording's shape ("_FrameScale": the frame's size over the
     // image's, x and y).
@@ -211,6 +226,18 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     frameCopy.culling = 0;
     frameCopy.zTest = 8;
     frameCopy.zWrite = 0;
+
+    // The player tests' image effect: its source with every colour channel
+    // inverted, drawn as the blit's quad. Made only when a description names
+    // it.
+    ShaderDescription& invert = shaders.emplace_back();
+    invert.name = "Hidden/Tests/InvertColors";
+    invert.onRequest = true;
+    invert.properties = {TextureProperty("_MainTex", "Texture")};
+    ShaderPassDescription& inverted = invert.passes.emplace_back(Pass("INVERT", "Always", "TestsInvertColors"));
+    inverted.culling = 0;
+    inverted.zTest = 8;
+    inverted.zWrite = 0;
 
     // The app's sketch strokes: vertex colours blended over the rendered
     // frame, seen from both sides, leaving depth alone.

@@ -83,6 +83,9 @@ struct ShaderDescription
     // resources"; empty and 0 for a shader of the shared assets.
     std::string resourceName;
     int64_t resourceLocalID = 0;
+    // Made only for a description that names it (the player tests' own
+    // shaders); the built-in default leaves it out.
+    bool onRequest = false;
 };
 
 // What each asset carries, per platform: the shader compiler platform, the

@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderProgramData.h"
 #include "Tools/BundleMaker/Kinds/ShaderAssetBuilder.h"
+#include "Tools/BundleMaker/Kinds/ShaderKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderSources.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
@@ -99,7 +100,16 @@ protected:
 TEST_P(BundleMakerShaderTest, MadeShadersLoadWithTheRunningPlatformsProgramsOnly)
 {
     const PlatformCase platform = GetParam();
-    Make(MakeDefaultDataFolderDescription());
+    // The default with the shaders made only on request as well.
+    DataFolderDescription described = MakeDefaultDataFolderDescription();
+    for (const ShaderDescription& shader : GetBuiltinShaderDescriptions())
+        if (shader.onRequest)
+        {
+            AssetDescription& asset = described.assets.emplace_back();
+            asset.kind = kShaderAssetKind;
+            asset.name = shader.name;
+        }
+    Make(described);
     for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources"})
         ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
 

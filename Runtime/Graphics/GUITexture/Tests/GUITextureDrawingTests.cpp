@@ -238,3 +238,44 @@ TEST_F(GUITextureDrawingTest, AMissingTextureOrMaterialIsReportedAndNothingIsDra
     ASSERT_NE(GetGUITextureMaterial(), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GUITextureDrawingTest, ATextureStoredUpsideDownHasItsVCoordinatesNegated)
+{
+    Material& material = NewMaterial(ListShader("Test/Flip", 1), "Flip");
+    struct Vertex
+    {
+        float x, y, z;
+        ColorRGBA32 color;
+        float u, v;
+    };
+    struct Case
+    {
+        const char* what;
+        bool upsideDown;
+        float vMin, vMax;
+    };
+    const Case cases[] = {{"stored the right way up", false, 0.25f, 0.75f}, {"stored upside down", true, -0.25f, -0.75f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A texel size times size of 1 per axis; the sign marks the rows'
+        // order.
+        TestTexture& texture = NewTexture("Rows");
+        texture.width = 1;
+        texture.height = 1;
+        texture.SetTexelSizeYSign(!c.upsideDown);
+        ASSERT_EQ(texture.GetTexelSize().y < 0.0f, c.upsideDown);
+        DrawGUITexture(Rectf(0, 0, 8, 8), &texture, Rectf(0.0f, 0.25f, 1.0f, 0.5f), 0, 0, 0, 0, ColorRGBA32(255, 255, 255, 255),
+                       Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), &material, 0);
+        ASSERT_GE(DrawCount(), 1u);
+        const TestDynamicVBO::Draw& draw = TestDynamicVBO::Of(m_Device).draws.back();
+        ASSERT_EQ(draw.vertexCount, 4u);
+        const Vertex* vertices = reinterpret_cast<const Vertex*>(draw.vertices.data());
+        EXPECT_FLOAT_EQ(vertices[0].v, c.vMin) << "the bottom-left corner";
+        EXPECT_FLOAT_EQ(vertices[2].v, c.vMax) << "the top-left corner";
+        EXPECT_FLOAT_EQ(vertices[1].u, 1.0f);
+    }
+}
+} // namespace

@@ -19,9 +19,11 @@
 #include "Host/iOS/Application.h"
 #include "Runtime/Logging/MainThread.h"
 #include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Graphics.h"
+#include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "ScriptingApi/IMGUI/GUI.h"
@@ -39,6 +41,8 @@ void RegisterProbeClasses(managed::Image& image)
 {
     image.Register<ExportProbe>();
     image.Register<RecorderProbe>();
+    image.Register<RecordedFrameProbe>();
+    image.Register<InvertEffectProbe>();
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
 }
@@ -224,6 +228,100 @@ void RecorderProbe::Update()
     frame->timestamp = firstTimestamp + static_cast<int64_t>(committed) * 1000000000LL / kRecordedFrames;
     platform.CommitFrame(frame.Get());
     ++committed;
+}
+
+namespace
+{
+std::mutex s_FrameFileLock;
+std::string s_FrameFile;
+
+// Reads through the default and keeps the frame, rows turned to run from
+// the top.
+bool FrameWritingReader(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba)
+{
+    if (!nativerecorder::ReadCurrentContextTexture(frameHandle, width, height, rgba))
+        return false;
+    std::lock_guard<std::mutex> lock(s_FrameFileLock);
+    std::ofstream out(s_FrameFile, std::ios::binary | std::ios::trunc);
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int32_t y = height - 1; y >= 0; --y)
+        out.write(reinterpret_cast<const char*>(rgba + static_cast<size_t>(y) * row), static_cast<std::streamsize>(row));
+    return true;
+}
+} // namespace
+
+MANAGED_CLASS_DEFINE(RecordedFrameProbe)
+
+void RecordedFrameProbe::Describe(managed::ClassBuilder<RecordedFrameProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "RecordedFrameProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("frames", &RecordedFrameProbe::frames, kFieldPrivate);
+    d.Field("stopped", &RecordedFrameProbe::stopped, kFieldPrivate);
+    d.Method<&RecordedFrameProbe::Start>("Start", kMethodPrivate);
+    d.Method<&RecordedFrameProbe::Update>("Update", kMethodPrivate);
+}
+
+void RecordedFrameProbe::Start()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_FrameFileLock);
+        s_FrameFile = std::string(managed::String::ToUTF8(VeltoEngine::Application::get_temporaryCachePath().Get()).c_str()) + "/" +
+                      kRecordedFrameFile;
+    }
+    nativerecorder::SetTextureReader(&FrameWritingReader);
+    managed::Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
+    if (!camera)
+    {
+        Log("RecordedFrameProbe: no camera beside the probe");
+        return;
+    }
+    Recording::VideoRecorder::StartRecording(camera.Get(), Recording::RecordingConfiguration::Make(kFrameProbeWidth, kFrameProbeHeight, 30),
+                                             Recording::RecordingFinishedHandler::Create([](managed::String*) {}).Get(), nullptr);
+    if (!Recording::VideoRecorder::get_IsRecording())
+        Log("RecordedFrameProbe: the recording did not start");
+}
+
+void RecordedFrameProbe::Update()
+{
+    if (stopped || !Recording::VideoRecorder::get_IsRecording())
+        return;
+    if (++frames < 10)
+        return;
+    Recording::VideoRecorder::StopRecording();
+    stopped = true;
+    Log(std::string(kFrameProbeStoppedLine) + std::to_string(frames) + " frames");
+}
+
+MANAGED_CLASS_DEFINE(InvertEffectProbe)
+
+void InvertEffectProbe::Describe(managed::ClassBuilder<InvertEffectProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "InvertEffectProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("material", &InvertEffectProbe::material, kFieldPrivate);
+    d.Method<&InvertEffectProbe::Start>("Start", kMethodPrivate);
+    d.Method<&InvertEffectProbe::OnRenderImage>("OnRenderImage", kMethodPrivate).Params({"source", "destination"});
+}
+
+void InvertEffectProbe::Start()
+{
+    managed::Ref<VeltoEngine::Shader> shader = VeltoEngine::Shader::Find(managed::String::Create(kInvertShaderName).Get());
+    if (!shader)
+    {
+        Log(std::string(kNoInvertShaderLine) + kInvertShaderName);
+        return;
+    }
+    material = managed::New<VeltoEngine::Material>();
+    material->Construct(shader.Get());
+}
+
+void InvertEffectProbe::OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination)
+{
+    if (material)
+        VeltoEngine::Graphics::Blit(source, destination, material.Get());
+    else
+        VeltoEngine::Graphics::Blit(source, destination);
 }
 
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()

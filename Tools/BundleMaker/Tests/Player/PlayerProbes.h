@@ -6,6 +6,8 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Texture.h"
 
 // Scene scripts made only for the player tests' Data folders: the test build
 // of the player ("velto-probe-player") and the tests that make its data both
@@ -72,6 +74,48 @@ public:
     int32_t committed = 0;
     int64_t firstTimestamp = 0;
     bool stopped = false;
+};
+
+// The recorded-frame probe's frames: the screen's size; the file each copied
+// frame is written to (RGBA rows from the top) in the temporary cache folder,
+// and the log line the probe writes when it stops.
+inline constexpr int kFrameProbeWidth = 320;
+inline constexpr int kFrameProbeHeight = 240;
+inline constexpr const char* kRecordedFrameFile = "recorded-frame.rgba";
+inline constexpr const char* kFrameProbeStoppedLine = "RecordedFrameProbe: stopped after ";
+
+// On the main camera: starts a camera recording of the camera's images on
+// "Start" (so the recorder's copy effect joins the camera); a texture reader
+// around the native recorder's default writes every frame it copies to
+// kRecordedFrameFile; "Update" stops the recording after ten frames.
+class RecordedFrameProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(RecordedFrameProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    RecordedFrameProbe() = default;
+    void Start();
+    void Update();
+
+    int32_t frames = 0;
+    bool stopped = false;
+};
+
+// On a camera: an image effect drawing the camera's picture through a
+// material of kInvertShaderName (made on "Start"; the log line below when the
+// shader is missing).
+inline constexpr const char* kInvertShaderName = "Hidden/Tests/InvertColors";
+inline constexpr const char* kNoInvertShaderLine = "InvertEffectProbe: no shader ";
+class InvertEffectProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(InvertEffectProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    InvertEffectProbe() = default;
+    void Start();
+    void OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination);
+
+    managed::Ref<VeltoEngine::Material> material;
 };
 
 // The GUI probe's controls, in GUI points: a box behind a label and a

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
@@ -15,7 +18,9 @@
 #include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
 #include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
 
@@ -164,6 +169,117 @@ TEST_F(ProbePlayerTest, ThirtyBlittedFramesReachTheMovieCopiedOnTheDeviceThread)
         EXPECT_TRUE(recordertest::Near(movie.topColours[i], wanted)) << "frame " << i;
         EXPECT_TRUE(recordertest::Near(movie.bottomColours[i], wanted)) << "frame " << i;
     }
+}
+// The camera recorder's copy effect on the mannequin scene: the frames it
+// hands the native recorder (read before encoding) show the screen's frame.
+TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScreensFrame)
+{
+    DataFolderDescription description = MakeMannequinSceneDescription();
+    GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+    ASSERT_NE(camera, nullptr);
+    ComponentDescription probe;
+    probe.script = "PlayerProbes.RecordedFrameProbe";
+    camera->components.push_back(probe);
+    const std::string readBack = Path("screen.png");
+    const player_tests::ProgramRun run =
+        RunPlayer(description, "--frames 20 --screen " + std::to_string(PlayerProbes::kFrameProbeWidth) + "x" +
+                                   std::to_string(PlayerProbes::kFrameProbeHeight) + "@1 --read-back '" + readBack + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(log.find(Recording::Messages::kNoCopyShader), std::string::npos) << log;
+    for (const char* refusal : {"no camera beside", "did not start"})
+        EXPECT_EQ(log.find(refusal), std::string::npos) << log;
+    ASSERT_NE(log.find(PlayerProbes::kFrameProbeStoppedLine), std::string::npos) << log;
+
+    std::vector<uint8_t> screen;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReferenceImages::ReadPng(readBack, screen, width, height)) << log;
+    ASSERT_EQ(width, PlayerProbes::kFrameProbeWidth);
+    ASSERT_EQ(height, PlayerProbes::kFrameProbeHeight);
+    std::string framePath;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("home")))
+        if (entry.path().filename() == PlayerProbes::kRecordedFrameFile)
+            framePath = entry.path().string();
+    ASSERT_FALSE(framePath.empty()) << "no frame was copied; " << log;
+    const std::string frameBytes = ReadWhole(framePath);
+    ASSERT_EQ(frameBytes.size(), screen.size());
+    const std::vector<uint8_t> frame(frameBytes.begin(), frameBytes.end());
+    int matching = 0, worst = 0;
+    for (size_t at = 0; at + 4 <= frame.size(); at += 4)
+    {
+        int pixelWorst = 0;
+        for (int channel = 0; channel < 3; ++channel)
+            pixelWorst = std::max(pixelWorst, std::abs(static_cast<int>(frame[at + channel]) - static_cast<int>(screen[at + channel])));
+        matching += pixelWorst <= ReferenceImages::kChannelTolerance;
+        worst = std::max(worst, pixelWorst);
+    }
+    const int pixels = width * height;
+    // The reference tests' share of pixels within the channel tolerance. Their
+    // worst-difference bound is not held: the recorder's copy mixes about a
+    // quarter of the neighbouring pixels in along contrast edges (some 300
+    // pixels here), which the screen's copy does not.
+    EXPECT_GE(matching, static_cast<int>(std::ceil(pixels * ReferenceImages::kMatchingShare))) << worst;
+    // The scene is drawn at all: the frame is not one flat colour.
+    EXPECT_NE(std::count(frame.begin(), frame.end(), frame[0]), static_cast<std::ptrdiff_t>(frame.size()));
+}
+// A camera carrying an image effect that draws its picture through an
+// inverting material: the screen shows the inverted picture of the same scene
+// without it, exactly wherever the picture is flat (a pixel whose eight
+// neighbours have its colour), the effect's shader made into the data.
+TEST_F(ProbePlayerTest, AnInvertingImageEffectShowsTheInvertedPictureInFlatColours)
+{
+    const std::string size = std::to_string(PlayerProbes::kFrameProbeWidth) + "x" + std::to_string(PlayerProbes::kFrameProbeHeight) + "@1";
+    const auto render = [&](bool inverted, std::vector<uint8_t>& pixels)
+    {
+        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        if (inverted)
+        {
+            GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+            ASSERT_NE(camera, nullptr);
+            ComponentDescription probe;
+            probe.script = "PlayerProbes.InvertEffectProbe";
+            camera->components.push_back(probe);
+            AssetDescription& shader = description.assets.emplace_back();
+            shader.kind = "Shader";
+            shader.name = PlayerProbes::kInvertShaderName;
+        }
+        std::filesystem::remove_all(DataFolder());
+        const std::string readBack = Path(inverted ? "inverted.png" : "plain.png");
+        const player_tests::ProgramRun run = RunPlayer(description, "--frames 3 --screen " + size + " --read-back '" + readBack + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ((run.err + run.out).find(PlayerProbes::kNoInvertShaderLine), std::string::npos) << run.err;
+        int width = 0, height = 0;
+        ASSERT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << run.err;
+        ASSERT_EQ(width, PlayerProbes::kFrameProbeWidth);
+        ASSERT_EQ(height, PlayerProbes::kFrameProbeHeight);
+    };
+    std::vector<uint8_t> plain, inverted;
+    render(false, plain);
+    render(true, inverted);
+    ASSERT_FALSE(HasFatalFailure());
+    const int width = PlayerProbes::kFrameProbeWidth, height = PlayerProbes::kFrameProbeHeight;
+    const auto at = [&](const std::vector<uint8_t>& pixels, int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; };
+    int flat = 0, wrong = 0;
+    std::set<uint32_t> colours;
+    for (int y = 1; y < height - 1; ++y)
+        for (int x = 1; x < width - 1; ++x)
+        {
+            const uint8_t* centre = at(plain, x, y);
+            bool same = true;
+            for (int dy = -1; dy <= 1 && same; ++dy)
+                for (int dx = -1; dx <= 1 && same; ++dx)
+                    same = std::memcmp(at(plain, x + dx, y + dy), centre, 3) == 0;
+            if (!same)
+                continue;
+            ++flat;
+            colours.insert(uint32_t(centre[0]) << 16 | uint32_t(centre[1]) << 8 | centre[2]);
+            const uint8_t* shown = at(inverted, x, y);
+            for (int c = 0; c < 3; ++c)
+                wrong += shown[c] != 255 - centre[c];
+        }
+    EXPECT_GT(flat, width * height / 2);
+    EXPECT_GE(colours.size(), 2u) << "the cube and the background";
+    EXPECT_EQ(wrong, 0) << "of " << flat << " flat pixels";
 }
 } // namespace probeplayer
 
