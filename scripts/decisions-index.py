@@ -109,7 +109,8 @@ def entry_index(entries):
         "# Decisions by title",
         "",
         "Generated from `docs/decisions.md` by `scripts/decisions-index.py`; do not",
-        "edit. Each line gives the decision's title, its id (the anchor code cites as",
+        "edit (a merge conflict here is settled by running the script again). Each line",
+        "gives the decision's title, its id (the anchor code cites as",
         "\"docs/decisions.md#id\") and the module heading it sits under.",
         "",
     ]
