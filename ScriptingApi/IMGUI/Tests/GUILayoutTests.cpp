@@ -667,4 +667,43 @@ TEST_F(GUILayoutApiTest, AScrollViewLaysItsContentOutAndScrollsWideContent)
     EXPECT_EQ(group->clientWidth, 500.0f);
     EXPECT_TRUE(lastException.empty()) << lastException;
 }
+TEST_F(GUILayoutApiTest, AHorizontalGroupDrawsABoxUnlessBothItsStyleAndContentAreEmpty)
+{
+    // A box takes a control id in every event: the ids around the group show
+    // whether one was drawn.
+    Ref<ve::GUIContent> text = ve::GUIContent::Create(managed::String::Create("x").Get());
+    Ref<ve::GUIStyle> boxed = LayoutStyle(0, 2);
+    struct Case
+    {
+        const char* name;
+        ve::GUIContent* content;
+        ve::GUIStyle* style;
+        bool box;
+    };
+    const Case cases[] = {
+        {"empty", ve::GUIContent::get_none().Get(), ve::GUIStyle::get_none().Get(), false},
+        {"content", text.Get(), ve::GUIStyle::get_none().Get(), true},
+        {"style", ve::GUIContent::get_none().Get(), boxed.Get(), true},
+    };
+    std::vector<std::vector<int32_t>> ids;
+    for (const Case& c : cases)
+    {
+        std::vector<int32_t> seen;
+        for (int32_t type : {kLayoutMouseDown, kLayoutRepaint})
+            RunLayout(type,
+                      [&]
+                      {
+                          guitest::UseSkin(nullptr);
+                          const int32_t before = ve::GUIUtility::GetControlID(ve::FocusType::Passive);
+                          ve::GUILayout::BeginHorizontal(c.content, c.style, nullptr);
+                          ve::GUILayout::EndHorizontal();
+                          seen.push_back(ve::GUIUtility::GetControlID(ve::FocusType::Passive) - before - 1);
+                      });
+        ASSERT_EQ(seen.size(), 4u) << c.name;
+        ids.push_back(seen);
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t e = 0; e < 4; ++e)
+            EXPECT_EQ(ids[i][e] > 0, cases[i].box) << cases[i].name << " event " << e << ": " << ids[i][e];
+}
 } // namespace
