@@ -30,12 +30,14 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/BundleMaker/AssetKinds.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 #include "Tools/BundleMaker/DescriptionFields.h"
+#include "Tools/BundleMaker/Kinds/ShaderDescription.h"
 
 namespace
 {
@@ -54,6 +56,7 @@ constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 constexpr const char* kEngineModulePrefix = "VeltoEngine.";
 // The made shader the motion vectors draw with.
 constexpr const char* kMotionVectorShaderName = "Hidden/Internal-MotionVectors";
+constexpr const char* kScreenSpaceShadowsShaderName = "Hidden/Internal-ScreenSpaceShadows";
 constexpr int32_t kEngineModuleAssemblyType = 2;
 
 std::string LevelFileName(size_t scene)
@@ -338,7 +341,8 @@ private:
     bool SetUpScriptComponent(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where);
     bool ApplyManagerOverrides();
     // The graphics settings' built-in shader settings that name a made
-    // shader: the motion vectors' (unless a description turned them off).
+    // shader: the motion vectors' and the screen-space shadows' (unless a
+    // description turned them off or named its own).
     void NameBuiltinSettingShaders();
     bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources,
                     FileLayout& resources);
@@ -563,12 +567,19 @@ bool DataFolderMaker::ApplyManagerOverrides()
 void DataFolderMaker::NameBuiltinSettingShaders()
 {
     GraphicsSettings* graphics = GetGraphicsSettings();
-    const auto motion = m_Assets.find(kMotionVectorShaderName);
-    if (graphics == nullptr || motion == m_Assets.end() || !motion->second->IsDerivedFrom<Shader>())
+    if (graphics == nullptr)
         return;
-    BuiltinShaderSettings& setting = graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors);
-    if (setting.mode != BuiltinShaderSettings::kModeDisabled && setting.shader.GetInstanceID() == kInstanceIDNone)
-        setting.shader = PPtr<Shader>(static_cast<Shader*>(motion->second));
+    const std::pair<const char*, int> named[] = {{kMotionVectorShaderName, kBuiltinShaderMotionVectors},
+                                                 {kScreenSpaceShadowsShaderName, kBuiltinShaderScreenSpaceShadows}};
+    for (const auto& [name, type] : named)
+    {
+        const auto made = m_Assets.find(name);
+        if (made == m_Assets.end() || made->second == nullptr || !made->second->IsDerivedFrom<Shader>())
+            continue;
+        BuiltinShaderSettings& setting = graphics->GetBuiltinShaderSettings(type);
+        if (setting.mode != BuiltinShaderSettings::kModeDisabled && setting.shader.GetInstanceID() == kInstanceIDNone)
+            setting.shader = PPtr<Shader>(static_cast<Shader*>(made->second));
+    }
 }
 
 int DataFolderMaker::TagNumber(const std::string& tag) const

@@ -82,8 +82,11 @@ struct CameraDepthStereoServices
 {
     void (*renderDepthTextures)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
     void (*renderODSWorldTexture)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
-    void (*setupStereo)(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags) = nullptr;
-    void (*endStereo)(Camera& camera, ShaderPassContext& passContext) = nullptr;
+    // scaled: the eye viewports are divided by the device's render scale
+    // (the depth texture's set-up).
+    void (*setupStereo)(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags, bool scaled) = nullptr;
+    // renderFlags: the flags the set-up was given.
+    void (*endStereo)(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags) = nullptr;
     // The camera's single-pass stereo mode (0 none, 1 double-wide, 2
     // instancing, 3 multiview).
     int32_t (*singlePassStereoMode)(Camera& camera) = nullptr;

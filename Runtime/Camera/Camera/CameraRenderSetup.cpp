@@ -157,10 +157,21 @@ void Camera::SetCameraShaderProperties(ShaderPassContext& passContext, const Cam
     builtins.vectors[kVectorScreenParams] = Vector4f(pixels.width, pixels.height, 1.0f + 1.0f / pixels.width, 1.0f + 1.0f / pixels.height);
 
     const float ratio = farPlane / nearPlane;
+    Vector4f zBufferParams;
     if (GetGraphicsCaps().usesReverseZ)
-        builtins.vectors[kVectorZBufferParams] = Vector4f(ratio - 1.0f, 1.0f, (ratio - 1.0f) / farPlane, 1.0f / farPlane);
+        zBufferParams = Vector4f(ratio - 1.0f, 1.0f, (ratio - 1.0f) / farPlane, 1.0f / farPlane);
     else
-        builtins.vectors[kVectorZBufferParams] = Vector4f(1.0f - ratio, ratio, (1.0f - ratio) / farPlane, ratio / farPlane);
+        zBufferParams = Vector4f(1.0f - ratio, ratio, (1.0f - ratio) / farPlane, ratio / farPlane);
+    // An OpenGL device drawing with the 0..w clip depth (no OpenGL
+    // conventions) still maps -1..1 to the depth range: the buffer holds
+    // 0.5 + 0.5 x that depth, and depth textures read it so. The values
+    // linearize what is stored: d = 2 x stored - 1.
+    const GfxDeviceRenderer renderer = device.GetRenderer();
+    const bool halfDepthRange = !GetGraphicsCaps().usesOpenGLConventions &&
+                                (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore);
+    if (halfDepthRange)
+        zBufferParams = Vector4f(2.0f * zBufferParams.x, zBufferParams.y - zBufferParams.x, 2.0f * zBufferParams.z, zBufferParams.w - zBufferParams.z);
+    builtins.vectors[kVectorZBufferParams] = zBufferParams;
 
     const Matrix4x4f& projection = matrices.projection;
     const bool orthographic =

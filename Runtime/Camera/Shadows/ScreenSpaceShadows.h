@@ -20,10 +20,15 @@ struct ScreenSpaceShadowCamera
     // The view-space far-plane corners (z positive), (0, 0), (1, 0), (1, 1),
     // (0, 1) of the viewport.
     Vector3f farCorners[4];
+    // A single-pass stereo camera's per-eye corners in the same order.
+    Vector3f eyeFarCorners[2][4];
     // The projection was set explicitly and is not affine.
     bool customPerspective = false;
     bool singlePassStereo = false;
     bool allowDynamicResolution = false;
+    // The camera's world-position texture of omni-directional stereo
+    // rendering (keyword 31), or null.
+    RenderTexture* odsWorldTexture = nullptr;
 };
 
 // The "ShadowmapFilter" tag value to look for: soft with a custom
@@ -41,10 +46,12 @@ Material* GetScreenSpaceShadowMaterial();
 // Drops the cached material (the module's clean-up).
 void CleanupScreenSpaceShadows();
 
-// Renders the pass and returns the temporary texture, or null (the warning
-// "Screenspace cascaded shadow map support is disabled in graphics settings"
-// once) when the setting is off; the map goes back to the pool unless the
-// camera renders single-pass stereo.
+// Renders the pass and returns the temporary texture; the map then goes
+// back to the pool unless the camera renders single-pass stereo. Null (the
+// warning "Screenspace cascaded shadow map support is disabled in graphics
+// settings" once) when the setting is off or has no material, and null when
+// the pool has no texture: the map then stays the caller's, whose receivers
+// sample it directly.
 RenderTexture* RenderScreenSpaceShadows(const ScreenSpaceShadowCamera& camera, const LightRenderData& light, RenderTexture* shadowMap,
                                         int32_t shadowType, int32_t shadowProjection, ShaderPassContext& passContext,
                                         uint32_t renderTargetFlags);

@@ -84,7 +84,7 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     standard.subShaderTags = {{"RenderType", "Opaque"}};
     standard.lod = 200;
     ShaderPassDescription& forward = standard.passes.emplace_back(Pass("FORWARD", "ForwardBase", "Standard"));
-    forward.variants = {{}, {"DIRECTIONAL"}, {"DIRECTIONAL", "SHADOWS_DEPTH"}};
+    forward.variants = {{}, {"DIRECTIONAL"}, {"DIRECTIONAL", "SHADOWS_DEPTH"}, {"DIRECTIONAL", "SHADOWS_SCREEN"}};
     forward.srcBlendProperty = "_SrcBlend";
     forward.destBlendProperty = "_DstBlend";
     forward.zWriteProperty = "_ZWrite";
@@ -97,6 +97,19 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     forwardAdd.srcBlend = 1;
     forwardAdd.destBlend = 1;
     forwardAdd.zWrite = 0;
+
+    // A directional light's cascaded shadow map resolved over the screen from
+    // the camera depth texture: the graphics settings' screen-space shadows
+    // shader. One subshader without a "ShadowmapFilter" tag: every filter
+    // choice draws it.
+    ShaderDescription& screenSpaceShadows = shaders.emplace_back();
+    screenSpaceShadows.name = "Hidden/Internal-ScreenSpaceShadows";
+    screenSpaceShadows.properties = {TextureProperty("_ShadowMapTexture", "Shadow Map")};
+    ShaderPassDescription& collect = screenSpaceShadows.passes.emplace_back(Pass("COLLECT", "Always", "ScreenSpaceShadows"));
+    collect.culling = 0;
+    collect.zTest = 8;
+    collect.zWrite = 0;
+    collect.variants = {{}, {"SHADOWS_SINGLE_CASCADE"}, {"SHADOWS_SPLIT_SPHERES"}, {"SHADOWS_SPLIT_SPHERES", "SHADOWS_SINGLE_CASCADE"}};
 
     ShaderDescription& blit = shaders.emplace_back();
     blit.name = "Hidden/BlitCopy";

@@ -101,7 +101,8 @@ struct ShaderPlatformTarget
 inline constexpr ShaderPlatformTarget kShaderPlatformTargets[] = {{9, 4, ".es300.glsl"}, {5, 5, ".es100.glsl"}};
 
 // The built-in shaders the tool ships: "Unlit/Color", "Unlit/Texture",
-// "Standard", "Hidden/BlitCopy", the error shader
+// "Standard", "Hidden/Internal-ScreenSpaceShadows" (the graphics settings'
+// screen-space shadows shader), "Hidden/BlitCopy", the error shader
 // ("Internal-ErrorShader.shader" of the built-in resources) and the font
 // shader ("Font.shader" of the built-in resources, named "Hidden/Font"), the
 // two UI shaders "UI/Default" and "UI/DefaultETC1", the immediate-mode

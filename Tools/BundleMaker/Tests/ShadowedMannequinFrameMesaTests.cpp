@@ -20,7 +20,10 @@
 // over Mesa's software driver: the figure's shadow map is culled and drawn
 // with the made "Standard" shader's caster pass, and the floor samples it.
 // The last frame is held against the reference image beside this file; the
-// same frame with the light's shadows off does not pass for it.
+// same frame with the light's shadows off does not pass for it. With cascaded
+// shadow maps on in the tiers the map is resolved over the screen from the
+// camera depth texture by the made screen-space shadows shader first
+// ("...Screen.png").
 namespace
 {
 constexpr int kShadowFrameWidth = 320;
@@ -53,7 +56,12 @@ protected:
     // The mannequin on its floor; the light casts hard shadows when asked.
     // With `spot` the light is a spot light above the front left aimed at
     // the figure's feet, drawn by the made "Standard" shader's additive pass.
-    static DataFolderDescription Describe(bool shadows, bool spot = false)
+    // With `screenSpace` every tier uses cascaded shadow maps: the directional
+    // light's map is resolved over the screen from the camera depth texture
+    // by the made screen-space shadows shader, and receivers read that.
+    // With `screenSpaceOff` as well the graphics settings turn the screen-space
+    // shadows setting off: the pass warns and receivers sample the map.
+    static DataFolderDescription Describe(bool shadows, bool spot = false, bool screenSpace = false, bool screenSpaceOff = false)
     {
         DataFolderDescription description = MakeMannequinSceneDescription();
         std::vector<GameObjectDescription>& roots = description.scenes[0].roots;
@@ -101,13 +109,22 @@ protected:
         quality.fields = R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Shadowed", "pixelLightCount": 2, "shadows": 1,)"
                          R"( "shadowResolution": 2, "shadowProjection": 1, "shadowCascades": 1, "shadowDistance": 20, "lodBias": 1}]})";
         description.managers.push_back(quality);
+        if (screenSpace)
+        {
+            ManagerOverride cascades;
+            cascades.className = "GraphicsSettings";
+            cascades.fields = R"({"m_TierSettings_Tier1": {"useCascadedShadowMaps": true}, "m_TierSettings_Tier2": {"useCascadedShadowMaps": true},)"
+                              R"( "m_TierSettings_Tier3": {"useCascadedShadowMaps": true})";
+            cascades.fields += screenSpaceOff ? R"(, "m_ScreenSpaceShadows": {"m_Mode": 0}})" : "}";
+            description.managers.push_back(cascades);
+        }
         description.assets.push_back(AssetDescription{"Mesh", "Floor Plane", 0, R"({"generator": "plane", "width": 12, "depth": 12})"});
         description.assets.push_back(
             AssetDescription{"Material", "Floor Material", 0, R"({"shader": "Standard", "colors": {"_Color": [0.7, 0.7, 0.65, 1]}})"});
         return description;
     }
 
-    std::vector<uint8_t> RenderFrame(const DataFolderDescription& description, const std::string& name)
+    std::vector<uint8_t> RenderFrame(const DataFolderDescription& description, const std::string& name, std::string* log = nullptr)
     {
         std::string error;
         EXPECT_EQ(MakeDataFolder(description, "test", Path(name), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
@@ -118,6 +135,8 @@ protected:
                 std::to_string(kShadowFrameWidth) + "x" + std::to_string(kShadowFrameHeight) + "@1 --read-back '" + readBack + "'",
             Path("."));
         EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (log != nullptr)
+            *log = run.err;
         EXPECT_EQ(run.err.find("could not"), std::string::npos) << run.err;
         std::vector<uint8_t> pixels;
         int width = 0, height = 0;
@@ -159,6 +178,30 @@ TEST_F(ShadowedMannequinFrameMesaTest, TheFigureCastsItsShadowOnTheFloorAndTheUn
     EXPECT_GT(CountShadowFramePixelsOff(shadowed, unshadowed), allowed);
 }
 } // namespace
+
+TEST_F(ShadowedMannequinFrameMesaTest, TheShadowResolvedOverTheScreenFallsOnTheFloorAndTheUnshadowedFrameDoesNotPass)
+{
+    const std::vector<uint8_t> shadowed = RenderFrame(Describe(true, false, true), "screen-shadowed");
+    ASSERT_FALSE(shadowed.empty());
+    ReferenceImages::ExpectMatchesReference(shadowed, kShadowFrameWidth, kShadowFrameHeight, ReferencePath("Screen"), "shadowed-mannequin-screen");
+
+    const std::vector<uint8_t> unshadowed = RenderFrame(Describe(false, false, true), "screen-unshadowed");
+    ASSERT_FALSE(unshadowed.empty());
+    const int allowed = kShadowFrameWidth * kShadowFrameHeight -
+                        static_cast<int>(std::ceil(kShadowFrameWidth * kShadowFrameHeight * ReferenceImages::kMatchingShare));
+    EXPECT_GT(CountShadowFramePixelsOff(shadowed, unshadowed), allowed);
+}
+
+TEST_F(ShadowedMannequinFrameMesaTest, WithTheScreenSpaceSettingOffTheWarningIsLoggedAndTheReceiversSampleTheMap)
+{
+    std::string log;
+    const std::vector<uint8_t> shadowed = RenderFrame(Describe(true, false, true, true), "screen-off-shadowed", &log);
+    ASSERT_FALSE(shadowed.empty());
+    EXPECT_NE(log.find("Screenspace cascaded shadow map support is disabled in graphics settings"), std::string::npos) << log;
+    // The map filters bilinearly with cascades on, as the resolved frame's
+    // does: the two frames agree.
+    ReferenceImages::ExpectMatchesReference(shadowed, kShadowFrameWidth, kShadowFrameHeight, ReferencePath("Screen"), "shadowed-mannequin-screen-off");
+}
 
 TEST_F(ShadowedMannequinFrameMesaTest, ASpotLightCastsTheFiguresShadowAndTheUnshadowedFrameDoesNotPass)
 {
