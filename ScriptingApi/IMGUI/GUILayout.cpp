@@ -24,7 +24,7 @@ namespace VeltoEngine
 namespace
 {
 using managed::Ref;
-using LayoutCache = GUILayoutUtility::LayoutCache;
+using LayoutTreeCache = GUILayoutUtility::LayoutTreeCache;
 using OptionType = GUILayoutOption::Type;
 
 GUILayoutUtilityStatics& UtilityStatics()
@@ -32,9 +32,9 @@ GUILayoutUtilityStatics& UtilityStatics()
     return *managed::GetStatics<GUILayoutUtilityStatics>();
 }
 
-LayoutCache& Current()
+LayoutTreeCache& Current()
 {
-    Ref<LayoutCache>& current = UtilityStatics().current;
+    Ref<LayoutTreeCache>& current = UtilityStatics().current;
     if (!current)
         managed::RaiseNullReferenceException(nullptr);
     return *current;
@@ -124,25 +124,25 @@ Ref<GUILayoutOptions> MakeGUILayoutOptions(std::initializer_list<Ref<GUILayoutOp
 
 // ---- Caches ----
 
-void GUILayoutUtility::LayoutCache::Describe(managed::ClassBuilder<LayoutCache>& d)
+void GUILayoutUtility::LayoutTreeCache::Describe(managed::ClassBuilder<LayoutTreeCache>& d)
 {
     using namespace managed;
-    d.Name("VeltoEngine", "LayoutCache", kIMGUIModuleAssembly).NestedIn<GUILayoutUtility>().Flags(kTypeSealed);
-    d.Field("topLevel", &LayoutCache::topLevel, kFieldAssembly);
-    d.Field("layoutGroups", &LayoutCache::layoutGroups, kFieldAssembly);
-    d.Field("windows", &LayoutCache::windows, kFieldAssembly);
-    d.Method<&LayoutCache::Construct>(".ctor", kMethodAssembly);
+    d.Name("VeltoEngine", "LayoutTreeCache", kIMGUIModuleAssembly).NestedIn<GUILayoutUtility>().Flags(kTypeSealed);
+    d.Field("topLevel", &LayoutTreeCache::topLevel, kFieldAssembly);
+    d.Field("layoutGroups", &LayoutTreeCache::layoutGroups, kFieldAssembly);
+    d.Field("windows", &LayoutTreeCache::windows, kFieldAssembly);
+    d.Method<&LayoutTreeCache::Construct>(".ctor", kMethodAssembly);
 }
-MANAGED_CLASS_DEFINE(GUILayoutUtility::LayoutCache)
+MANAGED_CLASS_DEFINE(GUILayoutUtility::LayoutTreeCache)
 
-Ref<LayoutCache> GUILayoutUtility::LayoutCache::Create()
+Ref<LayoutTreeCache> GUILayoutUtility::LayoutTreeCache::Create()
 {
-    Ref<LayoutCache> cache = managed::New<LayoutCache>();
+    Ref<LayoutTreeCache> cache = managed::New<LayoutTreeCache>();
     cache->Construct();
     return cache;
 }
 
-void GUILayoutUtility::LayoutCache::Construct()
+void GUILayoutUtility::LayoutTreeCache::Construct()
 {
     topLevel = GUILayoutGroup::Create();
     layoutGroups = managed::New<managed::Collections::Generic::Stack<Ref<GUILayoutGroup>>>();
@@ -155,20 +155,20 @@ void GUILayoutUtilityStatics::Describe(managed::ClassBuilder<GUILayoutUtilitySta
     using namespace managed;
     constexpr uint32_t kFlags = kFieldPrivate | kFieldStatic;
     d.Name("VeltoEngine", "GUILayoutUtility/Statics", kIMGUIModuleAssembly);
-    d.Field("s_StoredLayouts", &GUILayoutUtilityStatics::s_StoredLayouts, kFlags | kFieldInitOnly);
-    d.Field("s_StoredWindows", &GUILayoutUtilityStatics::s_StoredWindows, kFlags | kFieldInitOnly);
+    d.Field("storedLayouts", &GUILayoutUtilityStatics::storedLayouts, kFlags | kFieldInitOnly);
+    d.Field("storedWindows", &GUILayoutUtilityStatics::storedWindows, kFlags | kFieldInitOnly);
     d.Field("current", &GUILayoutUtilityStatics::current, kFieldAssembly | kFieldStatic);
     d.Field("placeholderRect", &GUILayoutUtilityStatics::placeholderRect, kFlags | kFieldInitOnly);
-    d.Field("s_SpaceStyle", &GUILayoutUtilityStatics::s_SpaceStyle, kFlags);
+    d.Field("spaceStyle", &GUILayoutUtilityStatics::spaceStyle, kFlags);
 }
 MANAGED_CLASS_DEFINE(GUILayoutUtilityStatics)
 
 void GUILayoutUtilityStatics::Initialize()
 {
-    using Map = managed::Collections::Generic::Dictionary<int32_t, Ref<GUILayoutUtility::LayoutCache>>;
-    s_StoredLayouts = managed::New<Map>();
-    s_StoredWindows = managed::New<Map>();
-    current = GUILayoutUtility::LayoutCache::Create();
+    using Map = managed::Collections::Generic::Dictionary<int32_t, Ref<GUILayoutUtility::LayoutTreeCache>>;
+    storedLayouts = managed::New<Map>();
+    storedWindows = managed::New<Map>();
+    current = GUILayoutUtility::LayoutTreeCache::Create();
 }
 
 void GUILayoutUtility::Describe(managed::ClassBuilder<GUILayoutUtility>& d)
@@ -177,50 +177,50 @@ void GUILayoutUtility::Describe(managed::ClassBuilder<GUILayoutUtility>& d)
     constexpr uint32_t kStatic = kMethodPublic | kMethodStatic;
     constexpr uint32_t kInternalStatic = kMethodAssembly | kMethodStatic;
     d.Name("VeltoEngine", "GUILayoutUtility", kIMGUIModuleAssembly).Flags(kTypeSealed);
-    d.StaticField("s_StoredLayouts", &GUILayoutUtilityStatics::s_StoredLayouts, kFieldPrivate | kFieldInitOnly);
-    d.StaticField("s_StoredWindows", &GUILayoutUtilityStatics::s_StoredWindows, kFieldPrivate | kFieldInitOnly);
+    d.StaticField("storedLayouts", &GUILayoutUtilityStatics::storedLayouts, kFieldPrivate | kFieldInitOnly);
+    d.StaticField("storedWindows", &GUILayoutUtilityStatics::storedWindows, kFieldPrivate | kFieldInitOnly);
     d.StaticField("current", &GUILayoutUtilityStatics::current, kFieldAssembly);
     d.StaticField("placeholderRect", &GUILayoutUtilityStatics::placeholderRect, kFieldPrivate | kFieldInitOnly);
-    d.StaticField("s_SpaceStyle", &GUILayoutUtilityStatics::s_SpaceStyle, kFieldPrivate);
-    d.Method<&GUILayoutUtility::UseLayoutCacheOf>("SelectIDList", kInternalStatic).Params({"instanceID", "isWindow"});
+    d.StaticField("spaceStyle", &GUILayoutUtilityStatics::spaceStyle, kFieldPrivate);
+    d.Method<&GUILayoutUtility::UseLayoutCacheOf>("UseLayoutCacheOf", kInternalStatic).Params({"instanceID", "isWindow"});
     d.Method<&GUILayoutUtility::Begin>("Begin", kInternalStatic).Params({"instanceID"});
     d.Method<&GUILayoutUtility::BeginWindow>("BeginWindow", kInternalStatic).Params({"windowID", "style", "options"});
     d.Method<&GUILayoutUtility::Layout>("Layout", kInternalStatic);
-    d.Method<&GUILayoutUtility::LayoutToScreen>("LayoutFromEditorWindow", kInternalStatic);
-    d.Method<&GUILayoutUtility::LayoutAreaGroups>("LayoutFreeGroups", kInternalStatic).Params({"windows"});
-    d.Method<&GUILayoutUtility::LayoutStandaloneGroup>("LayoutSingleGroup", kMethodPrivate | kMethodStatic).Params({"i"});
+    d.Method<&GUILayoutUtility::LayoutToScreen>("LayoutToScreen", kInternalStatic);
+    d.Method<&GUILayoutUtility::LayoutAreaGroups>("LayoutAreaGroups", kInternalStatic).Params({"windows"});
+    d.Method<&GUILayoutUtility::LayoutStandaloneGroup>("LayoutStandaloneGroup", kMethodPrivate | kMethodStatic).Params({"group"});
     d.Method<&GUILayoutUtility::BeginLayoutGroup>("BeginLayoutGroup", kInternalStatic).Params({"style", "options", "layoutType"});
     d.Method<&GUILayoutUtility::EndLayoutGroup>("EndLayoutGroup", kInternalStatic);
     d.Method<&GUILayoutUtility::BeginLayoutArea>("BeginLayoutArea", kInternalStatic).Params({"style", "layoutType"});
-    d.Method<&GUILayoutUtility::CreateGroupOfType>("CreateGUILayoutGroupInstanceOfType", kMethodPrivate | kMethodStatic)
-        .Params({"LayoutType"});
+    d.Method<&GUILayoutUtility::CreateGroupOfType>("CreateGroupOfType", kMethodPrivate | kMethodStatic)
+        .Params({"layoutType"});
     d.Method<static_cast<Rect (*)(GUIContent*, GUIStyle*, GUILayoutOptions*)>(&GUILayoutUtility::GetRect)>("GetRect", kStatic)
         .Params({"content", "style", "options"});
     d.Method<static_cast<Rect (*)(float, float, GUIStyle*, GUILayoutOptions*)>(&GUILayoutUtility::GetRect)>("GetRect", kStatic)
         .Params({"width", "height", "style", "options"});
-    d.Method<&GUILayoutUtility::GetRectForContent>("DoGetRect", kMethodPrivate | kMethodStatic).Params({"content", "style", "options"});
-    d.Method<&GUILayoutUtility::GetRectForRange>("DoGetRect", kMethodPrivate | kMethodStatic)
+    d.Method<&GUILayoutUtility::GetRectForContent>("GetRectForContent", kMethodPrivate | kMethodStatic).Params({"content", "style", "options"});
+    d.Method<&GUILayoutUtility::GetRectForRange>("GetRectForRange", kMethodPrivate | kMethodStatic)
         .Params({"minWidth", "maxWidth", "minHeight", "maxHeight", "style", "options"});
     d.Method<&GUILayoutUtility::get_spaceStyle>("get_spaceStyle", kInternalStatic);
 }
 MANAGED_CLASS_DEFINE(GUILayoutUtility)
 
-Ref<LayoutCache> GUILayoutUtility::get_current()
+Ref<LayoutTreeCache> GUILayoutUtility::get_current()
 {
     return UtilityStatics().current;
 }
 
-Ref<LayoutCache> GUILayoutUtility::UseLayoutCacheOf(int32_t id, bool isWindow)
+Ref<LayoutTreeCache> GUILayoutUtility::UseLayoutCacheOf(int32_t id, bool isWindow)
 {
     GUILayoutUtilityStatics& statics = UtilityStatics();
-    auto& stored = isWindow ? *statics.s_StoredWindows : *statics.s_StoredLayouts;
-    Ref<LayoutCache> cache;
+    auto& stored = isWindow ? *statics.storedWindows : *statics.storedLayouts;
+    Ref<LayoutTreeCache> cache;
     if (!stored.TryGetValue(id, cache) || !cache)
     {
-        cache = LayoutCache::Create();
+        cache = LayoutTreeCache::Create();
         stored.SetItem(id, cache);
     }
-    LayoutCache& current = Current();
+    LayoutTreeCache& current = Current();
     current.topLevel = cache->topLevel;
     current.layoutGroups = cache->layoutGroups;
     current.windows = cache->windows;
@@ -229,10 +229,10 @@ Ref<LayoutCache> GUILayoutUtility::UseLayoutCacheOf(int32_t id, bool isWindow)
 
 void GUILayoutUtility::Begin(int32_t instanceID)
 {
-    Ref<LayoutCache> cache = UseLayoutCacheOf(instanceID, false);
+    Ref<LayoutTreeCache> cache = UseLayoutCacheOf(instanceID, false);
     if (CurrentEventType() != EventType::Layout)
         return;
-    LayoutCache& current = Current();
+    LayoutTreeCache& current = Current();
     current.topLevel = cache->topLevel = GUILayoutGroup::Create();
     current.layoutGroups->Clear();
     current.layoutGroups->Push(current.topLevel);
@@ -241,10 +241,10 @@ void GUILayoutUtility::Begin(int32_t instanceID)
 
 void GUILayoutUtility::BeginWindow(int32_t windowID, GUIStyle* style, GUILayoutOptions* options)
 {
-    Ref<LayoutCache> cache = UseLayoutCacheOf(windowID, true);
+    Ref<LayoutTreeCache> cache = UseLayoutCacheOf(windowID, true);
     if (CurrentEventType() != EventType::Layout)
         return;
-    LayoutCache& current = Current();
+    LayoutTreeCache& current = Current();
     current.topLevel = cache->topLevel = GUILayoutGroup::Create();
     current.topLevel->set_style(style);
     current.topLevel->windowID = windowID;
@@ -257,7 +257,7 @@ void GUILayoutUtility::BeginWindow(int32_t windowID, GUIStyle* style, GUILayoutO
 
 void GUILayoutUtility::Layout()
 {
-    LayoutCache& current = Current();
+    LayoutTreeCache& current = Current();
     GUILayoutGroup& top = TopLevel();
     if (top.windowID == -1)
     {
@@ -275,7 +275,7 @@ void GUILayoutUtility::Layout()
 
 void GUILayoutUtility::LayoutToScreen()
 {
-    LayoutCache& current = Current();
+    LayoutTreeCache& current = Current();
     if (!current.topLevel)
     {
         LogFromApi(ApiLogKind::Error, kGUITextLayoutNoTopLevel, nullptr);
@@ -332,7 +332,7 @@ Ref<GUILayoutGroup> GUILayoutUtility::CreateGroupOfType(managed::Type* layoutTyp
 
 Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(GUIStyle* style, GUILayoutOptions* options, managed::Type* layoutType)
 {
-    LayoutCache& current = Current();
+    LayoutTreeCache& current = Current();
     Ref<GUILayoutGroup> group;
     const EventType type = CurrentEventType();
     if (type == EventType::Layout || type == EventType::Used)
@@ -360,7 +360,7 @@ Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(GUIStyle* style, GUILayou
 
 void GUILayoutUtility::EndLayoutGroup()
 {
-    LayoutCache& current = Current();
+    LayoutTreeCache& current = Current();
     if (current.layoutGroups->GetCount() == 0)
     {
         LogFromApi(ApiLogKind::Error, kGUITextLayoutEndWithoutGroup, nullptr);
@@ -375,7 +375,7 @@ void GUILayoutUtility::EndLayoutGroup()
 
 Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutArea(GUIStyle* style, managed::Type* layoutType)
 {
-    LayoutCache& current = Current();
+    LayoutTreeCache& current = Current();
     if (!current.windows)
         managed::RaiseNullReferenceException(nullptr);
     Ref<GUILayoutGroup> group;
@@ -466,10 +466,10 @@ Rect GUILayoutUtility::GetRectForRange(float minWidth, float maxWidth, float min
 Ref<GUIStyle> GUILayoutUtility::get_spaceStyle()
 {
     GUILayoutUtilityStatics& statics = UtilityStatics();
-    if (!statics.s_SpaceStyle)
-        statics.s_SpaceStyle = GUIStyle::Create();
-    statics.s_SpaceStyle->set_stretchWidth(false);
-    return statics.s_SpaceStyle;
+    if (!statics.spaceStyle)
+        statics.spaceStyle = GUIStyle::Create();
+    statics.spaceStyle->set_stretchWidth(false);
+    return statics.spaceStyle;
 }
 
 Rect GUIGridSizer::GetRect(managed::Array<Ref<GUIContent>>* contents, int32_t columns, GUIStyle* style, GUILayoutOptions* options)
@@ -528,13 +528,13 @@ void GUILayout::Describe(managed::ClassBuilder<GUILayout>& d)
     d.Method<&GUILayout::Height>("Height", kStatic).Params({"height"});
     d.Method<&GUILayout::MinHeight>("MinHeight", kStatic).Params({"minHeight"});
     d.Method<&GUILayout::ExpandHeight>("ExpandHeight", kStatic).Params({"expand"});
-    d.Method<&GUILayout::LabelControl>("DoLabel", kPrivateStatic).Params({"content", "style", "options"});
-    d.Method<&GUILayout::ButtonControl>("DoButton", kPrivateStatic).Params({"content", "style", "options"});
-    d.Method<&GUILayout::ToggleControl>("DoToggle", kPrivateStatic).Params({"value", "content", "style", "options"});
-    d.Method<static_cast<int32_t (*)(int32_t, Contents, int32_t, GUIStyle*, Options)>(&GUILayout::SelectionGridControl)>("DoSelectionGrid",
+    d.Method<&GUILayout::LabelControl>("LabelControl", kPrivateStatic).Params({"content", "style", "options"});
+    d.Method<&GUILayout::ButtonControl>("ButtonControl", kPrivateStatic).Params({"content", "style", "options"});
+    d.Method<&GUILayout::ToggleControl>("ToggleControl", kPrivateStatic).Params({"value", "content", "style", "options"});
+    d.Method<static_cast<int32_t (*)(int32_t, Contents, int32_t, GUIStyle*, Options)>(&GUILayout::SelectionGridControl)>("SelectionGridControl",
                                                                                                                          kPrivateStatic)
         .Params({"selected", "contents", "xCount", "style", "options"});
-    d.Method<&GUILayout::HorizontalSliderControl>("DoHorizontalSlider", kPrivateStatic)
+    d.Method<&GUILayout::HorizontalSliderControl>("HorizontalSliderControl", kPrivateStatic)
         .Params({"value", "leftValue", "rightValue", "slider", "thumb", "options"});
 }
 MANAGED_CLASS_DEFINE(GUILayout)
@@ -662,7 +662,7 @@ void GUILayout::EndArea()
     GUIUtility::RequireGUIPass();
     if (CurrentEventType() == EventType::Used)
         return;
-    LayoutCache& current = Current();
+    LayoutTreeCache& current = Current();
     current.layoutGroups->Pop();
     current.topLevel = current.layoutGroups->Peek();
     GUI::EndGroup();

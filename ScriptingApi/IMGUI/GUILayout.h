@@ -31,12 +31,12 @@ class GUILayoutUtility final : public managed::Object
     MANAGED_CLASS(GUILayoutUtility, managed::Object)
 
 public:
-    class LayoutCache final : public managed::Object
+    class LayoutTreeCache final : public managed::Object
     {
-        MANAGED_CLASS(LayoutCache, managed::Object)
+        MANAGED_CLASS(LayoutTreeCache, managed::Object)
 
     public:
-        static managed::Ref<LayoutCache> Create();
+        static managed::Ref<LayoutTreeCache> Create();
         // A new top-level group pushed on a new stack, and a new windows
         // group.
         void Construct();
@@ -48,8 +48,8 @@ public:
 
     // The stored cache of the id (created on first use), copied into
     // `current`.
-    static managed::Ref<LayoutCache> UseLayoutCacheOf(int32_t id, bool isWindow);
-    static managed::Ref<LayoutCache> get_current();
+    static managed::Ref<LayoutTreeCache> UseLayoutCacheOf(int32_t id, bool isWindow);
+    static managed::Ref<LayoutTreeCache> get_current();
     static void Begin(int32_t instanceID);
     static void BeginWindow(int32_t windowID, GUIStyle* style, GUILayoutOptions* options);
     static void Layout();
@@ -75,11 +75,11 @@ class GUILayoutUtilityStatics final : public managed::Object
 public:
     void Initialize();
 
-    managed::Ref<managed::Collections::Generic::Dictionary<int32_t, managed::Ref<GUILayoutUtility::LayoutCache>>> s_StoredLayouts;
-    managed::Ref<managed::Collections::Generic::Dictionary<int32_t, managed::Ref<GUILayoutUtility::LayoutCache>>> s_StoredWindows;
-    managed::Ref<GUILayoutUtility::LayoutCache> current;
+    managed::Ref<managed::Collections::Generic::Dictionary<int32_t, managed::Ref<GUILayoutUtility::LayoutTreeCache>>> storedLayouts;
+    managed::Ref<managed::Collections::Generic::Dictionary<int32_t, managed::Ref<GUILayoutUtility::LayoutTreeCache>>> storedWindows;
+    managed::Ref<GUILayoutUtility::LayoutTreeCache> current;
     Rect placeholderRect{0, 0, 1, 1};
-    managed::Ref<GUIStyle> s_SpaceStyle;
+    managed::Ref<GUIStyle> spaceStyle;
 };
 
 class GUILayout final : public managed::Object

@@ -764,7 +764,7 @@ Ref<managed::String> GUILayoutGroup::ToString()
     GUILayoutEntryStatics& statics = EntryStatics();
     const std::string pad(static_cast<size_t>(std::max(0, statics.indent)), ' ');
     std::string text = managed::String::ToUTF8(GUILayoutEntry::ToString().Get()).c_str();
-    text += " Margins: " + Number(childMinHeight) + " {\n";
+    text += " children min height " + Number(childMinHeight) + " {\n";
     statics.indent += 4;
     for (const Ref<GUILayoutEntry>& child : *entries)
     {

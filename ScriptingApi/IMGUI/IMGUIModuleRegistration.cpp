@@ -56,7 +56,7 @@ void RegisterIMGUIModuleClasses(managed::Image& image)
     image.Register<GUIGridSizer>();
     image.Register<GUIWordWrapSizer>();
     image.Register<GUILayoutUtility>();
-    image.Register<GUILayoutUtility::LayoutCache>();
+    image.Register<GUILayoutUtility::LayoutTreeCache>();
     image.Register<GUILayoutUtilityStatics>();
     image.Register<GUILayout>();
 }

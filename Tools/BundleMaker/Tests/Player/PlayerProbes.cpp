@@ -388,7 +388,7 @@ void PanelProbe::Update()
     }
     if (++frames % 20 == 0 && std::getenv("VELTO_PANEL_PROBE_TREE") != nullptr)
     {
-        managed::Ref<VeltoEngine::GUILayoutUtility::LayoutCache> cache =
+        managed::Ref<VeltoEngine::GUILayoutUtility::LayoutTreeCache> cache =
             VeltoEngine::GUILayoutUtility::UseLayoutCacheOf(panel->GetInstanceID(), false);
         Log("PanelProbe: tree\n" + std::string(managed::String::ToUTF8(cache->windows->ToString().Get()).c_str()));
     }
