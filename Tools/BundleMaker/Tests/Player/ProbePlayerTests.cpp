@@ -427,6 +427,9 @@ TEST_F(PanelPlayerTest, TheOptionsPanelReloadsOpensFlipsAndSlidesOnlyWhileActive
         const player_tests::ProgramRun run = RunPlayer(DescribePanel(active), "--screen 1000x800@1 --events '" + feedPath + "'");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::string log = run.err + run.out;
+        // Opening a group mid-pass raises no layout error: the toggle used its
+        // event.
+        EXPECT_EQ(log.find("Exception: "), std::string::npos) << log;
         if (!active)
         {
             for (const char* line : {PlayerProbes::kPanelAwakeLine, PlayerProbes::kPanelHeightLine, PlayerProbes::kPanelInvertXLine,
