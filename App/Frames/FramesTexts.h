@@ -49,7 +49,7 @@ inline constexpr const char* kAppendedFrameLabel = "+";
 // The two scenes whose frame editor is FrameEditorA (every other scene has
 // the second editor), and the tag of the object that carries the scene's
 // frame editor.
-inline constexpr const char* kFirstEditorScenes[] = {"FrameEditor", "FrameEditorTour"};
+inline constexpr const char* kFirstEditorScenes[] = {ContentNames::kModeSceneNames[5], ContentNames::kFrameEditorTourSceneName};
 inline constexpr const char* kFrameEditorTag = ContentNames::kFrameEditorTag;
 
 // The figure's parts the capture and the application tell apart by name:

@@ -50,6 +50,13 @@ constexpr const char* kStageTag = "Stage";
 constexpr const char* kTurnedFigureTag = "TurnedFigure";
 constexpr const char* kFigurePartTag = "FigurePart";
 constexpr const char* kFrameReceiverTag = "FrameReceiver";
+// The first frame editor's guided scene (beside the mode-5 scene
+// kModeSceneNames[5]), the selection display's highlight material under the
+// resources and the main menu's two loading indicators.
+constexpr const char* kFrameEditorTourSceneName = "FrameEditorTour";
+constexpr const char* kSelectionHighlightMaterialPath = "Materials/SelectionHighlight";
+constexpr const char* kLoadingIndicatorAName = "LoadingIndicatorA";
+constexpr const char* kLoadingIndicatorBName = "LoadingIndicatorB";
 constexpr const char* kMainCameraTag = "MainCamera";
 constexpr const char* kDefaultLayer = "Default";
 constexpr const char* kUILayer = "UI";
