@@ -92,4 +92,9 @@ inline constexpr const char* kGUITextLayoutWrongGroupType = "The type is not a l
 inline constexpr const char* kGUITextLayoutMismatch =
     "The layout group opened here was not opened by the layout event (the controls changed between the events); event ";
 inline constexpr const char* kGUITextLayoutSliderSample = "mmmm";
+
+// The text editor: a pasted CR LF pair becomes one space in a single-line
+// editor (before any lone CR or LF becomes a space of its own).
+inline constexpr const char16_t* kGUITextEditorLineBreak = u"\r\n";
+inline constexpr const char16_t* kGUITextEditorLineBreakReplacement = u" ";
 } // namespace VeltoEngine

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/IMGUI/GUIStyle.h"
+#include "ScriptingApi/IMGUI/GUIUtility.h"
+#include "ScriptingApi/IMGUI/TextEditor.h"
+#include "ScriptingApi/IMGUI/Tests/GUIApiTestSupport.h"
+
+namespace
+{
+using managed::Ref;
+namespace ve = VeltoEngine;
+using guitest::GUIApiTest;
+
+class TextEditorTest : public GUIApiTest
+{
+protected:
+    static constexpr int32_t kFieldID = 4711;
+
+    Ref<ve::TextEditor> Editor(std::u16string_view text, int32_t cursor = 0, int32_t anchor = -1)
+    {
+        Ref<ve::TextEditor> editor = ve::TextEditor::Create();
+        // Not the keyboard control: moves leave the focus alone.
+        editor->controlID = kFieldID;
+        editor->set_text(managed::String::CreateFromUTF16(text.data(), static_cast<int32_t>(text.size())).Get());
+        editor->set_cursorIndex(cursor);
+        editor->set_selectIndex(anchor < 0 ? cursor : anchor);
+        return editor;
+    }
+    static std::u16string Text(ve::TextEditor* editor)
+    {
+        Ref<managed::String> text = editor->get_text();
+        return std::u16string(text->GetChars(), static_cast<size_t>(text->GetLength()));
+    }
+    static void SetCopyBuffer(std::u16string_view text)
+    {
+        ve::GUIUtility::set_systemCopyBuffer(managed::String::CreateFromUTF16(text.data(), static_cast<int32_t>(text.size())).Get());
+    }
+};
+
+// Letter, letter, high half, low half, letter.
+constexpr char16_t kPairText[] = {u'a', u'b', 0xD83D, 0xDE00, u'c', 0};
+
+TEST_F(TextEditorTest, TheDefaultsAreAnEmptyTextWithNoSelectionAndNoSecondCursor)
+{
+    Ref<ve::TextEditor> editor = ve::TextEditor::Create();
+    EXPECT_EQ(Text(editor.Get()), u"");
+    EXPECT_EQ(editor->style.Get(), ve::GUIStyle::get_none().Get());
+    EXPECT_EQ(editor->m_SecondCaretPos, -1);
+    EXPECT_EQ(editor->m_DragUnit, ve::TextEditor::ClickSnapping::Words);
+    EXPECT_FALSE(editor->multiline || editor->isPasswordField || editor->m_Focused || editor->get_hasSelection());
+    editor->set_text(nullptr);
+    EXPECT_EQ(Text(editor.Get()), u"");
+}
+
+TEST_F(TextEditorTest, EveryIndexMovesByCodePointsAndNeverRestsOnASecondHalf)
+{
+    Ref<ve::TextEditor> editor = Editor(kPairText, 2);
+    editor->MoveRight();
+    EXPECT_EQ(editor->get_cursorIndex(), 4);
+    EXPECT_EQ(editor->get_selectIndex(), 4);
+    editor->MoveLeft();
+    EXPECT_EQ(editor->get_cursorIndex(), 2);
+    editor->set_cursorIndex(3);
+    EXPECT_EQ(editor->get_cursorIndex(), 4);
+    editor->set_selectIndex(3);
+    EXPECT_EQ(editor->get_selectIndex(), 4);
+    editor->set_cursorIndex(99);
+    EXPECT_EQ(editor->get_cursorIndex(), 5);
+    editor->set_cursorIndex(-3);
+    EXPECT_EQ(editor->get_cursorIndex(), 0);
+    // Setting a shorter text makes the stored indices valid.
+    editor->set_cursorIndex(5);
+    editor->set_text(managed::String::Create("ab").Get());
+    EXPECT_EQ(editor->get_cursorIndex(), 2);
+    EXPECT_EQ(editor->get_selectIndex(), 2);
+
+    editor = Editor(kPairText, 4);
+    EXPECT_TRUE(editor->Backspace());
+    EXPECT_EQ(Text(editor.Get()), u"abc");
+    EXPECT_EQ(editor->get_cursorIndex(), 2);
+    editor = Editor(kPairText, 2);
+    EXPECT_TRUE(editor->Delete());
+    EXPECT_EQ(Text(editor.Get()), u"abc");
+}
+
+TEST_F(TextEditorTest, MovingWithASelectionCollapsesToItsEnds)
+{
+    Ref<ve::TextEditor> editor = Editor(u"abcdefg", 5, 2);
+    editor->MoveRight();
+    EXPECT_EQ(editor->get_cursorIndex(), 5);
+    EXPECT_EQ(editor->get_selectIndex(), 5);
+    editor = Editor(u"abcdefg", 5, 2);
+    editor->MoveLeft();
+    EXPECT_EQ(editor->get_cursorIndex(), 2);
+    EXPECT_EQ(editor->get_selectIndex(), 2);
+}
+
+struct WordCase
+{
+    std::u16string_view text;
+    bool next;
+    int32_t from;
+    int32_t expected;
+};
+
+TEST_F(TextEditorTest, WordStartAndWordEndSearches)
+{
+    const WordCase cases[] = {
+        {u"abc  def", true, 0, 5}, {u"abc  def", true, 3, 5},  {u"abc  def", false, 8, 5}, {u"abc  def", false, 5, 0},
+        {u"abc\tdef", true, 3, 4}, {u"abc\ndef", true, 3, 4},  {u"abc  def", true, 8, 8},  {u"abc  def", false, 0, 0},
+        {u"ab,,cd", true, 2, 4},   {u"ab,,cd", false, 6, 4},
+    };
+    for (const WordCase& c : cases)
+    {
+        Ref<ve::TextEditor> editor = Editor(c.text);
+        const int32_t found = c.next ? editor->FindNextWordStart(c.from) : editor->FindPreviousWordEnd(c.from);
+        EXPECT_EQ(found, c.expected) << std::string(c.text.begin(), c.text.end()) << (c.next ? " next from " : " previous from ")
+                                     << c.from;
+    }
+}
+
+TEST_F(TextEditorTest, TheApostropheBelongsToAWordAndPunctuationSeparatesWords)
+{
+    Ref<ve::TextEditor> editor = Editor(u"abc'd efgh", 2);
+    editor->SelectCurrentWord();
+    EXPECT_EQ(std::min(editor->get_cursorIndex(), editor->get_selectIndex()), 0);
+    EXPECT_EQ(std::max(editor->get_cursorIndex(), editor->get_selectIndex()), 5);
+    EXPECT_TRUE(editor->m_WordSelectedByClick);
+
+    editor = Editor(u"a, b", 0);
+    editor->MoveWordRight();
+    EXPECT_EQ(editor->get_cursorIndex(), 1);
+    EXPECT_EQ(editor->get_selectIndex(), 1);
+    editor = Editor(u"a, b", 4);
+    editor->MoveWordLeft();
+    EXPECT_EQ(editor->get_cursorIndex(), 3);
+    EXPECT_EQ(editor->get_selectIndex(), 3);
+}
+
+TEST_F(TextEditorTest, DeletionFormsReportWhetherTheTextChanged)
+{
+    Ref<ve::TextEditor> editor = Editor(u"abc def", 7);
+    EXPECT_FALSE(editor->DeleteWordForward());
+    EXPECT_TRUE(editor->DeleteWordBack());
+    EXPECT_EQ(Text(editor.Get()), u"abc ");
+    EXPECT_EQ(editor->get_cursorIndex(), 4);
+
+    editor = Editor(u"abc  def", 0);
+    EXPECT_TRUE(editor->DeleteWordForward());
+    EXPECT_EQ(Text(editor.Get()), u"def");
+    EXPECT_EQ(editor->get_cursorIndex(), 0);
+
+    editor = Editor(u"ab\ncd", 3);
+    EXPECT_FALSE(editor->DeleteLineBack());
+    editor->set_cursorIndex(5);
+    editor->set_selectIndex(5);
+    EXPECT_TRUE(editor->DeleteLineBack());
+    EXPECT_EQ(Text(editor.Get()), u"ab\n");
+    EXPECT_EQ(editor->get_cursorIndex(), 3);
+
+    editor = Editor(u"abcdef", 4, 1);
+    EXPECT_TRUE(editor->Backspace());
+    EXPECT_EQ(Text(editor.Get()), u"aef");
+    EXPECT_EQ(editor->get_cursorIndex(), 1);
+    EXPECT_FALSE(Editor(u"abc", 0)->Backspace());
+    EXPECT_FALSE(Editor(u"abc", 3)->Delete());
+}
+
+TEST_F(TextEditorTest, CutCopyAndPasteGoThroughTheCopyBuffer)
+{
+    Ref<ve::TextEditor> editor = Editor(u"hello world", 0, 5);
+    SetCopyBuffer(u"");
+    editor->isPasswordField = true;
+    editor->Copy();
+    EXPECT_FALSE(editor->Cut());
+    EXPECT_EQ(guitest::Utf8(ve::GUIUtility::get_systemCopyBuffer().Get()), "");
+    EXPECT_EQ(Text(editor.Get()), u"hello world");
+    editor->isPasswordField = false;
+    EXPECT_TRUE(editor->Cut());
+    EXPECT_EQ(guitest::Utf8(ve::GUIUtility::get_systemCopyBuffer().Get()), "hello");
+    EXPECT_EQ(Text(editor.Get()), u" world");
+
+    SetCopyBuffer(u"a\nb\rc\r\nd");
+    editor = Editor(u"[]", 1);
+    EXPECT_TRUE(editor->Paste());
+    EXPECT_EQ(Text(editor.Get()), u"[a b c d]");
+    EXPECT_EQ(editor->get_cursorIndex(), 8);
+    editor = Editor(u"[]", 1);
+    editor->multiline = true;
+    EXPECT_TRUE(editor->Paste());
+    EXPECT_EQ(Text(editor.Get()), u"[a\nb\rc\r\nd]");
+
+    SetCopyBuffer(u"");
+    editor = Editor(u"abc", 1, 2);
+    EXPECT_FALSE(editor->Paste());
+    EXPECT_EQ(Text(editor.Get()), u"abc");
+}
+
+TEST_F(TextEditorTest, AnEditorTakesFocusWhenItsControlHasTheKeyboardAndLosesItsScrollWithout)
+{
+    Ref<ve::TextEditor> single = Editor(u"abc", 1);
+    Ref<ve::TextEditor> multi = Editor(u"ab\ncd", 4);
+    multi->multiline = true;
+    ve::GUIUtility::set_keyboardControl(kFieldID);
+    single->PollFocusChange();
+    multi->PollFocusChange();
+    EXPECT_TRUE(single->m_Focused && multi->m_Focused);
+    EXPECT_EQ(single->get_cursorIndex(), 0);
+    EXPECT_EQ(single->get_selectIndex(), 3);
+    EXPECT_EQ(multi->get_cursorIndex(), 0);
+    EXPECT_EQ(multi->get_selectIndex(), 0);
+    single->scrollOffset = ve::Vector2{9, 9};
+    ve::GUIUtility::set_keyboardControl(0);
+    single->PollFocusChange();
+    EXPECT_FALSE(single->m_Focused);
+    EXPECT_EQ(single->scrollOffset.x, 0);
+    EXPECT_EQ(single->scrollOffset.y, 0);
+}
+
+TEST_F(TextEditorTest, ANarrowerContentScrollsToTheStartAndTheSameRectKeepsTheScroll)
+{
+    Ref<ve::TextEditor> editor = Editor(u"", 0);
+    editor->scrollOffset = ve::Vector2{40, 0};
+    editor->set_position(ve::Rect(0, 0, 100, 20));
+    EXPECT_EQ(editor->scrollOffset.x, 0);
+    editor->scrollOffset = ve::Vector2{40, 0};
+    editor->set_position(ve::Rect(0, 0, 100, 20));
+    EXPECT_EQ(editor->scrollOffset.x, 40);
+}
+} // namespace
