@@ -63,6 +63,8 @@ void RegisterIMGUIModuleClasses(managed::Image& image)
     // The text editor.
     image.Register<TextEditor>();
     image.Register<TextEditor::ClickSnapping>();
+    image.Register<TextEditor::TextEditOperation>();
+    image.Register<TextEditorStatics>();
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Statics.h"
+#include "ScriptingApi/Core/ApiLog.h"
+#include "ScriptingApi/Core/SystemInfo.h"
+#include "ScriptingApi/IMGUI/Event.h"
 #include "ScriptingApi/Core/RectOffset.h"
 #include "ScriptingApi/IMGUI/GUIContent.h"
 #include "ScriptingApi/IMGUI/GUIStyle.h"
@@ -37,6 +42,11 @@ std::u16string_view Units(const managed::String* s)
 Ref<managed::String> EmptyText()
 {
     return managed::String::CreateFromUTF16(u"", 0);
+}
+
+TextEditorStatics& EditorStatics()
+{
+    return *managed::GetStatics<TextEditorStatics>();
 }
 
 void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to)
@@ -78,6 +88,7 @@ void TextEditor::Describe(managed::ClassBuilder<TextEditor>& d)
     d.Field("m_SavedText", &TextEditor::m_SavedText, kFieldPrivate);
     d.Field("m_SavedCaretPos", &TextEditor::m_SavedCaretPos, kFieldPrivate);
     d.Field("m_SavedAnchorPos", &TextEditor::m_SavedAnchorPos, kFieldPrivate);
+    d.StaticField("s_BoundKeys", &TextEditorStatics::s_BoundKeys, kFieldPrivate);
     d.Method<&TextEditor::get_localPosition>("get_localPosition", kVirtual);
     d.Method<&TextEditor::FocusChangeHook>("FocusChangeHook", kVirtual);
     d.Method<&TextEditor::CaretMovedHook>("CaretMovedHook", kVirtual);
@@ -92,7 +103,6 @@ void TextEditor::Describe(managed::ClassBuilder<TextEditor>& d)
     d.Method<&TextEditor::get_selectIndex>("get_selectIndex", kPublic);
     d.Method<&TextEditor::set_selectIndex>("set_selectIndex", kPublic).Params({"value"});
     d.Method<&TextEditor::get_hasSelection>("get_hasSelection", kPublic);
-    d.Method<&TextEditor::get_SelectedText>("get_SelectedText", kPublic);
     d.Method<&TextEditor::OnFocus>("OnFocus", kPublic);
     d.Method<&TextEditor::OnLostFocus>("OnLostFocus", kPublic);
     d.Method<&TextEditor::PollFocusChange>("PollFocusChange", kInternal);
@@ -136,11 +146,41 @@ void TextEditor::Describe(managed::ClassBuilder<TextEditor>& d)
     d.Method<&TextEditor::SelectCurrentWord>("SelectCurrentWord", kPublic);
     d.Method<&TextEditor::SelectCurrentParagraph>("SelectCurrentParagraph", kPublic);
     d.Method<&TextEditor::UpdateScrollOffset>("UpdateScrollOffset", kPublic);
+    d.Method<&TextEditor::UpdateScrollOnEvent>("UpdateScrollOnEvent", kInternal).Params({"evt"});
+    d.Method<&TextEditor::MoveUp>("MoveUp", kPublic);
+    d.Method<&TextEditor::MoveDown>("MoveDown", kPublic);
+    d.Method<&TextEditor::MoveVisualLineStart>("MoveVisualLineStart", kPublic);
+    d.Method<&TextEditor::MoveVisualLineEnd>("MoveVisualLineEnd", kPublic);
+    d.Method<&TextEditor::SelectUp>("SelectUp", kPublic);
+    d.Method<&TextEditor::SelectDown>("SelectDown", kPublic);
+    d.Method<&TextEditor::ExtendSelectionToVisualLineStart>("ExtendSelectionToVisualLineStart", kPublic);
+    d.Method<&TextEditor::ExtendSelectionToVisualLineEnd>("ExtendSelectionToVisualLineEnd", kPublic);
+    d.Method<&TextEditor::SelectToVisualLineStart>("SelectToVisualLineStart", kPublic);
+    d.Method<&TextEditor::SelectToVisualLineEnd>("SelectToVisualLineEnd", kPublic);
+    d.Method<static_cast<void (TextEditor::*)(Vector2)>(&TextEditor::MoveCursorToPosition)>("MoveCursorToPosition", kPublic)
+        .Params({"cursorPosition"});
+    d.Method<static_cast<void (TextEditor::*)(Vector2, bool)>(&TextEditor::MoveCursorToPosition)>("MoveCursorToPosition", kInternal)
+        .Params({"cursorPosition", "shift"});
+    d.Method<&TextEditor::SelectToPosition>("SelectToPosition", kPublic).Params({"cursorPosition"});
+    d.Method<&TextEditor::SetMouseDragSelectsWholeWords>("SetMouseDragSelectsWholeWords", kPublic).Params({"on"});
+    d.Method<&TextEditor::SetClickSnapping>("SetClickSnapping", kPublic).Params({"mode"});
+    d.Method<&TextEditor::HandleKeyEvent>("HandleKeyEvent", kPublic).Params({"e"});
+    d.Method<&TextEditor::PerformOperation>("PerformOperation", kInternal).Params({"operation"});
+    d.Method<&TextEditor::MapKey>("MapKey", kInternal).Params({"key", "action"});
+    d.Method<&TextEditor::InitKeyBindings>("InitKeyBindings", kInternal);
     d.Method<&TextEditor::FindNextWordStart>("FindNextWordStart", kInternal).Params({"p"});
     d.Method<&TextEditor::FindPreviousWordEnd>("FindPreviousWordEnd", kInternal).Params({"p"});
     d.Method<&TextEditor::FlattenLineBreaks>("FlattenLineBreaks", kInternal).Params({"value"});
 }
 MANAGED_CLASS_DEFINE(TextEditor)
+
+void TextEditorStatics::Describe(managed::ClassBuilder<TextEditorStatics>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "TextEditor/Statics", kIMGUIModuleAssembly);
+    d.Field("s_BoundKeys", &TextEditorStatics::s_BoundKeys, kFieldPrivate | kFieldStatic);
+}
+MANAGED_CLASS_DEFINE(TextEditorStatics)
 
 Ref<TextEditor> TextEditor::Create()
 {
@@ -202,7 +242,7 @@ void TextEditor::set_selectIndex(int32_t value)
         AnchorMovedHook();
 }
 
-Ref<managed::String> TextEditor::get_SelectedText()
+Ref<managed::String> TextEditor::SelectedText()
 {
     const int32_t start = std::min(m_CaretPos, m_AnchorPos);
     return Strings::Substring(get_text().Get(), start, std::abs(m_CaretPos - m_AnchorPos));
@@ -776,7 +816,7 @@ void TextEditor::Copy()
 {
     if (!get_hasSelection() || isPasswordField)
         return;
-    GUIUtility::set_systemCopyBuffer(get_SelectedText().Get());
+    GUIUtility::set_systemCopyBuffer(SelectedText().Get());
 }
 
 bool TextEditor::Cut()
@@ -874,6 +914,372 @@ void TextEditor::FocusChangeHook()
     if (!m_Focused && controlID == GUIUtility::get_keyboardControl())
         OnFocus();
 }
+
+// Visual lines: as the style lays the text out in the local rectangle.
+
+int32_t TextEditor::StringIndexAt(Vector2 point)
+{
+    return style->GetCursorStringIndex(get_localPosition(), m_Content.Get(), point);
+}
+
+void TextEditor::RefreshCaretPixelPositions()
+{
+    if (m_VisualPositionsFrozen)
+        return;
+    const Rect local = get_localPosition();
+    visualCursorPosition = style->GetCursorPixelPosition(local, m_Content.Get(), m_CaretPos);
+    visualSelectPosition = style->GetCursorPixelPosition(local, m_Content.Get(), m_AnchorPos);
+    m_VisualPositionsFrozen = false;
+}
+
+int32_t TextEditor::GetVisualLineStart(int32_t p)
+{
+    const Vector2 at = style->GetCursorPixelPosition(get_localPosition(), m_Content.Get(), p);
+    return StringIndexAt(Vector2(0, at.y));
+}
+
+int32_t TextEditor::GetVisualLineEnd(int32_t p)
+{
+    const Vector2 at = style->GetCursorPixelPosition(get_localPosition(), m_Content.Get(), p);
+    return StringIndexAt(Vector2(at.x + 5000, at.y));
+}
+
+void TextEditor::MoveUp()
+{
+    if (m_AnchorPos < m_CaretPos)
+        set_selectIndex(m_CaretPos);
+    else
+        set_cursorIndex(m_AnchorPos);
+    RefreshCaretPixelPositions();
+    visualCursorPosition.y -= 1;
+    const int32_t index = StringIndexAt(visualCursorPosition);
+    set_selectIndex(index);
+    set_cursorIndex(index);
+    if (m_CaretPos <= 0)
+        ClearCursorPosition();
+}
+
+void TextEditor::MoveDown()
+{
+    if (m_AnchorPos > m_CaretPos)
+        set_selectIndex(m_CaretPos);
+    else
+        set_cursorIndex(m_AnchorPos);
+    RefreshCaretPixelPositions();
+    visualCursorPosition.y += style->get_lineHeight() + 5;
+    const int32_t index = StringIndexAt(visualCursorPosition);
+    set_selectIndex(index);
+    set_cursorIndex(index);
+    if (m_CaretPos == Length())
+        ClearCursorPosition();
+}
+
+void TextEditor::MoveVisualLineStart()
+{
+    const int32_t p = GetVisualLineStart(std::min(m_CaretPos, m_AnchorPos));
+    set_selectIndex(p);
+    set_cursorIndex(p);
+}
+
+void TextEditor::MoveVisualLineEnd()
+{
+    const int32_t p = GetVisualLineEnd(std::max(m_CaretPos, m_AnchorPos));
+    set_selectIndex(p);
+    set_cursorIndex(p);
+}
+
+void TextEditor::SelectUp()
+{
+    RefreshCaretPixelPositions();
+    visualCursorPosition.y -= 1;
+    set_cursorIndex(StringIndexAt(visualCursorPosition));
+}
+
+void TextEditor::SelectDown()
+{
+    RefreshCaretPixelPositions();
+    visualCursorPosition.y += style->get_lineHeight() + 5;
+    set_cursorIndex(StringIndexAt(visualCursorPosition));
+}
+
+void TextEditor::ExtendSelectionToVisualLineStart()
+{
+    ClearCursorPosition();
+    if (m_CaretPos < m_AnchorPos)
+        set_cursorIndex(GetVisualLineStart(m_CaretPos));
+    else
+    {
+        const int32_t caret = m_CaretPos;
+        set_cursorIndex(GetVisualLineStart(m_AnchorPos));
+        set_selectIndex(caret);
+    }
+}
+
+void TextEditor::ExtendSelectionToVisualLineEnd()
+{
+    ClearCursorPosition();
+    if (m_CaretPos > m_AnchorPos)
+        set_cursorIndex(GetVisualLineEnd(m_CaretPos));
+    else
+    {
+        const int32_t caret = m_CaretPos;
+        set_cursorIndex(GetVisualLineEnd(m_AnchorPos));
+        set_selectIndex(caret);
+    }
+}
+
+void TextEditor::SelectToVisualLineStart()
+{
+    ClearCursorPosition();
+    set_cursorIndex(GetVisualLineStart(m_CaretPos));
+}
+
+void TextEditor::SelectToVisualLineEnd()
+{
+    ClearCursorPosition();
+    set_cursorIndex(GetVisualLineEnd(m_CaretPos));
+}
+
+// Mouse.
+
+void TextEditor::MoveCursorToPosition(Vector2 cursorPosition)
+{
+    MoveCursorToPosition(cursorPosition, Event::get_current()->get_shift());
+}
+
+void TextEditor::MoveCursorToPosition(Vector2 cursorPosition, bool shift)
+{
+    set_selectIndex(StringIndexAt(Vector2(cursorPosition.x + scrollOffset.x, cursorPosition.y + scrollOffset.y)));
+    if (!shift)
+        set_cursorIndex(m_AnchorPos);
+    FocusChangeHook();
+}
+
+void TextEditor::SetMouseDragSelectsWholeWords(bool on)
+{
+    m_DragByUnits = on;
+    m_ClickOriginPos = m_CaretPos;
+}
+
+void TextEditor::SelectToPosition(Vector2 cursorPosition)
+{
+    int32_t p = StringIndexAt(Vector2(cursorPosition.x + scrollOffset.x, cursorPosition.y + scrollOffset.y));
+    if (!m_DragByUnits)
+    {
+        set_cursorIndex(p);
+        return;
+    }
+    SnapToCodePointStart(p);
+    SnapToCodePointStart(m_ClickOriginPos);
+    const int32_t origin = m_ClickOriginPos;
+    if (m_DragUnit == ClickSnapping::Words)
+    {
+        if (p < origin)
+        {
+            set_cursorIndex(FindClassBoundary(p, Direction::Backward));
+            set_selectIndex(FindClassBoundary(origin, Direction::Forward));
+        }
+        else
+        {
+            set_cursorIndex(FindClassBoundary(p, Direction::Forward));
+            set_selectIndex(FindClassBoundary(origin, Direction::Backward));
+        }
+        return;
+    }
+    if (p < origin)
+    {
+        set_cursorIndex(p == 0 ? 0 : LastNewlineAtOrBefore(std::max(0, p - 2)) + 1);
+        // At the text length the search starts at the last unit.
+        set_selectIndex(LastNewlineAtOrBefore(std::min(origin, Length() - 1)));
+    }
+    else
+    {
+        set_cursorIndex(p < Length() ? LineEndIndexAt(p) : Length());
+        set_selectIndex(LastNewlineAtOrBefore(std::max(0, origin - 2)) + 1);
+    }
+}
+
+// Keys.
+
+void TextEditor::MapKey(managed::String* key, TextEditOperation action)
+{
+    EditorStatics().s_BoundKeys->SetItem(Event::KeyboardEvent(key), action);
+}
+
+void TextEditor::InitKeyBindings()
+{
+    TextEditorStatics& statics = EditorStatics();
+    if (statics.s_BoundKeys)
+        return;
+    statics.s_BoundKeys = managed::New<TextEditorKeyBindings>();
+    using Op = TextEditOperation;
+    struct Row
+    {
+        const char* key;
+        Op operation;
+    };
+    auto k = [](int32_t label) { return kGUITextEditorKeys[label - 1]; };
+    auto bind = [](std::initializer_list<Row> rows)
+    {
+        for (const Row& row : rows)
+            MapKey(managed::String::Create(row.key).Get(), row.operation);
+    };
+    bind({{"left", Op::MoveLeft},
+          {"right", Op::MoveRight},
+          {"up", Op::MoveUp},
+          {"down", Op::MoveDown},
+          {k(1), Op::SelectLeft},
+          {k(2), Op::SelectRight},
+          {k(3), Op::SelectUp},
+          {k(4), Op::SelectDown},
+          {"delete", Op::Delete},
+          {"backspace", Op::Backspace},
+          {k(5), Op::Backspace}});
+    if (static_cast<int32_t>(SystemInfo::get_operatingSystemFamily()) == 1)
+        bind({{k(6), Op::MoveVisualLineStart},
+              {k(7), Op::MoveVisualLineEnd},
+              {k(8), Op::MoveWordLeft},
+              {k(9), Op::MoveWordRight},
+              {k(10), Op::MoveParagraphBackward},
+              {k(11), Op::MoveParagraphForward},
+              {k(12), Op::MoveVisualLineStart},
+              {k(13), Op::MoveVisualLineEnd},
+              {k(14), Op::MoveTextStart},
+              {k(15), Op::MoveTextEnd},
+              {k(16), Op::SelectTextStart},
+              {k(17), Op::SelectTextEnd},
+              {k(18), Op::ExtendSelectionToVisualLineStart},
+              {k(19), Op::ExtendSelectionToVisualLineEnd},
+              {k(20), Op::SelectParagraphBackward},
+              {k(21), Op::SelectParagraphForward},
+              {k(22), Op::SelectWordLeft},
+              {k(23), Op::SelectWordRight},
+              {k(24), Op::SelectParagraphBackward},
+              {k(25), Op::SelectParagraphForward},
+              {k(26), Op::ExtendSelectionToVisualLineStart},
+              {k(27), Op::ExtendSelectionToVisualLineEnd},
+              {k(28), Op::SelectTextStart},
+              {k(29), Op::SelectTextEnd},
+              {k(30), Op::SelectAll},
+              {k(31), Op::Cut},
+              {k(32), Op::Copy},
+              {k(33), Op::Paste},
+              {k(34), Op::Delete},
+              {k(35), Op::Backspace},
+              {k(36), Op::MoveLeft},
+              {k(37), Op::MoveRight},
+              {k(38), Op::MoveLineStart},
+              {k(39), Op::MoveLineEnd},
+              {k(40), Op::DeleteWordForward},
+              {k(41), Op::DeleteWordBack},
+              {k(42), Op::DeleteLineBack}});
+    else
+        bind({{"home", Op::MoveVisualLineStart},
+              {"end", Op::MoveVisualLineEnd},
+              {k(12), Op::MoveWordLeft},
+              {k(13), Op::MoveWordRight},
+              {k(14), Op::MoveParagraphBackward},
+              {k(15), Op::MoveParagraphForward},
+              {k(6), Op::MoveToPreviousWordEnd},
+              {k(7), Op::MoveToNextWordStart},
+              {k(43), Op::MoveParagraphBackward},
+              {k(44), Op::MoveParagraphForward},
+              {k(18), Op::SelectToPreviousWordEnd},
+              {k(19), Op::SelectToNextWordStart},
+              {k(20), Op::SelectParagraphBackward},
+              {k(21), Op::SelectParagraphForward},
+              {k(16), Op::SelectToVisualLineStart},
+              {k(17), Op::SelectToVisualLineEnd},
+              {k(45), Op::DeleteWordForward},
+              {k(46), Op::DeleteWordBack},
+              {k(42), Op::DeleteLineBack},
+              {k(38), Op::SelectAll},
+              {k(47), Op::Cut},
+              {k(48), Op::Copy},
+              {k(49), Op::Paste},
+              {k(50), Op::Cut},
+              {k(51), Op::Copy},
+              {k(52), Op::Paste}});
+}
+
+bool TextEditor::HandleKeyEvent(Event* e)
+{
+    InitKeyBindings();
+    const EventModifiers modifiers = e->get_modifiers();
+    e->set_modifiers(static_cast<EventModifiers>(static_cast<int32_t>(modifiers) & ~static_cast<int32_t>(EventModifiers::CapsLock)));
+    TextEditOperation operation = TextEditOperation::MoveLeft;
+    const bool bound = EditorStatics().s_BoundKeys->TryGetValue(Ref<Event>(e), operation);
+    if (bound)
+        PerformOperation(operation);
+    e->set_modifiers(modifiers);
+    return bound;
+}
+
+bool TextEditor::PerformOperation(TextEditOperation operation)
+{
+    m_ScrollToCaret = true;
+    using Op = TextEditOperation;
+    switch (operation)
+    {
+    case Op::MoveLeft: MoveLeft(); break;
+    case Op::MoveRight: MoveRight(); break;
+    case Op::MoveUp: MoveUp(); break;
+    case Op::MoveDown: MoveDown(); break;
+    case Op::MoveLineStart: MoveLineStart(); break;
+    case Op::MoveLineEnd: MoveLineEnd(); break;
+    case Op::MoveTextStart: MoveTextStart(); break;
+    case Op::MoveTextEnd: MoveTextEnd(); break;
+    case Op::MoveVisualLineStart: MoveVisualLineStart(); break;
+    case Op::MoveVisualLineEnd: MoveVisualLineEnd(); break;
+    case Op::MoveWordLeft: MoveWordLeft(); break;
+    case Op::MoveWordRight: MoveWordRight(); break;
+    case Op::MoveParagraphForward: MoveParagraphForward(); break;
+    case Op::MoveParagraphBackward: MoveParagraphBackward(); break;
+    case Op::MoveToNextWordStart: MoveToNextWordStart(); break;
+    case Op::MoveToPreviousWordEnd: MoveToPreviousWordEnd(); break;
+    case Op::SelectLeft: SelectLeft(); break;
+    case Op::SelectRight: SelectRight(); break;
+    case Op::SelectUp: SelectUp(); break;
+    case Op::SelectDown: SelectDown(); break;
+    case Op::SelectTextStart: SelectTextStart(); break;
+    case Op::SelectTextEnd: SelectTextEnd(); break;
+    case Op::ExtendSelectionToVisualLineStart: ExtendSelectionToVisualLineStart(); break;
+    case Op::ExtendSelectionToVisualLineEnd: ExtendSelectionToVisualLineEnd(); break;
+    case Op::SelectToVisualLineStart: SelectToVisualLineStart(); break;
+    case Op::SelectToVisualLineEnd: SelectToVisualLineEnd(); break;
+    case Op::SelectWordLeft: SelectWordLeft(); break;
+    case Op::SelectWordRight: SelectWordRight(); break;
+    case Op::SelectToPreviousWordEnd: SelectToPreviousWordEnd(); break;
+    case Op::SelectToNextWordStart: SelectToNextWordStart(); break;
+    case Op::SelectParagraphBackward: SelectParagraphBackward(); break;
+    case Op::SelectParagraphForward: SelectParagraphForward(); break;
+    case Op::Delete: return Delete();
+    case Op::Backspace: return Backspace();
+    case Op::DeleteWordBack: return DeleteWordBack();
+    case Op::DeleteWordForward: return DeleteWordForward();
+    case Op::DeleteLineBack: return DeleteLineBack();
+    case Op::Cut: return Cut();
+    case Op::Copy: Copy(); break;
+    case Op::Paste: return Paste();
+    case Op::SelectAll: SelectAll(); break;
+    case Op::SelectNone: SelectNone(); break;
+    default:
+    {
+        const std::string message =
+            std::string(kGUITextEditorUnknownOperation) + managed::String::ToUTF8(Strings::ToString(static_cast<int32_t>(operation)).Get()).c_str();
+        LogFromApi(ApiLogKind::Log, message.c_str(), nullptr);
+        break;
+    }
+    }
+    return false;
+}
+
+void TextEditor::UpdateScrollOnEvent(Event* e)
+{
+    const EventType type = e->get_type();
+    if (type != EventType::Repaint && type != EventType::Layout)
+        UpdateScrollOffset();
+}
 } // namespace VeltoEngine
 
 void managed::ClassOf<VeltoEngine::TextEditor::ClickSnapping>::Describe(ClassBuilder<VeltoEngine::TextEditor::ClickSnapping>& d)
@@ -881,3 +1287,13 @@ void managed::ClassOf<VeltoEngine::TextEditor::ClickSnapping>::Describe(ClassBui
     d.Name("VeltoEngine", "ClickSnapping", VeltoEngine::kIMGUIModuleAssembly).NestedIn<VeltoEngine::TextEditor>().Defines(0, 1);
 }
 MANAGED_ENUM_DEFINE(VeltoEngine::TextEditor::ClickSnapping)
+
+void managed::ClassOf<VeltoEngine::TextEditor::TextEditOperation>::Describe(ClassBuilder<VeltoEngine::TextEditor::TextEditOperation>& d)
+{
+    d.Name("VeltoEngine", "TextEditOperation", VeltoEngine::kIMGUIModuleAssembly)
+        .NestedIn<VeltoEngine::TextEditor>()
+        .Defines(0, 7)
+        .Defines(10, 23)
+        .Defines(26, 45);
+}
+MANAGED_ENUM_DEFINE(VeltoEngine::TextEditor::TextEditOperation)

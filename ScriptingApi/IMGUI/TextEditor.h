@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
@@ -15,6 +16,7 @@
 // surrogate pair, and a move by one character moves by one code point.
 namespace VeltoEngine
 {
+class Event;
 class GUIContent;
 class GUIStyle;
 
@@ -27,6 +29,51 @@ public:
     {
         Words = 0,
         Paragraphs = 1,
+    };
+    enum class TextEditOperation : int32_t
+    {
+        MoveLeft = 0,
+        MoveRight = 1,
+        MoveUp = 2,
+        MoveDown = 3,
+        MoveLineStart = 4,
+        MoveLineEnd = 5,
+        MoveTextStart = 6,
+        MoveTextEnd = 7,
+        MoveVisualLineStart = 10,
+        MoveVisualLineEnd = 11,
+        MoveWordLeft = 12,
+        MoveWordRight = 13,
+        MoveParagraphForward = 14,
+        MoveParagraphBackward = 15,
+        MoveToNextWordStart = 16,
+        MoveToPreviousWordEnd = 17,
+        SelectLeft = 18,
+        SelectRight = 19,
+        SelectUp = 20,
+        SelectDown = 21,
+        SelectTextStart = 22,
+        SelectTextEnd = 23,
+        ExtendSelectionToVisualLineStart = 26,
+        ExtendSelectionToVisualLineEnd = 27,
+        SelectToVisualLineStart = 28,
+        SelectToVisualLineEnd = 29,
+        SelectWordLeft = 30,
+        SelectWordRight = 31,
+        SelectToPreviousWordEnd = 32,
+        SelectToNextWordStart = 33,
+        SelectParagraphBackward = 34,
+        SelectParagraphForward = 35,
+        Delete = 36,
+        Backspace = 37,
+        DeleteWordBack = 38,
+        DeleteWordForward = 39,
+        DeleteLineBack = 40,
+        Cut = 41,
+        Copy = 42,
+        Paste = 43,
+        SelectAll = 44,
+        SelectNone = 45,
     };
     // A unit's class for the word operations.
     enum class CharacterType : int32_t
@@ -54,7 +101,6 @@ public:
     int32_t get_selectIndex() { return m_AnchorPos; }
     void set_selectIndex(int32_t value);
     bool get_hasSelection() { return m_CaretPos != m_AnchorPos; }
-    managed::Ref<managed::String> get_SelectedText();
 
     virtual Rect get_localPosition() { return m_Position; }
     virtual void FocusChangeHook();
@@ -105,8 +151,34 @@ public:
     void SelectParagraphBackward();
     void SelectAll();
     void SelectNone();
+    void MoveUp();
+    void MoveDown();
+    void MoveVisualLineStart();
+    void MoveVisualLineEnd();
+    void SelectUp();
+    void SelectDown();
+    void ExtendSelectionToVisualLineStart();
+    void ExtendSelectionToVisualLineEnd();
+    void SelectToVisualLineStart();
+    void SelectToVisualLineEnd();
     void SelectCurrentWord();
     void SelectCurrentParagraph();
+
+    // Mouse.
+    void MoveCursorToPosition(Vector2 cursorPosition);
+    void MoveCursorToPosition(Vector2 cursorPosition, bool shift);
+    void SelectToPosition(Vector2 cursorPosition);
+    void SetMouseDragSelectsWholeWords(bool on);
+    void SetClickSnapping(ClickSnapping mode) { m_DragUnit = mode; }
+
+    // Keys: whether the event is bound (caps lock ignored), not whether the
+    // text changed.
+    bool HandleKeyEvent(Event* e);
+    // The result of the deletion forms, Cut and Paste; false for the others.
+    // A value without an operation logs.
+    bool PerformOperation(TextEditOperation operation);
+    static void MapKey(managed::String* key, TextEditOperation action);
+    static void InitKeyBindings();
 
     // Helpers of the operations.
     void ClampIndexToText(int32_t& index);
@@ -126,6 +198,11 @@ public:
     // The last newline at or before index (below the length), -1 for none.
     int32_t LastNewlineAtOrBefore(int32_t index);
     void UpdateScrollOffset();
+    // Every event but Repaint and Layout.
+    void UpdateScrollOnEvent(Event* e);
+    void RefreshCaretPixelPositions();
+    int32_t GetVisualLineStart(int32_t p);
+    int32_t GetVisualLineEnd(int32_t p);
     // The module's line-break text, then every CR and LF, become spaces.
     static managed::Ref<managed::String> FlattenLineBreaks(managed::String* value);
 
@@ -162,7 +239,20 @@ private:
     void CollapseToStart();
     void CollapseToEnd();
     void RemoveRange(int32_t start, int32_t end);
+    int32_t StringIndexAt(Vector2 point);
+    managed::Ref<managed::String> SelectedText();
+};
+
+using TextEditorKeyBindings = managed::Collections::Generic::Dictionary<managed::Ref<Event>, TextEditor::TextEditOperation>;
+
+class TextEditorStatics final : public managed::Object
+{
+    MANAGED_CLASS(TextEditorStatics, managed::Object)
+
+public:
+    managed::Ref<TextEditorKeyBindings> s_BoundKeys;
 };
 } // namespace VeltoEngine
 
 MANAGED_ENUM(VeltoEngine::TextEditor::ClickSnapping)
+MANAGED_ENUM(VeltoEngine::TextEditor::TextEditOperation)

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "Host/ManagedRuntime/String.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "ScriptingApi/IMGUI/Event.h"
 #include "ScriptingApi/IMGUI/GUIStyle.h"
+#include "ScriptingApi/IMGUI/GUITexts.h"
 #include "ScriptingApi/IMGUI/GUIUtility.h"
 #include "ScriptingApi/IMGUI/TextEditor.h"
 #include "ScriptingApi/IMGUI/Tests/GUIApiTestSupport.h"
@@ -231,4 +235,51 @@ TEST_F(TextEditorTest, ANarrowerContentScrollsToTheStartAndTheSameRectKeepsTheSc
     editor->set_position(ve::Rect(0, 0, 100, 20));
     EXPECT_EQ(editor->scrollOffset.x, 40);
 }
+TEST_F(TextEditorTest, AScrolledTextThatGotShorterScrollsBackToFillTheField)
+{
+    Ref<ve::TextEditor> editor = Editor(u"", 0);
+    editor->style = ve::GUIStyle::Create();
+    // The content measures 100 high; the field shows 60.
+    reinterpret_cast<::GUIStyle*>(editor->style->m_NativeRef)->m_FixedHeight = 100;
+    editor->scrollOffset = ve::Vector2{0, 80};
+    editor->set_position(ve::Rect(0, 0, 100, 60));
+    EXPECT_EQ(editor->scrollOffset.y, 40);
+}
+
+TEST_F(TextEditorTest, ABoundKeyRunsWithCapsLockAndTheEventKeepsItsModifiers)
+{
+    Ref<ve::TextEditor> editor = Editor(u"abcd", 3);
+    Ref<ve::Event> key = ve::Event::KeyboardEvent(managed::String::Create(ve::kGUITextEditorKeys[0]).Get());
+    const auto withCaps = static_cast<ve::EventModifiers>(static_cast<int32_t>(key->get_modifiers()) |
+                                                          static_cast<int32_t>(ve::EventModifiers::CapsLock));
+    key->set_modifiers(withCaps);
+    EXPECT_TRUE(editor->HandleKeyEvent(key.Get()));
+    EXPECT_EQ(key->get_modifiers(), withCaps);
+    EXPECT_EQ(editor->get_cursorIndex(), 2);
+    EXPECT_EQ(editor->get_selectIndex(), 3);
+    // An unbound key changes nothing.
+    Ref<ve::Event> unbound = ve::Event::KeyboardEvent(managed::String::Create("q").Get());
+    EXPECT_FALSE(editor->HandleKeyEvent(unbound.Get()));
+    EXPECT_EQ(editor->get_cursorIndex(), 2);
+
+    std::set<std::string> labels(std::begin(ve::kGUITextEditorKeys), std::end(ve::kGUITextEditorKeys));
+    EXPECT_EQ(labels.size(), 52u) << "two labels share a key description";
+}
+
+TEST_F(TextEditorTest, PerformOperationAnswersOnlyForTheFormsThatChangeTheText)
+{
+    using Op = ve::TextEditor::TextEditOperation;
+    Ref<ve::TextEditor> editor = Editor(u"abc", 0, 2);
+    SetCopyBuffer(u"");
+    EXPECT_FALSE(editor->PerformOperation(Op::Copy));
+    EXPECT_EQ(guitest::Utf8(ve::GUIUtility::get_systemCopyBuffer().Get()), "ab");
+    logged.clear();
+    EXPECT_FALSE(editor->PerformOperation(static_cast<Op>(8)));
+    EXPECT_EQ(logged, (guitest::Logged{{3, std::string(ve::kGUITextEditorUnknownOperation) + "8"}}));
+    EXPECT_TRUE(editor->PerformOperation(Op::Backspace));
+    EXPECT_EQ(Text(editor.Get()), u"c");
+    EXPECT_FALSE(editor->PerformOperation(Op::SelectAll));
+    EXPECT_EQ(editor->get_selectIndex(), 1);
+}
+
 } // namespace
