@@ -13,6 +13,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/ApiLog.h"
+#include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/IMGUI/Event.h"
 #include "ScriptingApi/Core/RectOffset.h"
@@ -164,6 +165,7 @@ void TextEditor::Describe(managed::ClassBuilder<TextEditor>& d)
     d.Method<&TextEditor::SelectToPosition>("SelectToPosition", kPublic).Params({"cursorPosition"});
     d.Method<&TextEditor::SetMouseDragSelectsWholeWords>("SetMouseDragSelectsWholeWords", kPublic).Params({"on"});
     d.Method<&TextEditor::SetClickSnapping>("SetClickSnapping", kPublic).Params({"mode"});
+    d.Method<&TextEditor::DrawEditedText>("DrawEditedText", kInternal).Params({"shownText"});
     d.Method<&TextEditor::HandleKeyEvent>("HandleKeyEvent", kPublic).Params({"e"});
     d.Method<&TextEditor::PerformOperation>("PerformOperation", kInternal).Params({"operation"});
     d.Method<&TextEditor::MapKey>("MapKey", kInternal).Params({"key", "action"});
@@ -1272,6 +1274,43 @@ bool TextEditor::PerformOperation(TextEditOperation operation)
     }
     }
     return false;
+}
+
+void TextEditor::DrawEditedText(managed::String* shownText)
+{
+    const Ref<managed::String> saved = get_text();
+    int32_t p = m_CaretPos;
+    const Ref<managed::String> composition = Input::get_compositionString();
+    const int32_t compositionLength = composition ? composition->GetLength() : 0;
+    if (compositionLength > 0)
+    {
+        const std::u16string_view shown = Units(shownText);
+        const size_t before = std::min(shown.size(), static_cast<size_t>(m_CaretPos));
+        const size_t after = std::min(shown.size(), static_cast<size_t>(m_AnchorPos));
+        std::u16string text(shown.substr(0, before));
+        text.append(Units(composition.Get()));
+        text.append(shown.substr(after));
+        m_Content->set_text(Strings::FromUnits(text).Get());
+        p += compositionLength;
+    }
+    else
+        m_Content->set_text(shownText);
+    visualCursorPosition =
+        style->GetCursorPixelPosition(Rect(0, 0, m_Position.get_width(), m_Position.get_height()), m_Content.Get(), p);
+    const Vector2 offset = style->get_contentOffset();
+    style->set_contentOffset(Vector2(offset.x - scrollOffset.x, offset.y - scrollOffset.y));
+    style->set_Internal_clipOffset(scrollOffset);
+    Input::set_compositionCursorPos(Vector2(visualCursorPosition.x + m_Position.get_x() - scrollOffset.x,
+                                            visualCursorPosition.y + m_Position.get_y() + style->get_lineHeight() - scrollOffset.y));
+    if (compositionLength > 0)
+        style->DrawWithTextSelection(m_Position, m_Content.Get(), controlID, m_CaretPos, m_CaretPos + compositionLength, true);
+    else
+        style->DrawWithTextSelection(m_Position, m_Content.Get(), controlID, m_CaretPos, m_AnchorPos);
+    if (m_SecondCaretPos != -1)
+        style->DrawCursor(m_Position, m_Content.Get(), controlID, m_SecondCaretPos);
+    style->set_contentOffset(offset);
+    style->set_Internal_clipOffset(Vector2(0, 0));
+    m_Content->set_text(saved.Get());
 }
 
 void TextEditor::UpdateScrollOnEvent(Event* e)

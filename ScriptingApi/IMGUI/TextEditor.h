@@ -201,6 +201,11 @@ public:
     // Every event but Repaint and Layout.
     void UpdateScrollOnEvent(Event* e);
     void RefreshCaretPixelPositions();
+    // Run by the text field in a repaint while it has the keyboard: the shown
+    // text (the input's composition inserted at the cursor), scrolled, with
+    // the selection or the composition marked; the content's text and the
+    // style's offsets are restored afterwards.
+    void DrawEditedText(managed::String* shownText);
     int32_t GetVisualLineStart(int32_t p);
     int32_t GetVisualLineEnd(int32_t p);
     // The module's line-break text, then every CR and LF, become spaces.

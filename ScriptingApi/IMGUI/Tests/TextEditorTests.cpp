@@ -282,4 +282,17 @@ TEST_F(TextEditorTest, PerformOperationAnswersOnlyForTheFormsThatChangeTheText)
     EXPECT_EQ(editor->get_selectIndex(), 1);
 }
 
+TEST_F(TextEditorTest, DrawingTheShownTextLeavesTheContentAndTheStyleAsTheyWere)
+{
+    Ref<ve::TextEditor> editor = Editor(u"abc", 1, 2);
+    editor->style = ve::GUIStyle::Create();
+    editor->style->set_contentOffset(ve::Vector2{1, 2});
+    editor->scrollOffset = ve::Vector2{5, 0};
+    editor->m_Position = ve::Rect(10, 10, 100, 20);
+    RunGUI(7, 0, 0, [&] { editor->DrawEditedText(managed::String::Create("***").Get()); });
+    EXPECT_EQ(lastException, "");
+    EXPECT_EQ(Text(editor.Get()), u"abc");
+    EXPECT_EQ(editor->style->get_contentOffset().x, 1);
+    EXPECT_EQ(editor->style->get_contentOffset().y, 2);
+}
 } // namespace
