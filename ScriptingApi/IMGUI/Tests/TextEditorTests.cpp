@@ -295,4 +295,41 @@ TEST_F(TextEditorTest, DrawingTheShownTextLeavesTheContentAndTheStyleAsTheyWere)
     EXPECT_EQ(editor->style->get_contentOffset().x, 1);
     EXPECT_EQ(editor->style->get_contentOffset().y, 2);
 }
+struct ParagraphCase
+{
+    const char* name;
+    void (ve::TextEditor::*operation)();
+    int32_t cursor;
+    int32_t anchor;
+    int32_t expectedCursor;
+    int32_t expectedAnchor;
+};
+
+TEST_F(TextEditorTest, ParagraphAndWordSelectionsRunToTheUnitsEnds)
+{
+    // "ab\ncd\nef": newlines at 2 and 5, length 8.
+    const ParagraphCase cases[] = {
+        {"current paragraph", &ve::TextEditor::SelectCurrentParagraph, 4, 4, 6, 3},
+        {"current last paragraph", &ve::TextEditor::SelectCurrentParagraph, 7, 7, 8, 6},
+        {"current first paragraph", &ve::TextEditor::SelectCurrentParagraph, 0, 0, 3, 0},
+        {"paragraph forward", &ve::TextEditor::MoveParagraphForward, 0, 0, 2, 2},
+        {"paragraph forward from a newline", &ve::TextEditor::MoveParagraphForward, 2, 2, 5, 5},
+        {"paragraph backward", &ve::TextEditor::MoveParagraphBackward, 7, 7, 6, 6},
+        {"paragraph backward from a start", &ve::TextEditor::MoveParagraphBackward, 6, 6, 3, 3},
+        {"paragraph backward near the start", &ve::TextEditor::MoveParagraphBackward, 1, 1, 0, 0},
+        {"select paragraph forward", &ve::TextEditor::SelectParagraphForward, 0, 0, 2, 0},
+        {"select paragraph forward stops at the anchor", &ve::TextEditor::SelectParagraphForward, 0, 1, 1, 1},
+        {"select word left", &ve::TextEditor::SelectWordLeft, 8, 8, 6, 8},
+        {"line start", &ve::TextEditor::MoveLineStart, 4, 4, 3, 3},
+        {"line end", &ve::TextEditor::MoveLineEnd, 3, 3, 5, 5},
+        {"select all", &ve::TextEditor::SelectAll, 4, 4, 0, 8},
+    };
+    for (const ParagraphCase& c : cases)
+    {
+        Ref<ve::TextEditor> editor = Editor(u"ab\ncd\nef", c.cursor, c.anchor);
+        (editor.Get()->*c.operation)();
+        EXPECT_EQ(editor->get_cursorIndex(), c.expectedCursor) << c.name;
+        EXPECT_EQ(editor->get_selectIndex(), c.expectedAnchor) << c.name;
+    }
+}
 } // namespace
