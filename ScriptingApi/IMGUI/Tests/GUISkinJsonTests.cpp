@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Host/ManagedRuntime/Array.h"
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
@@ -16,12 +17,6 @@
 #include "ScriptingApi/IMGUI/GUISkin.h"
 #include "ScriptingApi/IMGUI/GUIStyle.h"
 #include "ScriptingApi/IMGUI/Tests/GUIApiTestSupport.h"
-
-// The GUI module's style stored form; declared here because the module's
-// style header cannot share a translation unit with the JSON transfer's
-// engine types (both name a RectOffset), so this file is compiled alone.
-void InstallGUIStyleSerialization();
-void RemoveGUIStyleSerialization();
 
 // A skin's styles through the managed JSON writer and reader.
 namespace
