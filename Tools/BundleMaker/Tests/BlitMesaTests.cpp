@@ -582,8 +582,9 @@ int RawBilinearCopyDifference(float maxAnisotropy)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
     // One triangle over the target; each pixel samples at its own centre.
-    const char* vertexText = "#version 300 es\n"
-                             "void main() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0); }\n";
+    const char* vertexText =
+        "#version 300 es\n"
+        "void main() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0); }\n";
     const char* fragmentText = "#version 300 es\nprecision highp float;\nuniform sampler2D tex;\nout vec4 color;\n"
                                "void main() { color = texture(tex, gl_FragCoord.xy / 4.0); }\n";
     const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
