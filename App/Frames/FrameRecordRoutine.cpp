@@ -56,6 +56,7 @@ template <class E> Ref<managed::IEnumerator> Record(E& e)
     e.currentFrame = e.playFrame = 1;
     e.playStepping = true;
     e.playStepperStarted = false;
+    ++e.playbackNumber;
     // The end test, at every end of frame.
     while (P::Playing(e) && !(e.currentFrame >= P::Last(e) && P::PlayOnce(e)))
         co_yield managed::New<VeltoEngine::WaitForEndOfFrame>();
