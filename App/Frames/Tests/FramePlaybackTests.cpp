@@ -843,6 +843,35 @@ TEST_F(FramePlaybackTest, AStoppedPlaybacksStepperDoesNotStepBesideTheNextOne)
     }
 }
 
+// A recording stopped by a command that starts a playback in the same call
+// ends its recording and leaves the new playback's state alone.
+TEST_F(FramePlaybackTest, ARecordingStoppedByANewPlaybackEndsWithoutEndingThePlayback)
+{
+    for (const bool second : kEditors)
+    {
+        SCOPED_TRACE(EditorName(second));
+        MakeAnimations(4);
+        SetRange(second, 1, 4);
+        recorder = RecorderDouble();
+        Record(second);
+        Settle(second);
+        RunSeconds(0.6f);
+        ASSERT_TRUE(Playing(second));
+        Stop(second);
+        PlayLooping(second);
+        ASSERT_TRUE(Playing(second));
+        Settle(second);
+        RunSeconds(0.85f);
+        EXPECT_EQ(recorder.stops, 1) << "the recording ended";
+        EXPECT_TRUE(Playing(second)) << "the new playback runs on";
+        EXPECT_FALSE(TakeShown(second).empty());
+        EXPECT_EQ(FigureLayer(second), kPlaybackLayerNumber);
+        Stop(second);
+        recorder.recording = false;
+        RunSeconds(0.5f);
+    }
+}
+
 // An export whose folder cannot be made does not start: the failure is
 // logged, exportRunning is clear and the interface is as the end leaves it.
 TEST_F(FramePlaybackTest, AnExportThatCannotMakeItsFolderLogsItAndLeavesExportRunningClear)

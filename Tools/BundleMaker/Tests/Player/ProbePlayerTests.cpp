@@ -215,9 +215,12 @@ TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScree
     }
     const int pixels = width * height;
     // The reference tests' share of pixels within the channel tolerance. Their
-    // worst-difference bound is not held: the recorder's copy mixes about a
-    // quarter of the neighbouring pixels in along contrast edges (some 300
-    // pixels here), which the screen's copy does not.
+    // worst-difference bound is not held, though the copies themselves are
+    // exact: while recording, the camera (with the recorder's effect) draws
+    // into the stack's multisampled intermediate texture (the quality
+    // level's antialiasing), so the recorded silhouettes carry coverage
+    // blends in quarters (some 370 pixels here); the screen is read after
+    // the recording stopped, drawn straight into the one-sample back buffer.
     EXPECT_GE(matching, static_cast<int>(std::ceil(pixels * ReferenceImages::kMatchingShare))) << worst;
     // The scene is drawn at all: the frame is not one flat colour.
     EXPECT_NE(std::count(frame.begin(), frame.end(), frame[0]), static_cast<std::ptrdiff_t>(frame.size()));
