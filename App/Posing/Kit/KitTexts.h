@@ -327,4 +327,7 @@ inline constexpr const char* kPickUpPivotTwoHandedManualUrl = "https://velto.dev
 inline constexpr const char* kPickUpPivotTwoHandedReferenceUrl = "https://velto.dev/reference/posing/PickUpPivotTwoHanded";
 inline constexpr const char* kShoulderRotatorManualUrl = "https://velto.dev/manual/posing/shoulder-rotator";
 inline constexpr const char* kShoulderRotatorReferenceUrl = "https://velto.dev/reference/posing/ShoulderRotator";
+// The two-handed pick-up demo's button, followed by the object's name.
+inline constexpr const char* kPickUpDemoPickUpButton = "Pick Up ";
+inline constexpr const char* kPickUpDemoDropButton = "Drop ";
 } // namespace Posing::KitTexts
