@@ -57,7 +57,9 @@
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
 #include "App/Posing/Tools/DemoToolBehaviours.h"
+#include "App/Posing/Tools/EffectorAnchorModifier.h"
 #include "App/Posing/Tools/MotionOffsetModifier.h"
+#include "App/Posing/Tools/WeightedBehaviourBase.h"
 #include "App/Posing/Tools/PoseRangeSelector.h"
 #include "App/Posing/Tools/RangePoseDriver.h"
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
@@ -190,6 +192,10 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PickUpPivotFacing>();
     image.Register<PickUpPivotTwoHanded>();
     image.Register<ShoulderRotator>();
+    // The effector offset tools.
+    image.Register<OffsetLimits>();
+    image.Register<EffectorAnchor>();
+    image.Register<EffectorAnchorModifier>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
