@@ -59,6 +59,8 @@
 #include "App/Posing/Tools/DemoToolBehaviours.h"
 #include "App/Posing/Tools/EffectorAnchorModifier.h"
 #include "App/Posing/Tools/MotionOffsetModifier.h"
+#include "App/Posing/Tools/OffsetEffects.h"
+#include "App/Posing/Tools/OffsetModifierRecords.h"
 #include "App/Posing/Tools/WeightedBehaviourBase.h"
 #include "App/Posing/Tools/PoseRangeSelector.h"
 #include "App/Posing/Tools/RangePoseDriver.h"
@@ -196,6 +198,13 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<OffsetLimits>();
     image.Register<EffectorAnchor>();
     image.Register<EffectorAnchorModifier>();
+    image.Register<InertiaBody>();
+    image.Register<InertiaBody::EffectorLink>();
+    image.Register<OffsetPoseEntry>();
+    image.Register<OffsetPose>();
+    image.Register<BodyTiltEffect>();
+    image.Register<InertiaModifier>();
+    image.Register<EffectorOffsetsEffect>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
