@@ -57,6 +57,7 @@
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
 #include "App/Posing/Tools/DemoToolBehaviours.h"
+#include "App/Posing/Tools/EffectTools.h"
 #include "App/Posing/Tools/EffectorAnchorModifier.h"
 #include "App/Posing/Tools/MotionOffsetModifier.h"
 #include "App/Posing/Tools/OffsetEffects.h"
@@ -205,6 +206,11 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<BodyTiltEffect>();
     image.Register<InertiaModifier>();
     image.Register<EffectorOffsetsEffect>();
+    image.Register<BlastEffect>();
+    image.Register<ThreeBoneBendGoal>();
+    image.Register<TargetPositionFeeder>();
+    image.Register<TripleFloatSettings>();
+    image.Register<EmptySettings>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

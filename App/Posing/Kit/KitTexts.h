@@ -330,4 +330,7 @@ inline constexpr const char* kShoulderRotatorReferenceUrl = "https://velto.dev/r
 // The two-handed pick-up demo's button, followed by the object's name.
 inline constexpr const char* kPickUpDemoPickUpButton = "Pick Up ";
 inline constexpr const char* kPickUpDemoDropButton = "Drop ";
+// The three-bone bend goal's line about itself.
+inline constexpr const char* kThreeBoneBendGoalAbout =
+    "Three-bone bend goal: every frame the limb IK bends its middle bone toward this object's position, by the weight.";
 } // namespace Posing::KitTexts
