@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Misc/ManagedTempMem/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 

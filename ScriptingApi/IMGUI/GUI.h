@@ -43,10 +43,10 @@ struct GUIWindowFunctionTag
 // GUI/WindowFunction: the window id.
 using GUIWindowFunction = managed::DelegateOf<delegate_tags::GUIWindowFunctionTag, void(int32_t)>;
 
-// What a window's run asks of automatic layout until the layout engine
-// answers: the window's layout cache, the window group (its style, and the
-// fixed size when forced) and the window's layout pass. Null slots do
-// nothing.
+// What a window's run asks of automatic layout: the window's layout cache,
+// the window group (its style, and the fixed size when forced) and the
+// window's layout pass. The layout utility's by default (GUILayout.h); null
+// slots do nothing.
 struct GUIWindowLayoutHooks
 {
     void (*useLayoutCacheOf)(int32_t windowID, bool isWindow) = nullptr;

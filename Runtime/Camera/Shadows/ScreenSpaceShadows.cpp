@@ -52,6 +52,18 @@ const char* ChooseScreenSpaceShadowFilter(bool soft, bool customPerspective)
     return nullptr;
 }
 
+int32_t FindScreenSpaceShadowSubShader(const Shader& shader, bool soft, bool customPerspective)
+{
+    const char* value = ChooseScreenSpaceShadowFilter(soft, customPerspective);
+    if (value == nullptr)
+        return 0;
+    const ShaderTagID filterTag = GetShaderTagID("ShadowmapFilter");
+    int32_t subShader = shader.FindSubShaderWithTag(filterTag, GetShaderTagID(value));
+    if (subShader < 0 && soft && customPerspective)
+        subShader = shader.FindSubShaderWithTag(filterTag, GetShaderTagID("PCF_SOFT"));
+    return subShader < 0 ? 0 : subShader;
+}
+
 bool UseSoftScreenSpaceShadows(int32_t shadowType)
 {
     const ShadowDeviceCaps caps = GetShadowDeviceCaps();
@@ -123,16 +135,9 @@ RenderTexture* RenderScreenSpaceShadows(const ScreenSpaceShadowCamera& camera, c
 
     // 7. The filter's subshader, or subshader 0.
     Shader* shader = material->GetShader();
-    int32_t subShader = -1;
-    const ShaderTagID filterTag = GetShaderTagID("ShadowmapFilter");
-    const bool soft = UseSoftScreenSpaceShadows(shadowType);
-    if (const char* value = ChooseScreenSpaceShadowFilter(soft, camera.customPerspective); value != nullptr && shader != nullptr)
-    {
-        subShader = shader->FindSubShaderWithTag(filterTag, GetShaderTagID(value));
-        if (subShader < 0 && soft && camera.customPerspective)
-            subShader = shader->FindSubShaderWithTag(filterTag, GetShaderTagID("PCF_SOFT"));
-    }
-    const uint32_t channels = material->SetPass(0, passContext, subShader < 0 ? 0 : subShader);
+    const int32_t subShader =
+        shader != nullptr ? FindScreenSpaceShadowSubShader(*shader, UseSoftScreenSpaceShadows(shadowType), camera.customPerspective) : 0;
+    const uint32_t channels = material->SetPass(0, passContext, subShader);
 
     // 8-9. One quad per eye with the far-plane corner rays: both eyes of a
     // single-pass stereo camera, with the other eye's rays as well for

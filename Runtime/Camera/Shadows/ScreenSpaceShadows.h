@@ -8,6 +8,7 @@
 class LightRenderData;
 class Material;
 class RenderTexture;
+class Shader;
 class ShaderPassContext;
 
 // The screen-space shadow pass: a directional light's map resolved into a
@@ -36,6 +37,10 @@ struct ScreenSpaceShadowCamera
 // "PCF_SOFT"), soft only "PCF_SOFT", a custom perspective only
 // "HardShadow_FORCE_INV_PROJECTION_IN_PS"; null for none (subshader 0).
 const char* ChooseScreenSpaceShadowFilter(bool soft, bool customPerspective);
+// The subshader of the screen-space shadows shader the pass draws: the
+// first tagged with that filter value (soft with a custom perspective falls
+// back to "PCF_SOFT"), else subshader 0.
+int32_t FindScreenSpaceShadowSubShader(const Shader& shader, bool soft, bool customPerspective);
 // Soft filtering for the light: soft shadows, a shadow distance, no device
 // veto, quality "shadows" above 1 and the device's soft filter.
 bool UseSoftScreenSpaceShadows(int32_t shadowType);

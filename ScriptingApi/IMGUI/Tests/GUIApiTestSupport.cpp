@@ -68,6 +68,7 @@ struct TestBehaviour
 const std::function<void()>* s_OnGUI = nullptr;
 GUIApiTest* s_Test = nullptr;
 ve::GUISkin* s_Skin = nullptr;
+bool s_UsesLayout = false;
 
 bool CallTestBehaviour(MonoBehaviour& behaviour, int32_t useLayout, int32_t skinMode, int32_t displayIndex)
 {
@@ -107,7 +108,7 @@ bool CallTestBehaviour(MonoBehaviour& behaviour, int32_t useLayout, int32_t skin
 
 const GUIBehaviourAccess kTestAccess = {
     [](MonoBehaviour&) { return 1; },
-    [](MonoBehaviour&) { return false; },
+    [](MonoBehaviour&) { return s_UsesLayout; },
     [](MonoBehaviour&) { return kBehaviourID; },
     &CallTestBehaviour,
     [](MonoBehaviour& b) { return &reinterpret_cast<TestBehaviour*>(&b)->controlIDs; },
@@ -199,13 +200,15 @@ void GUIApiTest::TearDown()
     SetIsWorldPlaying(false);
 }
 
-bool GUIApiTest::RunGUI(InputEventData& event, const std::function<void()>& onGUI, int32_t)
+bool GUIApiTest::RunGUI(InputEventData& event, const std::function<void()>& onGUI, int32_t useLayout)
 {
     s_OnGUI = &onGUI;
+    s_UsesLayout = useLayout != 0;
     lastException.clear();
     lastExceptionHandled = false;
     GetGUIManagerIfExists()->DoGUIEvent(event, event.type != kGUIEventRepaint);
     s_OnGUI = nullptr;
+    s_UsesLayout = false;
     return event.type == kGUIEventUsed;
 }
 

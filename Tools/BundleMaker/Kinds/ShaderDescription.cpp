@@ -100,16 +100,34 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
 
     // A directional light's cascaded shadow map resolved over the screen from
     // the camera depth texture: the graphics settings' screen-space shadows
-    // shader. One subshader without a "ShadowmapFilter" tag: every filter
-    // choice draws it.
+    // shader. The pass picks a subshader by its "ShadowmapFilter" tag: the
+    // first, untagged, takes hard shadows seen through the usual projection
+    // (the position from the far-corner ray); soft shadows filter the map
+    // with a kernel of comparisons; a projection set explicitly has the
+    // position unprojected from the depth with the inverse projection.
     ShaderDescription& screenSpaceShadows = shaders.emplace_back();
     screenSpaceShadows.name = "Hidden/Internal-ScreenSpaceShadows";
     screenSpaceShadows.properties = {TextureProperty("_ShadowMapTexture", "Shadow Map")};
-    ShaderPassDescription& collect = screenSpaceShadows.passes.emplace_back(Pass("COLLECT", "Always", "ScreenSpaceShadows"));
-    collect.culling = 0;
-    collect.zTest = 8;
-    collect.zWrite = 0;
-    collect.variants = {{}, {"SHADOWS_SINGLE_CASCADE"}, {"SHADOWS_SPLIT_SPHERES"}, {"SHADOWS_SPLIT_SPHERES", "SHADOWS_SINGLE_CASCADE"}};
+    const auto collectPass = [](std::vector<std::string> defines)
+    {
+        ShaderPassDescription collect = Pass("COLLECT", "Always", "ScreenSpaceShadows");
+        collect.culling = 0;
+        collect.zTest = 8;
+        collect.zWrite = 0;
+        collect.variants = {{}, {"SHADOWS_SINGLE_CASCADE"}, {"SHADOWS_SPLIT_SPHERES"}, {"SHADOWS_SPLIT_SPHERES", "SHADOWS_SINGLE_CASCADE"}};
+        collect.defines = std::move(defines);
+        return collect;
+    };
+    screenSpaceShadows.passes = {collectPass({})};
+    const struct
+    {
+        const char* filter;
+        std::vector<std::string> defines;
+    } filters[] = {{"PCF_SOFT", {"SHADOWMAP_PCF_SOFT"}},
+                   {"PCF_SOFT_FORCE_INV_PROJECTION_IN_PS", {"SHADOWMAP_PCF_SOFT", "SHADOWS_INV_PROJECTION"}},
+                   {"HardShadow_FORCE_INV_PROJECTION_IN_PS", {"SHADOWS_INV_PROJECTION"}}};
+    for (const auto& filter : filters)
+        screenSpaceShadows.moreSubShaders.push_back(ShaderSubShaderDescription{{{"ShadowmapFilter", filter.filter}}, 0, {collectPass(filter.defines)}});
 
     ShaderDescription& blit = shaders.emplace_back();
     blit.name = "Hidden/BlitCopy";
@@ -277,6 +295,14 @@ const std::vector<ShaderDescription>& GetBuiltinShaderDescriptions()
 const std::string& GetShaderAssetName(const ShaderDescription& description)
 {
     return description.resourceName.empty() ? description.name : description.resourceName;
+}
+
+std::vector<ShaderSubShaderDescription> GetSubShaderDescriptions(const ShaderDescription& description)
+{
+    std::vector<ShaderSubShaderDescription> subShaders;
+    subShaders.push_back(ShaderSubShaderDescription{description.subShaderTags, description.lod, description.passes});
+    subShaders.insert(subShaders.end(), description.moreSubShaders.begin(), description.moreSubShaders.end());
+    return subShaders;
 }
 
 const ShaderDescription* FindBuiltinShaderDescription(std::string_view assetName)

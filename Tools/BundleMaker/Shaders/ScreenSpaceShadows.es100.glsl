@@ -2,7 +2,7 @@
 // Hidden/Internal-ScreenSpaceShadows on OpenGL ES 2.0: there is no
 // depth-comparison sampler, so the resolved texture says "lit" everywhere
 // and the light draws unshadowed, as Standard's SHADOWS_DEPTH variant does
-// here.
+// here. Every subshader (soft, explicit projection) shares this text.
 
 #ifdef VERTEX
 uniform highp mat4 velto_MatrixVP;

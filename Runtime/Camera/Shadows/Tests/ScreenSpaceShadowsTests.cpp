@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxRecordedCall.h"
 #include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 using namespace ShadowTesting;
 
@@ -239,4 +240,32 @@ TEST_F(ScreenSpaceShadowsTest, ASinglePassStereoCameraDrawsOneQuadPerEyeAndKeeps
     }
     m_Device.SetSinglePassStereo(0);
     cameras = saved;
+}
+
+TEST_F(ScreenSpaceShadowsTest, EachFilterFindsItsTaggedSubShaderAndSoftWithACustomPerspectiveFallsBackToPCFSoft)
+{
+    // Untagged, "PCF_SOFT", "HardShadow_FORCE_INV_PROJECTION_IN_PS"; no
+    // subshader for soft shadows with a custom perspective.
+    const ShaderTagID filterTag = GetShaderTagID("ShadowmapFilter");
+    std::vector<SerializedSubShader> subShaders;
+    for (const char* filter : {static_cast<const char*>(nullptr), "PCF_SOFT", "HardShadow_FORCE_INV_PROJECTION_IN_PS"})
+    {
+        SerializedSubShader& subShader = subShaders.emplace_back(MakeSubShader({MakePass("Collect", "ALWAYS")}));
+        if (filter != nullptr)
+            subShader.m_Tags.tags[filterTag] = GetShaderTagID(filter);
+    }
+    Shader* tagged = BuildShader(MakeParsedShader("Filtered screen-space shadows", subShaders));
+    Shader* untagged = BuildShader(MakeParsedShader("Plain screen-space shadows", {MakeSubShader({MakePass("Collect", "ALWAYS")})}));
+    const struct
+    {
+        bool soft;
+        bool customPerspective;
+        int32_t tagged;
+    } cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 2}, {true, true, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "soft " << c.soft << " custom " << c.customPerspective);
+        EXPECT_EQ(FindScreenSpaceShadowSubShader(*tagged, c.soft, c.customPerspective), c.tagged);
+        EXPECT_EQ(FindScreenSpaceShadowSubShader(*untagged, c.soft, c.customPerspective), 0);
+    }
 }

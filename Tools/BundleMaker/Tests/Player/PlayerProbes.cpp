@@ -4,6 +4,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -13,6 +15,8 @@
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
 #include "App/Media/Sharing/FilePicker.h"
+#include "App/Screens/CameraOptionsPanel.h"
+#include "App/Screens/ConfigurableOrbitCamera.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/Recorder/NativeRecorder.h"
@@ -27,6 +31,7 @@
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "ScriptingApi/IMGUI/GUI.h"
+#include "ScriptingApi/IMGUI/GUILayout.h"
 
 namespace PlayerProbes
 {
@@ -45,6 +50,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<InvertEffectProbe>();
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
+    image.Register<PanelProbe>();
 }
 
 std::string ThreadName()
@@ -333,6 +339,59 @@ std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()
         return list;
     }();
     return assemblies;
+}
+
+MANAGED_CLASS_DEFINE(PanelProbe)
+
+void PanelProbe::Describe(managed::ClassBuilder<PanelProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "PanelProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&PanelProbe::Awake>("Awake", kMethodPrivate);
+    d.Method<&PanelProbe::Update>("Update", kMethodPrivate);
+}
+
+void PanelProbe::Awake()
+{
+    Log(kPanelAwakeLine);
+    managed::Ref<Screens::CameraOptionsPanel> panel = GetComponent<Screens::CameraOptionsPanel>();
+    managed::Ref<Screens::ConfigurableOrbitCamera> camera = GetComponent<Screens::ConfigurableOrbitCamera>();
+    if (!panel || !camera)
+    {
+        Log("PanelProbe: no panel or camera beside the probe");
+        return;
+    }
+    panel->camera = camera;
+}
+
+void PanelProbe::Update()
+{
+    managed::Ref<Screens::CameraOptionsPanel> panel = GetComponent<Screens::CameraOptionsPanel>();
+    if (!panel || !panel->camera)
+        return;
+    if (panel->panelHeight != height)
+    {
+        height = panel->panelHeight;
+        Log(kPanelHeightLine + std::to_string(height));
+    }
+    if ((panel->camera->invertX ? 1 : 0) != invertX)
+    {
+        invertX = panel->camera->invertX ? 1 : 0;
+        Log(kPanelInvertXLine + std::string(invertX != 0 ? "true" : "false"));
+    }
+    if (panel->camera->xSpeed != xSpeed)
+    {
+        xSpeed = panel->camera->xSpeed;
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.3f", static_cast<double>(xSpeed));
+        Log(kPanelXSpeedLine + std::string(text));
+    }
+    if (++frames % 20 == 0 && std::getenv("VELTO_PANEL_PROBE_TREE") != nullptr)
+    {
+        managed::Ref<VeltoEngine::GUILayoutUtility::LayoutTreeCache> cache =
+            VeltoEngine::GUILayoutUtility::UseLayoutCacheOf(panel->GetInstanceID(), false);
+        Log("PanelProbe: tree\n" + std::string(managed::String::ToUTF8(cache->windows->ToString().Get()).c_str()));
+    }
 }
 } // namespace PlayerProbes
 

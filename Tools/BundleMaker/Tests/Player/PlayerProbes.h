@@ -136,6 +136,31 @@ public:
     void OnGUI();
 };
 
+// Beside a camera options panel and an orbit camera: "Awake" logs
+// kPanelAwakeLine (once per load of the scene) and hands the panel the
+// camera; each "Update" logs the panel's height, the camera's x inversion
+// and its x speed when they change (kPanelHeightLine, kPanelInvertXLine,
+// kPanelXSpeedLine and the value). With VELTO_PANEL_PROBE_TREE set, the
+// panel's laid-out tree is logged once (to find the controls' rects).
+inline constexpr const char* kPanelAwakeLine = "PanelProbe: awake";
+inline constexpr const char* kPanelHeightLine = "PanelProbe: height ";
+inline constexpr const char* kPanelInvertXLine = "PanelProbe: invertX ";
+inline constexpr const char* kPanelXSpeedLine = "PanelProbe: xSpeed ";
+class PanelProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(PanelProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    PanelProbe() = default;
+    void Awake();
+    void Update();
+
+    int32_t height = -1;
+    int32_t invertX = -1;
+    float xSpeed = -1.0f;
+    int32_t frames = 0;
+};
+
 // Each "Update" logs the URLs the stand-in application opened since the
 // last, one kOpenedLine and the URL a line.
 inline constexpr const char* kOpenedLine = "URLProbe: opened ";

@@ -369,3 +369,93 @@ TEST_F(ProbePlayerTest, TheWebLinkButtonOpensItsPageOnceForATapInsideOnly)
     EXPECT_EQ(LineAfter(log, PlayerProbes::kOpenedLine), "https://velto3d.example/") << log;
 }
 } // namespace probeplayer
+
+namespace probeplayer
+{
+// The camera options panel through the player on a 1000 x 800 screen: the
+// reload button loads the scene again, the main group's toggle opens the
+// group, a toggle row flips the camera's x inversion and a slider drag
+// changes its x speed; with the panel's object inactive none of these
+// happen.
+class PanelPlayerTest : public ProbePlayerTest
+{
+protected:
+    static DataFolderDescription DescribePanel(bool active)
+    {
+        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        GameObjectDescription panel;
+        panel.name = "Panel";
+        panel.active = active;
+        for (const char* script : {"Screens.ConfigurableOrbitCamera", "Screens.CameraOptionsPanel", "PlayerProbes.PanelProbe"})
+        {
+            ComponentDescription component;
+            component.script = script;
+            panel.components.push_back(component);
+        }
+        description.scenes[0].roots.push_back(panel);
+        return description;
+    }
+};
+
+TEST_F(PanelPlayerTest, TheOptionsPanelReloadsOpensFlipsAndSlidesOnlyWhileActive)
+{
+    // In screen points: the reload button (W - 105, 5, 100, 50), the main
+    // group's heading toggle at the scroll view's top, and once the group is
+    // open the x inversion's toggle (its row's toggle at (100, 757, 15, 22))
+    // and the x speed's slider (100, 46, 180, 12).
+    const std::string feedPath = Path("feed.txt");
+    std::ofstream(feedPath) << "0.5 touch began id=1 x=945 y=30\n"
+                               "0.6 touch ended id=1 x=945 y=30\n"
+                               "1.2 touch began id=2 x=40 y=27\n"
+                               "1.3 touch ended id=2 x=40 y=27\n"
+                               "1.8 touch began id=3 x=107 y=767\n"
+                               "1.9 touch ended id=3 x=107 y=767\n"
+                               "2.4 touch began id=4 x=110 y=52\n"
+                               "2.5 touch moved id=4 x=180 y=52\n"
+                               "2.6 touch moved id=4 x=250 y=52\n"
+                               "2.7 touch ended id=4 x=250 y=52\n"
+                               "3.4 quit\n";
+    // The software renderer's driver keeps a few allocations of its own.
+    const std::string suppressions = Path("lsan.supp");
+    std::ofstream(suppressions) << "leak:swrast_dri.so\n";
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+    for (const bool active : {true, false})
+    {
+        // Each run on a Data folder of its own.
+        if (!active)
+            std::filesystem::remove_all(DataFolder());
+        const player_tests::ProgramRun run = RunPlayer(DescribePanel(active), "--screen 1000x800@1 --events '" + feedPath + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string log = run.err + run.out;
+        // Opening a group mid-pass raises no layout error: the toggle used its
+        // event.
+        EXPECT_EQ(log.find("Exception: "), std::string::npos) << log;
+        if (!active)
+        {
+            for (const char* line : {PlayerProbes::kPanelAwakeLine, PlayerProbes::kPanelHeightLine, PlayerProbes::kPanelInvertXLine,
+                                     PlayerProbes::kPanelXSpeedLine})
+                EXPECT_EQ(Count(log, line), 0u) << line << "\n" << log;
+            continue;
+        }
+        // The reload loads the scene a second time; each load starts closed.
+        EXPECT_EQ(Count(log, PlayerProbes::kPanelAwakeLine), 2u) << log;
+        EXPECT_EQ(Count(log, std::string(PlayerProbes::kPanelHeightLine) + "204"), 2u) << log;
+        // The heading opens the main group once; the toggle row flips the x
+        // inversion, and the drag changes the x speed.
+        EXPECT_EQ(Count(log, std::string(PlayerProbes::kPanelHeightLine) + "774"), 1u) << log;
+        const size_t opened = log.find(std::string(PlayerProbes::kPanelHeightLine) + "774");
+        const size_t flipped = log.find(std::string(PlayerProbes::kPanelInvertXLine) + "true");
+        ASSERT_NE(flipped, std::string::npos) << log;
+        EXPECT_GT(flipped, opened);
+        EXPECT_EQ(Count(log, std::string(PlayerProbes::kPanelInvertXLine) + "true"), 1u) << log;
+        const size_t lastLoad = log.rfind(PlayerProbes::kPanelAwakeLine);
+        const std::string afterLoad = log.substr(lastLoad);
+        // 1.000 at the load, then the values the drag gave.
+        EXPECT_GE(Count(afterLoad, PlayerProbes::kPanelXSpeedLine), 2u) << afterLoad;
+        EXPECT_EQ(afterLoad.find(std::string(PlayerProbes::kPanelXSpeedLine) + "1.000"), afterLoad.find(PlayerProbes::kPanelXSpeedLine))
+            << afterLoad;
+        EXPECT_NE(LineAfter(afterLoad.substr(afterLoad.rfind(PlayerProbes::kPanelXSpeedLine)), PlayerProbes::kPanelXSpeedLine), "1.000");
+    }
+    unsetenv("LSAN_OPTIONS");
+}
+} // namespace probeplayer

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
 #include "Runtime/GfxDevice/ComputeKernelResources.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
@@ -15,12 +15,12 @@
 // the shell's API 4, an OpenGL ES 3.1 level.
 namespace
 {
-class GfxDeviceGLESComputeMesaTest : public MesaGLSuite<GfxDeviceGLESComputeMesaTest>
+class GfxDeviceGLESComputeMesaTest : public GLContextSuite<GfxDeviceGLESComputeMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        GLContextSuite::SetUp();
         if (Stopped())
             return;
         GetGfxDeviceSetupServices().selectedRenderingAPI = &ShellAPI4;

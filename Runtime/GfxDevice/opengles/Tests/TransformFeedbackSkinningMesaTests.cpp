@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
@@ -15,12 +15,12 @@
 // by two known bones through each way of handing the matrices over.
 namespace
 {
-class TransformFeedbackSkinningMesaTest : public MesaGLSuite<TransformFeedbackSkinningMesaTest>
+class TransformFeedbackSkinningMesaTest : public GLContextSuite<TransformFeedbackSkinningMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        GLContextSuite::SetUp();
         if (Stopped())
             return;
         GetGfxDeviceSetupServices().selectedRenderingAPI = &ShellAPI3;
