@@ -59,6 +59,7 @@
 #include "App/Posing/Tools/DemoToolBehaviours.h"
 #include "App/Posing/Tools/EffectTools.h"
 #include "App/Posing/Tools/EffectorAnchorModifier.h"
+#include "App/Posing/Tools/IkSettingsTools.h"
 #include "App/Posing/Tools/MotionOffsetModifier.h"
 #include "App/Posing/Tools/OffsetEffects.h"
 #include "App/Posing/Tools/OffsetModifierRecords.h"
@@ -211,6 +212,10 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<TargetPositionFeeder>();
     image.Register<TripleFloatSettings>();
     image.Register<EmptySettings>();
+    image.Register<LimbSettings>();
+    image.Register<FullBodySettings>();
+    image.Register<LimbBendGoal>();
+    image.Register<IkUpdateSequence>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

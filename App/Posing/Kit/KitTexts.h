@@ -333,4 +333,10 @@ inline constexpr const char* kPickUpDemoDropButton = "Drop ";
 // The three-bone bend goal's line about itself.
 inline constexpr const char* kThreeBoneBendGoalAbout =
     "Three-bone bend goal: every frame the limb IK bends its middle bone toward this object's position, by the weight.";
+// The full-body settings' line at its start and the limb bend goal's line
+// about itself.
+inline constexpr const char* kFullBodySettingsAbout =
+    "Full body settings: the limb and body settings are written into the Full Body Biped IK solver.";
+inline constexpr const char* kLimbBendGoalAbout =
+    "Limb bend goal: every frame the limb's chain of the Full Body Biped IK bends toward this object, by the weight.";
 } // namespace Posing::KitTexts

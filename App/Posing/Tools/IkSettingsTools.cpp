@@ -1,0 +1,166 @@
+#include "App/Posing/Tools/IkSettingsTools.h"
+
+#include "App/Posing/FullBody/BodyChain.h"
+#include "App/Posing/FullBody/FullBodyEffector.h"
+#include "App/Posing/FullBody/LimbBendConstraint.h"
+#include "App/Posing/FullBody/LimbMapping.h"
+#include "App/Posing/Kit/Hierarchy.h"
+#include "App/Posing/Kit/KitTexts.h"
+#include "App/Posing/PosingKit.h"
+#include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/Core/Debug.h"
+
+namespace Posing
+{
+namespace
+{
+template <class T> T& Checked(const managed::Ref<T>& ref)
+{
+    if (!ref)
+        managed::RaiseNullReferenceException();
+    return *ref;
+}
+
+void LogLine(const char* text)
+{
+    VeltoEngine::Debug::Log(managed::String::Create(text).Get());
+}
+} // namespace
+
+void LimbSettings::Describe(managed::ClassBuilder<LimbSettings>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "LimbSettings", kAppAssembly).Flags(kTypeSealed).Serializable();
+    d.Field("startRotationWeight", &LimbSettings::startRotationWeight, kFieldPublic);
+    d.Field("endRelativeWeight", &LimbSettings::endRelativeWeight, kFieldPublic);
+    d.Field("mappingWeight", &LimbSettings::mappingWeight, kFieldPublic);
+    d.Method<&LimbSettings::Apply>("Apply").Params({"limb", "solver"});
+}
+MANAGED_CLASS_DEFINE(LimbSettings)
+
+void LimbSettings::Apply(int32_t limb, FullBodySolver* solver)
+{
+    if (solver == nullptr || limb < 0 || limb > 3)
+        managed::RaiseNullReferenceException();
+    Checked(solver->GetEffector(static_cast<EffectorKind>(limb + 1))).rotationWeight = startRotationWeight;
+    Checked(solver->GetLimbEndEffector(limb)).planeFollowWeight = endRelativeWeight;
+    Checked(solver->GetLimbMapping(limb)).weight = mappingWeight;
+}
+
+void FullBodySettings::Describe(managed::ClassBuilder<FullBodySettings>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "FullBodySettings", kAppAssembly).Flags(kTypeSealed);
+    d.Field("fullBodyIk", &FullBodySettings::fullBodyIk, kFieldPublic);
+    d.Field("disableAfterStart", &FullBodySettings::disableAfterStart, kFieldPublic);
+    d.Field("limb1Settings", &FullBodySettings::limb1Settings, kFieldPublic);
+    d.Field("limb2Settings", &FullBodySettings::limb2Settings, kFieldPublic);
+    d.Field("limb3Settings", &FullBodySettings::limb3Settings, kFieldPublic);
+    d.Field("limb4Settings", &FullBodySettings::limb4Settings, kFieldPublic);
+    d.Field("bodyChainWeight", &FullBodySettings::bodyChainWeight, kFieldPublic);
+    d.Field("carriesChildNodes", &FullBodySettings::carriesChildNodes, kFieldPublic);
+    d.Method<&FullBodySettings::ApplySettings>("ApplySettings");
+    d.Method<&FullBodySettings::SetUpEntry>("SetUpEntry");
+    d.Method<&FullBodySettings::FrameEntry>("FrameEntry");
+    d.Method<&FullBodySettings::Start>("Start", kMethodPrivate);
+    d.Method<&FullBodySettings::Update>("Update", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(FullBodySettings)
+
+FullBodySettings::FullBodySettings()
+    : limb1Settings(managed::New<LimbSettings>()), limb2Settings(managed::New<LimbSettings>()), limb3Settings(managed::New<LimbSettings>()),
+      limb4Settings(managed::New<LimbSettings>())
+{
+}
+
+void FullBodySettings::ApplySettings()
+{
+    if (!IsPresent(fullBodyIk.Get()))
+        return;
+    FullBodySolver& solver = Checked(fullBodyIk->solver);
+    Checked(limb1Settings).Apply(0, &solver);
+    Checked(limb2Settings).Apply(1, &solver);
+    Checked(limb3Settings).Apply(2, &solver);
+    Checked(limb4Settings).Apply(3, &solver);
+    if (!solver.chains || solver.chains->GetLength() == 0)
+        managed::RaiseIndexOutOfRangeException();
+    Checked((*solver.chains)[0]).pinWeight = bodyChainWeight;
+    Checked(solver.GetEffector(EffectorKind::Body)).moveChildNodes = carriesChildNodes;
+}
+
+void FullBodySettings::SetUpEntry()
+{
+    LogLine(KitTexts::kFullBodySettingsAbout);
+    ApplySettings();
+    if (disableAfterStart)
+        set_enabled(false);
+}
+
+void FullBodySettings::FrameEntry()
+{
+    ApplySettings();
+}
+
+void LimbBendGoal::Describe(managed::ClassBuilder<LimbBendGoal>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "LimbBendGoal", kAppAssembly).Flags(kTypeSealed);
+    d.Field("fullBodyIk", &LimbBendGoal::fullBodyIk, kFieldPublic);
+    d.Field("limb", &LimbBendGoal::limb, kFieldPublic);
+    d.Field("weight", &LimbBendGoal::weight, kFieldPublic);
+    d.Method<&LimbBendGoal::FrameEntry>("FrameEntry");
+    d.Method<&LimbBendGoal::LogAbout>("LogAbout");
+    d.Method<&LimbBendGoal::Update>("Update", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(LimbBendGoal)
+
+void LimbBendGoal::FrameEntry()
+{
+    if (!IsPresent(fullBodyIk.Get()))
+        return;
+    LimbBendConstraint& bend = Checked(Checked(Checked(fullBodyIk->solver).GetChainOfLimb(limb)).bendConstraint);
+    bend.bendGoal = TransformOf(this);
+    bend.weight = weight;
+}
+
+void LimbBendGoal::LogAbout()
+{
+    LogLine(KitTexts::kLimbBendGoalAbout);
+}
+
+void IkUpdateSequence::Describe(managed::ClassBuilder<IkUpdateSequence>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "IkUpdateSequence", kAppAssembly).Flags(kTypeSealed);
+    d.Field("components", &IkUpdateSequence::components, kFieldPublic);
+    d.Method<&IkUpdateSequence::SetUpEntry>("SetUpEntry");
+    d.Method<&IkUpdateSequence::LateEntry>("LateEntry");
+    d.Method<&IkUpdateSequence::Start>("Start", kMethodPrivate);
+    d.Method<&IkUpdateSequence::LateUpdate>("LateUpdate", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(IkUpdateSequence)
+
+void IkUpdateSequence::SetUpEntry()
+{
+    IkSolverComponentArray& list = Checked(components);
+    for (int32_t i = 0; i < list.GetLength(); ++i)
+    {
+        if (!IsPresent(list[i].Get()))
+            managed::RaiseNullReferenceException();
+        list[i]->Disable();
+    }
+}
+
+void IkUpdateSequence::LateEntry()
+{
+    IkSolverComponentArray& list = Checked(components);
+    for (int32_t i = 0; i < list.GetLength(); ++i)
+    {
+        if (!IsPresent(list[i].Get()))
+            managed::RaiseNullReferenceException();
+        Checked(list[i]->GetSolver()).Update();
+    }
+}
+} // namespace Posing
