@@ -215,6 +215,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<LimbSettings>();
     image.Register<FullBodySettings>();
     image.Register<LimbBendGoal>();
+    image.Register<AnimatorCurveEffector>();
     image.Register<IkUpdateSequence>();
 }
 

@@ -339,4 +339,6 @@ inline constexpr const char* kFullBodySettingsAbout =
     "Full body settings: the limb and body settings are written into the Full Body Biped IK solver.";
 inline constexpr const char* kLimbBendGoalAbout =
     "Limb bend goal: every frame the limb's chain of the Full Body Biped IK bends toward this object, by the weight.";
+// The animator state in which the animator curve effector reaches.
+inline constexpr const char* kAnimatorCurveEffectorState = "Reach";
 } // namespace Posing::KitTexts

@@ -7,7 +7,9 @@
 #include "App/Posing/FullBody/FullBodySolver.h"
 #include "App/Posing/FullBody/LimbBendConstraint.h"
 #include "App/Posing/FullBody/LimbMapping.h"
+#include "App/Posing/Solvers/AimSolver.h"
 #include "App/Posing/Tests/GrounderTestSupport.h"
+#include "App/Posing/Tests/InteractionTestSupport.h"
 #include "App/Posing/Tools/IkSettingsTools.h"
 #include "Host/ManagedRuntime/New.h"
 
@@ -19,6 +21,35 @@ using managed::Ref;
 using Posing::EffectorKind;
 
 std::string s_SolveOrder;
+
+// An animator for one component, in the state it is told.
+class StateAnimation final : public Posing::FigureAnimation
+{
+public:
+    managed::Ref<VeltoEngine::Behaviour> FindAnimator(VeltoEngine::Component* where, bool) override
+    {
+        return where == owner ? animator : nullptr;
+    }
+    managed::Ref<VeltoEngine::Behaviour> FindLegacyAnimation(VeltoEngine::Component*, bool) override { return nullptr; }
+    int32_t GetUpdateMode(VeltoEngine::Behaviour*) override { return kUpdateModeNormal; }
+    bool IsHuman(VeltoEngine::Behaviour*) override { return false; }
+    managed::Ref<VeltoEngine::Transform> GetBoneTransform(VeltoEngine::Behaviour*, int32_t) override { return nullptr; }
+    bool AnimatesPhysics(VeltoEngine::Behaviour*) override { return false; }
+    StateInfo GetCurrentState(VeltoEngine::Behaviour* asked, int32_t layer, managed::String* stateName) override
+    {
+        EXPECT_EQ(asked, animator.Get());
+        EXPECT_EQ(layer, 0);
+        EXPECT_EQ(Name(stateName), "Reach");
+        return state;
+    }
+
+    VeltoEngine::Component* owner = nullptr;
+    managed::Ref<VeltoEngine::Behaviour> animator;
+    StateInfo state;
+
+private:
+    static std::string Name(managed::String* text) { return managed::String::ToUTF8(text).c_str(); }
+};
 
 class IkSettingsToolTest : public GrounderTest
 {
@@ -109,6 +140,52 @@ TEST_F(IkSettingsToolTest, TheUpdateSequenceSolvesItsComponentsInListOrder)
 
     (*sequence->components)[1] = nullptr;
     EXPECT_EQ(RaisedClass([&] { sequence->LateEntry(); }), "System.NullReferenceException");
+}
+// Outside its state the effector's weight is 0, yet both solvers update;
+// inside, the weight curve at the state's time sets both weights.
+TEST_F(IkSettingsToolTest, TheAnimatorCurveEffectorWeighsByItsStateAndAlwaysUpdatesBothSolvers)
+{
+    Frame();
+    GameObject& aimObject = MakeGameObject("Aim");
+    Ref<Posing::AimIkComponent> aim = AddKitComponent<Posing::AimIkComponent>(aimObject);
+    aim->solver->aimTransform = TransformShell(MakeGameObject("Pointer", &aimObject));
+    GameObject& holder = MakeGameObject("Reacher");
+    Ref<Posing::AnimatorCurveEffector> effector = AddKitComponent<Posing::AnimatorCurveEffector>(holder);
+    effector->fullBodyIk = m_FullBody;
+    effector->aimIk = aim;
+    effector->target = TransformShell(MakeGameObject("Target", nullptr, Vector3f(0.3f, 1.2f, 0.5f)));
+    effector->lookTarget = TransformShell(MakeGameObject("Look", nullptr, Vector3f(0.0f, 1.0f, 5.0f)));
+    effector->effectorKind = 6;
+    effector->weight = 0.8f;
+    effector->weightCurve = MakeCurve({{0.0f, 0.5f}, {1.0f, 0.5f}});
+    effector->aimWeightCurve = MakeCurve({{0.0f, 0.25f}, {1.0f, 0.25f}});
+    StateAnimation animation;
+    animation.owner = effector.Get();
+    animation.animator = effector;
+    Posing::InstallFigureAnimation(&animation);
+    Frame();
+    EXPECT_FALSE(m_FullBody->get_enabled());
+    EXPECT_FALSE(aim->get_enabled());
+    m_FullBody->solver->beforeUpdate = Posing::SolverUpdateHandler::Combine(
+        m_FullBody->solver->beforeUpdate.Get(), Posing::SolverUpdateHandler::Create([] { s_SolveOrder += "F"; }).Get());
+    aim->solver->beforeUpdate =
+        Posing::SolverUpdateHandler::Combine(aim->solver->beforeUpdate.Get(), Posing::SolverUpdateHandler::Create([] { s_SolveOrder += "A"; }).Get());
+
+    Frame();
+    EXPECT_EQ(s_SolveOrder, "AF");
+    Ref<Posing::FullBodyEffector> hand = Solver().GetEffector(EffectorKind::RightHand);
+    EXPECT_EQ(hand->positionWeight, 0.0f) << "outside the state";
+    EXPECT_EQ(aim->solver->get_TargetWeight(), 0.2f) << "the aim curve at 0, times the weight";
+
+    animation.state.isNamedState = true;
+    animation.state.normalizedTime = 0.4f;
+    Frame();
+    EXPECT_EQ(s_SolveOrder, "AFAF");
+    EXPECT_FLOAT_EQ(hand->positionWeight, 0.4f);
+    EXPECT_FLOAT_EQ(effector->stateInfo.normalizedTime, 0.4f);
+    const VeltoEngine::Vector3 forward = aim->solver->aimTransform->get_forward();
+    EXPECT_GT(forward.z, 0.9f) << "turned to the look target";
+    Posing::InstallFigureAnimation(nullptr);
 }
 } // namespace ik_settings_tool_tests
 } // namespace posingtest

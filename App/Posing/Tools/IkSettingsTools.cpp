@@ -7,6 +7,7 @@
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/PosingKit.h"
+#include "App/Posing/Solvers/AimSolver.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
@@ -128,6 +129,68 @@ void LimbBendGoal::FrameEntry()
 void LimbBendGoal::LogAbout()
 {
     LogLine(KitTexts::kLimbBendGoalAbout);
+}
+
+void AnimatorCurveEffector::Describe(managed::ClassBuilder<AnimatorCurveEffector>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "AnimatorCurveEffector", kAppAssembly).Flags(kTypeSealed);
+    d.Field("target", &AnimatorCurveEffector::target, kFieldPublic);
+    d.Field("lookTarget", &AnimatorCurveEffector::lookTarget, kFieldPublic);
+    d.Field("fullBodyIk", &AnimatorCurveEffector::fullBodyIk, kFieldPublic);
+    d.Field("aimIk", &AnimatorCurveEffector::aimIk, kFieldPublic);
+    d.Field("weight", &AnimatorCurveEffector::weight, kFieldPublic);
+    d.Field("effectorKind", &AnimatorCurveEffector::effectorKind, kFieldPublic);
+    d.Field("weightCurve", &AnimatorCurveEffector::weightCurve, kFieldPublic);
+    d.Field("aimWeightCurve", &AnimatorCurveEffector::aimWeightCurve, kFieldPublic);
+    d.Field("animator", &AnimatorCurveEffector::animator, kFieldPrivate | kFieldNotSerialized);
+    d.Method<&AnimatorCurveEffector::GetCurveWeight>("GetCurveWeight", kMethodPrivate);
+    d.Method<&AnimatorCurveEffector::SetUpEntry>("SetUpEntry");
+    d.Method<&AnimatorCurveEffector::LateEntry>("LateEntry");
+    d.Method<&AnimatorCurveEffector::Start>("Start", kMethodPrivate);
+    d.Method<&AnimatorCurveEffector::LateUpdate>("LateUpdate", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(AnimatorCurveEffector)
+
+float AnimatorCurveEffector::GetCurveWeight()
+{
+    const managed::Ref<managed::String> state = managed::String::Create(KitTexts::kAnimatorCurveEffectorState);
+    stateInfo = IsPresent(animator.Get()) ? GetFigureAnimation().GetCurrentState(animator.Get(), 0, state.Get()) : FigureAnimation::StateInfo{};
+    if (!stateInfo.isNamedState)
+        return 0.0f;
+    return Checked(weightCurve).Evaluate(stateInfo.normalizedTime);
+}
+
+void AnimatorCurveEffector::SetUpEntry()
+{
+    animator = GetFigureAnimation().FindAnimator(this, false);
+    if (!IsPresent(fullBodyIk.Get()))
+        managed::RaiseNullReferenceException();
+    fullBodyIk->Disable();
+    if (IsPresent(aimIk.Get()))
+        aimIk->Disable();
+}
+
+void AnimatorCurveEffector::LateEntry()
+{
+    const float w = GetCurveWeight();
+    if (!IsPresent(fullBodyIk.Get()) || !IsPresent(target.Get()))
+        managed::RaiseNullReferenceException();
+    FullBodySolver& solver = Checked(fullBodyIk->solver);
+    FullBodyEffector& effector = Checked(solver.GetEffector(static_cast<EffectorKind>(effectorKind)));
+    effector.position = target->get_position();
+    effector.positionWeight = w * weight;
+    if (IsPresent(aimIk.Get()))
+    {
+        AimSolver& aim = Checked(aimIk->solver);
+        if (!IsPresent(aim.aimTransform.Get()) || !IsPresent(lookTarget.Get()))
+            managed::RaiseNullReferenceException();
+        aim.aimTransform->LookAtUp(lookTarget->get_position());
+        aim.set_TargetPosition(target->get_position());
+        aim.set_TargetWeight(Checked(aimWeightCurve).Evaluate(w) * weight);
+        aim.Update();
+    }
+    solver.Update();
 }
 
 void IkUpdateSequence::Describe(managed::ClassBuilder<IkUpdateSequence>& d)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "App/Posing/Components/AimIkComponent.h"
+#include "App/Posing/Components/FigureAnimation.h"
 #include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/FullBody/FullBodyBipedIkComponent.h"
 #include "App/Posing/FullBody/FullBodySolver.h"
@@ -9,7 +11,9 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "ScriptingApi/Core/Curves.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Transform.h"
 
 // Tool components that set a full-body solver's limb settings from outside
 // or run several IK passes in a fixed order. Main thread only.
@@ -81,6 +85,42 @@ public:
 
 private:
     void Update() { FrameEntry(); }
+};
+
+// While the animator of its object plays the reach state on layer 0, an
+// effector reaches for the target by a curve over the state's progress,
+// and an optional aim IK aims at the look target by a second curve over the
+// first one's value. It takes both IK components over at the start and
+// solves them after animation, also outside the state (weight 0).
+class AnimatorCurveEffector final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(AnimatorCurveEffector, VeltoEngine::MonoBehaviour)
+
+public:
+    AnimatorCurveEffector() = default;
+
+    // 0 outside the state (also without an animator), else the weight
+    // curve at the state's normalized time.
+    float GetCurveWeight();
+    // The engine-run entries ("Start", "LateUpdate").
+    void SetUpEntry();
+    void LateEntry();
+
+    managed::Ref<VeltoEngine::Transform> target;
+    managed::Ref<VeltoEngine::Transform> lookTarget;
+    managed::Ref<FullBodyBipedIkComponent> fullBodyIk;
+    managed::Ref<AimIkComponent> aimIk;
+    float weight = 0.0f;
+    int32_t effectorKind = 0;
+    managed::Ref<VeltoEngine::AnimationCurve> weightCurve;
+    managed::Ref<VeltoEngine::AnimationCurve> aimWeightCurve;
+    managed::Ref<VeltoEngine::Behaviour> animator;
+    // The last state read (run-time only).
+    FigureAnimation::StateInfo stateInfo;
+
+private:
+    void Start() { SetUpEntry(); }
+    void LateUpdate() { LateEntry(); }
 };
 
 using IkSolverComponentArray = managed::Array<managed::Ref<IkSolverComponent>>;
