@@ -182,7 +182,7 @@ TEST_F(IkSettingsToolTest, TheAnimatorCurveEffectorWeighsByItsStateAndAlwaysUpda
     Frame();
     EXPECT_EQ(s_SolveOrder, "AFAF");
     EXPECT_FLOAT_EQ(hand->positionWeight, 0.4f);
-    EXPECT_FLOAT_EQ(effector->stateInfo.normalizedTime, 0.4f);
+    EXPECT_FLOAT_EQ(effector->stateNormalizedTime, 0.4f);
     const VeltoEngine::Vector3 forward = aim->solver->aimTransform->get_forward();
     EXPECT_GT(forward.z, 0.9f) << "turned to the look target";
     Posing::InstallFigureAnimation(nullptr);

@@ -144,6 +144,8 @@ void AnimatorCurveEffector::Describe(managed::ClassBuilder<AnimatorCurveEffector
     d.Field("weightCurve", &AnimatorCurveEffector::weightCurve, kFieldPublic);
     d.Field("aimWeightCurve", &AnimatorCurveEffector::aimWeightCurve, kFieldPublic);
     d.Field("animator", &AnimatorCurveEffector::animator, kFieldPrivate | kFieldNotSerialized);
+    d.Field("stateIsNamed", &AnimatorCurveEffector::stateIsNamed, kFieldPrivate | kFieldNotSerialized);
+    d.Field("stateNormalizedTime", &AnimatorCurveEffector::stateNormalizedTime, kFieldPrivate | kFieldNotSerialized);
     d.Method<&AnimatorCurveEffector::GetCurveWeight>("GetCurveWeight", kMethodPrivate);
     d.Method<&AnimatorCurveEffector::SetUpEntry>("SetUpEntry");
     d.Method<&AnimatorCurveEffector::LateEntry>("LateEntry");
@@ -155,10 +157,13 @@ MANAGED_CLASS_DEFINE(AnimatorCurveEffector)
 float AnimatorCurveEffector::GetCurveWeight()
 {
     const managed::Ref<managed::String> state = managed::String::Create(KitTexts::kAnimatorCurveEffectorState);
-    stateInfo = IsPresent(animator.Get()) ? GetFigureAnimation().GetCurrentState(animator.Get(), 0, state.Get()) : FigureAnimation::StateInfo{};
-    if (!stateInfo.isNamedState)
+    const FigureAnimation::StateInfo info =
+        IsPresent(animator.Get()) ? GetFigureAnimation().GetCurrentState(animator.Get(), 0, state.Get()) : FigureAnimation::StateInfo{};
+    stateIsNamed = info.isNamedState;
+    stateNormalizedTime = info.normalizedTime;
+    if (!stateIsNamed)
         return 0.0f;
-    return Checked(weightCurve).Evaluate(stateInfo.normalizedTime);
+    return Checked(weightCurve).Evaluate(stateNormalizedTime);
 }
 
 void AnimatorCurveEffector::SetUpEntry()

@@ -116,7 +116,8 @@ public:
     managed::Ref<VeltoEngine::AnimationCurve> aimWeightCurve;
     managed::Ref<VeltoEngine::Behaviour> animator;
     // The last state read (run-time only).
-    FigureAnimation::StateInfo stateInfo;
+    bool stateIsNamed = false;
+    float stateNormalizedTime = 0.0f;
 
 private:
     void Start() { SetUpEntry(); }
