@@ -63,6 +63,7 @@
 #include "App/Posing/Tools/MotionOffsetModifier.h"
 #include "App/Posing/Tools/OffsetEffects.h"
 #include "App/Posing/Tools/OffsetModifierRecords.h"
+#include "App/Posing/Tools/PoseFollowers.h"
 #include "App/Posing/Tools/WeightedBehaviourBase.h"
 #include "App/Posing/Tools/PoseRangeSelector.h"
 #include "App/Posing/Tools/RangePoseDriver.h"
@@ -217,6 +218,10 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<LimbBendGoal>();
     image.Register<AnimatorCurveEffector>();
     image.Register<IkUpdateSequence>();
+    image.Register<NamedPoseFollower>();
+    image.Register<NamedPoseFollower::BoneMap>();
+    image.Register<IndexedPoseFollower>();
+    image.Register<ObjectSwitcherGui>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

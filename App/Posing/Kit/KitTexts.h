@@ -341,4 +341,11 @@ inline constexpr const char* kLimbBendGoalAbout =
     "Limb bend goal: every frame the limb's chain of the Full Body Biped IK bends toward this object, by the weight.";
 // The animator state in which the animator curve effector reaches.
 inline constexpr const char* kAnimatorCurveEffectorState = "Reach";
+// The indexed pose follower's warning when the two hierarchies differ in
+// size.
+inline constexpr const char* kIndexedPoseFollowerSizes =
+    "Indexed pose follower: the source hierarchy and this one have different numbers of bones, so no bone can be paired by its "
+    "order; nothing is copied.";
+// The object switcher's four buttons.
+inline constexpr const char* kObjectSwitcherButtons[4] = {"Object 1", "Object 2", "Object 3", "Object 4"};
 } // namespace Posing::KitTexts
