@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Shared/ContentNames.h"
+
 // Every text the frame records and helpers write to the log or to the
 // preference store of their own, in one place.
 namespace Frames::FramesTexts
@@ -35,7 +37,7 @@ inline constexpr char16_t kTextArraySeparator = u'|';
 // error logged when it is missing (followed by the path) and the keys of the
 // messages its steps show. The new-frame message is followed by the
 // separator and the new frame's number.
-inline constexpr const char* kTextTableResource = "Texts/FrameEditorTexts";
+inline constexpr const char* kTextTableResource = ContentNames::kFrameEditorTextsResource;
 inline constexpr const char* kTextTableMissing = "FrameEditorA: no text table found under ";
 inline constexpr const char* kNextFrameKey = "NextFrame";
 inline constexpr const char* kNewFrameKey = "NewFrame";
@@ -47,8 +49,8 @@ inline constexpr const char* kAppendedFrameLabel = "+";
 // The two scenes whose frame editor is FrameEditorA (every other scene has
 // the second editor), and the tag of the object that carries the scene's
 // frame editor.
-inline constexpr const char* kFirstEditorScenes[] = {"FrameEditor", "FrameEditorTour"};
-inline constexpr const char* kFrameEditorTag = "FrameEditor";
+inline constexpr const char* kFirstEditorScenes[] = {ContentNames::kModeSceneNames[5], ContentNames::kFrameEditorTourSceneName};
+inline constexpr const char* kFrameEditorTag = ContentNames::kFrameEditorTag;
 
 // The figure's parts the capture and the application tell apart by name:
 // the root part (its local rotation is the frame's reference rotation), the
@@ -389,7 +391,7 @@ inline constexpr const char* kCountEntryLog = "Frame count entry: ";
 inline constexpr const char* kCountBelowOneLog = "Frame count entry: below 1, set to 1";
 inline constexpr const char* kCountChangedLog = "Frame count entry: the count is now ";
 // The object the animation is handed over to, found by this tag.
-inline constexpr const char* kHandOverTag = "FrameReceiver";
+inline constexpr const char* kHandOverTag = ContentNames::kFrameReceiverTag;
 // The screenshot sequence: its folder's base name, its file format ({0} the
 // folder, {1} the shot's number, {2} the frame rate) and the capture frame
 // rate's two log lines (each followed by the rate).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Shared/ContentNames.h"
+
 // Every text the undo history and the selection display log or look up.
 namespace Manipulation::UndoAndSelectionTexts
 {
@@ -18,7 +20,7 @@ inline constexpr const char* kUndoMessageKey = "Undo";
 
 // The selection display's highlight material resource and the bool
 // parameters of the two indicators' animators.
-inline constexpr const char* kHighlightMaterialResource = "Materials/SelectionHighlight";
+inline constexpr const char* kHighlightMaterialResource = ContentNames::kSelectionHighlightMaterialPath;
 inline constexpr const char* kIndicatorParameterA = "ModeA";
 inline constexpr const char* kIndicatorParameterB = "ModeB";
 } // namespace Manipulation::UndoAndSelectionTexts

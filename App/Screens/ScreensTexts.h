@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Shared/ContentNames.h"
+
 // Every text the screens and cameras write to the log or show of their own,
 // in one place.
 namespace Screens::ScreensTexts
@@ -65,8 +67,8 @@ inline constexpr const char* kPanelValueFormat = "%.2f";
 // The main menu: the object names of its two loading indicators and its two
 // web addresses (the first goes through the engine, the second through the
 // app's own bridge).
-inline constexpr const char* kLoadingIndicatorA = "LoadingIndicatorA";
-inline constexpr const char* kLoadingIndicatorB = "LoadingIndicatorB";
+inline constexpr const char* kLoadingIndicatorA = ContentNames::kLoadingIndicatorAName;
+inline constexpr const char* kLoadingIndicatorB = ContentNames::kLoadingIndicatorBName;
 inline constexpr const char* kMenuFirstLink = "https://velto3d.example/";
 inline constexpr const char* kMenuSecondLink = "https://velto3d.example/app";
 

@@ -27,12 +27,8 @@ struct NumberedName
     const char* name;
 };
 
-// Tags: 0 is the untagged value, 5 the tag cameras look for.
-constexpr NumberedName kTags[] = {
-    {0, "Untagged"},
-    {5, "MainCamera"},
-};
-constexpr size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
+// The made tag table, kTags, closes this file: it numbers every tag named
+// here.
 
 // Named layers (0 to 31); the others stay unnamed.
 constexpr NumberedName kLayers[] = {
@@ -44,6 +40,23 @@ constexpr NumberedName kLayers[] = {
 constexpr size_t kLayerCount = sizeof(kLayers) / sizeof(kLayers[0]);
 
 constexpr const char* kUntaggedTag = "Untagged";
+// The tag of the object that carries a scene's frame editor, and the first
+// frame editor's text table under the resources.
+constexpr const char* kFrameEditorTag = "FrameEditor";
+constexpr const char* kFrameEditorTextsResource = "Texts/FrameEditorTexts";
+// The whole-figure placement tools' tags (the stage, the turned figure and
+// its parts) and the tag of the object frame playback hands the animation to.
+constexpr const char* kStageTag = "Stage";
+constexpr const char* kTurnedFigureTag = "TurnedFigure";
+constexpr const char* kFigurePartTag = "FigurePart";
+constexpr const char* kFrameReceiverTag = "FrameReceiver";
+// The first frame editor's guided scene (beside the mode-5 scene
+// kModeSceneNames[5]), the selection display's highlight material under the
+// resources and the main menu's two loading indicators.
+constexpr const char* kFrameEditorTourSceneName = "FrameEditorTour";
+constexpr const char* kSelectionHighlightMaterialPath = "Materials/SelectionHighlight";
+constexpr const char* kLoadingIndicatorAName = "LoadingIndicatorA";
+constexpr const char* kLoadingIndicatorBName = "LoadingIndicatorB";
 constexpr const char* kMainCameraTag = "MainCamera";
 constexpr const char* kDefaultLayer = "Default";
 constexpr const char* kUILayer = "UI";
@@ -266,4 +279,38 @@ constexpr const char* kStripCameraObjectName = "StripCamera";
 constexpr const char* kRangeMarkerObjectName = "RangeMarker";
 constexpr const char* kKnobViewCameraTag = kMainCameraTag;
 constexpr const char* kKnobOrbitCameraTag = kSecondCameraTag;
+
+// Tags: 0 is the untagged value, 5 the tag cameras look for; the app's own
+// tags are numbered from 20000 in the order they were named, the frame
+// editor's first. Every tag the app's scenes give an object or find one by
+// is here.
+constexpr NumberedName kTags[] = {
+    {0, kUntaggedTag},
+    {5, kMainCameraTag},
+    {20000, kFrameEditorTag},
+    {20001, kPosedFigureTag},
+    {20002, kFigureHandleGroupTag},
+    {20003, kFigureRigTag},
+    {20004, kGoalReferenceBodyTag},
+    {20005, kGoalBoxCameraTag},
+    {20006, kFigurePivotTag},
+    {20007, kSecondCameraTag},
+    {20008, kSecondPivotTag},
+    {20009, kHeaderTag},
+    {20010, kRotationPartTag},
+    {20011, kEditingToolTag},
+    {20012, kMenuTag},
+    {20013, kToolGroupTag},
+    {20014, kCoroutineGroupTag},
+    {20015, kPartHandleTag},
+    {20016, kRootHandleTag},
+    {20017, kGuideGroupTag},
+    {20018, kHandleSetATag},
+    {20019, kHandleSetBTag},
+    {20020, kStageTag},
+    {20021, kTurnedFigureTag},
+    {20022, kFigurePartTag},
+    {20023, kFrameReceiverTag},
+};
+constexpr size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
 } // namespace ContentNames

@@ -9,6 +9,7 @@
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
 #include "Tools/BundleMaker/Kinds/SpriteKind.h"
+#include "Tools/BundleMaker/Kinds/TextAssetKind.h"
 #include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 namespace
@@ -67,6 +68,7 @@ void RegisterBuiltinAssetKinds()
         RegisterSpriteAssetKinds();
         RegisterFontAssetKind();
         RegisterGUISkinAssetKind();
+        RegisterTextAssetKind();
         return true;
     }();
     (void)registered;

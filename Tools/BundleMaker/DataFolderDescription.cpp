@@ -51,7 +51,7 @@ GameObjectDescription DefaultCubeObject()
 }
 } // namespace
 
-DataFolderDescription MakeDefaultDataFolderDescription()
+SceneDescription MakeCubeSceneDescription()
 {
     GameObjectDescription scene;
     scene.name = ContentNames::kSceneObjectName;
@@ -90,8 +90,11 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     root.layer = DefaultDescriptionLayer(ContentNames::kDefaultLayer);
     root.children = {scene, interface, camera, light};
 
-    DataFolderDescription description;
-    description.scenes.push_back(SceneDescription{ContentNames::kMainScenePath, {root}});
+    return SceneDescription{ContentNames::kMainScenePath, {root}};
+}
+
+void AddDefaultDataFolderSettings(DataFolderDescription& description)
+{
     description.bootOptions.emplace_back("preload-manager-thread-stack-size", "0");
     // Every tier renders forward: the made lit shader has forward passes
     // only, so the record's vertex-lit default would draw nothing with it.
@@ -108,5 +111,17 @@ DataFolderDescription MakeDefaultDataFolderDescription()
     AddDefaultSpriteAssets(description);
     AddDefaultFontAssets(description);
     AddDefaultGUISkinAssets(description);
+}
+
+DataFolderDescription MakeCubeDataFolderDescription()
+{
+    DataFolderDescription description;
+    description.scenes.push_back(MakeCubeSceneDescription());
+    AddDefaultDataFolderSettings(description);
     return description;
+}
+
+DataFolderDescription MakeDefaultDataFolderDescription()
+{
+    return MakeCubeDataFolderDescription();
 }

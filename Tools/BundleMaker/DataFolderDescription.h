@@ -102,15 +102,23 @@ struct DataFolderDescription
     std::vector<AssetDescription> assets;
 };
 
-// One scene "Assets/Scenes/Main.velto" with the root "Velto" and its
+// The cube scene "Assets/Scenes/Main.velto": the root "Velto" and its
 // children "Scene" (holding "Cube": a MeshFilter on the built-in "Cube.fbx"
 // and a MeshRenderer with "Unlit Color Material"), "Interface" (transform
-// only) and "Main Camera" (a camera at (0, 0, -5) looking at the origin),
-// names, tags and layers from the shared names table; "boot.config" with
-// "preload-manager-thread-stack-size=0"; the graphics settings rendering
-// forward (rendering path 1) on every tier; the
-// built-in shaders (Kinds/ShaderKind.h), the default materials
-// (Kinds/MaterialKind.h), the meshes (Kinds/MeshKind.h), the built-in font
-// (Kinds/FontKind.h) and the built-in splash texture and sprite
-// "VeltoSplash-cube.png" (Kinds/TextureKind.h, Kinds/SpriteKind.h).
+// only), "Main Camera" (a camera at (0, 0, -5) looking at the origin) and
+// "Directional Light", names, tags and layers from the shared names table.
+SceneDescription MakeCubeSceneDescription();
+// What every made folder of the program starts from, appended to the
+// description: "boot.config" with "preload-manager-thread-stack-size=0";
+// the graphics settings rendering forward (rendering path 1) on every tier;
+// the built-in shaders (Kinds/ShaderKind.h), the default materials
+// (Kinds/MaterialKind.h), the meshes (Kinds/MeshKind.h), the built-in
+// splash texture and sprite "VeltoSplash-cube.png" (Kinds/TextureKind.h,
+// Kinds/SpriteKind.h), the built-in font (Kinds/FontKind.h) and the
+// built-in GUI skin (Kinds/GUISkinKind.h).
+void AddDefaultDataFolderSettings(DataFolderDescription& description);
+// The cube scene alone with the default settings and assets.
+DataFolderDescription MakeCubeDataFolderDescription();
+// The description BundleMaker makes without one: for now the cube's
+// (MakeCubeDataFolderDescription).
 DataFolderDescription MakeDefaultDataFolderDescription();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Shared/ContentNames.h"
+
 // The texts the part drag controllers log.
 namespace Manipulation::PartControllersTexts
 {
@@ -43,9 +45,9 @@ inline constexpr const char* kToggleReleaseLog = "Toggle released";
 // gizmo's handle names, and the diagnostic lines.
 namespace Manipulation::PlacementTexts
 {
-inline constexpr const char* kStageTag = "Stage";
-inline constexpr const char* kTurnedFigureTag = "TurnedFigure";
-inline constexpr const char* kFigurePartTag = "FigurePart";
+inline constexpr const char* kStageTag = ContentNames::kStageTag;
+inline constexpr const char* kTurnedFigureTag = ContentNames::kTurnedFigureTag;
+inline constexpr const char* kFigurePartTag = ContentNames::kFigurePartTag;
 inline constexpr const char* kIkLetter = "I";
 inline constexpr const char* kUpHandleName = "MoveHandleUp";
 inline constexpr const char* kRightHandleName = "MoveHandleRight";

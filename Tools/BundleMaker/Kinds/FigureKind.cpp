@@ -72,7 +72,7 @@ GameObjectDescription MakeFigureObjectDescription(const std::string& name, const
 
 DataFolderDescription MakeMannequinSceneDescription()
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     GameObjectDescription& root = description.scenes[0].roots[0];
     for (GameObjectDescription& child : root.children)
         if (child.name == ContentNames::kSceneObjectName)

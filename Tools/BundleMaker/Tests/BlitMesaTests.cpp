@@ -83,7 +83,7 @@ protected:
         if (!s_HaveMesaContext)
             GTEST_SKIP() << "no EGL display";
         ASSERT_TRUE(MakeMasterGLContextCurrent());
-        Make(MakeDefaultDataFolderDescription());
+        Make(MakeCubeDataFolderDescription());
         DeclareFullScreenQuadFormat();
         InstallDynamicGeometry();
         ASSERT_TRUE(m_Session.Start());

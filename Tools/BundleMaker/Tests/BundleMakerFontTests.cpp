@@ -24,7 +24,7 @@ std::string ReadWhole(const std::string& path)
 // writes the same bytes, with no path of this machine among them.
 TEST_F(BundleMakerTest, TheBuiltinFontQuartetSitsAtItsIdsAndIsMadeTheSameEachTime)
 {
-    const DataFolderDescription description = MakeDefaultDataFolderDescription();
+    const DataFolderDescription description = MakeCubeDataFolderDescription();
     std::string error;
     ASSERT_EQ(MakeDataFolder(description, "test", Path("Again"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
     Make(description);

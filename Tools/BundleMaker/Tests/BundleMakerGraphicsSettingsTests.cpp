@@ -12,7 +12,7 @@ namespace
 {
 TEST_F(BundleMakerTest, GraphicsSettingsAreMadeWithTheirDefaults)
 {
-    Make(MakeDefaultDataFolderDescription());
+    Make(MakeCubeDataFolderDescription());
     GraphicsSettings* settings = LoadAt<GraphicsSettings>("globalgamemanagers", kGraphicsSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings, GetGraphicsSettings());
@@ -34,7 +34,7 @@ TEST_F(BundleMakerTest, GraphicsSettingsAreMadeWithTheirDefaults)
 // after the default's forward tiers.
 TEST_F(BundleMakerTest, AGraphicsSettingsOverrideOfTheDefaultDescriptionWinsOverItsForwardTiers)
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     ManagerOverride deferred;
     deferred.className = "GraphicsSettings";
     deferred.fields = R"({"m_TierSettings_Tier2": {"renderingPath": 3}})";

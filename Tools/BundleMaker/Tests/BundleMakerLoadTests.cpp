@@ -73,7 +73,7 @@ size_t MadeManagerCount(int first, int end)
 
 TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
 {
-    Make(MakeDefaultDataFolderDescription());
+    Make(MakeCubeDataFolderDescription());
     struct Expected
     {
         const char* name;
@@ -123,7 +123,7 @@ class BundleMakerArchiveTest : public BundleMakerTest, public ::testing::WithPar
 
 TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
 {
-    Make(MakeDefaultDataFolderDescription(), GetParam());
+    Make(MakeCubeDataFolderDescription(), GetParam());
     if (GetParam() != ArchiveMode::kNone)
     {
         InstallArchiveFileSystemFactory();
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, BundleMakerArchiveTest,
 
 TEST_F(BundleMakerTest, InputManagerComesBackWithTheDefaultAxes)
 {
-    Make(MakeDefaultDataFolderDescription());
+    Make(MakeCubeDataFolderDescription());
     ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
     InputManager* input = LoadAt<InputManager>("globalgamemanagers", kInputManagerSlot + 1);
     ASSERT_NE(input, nullptr);
@@ -324,7 +324,7 @@ TEST_F(BundleMakerTest, ManagerFieldsRoundTrip)
              static_cast<BuildSettings&>(manager).SetGraphicsAPIs(apis);
          }},
     };
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     std::vector<std::vector<uint8_t>> made(std::size(table));
     for (size_t i = 0; i < std::size(table); ++i)
     {
@@ -408,7 +408,7 @@ TEST_F(BundleMakerTest, ManagerFieldValuesOfAJsonDescriptionReadBack)
 
 TEST_F(BundleMakerTest, BuildSettingsNameTheDescribedScenesInOrder)
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     description.scenes.push_back({"Assets/Scenes/Second.velto", {Described("Other", Vector3f(0, 0, 0))}});
     Make(description);
     EXPECT_EQ(LoadWholeFolder(*m_Manager), std::vector<std::string>());
@@ -476,7 +476,7 @@ TEST_F(BundleMakerTest, RefusalsNameThePathAndWhatExists)
 
 TEST_F(BundleMakerTest, BuiltinResourcesSitAtTheirKindsIds)
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     description.assets.push_back({"test-builtin", "Built-in", 0, "{}"});
     Make(description);
     BundleMakerTestAsset* asset = LoadAt<BundleMakerTestAsset>("velto default resources", 7);
@@ -488,7 +488,7 @@ TEST_F(BundleMakerTest, BuiltinResourcesSitAtTheirKindsIds)
 // an entry are what its asset depends on. Nothing preloads them.
 TEST_F(BundleMakerTest, ResourcesAreListedByTheResourceManagerUnderTheirPaths)
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     description.assets.push_back({"test-shared", "Thing", 0, "{}", "Things/Thing"});
     description.assets.push_back({"test-resource", "Other", 0, "{}"});
     description.assets.push_back({"test-global", "Second thing", 0, "{}", "things/thing"});
@@ -528,9 +528,9 @@ TEST_F(BundleMakerTest, ResourcesAreListedByTheResourceManagerUnderTheirPaths)
 
 TEST_F(BundleMakerTest, WithoutResourcesNoResourcesFileIsMade)
 {
-    Make(MakeDefaultDataFolderDescription());
+    Make(MakeCubeDataFolderDescription());
     EXPECT_FALSE(std::filesystem::exists(DataFolder() + "/resources.assets"));
-    DataFolderDescription builtin = MakeDefaultDataFolderDescription();
+    DataFolderDescription builtin = MakeCubeDataFolderDescription();
     builtin.assets.push_back({"test-builtin", "Built-in", 0, "{}", "Built/In"});
     std::string error;
     EXPECT_EQ(MakeDataFolder(builtin, "test", Path("Refused"), ArchiveMode::kNone, false, error), MakeFolderResult::kFailed);

@@ -84,7 +84,7 @@ protected:
         if (!s_HaveMesaContext)
             GTEST_SKIP() << "no EGL display";
         ASSERT_TRUE(MakeMasterGLContextCurrent());
-        Make(MakeDefaultDataFolderDescription());
+        Make(MakeCubeDataFolderDescription());
         // The device exists before the shaders load, as in the player: their
         // programs are made for it while they load.
         ASSERT_TRUE(m_Session.Start(&CreateStateCountingGLESDevice));

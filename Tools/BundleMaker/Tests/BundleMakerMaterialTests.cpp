@@ -37,7 +37,7 @@ protected:
 
 TEST_F(BundleMakerMaterialTest, DefaultMaterialsLoadWithTheirShaderAndSavedValues)
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     AssetDescription& custom = description.assets.emplace_back();
     custom.kind = kMaterialAssetKind;
     custom.name = "Custom";
@@ -82,7 +82,7 @@ TEST_F(BundleMakerMaterialTest, RefusedEntriesSayWhy)
     };
     for (const Case& c : cases)
     {
-        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        DataFolderDescription description = MakeCubeDataFolderDescription();
         AssetDescription& entry = description.assets.emplace_back();
         entry.kind = kMaterialAssetKind;
         entry.name = "Bad";

@@ -61,7 +61,7 @@ protected:
         InitSceneManager();
         ASSERT_TRUE(MakeMasterGLContextCurrent());
         std::string error;
-        ASSERT_EQ(MakeDataFolder(MakeDefaultDataFolderDescription(), "default", Path("Data"), ArchiveMode::kNone, false, error),
+        ASSERT_EQ(MakeDataFolder(MakeCubeDataFolderDescription(), "default", Path("Data"), ArchiveMode::kNone, false, error),
                   MakeFolderResult::kMade)
             << error;
         GetFileSystem().SetCurrentDirectory(Path("Data").c_str());

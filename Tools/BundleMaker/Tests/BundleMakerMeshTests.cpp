@@ -32,7 +32,7 @@ protected:
 
 TEST_F(BundleMakerMeshTest, TheDefaultFolderHoldsTheBuiltinMeshesAtTheirTableIdsAndTheFigure)
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     description.assets.push_back(
         AssetDescription{kMeshAssetKind, "Compressed Sphere", 0, R"({"generator": "sphere", "rings": 4, "segments": 8, "compression": 2})"});
     description.assets.push_back(AssetDescription{kMeshAssetKind, "Unreadable Cube", 0, R"({"generator": "cube", "readable": false})"});
@@ -110,8 +110,8 @@ TEST_F(BundleMakerMeshTest, MakingTwiceGivesTheSameBytes)
 {
     std::vector<MadeFile> first, second;
     std::string error;
-    ASSERT_TRUE(MakeDataFolderFiles(MakeDefaultDataFolderDescription(), "test", ArchiveMode::kNone, first, error)) << error;
-    ASSERT_TRUE(MakeDataFolderFiles(MakeDefaultDataFolderDescription(), "test", ArchiveMode::kNone, second, error)) << error;
+    ASSERT_TRUE(MakeDataFolderFiles(MakeCubeDataFolderDescription(), "test", ArchiveMode::kNone, first, error)) << error;
+    ASSERT_TRUE(MakeDataFolderFiles(MakeCubeDataFolderDescription(), "test", ArchiveMode::kNone, second, error)) << error;
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i)
     {
@@ -143,7 +143,7 @@ TEST_F(BundleMakerMeshTest, RefusedEntriesSayWhy)
     };
     for (const Case& c : cases)
     {
-        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        DataFolderDescription description = MakeCubeDataFolderDescription();
         description.assets.push_back(AssetDescription{c.kind, c.name, 0, c.parameters});
         std::vector<MadeFile> files;
         std::string error;

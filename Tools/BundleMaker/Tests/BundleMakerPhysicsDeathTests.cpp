@@ -94,7 +94,7 @@ GameObjectDescription PlacedObject(const char* name, const Vector3f& position, s
 // radius 0.5 with a body and the probe script 3 units above it.
 DataFolderDescription BallOverFloor()
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     ComponentDescription floor;
     floor.className = "BoxCollider";
     floor.configure = [](Component& component, const DescribedObjects&) { static_cast<BoxCollider&>(component).SetSize(Vector3f(20.0f, 1.0f, 20.0f)); };

@@ -88,7 +88,7 @@ protected:
 TEST_F(BundleMakerSceneLoadTest, FirstSceneLoadsWithItsHierarchyAsTheSceneRoots)
 {
     LogCapture capture;
-    Scene* scene = MakeAndLoadFirstScene(MakeDefaultDataFolderDescription(), capture);
+    Scene* scene = MakeAndLoadFirstScene(MakeCubeDataFolderDescription(), capture);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
 
@@ -121,7 +121,7 @@ TEST_F(BundleMakerSceneLoadTest, TheDirectionalLightIsListedAndIsTheCullsOnlyMai
     CreateJobQueues(2);
 
     LogCapture capture;
-    Scene* scene = MakeAndLoadFirstScene(MakeDefaultDataFolderDescription(), capture);
+    Scene* scene = MakeAndLoadFirstScene(MakeCubeDataFolderDescription(), capture);
     ASSERT_NE(scene, nullptr);
 
     Transform& root = *scene->GetRoots()[0];

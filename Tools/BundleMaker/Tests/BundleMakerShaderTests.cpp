@@ -102,7 +102,7 @@ TEST_P(BundleMakerShaderTest, MadeShadersLoadWithTheRunningPlatformsProgramsOnly
 {
     const PlatformCase platform = GetParam();
     // The default with the shaders made only on request as well.
-    DataFolderDescription described = MakeDefaultDataFolderDescription();
+    DataFolderDescription described = MakeCubeDataFolderDescription();
     for (const ShaderDescription& shader : GetBuiltinShaderDescriptions())
         if (shader.onRequest)
         {
@@ -377,7 +377,7 @@ TEST(BundleMakerShaderKindTest, EntriesNameAShaderOfTheirKind)
                                      std::pair<std::string, std::string>{"Shader", "Internal-ErrorShader.shader"},
                                      std::pair<std::string, std::string>{"BuiltinShader", "Standard"}})
     {
-        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        DataFolderDescription description = MakeCubeDataFolderDescription();
         description.assets = {AssetDescription{kind, name, 0, "{}"}};
         std::vector<MadeFile> files;
         std::string error;

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(BundleMakerSpriteTest, AQuadAndATightSpriteLoadWithTheirMeshesRectsAndUVs)
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     description.assets.push_back(AssetDescription{kTextureAssetKind, "Quad Texture", 0,
                                                   R"({"generator": "solid", "width": 48, "height": 32, "color": [0.2, 0.4, 0.6, 1]})"});
     description.assets.push_back(AssetDescription{kSpriteAssetKind, "Quad", 0,
@@ -162,7 +162,7 @@ TEST_F(BundleMakerSpriteTest, AQuadAndATightSpriteLoadWithTheirMeshesRectsAndUVs
 
 TEST_F(BundleMakerSpriteTest, TheDefaultFolderHoldsTheSplashSpriteOverItsTexture)
 {
-    Make(MakeDefaultDataFolderDescription());
+    Make(MakeCubeDataFolderDescription());
     ASSERT_FALSE(m_Manager->LoadFileCompletely("velto default resources"));
     Texture2D* texture = LoadAt<Texture2D>("velto default resources", 10403);
     Sprite* sprite = LoadAt<Sprite>("velto default resources", 10404);

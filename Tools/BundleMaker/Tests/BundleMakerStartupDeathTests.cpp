@@ -56,7 +56,7 @@ TEST_P(BundleMakerStartupDeathTest, PlayerStartsAndLoadsTheFirstSceneOfTheMadeFo
         {
             InitializeBundleMaker();
             std::string error;
-            EXPECT_EQ(MakeDataFolder(MakeDefaultDataFolderDescription(), "default", folder, archive, false, error), MakeFolderResult::kMade)
+            EXPECT_EQ(MakeDataFolder(MakeCubeDataFolderDescription(), "default", folder, archive, false, error), MakeFolderResult::kMade)
                 << error;
         });
     EXPECT_SCENARIO_PASSES(

@@ -121,7 +121,7 @@ protected:
         if (!s_HaveMesaContext)
             GTEST_SKIP() << "no EGL display";
         ASSERT_TRUE(MakeMasterGLContextCurrent());
-        Make(MakeDefaultDataFolderDescription());
+        Make(MakeCubeDataFolderDescription());
         // The device exists before the shaders load, as in the player.
         ASSERT_TRUE(m_Session.Start());
         m_Device = m_Session.device;

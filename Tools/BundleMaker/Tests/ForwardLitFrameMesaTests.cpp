@@ -18,6 +18,7 @@
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
+#include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
@@ -89,7 +90,7 @@ protected:
         }();
         (void)hooked;
         ASSERT_TRUE(MakeMasterGLContextCurrent());
-        Make(MakeDefaultDataFolderDescription());
+        Make(MakeCubeDataFolderDescription());
         // The device exists before the shaders load, as in the player.
         ASSERT_TRUE(m_Session.Start());
         m_Device = m_Session.device;

@@ -100,7 +100,7 @@ protected:
 
     static DataFolderDescription Describe()
     {
-        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        DataFolderDescription description = MakeCubeDataFolderDescription();
         ManagerOverride tags;
         tags.className = "TagManager";
         tags.apply = [](::Object& manager) {

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(GUISkinPlayerTest, TheDefaultDescriptionHoldsTheBuiltinSkin)
 {
-    const DataFolderDescription description = MakeDefaultDataFolderDescription();
+    const DataFolderDescription description = MakeCubeDataFolderDescription();
     int skins = 0;
     for (const AssetDescription& asset : description.assets)
         if (asset.kind == kBuiltinGUISkinAssetKind)
@@ -50,7 +50,7 @@ TEST_F(GUISkinPlayerTest, TheDefaultDescriptionHoldsTheBuiltinSkin)
 // player run below draws the button's).
 TEST_F(GUISkinPlayerTest, TheSkinsTexturesSitAtTheirTableIDs)
 {
-    Make(MakeDefaultDataFolderDescription());
+    Make(MakeCubeDataFolderDescription());
     for (int64_t id = 11001; id <= 11026; ++id)
     {
         Texture2D* texture = LoadAt<Texture2D>("velto default resources", id);
@@ -64,7 +64,7 @@ TEST_F(GUISkinPlayerTest, TheSkinsTexturesSitAtTheirTableIDs)
 
 TEST_F(GUISkinPlayerTest, AnOnGUIButtonWithTheDefaultSkinRunsInThePlayerWithoutAnError)
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     GameObjectDescription link;
     link.name = "Link";
     ComponentDescription button;

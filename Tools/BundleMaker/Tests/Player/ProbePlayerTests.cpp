@@ -88,7 +88,7 @@ protected:
     // The default scene with one more root object carrying `script`.
     static DataFolderDescription DescribeWith(const char* script)
     {
-        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        DataFolderDescription description = MakeCubeDataFolderDescription();
         GameObjectDescription probe;
         probe.name = "Probe";
         ComponentDescription component;
@@ -133,7 +133,7 @@ TEST_F(ProbePlayerTest, AnExportedFileComesBackThroughTheQueueOnceOnTheMainThrea
 // CameraRecorder beside the script found its copy shader.
 TEST_F(ProbePlayerTest, ThirtyBlittedFramesReachTheMovieCopiedOnTheDeviceThread)
 {
-    DataFolderDescription description = MakeDefaultDataFolderDescription();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
     GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
     ASSERT_NE(camera, nullptr);
     ComponentDescription cameraRecorder;
@@ -234,7 +234,7 @@ TEST_F(ProbePlayerTest, AnInvertingImageEffectShowsTheInvertedPictureInFlatColou
     const std::string size = std::to_string(PlayerProbes::kFrameProbeWidth) + "x" + std::to_string(PlayerProbes::kFrameProbeHeight) + "@1";
     const auto render = [&](bool inverted, std::vector<uint8_t>& pixels)
     {
-        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        DataFolderDescription description = MakeCubeDataFolderDescription();
         if (inverted)
         {
             GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
@@ -463,7 +463,7 @@ class PanelPlayerTest : public ProbePlayerTest
 protected:
     static DataFolderDescription DescribePanel(bool active)
     {
-        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        DataFolderDescription description = MakeCubeDataFolderDescription();
         GameObjectDescription panel;
         panel.name = "Panel";
         panel.active = active;

@@ -54,7 +54,7 @@ protected:
 
     static DataFolderDescription Describe()
     {
-        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        DataFolderDescription description = MakeCubeDataFolderDescription();
         ManagerOverride tags;
         tags.className = "TagManager";
         tags.apply = [](::Object& manager) { static_cast<TagManager&>(manager).SetTag(kEditorTag, Frames::FramesTexts::kFrameEditorTag); };

@@ -219,7 +219,7 @@ protected:
             return true;
         }();
         (void)s_RenderersHooked;
-        Make(MakeDefaultDataFolderDescription());
+        Make(MakeCubeDataFolderDescription());
         // The device exists before the shaders load, as in the player.
         ASSERT_TRUE(m_Session.Start());
         m_Device = m_Session.device;
