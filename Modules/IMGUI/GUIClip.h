@@ -6,6 +6,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 struct InputEventData;
 
@@ -58,7 +59,7 @@ struct GUIClipDeviceServices
     Rectf (*alignRectToDevice)(const Rectf& rect, Rectf& pixelRect) = nullptr;
     Vector2f (*alignPointToDevice)(const Vector2f& point) = nullptr;
 };
-GUIClipDeviceServices& GetGUIClipDeviceServices();
+VELTO_SEAM(GUIClipDeviceServices, GetGUIClipDeviceServices, "")
 
 // Without a device (or outside Repaint) the rect stays as it is, and so does
 // its pixel rect.

@@ -8,6 +8,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/UTF16String.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GUIState;
 class Material;
@@ -194,7 +195,7 @@ struct GUIStyleDrawingServices
     void (*drawTexture)(const Rectf& rect, Texture* texture, const RectOffset& borders, ColorRGBA32 color, Material* material,
                         int32_t pass) = nullptr;
 };
-GUIStyleDrawingServices& GetGUIStyleDrawingServices();
+VELTO_SEAM(GUIStyleDrawingServices, GetGUIStyleDrawingServices, "")
 
 // The built-in font "Arial.ttf" (cached by instance id); null, with
 // "Couldn't load default font or font material!", when there is none.

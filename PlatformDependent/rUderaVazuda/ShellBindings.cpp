@@ -130,12 +130,6 @@ const char* const* GetSystemFontFallbackList()
     return FallbackFontNames();
 }
 
-ShellMoviePlayer& GetShellMoviePlayer()
-{
-    static ShellMoviePlayer player;
-    return player;
-}
-
 std::string ResolveFullScreenMovieLocation(const char* path, bool* isURL)
 {
     const std::string given = path != nullptr ? path : "";

@@ -3,12 +3,6 @@
 
 #include "Runtime/Threads/Time.h"
 
-GfxDeviceServices& GetGfxDeviceServices()
-{
-    static GfxDeviceServices s_Services;
-    return s_Services;
-}
-
 DeviceResourceCallbackLists& GetDeviceResourceCallbackLists()
 {
     static DeviceResourceCallbackLists s_Lists;

@@ -78,7 +78,7 @@ TEST_F(ShellScenarioTest, LaunchStartsOnceFromTheFirstActivationAndPresentsOneFr
         [&]
         {
             PresentingDevice device;
-            SetPlayerGfxDevice(&device);
+            Seam<IPlayerGfxDevice>::Install(&device);
             GetShellSurfaceSteps().presentDisplays = &CountPresent;
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {});
@@ -102,7 +102,7 @@ TEST_F(ShellScenarioTest, LaunchStartsOnceFromTheFirstActivationAndPresentsOneFr
                 EXPECT_STREQ(assertion.what(), "[VeltoAppController startVelto:] called after Velto has been initialized");
             }
             VeltoShutdown();
-            SetPlayerGfxDevice(nullptr);
+            Seam<IPlayerGfxDevice>::Install(nullptr);
         });
 }
 
@@ -303,7 +303,7 @@ TEST_F(ShellScenarioTest, EachStartupStageFailsWithItsTextAndCodeOne)
     EXPECT_EXIT(
         {
             UnsupportedGpu device;
-            SetPlayerGfxDevice(&device);
+            Seam<IPlayerGfxDevice>::Install(&device);
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {});
             RunPasses(10);

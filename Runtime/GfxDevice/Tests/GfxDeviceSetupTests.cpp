@@ -469,11 +469,11 @@ TEST_F(GfxDeviceSetupTest, ThePlayersViewChecksTheGPU)
 
     // A view the player installed itself stays.
     UnsupportedTestGpu own;
-    SetPlayerGfxDevice(&own);
+    Seam<IPlayerGfxDevice>::Install(&own);
     ASSERT_NE(InitializeGfxDevice(), nullptr);
     EXPECT_EQ(&GetPlayerGfxDevice(), &own);
     DestroyGfxDevice();
     EXPECT_EQ(&GetPlayerGfxDevice(), &own);
-    SetPlayerGfxDevice(nullptr);
+    Seam<IPlayerGfxDevice>::Install(nullptr);
 }
 } // namespace

@@ -4,12 +4,6 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
-static GraphicsFormatImageServices s_GraphicsFormatImageServices;
-
-GraphicsFormatImageServices& GetGraphicsFormatImageServices()
-{
-    return s_GraphicsFormatImageServices;
-}
 
 size_t ComputeGraphicsFormatRowSize(int width, GraphicsFormat format)
 {

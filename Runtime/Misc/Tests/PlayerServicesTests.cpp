@@ -31,10 +31,10 @@ struct AnsweringDevice : IPlayerGfxDevice
 TEST(PlayerServices, InstalledServiceIsAnsweredUntilRemoved)
 {
     AnsweringDevice device;
-    SetPlayerGfxDevice(&device);
+    Seam<IPlayerGfxDevice>::Install(&device);
     EXPECT_TRUE(GetPlayerGfxDevice().Exists());
     EXPECT_EQ(GetPlayerGfxDevice().GetPresentAnswer(), 0);
-    SetPlayerGfxDevice(nullptr);
+    Seam<IPlayerGfxDevice>::Install(nullptr);
     EXPECT_FALSE(GetPlayerGfxDevice().Exists());
 }
 

@@ -98,7 +98,7 @@ protected:
         ScreenManager::Destroy();
         SetMainDisplaySizeQuery(nullptr);
         GetCameraRenderHooks() = m_SavedHooks;
-        SetPlayerCameraServices(nullptr);
+        Seam<IPlayerCameraServices>::Install(nullptr);
         GetScriptComponentModules() = m_SavedScriptModules;
         GetRenderTextureCameraServices() = m_SavedTextureServices;
         RenderTexture::ResetActiveToBackBuffer();

@@ -41,7 +41,6 @@ constexpr uint32_t kRendererReceiveShadows = 1u << 8;
 constexpr size_t kLightBlockBytesPerObject = 176;
 
 ForwardLightServices s_LightServices;
-ForwardShadowServices s_ShadowServices;
 ForwardLoopStats s_LastStats;
 ForwardLoopObserver s_Observer = nullptr;
 
@@ -254,12 +253,12 @@ void AddOtherShadowedLight(ForwardShaderRenderLoop& loop, const VisibleLight& li
 
 void PrepareShadowEntry(ForwardShaderRenderLoop& loop, ShadowedLight& entry, CullResults& results)
 {
-    if (s_ShadowServices.findCachedShadowMap != nullptr)
-        entry.cachedShadowMap = s_ShadowServices.findCachedShadowMap(loop.context->shadowCache, *entry.light);
-    if (entry.cachedShadowMap == nullptr && s_ShadowServices.startCasterCulling != nullptr)
+    if (GetForwardShadowServices().findCachedShadowMap != nullptr)
+        entry.cachedShadowMap = GetForwardShadowServices().findCachedShadowMap(loop.context->shadowCache, *entry.light);
+    if (entry.cachedShadowMap == nullptr && GetForwardShadowServices().startCasterCulling != nullptr)
     {
         const Vector3f grow(0.01f, 0.01f, 0.01f);
-        entry.casterCullingJob = s_ShadowServices.startCasterCulling(*entry.light, results, entry.receiverMin - grow, entry.receiverMax + grow);
+        entry.casterCullingJob = GetForwardShadowServices().startCasterCulling(*entry.light, results, entry.receiverMin - grow, entry.receiverMax + grow);
     }
 }
 } // namespace
@@ -267,11 +266,6 @@ void PrepareShadowEntry(ForwardShaderRenderLoop& loop, ShadowedLight& entry, Cul
 ForwardLightServices& GetForwardLightServices()
 {
     return s_LightServices;
-}
-
-ForwardShadowServices& GetForwardShadowServices()
-{
-    return s_ShadowServices;
 }
 
 const ForwardLoopStats& GetLastForwardLoopStats()
@@ -589,13 +583,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     const bool hasShadowEntries = loop->mainShadow.light != nullptr || !loop->otherShadows.empty();
     if (hasShadowEntries)
         loop->flags |= kForwardLoopHasShadows;
-    if (s_ShadowServices.renderLightShadowMap != nullptr)
+    if (GetForwardShadowServices().renderLightShadowMap != nullptr)
     {
         if (loop->mainShadow.light != nullptr)
-            s_ShadowServices.renderLightShadowMap(context, loop->mainShadow);
+            GetForwardShadowServices().renderLightShadowMap(context, loop->mainShadow);
         for (ShadowedLight& entry : loop->otherShadows)
             if (entry.cachedShadowMap != nullptr || entry.casterCullingJob != nullptr)
-                s_ShadowServices.renderLightShadowMap(context, entry);
+                GetForwardShadowServices().renderLightShadowMap(context, entry);
     }
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     if (hasShadowEntries && steps.renderSetup != nullptr)
@@ -684,13 +678,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
         steps.invokeCommandBuffers(camera, opaque ? kEventAfterForwardOpaque : kEventAfterForwardAlpha, eventQueue);
 
     // Release.
-    if (s_ShadowServices.releaseCasterCulling != nullptr)
+    if (GetForwardShadowServices().releaseCasterCulling != nullptr)
     {
         if (loop->mainShadow.casterCullingJob != nullptr)
-            s_ShadowServices.releaseCasterCulling(loop->mainShadow.casterCullingJob);
+            GetForwardShadowServices().releaseCasterCulling(loop->mainShadow.casterCullingJob);
         for (ShadowedLight& entry : loop->otherShadows)
             if (entry.casterCullingJob != nullptr)
-                s_ShadowServices.releaseCasterCulling(entry.casterCullingJob);
+                GetForwardShadowServices().releaseCasterCulling(entry.casterCullingJob);
     }
     if (device != nullptr)
         device->ReleaseThreadSharedObject(loop);

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
+#include "Runtime/Utilities/Seam.h"
 
 class RenderLoopBatcher;
 class ShaderPassContext;
@@ -108,7 +109,7 @@ struct ForwardShadowServices
     void (*renderLightShadowMap)(RenderLoopContext& context, ShadowedLight& entry) = nullptr;
     void (*releaseCasterCulling)(void* job) = nullptr;
 };
-ForwardShadowServices& GetForwardShadowServices();
+VELTO_SEAM(ForwardShadowServices, GetForwardShadowServices, "")
 
 // Loop flag bits.
 enum ForwardLoopFlags : uint8_t

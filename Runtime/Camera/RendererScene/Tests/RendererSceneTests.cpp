@@ -434,7 +434,7 @@ TEST(RendererScenePlayerServices, ThePlayersFrameStepsReachTheScene)
     GetPlayerCameraServices().NotifyInvisibleRenderers();
     GetPlayerCameraServices().NotifyInvisibleRenderers();
     GetPlayerCameraServices().ClearOneFrameRenderers();
-    SetPlayerCameraServices(nullptr);
+    Seam<IPlayerCameraServices>::Install(nullptr);
 
     EXPECT_EQ(journal, (std::vector<std::string>{"renderer.visible", "renderer.invisible"}));
     EXPECT_EQ(destroyed, 1);

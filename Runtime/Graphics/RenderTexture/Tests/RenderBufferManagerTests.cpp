@@ -276,7 +276,7 @@ TEST_F(RenderBufferManagerTest, PlayerStartAndShutDownMakeAndDestroyThePool)
     EXPECT_EQ(GetPlayerImageServices().ReleaseRenderBuffers(0), 1);
     GetPlayerImageServices().DeleteRenderBufferManager();
     EXPECT_EQ(GetRenderBufferManager(), nullptr);
-    SetPlayerImageServices(nullptr);
+    Seam<IPlayerImageServices>::Install(nullptr);
 }
 
 TEST_F(RenderBufferManagerTest, TemporaryGeometryBuffersAreLentByTheGlobalPoolUntilTheWaitPoint)

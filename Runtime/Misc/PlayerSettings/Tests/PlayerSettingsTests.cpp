@@ -28,7 +28,7 @@ protected:
         for (Object* object : m_Objects)
             Object::DeleteInstance(object);
         ParseCommandLine(0, nullptr);
-        SetPlayerGfxDevice(nullptr);
+        Seam<IPlayerGfxDevice>::Install(nullptr);
     }
 
     template <class T> T& Make()
@@ -541,7 +541,7 @@ TEST_F(PlayerSettingsTest, DefaultCursorOnlyInLoadModesOneAndTwoWithADevice)
     EXPECT_EQ(CurrentDefaultCursor().textureInstanceID, before) << "no graphics device";
 
     ExistingGfxDevice device;
-    SetPlayerGfxDevice(&device);
+    Seam<IPlayerGfxDevice>::Install(&device);
     for (AwakeFromLoadMode mode : {kAwakeCreated, kAwakeLoadedByPersistentManager, kAwakeCreatedFromCode})
     {
         settings.AwakeAfterLoad(mode);

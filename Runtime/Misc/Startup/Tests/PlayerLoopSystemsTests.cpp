@@ -92,9 +92,9 @@ protected:
         EnsureEngineClassesForTests();
         s_SystemCalls.clear();
         InstallPlayerLoopSystemFunctions();
-        SetPlayerGfxDevice(&m_Device);
-        SetPlayerImageServices(&m_Images);
-        SetPlayerCameraServices(&m_Cameras);
+        Seam<IPlayerGfxDevice>::Install(&m_Device);
+        Seam<IPlayerImageServices>::Install(&m_Images);
+        Seam<IPlayerCameraServices>::Install(&m_Cameras);
         SetScreenManagerFactory([]() -> IPlayerScreenManager* { return &s_RecordingScreen; }, [](IPlayerScreenManager*) {});
         CreateScreenManager();
     }
@@ -102,9 +102,9 @@ protected:
     {
         DestroyScreenManager();
         SetScreenManagerFactory(nullptr, nullptr);
-        SetPlayerGfxDevice(nullptr);
-        SetPlayerImageServices(nullptr);
-        SetPlayerCameraServices(nullptr);
+        Seam<IPlayerGfxDevice>::Install(nullptr);
+        Seam<IPlayerImageServices>::Install(nullptr);
+        Seam<IPlayerCameraServices>::Install(nullptr);
         GetPlayerHooks() = PlayerHooks();
         SetIsBatchMode(false);
         SetFrameRenderingEnabled(true);

@@ -110,14 +110,14 @@ TEST(PlayerStartupDeathTest, AnUnsupportedGpuStopsTheGraphicsStage)
             };
             RecordingPlayerServices services;
             UnsupportedDevice device;
-            SetPlayerGfxDevice(&device);
+            Seam<IPlayerGfxDevice>::Install(&device);
             PlayerRuntimeSetup();
             InitializeEngine();
 
             ConsoleRecorder console;
             EXPECT_FALSE(PlayerInitEngineGraphics());
             EXPECT_EQ(console.CountOf("PlayerInitEngineGraphics: GPU not supported; no compute shaders\n"), 1);
-            SetPlayerGfxDevice(nullptr);
+            Seam<IPlayerGfxDevice>::Install(nullptr);
         });
 }
 } // namespace

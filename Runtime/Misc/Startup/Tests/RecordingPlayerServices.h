@@ -202,14 +202,14 @@ struct RecordingPlayerServices
     RecordingPlayerServices()
     {
         Journal().clear();
-        SetPlayerGfxDevice(&device);
-        SetPlayerImageServices(&image);
-        SetPlayerShaderServices(&shader);
-        SetPlayerMeshServices(&mesh);
-        SetPlayerCameraServices(&camera);
-        SetPlayerTextureServices(&texture);
-        SetPlayerAudio(&audio);
-        SetPlayerPlayables(&playables);
+        Seam<IPlayerGfxDevice>::Install(&device);
+        Seam<IPlayerImageServices>::Install(&image);
+        Seam<IPlayerShaderServices>::Install(&shader);
+        Seam<IPlayerMeshServices>::Install(&mesh);
+        Seam<IPlayerCameraServices>::Install(&camera);
+        Seam<IPlayerTextureServices>::Install(&texture);
+        Seam<IPlayerAudio>::Install(&audio);
+        Seam<IPlayerPlayables>::Install(&playables);
         SetBuiltinShaderLoader(
             [](const char* resourceName) -> Shader*
             {
@@ -232,14 +232,14 @@ struct RecordingPlayerServices
     {
         DestroyScreenManager();
         SetScreenManagerFactory(nullptr, nullptr);
-        SetPlayerGfxDevice(nullptr);
-        SetPlayerImageServices(nullptr);
-        SetPlayerShaderServices(nullptr);
-        SetPlayerMeshServices(nullptr);
-        SetPlayerCameraServices(nullptr);
-        SetPlayerTextureServices(nullptr);
-        SetPlayerAudio(nullptr);
-        SetPlayerPlayables(nullptr);
+        Seam<IPlayerGfxDevice>::Install(nullptr);
+        Seam<IPlayerImageServices>::Install(nullptr);
+        Seam<IPlayerShaderServices>::Install(nullptr);
+        Seam<IPlayerMeshServices>::Install(nullptr);
+        Seam<IPlayerCameraServices>::Install(nullptr);
+        Seam<IPlayerTextureServices>::Install(nullptr);
+        Seam<IPlayerAudio>::Install(nullptr);
+        Seam<IPlayerPlayables>::Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         GetPlayerHooks() = PlayerHooks();
         GetPlayerShellFunctions() = PlayerShellFunctions();

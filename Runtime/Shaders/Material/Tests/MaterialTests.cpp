@@ -48,7 +48,7 @@ TEST_F(MaterialPropertiesTest, ShutDownClearsBuiltPropertiesButKeepsSavedOnes)
     GetPlayerShaderServices().ClearMaterialShaderState(*material);
     // Anything else handed over is left as it is.
     GetPlayerShaderServices().ClearMaterialShaderState(*shader);
-    SetPlayerShaderServices(nullptr);
+    Seam<IPlayerShaderServices>::Install(nullptr);
 
     EXPECT_FALSE(material->IsBuilt());
     EXPECT_EQ(material->GetSavedProperties().m_Floats.at(glossiness), 0.25f);
