@@ -325,13 +325,14 @@ TEST_F(CachedTextTest, AFontThatNoLongerResolvesGivesNoQuads)
 
 class CachedTextDrawTest : public CachedTextTest
 {
+    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
 protected:
     // A device of its own, so that its dynamic buffer is made and destroyed
     // while the test buffer maker is installed.
     void SetUp() override
     {
         CachedTextTest::SetUp();
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         m_DrawDevice = std::make_unique<RecordingGfxDevice>();
         m_DrawDevice->SetRenderer(kGfxRendererNull);
         SetGfxDevice(m_DrawDevice.get());

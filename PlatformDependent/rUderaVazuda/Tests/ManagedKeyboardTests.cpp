@@ -42,19 +42,20 @@ int AskedStatusDone()
 
 class ManagedKeyboardTest : public ::testing::Test
 {
+    Seam<ShellKeyboard>::ScopedOverride m_ShellKeyboardSeam;
 protected:
     void SetUp() override
     {
         EnsureManagedApiOverThePlatform();
         m_SavedKeyboard = GetShellKeyboard();
-        GetShellKeyboard() = ShellKeyboard();
+        m_ShellKeyboardSeam.Install(ShellKeyboard());
         g_ShellKeyboardAsked.clear();
         InstallTouchScreenKeyboardServices();
     }
     void TearDown() override
     {
         RunDeferredShellRequests();
-        GetShellKeyboard() = m_SavedKeyboard;
+        m_ShellKeyboardSeam.Install(m_SavedKeyboard);
         SetTouchScreenKeyboardServices(nullptr);
     }
     ShellKeyboard m_SavedKeyboard;
@@ -62,9 +63,10 @@ protected:
 
 TEST_F(ManagedKeyboardTest, OpeningConfiguresTheShellKeyboardAndAKeyboardNeverCreatedReportsCancelled)
 {
-    GetShellKeyboard().create = &AskedCreate;
-    GetShellKeyboard().setCharacterLimit = &AskedLimit;
-    GetShellKeyboard().show = &AskedShow;
+    Seam<ShellKeyboard>::ScopedOverride shellKeyboardSeam;
+    shellKeyboardSeam->create = &AskedCreate;
+    shellKeyboardSeam->setCharacterLimit = &AskedLimit;
+    shellKeyboardSeam->show = &AskedShow;
     managed::Ref<ve::TouchScreenKeyboard> keyboard =
         ve::TouchScreenKeyboard::Open(managed::String::Create("Pose 1").Get(), ve::TouchScreenKeyboardType::ASCIICapable, true, false, false,
                                       true, managed::String::Create("Name").Get(), 20);
@@ -78,7 +80,7 @@ TEST_F(ManagedKeyboardTest, OpeningConfiguresTheShellKeyboardAndAKeyboardNeverCr
 
     // No status from the shell: its keyboard was never made.
     EXPECT_EQ(keyboard->get_status(), ve::TouchScreenKeyboard::Status::Canceled);
-    GetShellKeyboard().status = &AskedStatusDone;
+    shellKeyboardSeam->status = &AskedStatusDone;
     EXPECT_EQ(keyboard->get_status(), ve::TouchScreenKeyboard::Status::Done);
     keyboard->Destroy();
     EXPECT_EQ(keyboard->nativeKeyboard, 0);

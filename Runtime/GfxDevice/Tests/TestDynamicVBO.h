@@ -60,11 +60,12 @@ public:
 
     void ReleaseRetiredBuffers() override {}
 
-    // Installs the maker: every device then draws through a TestDynamicVBO.
-    static void Install()
+    // Installs the maker through the test's guard: every device then draws
+    // through a TestDynamicVBO until the guard's scope ends.
+    static void Install(const Seam<GfxDeviceServices>::ScopedOverride& services)
     {
-        GetGfxDeviceServices().createDynamicVBO = [](GfxDevice& device, MemLabelId) -> DynamicVBO* { return new TestDynamicVBO(device); };
-        GetGfxDeviceServices().destroyDynamicVBO = [](DynamicVBO* vbo, MemLabelId) { delete vbo; };
+        services->createDynamicVBO = [](GfxDevice& device, MemLabelId) -> DynamicVBO* { return new TestDynamicVBO(device); };
+        services->destroyDynamicVBO = [](DynamicVBO* vbo, MemLabelId) { delete vbo; };
     }
     static TestDynamicVBO& Of(GfxDevice& device) { return *static_cast<TestDynamicVBO*>(device.GetDynamicVBO()); }
 

@@ -40,6 +40,7 @@ struct DrawnBatch
 // the forward tests' recording device with shaders built for it.
 class CanvasDrawingTest : public ForwardLoopTest
 {
+    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
 protected:
     void SetUp() override
     {
@@ -57,7 +58,7 @@ protected:
         Canvas::InitializeClass();
         CanvasRenderer::InitializeClass();
         GetMessageHandler().BuildSupportTable();
-        GetCanvasSeams() = CanvasSeams();
+        m_CanvasSeamsSeam.Install(CanvasSeams());
         m_Hooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
         SetSceneHooks(&m_Hooks);
         m_Device.SetHook(kGfxOpDrawBuffers, &CaptureDraw, this);

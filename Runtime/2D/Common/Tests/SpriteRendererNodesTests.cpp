@@ -30,6 +30,7 @@ struct CapturedDraw
 
 class SpriteRendererNodesTest : public SpriteTest
 {
+    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
 protected:
     void SetUp() override
     {
@@ -38,7 +39,7 @@ protected:
             InitializeShaderPropertyNames();
         InitializeSpriteRendererDrawing();
         SetSpriteRendererSourceLookup(&FindTestSpriteRenderer);
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         m_Device.SetHook(kGfxOpSetShaderProperties, &CaptureProperties, this);
         // Any non-null declaration: the device has a vertex layout.
         m_Device.SetAnswer(kGfxOpGetVertexDeclaration, reinterpret_cast<VertexDeclaration*>(0x40));

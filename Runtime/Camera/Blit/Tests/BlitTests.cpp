@@ -44,6 +44,7 @@ struct QuadVertex
 // dynamic VBO that keeps what it draws.
 class BlitTest : public TextureTest
 {
+    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
 protected:
     void SetUp() override
     {
@@ -58,7 +59,7 @@ protected:
         caps.hasRenderTo3DTexture = true;
         caps.has3DTextures = true;
         caps.shaderCaps |= (1u << 10) | (1u << 13);
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         DeclareFullScreenQuadFormat();
         SetShaderAssetServices(nullptr);
         SetBuiltinShaderLoader(nullptr);

@@ -64,6 +64,7 @@ void RecordEffect(Object* component, RenderTexture* source, RenderTexture* desti
 // recording device, with a dynamic VBO that keeps what the copies draw.
 class ImageEffectsTest : public CameraTest
 {
+    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
 protected:
     void SetUp() override
     {
@@ -72,7 +73,7 @@ protected:
         EnsureImageEffectClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
         GetGraphicsCaps().shaderCaps |= (1u << 10) | (1u << 13);
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         DeclareFullScreenQuadFormat();
         SetShaderAssetServices(nullptr);
         SetBuiltinShaderLoader(nullptr);

@@ -420,6 +420,7 @@ namespace
 {
 TEST(RendererScenePlayerServices, ThePlayersFrameStepsReachTheScene)
 {
+    Seam<IPlayerCameraServices>::ScopedOverride iPlayerCameraServicesSeam;
     RendererScene& scene = GetRendererScene();
     ASSERT_EQ(scene.GetNodeCount(), 0u);
     std::vector<std::string> journal;
@@ -434,7 +435,7 @@ TEST(RendererScenePlayerServices, ThePlayersFrameStepsReachTheScene)
     GetPlayerCameraServices().NotifyInvisibleRenderers();
     GetPlayerCameraServices().NotifyInvisibleRenderers();
     GetPlayerCameraServices().ClearOneFrameRenderers();
-    Seam<IPlayerCameraServices>::Install(nullptr);
+    iPlayerCameraServicesSeam.Install(nullptr);
 
     EXPECT_EQ(journal, (std::vector<std::string>{"renderer.visible", "renderer.invisible"}));
     EXPECT_EQ(destroyed, 1);

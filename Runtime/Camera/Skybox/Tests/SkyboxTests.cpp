@@ -59,6 +59,7 @@ alignas(16) uint8_t s_FakeBuffers[2][16];
 // and the device's buffer creation, uploads and draws kept for the test.
 class SkyboxTest : public CameraTest
 {
+    Seam<RenderSettingsServices>::ScopedOverride m_RenderSettingsServicesSeam;
 protected:
     void SetUp() override
     {
@@ -73,7 +74,7 @@ protected:
         InstallGpuProgramDeviceServices();
         CreateGlobalShaderPassContext();
         m_SavedSettingsServices = GetRenderSettingsServices();
-        GetRenderSettingsServices().findMainDirectionalLight = nullptr;
+        m_RenderSettingsServicesSeam->findMainDirectionalLight = nullptr;
         m_Device.SetHook(kGfxOpCreateBuffer, &OnCreateBuffer, this);
         m_Device.SetHook(kGfxOpUpdateBuffer, &OnUpdateBuffer, this);
         m_Device.SetHook(kGfxOpDrawBuffers, &OnDrawBuffers, this);
@@ -87,7 +88,7 @@ protected:
         ReleaseSkyboxBuffers();
         SetSkyboxSunSuppressed(false);
         SetManagerInSlot(kRenderSettingsSlot, nullptr);
-        GetRenderSettingsServices() = m_SavedSettingsServices;
+        m_RenderSettingsServicesSeam.Install(m_SavedSettingsServices);
         for (auto it = created.rbegin(); it != created.rend(); ++it)
             Object::DeleteInstance(*it);
         created.clear();
@@ -524,9 +525,10 @@ TEST_F(SkyboxTest, ReleasingTheBuffersDeletesEachOnceAndTheNextDrawMakesThemAgai
 // the two sky events, only while the camera clears to its sky.
 TEST_F(SkyboxTest, TheCamerasSkyStepDrawsBetweenItsEventsOnlyWhenClearingToTheSky)
 {
+    Seam<CameraCommandBufferServices>::ScopedOverride cameraCommandBufferServicesSeam;
     static std::vector<int32_t> s_Events;
     const CameraCommandBufferServices saved = GetCameraCommandBufferServices();
-    GetCameraCommandBufferServices().executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
+    cameraCommandBufferServicesSeam->executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
     { s_Events.push_back(event); };
     struct Case
     {
@@ -556,7 +558,7 @@ TEST_F(SkyboxTest, TheCamerasSkyStepDrawsBetweenItsEventsOnlyWhenClearingToTheSk
         EXPECT_EQ(c.draws, draws.size());
         EXPECT_EQ(c.events, s_Events);
     }
-    GetCameraCommandBufferServices() = saved;
+    cameraCommandBufferServicesSeam.Install(saved);
 }
 
 // With a sky material the clear leaves the colour to the sky, unless the

@@ -32,6 +32,7 @@ void EnsureGUITextureClassesForTests()
 // "Hidden/Internal-GUITexture" and a dynamic VBO that keeps what it draws.
 class GUITextureDrawingTest : public TextureTest
 {
+    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
 protected:
     void SetUp() override
     {
@@ -39,7 +40,7 @@ protected:
         EnsureGUITextureClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
         GetGraphicsCaps().shaderCaps |= (1u << 10) | (1u << 13);
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         SetShaderAssetServices(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();

@@ -124,7 +124,8 @@ TEST_F(RenderTargetClearTest, ClearsTheDeviceCannotDoAreDrawnAndNothingIsDrawnWi
 
 TEST_F(RenderTargetClearTest, TheFlippedQuadExchangesOnlyV)
 {
-    TestDynamicVBO::Install();
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    TestDynamicVBO::Install(gfxDeviceServicesSeam);
     RecordingGfxDevice device;
     struct Vertex
     {

@@ -17,6 +17,7 @@ namespace
 {
 class PlayerSettingsTest : public testing::Test
 {
+    Seam<IPlayerGfxDevice>::ScopedOverride m_IPlayerGfxDeviceSeam;
 protected:
     void SetUp() override
     {
@@ -28,7 +29,7 @@ protected:
         for (Object* object : m_Objects)
             Object::DeleteInstance(object);
         ParseCommandLine(0, nullptr);
-        Seam<IPlayerGfxDevice>::Install(nullptr);
+        m_IPlayerGfxDeviceSeam.Install(nullptr);
     }
 
     template <class T> T& Make()
@@ -529,6 +530,7 @@ TEST_F(PlayerSettingsTest, AwakePushesTheStackTracePoliciesUnderTheCommandLineOv
 
 TEST_F(PlayerSettingsTest, DefaultCursorOnlyInLoadModesOneAndTwoWithADevice)
 {
+    Seam<IPlayerGfxDevice>::ScopedOverride iPlayerGfxDeviceSeam;
     TestCursorTexture& texture = Make<TestCursorTexture>();
     PlayerSettings& settings = Make<PlayerSettings>();
     StoredSettings<CursorFields> stored;
@@ -541,7 +543,7 @@ TEST_F(PlayerSettingsTest, DefaultCursorOnlyInLoadModesOneAndTwoWithADevice)
     EXPECT_EQ(CurrentDefaultCursor().textureInstanceID, before) << "no graphics device";
 
     ExistingGfxDevice device;
-    Seam<IPlayerGfxDevice>::Install(&device);
+    iPlayerGfxDeviceSeam.Install(&device);
     for (AwakeFromLoadMode mode : {kAwakeCreated, kAwakeLoadedByPersistentManager, kAwakeCreatedFromCode})
     {
         settings.AwakeAfterLoad(mode);

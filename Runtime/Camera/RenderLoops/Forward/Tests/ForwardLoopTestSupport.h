@@ -116,6 +116,8 @@ inline void EnsureForwardLoopClassesForTests()
 // (the null renderer's programs).
 class ForwardLoopTest : public CameraTest
 {
+    Seam<RenderLoopCameraSteps>::ScopedOverride m_RenderLoopCameraStepsSeam;
+    Seam<RenderLoopPassServices>::ScopedOverride m_RenderLoopPassServicesSeam;
 protected:
     void SetUp() override
     {
@@ -193,8 +195,8 @@ protected:
             data->Release();
             data = nullptr;
         }
-        GetRenderLoopCameraSteps() = m_SavedSteps;
-        GetRenderLoopPassServices() = m_SavedPasses;
+        m_RenderLoopCameraStepsSeam.Install(m_SavedSteps);
+        m_RenderLoopPassServicesSeam.Install(m_SavedPasses);
         RegisterDeferredRenderLoop(kRenderingPathDeferredLighting, nullptr);
         RegisterDeferredRenderLoop(kRenderingPathDeferredShading, nullptr);
         for (Object* object : created)
