@@ -2,7 +2,8 @@
 # Checks the seams (Runtime/Utilities/Seam.h):
 #   - a seam that no file but its own (its header and the .cpp of the same
 #     name) installs names, in its VELTO_SEAM declaration, the module it
-#     waits for;
+#     waits for, or "(tests)" when its null default is the real work and only
+#     tests put doubles in (then some test must override it);
 #   - a test (a file under a Tests/ folder) changes a seam only through
 #     Seam<T>::ScopedOverride: no Install, no write through the getter, no
 #     mutable reference bound to it, no saved copy put back;
@@ -92,7 +93,10 @@ for type_name, getter, waits, header, line in seams:
         re.compile(r"(?<!const )\b(?:auto|(?:[\w:]*::)?" + short + r")\s*&\s*\w+\s*=\s*(?:" + getter + r"\(\)|" + seam_type + r"::Get\(\))"),
     ]
     outside = False
+    overridden = False
     for f, text in sources.items():
+        if is_test(f) and re.search(seam_type + r"::ScopedOverride", text):
+            overridden = True
         hits = [m.start() for pattern in installs for m in pattern.finditer(text)]
         if not hits:
             continue
@@ -101,7 +105,10 @@ for type_name, getter, waits, header, line in seams:
                 errors.append(f"{f}:{line_of(text, hit)}: a test changes the seam {short} without Seam<{short}>::ScopedOverride")
         elif f not in own_files(header) and "/Fuzz/" not in f and not f.startswith("Benchmarks/"):
             outside = True
-    if not outside and not waits:
+    if waits == "(tests)":
+        if not overridden:
+            errors.append(f"{header}:{line}: the seam {short} is declared for tests but no test overrides it: remove the seam and call directly")
+    elif not outside and not waits:
         errors.append(f"{header}:{line}: the seam {short} is installed only by its own files: name the module it waits for in its "
                       "VELTO_SEAM declaration, or remove the seam and call directly")
 

@@ -59,7 +59,7 @@ struct GUIClipDeviceServices
     Rectf (*alignRectToDevice)(const Rectf& rect, Rectf& pixelRect) = nullptr;
     Vector2f (*alignPointToDevice)(const Vector2f& point) = nullptr;
 };
-VELTO_SEAM(GUIClipDeviceServices, GetGUIClipDeviceServices, "")
+VELTO_SEAM(GUIClipDeviceServices, GetGUIClipDeviceServices, "the GUI repaint drawing")
 
 // Without a device (or outside Repaint) the rect stays as it is, and so does
 // its pixel rect.

@@ -62,7 +62,7 @@ struct AdvertisingManagerSeam
 {
     bool (*query)(std::string* identifier, bool* trackingEnabled) = nullptr;
 };
-VELTO_SEAM(AdvertisingManagerSeam, GetAdvertisingManagerSeam, "")
+VELTO_SEAM(AdvertisingManagerSeam, GetAdvertisingManagerSeam, "the advertising identifier framework")
 // The processor-count query (sysconf by default); a negative answer is a
 // failure.
 using ProcessorCountQuery = int (*)();

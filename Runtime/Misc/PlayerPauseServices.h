@@ -24,5 +24,5 @@ public:
     virtual void SetAllGraphsPaused(bool paused) { (void)paused; }
 };
 
-VELTO_SEAM(IPlayerAudio, GetPlayerAudio, "")
-VELTO_SEAM(IPlayerPlayables, GetPlayerPlayables, "")
+VELTO_SEAM(IPlayerAudio, GetPlayerAudio, "Audio")
+VELTO_SEAM(IPlayerPlayables, GetPlayerPlayables, "Director playables")

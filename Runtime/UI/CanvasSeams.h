@@ -41,7 +41,7 @@ struct CanvasSeams
     void (*emit)(Canvas& canvas, Camera& camera, uint16_t& counter, bool fromPlayerLoop) = nullptr;
 };
 
-VELTO_SEAM(CanvasSeams, GetCanvasSeams, "")
+VELTO_SEAM(CanvasSeams, GetCanvasSeams, "(tests)")
 
 // The batch build.
 void BuildCanvasBatches(Canvas& canvas, const CanvasInstruction* records, int32_t recordCount, uint32_t totalVertices,

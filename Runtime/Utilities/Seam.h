@@ -27,7 +27,8 @@
 // Each seam is declared once, below its type in the header of the module that
 // calls it, with VELTO_SEAM(T, Getter, "waits"): "waits" names the module(s)
 // whose code the null default stands for until they land ("" when the
-// providing modules are all built and install it). A seam that waits for
+// providing modules are all built and install it; "(tests)" when the null
+// default is the real work and only tests put doubles in its place). A seam that waits for
 // nothing and that nobody installs is not a seam: its caller calls directly.
 // scripts/check-seams.sh holds these rules (a seam installed only by its own
 // files names what it waits for; a test changes a seam only through

@@ -113,7 +113,7 @@ struct CameraCommandBufferServices
     // At least one buffer is attached to any list.
     bool (*anyAttached)(Camera& camera) = nullptr;
 };
-VELTO_SEAM(CameraCommandBufferServices, GetCameraCommandBufferServices, "")
+VELTO_SEAM(CameraCommandBufferServices, GetCameraCommandBufferServices, "command buffers")
 
 // The billboard renderers' values for one camera: their face-camera-position
 // keyword and the billboard vectors, from the camera's view matrix and
@@ -123,7 +123,7 @@ struct CameraBillboardServices
     void (*setBillboardCameraParams)(ShaderPassContext& passContext, bool faceCameraPosition, const Matrix4x4f& worldToCamera,
                                      const Vector3f& position) = nullptr;
 };
-VELTO_SEAM(CameraBillboardServices, GetCameraBillboardServices, "")
+VELTO_SEAM(CameraBillboardServices, GetCameraBillboardServices, "billboard renderers")
 
 // The culling groups a camera cull evaluates (null: no group exists). The
 // reflection-probe anchors are brought up to date through the node
@@ -132,7 +132,7 @@ struct CameraCullingGroupServices
 {
     void (*evaluateCullingGroups)(const CullingParameters& parameters, InstanceID camera, CullResults& results) = nullptr;
 };
-VELTO_SEAM(CameraCullingGroupServices, GetCameraCullingGroupServices, "")
+VELTO_SEAM(CameraCullingGroupServices, GetCameraCullingGroupServices, "culling groups")
 
 // The occlusion query of a cull whose results use occlusion, as jobs into
 // the results' occlusion fence: one job when the job queue has fewer than 3

@@ -97,6 +97,6 @@ struct ObjectReflectionProbeServices
     void (*computeRendererReflectionData)(const void* loopContext, const void* visibleProbes, const RenderNode& node, uint32_t nodeIndex,
                                           float out[kObjectReflectionProbeValueCount]) = nullptr;
 };
-VELTO_SEAM(ObjectReflectionProbeServices, GetObjectReflectionProbeServices, "")
+VELTO_SEAM(ObjectReflectionProbeServices, GetObjectReflectionProbeServices, "reflection-probe blending")
 void GetObjectReflectionProbeData(const void* loopContext, const void* visibleProbes, const RenderNode& node, uint32_t nodeIndex,
                                   const float defaults[kObjectReflectionProbeValueCount], float out[kObjectReflectionProbeValueCount]);

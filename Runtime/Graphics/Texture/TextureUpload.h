@@ -104,7 +104,7 @@ struct TextureServices
     void (*streamingTextureUploaded)(Texture& texture) = nullptr;
 };
 
-VELTO_SEAM(TextureServices, GetTextureServices, "")
+VELTO_SEAM(TextureServices, GetTextureServices, "asynchronous texture upload, sprites, the quality level's upload settings")
 
 // One upload of a 2D texture's levels from memory. Crunched data (a crunched
 // format, or upload flag 0x4) is unpacked first; top levels are skipped by the

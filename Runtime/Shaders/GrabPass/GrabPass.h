@@ -41,7 +41,7 @@ struct GrabPassCameraServices
     // The camera's setting that allows dynamic scaling (description flag 0x400).
     bool (*allowsDynamicScale)(Camera& camera) = nullptr;
 };
-VELTO_SEAM(GrabPassCameraServices, GetGrabPassCameraServices, "")
+VELTO_SEAM(GrabPassCameraServices, GetGrabPassCameraServices, "the camera module's current-camera queries")
 
 // Flags of a grab record.
 enum GrabRecordFlags : uint8_t

@@ -19,7 +19,7 @@ struct ProgramBinaryCacheSettings
     core::string (*folder)() = nullptr;
     core::string (*key)(const core::string* stageTexts) = nullptr;
 };
-VELTO_SEAM(ProgramBinaryCacheSettings, GetProgramBinaryCacheSettings, "")
+VELTO_SEAM(ProgramBinaryCacheSettings, GetProgramBinaryCacheSettings, "(tests)")
 core::string ProgramBinaryCacheFolder();
 core::string ProgramBinaryCacheKey(const core::string* stageTexts);
 
