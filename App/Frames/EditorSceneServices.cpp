@@ -4,13 +4,27 @@
 #include <string>
 #include <utility>
 
+#include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
+#include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Renderer.h"
 #include "ScriptingApi/Physics/PhysicsComponents.h"
 
 namespace Frames
 {
+// The default sprite renderer's memory: sprites by object instance id.
+class EditorSpriteStatics final : public managed::Object
+{
+    MANAGED_CLASS(EditorSpriteStatics, managed::Object)
+
+public:
+    using SpriteMap = managed::Collections::Generic::Dictionary<int32_t, managed::Ref<VeltoEngine::Sprite>>;
+    EditorSpriteStatics() : sprites(managed::New<SpriteMap>()) {}
+    managed::Ref<SpriteMap> sprites;
+};
+
 namespace
 {
 // Values per (object instance id, parameter name); ids and texts, never
@@ -100,6 +114,45 @@ VeltoEngine::Vector3 EditorSceneGeometry::RendererBoundsSize(VeltoEngine::GameOb
     return RendererOf(gameObject)->get_bounds().get_size();
 }
 
+VeltoEngine::Bounds EditorSceneGeometry::RendererBounds(VeltoEngine::GameObject* gameObject)
+{
+    return RendererOf(gameObject)->get_bounds();
+}
+
+static EditorSpriteStatics& SpriteMemory()
+{
+    return *managed::GetStatics<EditorSpriteStatics>();
+}
+
+void EditorSpriteStatics::Describe(managed::ClassBuilder<EditorSpriteStatics>& d)
+{
+    using namespace managed;
+    d.Name("Frames", "EditorSpriteRenderer/Statics", "VeltoApp.dll");
+    d.Field("sprites", &EditorSpriteStatics::sprites, kFieldPrivate | kFieldStatic);
+}
+MANAGED_CLASS_DEFINE(EditorSpriteStatics)
+
+managed::Ref<VeltoEngine::Sprite> EditorSpriteRenderer::GetSprite(VeltoEngine::GameObject* gameObject)
+{
+    if (gameObject == nullptr)
+        managed::RaiseNullReferenceException("The object is missing.");
+    managed::Ref<VeltoEngine::Sprite> sprite;
+    SpriteMemory().sprites->TryGetValue(gameObject->GetInstanceID(), sprite);
+    return sprite;
+}
+
+void EditorSpriteRenderer::SetSprite(VeltoEngine::GameObject* gameObject, VeltoEngine::Sprite* sprite)
+{
+    if (gameObject == nullptr)
+        managed::RaiseNullReferenceException("The object is missing.");
+    SpriteMemory().sprites->SetItem(gameObject->GetInstanceID(), managed::Ref<VeltoEngine::Sprite>(sprite));
+}
+
+void EditorSpriteRenderer::Forget()
+{
+    SpriteMemory().sprites->Clear();
+}
+
 void EditorSceneGeometry::SetFirstMaterialAlpha(VeltoEngine::GameObject* gameObject, float alpha)
 {
     managed::Ref<VeltoEngine::Material> material = RendererOf(gameObject)->get_material();
@@ -136,5 +189,6 @@ FRAMES_EDITOR_SERVICE(EditorFollowerPart)
 FRAMES_EDITOR_SERVICE(EditorColliders)
 FRAMES_EDITOR_SERVICE(EditorUrlBridge)
 FRAMES_EDITOR_SERVICE(EditorSceneGeometry)
+FRAMES_EDITOR_SERVICE(EditorSpriteRenderer)
 #undef FRAMES_EDITOR_SERVICE
 } // namespace Frames

@@ -7,6 +7,7 @@
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Sprite.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Vector.h"
 
@@ -187,8 +188,24 @@ public:
     virtual ~EditorSceneGeometry() = default;
     virtual VeltoEngine::Vector3 ScreenToWorldPoint(VeltoEngine::Camera* camera, VeltoEngine::Vector3 point);
     virtual VeltoEngine::Vector3 RendererBoundsSize(VeltoEngine::GameObject* gameObject);
+    // The world bounds of the object's renderer, whatever its kind.
+    virtual VeltoEngine::Bounds RendererBounds(VeltoEngine::GameObject* gameObject);
     // The first material's own colour with the alpha.
     virtual void SetFirstMaterialAlpha(VeltoEngine::GameObject* gameObject, float alpha);
+};
+
+// The sprite an object's sprite renderer shows: the timeline knobs and the
+// frame dial swap it while they are held. Waits for the managed sprite
+// renderer; the default remembers what it was given per object (null before
+// that), so a swap reads back what it wrote.
+class EditorSpriteRenderer
+{
+public:
+    virtual ~EditorSpriteRenderer() = default;
+    virtual managed::Ref<VeltoEngine::Sprite> GetSprite(VeltoEngine::GameObject* gameObject);
+    virtual void SetSprite(VeltoEngine::GameObject* gameObject, VeltoEngine::Sprite* sprite);
+    // Forgets every sprite the default was given.
+    virtual void Forget();
 };
 
 template <class T> T& GetEditorService();

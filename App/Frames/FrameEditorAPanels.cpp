@@ -7,6 +7,7 @@
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAServices.h"
 #include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
@@ -148,6 +149,56 @@ void FrameEditorA::RequestLeave()
 void FrameEditorA::HideHelpOverlay()
 {
     GetEditorService<EditorSceneSwitcher>().Hide(sequenceHost.Get());
+}
+
+void FrameEditorHooks::RefreshTimelines(FrameEditorA& editor)
+{
+    FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
+    widgets.TimelineBShowCounter(editor.frameTimelineB.Get());
+    widgets.TimelineMarkChanged(editor.frameTimeline.Get());
+    widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
+    widgets.TimelineUpdateLabel(editor.frameTimeline.Get(), editor.currentFrame);
+    widgets.TimelineBRefreshFromEditor(editor.frameTimelineB.Get());
+    widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
+    widgets.TimelineMarkChanged(editor.frameTimeline.Get());
+}
+
+void FrameEditorHooks::RefreshTimelinesAfterAppend(FrameEditorA& editor, int32_t currentFrame)
+{
+    FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
+    widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
+    widgets.TimelineUpdateLabel(editor.frameTimeline.Get(), currentFrame);
+    widgets.TimelineBRefreshFromEditor(editor.frameTimelineB.Get());
+    widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
+}
+
+void FrameEditorHooks::RefreshTimelinesAfterInsert(FrameEditorA& editor)
+{
+    FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
+    widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
+    widgets.TimelineUpdateLabel(editor.frameTimeline.Get(), editor.frameCount);
+    widgets.TimelineBRefreshFromEditor(editor.frameTimelineB.Get());
+    widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
+}
+
+void FrameEditorHooks::RefreshTimelinesAfterDelete(FrameEditorA& editor)
+{
+    FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
+    widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
+    if (editor.frameCount < editor.rangeEnd)
+        widgets.TimelineSetValue(editor.frameTimeline.Get(), editor.frameCount);
+    else
+        widgets.TimelineUpdateLabel(editor.frameTimeline.Get(), editor.frameCount);
+    widgets.TimelineBRefreshFromEditor(editor.frameTimelineB.Get());
+    if (editor.rangeEnd == editor.rangeStart)
+        widgets.TimelineBSetValue(editor.frameTimelineB.Get(), editor.currentFrame == 1 ? 1 : editor.currentFrame - 1);
+    else
+        widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
+}
+
+void FrameEditorHooks::SetGhostNumber(VeltoEngine::GameObject* counterLabel, int32_t number)
+{
+    GetFrameDisplayWidgets().SetCounterNumber(counterLabel, number);
 }
 
 void FrameEditorA::RefreshTimelines()

@@ -69,11 +69,12 @@ public:
     virtual void PushStepUndo(FrameEditorA& editor, FrameStepUndo kind);
 
     // The frame timelines and their labels after the start pose was
-    // captured or a frame appended (the timelines are not built yet).
-    virtual void RefreshTimelines(FrameEditorA&) {}
-    virtual void RefreshTimelinesAfterAppend(FrameEditorA&, int32_t) {}
-    // The number on a ghost's counter label.
-    virtual void SetGhostNumber(VeltoEngine::GameObject*, int32_t) {}
+    // captured or a frame appended, and the number on a ghost's counter
+    // label: through the scene's display widgets (GetFrameDisplayWidgets,
+    // which the timeline knobs answer).
+    virtual void RefreshTimelines(FrameEditorA& editor);
+    virtual void RefreshTimelinesAfterAppend(FrameEditorA& editor, int32_t currentFrame);
+    virtual void SetGhostNumber(VeltoEngine::GameObject* counterLabel, int32_t number);
     // The free part's first material (its renderer's own copy) in its own
     // colour with this alpha; a part without a renderer is left alone.
     virtual void FadeFreePart(VeltoEngine::GameObject* part, float alpha);
@@ -104,11 +105,12 @@ public:
     virtual void BeginPlayback(FrameEditorA&) {}
 
     // The frame insert and delete coroutines: the current pose reset when
-    // the last remaining frame is deleted, and the timelines after a frame
-    // went in or out (the pose reset and the timelines are not built yet).
+    // the last remaining frame is deleted (not built yet), and the timelines
+    // after a frame went in or out, through the display widgets as the
+    // second editor's copies do, on this editor's play range.
     virtual void ResetCurrentPose(FrameEditorA&) {}
-    virtual void RefreshTimelinesAfterInsert(FrameEditorA&) {}
-    virtual void RefreshTimelinesAfterDelete(FrameEditorA&) {}
+    virtual void RefreshTimelinesAfterInsert(FrameEditorA& editor);
+    virtual void RefreshTimelinesAfterDelete(FrameEditorA& editor);
 };
 
 // The hooks every editor uses from now on; null puts back the ones that do

@@ -59,7 +59,9 @@ void InstallFrameEditorBCommands(FrameEditorBCommands* commands);
 
 // The scene's timeline widgets (on the editor's frameTimeline and
 // frameTimelineB objects) and number labels, by the object that carries
-// them.
+// them; both editors call them. The base does nothing; body-part
+// manipulation installs the play-range knobs' answers (FrameTimeline,
+// FrameTimelineB and the labels' text meshes).
 class FrameDisplayWidgets
 {
 public:

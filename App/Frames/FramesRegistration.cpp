@@ -1,3 +1,4 @@
+#include "App/Frames/FrameDial.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorB.h"
@@ -7,6 +8,7 @@
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
+#include "App/Frames/SpriteSwapButtons.h"
 #include "App/Frames/TextureResampler.h"
 #include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -46,6 +48,9 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<ProjectFilePanel>();
     image.Register<ProjectListRow>();
     RegisterPoseStripHandler(image);
+    image.Register<FrameDial>();
+    image.Register<SpriteSwapButton>();
+    image.Register<SpriteSwapPlaceholder>();
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};

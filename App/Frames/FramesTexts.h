@@ -100,6 +100,9 @@ inline constexpr const char* kShortPauseRoutineA = "ShortPauseRoutine";
 inline constexpr const char* kPlainWaitRoutineA = "PlainWaitRoutine";
 inline constexpr const char* kBlockerRefreshRoutineA = "BlockerRefreshRoutine";
 inline constexpr const char* kDelayedSceneLoadRoutineA = "DelayedSceneLoadRoutine";
+// The frame dial's log line when a drag step touches the centre object or
+// belongs to a touch that began there.
+inline constexpr const char* kDialCentreTouched = "FrameDial: the touch is on the dial's centre";
 } // namespace Frames::FramesTexts
 
 // The second frame editor's configuration texts: the number format of the

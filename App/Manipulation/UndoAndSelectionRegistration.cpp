@@ -3,6 +3,8 @@
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/SmallSceneComponents.h"
 #include "App/Manipulation/SpinningIcon.h"
+#include "App/Manipulation/Timeline/FrameTimeline.h"
+#include "App/Manipulation/Timeline/TimelineWidgets.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Manipulation/UndoHistory.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -30,8 +32,12 @@ void RegisterUndoAndSelectionClasses(managed::Image& image)
     image.Register<PickSwitchTarget>();
     image.Register<PickByColliderName>();
     image.Register<FrameTimingProbe>();
-    // The frame editors below reach the history and the display through
-    // their services.
+    // The play-range knobs of the frame strip.
+    image.Register<FrameTimeline>();
+    image.Register<FrameTimelineB>();
+    // The frame editors below reach the history, the display and the knobs
+    // through their services.
     InstallEditorUndoAnswers();
+    InstallTimelineWidgets();
 }
 } // namespace Manipulation

@@ -186,6 +186,10 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<LimitedLookAt>();
     image.Register<WanderingTarget>();
     image.Register<ResetToStartPose>();
+    image.Register<TwoHandPickUpDemo>();
+    image.Register<PickUpPivotFacing>();
+    image.Register<PickUpPivotTwoHanded>();
+    image.Register<ShoulderRotator>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -252,4 +252,13 @@ constexpr const char* kProjectPanelObjectName = "ProjectFiles";
 // The IK components start-up disables and the late update solves are every
 // IK component on the figure rig's object and under it.
 constexpr const char* kEditorIkRigTag = kFigureRigTag;
+// The play-range knobs of the frame strip: the object carrying the strip's
+// camera (every screen and world conversion of the strip goes through it),
+// the marker the two knobs share, and the camera tags of the view camera
+// (the camera rig and the undo history) and of the orbit camera (the touch
+// orbit camera).
+constexpr const char* kStripCameraObjectName = "StripCamera";
+constexpr const char* kRangeMarkerObjectName = "RangeMarker";
+constexpr const char* kKnobViewCameraTag = kMainCameraTag;
+constexpr const char* kKnobOrbitCameraTag = kSecondCameraTag;
 } // namespace ContentNames

@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
@@ -144,6 +145,12 @@ void WorldToScreenDouble(managed::Object*, VeltoEngine::Vector3* point, CameraEy
     *result = VeltoEngine::Vector3(400.0f + 100.0f * point->x, 300.0f + 100.0f * point->y, point->z);
 }
 
+// The inverse of WorldToScreenDouble, the depth as z.
+void ScreenToWorldDouble(managed::Object*, VeltoEngine::Vector3* point, CameraEye, VeltoEngine::Vector3* result)
+{
+    *result = VeltoEngine::Vector3((point->x - 400.0f) / 100.0f, (point->y - 300.0f) / 100.0f, point->z);
+}
+
 void ScreenPointToRayDouble(managed::Object*, VeltoEngine::Vector2* point, CameraEye, VeltoEngine::Ray* ray)
 {
     *ray = VeltoEngine::Ray(VeltoEngine::Vector3((point->x - 400.0f) / 100.0f, (point->y - 300.0f) / 100.0f, -10.0f),
@@ -217,6 +224,8 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         RegisterClass_MeshFilter("Core");
         RegisterClass_Renderer("Core");
         RegisterClass_MeshRenderer("Core");
+        // The sprites the dial, the knobs and the sprite buttons swap.
+        RegisterClass_Sprite("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         {
@@ -251,6 +260,9 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         managed::AddInternalCall("VeltoEngine.Camera::WorldToScreenPoint_Injected(VeltoEngine.Vector3&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
                                  "VeltoEngine.Vector3&)",
                                  &WorldToScreenDouble);
+        managed::AddInternalCall("VeltoEngine.Camera::ScreenToWorldPoint_Injected(VeltoEngine.Vector3&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
+                                 "VeltoEngine.Vector3&)",
+                                 &ScreenToWorldDouble);
         managed::AddInternalCall("VeltoEngine.Camera::ScreenPointToRay_Injected(VeltoEngine.Vector2&,VeltoEngine.Camera/MonoOrStereoscopicEye,"
                                  "VeltoEngine.Ray&)",
                                  &ScreenPointToRayDouble);

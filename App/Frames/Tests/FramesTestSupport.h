@@ -98,8 +98,8 @@ private:
 // What the engine doubles saw and answer: unloads of unused assets, the keys
 // down in the current frame, the active scene's name, the touches and the
 // pointer, whether a physics ray hits. A camera projects world (x, y, z) to
-// the screen pixel (400 + 100 x, 300 + 100 y) at depth z, and casts its rays
-// along +z. The screen has the width and height set here.
+// the screen pixel (400 + 100 x, 300 + 100 y) at depth z and the screen point
+// back the same way, and casts its rays along +z. The screen has the width and height set here.
 struct EngineDoubles
 {
     int unloads = 0;

@@ -2,6 +2,8 @@
 
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
+#include "App/Posing/PosingKit.h"
+#include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 
 namespace manipulationtest
@@ -19,9 +22,14 @@ namespace
 {
 constexpr const char* kManipulationTestAssembly = "ManipulationTests.dll";
 
+// The app's classes up to this library, in the app assembly's order: the
+// timeline tests run real frame editors over the posing kit's figure, and
+// the knobs switch the screens' camera controllers.
 void RegisterAppClasses(managed::Image& image)
 {
+    Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
+    Screens::RegisterScreensClasses(image);
     Manipulation::RegisterUndoAndSelectionClasses(image);
 }
 
@@ -38,6 +46,8 @@ void RegisterPhysicsAndTests()
     managed::LoadAssembly({kManipulationTestAssembly, &RegisterTestClasses});
     RegisterPhysicsClasses();
     RegisterClass_Camera("Core");
+    // The timeline knobs' labels.
+    RegisterClass_TextMesh("TextRendering");
 }
 
 std::vector<std::string> s_Calls;
@@ -61,25 +71,47 @@ void UndoProbe::UndoLast()
     s_Calls.push_back("undo " + std::to_string(label));
 }
 
-void ManipulationTest::SetUp()
+void EnsureManipulationTestEnvironment()
 {
     framestest::EnsureFramesTestEnvironment(&kAppClasses, &RegisterPhysicsAndTests);
-    ComponentTest::SetUp();
+    static const bool textMeshReady = []
+    {
+        TextMesh::InitializeClass();
+        return true;
+    }();
+    (void)textMeshReady;
+}
+
+PhysicsManager* StartTestPhysics()
+{
     PhysicMaterial::InitializeClass();
     PhysicsManager::InitializeClass();
-    m_Physics = CreateObjectFromCode<PhysicsManager>();
+    PhysicsManager* physics = CreateObjectFromCode<PhysicsManager>();
     Collider::InitializeClass();
     Rigidbody::InitializeClass();
     if (!GetMessageHandler().IsSupportTableBuilt())
         GetMessageHandler().BuildSupportTable();
+    return physics;
+}
+
+void StopTestPhysics(PhysicsManager*& physics)
+{
+    Object::DeleteInstance(physics);
+    physics = nullptr;
+    PhysicsManager::CleanupClass();
+}
+
+void ManipulationTest::SetUp()
+{
+    EnsureManipulationTestEnvironment();
+    ComponentTest::SetUp();
+    m_Physics = StartTestPhysics();
 }
 
 void ManipulationTest::TearDown()
 {
     ComponentTest::TearDown();
-    Object::DeleteInstance(m_Physics);
-    m_Physics = nullptr;
-    PhysicsManager::CleanupClass();
+    StopTestPhysics(m_Physics);
 }
 
 GameObject& ManipulationTest::MakeCamera()

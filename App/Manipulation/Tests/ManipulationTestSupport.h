@@ -7,8 +7,9 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 
-// The frame tests' engine with the physics module and body-part
-// manipulation's classes beside the frame classes.
+// The frame tests' engine with the physics module, the text mesh and
+// body-part manipulation's classes beside the frame, posing-kit and screen
+// classes.
 class PhysicsManager;
 
 namespace manipulationtest
@@ -25,6 +26,14 @@ public:
 
     int32_t label = 0;
 };
+
+// The engine as these tests need it: the frame tests' engine with the
+// physics module, the camera, the text mesh and the app's classes up to body-part
+// manipulation; the first call sets it up for the whole program.
+void EnsureManipulationTestEnvironment();
+// The physics manager of one test, and its end.
+PhysicsManager* StartTestPhysics();
+void StopTestPhysics(PhysicsManager*& physics);
 
 class ManipulationTest : public framestest::ComponentTest
 {

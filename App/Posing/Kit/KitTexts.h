@@ -321,4 +321,10 @@ inline constexpr const char* kWanderingTargetManualUrl = "https://velto.dev/manu
 inline constexpr const char* kWanderingTargetReferenceUrl = "https://velto.dev/reference/posing/WanderingTarget";
 inline constexpr const char* kResetToStartPoseManualUrl = "https://velto.dev/manual/posing/reset-to-start-pose";
 inline constexpr const char* kResetToStartPoseReferenceUrl = "https://velto.dev/reference/posing/ResetToStartPose";
+inline constexpr const char* kPickUpPivotFacingManualUrl = "https://velto.dev/manual/posing/pick-up-pivot-facing";
+inline constexpr const char* kPickUpPivotFacingReferenceUrl = "https://velto.dev/reference/posing/PickUpPivotFacing";
+inline constexpr const char* kPickUpPivotTwoHandedManualUrl = "https://velto.dev/manual/posing/pick-up-pivot-two-handed";
+inline constexpr const char* kPickUpPivotTwoHandedReferenceUrl = "https://velto.dev/reference/posing/PickUpPivotTwoHanded";
+inline constexpr const char* kShoulderRotatorManualUrl = "https://velto.dev/manual/posing/shoulder-rotator";
+inline constexpr const char* kShoulderRotatorReferenceUrl = "https://velto.dev/reference/posing/ShoulderRotator";
 } // namespace Posing::KitTexts

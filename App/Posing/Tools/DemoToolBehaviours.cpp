@@ -1,8 +1,18 @@
 #include "App/Posing/Tools/DemoToolBehaviours.h"
 
 #include "App/Posing/Components/AimIkComponent.h"
+#include "App/Posing/Components/PoseFollowerBase.h"
+#include "App/Posing/FullBody/BodyChain.h"
+#include "App/Posing/FullBody/BoneMap.h"
+#include "App/Posing/FullBody/FullBodyBipedIkComponent.h"
+#include "App/Posing/FullBody/FullBodySolver.h"
+#include "App/Posing/FullBody/LimbMapping.h"
+#include "App/Posing/Interaction/EffectorLookup.h"
+#include "App/Posing/Interaction/InteractionObjectComponent.h"
+#include "App/Posing/Interaction/InteractionSystemComponent.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/Kit/KitTexts.h"
+#include "App/Posing/Kit/RotationHelpers.h"
 #include "App/Posing/Limits/RotationLimitBase.h"
 #include "App/Posing/PosingKit.h"
 #include "App/Posing/Solvers/AimSolver.h"
@@ -314,6 +324,16 @@ managed::Ref<managed::IEnumerator> ResetToStartPose::ResetAfter(float time)
     while (VeltoEngine::Time::get_time() < time)
         co_yield nullptr;
     VeltoEngine::Transform& own = *TransformOf(this);
+    // A hand that held it stops following the grip's pose.
+    if (IsPresent(own.get_parent().Get()))
+    {
+        managed::Ref<PoseFollowerBase> handPose = own.get_parent()->GetComponent<PoseFollowerBase>();
+        if (IsPresent(handPose.Get()))
+        {
+            handPose->sourceRoot = nullptr;
+            handPose->weight = 0.0f;
+        }
+    }
     own.SetParent(nullptr, true);
     own.set_position(startPosition);
     own.set_rotation(startRotation);
@@ -330,5 +350,168 @@ void ResetToStartPose::OpenUserManual()
 void ResetToStartPose::OpenScriptReference()
 {
     VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kResetToStartPoseReferenceUrl).Get());
+}
+void PickUpPivotFacing::Describe(managed::ClassBuilder<PickUpPivotFacing>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "PickUpPivotFacing", kAppAssembly).Flags(kTypeSealed);
+    d.Method<&PickUpPivotFacing::PrepareHold>("PrepareHold", kMethodFamily | kMethodVirtual);
+    d.Method<&PickUpPivotFacing::OpenUserManual>("OpenUserManual", kMethodPrivate).Attribute<VeltoEngine::ContextMenu>("User Manual");
+    d.Method<&PickUpPivotFacing::OpenScriptReference>("OpenScriptReference", kMethodPrivate)
+        .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
+}
+MANAGED_CLASS_DEFINE(PickUpPivotFacing)
+
+void PickUpPivotFacing::PrepareHold()
+{
+    using VeltoEngine::Vector3;
+    if (!IsPresent(pivot.Get()) || !IsPresent(interactionSystem.Get()) || !IsPresent(interactionObject.Get()))
+        managed::RaiseNullReferenceException();
+    const managed::Ref<VeltoEngine::Transform> character = TransformOf(interactionSystem.Get());
+    const managed::Ref<VeltoEngine::Transform> object = TransformOf(interactionObject.Get());
+    const Vector3 direction = Vector3::Normalize(Vector3::op_Subtraction(pivot->get_position(), character->get_position()));
+    // Straight below the character there is no horizontal direction: the
+    // zero vector's nearest axis is right.
+    const Vector3 away = VectorUtility::NearestAxis(object->InverseTransformDirection(Vector3(direction.x, 0.0f, direction.z)));
+    const Vector3 up = VectorUtility::NearestAxis(object->InverseTransformDirection(character->get_up()));
+    pivot->set_localRotation(VeltoEngine::Quaternion::LookRotation(away, up));
+}
+
+void PickUpPivotFacing::OpenUserManual()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kPickUpPivotFacingManualUrl).Get());
+}
+
+void PickUpPivotFacing::OpenScriptReference()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kPickUpPivotFacingReferenceUrl).Get());
+}
+
+void PickUpPivotTwoHanded::Describe(managed::ClassBuilder<PickUpPivotTwoHanded>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "PickUpPivotTwoHanded", kAppAssembly).Flags(kTypeSealed);
+    d.Method<&PickUpPivotTwoHanded::PrepareHold>("PrepareHold", kMethodFamily | kMethodVirtual);
+    d.Method<&PickUpPivotTwoHanded::OpenUserManual>("OpenUserManual", kMethodPrivate).Attribute<VeltoEngine::ContextMenu>("User Manual");
+    d.Method<&PickUpPivotTwoHanded::OpenScriptReference>("OpenScriptReference", kMethodPrivate)
+        .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
+}
+MANAGED_CLASS_DEFINE(PickUpPivotTwoHanded)
+
+void PickUpPivotTwoHanded::PrepareHold()
+{
+    using VeltoEngine::Vector3;
+    if (!IsPresent(pivot.Get()) || !IsPresent(interactionSystem.Get()) || !IsPresent(interactionObject.Get()))
+        managed::RaiseNullReferenceException();
+    const managed::Ref<IkSolverComponent> ik = interactionSystem->get_IkComponent();
+    if (!IsPresent(ik.Get()))
+        managed::RaiseNullReferenceException();
+    const managed::Ref<IkSolverBase> solver = ik->GetSolver();
+    const managed::Ref<FullBodyEffector> left = EffectorOfKind(solver.Get(), 5);
+    const managed::Ref<FullBodyEffector> right = EffectorOfKind(solver.Get(), 6);
+    if (!left || !right || !IsPresent(left->bone.Get()) || !IsPresent(right->bone.Get()))
+        managed::RaiseNullReferenceException();
+    const Vector3 between = Vector3::Lerp(left->bone->get_position(), right->bone->get_position(), 0.5f);
+    const Vector3 object = TransformOf(interactionObject.Get())->get_position();
+    pivot->set_rotation(VeltoEngine::Quaternion::LookRotation(Vector3::op_Subtraction(object, between), Vector3::get_up()));
+}
+
+void PickUpPivotTwoHanded::OpenUserManual()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kPickUpPivotTwoHandedManualUrl).Get());
+}
+
+void PickUpPivotTwoHanded::OpenScriptReference()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kPickUpPivotTwoHandedReferenceUrl).Get());
+}
+
+void ShoulderRotator::Describe(managed::ClassBuilder<ShoulderRotator>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "ShoulderRotator", kAppAssembly).Flags(kTypeSealed);
+    d.Field("weight", &ShoulderRotator::weight, kFieldPublic);
+    d.Field("offset", &ShoulderRotator::offset, kFieldPublic);
+    d.Field("fullBodyIk", &ShoulderRotator::fullBodyIk, kFieldPrivate | kFieldNotSerialized);
+    d.Field("skip", &ShoulderRotator::skip, kFieldPrivate | kFieldNotSerialized);
+    d.Method<&ShoulderRotator::Start>("Start", kMethodPrivate);
+    d.Method<&ShoulderRotator::OnDestroy>("OnDestroy", kMethodPrivate);
+    d.Method<&ShoulderRotator::AfterSolve>("AfterSolve", kMethodPrivate);
+    d.Method<&ShoulderRotator::RotateShoulder>("RotateShoulder", kMethodPrivate).Params({"limb", "w", "o"});
+    d.Method<&ShoulderRotator::OpenUserManual>("OpenUserManual", kMethodPrivate).Attribute<VeltoEngine::ContextMenu>("User Manual");
+    d.Method<&ShoulderRotator::OpenScriptReference>("OpenScriptReference", kMethodPrivate)
+        .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
+}
+MANAGED_CLASS_DEFINE(ShoulderRotator)
+
+void ShoulderRotator::Start()
+{
+    fullBodyIk = GetComponent<FullBodyBipedIkComponent>();
+    if (!IsPresent(fullBodyIk.Get()) || !fullBodyIk->solver)
+        return;
+    FullBodySolver& solver = *fullBodyIk->solver;
+    solver.afterUpdate =
+        SolverUpdateHandler::Combine(solver.afterUpdate.Get(), SolverUpdateHandler::Create(this, &ShoulderRotator::AfterSolve).Get());
+}
+
+void ShoulderRotator::OnDestroy()
+{
+    if (!IsPresent(fullBodyIk.Get()) || !fullBodyIk->solver)
+        return;
+    FullBodySolver& solver = *fullBodyIk->solver;
+    solver.afterUpdate =
+        SolverUpdateHandler::Remove(solver.afterUpdate.Get(), SolverUpdateHandler::Create(this, &ShoulderRotator::AfterSolve).Get());
+}
+
+void ShoulderRotator::AfterSolve()
+{
+    if (!IsPresent(fullBodyIk.Get()) || !fullBodyIk->solver)
+        return;
+    // The callback of the second solve below.
+    if (skip)
+    {
+        skip = false;
+        return;
+    }
+    RotateShoulder(0, weight, offset);
+    RotateShoulder(1, weight, offset);
+    skip = true;
+    fullBodyIk->solver->Update();
+}
+
+void ShoulderRotator::RotateShoulder(int32_t limb, float w, float o)
+{
+    using VeltoEngine::Quaternion;
+    using VeltoEngine::Vector3;
+    FullBodySolver& solver = *fullBodyIk->solver;
+    const managed::Ref<LimbMapping> mapping = solver.GetLimbMapping(limb);
+    const managed::Ref<FullBodyEffector> effector = solver.GetLimbEndEffector(limb);
+    const managed::Ref<BodyChain> chain = solver.GetChainOfLimb(limb);
+    if (!mapping || !effector || !chain || !chain->nodes || chain->nodes->GetLength() < 2 || !IsPresent(mapping->parentBone.Get()) ||
+        !IsPresent(mapping->bone1.Get()))
+        managed::RaiseNullReferenceException();
+    const managed::Ref<BoneMap> parentMap = mapping->GetBoneMap(0);
+    if (!parentMap || !IsPresent(parentMap->transform.Get()))
+        managed::RaiseNullReferenceException();
+    const Quaternion toTarget = Quaternion::FromToRotation(
+        parentMap->GetSwingDirection(), Vector3::op_Subtraction(effector->position, parentMap->transform->get_position()));
+    const float reach = (*chain->nodes)[0]->length + (*chain->nodes)[1]->length;
+    // An arm of no length has no reach to stretch beyond.
+    if (!(reach > 0.0f))
+        return;
+    const float distance = Vector3::Distance(mapping->bone1->get_position(), effector->position);
+    const float stretch = VeltoEngine::Mathf::Clamp01((distance / reach - 1.0f + o) * w);
+    const Quaternion turn = Quaternion::Slerp(Quaternion::get_identity(), toTarget, stretch * effector->positionWeight);
+    mapping->parentBone->set_rotation(Quaternion::op_Multiply(turn, mapping->parentBone->get_rotation()));
+}
+
+void ShoulderRotator::OpenUserManual()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kShoulderRotatorManualUrl).Get());
+}
+
+void ShoulderRotator::OpenScriptReference()
+{
+    VeltoEngine::Application::OpenURL(managed::String::Create(KitTexts::kShoulderRotatorReferenceUrl).Get());
 }
 } // namespace Posing

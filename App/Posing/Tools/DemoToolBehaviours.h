@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "App/Posing/Demos/TwoHandPickUpDemo.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Enumerator.h"
@@ -17,6 +18,7 @@ namespace Posing
 {
 class RotationLimitBase;
 class AimIkComponent;
+class FullBodyBipedIkComponent;
 
 // Every frame the "Aim IK" solver's aim transform looks at the pointer and
 // the solver's target is the behaviour's own position.
@@ -168,6 +170,70 @@ public:
     float delay = 1.0f;
     VeltoEngine::Vector3 startPosition{0.0f, 0.0f, 0.0f};
     VeltoEngine::Quaternion startRotation{0.0f, 0.0f, 0.0f, 1.0f};
+
+private:
+    void OpenUserManual();
+    void OpenScriptReference();
+};
+// A two-handed pick-up that grips the object on the face pointing away
+// from the character, upright: the pivot turns to the object's axes nearest
+// to the character's horizontal direction to it and to the character's up.
+class PickUpPivotFacing final : public TwoHandPickUpDemo
+{
+    MANAGED_CLASS(PickUpPivotFacing, TwoHandPickUpDemo)
+
+public:
+    PickUpPivotFacing() = default;
+
+protected:
+    void PrepareHold() override;
+
+private:
+    void OpenUserManual();
+    void OpenScriptReference();
+};
+
+// A two-handed pick-up whose pivot looks from the midpoint of the two hands
+// at the object.
+class PickUpPivotTwoHanded final : public TwoHandPickUpDemo
+{
+    MANAGED_CLASS(PickUpPivotTwoHanded, TwoHandPickUpDemo)
+
+public:
+    PickUpPivotTwoHanded() = default;
+
+protected:
+    void PrepareHold() override;
+
+private:
+    void OpenUserManual();
+    void OpenScriptReference();
+};
+
+// Turns the clavicles of a "Full Body Biped IK" figure (its own object)
+// after each solve when a hand's target lies beyond (1 - offset) of the
+// arm's reach, so that the shoulder follows a stretching arm, and solves
+// the figure once more with the turned shoulders.
+class ShoulderRotator final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(ShoulderRotator, VeltoEngine::MonoBehaviour)
+
+public:
+    ShoulderRotator() = default;
+
+    void Start();
+    void OnDestroy();
+    // The solver's after-update callback.
+    void AfterSolve();
+    // Turns the bone above the arm (limb 0 or 1) toward its hand's target by
+    // how far the target lies beyond the arm's reach less the offset, times
+    // the weight and the effector's position weight.
+    void RotateShoulder(int32_t limb, float w, float o);
+
+    float weight = 1.5f;
+    float offset = 0.2f;
+    managed::Ref<FullBodyBipedIkComponent> fullBodyIk;
+    bool skip = false;
 
 private:
     void OpenUserManual();
