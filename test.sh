@@ -13,7 +13,8 @@
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
 # Each test executable runs whole, in a few shards (VELTO_CTEST_PER_TEST=OFF).
-# Before building: the include layers and the decisions page are checked.
+# Before building: the include layers, the decisions page and the seams are
+# checked.
 #
 # ./test.sh --release instead builds build/release, the Release build that
 # ./run.sh makes, with the tests and the benchmarks turned on (every target),
@@ -29,6 +30,7 @@ esac
 bash scripts/install-deps.sh
 bash scripts/check-decisions.sh
 bash scripts/check-layers.sh
+bash scripts/check-seams.sh
 
 jobs="$(nproc)"
 fail() { echo "test.sh: $*" >&2; exit 1; }

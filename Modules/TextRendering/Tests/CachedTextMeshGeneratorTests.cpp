@@ -325,7 +325,7 @@ TEST_F(CachedTextTest, AFontThatNoLongerResolvesGivesNoQuads)
 
 class CachedTextDrawTest : public CachedTextTest
 {
-    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
 protected:
     // A device of its own, so that its dynamic buffer is made and destroyed
     // while the test buffer maker is installed.

@@ -20,7 +20,7 @@ VertexDeclaration* const kImmediateDecl = reinterpret_cast<VertexDeclaration*>(u
 // A device drawing through a TestDynamicVBO with a program bound.
 class ImmediateModeTest : public ::testing::Test
 {
-    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
 protected:
     ImmediateModeTest()
     {

@@ -30,7 +30,7 @@ struct CapturedDraw
 
 class SpriteRendererNodesTest : public SpriteTest
 {
-    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
 protected:
     void SetUp() override
     {

@@ -44,7 +44,7 @@ struct QuadVertex
 // dynamic VBO that keeps what it draws.
 class BlitTest : public TextureTest
 {
-    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
 protected:
     void SetUp() override
     {

@@ -64,7 +64,7 @@ void RecordEffect(Object* component, RenderTexture* source, RenderTexture* desti
 // recording device, with a dynamic VBO that keeps what the copies draw.
 class ImageEffectsTest : public CameraTest
 {
-    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
 protected:
     void SetUp() override
     {

@@ -32,7 +32,7 @@ void EnsureGUITextureClassesForTests()
 // "Hidden/Internal-GUITexture" and a dynamic VBO that keeps what it draws.
 class GUITextureDrawingTest : public TextureTest
 {
-    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
 protected:
     void SetUp() override
     {

@@ -124,7 +124,7 @@ TEST_F(RenderTargetClearTest, ClearsTheDeviceCannotDoAreDrawnAndNothingIsDrawnWi
 
 TEST_F(RenderTargetClearTest, TheFlippedQuadExchangesOnlyV)
 {
-    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    TestDynamicVBO::ScopedMaker gfxDeviceServicesSeam;
     TestDynamicVBO::Install(gfxDeviceServicesSeam);
     RecordingGfxDevice device;
     struct Vertex
