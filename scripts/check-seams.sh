@@ -87,14 +87,22 @@ errors = []
 for type_name, getter, waits, header, line in seams:
     short = type_name.split("::")[-1]
     seam_type = r"Seam<\s*(?:[\w:]*::)?" + short + r"\s*>"
+    body = re.search(r"(?:class|struct)\s+" + short + r"\b[^;{]*\{(.*?)^\};", sources[header], re.S | re.M)
+    interface = body is not None and "virtual" in body.group(1)
     installs = [
         re.compile(seam_type + r"::Install\s*\("),
         re.compile(r"(?:\b" + getter + r"\(\)|" + seam_type + r"::Get\(\))\s*(?:\.\s*\w+\s*(?:\[[^\]]*\]\s*)*)?=(?!=)"),
         re.compile(r"(?<!const )\b(?:auto|(?:[\w:]*::)?" + short + r")\s*&\s*\w+\s*=\s*(?:" + getter + r"\(\)|" + seam_type + r"::Get\(\))"),
     ]
+    if interface:
+        # An interface seam changes only through Install; its getter's
+        # reference is the provider's, to call.
+        installs = installs[:1]
     outside = False
     overridden = False
     for f, text in sources.items():
+        if short not in text and getter not in text:
+            continue
         if is_test(f) and re.search(seam_type + r"::ScopedOverride", text):
             overridden = True
         hits = [m.start() for pattern in installs for m in pattern.finditer(text)]

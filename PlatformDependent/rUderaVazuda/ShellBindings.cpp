@@ -204,7 +204,7 @@ void InstallTouchScreenKeyboardServices()
     services.setHideInput = &TouchScreenKeyboardSetHideInput;
     services.getSelection = &TouchScreenKeyboardGetSelection;
     services.setSelection = &TouchScreenKeyboardSetSelection;
-    SetTouchScreenKeyboardServices(&services);
+    Seam<TouchScreenKeyboardServices>::Install(&services);
 }
 
 void InstallFullScreenMovieServices()
@@ -213,5 +213,5 @@ void InstallFullScreenMovieServices()
     services.isPlaying = &ShellMovieIsPlaying;
     services.dropKeyboardFocus = &TouchScreenKeyboardHide;
     services.play = &PlayShellMovie;
-    SetFullScreenMovieServices(&services);
+    Seam<FullScreenMovieServices>::Install(&services);
 }

@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 
-
 #include "Runtime/Threads/Time.h"
 
 DeviceResourceCallbackLists& GetDeviceResourceCallbackLists()

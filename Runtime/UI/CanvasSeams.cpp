@@ -2,10 +2,6 @@
 
 #include "Runtime/UI/Canvas.h"
 
-namespace
-{
-}
-
 void BuildCanvasBatches(Canvas& canvas, const CanvasInstruction* records, int32_t recordCount, uint32_t totalVertices,
                         uint32_t totalIndices, const CanvasBatchSettings& settings)
 {

@@ -13,6 +13,7 @@
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Vector.h"
 #include "ScriptingApi/IMGUI/GUIUtility.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The immediate-mode controls a script calls from OnGUI once per event, and
 // the GUI state they share: each control asks for an id from its kind's
@@ -53,9 +54,8 @@ struct GUIWindowLayoutHooks
     void (*beginWindow)(int32_t windowID, GUIStyle* style, bool fixedSize, float width, float height) = nullptr;
     void (*layout)() = nullptr;
 };
-const GUIWindowLayoutHooks& GetGUIWindowLayoutHooks();
+VELTO_SEAM(GUIWindowLayoutHooks, GetGUIWindowLayoutHooks, "the GUI layout engine")
 // Null puts the default back.
-void InstallGUIWindowLayoutHooks(const GUIWindowLayoutHooks* hooks);
 
 // The clock of repeat buttons and slider paging: DateTime ticks (100 ns) of
 // the local time; tests set their own.

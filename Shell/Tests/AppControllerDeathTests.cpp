@@ -74,12 +74,12 @@ bool Ready()
 
 TEST_F(ShellScenarioTest, LaunchStartsOnceFromTheFirstActivationAndPresentsOneFrame)
 {
-    Seam<IPlayerGfxDevice>::ScopedOverride iPlayerGfxDeviceSeam;
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
     EXPECT_SCENARIO_PASSES(
         [&]
         {
             PresentingDevice device;
-            iPlayerGfxDeviceSeam.Install(&device);
+            playerGfxDeviceSeam.Install(&device);
             GetShellSurfaceSteps().presentDisplays = &CountPresent;
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {});
@@ -103,7 +103,7 @@ TEST_F(ShellScenarioTest, LaunchStartsOnceFromTheFirstActivationAndPresentsOneFr
                 EXPECT_STREQ(assertion.what(), "[VeltoAppController startVelto:] called after Velto has been initialized");
             }
             VeltoShutdown();
-            iPlayerGfxDeviceSeam.Install(nullptr);
+            playerGfxDeviceSeam.Install(nullptr);
         });
 }
 
@@ -279,7 +279,7 @@ public:
 
 TEST_F(ShellScenarioTest, EachStartupStageFailsWithItsTextAndCodeOne)
 {
-    Seam<IPlayerGfxDevice>::ScopedOverride iPlayerGfxDeviceSeam;
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
     Seam<PlatformSeams>::ScopedOverride platformSeamsSeam;
     EXPECT_EXIT(
         {
@@ -306,7 +306,7 @@ TEST_F(ShellScenarioTest, EachStartupStageFailsWithItsTextAndCodeOne)
     EXPECT_EXIT(
         {
             UnsupportedGpu device;
-            iPlayerGfxDeviceSeam.Install(&device);
+            playerGfxDeviceSeam.Install(&device);
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {});
             RunPasses(10);

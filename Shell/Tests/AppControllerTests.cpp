@@ -23,6 +23,7 @@ void ThrowOnAssertion(const ios::AssertionFailure& failure)
 class AppControllerTest : public ::testing::Test
 {
     Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+
 protected:
     void SetUp() override { ios::AssertionHandler::SetHandler(&ThrowOnAssertion); }
     void TearDown() override

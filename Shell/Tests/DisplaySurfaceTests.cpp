@@ -126,6 +126,7 @@ RenderingSurfaceParams Params(int samples, int width = -1, int height = -1, int 
 class DisplaySurfaceTest : public ::testing::Test
 {
     Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+
 protected:
     void SetUp() override { Start(apiOpenGLES3); }
 
@@ -374,6 +375,7 @@ TEST_F(DisplaySurfaceTest, ScreensReachTheEngineMainFirstAndAtMostEight)
 
 TEST_F(DisplaySurfaceTest, ScriptsMeasureConnectedScreensOnlyByTheirHandles)
 {
+    Seam<ShellDisplayQueries>::ScopedOverride shellDisplayQueriesSeam;
     ios::AssertionHandler::SetHandler(&RecordAssertion);
     InstallScriptDisplayQueries();
     ios::Ref<ios::Screen> second = ios::Screen::Connect(ios::ScreenSpec{640.0, 480.0, 1.0, 60});
@@ -404,7 +406,7 @@ TEST_F(DisplaySurfaceTest, ScriptsMeasureConnectedScreensOnlyByTheirHandles)
         EXPECT_EQ(height, c.height) << c.name;
     }
     EXPECT_TRUE(s_Assertions.empty()) << "no handle is looked up as a screen key";
-    SetShellDisplayQueries(nullptr);
+    shellDisplayQueriesSeam.Install(nullptr);
 }
 
 TEST_F(DisplaySurfaceTest, MisuseIsReportedWithItsText)

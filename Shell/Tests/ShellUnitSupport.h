@@ -41,6 +41,7 @@ inline void ThrowOnShellAssertion(const ios::AssertionFailure& failure)
 class ShellUnitTest : public ::testing::Test
 {
     Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+
 protected:
     void SetUp() override
     {

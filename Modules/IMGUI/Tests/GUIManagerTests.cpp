@@ -79,6 +79,7 @@ const GUIBehaviourAccess kTestAccess = {
 class GUIManagerTest : public testing::Test
 {
     Seam<GUIWindowPasses>::ScopedOverride m_GUIWindowPassesSeam;
+
 protected:
     void SetUp() override
     {
@@ -153,12 +154,12 @@ TEST_F(GUIManagerTest, WithoutBehavioursAnEventPassesThroughUntouched)
 
 TEST_F(GUIManagerTest, BehavioursRunByDepthWithTheWindowsBetweenThem)
 {
-    Seam<GUIWindowPasses>::ScopedOverride gUIWindowPassesSeam;
+    Seam<GUIWindowPasses>::ScopedOverride guiWindowPassesSeam;
     Add("front", 0);
     Add("back", 2);
     Add("front2", 0);
     Add("direct", 1, false);
-    GUIWindowPasses& windows = *gUIWindowPassesSeam;
+    GUIWindowPasses& windows = *guiWindowPassesSeam;
     windows.doWindowForEvent = [](GUIState&, bool ignoreModal) { s_Calls.push_back(ignoreModal ? "window step" : "modal step"); };
     windows.processWindows = [](GUIState& state, bool) { s_Calls.push_back("windows:" + std::to_string(state.GetEvent().type)); };
 
@@ -184,10 +185,10 @@ TEST_F(GUIManagerTest, BehavioursRunByDepthWithTheWindowsBetweenThem)
 
 TEST_F(GUIManagerTest, AModalWindowOpensTheWindowPassBeforeTheFirstBehaviour)
 {
-    Seam<GUIWindowPasses>::ScopedOverride gUIWindowPassesSeam;
+    Seam<GUIWindowPasses>::ScopedOverride guiWindowPassesSeam;
     Add("a", 0);
     Add("b", 0);
-    GUIWindowPasses& windows = *gUIWindowPassesSeam;
+    GUIWindowPasses& windows = *guiWindowPassesSeam;
     windows.hasModalWindow = [](GUIState&) { return true; };
     windows.doWindowForEvent = [](GUIState&, bool ignoreModal) { s_Calls.push_back(ignoreModal ? "window step" : "modal step"); };
     windows.processWindows = [](GUIState&, bool) { s_Calls.push_back("windows"); };

@@ -42,6 +42,7 @@ class GUIStyleDrawTest : public GUITextTest
 {
     Seam<GUIClipDeviceServices>::ScopedOverride m_GUIClipDeviceServicesSeam;
     Seam<GUIStyleDrawingServices>::ScopedOverride m_GUIStyleDrawingServicesSeam;
+
 protected:
     void SetUp() override
     {

@@ -326,6 +326,7 @@ TEST_F(CachedTextTest, AFontThatNoLongerResolvesGivesNoQuads)
 class CachedTextDrawTest : public CachedTextTest
 {
     TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     // A device of its own, so that its dynamic buffer is made and destroyed
     // while the test buffer maker is installed.

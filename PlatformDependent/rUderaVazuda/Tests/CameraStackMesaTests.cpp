@@ -48,6 +48,7 @@ class CameraStackMesaTest : public MesaGLESDeviceSuite<CameraStackMesaTest>
 {
     Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
     Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
+
 protected:
     void BeforeDevice() override { EnsureCameraClassForMesaTests(); }
     void SetUp() override

@@ -105,6 +105,7 @@ float ScreenRate(void*)
 class DisplayTableTest : public ::testing::Test
 {
     Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+
 protected:
     void SetUp() override
     {

@@ -19,6 +19,7 @@ class GfxDeviceGLESComputeMesaTest : public MesaGLSuite<GfxDeviceGLESComputeMesa
 {
     Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -99,9 +100,9 @@ TEST_F(GfxDeviceGLESComputeMesaTest, AKernelDoublingSixtyFourFloatsReadsBackDoub
 }
 TEST_F(GfxDeviceGLESComputeMesaTest, TheKernelListsComeFromTheProgramAndAnUpdateKeepsTheEntries)
 {
-    Seam<GLProgramHooks>::ScopedOverride gLProgramHooksSeam;
+    Seam<GLProgramHooks>::ScopedOverride glProgramHooksSeam;
     InitializeShaderPropertyNames();
-    gLProgramHooksSeam->resolveComputeResources = &ResolveGlslComputeResources;
+    glProgramHooksSeam->resolveComputeResources = &ResolveGlslComputeResources;
     const char text[] = "#version 310 es\nlayout(local_size_x = 8, local_size_y = 4) in;\nuniform mat4 transform;\n"
                         "layout(std430, binding = 2) buffer Points { vec4 points[]; };\n"
                         "layout(rgba8, binding = 1) writeonly uniform highp image2D Result;\n"

@@ -20,6 +20,7 @@ class GlslProgramDeviceMesaTest : public MesaGLSuite<GlslProgramDeviceMesaTest>
     Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
     Seam<GlslProgramDeviceServices>::ScopedOverride m_GlslProgramDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {

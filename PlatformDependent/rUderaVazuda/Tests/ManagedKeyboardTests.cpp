@@ -42,7 +42,9 @@ int AskedStatusDone()
 
 class ManagedKeyboardTest : public ::testing::Test
 {
+    Seam<TouchScreenKeyboardServices>::ScopedOverride m_TouchScreenKeyboardServicesSeam;
     Seam<ShellKeyboard>::ScopedOverride m_ShellKeyboardSeam;
+
 protected:
     void SetUp() override
     {
@@ -56,7 +58,7 @@ protected:
     {
         RunDeferredShellRequests();
         m_ShellKeyboardSeam.Install(m_SavedKeyboard);
-        SetTouchScreenKeyboardServices(nullptr);
+        m_TouchScreenKeyboardServicesSeam.Install(nullptr);
     }
     ShellKeyboard m_SavedKeyboard;
 };

@@ -17,6 +17,7 @@
 class MesaShellDeviceServices
 {
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 public:
     using CreateDevice = GfxDevice* (*)();
 
@@ -49,6 +50,7 @@ class MesaGLESDeviceSession
 {
     Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
     Seam<GlslProgramDeviceServices>::ScopedOverride m_GlslProgramDeviceServicesSeam;
+
 public:
     using CreateDevice = MesaShellDeviceServices::CreateDevice;
 

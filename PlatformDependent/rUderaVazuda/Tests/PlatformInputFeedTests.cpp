@@ -26,6 +26,7 @@ namespace
 class PlatformInputFeedTest : public ios::test::PlatformTest
 {
     Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+
 protected:
     void SetUp() override
     {

@@ -52,8 +52,10 @@ void RecordKeyboardLimit(int32_t limit)
 
 class ShellBindingsTest : public ::testing::Test
 {
+    Seam<FullScreenMovieServices>::ScopedOverride m_FullScreenMovieServicesSeam;
     Seam<ShellKeyboard>::ScopedOverride m_ShellKeyboardSeam;
     Seam<ShellMoviePlayer>::ScopedOverride m_ShellMoviePlayerSeam;
+
 protected:
     void SetUp() override
     {
@@ -68,7 +70,7 @@ protected:
         m_ShellKeyboardSeam.Install(m_SavedKeyboard);
         RunDeferredShellRequests();
         m_ShellMoviePlayerSeam.Install(ShellMoviePlayer());
-        SetFullScreenMovieServices(nullptr);
+        m_FullScreenMovieServicesSeam.Install(nullptr);
         ios::Bundle::SetMainPath("");
         ResetDeviceInformationForTests();
         ios::Pasteboard::General().Reset();

@@ -18,6 +18,7 @@ namespace
 class TransformFeedbackSkinningMesaTest : public MesaGLSuite<TransformFeedbackSkinningMesaTest>
 {
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 protected:
     void SetUp() override
     {

@@ -19,7 +19,6 @@ VELTO_IMPLEMENT_OBJECT_JSON_READ(GraphicsSettings)
 
 namespace
 {
-
 // The render pipeline's default-material kind of the 2D material.
 constexpr int kRenderPipelineDefault2DMaterial = 7;
 // The hide flags of the materials the custom render paths create.

@@ -21,6 +21,7 @@ VertexDeclaration* const kImmediateDecl = reinterpret_cast<VertexDeclaration*>(u
 class ImmediateModeTest : public ::testing::Test
 {
     TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     ImmediateModeTest()
     {

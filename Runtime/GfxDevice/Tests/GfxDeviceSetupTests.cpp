@@ -114,6 +114,7 @@ class GfxDeviceSetupTest : public ::testing::Test
 {
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
     Seam<PlayerLoopDeviceHooks>::ScopedOverride m_PlayerLoopDeviceHooksSeam;
+
 protected:
     void SetUp() override
     {
@@ -382,7 +383,6 @@ TEST_F(GfxDeviceSetupTest, WaitPointOption)
     EXPECT_EQ(device.GetFrameWaitPoint(), 7);
 }
 
-
 TEST_F(GfxDeviceSetupTest, SyncAtWaitPointSteps)
 {
     Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
@@ -460,7 +460,7 @@ class UnsupportedTestGpu : public IPlayerGfxDevice
 
 TEST_F(GfxDeviceSetupTest, ThePlayersViewChecksTheGPU)
 {
-    Seam<IPlayerGfxDevice>::ScopedOverride iPlayerGfxDeviceSeam;
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
     SetOptions({"-force-gfx-direct"});
     ASSERT_NE(InitializeGfxDevice(), nullptr);
     GraphicsCaps& caps = GetGraphicsCaps();
@@ -476,11 +476,11 @@ TEST_F(GfxDeviceSetupTest, ThePlayersViewChecksTheGPU)
 
     // A view the player installed itself stays.
     UnsupportedTestGpu own;
-    iPlayerGfxDeviceSeam.Install(&own);
+    playerGfxDeviceSeam.Install(&own);
     ASSERT_NE(InitializeGfxDevice(), nullptr);
     EXPECT_EQ(&GetPlayerGfxDevice(), &own);
     DestroyGfxDevice();
     EXPECT_EQ(&GetPlayerGfxDevice(), &own);
-    iPlayerGfxDeviceSeam.Install(nullptr);
+    playerGfxDeviceSeam.Install(nullptr);
 }
 } // namespace

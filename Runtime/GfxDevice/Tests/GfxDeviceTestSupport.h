@@ -13,6 +13,7 @@
 class ScopedGfxDeviceEnvironment
 {
     Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
+
 public:
     ScopedGfxDeviceEnvironment() : m_Services(GetGfxDeviceServices()), m_Caps(new GraphicsCaps(GetGraphicsCaps())) {}
     ~ScopedGfxDeviceEnvironment()

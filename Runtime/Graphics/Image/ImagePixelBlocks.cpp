@@ -4,7 +4,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/InitCleanup.h"
 
-
 namespace
 {
 // The texture pixel access is registered from here, the unit every caller of

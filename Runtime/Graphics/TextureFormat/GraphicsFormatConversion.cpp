@@ -4,7 +4,6 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
-
 size_t ComputeGraphicsFormatRowSize(int width, GraphicsFormat format)
 {
     const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);

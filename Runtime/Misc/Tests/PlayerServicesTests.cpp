@@ -11,8 +11,8 @@ namespace
 {
 TEST(PlayerServices, NullDefaultsAnswerAsNoDevice)
 {
-    Seam<IPlayerGfxDevice>::ScopedOverride iPlayerGfxDeviceSeam;
-    IPlayerGfxDevice& device = *iPlayerGfxDeviceSeam;
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
+    IPlayerGfxDevice& device = *playerGfxDeviceSeam;
     EXPECT_FALSE(device.Exists());
     EXPECT_TRUE(device.IsValidState());
     EXPECT_FALSE(device.CanRestore());
@@ -31,12 +31,12 @@ struct AnsweringDevice : IPlayerGfxDevice
 
 TEST(PlayerServices, InstalledServiceIsAnsweredUntilRemoved)
 {
-    Seam<IPlayerGfxDevice>::ScopedOverride iPlayerGfxDeviceSeam;
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
     AnsweringDevice device;
-    iPlayerGfxDeviceSeam.Install(&device);
+    playerGfxDeviceSeam.Install(&device);
     EXPECT_TRUE(GetPlayerGfxDevice().Exists());
     EXPECT_EQ(GetPlayerGfxDevice().GetPresentAnswer(), 0);
-    iPlayerGfxDeviceSeam.Install(nullptr);
+    playerGfxDeviceSeam.Install(nullptr);
     EXPECT_FALSE(GetPlayerGfxDevice().Exists());
 }
 

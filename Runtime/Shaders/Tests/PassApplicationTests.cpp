@@ -54,6 +54,7 @@ public:
 class PassApplicationTest : public RuntimeShaderTest
 {
     Seam<GrabPassHooks>::ScopedOverride m_GrabPassHooksSeam;
+
 protected:
     void SetUp() override
     {

@@ -288,6 +288,7 @@ namespace
 class CanvasUpdateBatchTest : public CanvasTest
 {
     Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+
 protected:
     void SetUp() override
     {

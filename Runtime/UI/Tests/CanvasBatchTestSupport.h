@@ -58,6 +58,7 @@ public:
 class ScopedCanvasMemoryDevice
 {
     Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+
 public:
     ScopedCanvasMemoryDevice()
     {

@@ -24,6 +24,7 @@ class CanvasPlacementTest : public CanvasTest
 {
     Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
     Seam<PlayerShellFunctions>::ScopedOverride m_PlayerShellFunctionsSeam;
+
 protected:
     void SetUp() override
     {

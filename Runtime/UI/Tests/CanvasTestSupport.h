@@ -104,6 +104,7 @@ struct CanvasSeamJournal
 class CanvasTest : public CameraTest
 {
     Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+
 protected:
     void SetUp() override
     {

@@ -68,6 +68,7 @@ bool CopyPublishedTouch(uint32_t index, ::Touch& touch)
 class InputApiTest : public apitest::ScriptingApiTest
 {
     Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
+
 protected:
     void SetUp() override
     {

@@ -305,6 +305,7 @@ ColorRGBAf SampleRgba32Bilinear(const uint8_t* data, int width, int height, Text
 class ImageAlphaTest : public ImageTest
 {
     Seam<ImagePixelBlockServices>::ScopedOverride m_ImagePixelBlockServicesSeam;
+
 protected:
     void SetUp() override
     {

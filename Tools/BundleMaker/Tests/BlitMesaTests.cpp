@@ -63,6 +63,9 @@ void main()
 
 class BlitMesaTest : public BundleMakerTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<ScriptingDrawingServices>::ScopedOverride m_ScriptingDrawingServicesSeam;
+
 protected:
     static void SetUpTestSuite() { s_HaveMesaContext = OpenMesaGLContext(); }
     static void TearDownTestSuite() { CloseMesaGLContext(); }
@@ -90,7 +93,7 @@ protected:
     {
         if (!IsSkipped())
         {
-            SetScriptingDrawingServices(&m_SavedDrawing);
+            m_ScriptingDrawingServicesSeam.Install(&m_SavedDrawing);
             for (int index = 0; index < kBlitMaterialCount; ++index)
                 if (GetScriptMapper().FindShader(GetBlitShaderName(index)) != nullptr)
                     m_Objects.push_back(GetBlitMaterial(index));
@@ -103,7 +106,7 @@ protected:
                 DestroyGlobalShaderPassContext();
             UnloadEverythingLoaded();
             Shader::CleanupClass();
-            SetShaderAssetServices(nullptr);
+            m_ShaderAssetServicesSeam.Install(nullptr);
             ClearStaticVertexFormats();
             // The device takes its dynamic buffer with it while the maker
             // is still installed.

@@ -31,6 +31,7 @@ struct CapturedDraw
 class SpriteRendererNodesTest : public SpriteTest
 {
     TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {

@@ -44,7 +44,9 @@ struct QuadVertex
 // dynamic VBO that keeps what it draws.
 class BlitTest : public TextureTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
     TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -61,7 +63,7 @@ protected:
         caps.shaderCaps |= (1u << 10) | (1u << 13);
         TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         DeclareFullScreenQuadFormat();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);

@@ -16,7 +16,7 @@ std::vector<InstanceID>& CulledCameras()
 TEST_F(CameraTest, ThePlayersCameraStepsDriveTheManager)
 {
     Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
-    Seam<IPlayerCameraServices>::ScopedOverride iPlayerCameraServicesSeam;
+    Seam<IPlayerCameraServices>::ScopedOverride playerCameraServicesSeam;
     Camera& onscreen = MakeCamera("On");
     Camera& offscreen = MakeCamera("Off");
     RenderTexture& target = MakeTarget(8, 8);
@@ -30,7 +30,7 @@ TEST_F(CameraTest, ThePlayersCameraStepsDriveTheManager)
     hooks.render = [](Camera&, CullResults&, uint32_t, PerformRenderFunction*, void (*)()) {};
     CulledCameras().clear();
 
-    IPlayerCameraServices& player = *iPlayerCameraServicesSeam;
+    IPlayerCameraServices& player = *playerCameraServicesSeam;
     player.RenderOffscreenCameras();
     player.RenderOnscreenCameras(0);
     EXPECT_EQ((std::vector<InstanceID>{offscreen.GetInstanceID(), onscreen.GetInstanceID()}), CulledCameras());

@@ -27,6 +27,7 @@ namespace
 class CameraRenderSetupTest : public CameraTest
 {
     Seam<CameraDepthStereoServices>::ScopedOverride m_CameraDepthStereoServicesSeam;
+
 protected:
     void SetUp() override
     {

@@ -72,6 +72,7 @@ class CameraTest : public TextureTest
     Seam<IPlayerCameraServices>::ScopedOverride m_IPlayerCameraServicesSeam;
     Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
     Seam<ScriptComponentModules>::ScopedOverride m_ScriptComponentModulesSeam;
+
 protected:
     void SetUp() override
     {

@@ -67,6 +67,7 @@ private:
 class RenderManagerTest : public CameraTest
 {
     Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
+
 protected:
     void SetUp() override
     {

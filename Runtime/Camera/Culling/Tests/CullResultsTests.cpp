@@ -119,6 +119,7 @@ class CullResultsTest : public ::testing::Test
 {
     Seam<LightRenderDataServices>::ScopedOverride m_LightRenderDataServicesSeam;
     Seam<SharedRendererSceneServices>::ScopedOverride m_SharedRendererSceneServicesSeam;
+
 protected:
     void SetUp() override
     {

@@ -73,6 +73,7 @@ VisibleLight MakeObjectLight(LightType type, const Vector3f& position, float ran
 class ObjectLightAssignmentTest : public testing::Test
 {
     Seam<LightRenderDataServices>::ScopedOverride m_LightRenderDataServicesSeam;
+
 protected:
     void SetUp() override
     {

@@ -69,6 +69,7 @@ template <class T> void RegisterGraphicsSettingsTestRecord(const char* name, int
 class GraphicsSettingsTest : public MaterialTest
 {
     Seam<GraphicsSettingsServices>::ScopedOverride m_GraphicsSettingsServicesSeam;
+
 protected:
     void SetUp() override
     {

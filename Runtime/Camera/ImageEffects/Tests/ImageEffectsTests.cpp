@@ -64,7 +64,9 @@ void RecordEffect(Object* component, RenderTexture* source, RenderTexture* desti
 // recording device, with a dynamic VBO that keeps what the copies draw.
 class ImageEffectsTest : public CameraTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
     TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -75,7 +77,7 @@ protected:
         GetGraphicsCaps().shaderCaps |= (1u << 10) | (1u << 13);
         TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         DeclareFullScreenQuadFormat();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);

@@ -103,6 +103,7 @@ public:
 class LightTest : public TextureTest
 {
     Seam<LightModules>::ScopedOverride m_LightModulesSeam;
+
 protected:
     void SetUp() override
     {

@@ -40,7 +40,6 @@ constexpr int32_t kEventAfterForwardAlpha = 17;
 constexpr uint32_t kRendererReceiveShadows = 1u << 8;
 constexpr size_t kLightBlockBytesPerObject = 176;
 
-ForwardLightServices s_LightServices;
 ForwardLoopStats s_LastStats;
 ForwardLoopObserver s_Observer = nullptr;
 
@@ -263,11 +262,6 @@ void PrepareShadowEntry(ForwardShaderRenderLoop& loop, ShadowedLight& entry, Cul
 }
 } // namespace
 
-ForwardLightServices& GetForwardLightServices()
-{
-    return s_LightServices;
-}
-
 const ForwardLoopStats& GetLastForwardLoopStats()
 {
     return s_LastStats;
@@ -483,8 +477,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
         // The real-time shadow fade raises every light's occlusion.
         const float shadowFade = node.lightProbeProxyVolumeIndex != -1 ? 1.0f : 0.0f;
         const ShaderPropertySheet* sheet = RenderLoopBatcher::GetPropertySheetEntry(node, object.subMeshIndex).sheet;
-        if (s_LightServices.classifyObjectLights != nullptr)
-            loop->lightBlockOffsets[i] = s_LightServices.classifyObjectLights(loop->lightBlocks, list, listCount, scene.visibleLights.data(), input,
+        if (GetForwardLightServices().classifyObjectLights != nullptr)
+            loop->lightBlockOffsets[i] = GetForwardLightServices().classifyObjectLights(loop->lightBlocks, list, listCount, scene.visibleLights.data(), input,
                                                                               sheet, options, settings, shadowFade);
         else
             loop->lightBlockOffsets[i] = AppendUnlitLightsBlock(loop->lightBlocks, probeMode, lighting.ambientSH);

@@ -45,7 +45,7 @@ struct ForwardLightServices
     decltype(&SetupForwardAddLight) setupForwardAddLight = &SetupForwardAddLight;
     decltype(&SetLightScissorRect) setLightScissorRect = &SetLightScissorRect;
 };
-ForwardLightServices& GetForwardLightServices();
+VELTO_SEAM(ForwardLightServices, GetForwardLightServices, "(tests)")
 
 // The sorted unit of the forward loop.
 struct RenderPassData

@@ -74,6 +74,8 @@ public:
 // renderer.
 class RenderLoopBatcherTest : public RuntimeShaderTest
 {
+    Seam<MaterialServices>::ScopedOverride m_MaterialServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -87,7 +89,7 @@ protected:
     void TearDown() override
     {
         SetInstancingStateFactory(nullptr);
-        SetMaterialServices(m_SavedServices);
+        m_MaterialServicesSeam.Install(m_SavedServices);
         queue.GetNodes().clear();
         material->Release();
         RuntimeShaderTest::TearDown();
@@ -109,7 +111,7 @@ protected:
     {
         m_Services = *m_SavedServices;
         m_Services.isInstancingSupported = [] { return true; };
-        SetMaterialServices(&m_Services);
+        m_MaterialServicesSeam.Install(&m_Services);
         SetInstancingStateFactory([]() -> InstancingState* { return new TestInstancingState(); });
         material->SetFlag(SharedMaterialData::kInstancingVariantsEnabled, true);
     }

@@ -22,6 +22,7 @@ constexpr uint32_t kPlainType = 10;
 class RenderNodePreparationTest : public ::testing::Test
 {
     Seam<PrepareRenderNodesServices>::ScopedOverride m_PrepareRenderNodesServicesSeam;
+
 protected:
     void SetUp() override
     {

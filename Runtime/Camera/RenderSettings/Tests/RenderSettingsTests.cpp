@@ -73,6 +73,7 @@ void ExpectVector(const Vector4f& expected, const Vector4f& actual, const char* 
 class RenderSettingsTest : public ShaderRegistriesTest
 {
     Seam<RenderSettingsServices>::ScopedOverride m_RenderSettingsServicesSeam;
+
 protected:
     void SetUp() override
     {

@@ -156,6 +156,7 @@ class SceneCullingTest : public ::testing::Test
 {
     Seam<LightRenderDataServices>::ScopedOverride m_LightRenderDataServicesSeam;
     Seam<SceneCullingServices>::ScopedOverride m_SceneCullingServicesSeam;
+
 protected:
     void SetUp() override
     {

@@ -112,13 +112,16 @@ inline void EnsureShadowClassesForTests()
 
 class ShadowTest : public TextureTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<MaterialServices>::ScopedOverride m_MaterialServicesSeam;
+
 protected:
     void SetUp() override
     {
         TextureTest::SetUp();
         EnsureShadowClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
@@ -165,7 +168,7 @@ protected:
         caps.hasNativeShadowCubemap = m_SavedCubeShadows;
         s_Test = nullptr;
         SetInstancingStateFactory(nullptr);
-        SetMaterialServices(m_SavedMaterialServices);
+        m_MaterialServicesSeam.Install(m_SavedMaterialServices);
         for (Object* object : m_Created)
             Object::DeleteInstance(object);
         m_Created.clear();
@@ -189,7 +192,7 @@ protected:
     {
         m_MaterialServices = *m_SavedMaterialServices;
         m_MaterialServices.isInstancingSupported = [] { return true; };
-        SetMaterialServices(&m_MaterialServices);
+        m_MaterialServicesSeam.Install(&m_MaterialServices);
         SetInstancingStateFactory([]() -> InstancingState* { return new RenderLoopTesting::TestInstancingState(); });
         m_Instancing = true;
     }

@@ -59,14 +59,16 @@ alignas(16) uint8_t s_FakeBuffers[2][16];
 // and the device's buffer creation, uploads and draws kept for the test.
 class SkyboxTest : public CameraTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
     Seam<RenderSettingsServices>::ScopedOverride m_RenderSettingsServicesSeam;
+
 protected:
     void SetUp() override
     {
         CameraTest::SetUp();
         EnsureSkyboxClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);

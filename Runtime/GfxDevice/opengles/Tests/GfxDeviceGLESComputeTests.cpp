@@ -28,6 +28,7 @@ fakegl::DriverProfile ComputeProfile()
 class GfxDeviceGLESComputeTest : public ::testing::Test
 {
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 protected:
     GfxDeviceGLESComputeTest() : fake(ComputeProfile())
     {

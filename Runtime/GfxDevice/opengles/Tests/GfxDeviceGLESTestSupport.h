@@ -9,6 +9,7 @@
 class GfxDeviceGLESFakeTest : public ::testing::Test
 {
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 protected:
     explicit GfxDeviceGLESFakeTest(const fakegl::DriverProfile& profile = fakegl::MesaLlvmpipeES32()) : fake(profile)
     {

@@ -43,6 +43,7 @@ TEST(GfxDeviceGLESCreationTest, LevelNamesAndTheirClampedForms)
 class GfxDeviceGLESCreation : public ::testing::Test
 {
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 protected:
     GfxDeviceGLESCreation() : fake(fakegl::MesaLlvmpipeES32()) {}
     ~GfxDeviceGLESCreation() override { m_GfxDeviceSetupServicesSeam.Install(saved); }

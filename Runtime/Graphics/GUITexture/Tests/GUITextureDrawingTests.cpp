@@ -32,7 +32,9 @@ void EnsureGUITextureClassesForTests()
 // "Hidden/Internal-GUITexture" and a dynamic VBO that keeps what it draws.
 class GUITextureDrawingTest : public TextureTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
     TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -41,7 +43,7 @@ protected:
         ShaderRegistriesTest::ResetShaderRegistries();
         GetGraphicsCaps().shaderCaps |= (1u << 10) | (1u << 13);
         TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);

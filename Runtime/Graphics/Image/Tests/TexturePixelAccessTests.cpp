@@ -627,6 +627,7 @@ bool PixelAccessRecordDecode(TextureFormat source, TextureFormat destination, in
 class TexturePixelAccessDecodeTest : public ::testing::Test
 {
     Seam<GraphicsFormatImageServices>::ScopedOverride m_GraphicsFormatImageServicesSeam;
+
 protected:
     void SetUp() override
     {

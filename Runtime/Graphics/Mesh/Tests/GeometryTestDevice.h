@@ -201,6 +201,7 @@ class ScopedDynamicGeometry
 {
     Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 public:
     explicit ScopedDynamicGeometry(GfxDevice& device, bool persistentBuffers = false)
         : m_Services(GetGfxDeviceServices()), m_Setup(GetGfxDeviceSetupServices()), m_Caps(new GraphicsCaps(GetGraphicsCaps()))

@@ -27,6 +27,7 @@ bool CameraTarget1920x1080(int& width, int& height)
 class RenderBufferManagerTest : public TextureTest
 {
     Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -269,7 +270,7 @@ TEST_F(RenderBufferManagerTest, BuffersComeBackNewestFirstAndCounterTargetsGetAC
 
 TEST_F(RenderBufferManagerTest, PlayerStartAndShutDownMakeAndDestroyThePool)
 {
-    Seam<IPlayerImageServices>::ScopedOverride iPlayerImageServicesSeam;
+    Seam<IPlayerImageServices>::ScopedOverride playerImageServicesSeam;
     InstallPlayerRenderBufferServices();
     GetPlayerImageServices().CreateRenderBufferManager();
     RenderBufferManager* manager = GetRenderBufferManager();
@@ -279,7 +280,7 @@ TEST_F(RenderBufferManagerTest, PlayerStartAndShutDownMakeAndDestroyThePool)
     EXPECT_EQ(GetPlayerImageServices().ReleaseRenderBuffers(0), 1);
     GetPlayerImageServices().DeleteRenderBufferManager();
     EXPECT_EQ(GetRenderBufferManager(), nullptr);
-    iPlayerImageServicesSeam.Install(nullptr);
+    playerImageServicesSeam.Install(nullptr);
 }
 
 TEST_F(RenderBufferManagerTest, TemporaryGeometryBuffersAreLentByTheGlobalPoolUntilTheWaitPoint)

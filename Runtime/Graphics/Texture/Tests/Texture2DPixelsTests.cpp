@@ -101,6 +101,7 @@ class Texture2DPixelsTest : public TextureTest
 {
     Seam<GraphicsFormatImageServices>::ScopedOverride m_GraphicsFormatImageServicesSeam;
     Seam<ImagePixelBlockServices>::ScopedOverride m_ImagePixelBlockServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -608,6 +609,7 @@ TEST_F(Texture2DPixelsTest, ResizeReinitialisesUncompressedReadableTextures)
 class Texture2DPixelAccessTest : public Texture2DPixelsTest
 {
     Seam<ImagePixelBlockServices>::ScopedOverride m_ImagePixelBlockServicesSeam;
+
 protected:
     void SetUp() override
     {

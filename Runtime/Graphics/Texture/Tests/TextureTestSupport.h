@@ -66,6 +66,7 @@ inline void EnsureTextureClassesForTests()
 class TextureTest : public testing::Test
 {
     Seam<TextureServices>::ScopedOverride m_TextureServicesSeam;
+
 protected:
     void SetUp() override
     {

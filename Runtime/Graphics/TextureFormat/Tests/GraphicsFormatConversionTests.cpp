@@ -42,6 +42,7 @@ bool RecordDecompress(TextureFormat sourceFormat, TextureFormat destinationForma
 class ConversionFixture : public ::testing::Test
 {
     Seam<GraphicsFormatImageServices>::ScopedOverride m_GraphicsFormatImageServicesSeam;
+
 protected:
     void SetUp() override
     {

@@ -18,6 +18,7 @@ namespace
 class PlayerSettingsTest : public testing::Test
 {
     Seam<IPlayerGfxDevice>::ScopedOverride m_IPlayerGfxDeviceSeam;
+
 protected:
     void SetUp() override
     {
@@ -530,7 +531,7 @@ TEST_F(PlayerSettingsTest, AwakePushesTheStackTracePoliciesUnderTheCommandLineOv
 
 TEST_F(PlayerSettingsTest, DefaultCursorOnlyInLoadModesOneAndTwoWithADevice)
 {
-    Seam<IPlayerGfxDevice>::ScopedOverride iPlayerGfxDeviceSeam;
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
     TestCursorTexture& texture = Make<TestCursorTexture>();
     PlayerSettings& settings = Make<PlayerSettings>();
     StoredSettings<CursorFields> stored;
@@ -543,7 +544,7 @@ TEST_F(PlayerSettingsTest, DefaultCursorOnlyInLoadModesOneAndTwoWithADevice)
     EXPECT_EQ(CurrentDefaultCursor().textureInstanceID, before) << "no graphics device";
 
     ExistingGfxDevice device;
-    iPlayerGfxDeviceSeam.Install(&device);
+    playerGfxDeviceSeam.Install(&device);
     for (AwakeFromLoadMode mode : {kAwakeCreated, kAwakeLoadedByPersistentManager, kAwakeCreatedFromCode})
     {
         settings.AwakeAfterLoad(mode);

@@ -90,6 +90,7 @@ class PlayerLoopSystemsTest : public testing::Test
     Seam<IPlayerGfxDevice>::ScopedOverride m_IPlayerGfxDeviceSeam;
     Seam<IPlayerImageServices>::ScopedOverride m_IPlayerImageServicesSeam;
     Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
+
 protected:
     void SetUp() override
     {

@@ -84,6 +84,7 @@ GrabPassPtr MakeRuntimeGrabPass(const char* textureName)
 class GrabPassTest : public TextureTest
 {
     Seam<GrabPassCameraServices>::ScopedOverride m_GrabPassCameraServicesSeam;
+
 protected:
     void SetUp() override
     {

@@ -61,6 +61,7 @@ class CameraRenderOrderTest : public sctest::ScriptComponentTest
 {
     Seam<CameraCommandBufferServices>::ScopedOverride m_CameraCommandBufferServicesSeam;
     Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
+
 protected:
     void SetUp() override
     {

@@ -48,6 +48,7 @@ class RenderLoopDispatchTest : public ForwardLoopTest
 {
     Seam<RenderLoopCameraSteps>::ScopedOverride m_RenderLoopCameraStepsSeam;
     Seam<RenderLoopPassServices>::ScopedOverride m_RenderLoopPassServicesSeam;
+
 protected:
     void SetUp() override
     {

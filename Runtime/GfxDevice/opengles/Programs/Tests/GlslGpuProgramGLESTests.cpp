@@ -21,6 +21,7 @@ const char kTwoStageText[] = "#version 300 es\n"
 class GlslGpuProgramFakeTest : public ::testing::Test
 {
     Seam<ProgramBinaryCacheSettings>::ScopedOverride m_ProgramBinaryCacheSettingsSeam;
+
 protected:
     void SetUp() override
     {

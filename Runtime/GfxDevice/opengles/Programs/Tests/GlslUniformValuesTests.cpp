@@ -169,6 +169,7 @@ class GlslUniformDeviceTest : public GfxDeviceGLESFakeTest
 {
     Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
     Seam<GlslProgramDeviceServices>::ScopedOverride m_GlslProgramDeviceServicesSeam;
+
 protected:
     GlslUniformDeviceTest()
     {
